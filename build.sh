@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Set-up, build and run on Debian 12. Safe to run again.
+#   ./build.sh run    builds the program and starts it in data/
+#   ./build.sh test   builds the sanitizer test build and runs every test
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+mode=${1:-}
+
+run_packages=(cmake ninja-build g++ pkg-config libsdl1.2-compat-dev libgl-dev libglu1-mesa-dev
+              libgl1-mesa-dri libstb-dev)
+test_packages=("${run_packages[@]}" clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev
+               libbenchmark-dev libfreetype-dev fonts-dejavu-core xvfb xauth xdotool imagemagick)
+
+install_packages() {
+    local missing=()
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    echo "Installing: ${missing[*]}"
+    "${sudo[@]}" apt-get update -qq
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+jobs=$(nproc)
+
+case "$mode" in
+run)
+    install_packages "${run_packages[@]}"
+    cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEL_TESTS=OFF
+    cmake --build "$root/build/release" -j "$jobs"
+    if [ ! -x "$root/build/release/app/vorn" ]; then
+        echo "The program does not run yet."
+        exit 0
+    fi
+    cd "$root/data"
+    exec "$root/build/release/app/vorn"
+    ;;
+test)
+    install_packages "${test_packages[@]}"
+    cmake -S "$root" -B "$root/build/test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZEL_SANITIZE=ON
+    cmake --build "$root/build/test" -j "$jobs"
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+    export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    export SDL_AUDIODRIVER=dummy
+    cd "$root/build/test"
+    ctest --output-on-failure -j "$jobs" --timeout 300
+    ;;
+*)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac
