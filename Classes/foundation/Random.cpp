@@ -1,0 +1,135 @@
+#include "foundation/Random.h"
+
+#include "foundation/TickSource.h"
+
+namespace zel {
+namespace {
+
+constexpr std::uint32_t middleDistance = 397;
+constexpr std::uint32_t matrixA = 0x9908b0dfu;
+constexpr std::uint32_t upperMask = 0x80000000u;
+constexpr std::uint32_t lowerMask = 0x7fffffffu;
+
+// Added to the tick count of every time seeding, so generators made in the
+// same millisecond still differ. A function-local static, because a generator
+// may be built by another file's static initialiser.
+std::uint32_t& mixingValue()
+{
+    static std::uint32_t value = 0;
+    return value;
+}
+
+inline std::uint32_t twist(std::uint32_t current, std::uint32_t following, std::uint32_t distant)
+{
+    std::uint32_t y = (current & upperMask) | (following & lowerMask);
+    return distant ^ (y >> 1) ^ ((y & 1u) ? matrixA : 0u);
+}
+
+} // namespace
+
+Random::Random()
+    : Random(0u)
+{
+}
+
+Random::Random(unsigned int seedValue)
+    : index(stateSize)
+{
+    // Time seeding draws the next mixing value from this generator before the
+    // seed is applied; give that draw a defined state derived from the current
+    // mixing value instead of reading uninitialised words.
+    if (seedValue == 0)
+        initState(mixingValue());
+    seed(seedValue);
+}
+
+Random::~Random() = default;
+
+void Random::seed(std::uint32_t seedValue)
+{
+    if (seedValue == 0) {
+        std::uint32_t& mix = mixingValue();
+        seedValue = TickSource::get() + mix;
+        mix = next();
+    }
+    initState(seedValue);
+}
+
+void Random::initState(std::uint32_t seedValue)
+{
+    state[0] = seedValue;
+    for (std::uint32_t i = 1; i < stateSize; ++i)
+        state[i] = 1812433253u * (state[i - 1] ^ (state[i - 1] >> 30)) + i;
+    index = stateSize;
+}
+
+void Random::regenerate()
+{
+    // Split at the wrap points so the hot loops need no modulo.
+    std::uint32_t k = 0;
+    for (; k < stateSize - middleDistance; ++k)
+        state[k] = twist(state[k], state[k + 1], state[k + middleDistance]);
+    for (; k < stateSize - 1; ++k)
+        state[k] = twist(state[k], state[k + 1], state[k + middleDistance - stateSize]);
+    state[stateSize - 1] = twist(state[stateSize - 1], state[0], state[middleDistance - 1]);
+    index = 0;
+}
+
+std::uint32_t Random::next()
+{
+    if (index >= stateSize)
+        regenerate();
+    std::uint32_t y = state[index++];
+    y ^= y >> 11;
+    y ^= (y << 7) & 0x9d2c5680u;
+    y ^= (y << 15) & 0xefc60000u;
+    y ^= y >> 18;
+    return y;
+}
+
+int Random::getInt(int low, int high)
+{
+    if (low > high) {
+        int swap = low;
+        low = high;
+        high = swap;
+    }
+    std::uint32_t count = static_cast<std::uint32_t>(high) - static_cast<std::uint32_t>(low) + 1u;
+    std::uint32_t output = next();
+    // A range over all 2^32 values wraps the count to 0: every output is in range.
+    std::uint32_t offset = count == 0 ? output : output % count;
+    return static_cast<int>(static_cast<std::uint32_t>(low) + offset);
+}
+
+bool Random::getBool()
+{
+    return getInt(0, 1) == 1;
+}
+
+float Random::getFloat(float low, float high)
+{
+    double unit = static_cast<double>(next()) * (1.0 / 4294967296.0);
+    double lowD = low;
+    return static_cast<float>(lowD + unit * (static_cast<double>(high) - lowD));
+}
+
+double Random::getDouble(double low, double high)
+{
+    const double toClosedUnit = 1.0 / 4294967295.0;
+    return low + (static_cast<double>(next()) * toClosedUnit) * (high - low);
+}
+
+unsigned int Random::getUInt(unsigned int low, unsigned int high)
+{
+    std::uint32_t count = high - low + 1u;
+    std::uint32_t output = next();
+    std::uint32_t offset = count == 0 ? output : output % count;
+    return low + offset;
+}
+
+double Random::getUnit()
+{
+    return static_cast<double>(next()) * (1.0 / 4294967296.0);
+}
+
+} // namespace zel
