@@ -75,18 +75,6 @@ void Random::regenerate()
     index = 0;
 }
 
-std::uint32_t Random::next()
-{
-    if (index >= stateSize)
-        regenerate();
-    std::uint32_t y = state[index++];
-    y ^= y >> 11;
-    y ^= (y << 7) & 0x9d2c5680u;
-    y ^= (y << 15) & 0xefc60000u;
-    y ^= y >> 18;
-    return y;
-}
-
 int Random::getInt(int low, int high)
 {
     if (low > high) {

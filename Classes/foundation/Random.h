@@ -15,7 +15,18 @@ public:
 
     void seed(std::uint32_t seed);
 
-    std::uint32_t next();
+    // Inline: a draw must cost no more than a call of std::mt19937.
+    std::uint32_t next()
+    {
+        if (index >= stateSize)
+            regenerate();
+        std::uint32_t y = state[index++];
+        y ^= y >> 11;
+        y ^= (y << 7) & 0x9d2c5680u;
+        y ^= (y << 15) & 0xefc60000u;
+        y ^= y >> 18;
+        return y;
+    }
 
     // Closed range, bounds in either order, plain modulo.
     int getInt(int low, int high);
