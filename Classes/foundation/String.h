@@ -102,7 +102,7 @@ public:
     String operator+(const T& value) const {
         std::string joined(text);
         appendTextOf(joined, value);
-        return String(std::move(joined));
+        return String(Adopt(), std::move(joined));
     }
 
     int find(const std::string& pattern, int start = 0) const;
@@ -141,7 +141,10 @@ public:
     std::vector<String> splitQuoted() const;
 
 private:
-    explicit String(std::string&& bytes) noexcept;
+    // Takes the bytes over without formatting; a tag, so that a public
+    // String(std::string&&) from callers still means the generic constructor.
+    struct Adopt {};
+    String(Adopt, std::string&& bytes) noexcept;
 
     String parseToken(int index) const;
     std::vector<String> splitAt(const std::string& delimiter, const std::vector<int>& positions) const;
