@@ -243,4 +243,9 @@ std::ostream& operator<<(std::ostream& stream, MD5 md5)
     return stream << md5.hexDigest();
 }
 
+String md5Hex(const String& text)
+{
+    return String(MD5(text.getText()).hexDigest());
+}
+
 } // namespace zel

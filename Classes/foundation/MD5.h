@@ -4,6 +4,8 @@
 #include <iosfwd>
 #include <string>
 
+#include "foundation/String.h"
+
 namespace zel {
 
 // The MD5 digest of RFC 1321, fed incrementally. Used for the device
@@ -40,5 +42,8 @@ private:
 };
 
 std::ostream& operator<<(std::ostream& stream, MD5 md5);
+
+// 32 lower-case hex digits over every byte of the text, zero bytes included.
+String md5Hex(const String& text);
 
 } // namespace zel

@@ -1,5 +1,7 @@
 #include "foundation/MD5.h"
 
+#include "foundation/String.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -156,6 +158,29 @@ TEST(MD5, EncodeAndDecodeAreLittleEndian)
     unsigned char back[8] = {};
     zel::MD5::encode(back, words, 8);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(back), 8), std::string(reinterpret_cast<const char*>(bytes), 8));
+}
+
+TEST(MD5, HexOfStringText)
+{
+    struct Case {
+        zel::String text;
+        const char* digest;
+    };
+    const Case cases[] = {
+        {zel::String(), "d41d8cd98f00b204e9800998ecf8427e"},
+        {zel::String("message digest"), "f96b697d7cb7938d525a2f31aaf161d0"},
+        // The whole text, not up to the zero byte.
+        {zel::String(std::string("ab\0cd", 5)), "5d622b3d4d8cc07754fd386e7f29326e"},
+        // Bytes above 0x7f are hashed as unsigned.
+        {zel::String(std::string("\x80\xff\xc3\xa4")), "e45e202cf6435dbdf621c6fb2a87e13e"},
+        {zel::String(12345), "827ccb0eea8a706c4c34a16891f84e7b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.digest);
+        zel::String hex = zel::md5Hex(c.text);
+        EXPECT_EQ(hex.getText(), c.digest);
+        EXPECT_EQ(hex.getSeparator(), "");
+    }
 }
 
 } // namespace
