@@ -1,0 +1,28 @@
+#pragma once
+
+#include "foundation/String.h"
+
+namespace zel {
+
+// Tagged, level-filtered log lines on standard error, one flushed line per
+// call. Levels: 1 and 2 errors, 3 warnings, 4 information, 5 debug; a smaller
+// number is more important. A tag's own maximum replaces the default maximum
+// in both directions.
+class Log {
+public:
+    static void log(const String& tag, const String& message, int level);
+    static bool isLogged(const String& tag, int level);
+
+    static void setDefaultMaxLevel(int level);
+    static void setTagMaxLevel(const String& tag, int level);
+
+    static void enable();
+    static void disable();
+
+private:
+    static void write(const String& tag, const String& message, int level);
+    static bool shouldLog(const String& tag, int level);
+    static bool isLevelEnabled(const String& tag, int level);
+};
+
+} // namespace zel

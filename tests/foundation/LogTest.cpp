@@ -1,0 +1,197 @@
+#include "foundation/Log.h"
+
+#include "foundation/String.h"
+#include "foundation/TickSource.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::uint32_t ticks = 0;
+
+// Runs before main, possibly before the log's own file is initialised.
+const bool tagSetBeforeMain = (zel::Log::setTagMaxLevel("BeforeMain", 9), true);
+
+std::uint32_t fixedTicks() { return ticks; }
+
+// Log settings are process-wide and tag entries cannot be removed: each test
+// uses tags of its own and the fixture restores the switch and the default.
+class LogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ticks = 815;
+        zel::TickSource::set(&fixedTicks);
+        zel::Log::enable();
+        zel::Log::setDefaultMaxLevel(3);
+        saved = std::cerr.rdbuf(captured.rdbuf());
+    }
+
+    void TearDown() override
+    {
+        std::cerr.rdbuf(saved);
+        zel::TickSource::set(nullptr);
+        zel::Log::enable();
+        zel::Log::setDefaultMaxLevel(3);
+    }
+
+    // The bytes written since the last call.
+    std::string output()
+    {
+        std::string text = captured.str();
+        captured.str("");
+        return text;
+    }
+
+    std::ostringstream captured;
+    std::streambuf* saved = nullptr;
+};
+
+struct LevelCase {
+    int defaultMax;
+    int level;
+    const char* line;  // nullptr: nothing is written
+};
+
+TEST_F(LogTest, LevelFilterAndMarkers)
+{
+    const LevelCase cases[] = {
+        {3, 1, "!! 815 [Bitmap] msg\n"},
+        {3, 2, "!! 815 [Bitmap] msg\n"},
+        {3, 3, " w 815 [Bitmap] msg\n"},
+        {3, 4, nullptr},
+        {3, 5, nullptr},
+        {3, 0, "   815 [Bitmap] msg\n"},
+        {3, -1, "   815 [Bitmap] msg\n"},
+        {3, INT_MIN, "   815 [Bitmap] msg\n"},
+        {7, 4, "   815 [Bitmap] msg\n"},
+        {7, 5, "d  815 [Bitmap] msg\n"},
+        {7, 6, "   815 [Bitmap] msg\n"},
+        {7, 7, "   815 [Bitmap] msg\n"},
+        {7, 8, nullptr},
+        {INT_MAX, INT_MAX, "   815 [Bitmap] msg\n"},
+        {-3, -2, nullptr},
+        {-3, -3, "   815 [Bitmap] msg\n"},
+    };
+    for (const LevelCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "default " << c.defaultMax << ", level " << c.level);
+        zel::Log::setDefaultMaxLevel(c.defaultMax);
+        EXPECT_EQ(zel::Log::isLogged("Bitmap", c.level), c.line != nullptr);
+        zel::Log::log("Bitmap", "msg", c.level);
+        EXPECT_EQ(output(), c.line ? c.line : "");
+    }
+}
+
+TEST_F(LogTest, LineLayout)
+{
+    struct Case {
+        std::uint32_t ticks;
+        zel::String tag;
+        zel::String message;
+        int level;
+        std::string line;
+    };
+    const Case cases[] = {
+        {0, "Menu", "opened", 2, "!! 0 [Menu] opened\n"},
+        {4294967295u, "Menu", "late", 3, " w 4294967295 [Menu] late\n"},
+        {12, "", "no tag", 1, "!! 12 [] no tag\n"},
+        {12, "Menu", "", 1, "!! 12 [Menu] \n"},
+        {7, "Menu", zel::String("value ") + 42, 3, " w 7 [Menu] value 42\n"},
+        // Stream output of a String stops at a zero byte.
+        {7, zel::String(std::string("Me\0nu", 5)), zel::String(std::string("ab\0cd", 5)), 1, "!! 7 [Me] ab\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ticks = c.ticks;
+        zel::Log::log(c.tag, c.message, c.level);
+        EXPECT_EQ(output(), c.line);
+    }
+}
+
+TEST_F(LogTest, TagLimitOverridesDefaultInBothDirections)
+{
+    zel::Log::setDefaultMaxLevel(7);
+    zel::Log::setTagMaxLevel("Performance", 3);
+    zel::Log::setTagMaxLevel("Chatty", 9);
+
+    struct Case {
+        const char* tag;
+        int level;
+        bool written;
+    };
+    const Case cases[] = {
+        {"Performance", 3, true},  {"Performance", 4, false}, {"Performance", 5, false},
+        {"performance", 5, true},  {"PERFORMANCE", 7, true},  {"Other", 4, true},
+        {"Other", 5, true},        {"Chatty", 9, true},       {"Chatty", 10, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.tag << " " << c.level);
+        EXPECT_EQ(zel::Log::isLogged(c.tag, c.level), c.written);
+        zel::Log::log(c.tag, "x", c.level);
+        EXPECT_EQ(output().empty(), !c.written);
+    }
+
+    // The entry stays when the default moves.
+    zel::Log::setDefaultMaxLevel(1);
+    EXPECT_TRUE(zel::Log::isLogged("Chatty", 9));
+    EXPECT_FALSE(zel::Log::isLogged("Other", 2));
+}
+
+TEST_F(LogTest, TagEntryIsReplacedAndMatchedByTextOnly)
+{
+    zel::Log::setTagMaxLevel("Replaced", 6);
+    EXPECT_TRUE(zel::Log::isLogged("Replaced", 6));
+    zel::Log::setTagMaxLevel("Replaced", 1);
+    EXPECT_FALSE(zel::Log::isLogged("Replaced", 2));
+    EXPECT_TRUE(zel::Log::isLogged("Replaced", 1));
+
+    // A tag with its own separator is the same tag.
+    zel::String separated("Replaced");
+    separated.setSeparator(':');
+    EXPECT_FALSE(zel::Log::isLogged(separated, 2));
+
+    // A tag differing only in a trailing byte is another tag.
+    EXPECT_TRUE(zel::Log::isLogged(zel::String(std::string("Replaced\0", 9)), 2));
+}
+
+TEST_F(LogTest, DisabledWritesNothingAndKeepsSettings)
+{
+    zel::Log::setTagMaxLevel("Quiet", 5);
+    zel::Log::disable();
+    const int levels[] = {INT_MIN, 0, 1, 3, 5};
+    for (int level : levels) {
+        EXPECT_FALSE(zel::Log::isLogged("Quiet", level));
+        EXPECT_FALSE(zel::Log::isLogged("Other", level));
+        zel::Log::log("Quiet", "x", level);
+        zel::Log::log("Other", "x", level);
+    }
+    EXPECT_EQ(output(), "");
+
+    zel::Log::enable();
+    EXPECT_TRUE(zel::Log::isLogged("Quiet", 5));
+    EXPECT_FALSE(zel::Log::isLogged("Other", 5));
+    zel::Log::log("Quiet", "back", 5);
+    EXPECT_EQ(output(), "d  815 [Quiet] back\n");
+}
+
+TEST_F(LogTest, NothingGoesToStandardOutput)
+{
+    testing::internal::CaptureStdout();
+    zel::Log::log("Stream", "to stderr", 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(output(), "!! 815 [Stream] to stderr\n");
+}
+
+TEST_F(LogTest, TagSetDuringStaticInitialisationHolds)
+{
+    ASSERT_TRUE(tagSetBeforeMain);
+    EXPECT_TRUE(zel::Log::isLogged("BeforeMain", 9));
+    EXPECT_FALSE(zel::Log::isLogged("BeforeMain", 10));
+}
+
+} // namespace
