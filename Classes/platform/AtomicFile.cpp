@@ -1,0 +1,120 @@
+#include "platform/AtomicFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "foundation/Log.h"
+#include "platform/Path.h"
+
+namespace zel {
+namespace {
+
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+} // namespace
+
+AtomicFile::AtomicFile(const String& path)
+    : target(Path::toNative(path))
+{
+    if (path.isEmpty()) {
+        failed = true;
+        Log::log("AtomicFile", "no file name given", 2);
+        return;
+    }
+    temporary = target + ".tmp";
+    descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (descriptor < 0)
+        fail("create");
+}
+
+AtomicFile::~AtomicFile()
+{
+    if (!committed)
+        discard();
+}
+
+bool AtomicFile::write(const void* data, std::size_t size)
+{
+    if (failed)
+        return false;
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t written = ::write(descriptor, bytes, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            fail("write");
+            return false;
+        }
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool AtomicFile::commit()
+{
+    if (failed || committed)
+        return !failed && committed;
+    if (::fsync(descriptor) != 0) {
+        fail("sync");
+        return false;
+    }
+    const int closing = descriptor;
+    descriptor = -1;
+    if (::close(closing) != 0) {
+        fail("close");
+        return false;
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        fail("rename");
+        return false;
+    }
+    committed = true;
+    // Makes the rename itself durable; the new file is complete either way.
+    const int folder = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return true;
+}
+
+bool AtomicFile::replace(const String& path, const void* data, std::size_t size)
+{
+    AtomicFile file(path);
+    file.write(data, size);
+    return file.commit();
+}
+
+void AtomicFile::fail(const char* step)
+{
+    const int reason = errno;
+    failed = true;
+    Log::log("AtomicFile",
+             String("cannot ") + step + " " + temporary + ": " + std::strerror(reason) + "; " + target +
+                 " left as it was",
+             2);
+    discard();
+}
+
+void AtomicFile::discard()
+{
+    if (descriptor >= 0) {
+        ::close(descriptor);
+        descriptor = -1;
+    }
+    if (!temporary.empty())
+        ::unlink(temporary.c_str());
+}
+
+} // namespace zel

@@ -1,0 +1,7 @@
+#include "platform/DataStream.h"
+
+namespace zel {
+
+DataStream::~DataStream() = default;
+
+} // namespace zel

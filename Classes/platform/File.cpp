@@ -1,0 +1,233 @@
+#include "platform/File.h"
+
+#include <climits>
+#include <sys/stat.h>
+
+#include "foundation/Log.h"
+#include "platform/Path.h"
+
+namespace zel {
+namespace {
+
+const char* runtimeMode(int mode)
+{
+    switch (mode) {
+    case 0:
+        return "rb";
+    case 1:
+        return "wb";
+    case 2:
+        return "r+b";
+    case 3:
+        return "a+b";
+    default:
+        return nullptr;
+    }
+}
+
+bool isFolder(std::FILE* handle)
+{
+    struct stat info;
+    return ::fstat(::fileno(handle), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+} // namespace
+
+File::File(const String& fileName, int mode)
+    : name(fileName), pendingLine("")
+{
+    if (fileName.isEmpty())
+        Log::log("File", "Tried to open file without filename", 3);
+
+    const char* fileMode = runtimeMode(mode);
+    if (!fileName.isEmpty() && fileMode != nullptr) {
+        handle = std::fopen(Path::toNative(fileName).c_str(), fileMode);
+        // Linux opens a folder for reading; Windows, which the callers expect, does not.
+        if (handle != nullptr && isFolder(handle)) {
+            std::fclose(handle);
+            handle = nullptr;
+        }
+    }
+    if (handle == nullptr) {
+        error = true;
+        return;
+    }
+    readable = mode == 0 || mode == 2 || mode == 3;
+    writable = mode != 0;
+    std::fseek(handle, 0, SEEK_END);
+    const long end = std::ftell(handle);
+    // Files of 2 GB or more are outside what the engine reads; their size is
+    // capped so nothing downstream sees a negative length.
+    size = end < 0 ? 0 : (end > INT_MAX ? INT_MAX : static_cast<int>(end));
+    std::fseek(handle, 0, SEEK_SET);
+}
+
+File::~File()
+{
+    close();
+}
+
+int File::getSize()
+{
+    return size;
+}
+
+bool File::isEndOfStream()
+{
+    return static_cast<unsigned>(position) >= static_cast<unsigned>(size);
+}
+
+bool File::isOpen()
+{
+    return readable || writable;
+}
+
+bool File::canRead()
+{
+    return readable;
+}
+
+bool File::canWrite()
+{
+    return writable;
+}
+
+void File::close()
+{
+    if (handle != nullptr) {
+        // A failed close can lose buffered bytes: the job did not succeed.
+        if (std::fclose(handle) != 0)
+            error = true;
+        handle = nullptr;
+    }
+    readable = false;
+    writable = false;
+    position = 0;
+}
+
+bool File::hasError()
+{
+    return error;
+}
+
+void File::seek(int offset, int origin)
+{
+    if (handle == nullptr)
+        return;
+    switch (origin) {
+    case 0:
+        std::fseek(handle, offset, SEEK_SET);
+        break;
+    case 1:
+        std::fseek(handle, offset, SEEK_CUR);
+        break;
+    case 2:
+        std::fseek(handle, offset, SEEK_END);
+        break;
+    default:
+        break;
+    }
+}
+
+bool File::read(void* buffer, unsigned bytes)
+{
+    if (handle == nullptr) {
+        error = true;
+        return error;
+    }
+    if (std::fread(buffer, bytes, 1, handle) != 1)
+        error = true;
+    position = static_cast<int>(std::ftell(handle));
+    return error;
+}
+
+bool File::write(const void* buffer, unsigned bytes)
+{
+    if (handle == nullptr) {
+        error = true;
+        return error;
+    }
+    if (std::fwrite(buffer, bytes, 1, handle) != 1)
+        error = true;
+    position = static_cast<int>(std::ftell(handle));
+    return error;
+}
+
+bool File::exists(const String& fileName)
+{
+    if (fileName.isEmpty())
+        return false;
+    std::FILE* probe = std::fopen(Path::toNative(fileName).c_str(), "r");
+    if (probe == nullptr)
+        return false;
+    const bool folder = isFolder(probe);
+    std::fclose(probe);
+    return !folder;
+}
+
+void File::bufferContents()
+{
+    if (buffered)
+        return;
+    buffered = true;
+    scanPosition = 0;
+    lineStart = 0;
+    // The lines are cut from the bytes really read, not from the size measured
+    // at open: the file may have shrunk since.
+    std::size_t got = 0;
+    if (handle != nullptr && size > 0) {
+        lineBuffer.resize(static_cast<std::size_t>(size));
+        got = std::fread(lineBuffer.data(), 1, lineBuffer.size(), handle);
+        position = static_cast<int>(std::ftell(handle));
+    }
+    if (got != static_cast<std::size_t>(size) || size == 0)
+        error = true;
+    lineBuffer.resize(got);
+    fetchNextLine();
+}
+
+bool File::fetchNextLine()
+{
+    const int count = static_cast<int>(lineBuffer.size());
+    const unsigned char* bytes = lineBuffer.data();
+    while (scanPosition < count) {
+        lineStart = scanPosition;
+        if (bytes[scanPosition] == 13 || bytes[scanPosition] == 10) {
+            ++scanPosition;
+            continue;
+        }
+        while (scanPosition < count && bytes[scanPosition] != 13 && bytes[scanPosition] != 10)
+            ++scanPosition;
+        while (lineStart < scanPosition && bytes[lineStart] == 0)
+            ++lineStart;
+        if (lineStart == scanPosition) {
+            ++scanPosition;
+            continue;
+        }
+        int textEnd = lineStart;
+        while (textEnd < scanPosition && bytes[textEnd] != 0)
+            ++textEnd;
+        const std::string text(reinterpret_cast<const char*>(bytes) + lineStart,
+                               static_cast<std::size_t>(textEnd - lineStart));
+        pendingLine = String(text);
+        return true;
+    }
+    pendingLine = String("");
+    return false;
+}
+
+String File::readLine()
+{
+    bufferContents();
+    String line(pendingLine);
+    fetchNextLine();
+    return line;
+}
+
+bool File::hasNextLine()
+{
+    bufferContents();
+    return !pendingLine.isEmpty();
+}
+
+} // namespace zel

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdio>
+#include <vector>
+
+#include "foundation/String.h"
+#include "platform/DataStream.h"
+
+namespace zel {
+
+// A disk file opened once, by the constructor, in one of four modes:
+// 0 read, 1 write (emptied or created), 2 read and write in place, 3 append.
+// Names may use "\" and any letter case; the path adapter maps them.
+// Failures set a sticky error flag that callers ask after opening and after
+// the whole job; a transfer of zero bytes counts as a failure.
+class File : public DataStream {
+public:
+    File(const String& name, int mode);
+    ~File() override;
+
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    int getSize() override;
+    bool isEndOfStream() override;
+    bool isOpen() override;
+    bool canRead() override;
+    bool canWrite() override;
+    void close() override;
+    bool hasError() override;
+    void seek(int offset, int origin) override;
+    // Both return the error flag as it stands after the call.
+    bool read(void* buffer, unsigned size) override;
+    bool write(const void* buffer, unsigned size) override;
+
+    // Lines of the whole file, read in one go at the first call: CR, LF or any
+    // run of them end a line, empty lines are skipped, NUL bytes at a line's
+    // start are dropped and one inside a line ends its text.
+    String readLine();
+    bool hasNextLine();
+
+    // True when the name is a file (not a folder) that can be opened for reading.
+    static bool exists(const String& name);
+
+private:
+    void bufferContents();
+    bool fetchNextLine();
+
+    String name;
+    std::FILE* handle = nullptr;
+    int position = 0;
+    int size = 0;
+    bool readable = false;
+    bool writable = false;
+    bool error = false;
+    bool buffered = false;
+    int scanPosition = 0;
+    int lineStart = 0;
+    std::vector<unsigned char> lineBuffer;
+    String pendingLine;
+};
+
+} // namespace zel

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+#include "foundation/String.h"
+
+namespace zel {
+
+// The one adapter between the engine's Windows-style paths and the file system.
+// The program data and the simulator folder were written for a case-insensitive
+// system, so a path that does not exist as given is resolved component by
+// component, ASCII case-insensitively.
+class Path {
+public:
+    // "\" becomes "/". When the exact path does not exist, each component that is
+    // missing is replaced by the entry of its folder that matches it without
+    // regard to ASCII case (the first in byte order when several do); from the
+    // first component that matches nothing, the rest is kept as given, so a
+    // file about to be created keeps its name.
+    static std::string toNative(const std::string& path);
+    static std::string toNative(const String& path);
+
+    // Creates the folder and every missing folder above it; true when the folder
+    // exists afterwards.
+    static bool createFolders(const std::string& nativePath);
+
+    static bool equalsIgnoreCase(const std::string& a, const std::string& b);
+};
+
+} // namespace zel

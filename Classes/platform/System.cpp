@@ -1,0 +1,261 @@
+#include "platform/System.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "foundation/Log.h"
+#include "foundation/MD5.h"
+#include "platform/File.h"
+#include "platform/Path.h"
+#include "platform/Registry.h"
+#include "platform/WindowsLocale.h"
+
+extern char** environ;
+
+namespace zel {
+namespace {
+
+String& appName()
+{
+    static String name("Vorn");
+    return name;
+}
+
+System::StateSwitch& stateSwitch()
+{
+    static System::StateSwitch current = nullptr;
+    return current;
+}
+
+// Launchers still running; reaped without waiting on the next call, since a
+// browser started in the foreground must not freeze the program.
+std::vector<pid_t>& launchers()
+{
+    static std::vector<pid_t> pending;
+    return pending;
+}
+
+void reapLaunchers()
+{
+    std::vector<pid_t>& pending = launchers();
+    for (std::size_t i = 0; i < pending.size();) {
+        if (::waitpid(pending[i], nullptr, WNOHANG) != 0) {
+            pending[i] = pending.back();
+            pending.pop_back();
+        } else {
+            ++i;
+        }
+    }
+}
+
+bool startsWithIgnoringCase(const std::string& text, const std::string& prefix)
+{
+    return text.size() >= prefix.size() && Path::equalsIgnoreCase(text.substr(0, prefix.size()), prefix);
+}
+
+// Only web addresses reach the launcher: no "file:" or option-like argument,
+// and no control character that a launcher might take for a line break.
+bool isWebAddress(const std::string& address)
+{
+    if (!startsWithIgnoringCase(address, "http://") && !startsWithIgnoringCase(address, "https://"))
+        return false;
+    for (unsigned char c : address) {
+        if (c < 0x20 || c == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+std::string machineIdFile()
+{
+    std::FILE* file = std::fopen("/etc/machine-id", "rb");
+    if (file == nullptr)
+        return std::string();
+    char buffer[1024];
+    const std::size_t got = std::fread(buffer, 1, sizeof buffer - 1, file);
+    std::fclose(file);
+    std::string id(buffer, got);
+    const std::size_t end = id.find_first_of("\r\n");
+    if (end != std::string::npos)
+        id.resize(end);
+    while (!id.empty() && (id.back() == ' ' || id.back() == '\t'))
+        id.pop_back();
+    return id;
+}
+
+} // namespace
+
+void System::setAppName(const String& name)
+{
+    appName() = name;
+}
+
+String System::getAppName()
+{
+    return appName();
+}
+
+void System::setStateSwitch(StateSwitch hook)
+{
+    stateSwitch() = hook;
+}
+
+String System::getUserDataRoot()
+{
+    std::string root;
+    const char* appData = std::getenv("APPDATA");
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    if (appData != nullptr && *appData != 0) {
+        root = appData;
+    } else if (dataHome != nullptr && *dataHome == '/') {
+        root = dataHome;
+    } else if (home != nullptr && *home != 0) {
+        root = std::string(home) + "/.local/share";
+    } else {
+        root = ".";
+    }
+    while (root.size() > 1 && (root.back() == '/' || root.back() == '\\'))
+        root.pop_back();
+    Path::createFolders(Path::toNative(root));
+    return String(root + "/");
+}
+
+String System::getDataFolder()
+{
+    return getUserDataRoot() + getAppName() + "/";
+}
+
+String System::getLanguage()
+{
+    const String number(WindowsLocale::current());
+    File table("Language/langcodes.dat", 0);
+    if (!table.canRead())
+        return number;
+    std::string line;
+    while (!table.isEndOfStream() && !table.hasError()) {
+        char byte = 0;
+        table.read(&byte, 1);
+        if (table.hasError())
+            break;
+        if (byte != 13 && byte != 10) {
+            line += byte;
+            continue;
+        }
+        if (line.empty())
+            continue;
+        const String trimmed = String(line).trim(' ');
+        const int count = trimmed.getTokenCount();
+        const String code = trimmed.getToken(0);
+        for (int i = 1; i < count; ++i) {
+            if (trimmed.getToken(i) == number)
+                return code.trim(' ');
+        }
+        line.clear();
+    }
+    return number;
+}
+
+String System::getDeviceModel()
+{
+    return String("unknown");
+}
+
+String System::getDeviceName()
+{
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0 || name[0] == 0)
+        return String("unknown");
+    return String(static_cast<const char*>(name));
+}
+
+String System::getPlatformName()
+{
+    return String("windows");
+}
+
+String System::getDeviceType()
+{
+    return String("pc");
+}
+
+String System::getCountry()
+{
+    return String("");
+}
+
+String System::getAppVersion()
+{
+    return String("");
+}
+
+String System::getMachineId()
+{
+    // The 64-bit view of the third Windows attempt is the same key in Wine's file.
+    static const char* const keys[] = {
+        "SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
+        "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion",
+    };
+    for (const char* key : keys) {
+        const String id = Registry::getMachineString(key, "productid");
+        if (!id.isEmpty())
+            return id;
+    }
+    return String(machineIdFile());
+}
+
+String System::getMachineIdHash()
+{
+    return md5Hex(getMachineId());
+}
+
+void System::openURL(String link, bool flag)
+{
+    (void)flag;
+    reapLaunchers();
+    String address(link.getText());
+    if (link.find("***", 0) >= 0) {
+        link.setSeparator(std::string("***"));
+        const String stateName = link.getValue();
+        if (stateSwitch() != nullptr)
+            stateSwitch()(stateName);
+        address = link.getKey();
+    }
+    if (!isWebAddress(address.getText())) {
+        Log::log("System", String("Not opened, not a web address: ") + address, 3);
+        return;
+    }
+    const char* configured = std::getenv("ZEL_URL_LAUNCHER");
+    const std::string launcher = configured != nullptr && *configured != 0 ? configured : "xdg-open";
+    std::string argument = address.getText();
+    char* argv[] = {const_cast<char*>(launcher.c_str()), const_cast<char*>(argument.c_str()), nullptr};
+    pid_t child = 0;
+    const int status = ::posix_spawnp(&child, launcher.c_str(), nullptr, nullptr, argv, environ);
+    if (status != 0) {
+        Log::log("System", String("Cannot start ") + launcher + " for " + address, 2);
+        return;
+    }
+    launchers().push_back(child);
+    reapLaunchers();
+}
+
+bool System::shouldSkipFrame()
+{
+    return false;
+}
+
+void System::onContinue(int value)
+{
+    (void)value;
+}
+
+String makeDeviceId()
+{
+    return String("win-") + md5Hex(System::getMachineId().c_str());
+}
+
+} // namespace zel
