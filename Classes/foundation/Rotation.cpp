@@ -1,0 +1,7 @@
+#include "foundation/Rotation.h"
+
+namespace zel {
+
+Rotation::~Rotation() = default;
+
+} // namespace zel
