@@ -294,6 +294,8 @@ double String::toDouble() const {
     if (locale != static_cast<locale_t>(nullptr)) {
         return strtod_l(text.c_str(), nullptr, locale);
     }
+    // No locale object (out of memory): from_chars is locale-free too, but
+    // takes no white space or '+', and leaves overflow at 0.
     const char* p = text.c_str();
     while (isCSpace(*p)) {
         ++p;
@@ -301,6 +303,9 @@ double String::toDouble() const {
     const bool negative = *p == '-';
     if (*p == '+' || *p == '-') {
         ++p;
+    }
+    if (*p == '+' || *p == '-') {
+        return 0.0;
     }
     double value = 0.0;
     std::from_chars(p, p + std::strlen(p), value);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -91,6 +93,30 @@ TEST(String, DoublesInGeneralFormatWithThreeDigitExponent)
     };
     for (const NumberCase& c : cases) {
         EXPECT_EQ(String(c.value), c.expected) << c.expected;
+    }
+}
+
+// printf's %.6g in the "C" locale is the reference, with its exponent widened
+// to three digits; values near rounding and notation boundaries are the point.
+TEST(String, DoublesMatchPrintfGeneralFormat)
+{
+    std::mt19937_64 generator(2024);
+    std::vector<double> values = {9.999995e-5, 9.9999949e-5, 999999.5, 999999.49999, 0.5, 1e6 - 0.5, 1e-5 * 9.999996,
+                                  5e-324, 1.7976931348623157e308, 123456.5, 0.000123456789};
+    for (int i = 0; i < 3000; ++i) {
+        const int exponent = static_cast<int>(generator() % 40) - 20;
+        const double mantissa = static_cast<double>(generator() % 100000000) / 1e7;
+        values.push_back((i % 2 ? -1.0 : 1.0) * mantissa * std::pow(10.0, exponent));
+    }
+    for (double value : values) {
+        char printed[64];
+        std::snprintf(printed, sizeof(printed), "%.6g", value);
+        std::string expected = printed;
+        const std::size_t e = expected.find('e');
+        if (e != std::string::npos && expected.size() - (e + 2) < 3) {
+            expected.insert(e + 2, 3 - (expected.size() - (e + 2)), '0');
+        }
+        EXPECT_EQ(String(value).getText(), expected) << printed;
     }
 }
 
