@@ -1,0 +1,34 @@
+#pragma once
+
+#include <vector>
+
+#include "foundation/String.h"
+
+// A whole text file held as lines, with the name it was last loaded from.
+class EntireFile {
+public:
+    EntireFile();
+    // A missing file leaves no lines, but the name is kept.
+    explicit EntireFile(const zel::String& name);
+    virtual ~EntireFile();
+
+    bool loadFile(const zel::String& name);
+    bool appendFile(const zel::String& name);
+    // Every line ends in CR LF, the last one too.
+    bool storeFile(const zel::String& name) const;
+
+    // An index outside 0..count is ignored: the line is not inserted.
+    void insertLine(int index, const zel::String& line);
+    int getLineCount() const;
+    // An index outside the lines gives a scratch line, empty on every call, so a
+    // caller's mistake can neither read nor write outside the lines.
+    zel::String& getLine(int index);
+    void clear();
+
+    const zel::String& getFileName() const { return fileName; }
+
+private:
+    std::vector<zel::String> lines;
+    zel::String fileName;
+    zel::String outOfRange;
+};
