@@ -1,0 +1,430 @@
+#include "career/Database.h"
+
+#include <cstring>
+#include <string>
+
+#include "foundation/Log.h"
+#include "platform/AtomicFile.h"
+#include "platform/File.h"
+#include "platform/Path.h"
+#include "platform/System.h"
+
+// The save is a raw image of the records in the machine's byte order; the
+// format is little-endian, so a big-endian build would need byte swapping.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the save format is little-endian");
+
+Database* Database::instance = nullptr;
+
+namespace {
+
+const char* const nameListFiles[8] = {
+    "Data/Names/France_1st.txt", "Data/Names/England_1st.txt", "Data/Names/Germany_1st.txt",
+    "Data/Names/USA_1st.txt",    "Data/Names/France_2nd.txt",  "Data/Names/England_2nd.txt",
+    "Data/Names/Germany_2nd.txt", "Data/Names/USA_2nd.txt"};
+
+const char saveSignature[4] = {'V', 'O', 'R', 'N'};
+const std::uint32_t saveVersion = 2;
+
+template <typename T>
+void appendBytes(std::vector<std::uint8_t>& out, const T& value)
+{
+    const std::uint8_t* bytes = reinterpret_cast<const std::uint8_t*>(&value);
+    out.insert(out.end(), bytes, bytes + sizeof(T));
+}
+
+template <typename Record>
+void appendRecords(std::vector<std::uint8_t>& out, const std::vector<Record>& records)
+{
+    appendBytes(out, static_cast<std::uint32_t>(records.size()));
+    if (!records.empty()) {
+        const std::uint8_t* bytes = reinterpret_cast<const std::uint8_t*>(records.data());
+        out.insert(out.end(), bytes, bytes + records.size() * sizeof(Record));
+    }
+}
+
+// Reads from the bytes that are really there, never past them.
+class SaveReader {
+public:
+    SaveReader(const std::uint8_t* data, std::size_t size) : data(data), size(size) {}
+
+    std::size_t remaining() const { return size - offset; }
+    std::size_t position() const { return offset; }
+
+    template <typename T>
+    bool take(T& value)
+    {
+        if (remaining() < sizeof(T))
+            return false;
+        std::memcpy(&value, data + offset, sizeof(T));
+        offset += sizeof(T);
+        return true;
+    }
+
+    // The count is checked against the bytes left before anything is allocated.
+    template <typename Record>
+    bool takeRecords(std::vector<Record>& records, const char* what, std::string& reason)
+    {
+        std::uint32_t count = 0;
+        if (!take(count)) {
+            reason = std::string("it ends before the number of ") + what;
+            return false;
+        }
+        if (count > remaining() / sizeof(Record)) {
+            reason = std::string("it claims ") + std::to_string(count) + " " + what + " but holds bytes for only " +
+                     std::to_string(remaining() / sizeof(Record));
+            return false;
+        }
+        records.resize(count);
+        if (count > 0) {
+            std::memcpy(records.data(), data + offset, count * sizeof(Record));
+            offset += count * sizeof(Record);
+        }
+        return true;
+    }
+
+private:
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t offset = 0;
+};
+
+template <std::size_t N>
+void forceTerminated(char (&text)[N])
+{
+    text[N - 1] = '\0';
+}
+
+bool indexValid(std::int64_t index, std::size_t count)
+{
+    return index == -1 || (index >= 0 && static_cast<std::uint64_t>(index) < count);
+}
+
+template <std::size_t N>
+bool indicesValid(const std::int32_t (&indices)[N], std::size_t count)
+{
+    for (std::int32_t index : indices)
+        if (!indexValid(index, count))
+            return false;
+    return true;
+}
+
+// Everything loaded from a save before it may replace the career.
+struct SaveContents {
+    std::int32_t header[7] = {};
+    std::vector<SquadronRecord> squadrons;
+    std::vector<PilotRecord> pilots;
+    std::vector<EventLineRecord> eventLines;
+    std::vector<HistoricalSquadronRecord> historicalSquadrons;
+    std::vector<HistoricalPilotRecord> historicalPilots;
+    std::int32_t invitation[4] = {};
+};
+
+// Indices that point outside the career would make later code read out of
+// bounds, so a record that breaks them refuses the whole file. Texts are only
+// cut to their field: that loses nothing a valid save holds.
+bool validate(SaveContents& save, std::string& reason)
+{
+    const std::size_t squadronCount = save.squadrons.size();
+    const std::size_t pilotCount = save.pilots.size();
+    const std::size_t lineCount = save.eventLines.size();
+    const std::size_t historicalSquadronCount = save.historicalSquadrons.size();
+    const std::size_t historicalPilotCount = save.historicalPilots.size();
+
+    const std::int32_t player = save.header[0];
+    if (!(indexValid(player, pilotCount) || (pilotCount == 0 && player == 0))) {
+        reason = "the player's pilot " + std::to_string(player) + " is not one of its " + std::to_string(pilotCount) +
+                 " pilots";
+        return false;
+    }
+    for (std::size_t i = 0; i < squadronCount; ++i) {
+        SquadronRecord& squadron = save.squadrons[i];
+        forceTerminated(squadron.reserved);
+        forceTerminated(squadron.idText);
+        forceTerminated(squadron.baseTown);
+        forceTerminated(squadron.startDate);
+        const std::string where = "squadron " + std::to_string(i);
+        if (squadron.rosterCount > 32) {
+            reason = where + " has a roster of " + std::to_string(squadron.rosterCount) + " of at most 32 pilots";
+            return false;
+        }
+        if (!indexValid(squadron.historicalSquadron, historicalSquadronCount)) {
+            reason = where + " names historical squadron " + std::to_string(squadron.historicalSquadron);
+            return false;
+        }
+        if (!indicesValid(squadron.roster, pilotCount)) {
+            reason = where + " has a pilot outside the " + std::to_string(pilotCount) + " pilots in its roster";
+            return false;
+        }
+    }
+    for (std::size_t i = 0; i < pilotCount; ++i) {
+        PilotRecord& pilot = save.pilots[i];
+        forceTerminated(pilot.name);
+        const std::string where = "pilot " + std::to_string(i);
+        if (!indexValid(pilot.squadron, squadronCount)) {
+            reason = where + " serves in squadron " + std::to_string(pilot.squadron) + " of " +
+                     std::to_string(squadronCount);
+            return false;
+        }
+        if (!indexValid(pilot.historicalPilot, historicalPilotCount)) {
+            reason = where + " names historical pilot " + std::to_string(pilot.historicalPilot);
+            return false;
+        }
+    }
+    for (EventLineRecord& line : save.eventLines)
+        forceTerminated(line.text);
+    for (std::size_t i = 0; i < historicalSquadronCount; ++i) {
+        HistoricalSquadronRecord& record = save.historicalSquadrons[i];
+        forceTerminated(record.name);
+        forceTerminated(record.idText);
+        forceTerminated(record.scratchDate);
+        if (!indicesValid(record.eventLines, lineCount)) {
+            reason = "historical squadron " + std::to_string(i) + " names a line outside the " +
+                     std::to_string(lineCount) + " event lines";
+            return false;
+        }
+    }
+    for (std::size_t i = 0; i < historicalPilotCount; ++i) {
+        HistoricalPilotRecord& record = save.historicalPilots[i];
+        forceTerminated(record.name);
+        forceTerminated(record.reservedText71);
+        forceTerminated(record.reservedText83);
+        const std::string where = "historical pilot " + std::to_string(i);
+        if (!indexValid(record.careerPilot, pilotCount)) {
+            reason = where + " names career pilot " + std::to_string(record.careerPilot);
+            return false;
+        }
+        if (!indicesValid(record.eventLines, lineCount)) {
+            reason = where + " names a line outside the " + std::to_string(lineCount) + " event lines";
+            return false;
+        }
+    }
+    // -2 is "none" for the invitation words; -1 is tolerated the same way.
+    for (int i = 2; i < 4; ++i) {
+        const std::int32_t squadron = save.invitation[i];
+        if (squadron != -2 && !indexValid(squadron, squadronCount)) {
+            reason = "the invitation names squadron " + std::to_string(squadron) + " of " +
+                     std::to_string(squadronCount);
+            return false;
+        }
+    }
+    return true;
+}
+
+void logRefusal(const zel::String& name, const zel::String& message)
+{
+    zel::Log::log("Database", zel::String("File ") + name + message, 3);
+}
+
+// Parses and validates the whole image; the result is usable only when true.
+bool parseSave(const std::uint8_t* data, std::size_t size, const zel::String& name, SaveContents& save)
+{
+    SaveReader reader(data, size);
+    char signature[4] = {};
+    if (!reader.take(signature) || std::memcmp(signature, saveSignature, 4) != 0) {
+        logRefusal(name, " is no save game");
+        return false;
+    }
+    std::uint32_t version = 0;
+    if (!reader.take(version)) {
+        logRefusal(name, " is damaged: it ends before its version");
+        return false;
+    }
+    if (version != saveVersion) {
+        logRefusal(name, " requires a newer version");
+        return false;
+    }
+    std::string reason;
+    bool ok = true;
+    for (std::int32_t& word : save.header)
+        if (ok && !reader.take(word)) {
+            reason = "it ends inside its header";
+            ok = false;
+        }
+    ok = ok && reader.takeRecords(save.squadrons, "squadrons", reason) &&
+         reader.takeRecords(save.pilots, "pilots", reason) &&
+         reader.takeRecords(save.eventLines, "event lines", reason) &&
+         reader.takeRecords(save.historicalSquadrons, "historical squadrons", reason) &&
+         reader.takeRecords(save.historicalPilots, "historical pilots", reason);
+    for (std::int32_t& word : save.invitation)
+        if (ok && !reader.take(word)) {
+            reason = "it ends inside its invitation words";
+            ok = false;
+        }
+    if (ok && reader.remaining() != 0) {
+        reason = std::to_string(reader.remaining()) + " unknown bytes follow the career";
+        ok = false;
+    }
+    ok = ok && validate(save, reason);
+    if (!ok)
+        logRefusal(name, zel::String(" is damaged: ") + zel::String(reason));
+    return ok;
+}
+
+zel::String savePath(const zel::String& name)
+{
+    // The data folder's parents may be missing too on a fresh machine.
+    const zel::String folder = zel::System::getDataFolder();
+    zel::Path::createFolders(zel::Path::toNative(folder + "Saves"));
+    return folder + name;
+}
+
+} // namespace
+
+Database::Database()
+{
+    instance = this;
+    playerPilot = 0;
+    pilots.clear();
+    squadrons.clear();
+    for (int i = 0; i < 8; ++i)
+        nameLists[i].loadFile(zel::String(nameListFiles[i]));
+    careerSeed = random.getInt(0, 2147438647);
+}
+
+Database::~Database()
+{
+    if (instance == this)
+        instance = nullptr;
+}
+
+bool Database::swapPilots(int pilotA, int pilotB)
+{
+    const int pilotCount = static_cast<int>(pilots.size());
+    if (pilotA < 0 || pilotA >= pilotCount || pilotB < 0 || pilotB >= pilotCount)
+        return false;
+    const std::int32_t squadronA = pilots[pilotA].squadron;
+    const std::int32_t squadronB = pilots[pilotB].squadron;
+    const int squadronCount = static_cast<int>(squadrons.size());
+    if (squadronA == squadronB || squadronA < 0 || squadronA >= squadronCount || squadronB < 0 ||
+        squadronB >= squadronCount)
+        return false;
+
+    // Both slots are found before anything changes: a half-done swap would
+    // leave a pilot listed in two squadrons or in none.
+    std::int32_t* slotA = nullptr;
+    for (std::int32_t& slot : squadrons[squadronA].roster)
+        if (slot == pilotA) {
+            slotA = &slot;
+            break;
+        }
+    std::int32_t* slotB = nullptr;
+    for (std::int32_t& slot : squadrons[squadronB].roster)
+        if (slot == pilotB) {
+            slotB = &slot;
+            break;
+        }
+    if (slotA == nullptr || slotB == nullptr)
+        return false;
+
+    pilots[pilotA].squadron = squadronB;
+    pilots[pilotB].squadron = squadronA;
+    *slotA = pilotB;
+    *slotB = pilotA;
+    return true;
+}
+
+std::vector<int> Database::getSortedRoster(int squadron) const
+{
+    std::vector<int> roster;
+    if (squadron < 0 || squadron >= static_cast<int>(squadrons.size()))
+        return roster;
+    for (std::int32_t slot : squadrons[squadron].roster)
+        if (slot >= 0 && slot < static_cast<std::int32_t>(pilots.size()))
+            roster.push_back(slot);
+
+    auto goesFirst = [this](int behind, int front) {
+        const PilotRecord& a = pilots[behind];
+        const PilotRecord& b = pilots[front];
+        if (a.alive != b.alive)
+            return a.alive == 1 && b.alive == 0;
+        if (a.kills != b.kills)
+            return a.kills > b.kills;
+        if (a.missions != b.missions)
+            return a.missions > b.missions;
+        return a.skill > b.skill;
+    };
+    // Exchange passes keep equal pilots in roster order, as the screens expect.
+    bool exchanged = true;
+    while (exchanged) {
+        exchanged = false;
+        for (std::size_t i = 1; i < roster.size(); ++i)
+            if (goesFirst(roster[i], roster[i - 1])) {
+                std::swap(roster[i], roster[i - 1]);
+                exchanged = true;
+            }
+    }
+    return roster;
+}
+
+bool Database::storeFile(const zel::String& name) const
+{
+    const zel::String path = savePath(name);
+    zel::Log::log("Database", zel::String("storeFile") + path, 4);
+
+    std::vector<std::uint8_t> image;
+    image.reserve(72 + squadrons.size() * sizeof(SquadronRecord) + pilots.size() * sizeof(PilotRecord) +
+                  eventLines.size() * sizeof(EventLineRecord) +
+                  historicalSquadrons.size() * sizeof(HistoricalSquadronRecord) +
+                  historicalPilots.size() * sizeof(HistoricalPilotRecord));
+    image.insert(image.end(), saveSignature, saveSignature + 4);
+    appendBytes(image, saveVersion);
+    for (std::int32_t word : {playerPilot, year, month, day, reserved1, reserved2, careerSeed})
+        appendBytes(image, word);
+    appendRecords(image, squadrons);
+    appendRecords(image, pilots);
+    appendRecords(image, eventLines);
+    appendRecords(image, historicalSquadrons);
+    appendRecords(image, historicalPilots);
+    for (std::int32_t word : {nextInvitationYear, nextInvitationMonth, invitingSquadron, lastInvitingSquadron})
+        appendBytes(image, word);
+
+    if (!zel::AtomicFile::replace(path, image.data(), image.size())) {
+        zel::Log::log("Database", zel::String("Could not write the save game ") + path +
+                                      "; the previous save is kept",
+                      2);
+        return false;
+    }
+    return true;
+}
+
+bool Database::loadFile(const zel::String& name)
+{
+    const zel::String path = savePath(name);
+    std::vector<std::uint8_t> bytes;
+    {
+        zel::File file(path, 0);
+        if (!file.hasError()) {
+            const int size = file.getSize();
+            if (size > 0) {
+                bytes.resize(static_cast<std::size_t>(size));
+                file.read(bytes.data(), static_cast<unsigned>(size));
+            }
+            file.close();
+        }
+        // A missing, unreadable or empty file reads as a zero signature.
+        if (file.hasError())
+            bytes.clear();
+    }
+
+    SaveContents save;
+    if (!parseSave(bytes.data(), bytes.size(), name, save))
+        return false;
+
+    playerPilot = save.header[0];
+    year = save.header[1];
+    month = save.header[2];
+    day = save.header[3];
+    reserved1 = save.header[4];
+    reserved2 = save.header[5];
+    careerSeed = save.header[6];
+    squadrons = std::move(save.squadrons);
+    pilots = std::move(save.pilots);
+    eventLines = std::move(save.eventLines);
+    historicalSquadrons = std::move(save.historicalSquadrons);
+    historicalPilots = std::move(save.historicalPilots);
+    nextInvitationYear = save.invitation[0];
+    nextInvitationMonth = save.invitation[1];
+    invitingSquadron = save.invitation[2];
+    lastInvitingSquadron = save.invitation[3];
+    return true;
+}

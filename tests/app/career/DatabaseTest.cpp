@@ -1,0 +1,469 @@
+#include "career/Database.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/Path.h"
+#include "platform/System.h"
+
+namespace {
+
+const char* const saveName = "Saves/savegame_v03.vorn";
+
+template <std::size_t N>
+void setText(char (&field)[N], const std::string& text)
+{
+    std::memset(field, 0, N);
+    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
+}
+
+// A small but complete career: every index field points somewhere valid.
+void fillCareer(Database& db, int squadronCount, int pilotsPerSquadron, int lineCount, int historicalSquadronCount,
+                int historicalPilotCount, unsigned seed)
+{
+    std::mt19937 random(seed);
+    db.squadrons.clear();
+    db.pilots.clear();
+    db.eventLines.clear();
+    db.historicalSquadrons.clear();
+    db.historicalPilots.clear();
+    for (int l = 0; l < lineCount; ++l) {
+        EventLineRecord line{};
+        line.applied = l % 2;
+        setText(line.text, "date=1917" + std::to_string(1000 + l % 12) + " action=join pilot=" + std::to_string(l));
+        db.eventLines.push_back(line);
+    }
+    for (int h = 0; h < historicalSquadronCount; ++h) {
+        HistoricalSquadronRecord record{};
+        setText(record.name, std::to_string(101000 + h));
+        setText(record.idText, std::to_string(101000 + h));
+        setText(record.scratchDate, "19160101");
+        for (int i = 0; i < 256; ++i)
+            record.eventLines[i] = (lineCount > 0 && i < 5) ? (h * 5 + i) % lineCount : -1;
+        db.historicalSquadrons.push_back(record);
+    }
+    for (int s = 0; s < squadronCount; ++s) {
+        SquadronRecord squadron{};
+        setText(squadron.idText, s < historicalSquadronCount ? std::to_string(101000 + s) : "");
+        setText(squadron.baseTown, "Town " + std::to_string(s));
+        squadron.channelMap = s % 2;
+        squadron.baseX = 1000.5f * s;
+        squadron.baseY = 12.25f;
+        squadron.baseZ = -3.0f * s;
+        squadron.country = s % 3 == 0 ? 501 : 101 + s % 3;
+        setText(squadron.startDate, "19150401");
+        squadron.active = 1;
+        squadron.historicalSquadron = static_cast<std::int16_t>(s < historicalSquadronCount ? s : -1);
+        for (int& slot : squadron.roster)
+            slot = -1;
+        for (int p = 0; p < pilotsPerSquadron && p < 32; ++p) {
+            PilotRecord pilot{};
+            setText(pilot.name, "Pilot " + std::to_string(s) + "/" + std::to_string(p));
+            pilot.squadron = s;
+            pilot.alive = random() % 5 != 0;
+            pilot.country = squadron.country;
+            pilot.skill = random() % 11;
+            pilot.kills = random() % 30;
+            pilot.missions = random() % 200;
+            pilot.historicalPilot = -1;
+            squadron.roster[p] = static_cast<std::int32_t>(db.pilots.size());
+            db.pilots.push_back(pilot);
+        }
+        squadron.rosterCount = static_cast<std::uint8_t>(std::min(pilotsPerSquadron, 32));
+        db.squadrons.push_back(squadron);
+    }
+    for (int h = 0; h < historicalPilotCount; ++h) {
+        HistoricalPilotRecord record{};
+        setText(record.name, "Ace " + std::to_string(h));
+        record.careerPilot = db.pilots.empty() ? -1 : static_cast<std::int32_t>(h % db.pilots.size());
+        record.joined = record.careerPilot >= 0;
+        for (int i = 0; i < 256; ++i)
+            record.eventLines[i] = (lineCount > 0 && i < 3) ? (h + i) % lineCount : -1;
+        if (record.careerPilot >= 0)
+            db.pilots[record.careerPilot].historicalPilot = h;
+        db.historicalPilots.push_back(record);
+    }
+    db.playerPilot = db.pilots.empty() ? 0 : static_cast<std::int32_t>(seed % db.pilots.size());
+    db.year = 1917;
+    db.month = 4;
+    db.day = static_cast<std::int32_t>(1 + seed % 28);
+    db.reserved1 = 11;
+    db.reserved2 = 22;
+    db.careerSeed = static_cast<std::int32_t>(seed);
+    db.nextInvitationYear = 1917;
+    db.nextInvitationMonth = 7;
+    db.invitingSquadron = squadronCount > 1 ? 1 : -2;
+    db.lastInvitingSquadron = -2;
+}
+
+template <typename Record>
+std::string bytesOf(const std::vector<Record>& records)
+{
+    return std::string(reinterpret_cast<const char*>(records.data()), records.size() * sizeof(Record));
+}
+
+// Everything a save holds, for comparing careers.
+std::string careerOf(const Database& db)
+{
+    std::string words;
+    for (std::int32_t w : {db.playerPilot, db.year, db.month, db.day, db.reserved1, db.reserved2, db.careerSeed,
+                           db.nextInvitationYear, db.nextInvitationMonth, db.invitingSquadron,
+                           db.lastInvitingSquadron})
+        words += std::to_string(w) + ",";
+    return words + "|" + bytesOf(db.squadrons) + "|" + bytesOf(db.pilots) + "|" + bytesOf(db.eventLines) + "|" +
+           bytesOf(db.historicalSquadrons) + "|" + bytesOf(db.historicalPilots);
+}
+
+std::size_t expectedSize(const Database& db)
+{
+    return 72 + 360 * db.squadrons.size() + 88 * db.pilots.size() + 269 * db.eventLines.size() +
+           1168 * db.historicalSquadrons.size() + 1120 * db.historicalPilots.size();
+}
+
+class DatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/vorn-database-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        const char* appData = std::getenv("APPDATA");
+        hadAppData = appData != nullptr;
+        if (hadAppData)
+            previousAppData = appData;
+        setenv("APPDATA", folder.c_str(), 1);
+        savePath = zel::Path::toNative(zel::System::getDataFolder() + saveName);
+    }
+
+    void TearDown() override
+    {
+        if (hadAppData)
+            setenv("APPDATA", previousAppData.c_str(), 1);
+        else
+            unsetenv("APPDATA");
+        std::system(("rm -rf '" + folder + "'").c_str());
+    }
+
+    std::string readSave() const
+    {
+        std::ifstream in(savePath, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    void writeSave(const std::string& bytes) const
+    {
+        std::ofstream(savePath, std::ios::binary | std::ios::trunc) << bytes;
+    }
+
+    std::string folder;
+    std::string savePath;
+    std::string previousAppData;
+    bool hadAppData = false;
+};
+
+TEST_F(DatabaseTest, StartsEmptyAndRegistersItself)
+{
+    {
+        Database db;
+        EXPECT_EQ(Database::instance, &db);
+        EXPECT_EQ(db.playerPilot, 0);
+        EXPECT_TRUE(db.squadrons.empty() && db.pilots.empty() && db.eventLines.empty() &&
+                    db.historicalSquadrons.empty() && db.historicalPilots.empty());
+        EXPECT_GE(db.careerSeed, 0);
+        EXPECT_LE(db.careerSeed, 2147438647);
+        Database other;
+        EXPECT_EQ(Database::instance, &other);
+    }
+    EXPECT_EQ(Database::instance, nullptr);
+}
+
+TEST_F(DatabaseTest, RoundTripKeepsEveryByte)
+{
+    struct Shape { int squadrons, pilotsPerSquadron, lines, historicalSquadrons, historicalPilots; };
+    const Shape shapes[] = {{3, 12, 0, 0, 0}, {7, 12, 40, 5, 9}, {2, 32, 3, 2, 1}, {0, 0, 0, 0, 0}};
+    for (const Shape& shape : shapes) {
+        Database saved;
+        fillCareer(saved, shape.squadrons, shape.pilotsPerSquadron, shape.lines, shape.historicalSquadrons,
+                   shape.historicalPilots, 1234);
+        ASSERT_TRUE(saved.storeFile(saveName));
+        const std::string bytes = readSave();
+        ASSERT_EQ(bytes.size(), expectedSize(saved)) << shape.squadrons;
+        EXPECT_EQ(bytes.substr(0, 8), std::string("VORN\x02\x00\x00\x00", 8));
+
+        Database loaded;
+        fillCareer(loaded, 1, 3, 1, 1, 1, 99);
+        ASSERT_TRUE(loaded.loadFile(saveName)) << shape.squadrons;
+        EXPECT_EQ(careerOf(loaded), careerOf(saved)) << shape.squadrons;
+    }
+}
+
+TEST_F(DatabaseTest, FileSizeOfThreeSquadronsWithTwelvePilots)
+{
+    Database db;
+    fillCareer(db, 3, 12, 0, 0, 0, 7);
+    ASSERT_TRUE(db.storeFile(saveName));
+    EXPECT_EQ(readSave().size(), 4320u);
+}
+
+TEST_F(DatabaseTest, StoreCreatesTheSavesFolder)
+{
+    Database db;
+    fillCareer(db, 1, 2, 0, 0, 0, 3);
+    ASSERT_NE(std::system(("test -d '" + folder + "/Vorn/Saves'").c_str()), 0);
+    EXPECT_TRUE(db.storeFile(saveName));
+    EXPECT_EQ(readSave().size(), expectedSize(db));
+}
+
+TEST_F(DatabaseTest, FailedStoreKeepsTheOldSave)
+{
+    Database db;
+    fillCareer(db, 2, 4, 0, 0, 0, 5);
+    ASSERT_TRUE(db.storeFile(saveName));
+    const std::string old = readSave();
+
+    // A folder where the temporary file must go makes the write fail, even as root.
+    ASSERT_EQ(std::system(("mkdir '" + savePath + ".tmp'").c_str()), 0);
+    fillCareer(db, 3, 5, 0, 0, 0, 6);
+    EXPECT_FALSE(db.storeFile(saveName));
+    EXPECT_EQ(readSave(), old);
+}
+
+// Patches a 32-bit word of a valid save.
+std::string withWord(std::string bytes, std::size_t offset, std::uint32_t value)
+{
+    std::memcpy(&bytes[offset], &value, 4);
+    return bytes;
+}
+
+TEST_F(DatabaseTest, DamagedSavesLeaveTheCareerUntouched)
+{
+    // 2 squadrons of 3 pilots, 4 lines, 1 historical squadron, 2 historical pilots.
+    Database source;
+    fillCareer(source, 2, 3, 4, 1, 2, 42);
+    ASSERT_TRUE(source.storeFile(saveName));
+    const std::string good = readSave();
+    const std::size_t squadrons = 40;
+    const std::size_t pilotsCount = squadrons + 2 * 360;
+    const std::size_t pilots = pilotsCount + 4;
+    const std::size_t linesCount = pilots + 6 * 88;
+    const std::size_t historicalSquadronsCount = linesCount + 4 + 4 * 269;
+    const std::size_t historicalSquadrons = historicalSquadronsCount + 4;
+    const std::size_t historicalPilots = historicalSquadrons + 1168 + 4;
+    const std::size_t invitation = historicalPilots + 2 * 1120;
+    ASSERT_EQ(invitation + 16, good.size());
+
+    struct Case { const char* what; std::string bytes; const char* logged; };
+    const std::vector<Case> cases = {
+        {"empty file", "", " is no save game"},
+        {"wrong signature", "VORM" + good.substr(4), " is no save game"},
+        {"lower-case signature", "vorn" + good.substr(4), " is no save game"},
+        {"version 1", withWord(good, 4, 1), " requires a newer version"},
+        {"version 3", withWord(good, 4, 3), " requires a newer version"},
+        {"truncated in the signature", good.substr(0, 3), " is no save game"},
+        {"truncated in the version", good.substr(0, 6), "damaged"},
+        {"truncated in the header", good.substr(0, 20), "damaged"},
+        {"truncated in the first count", good.substr(0, 38), "damaged"},
+        {"truncated in a squadron", good.substr(0, squadrons + 400), "damaged"},
+        {"truncated in a pilot", good.substr(0, pilots + 100), "damaged"},
+        {"truncated in the historical pilots", good.substr(0, historicalPilots + 1119), "damaged"},
+        {"truncated in the invitation words", good.substr(0, invitation + 7), "damaged"},
+        {"one byte short", good.substr(0, good.size() - 1), "damaged"},
+        {"one byte too many", good + "x", "damaged"},
+        {"squadron count beyond the file", withWord(good, 36, 0xFFFFFFFFu), "damaged"},
+        {"squadron count one too many", withWord(good, 36, 3), "damaged"},
+        {"pilot count beyond the file", withWord(good, pilotsCount, 0x10000000u), "damaged"},
+        {"line count beyond the file", withWord(good, linesCount, 5), "damaged"},
+        {"historical squadron count beyond the file", withWord(good, historicalSquadronsCount, 0x7FFFFFFFu), "damaged"},
+        {"player pilot out of range", withWord(good, 8, 6), "damaged"},
+        {"player pilot negative", withWord(good, 8, static_cast<std::uint32_t>(-7)), "damaged"},
+        {"roster slot out of range", withWord(good, squadrons + 232 + 4 * 5, 6), "damaged"},
+        {"roster slot below -1", withWord(good, squadrons + 232, static_cast<std::uint32_t>(-2)), "damaged"},
+        {"roster count above 32", [&] { std::string b = good; b[squadrons + 227] = 33; return b; }(), "damaged"},
+        {"historical squadron out of range",
+         [&] { std::string b = good; b[squadrons + 360 + 228] = 1; b[squadrons + 360 + 229] = 0; return b; }(),
+         "damaged"},
+        {"pilot's squadron out of range", withWord(good, pilots + 88 + 64, 2), "damaged"},
+        {"pilot's historical pilot out of range", withWord(good, pilots + 80, 2), "damaged"},
+        {"historical squadron line out of range", withWord(good, historicalSquadrons + 144 + 4 * 7, 4), "damaged"},
+        {"historical pilot's career pilot out of range", withWord(good, historicalPilots + 1120 + 64, 6), "damaged"},
+        {"historical pilot line out of range", withWord(good, historicalPilots + 96 + 4 * 255, 100), "damaged"},
+        {"inviting squadron out of range", withWord(good, invitation + 8, 2), "damaged"},
+        {"declined squadron out of range", withWord(good, invitation + 12, static_cast<std::uint32_t>(-3)), "damaged"},
+    };
+    for (const Case& c : cases) {
+        writeSave(c.bytes);
+        Database db;
+        fillCareer(db, 4, 5, 2, 1, 1, 77);
+        const std::string before = careerOf(db);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(db.loadFile(saveName)) << c.what;
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(careerOf(db), before) << c.what;
+        EXPECT_NE(log.find(std::string("File ") + saveName), std::string::npos) << c.what << ": " << log;
+        EXPECT_NE(log.find(c.logged), std::string::npos) << c.what << ": " << log;
+    }
+
+    writeSave(good);
+    Database db;
+    EXPECT_TRUE(db.loadFile(saveName)) << "the unpatched save is valid";
+}
+
+TEST_F(DatabaseTest, MissingSaveIsNoSaveGame)
+{
+    Database db;
+    fillCareer(db, 2, 2, 0, 0, 0, 1);
+    const std::string before = careerOf(db);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(db.loadFile(saveName));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("File Saves/savegame_v03.vorn is no save game"),
+              std::string::npos);
+    EXPECT_EQ(careerOf(db), before);
+}
+
+TEST_F(DatabaseTest, TextFieldsAreCutToTheirField)
+{
+    Database db;
+    fillCareer(db, 1, 2, 1, 1, 1, 8);
+    std::memset(db.pilots[0].name, 'A', sizeof db.pilots[0].name);
+    std::memset(db.squadrons[0].baseTown, 'B', sizeof db.squadrons[0].baseTown);
+    std::memset(db.eventLines[0].text, 'C', sizeof db.eventLines[0].text);
+    std::memset(db.historicalSquadrons[0].idText, 'D', sizeof db.historicalSquadrons[0].idText);
+    std::memset(db.historicalPilots[0].name, 'E', sizeof db.historicalPilots[0].name);
+    ASSERT_TRUE(db.storeFile(saveName));
+
+    Database loaded;
+    ASSERT_TRUE(loaded.loadFile(saveName));
+    EXPECT_EQ(zel::String(loaded.pilots[0].name).getText(), std::string(63, 'A'));
+    EXPECT_EQ(zel::String(loaded.squadrons[0].baseTown).getText(), std::string(63, 'B'));
+    EXPECT_EQ(zel::String(loaded.eventLines[0].text).getText(), std::string(255, 'C'));
+    EXPECT_EQ(zel::String(loaded.historicalSquadrons[0].idText).getText(), std::string(63, 'D'));
+    EXPECT_EQ(zel::String(loaded.historicalPilots[0].name).getText(), std::string(63, 'E'));
+}
+
+// A save interrupted at any moment leaves the old save or the new one, whole.
+TEST_F(DatabaseTest, KilledWhileSavingLeavesAWholeSave)
+{
+    Database first;
+    fillCareer(first, 40, 12, 300, 20, 30, 1);
+    Database second;
+    fillCareer(second, 45, 12, 200, 25, 10, 2);
+    const std::string careers[2] = {careerOf(first), careerOf(second)};
+    ASSERT_TRUE(first.storeFile(saveName));
+
+    std::mt19937 random(20);
+    for (int round = 0; round < 25; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int i = 0;; ++i)
+                (i % 2 == 0 ? second : first).storeFile(saveName);
+        }
+        usleep(1000 + random() % 20000);
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        Database loaded;
+        ASSERT_TRUE(loaded.loadFile(saveName)) << "round " << round;
+        const std::string career = careerOf(loaded);
+        EXPECT_TRUE(career == careers[0] || career == careers[1]) << "round " << round;
+    }
+}
+
+// Pilots 0-2 in squadron 0, 3-5 in squadron 1, roster slots 0-2.
+class SquadronsOfThree : public ::testing::Test {
+protected:
+    void SetUp() override { fillCareer(db, 3, 3, 0, 0, 0, 11); }
+    Database db;
+};
+
+TEST_F(SquadronsOfThree, SwapPilotsExchangesSquadronsAndSlots)
+{
+    db.squadrons[1].rosterCount = 7;
+    EXPECT_TRUE(db.swapPilots(1, 4));
+    EXPECT_EQ(db.pilots[1].squadron, 1);
+    EXPECT_EQ(db.pilots[4].squadron, 0);
+    EXPECT_EQ(db.squadrons[0].roster[1], 4);
+    EXPECT_EQ(db.squadrons[1].roster[1], 1);
+    EXPECT_EQ(db.squadrons[0].rosterCount, 3);
+    EXPECT_EQ(db.squadrons[1].rosterCount, 7);
+}
+
+TEST_F(SquadronsOfThree, SwapPilotsRefusesWithoutChangingAnything)
+{
+    struct Case { const char* what; std::function<void(Database&)> prepare; int a, b; };
+    const Case cases[] = {
+        {"same squadron", [](Database&) {}, 0, 2},
+        {"negative index", [](Database&) {}, -1, 4},
+        {"index past the pilots", [](Database&) {}, 0, 9},
+        {"first roster lacks its pilot", [](Database& d) { d.squadrons[0].roster[0] = -1; }, 0, 4},
+        {"second roster lacks its pilot", [](Database& d) { d.squadrons[1].roster[2] = -1; }, 0, 5},
+        {"pilot's squadron out of range", [](Database& d) { d.pilots[3].squadron = 17; }, 0, 3},
+        {"pilot's squadron negative", [](Database& d) { d.pilots[3].squadron = -1; }, 0, 3},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        c.prepare(db);
+        const std::string before = careerOf(db);
+        EXPECT_FALSE(db.swapPilots(c.a, c.b)) << c.what;
+        EXPECT_EQ(careerOf(db), before) << c.what;
+    }
+}
+
+TEST_F(SquadronsOfThree, SortedRoster)
+{
+    auto setPilot = [this](int index, int alive, int kills, int missions, int skill) {
+        db.pilots[index].alive = alive;
+        db.pilots[index].kills = kills;
+        db.pilots[index].missions = missions;
+        db.pilots[index].skill = skill;
+    };
+    // Squadron 0 with pilots in slots 0, 5 and 31 only.
+    for (int& slot : db.squadrons[0].roster)
+        slot = -1;
+    db.squadrons[0].roster[0] = 0;
+    db.squadrons[0].roster[5] = 1;
+    db.squadrons[0].roster[31] = 2;
+    struct Case { const char* what; int p0[4], p1[4], p2[4]; std::vector<int> order; };
+    const Case cases[] = {
+        {"dead last whatever the kills", {0, 50, 9, 9}, {1, 0, 0, 0}, {1, 1, 0, 0}, {2, 1, 0}},
+        {"equal kills: missions", {1, 3, 5, 0}, {1, 3, 9, 0}, {1, 2, 99, 9}, {1, 0, 2}},
+        {"equal missions: skill", {1, 3, 5, 2}, {1, 3, 5, 7}, {1, 3, 5, 4}, {1, 2, 0}},
+        {"full ties keep slot order", {1, 3, 5, 2}, {1, 3, 5, 2}, {1, 3, 5, 2}, {0, 1, 2}},
+        {"all dead", {0, 1, 0, 0}, {0, 2, 0, 0}, {0, 3, 0, 0}, {2, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        setPilot(0, c.p0[0], c.p0[1], c.p0[2], c.p0[3]);
+        setPilot(1, c.p1[0], c.p1[1], c.p1[2], c.p1[3]);
+        setPilot(2, c.p2[0], c.p2[1], c.p2[2], c.p2[3]);
+        EXPECT_EQ(db.getSortedRoster(0), c.order) << c.what;
+    }
+}
+
+TEST_F(SquadronsOfThree, SortedRosterOfBadSquadronsOrSlots)
+{
+    EXPECT_TRUE(db.getSortedRoster(-1).empty());
+    EXPECT_TRUE(db.getSortedRoster(3).empty());
+    db.squadrons[2].roster[1] = 9000;  // not a pilot: skipped, never read
+    db.squadrons[2].roster[2] = -5;
+    EXPECT_EQ(db.getSortedRoster(2), std::vector<int>{6});
+    for (int& slot : db.squadrons[1].roster)
+        slot = -1;
+    EXPECT_TRUE(db.getSortedRoster(1).empty());
+}
+
+} // namespace
