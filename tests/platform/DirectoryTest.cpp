@@ -1,0 +1,171 @@
+#include "platform/Directory.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include "TestSupport.h"
+#include "foundation/Log.h"
+
+namespace {
+
+using platformtest::TempFolder;
+using platformtest::writeFile;
+
+// The simulator's "data" folder as the finish-mission screen sees it.
+class DirectoryListing : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        writeFile(folder / "a[0].txt", "12345");
+        writeFile(folder / "a0.txt", "x");
+        writeFile(folder / "B[0].TXT", "1234567890");
+        writeFile(folder / "a[1].txt", "x");
+        ::mkdir((folder / "c[0].txt").c_str(), 0777);
+    }
+
+    std::vector<std::string> names(const zel::Directory& listing)
+    {
+        std::vector<std::string> out;
+        for (unsigned i = 0; i < listing.getCount(); ++i)
+            out.push_back(listing.getName(i).getText());
+        return out;
+    }
+
+    TempFolder folder;
+};
+
+TEST_F(DirectoryListing, MissionLogPatternFindsBracketNamesSortedByBytes)
+{
+    zel::Directory listing(zel::String(folder.path), zel::String("*[0]*.txt"));
+    ASSERT_EQ(names(listing), (std::vector<std::string>{"B[0].TXT", "a[0].txt", "c[0].txt"}));
+
+    EXPECT_FALSE(listing.isDirectory(0));
+    EXPECT_EQ(listing.getSize(0), 10);
+    EXPECT_EQ(listing.getSecondName(0), folder.path + "\\B[0].TXT");
+    EXPECT_EQ(listing.getSize(1), 5);
+
+    // A folder is listed when it matches, without size or time.
+    EXPECT_TRUE(listing.isDirectory(2));
+    EXPECT_EQ(listing.getSize(2), 0);
+    EXPECT_EQ(listing.getDate(2), 0);
+    EXPECT_EQ(listing.getTime(2), 0);
+}
+
+TEST_F(DirectoryListing, EveryNameForStarDotStarWithoutDotEntries)
+{
+    zel::Directory listing;
+    EXPECT_TRUE(listing.list(zel::String(folder.path), zel::String("*.*")));
+    EXPECT_EQ(names(listing), (std::vector<std::string>{"B[0].TXT", "a0.txt", "a[0].txt", "a[1].txt", "c[0].txt"}));
+}
+
+TEST_F(DirectoryListing, TrailingBackslashGivesTheSameListing)
+{
+    struct PathCase {
+        std::string given;
+        std::string storedPrefix;
+    };
+    const PathCase cases[] = {
+        {folder.path, folder.path + "\\"},
+        {folder.path + "\\", folder.path + "\\"},
+        {folder.path + "/", folder.path + "\\"},
+        // Only one is removed.
+        {folder.path + "\\\\", folder.path + "\\\\"},
+    };
+    for (const PathCase& c : cases) {
+        SCOPED_TRACE(c.given);
+        zel::Directory listing(zel::String(c.given), zel::String("a0.txt"));
+        ASSERT_EQ(listing.getCount(), 1u);
+        EXPECT_EQ(listing.getSecondName(0), c.storedPrefix + "a0.txt");
+        EXPECT_EQ(listing.getSize(0), 1);
+    }
+}
+
+TEST_F(DirectoryListing, NoMatchOrNoFolderKeepsTheEntries)
+{
+    zel::Log::setTagMaxLevel("Directory", 5);
+    zel::Directory listing(zel::String(folder.path), zel::String("a0.txt"));
+    struct FailCase {
+        std::string path;
+        const char* pattern;
+    };
+    const FailCase cases[] = {{folder.path, "*.mission"}, {folder / "missing", "*.*"}, {folder / "a0.txt", "*.*"}};
+    for (const FailCase& c : cases) {
+        SCOPED_TRACE(c.path);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(listing.list(zel::String(c.path), zel::String(c.pattern)));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("[Directory] Path not found: " + c.path), std::string::npos) << log;
+        EXPECT_EQ(names(listing), std::vector<std::string>{"a0.txt"});
+    }
+    zel::Log::setTagMaxLevel("Directory", 3);
+}
+
+TEST_F(DirectoryListing, ListingTwiceAppendsUntilCleared)
+{
+    zel::Directory listing(zel::String(folder.path), zel::String("a0.txt"));
+    listing.list(zel::String(folder.path), zel::String("*[1]*"));
+    EXPECT_EQ(names(listing), (std::vector<std::string>{"a0.txt", "a[1].txt"}));
+
+    zel::Directory copy;
+    copy = listing;
+    listing.clear();
+    EXPECT_EQ(listing.getCount(), 0u);
+    EXPECT_EQ(names(copy), (std::vector<std::string>{"a0.txt", "a[1].txt"}));
+}
+
+TEST_F(DirectoryListing, GettersRefuseIndicesPastTheEnd)
+{
+    zel::Directory listing(zel::String(folder.path), zel::String("a0.txt"));
+    EXPECT_THROW(listing.getName(1), std::out_of_range);
+    EXPECT_THROW(listing.getDate(7), std::out_of_range);
+}
+
+TEST_F(DirectoryListing, DateAndTimeAreTheLocalLastWrite)
+{
+    std::tm local{};
+    local.tm_year = 2019 - 1900;
+    local.tm_mon = 2;
+    local.tm_mday = 4;
+    local.tm_hour = 0;
+    local.tm_min = 0;
+    local.tm_sec = 7;
+    local.tm_isdst = -1;
+    const std::time_t when = std::mktime(&local);
+    utimbuf times{when, when};
+    ASSERT_EQ(::utime((folder / "a0.txt").c_str(), &times), 0);
+
+    zel::Directory listing(zel::String(folder.path), zel::String("A0.TXT"));
+    ASSERT_EQ(listing.getCount(), 1u);
+    EXPECT_EQ(listing.getDate(0), 20190304);
+    EXPECT_EQ(listing.getTime(0), 7) << "no leading zeros";
+    EXPECT_EQ(listing.getYear(0), 2019);
+    EXPECT_EQ(listing.getSecond(0), 7);
+}
+
+TEST_F(DirectoryListing, WindowsStyleFolderPathsAreFound)
+{
+    ::mkdir((folder / "Data").c_str(), 0777);
+    ::mkdir((folder / "Data/Historical").c_str(), 0777);
+    writeFile(folder / "Data/Historical/Jasta 11.txt", "x");
+    zel::Directory listing(zel::String(folder.path + "\\data\\HISTORICAL\\"), zel::String("*.*"));
+    ASSERT_EQ(listing.getCount(), 1u);
+    EXPECT_EQ(listing.getSecondName(0), folder.path + "\\data\\HISTORICAL\\Jasta 11.txt");
+    EXPECT_EQ(listing.getSize(0), 1) << "the full path reaches the file";
+}
+
+TEST(DirectoryCreate, MakesOneLevel)
+{
+    TempFolder folder;
+    EXPECT_NE(zel::Directory::create(zel::String(folder / "Vorn")), 0);
+    EXPECT_EQ(zel::Directory::create(zel::String(folder / "Vorn")), 0) << "exists already";
+    EXPECT_EQ(zel::Directory::create(zel::String(folder / "VORN")), 0) << "exists in another case";
+    EXPECT_EQ(zel::Directory::create(zel::String(folder / "a/b")), 0) << "parent missing";
+    EXPECT_NE(zel::Directory::create(zel::String(folder.path + "\\Vorn\\Saves")), 0);
+    EXPECT_TRUE(platformtest::pathExists(folder / "Vorn/Saves"));
+}
+
+} // namespace
