@@ -17,6 +17,7 @@ namespace {
 
 constexpr std::size_t fileSize = 256u << 20;
 constexpr std::size_t chunkSize = 1u << 20;
+constexpr std::size_t readSize = 32u << 10;
 
 // One 256 MiB file of pseudo-random bytes shared by both benchmarks, removed
 // at exit. Both read it from the page cache after the first pass, so the
@@ -67,7 +68,8 @@ private:
 void MD5File(benchmark::State& state)
 {
     const std::string& path = LargeFile::path();
-    std::vector<unsigned char> chunk(chunkSize);
+    // Small reads keep the block being hashed in the first-level caches.
+    std::vector<unsigned char> chunk(readSize);
     for (auto _ : state) {
         std::FILE* file = std::fopen(path.c_str(), "rb");
         if (!file) {
