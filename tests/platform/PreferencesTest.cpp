@@ -1,0 +1,312 @@
+#include "platform/Preferences.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <map>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "TestSupport.h"
+#include "platform/System.h"
+
+namespace {
+
+using platformtest::inChild;
+using platformtest::pathExists;
+using platformtest::readFile;
+using platformtest::ScopedEnv;
+using platformtest::TempFolder;
+using platformtest::writeFile;
+
+std::string field(const std::string& text)
+{
+    const std::uint32_t count = static_cast<std::uint32_t>(text.size()) + 1;
+    std::string out;
+    for (int shift = 0; shift < 32; shift += 8)
+        out += static_cast<char>((count >> shift) & 0xFF);
+    return out + text + std::string(1, '\0');
+}
+
+std::string record(const std::string& key, const std::string& value)
+{
+    return field(key) + field(value);
+}
+
+// The store loads once per process, so every scenario runs in its own child
+// with a fresh user data folder.
+class PreferenceStore : public testing::Test {
+protected:
+    std::string prefsPath() const { return folder / "Vorn/prefs.dat"; }
+
+    std::string run(const std::function<std::string()>& body)
+    {
+        ScopedEnv appData("APPDATA", folder.path.c_str());
+        return inChild(body);
+    }
+
+    TempFolder folder;
+};
+
+#define CHECK(condition)                                                                                           \
+    do {                                                                                                           \
+        if (!(condition))                                                                                          \
+            return std::string("line ") + std::to_string(__LINE__) + ": " #condition;                             \
+    } while (0)
+
+TEST_F(PreferenceStore, SingleRecordIsTheTwelveByteExample)
+{
+    EXPECT_EQ(run([] {
+                  zel::Preferences::set(zel::String("ab"), zel::String(""));
+                  return std::string();
+              }),
+              "");
+    EXPECT_EQ(readFile(prefsPath()), std::string("\x03\0\0\0ab\0\x01\0\0\0\0", 12));
+}
+
+TEST_F(PreferenceStore, RecordsAreWrittenInByteOrderOfTheKeys)
+{
+    EXPECT_EQ(run([] {
+                  for (const char* key : {"mapWestern", "b", "ab", "_Language", "a", "Zeppelin"})
+                      zel::Preferences::set(zel::String(key), zel::String("1"));
+                  return std::string();
+              }),
+              "");
+    EXPECT_EQ(readFile(prefsPath()), record("Zeppelin", "1") + record("_Language", "1") + record("a", "1") +
+                                         record("ab", "1") + record("b", "1") + record("mapWestern", "1"));
+}
+
+TEST_F(PreferenceStore, GetOfAnAbsentKeyCreatesTheFolderButNoFile)
+{
+    EXPECT_EQ(run([] {
+                  CHECK(zel::Preferences::get(zel::String("mapChannel"), zel::String("1")) == "1");
+                  return std::string();
+              }),
+              "");
+    EXPECT_TRUE(pathExists(folder / "Vorn"));
+    EXPECT_FALSE(pathExists(prefsPath()));
+}
+
+TEST_F(PreferenceStore, AnEmptyFileIsAnEmptyTableAndStaysUntilTheNextSet)
+{
+    ::mkdir((folder / "Vorn").c_str(), 0777);
+    writeFile(prefsPath(), "");
+    EXPECT_EQ(run([this] {
+                  CHECK(zel::Preferences::get(zel::String("x"), zel::String("default")) == "default");
+                  CHECK(readFile(prefsPath()).empty());
+                  zel::Preferences::set(zel::String("x"), zel::String("y"));
+                  return std::string();
+              }),
+              "");
+    EXPECT_EQ(readFile(prefsPath()), record("x", "y"));
+}
+
+TEST_F(PreferenceStore, LaterDuplicateWinsAndIsSavedOnce)
+{
+    ::mkdir((folder / "Vorn").c_str(), 0777);
+    writeFile(prefsPath(), record("k", "first") + record("k", "second") + record("a", "1"));
+    EXPECT_EQ(run([] {
+                  CHECK(zel::Preferences::get(zel::String("k"), zel::String("")) == "second");
+                  zel::Preferences::set(zel::String("z"), zel::String("2"));
+                  return std::string();
+              }),
+              "");
+    EXPECT_EQ(readFile(prefsPath()), record("a", "1") + record("k", "second") + record("z", "2"));
+}
+
+TEST_F(PreferenceStore, AValueWithAZeroByteIsWrittenWholeAndReadBackCut)
+{
+    const std::string value("ab\0cd", 5);
+    EXPECT_EQ(run([&] {
+                  zel::Preferences::set(zel::String("k"), zel::String(value));
+                  return std::string();
+              }),
+              "");
+    EXPECT_EQ(readFile(prefsPath()), field("k") + field(value));
+    EXPECT_EQ(run([] {
+                  CHECK(zel::Preferences::get(zel::String("k"), zel::String("")) == "ab");
+                  return std::string();
+              }),
+              "");
+}
+
+TEST_F(PreferenceStore, SuspendedSavesWaitForAFlush)
+{
+    EXPECT_EQ(run([this] {
+                  zel::Preferences::set(zel::String("before"), zel::String("1"));
+                  const std::string saved = readFile(prefsPath());
+                  const bool previous = zel::Preferences::isSaveSuspended();
+                  zel::Preferences::setSaveSuspended(true);
+                  zel::Preferences::set(zel::String("answer__synchandler__a"), zel::String("x"));
+                  zel::Preferences::set(zel::String("answer__synchandler__b"), zel::String("y"));
+                  CHECK(zel::Preferences::get(zel::String("answer__synchandler__b"), zel::String("")) == "y");
+                  CHECK(readFile(prefsPath()) == saved);
+                  zel::Preferences::setSaveSuspended(previous);
+                  CHECK(readFile(prefsPath()) == saved);
+                  CHECK(zel::Preferences::flush());
+                  CHECK(readFile(prefsPath()) == record("answer__synchandler__a", "x") +
+                                                      record("answer__synchandler__b", "y") + record("before", "1"));
+                  return std::string();
+              }),
+              "");
+}
+
+TEST_F(PreferenceStore, SettingTheSameValueRewritesTheFile)
+{
+    EXPECT_EQ(run([this] {
+                  zel::Preferences::set(zel::String("k"), zel::String("v"));
+                  ::unlink(prefsPath().c_str());
+                  zel::Preferences::set(zel::String("k"), zel::String("v"));
+                  CHECK(readFile(prefsPath()) == record("k", "v"));
+                  return std::string();
+              }),
+              "");
+}
+
+TEST_F(PreferenceStore, FlushBeforeAnyUseKeepsTheStoredTable)
+{
+    ::mkdir((folder / "Vorn").c_str(), 0777);
+    writeFile(prefsPath(), record("keep", "me"));
+    EXPECT_EQ(run([] {
+                  zel::Preferences::flush();
+                  return std::string();
+              }),
+              "");
+    EXPECT_EQ(readFile(prefsPath()), record("keep", "me"));
+}
+
+TEST_F(PreferenceStore, AFailedSaveWarnsKeepsTheOldFileAndTheChange)
+{
+    // prefs.dat is a non-empty folder here, so nothing can be renamed over it.
+    ::mkdir((folder / "Vorn").c_str(), 0777);
+    ::mkdir(prefsPath().c_str(), 0777);
+    writeFile(prefsPath() + "/inside", "x");
+    EXPECT_EQ(run([this] {
+                  testing::internal::CaptureStderr();
+                  zel::Preferences::set(zel::String("k"), zel::String("v"));
+                  const std::string log = testing::internal::GetCapturedStderr();
+                  CHECK(log.find("warning: cannot write " + folder.path + "/Vorn/prefs.dat\n") != std::string::npos);
+                  CHECK(zel::Preferences::get(zel::String("k"), zel::String("")) == "v");
+                  CHECK(!zel::Preferences::flush());
+                  return std::string();
+              }),
+              "");
+    EXPECT_EQ(readFile(prefsPath() + "/inside"), "x");
+}
+
+TEST_F(PreferenceStore, EmptyApplicationNameWarnsAndUsesTheRoot)
+{
+    EXPECT_EQ(run([this] {
+                  zel::System::setAppName(zel::String(""));
+                  testing::internal::CaptureStderr();
+                  zel::Preferences::set(zel::String("k"), zel::String("v"));
+                  const std::string log = testing::internal::GetCapturedStderr();
+                  CHECK(log.find("Warning: ZelAppInfo::getAppName() was not set\n") != std::string::npos);
+                  CHECK(readFile(folder / "prefs.dat") == record("k", "v"));
+                  return std::string();
+              }),
+              "");
+}
+
+TEST(PreferencesDecode, BadBytesYieldTheRecordsBeforeThem)
+{
+    const std::string good = record("a", "1") + record("b", "2");
+    struct DecodeCase {
+        const char* title;
+        std::string bytes;
+        std::map<std::string, std::string> expected;
+    };
+    const DecodeCase cases[] = {
+        {"whole", good, {{"a", "1"}, {"b", "2"}}},
+        {"cut inside a key count", good + std::string("\x05\0", 2), {{"a", "1"}, {"b", "2"}}},
+        {"cut inside the key", good + field("ccc").substr(0, 6), {{"a", "1"}, {"b", "2"}}},
+        {"value missing", good + field("c"), {{"a", "1"}, {"b", "2"}}},
+        {"cut inside the value", good + field("c") + field("value").substr(0, 7), {{"a", "1"}, {"b", "2"}}},
+        {"count runs past the end", std::string("\xFF\xFF\xFF\xFF", 4) + "abc", {}},
+        {"count one past the end", std::string("\x05\0\0\0abc\0", 8), {}},
+        {"count zero", std::string(4, '\0') + field("v"), {{"", "v"}}},
+        {"no zero byte inside the count", std::string("\x02\0\0\0ab", 6) + field("v"), {{"ab", "v"}}},
+        {"text up to its first zero byte", field(std::string("k\0junk", 6)) + field("v"), {{"k", "v"}}},
+    };
+    for (const DecodeCase& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::map<zel::String, zel::String> table;
+        zel::Preferences::decode(c.bytes, table);
+        std::map<std::string, std::string> got;
+        for (const auto& entry : table)
+            got[entry.first.getText()] = entry.second.getText();
+        EXPECT_EQ(got, c.expected);
+    }
+}
+
+// Strictly parses a whole prefs.dat: every field complete, nothing left over.
+bool parseExactly(const std::string& bytes, std::map<std::string, std::string>& table)
+{
+    std::size_t pos = 0;
+    std::string previousKey;
+    bool first = true;
+    while (pos < bytes.size()) {
+        std::string texts[2];
+        for (std::string& text : texts) {
+            if (bytes.size() - pos < 4)
+                return false;
+            std::uint32_t count = 0;
+            for (int i = 3; i >= 0; --i)
+                count = (count << 8) | static_cast<unsigned char>(bytes[pos + static_cast<std::size_t>(i)]);
+            if (count == 0 || count > bytes.size() - pos - 4 || bytes[pos + 4 + count - 1] != '\0')
+                return false;
+            text = bytes.substr(pos + 4, count - 1);
+            pos += 4 + count;
+        }
+        if (!first && !(previousKey < texts[0]))
+            return false;
+        first = false;
+        previousKey = texts[0];
+        table[texts[0]] = texts[1];
+    }
+    return true;
+}
+
+std::size_t payloadLength(int counter)
+{
+    return counter % 2 == 0 ? 20000 : static_cast<std::size_t>(counter % 97);
+}
+
+TEST_F(PreferenceStore, AKilledSaverLeavesTheOldOrTheNewFileNeverAShortOne)
+{
+    ScopedEnv appData("APPDATA", folder.path.c_str());
+    std::mt19937 random(20240611);
+    int checked = 0;
+    for (int round = 0; round < 40; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int start = zel::Preferences::get(zel::String("counter"), zel::String("0")).toInt();
+            for (int counter = start + 1;; ++counter) {
+                zel::Preferences::setSaveSuspended(true);
+                zel::Preferences::set(zel::String("counter"), zel::String(counter));
+                zel::Preferences::set(zel::String("payload"), zel::String(std::string(payloadLength(counter), 'p')));
+                zel::Preferences::flush();
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 20000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+
+        if (!pathExists(prefsPath()))
+            continue;
+        std::map<std::string, std::string> table;
+        const std::string bytes = readFile(prefsPath());
+        ASSERT_TRUE(parseExactly(bytes, table)) << "round " << round << ": damaged file of " << bytes.size() << " bytes";
+        ASSERT_EQ(table.size(), 2u);
+        const int counter = std::atoi(table["counter"].c_str());
+        EXPECT_EQ(table["payload"].size(), payloadLength(counter)) << "round " << round;
+        ++checked;
+    }
+    EXPECT_GT(checked, 30);
+}
+
+} // namespace
