@@ -1,5 +1,6 @@
 #include "foundation/Matrix.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <iostream>
@@ -13,9 +14,20 @@
 namespace zel {
 namespace {
 
+// In size_t: width * height and y * width + x may not fit an int.
+std::size_t elementCount(int width, int height)
+{
+    return static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+}
+
+std::size_t elementIndex(int x, int y, int width)
+{
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+}
+
 float* allocate(int width, int height)
 {
-    std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    std::size_t count = elementCount(width, height);
     return count ? new float[count]() : nullptr;
 }
 
@@ -34,8 +46,7 @@ Matrix::Matrix(const Vertex& v) : Matrix(1, 3)
 
 Matrix::Matrix(const Matrix& other) : Matrix(other.width, other.height)
 {
-    for (int i = 0; i < width * height; ++i)
-        data[i] = other.data[i];
+    std::copy(other.data, other.data + elementCount(width, height), data);
 }
 
 Matrix& Matrix::operator=(const Matrix& other)
@@ -72,18 +83,17 @@ bool Matrix::contains(int x, int y) const
 void Matrix::set(int x, int y, float value)
 {
     if (contains(x, y))
-        data[y * width + x] = value;
+        data[elementIndex(x, y, width)] = value;
 }
 
 float Matrix::get(int x, int y) const
 {
-    return contains(x, y) ? data[y * width + x] : 0.0f;
+    return contains(x, y) ? data[elementIndex(x, y, width)] : 0.0f;
 }
 
 void Matrix::setZero()
 {
-    for (int i = 0; i < width * height; ++i)
-        data[i] = 0.0f;
+    std::fill(data, data + elementCount(width, height), 0.0f);
 }
 
 Matrix Matrix::operator+(const Matrix& b) const
