@@ -25,42 +25,29 @@ const char* const nameListFiles[8] = {
 const char saveSignature[4] = {'V', 'O', 'R', 'N'};
 const std::uint32_t saveVersion = 2;
 
-template <typename T>
-void appendBytes(std::vector<std::uint8_t>& out, const T& value)
-{
-    const std::uint8_t* bytes = reinterpret_cast<const std::uint8_t*>(&value);
-    out.insert(out.end(), bytes, bytes + sizeof(T));
-}
-
+// Reads a save straight into its records, never past the bytes the file
+// really has: every count is checked against them before anything is allocated.
 template <typename Record>
-void appendRecords(std::vector<std::uint8_t>& out, const std::vector<Record>& records)
+void writeRecords(zel::AtomicFile& out, const std::vector<Record>& records)
 {
-    appendBytes(out, static_cast<std::uint32_t>(records.size()));
-    if (!records.empty()) {
-        const std::uint8_t* bytes = reinterpret_cast<const std::uint8_t*>(records.data());
-        out.insert(out.end(), bytes, bytes + records.size() * sizeof(Record));
-    }
+    const std::uint32_t count = static_cast<std::uint32_t>(records.size());
+    out.write(&count, sizeof count);
+    if (count > 0)
+        out.write(records.data(), records.size() * sizeof(Record));
 }
 
-// Reads from the bytes that are really there, never past them.
 class SaveReader {
 public:
-    SaveReader(const std::uint8_t* data, std::size_t size) : data(data), size(size) {}
+    SaveReader(zel::File& file, std::size_t size) : file(file), size(size) {}
 
     std::size_t remaining() const { return size - offset; }
-    std::size_t position() const { return offset; }
 
     template <typename T>
     bool take(T& value)
     {
-        if (remaining() < sizeof(T))
-            return false;
-        std::memcpy(&value, data + offset, sizeof(T));
-        offset += sizeof(T);
-        return true;
+        return takeBytes(&value, sizeof(T));
     }
 
-    // The count is checked against the bytes left before anything is allocated.
     template <typename Record>
     bool takeRecords(std::vector<Record>& records, const char* what, std::string& reason)
     {
@@ -75,15 +62,28 @@ public:
             return false;
         }
         records.resize(count);
-        if (count > 0) {
-            std::memcpy(records.data(), data + offset, count * sizeof(Record));
-            offset += count * sizeof(Record);
+        if (!takeBytes(records.data(), count * sizeof(Record))) {
+            reason = std::string("it could not be read in its ") + what;
+            return false;
         }
         return true;
     }
 
 private:
-    const std::uint8_t* data;
+    bool takeBytes(void* buffer, std::size_t length)
+    {
+        if (length > remaining())
+            return false;
+        if (length == 0)
+            return true;
+        // The file may have shrunk since it was measured: the read then fails.
+        if (file.read(buffer, static_cast<unsigned>(length)))
+            return false;
+        offset += length;
+        return true;
+    }
+
+    zel::File& file;
     std::size_t size;
     std::size_t offset = 0;
 };
@@ -142,31 +142,31 @@ bool validate(SaveContents& save, std::string& reason)
         forceTerminated(squadron.idText);
         forceTerminated(squadron.baseTown);
         forceTerminated(squadron.startDate);
-        const std::string where = "squadron " + std::to_string(i);
+        auto where = [i] { return "squadron " + std::to_string(i); };
         if (squadron.rosterCount > 32) {
-            reason = where + " has a roster of " + std::to_string(squadron.rosterCount) + " of at most 32 pilots";
+            reason = where() + " has a roster of " + std::to_string(squadron.rosterCount) + " of at most 32 pilots";
             return false;
         }
         if (!indexValid(squadron.historicalSquadron, historicalSquadronCount)) {
-            reason = where + " names historical squadron " + std::to_string(squadron.historicalSquadron);
+            reason = where() + " names historical squadron " + std::to_string(squadron.historicalSquadron);
             return false;
         }
         if (!indicesValid(squadron.roster, pilotCount)) {
-            reason = where + " has a pilot outside the " + std::to_string(pilotCount) + " pilots in its roster";
+            reason = where() + " has a pilot outside the " + std::to_string(pilotCount) + " pilots in its roster";
             return false;
         }
     }
     for (std::size_t i = 0; i < pilotCount; ++i) {
         PilotRecord& pilot = save.pilots[i];
         forceTerminated(pilot.name);
-        const std::string where = "pilot " + std::to_string(i);
+        auto where = [i] { return "pilot " + std::to_string(i); };
         if (!indexValid(pilot.squadron, squadronCount)) {
-            reason = where + " serves in squadron " + std::to_string(pilot.squadron) + " of " +
+            reason = where() + " serves in squadron " + std::to_string(pilot.squadron) + " of " +
                      std::to_string(squadronCount);
             return false;
         }
         if (!indexValid(pilot.historicalPilot, historicalPilotCount)) {
-            reason = where + " names historical pilot " + std::to_string(pilot.historicalPilot);
+            reason = where() + " names historical pilot " + std::to_string(pilot.historicalPilot);
             return false;
         }
     }
@@ -188,13 +188,13 @@ bool validate(SaveContents& save, std::string& reason)
         forceTerminated(record.name);
         forceTerminated(record.reservedText71);
         forceTerminated(record.reservedText83);
-        const std::string where = "historical pilot " + std::to_string(i);
+        auto where = [i] { return "historical pilot " + std::to_string(i); };
         if (!indexValid(record.careerPilot, pilotCount)) {
-            reason = where + " names career pilot " + std::to_string(record.careerPilot);
+            reason = where() + " names career pilot " + std::to_string(record.careerPilot);
             return false;
         }
         if (!indicesValid(record.eventLines, lineCount)) {
-            reason = where + " names a line outside the " + std::to_string(lineCount) + " event lines";
+            reason = where() + " names a line outside the " + std::to_string(lineCount) + " event lines";
             return false;
         }
     }
@@ -216,9 +216,9 @@ void logRefusal(const zel::String& name, const zel::String& message)
 }
 
 // Parses and validates the whole image; the result is usable only when true.
-bool parseSave(const std::uint8_t* data, std::size_t size, const zel::String& name, SaveContents& save)
+bool readSave(zel::File& file, std::size_t size, const zel::String& name, SaveContents& save)
 {
-    SaveReader reader(data, size);
+    SaveReader reader(file, size);
     char signature[4] = {};
     if (!reader.take(signature) || std::memcmp(signature, saveSignature, 4) != 0) {
         logRefusal(name, " is no save game");
@@ -361,24 +361,21 @@ bool Database::storeFile(const zel::String& name) const
     const zel::String path = savePath(name);
     zel::Log::log("Database", zel::String("storeFile") + path, 4);
 
-    std::vector<std::uint8_t> image;
-    image.reserve(72 + squadrons.size() * sizeof(SquadronRecord) + pilots.size() * sizeof(PilotRecord) +
-                  eventLines.size() * sizeof(EventLineRecord) +
-                  historicalSquadrons.size() * sizeof(HistoricalSquadronRecord) +
-                  historicalPilots.size() * sizeof(HistoricalPilotRecord));
-    image.insert(image.end(), saveSignature, saveSignature + 4);
-    appendBytes(image, saveVersion);
-    for (std::int32_t word : {playerPilot, year, month, day, reserved1, reserved2, careerSeed})
-        appendBytes(image, word);
-    appendRecords(image, squadrons);
-    appendRecords(image, pilots);
-    appendRecords(image, eventLines);
-    appendRecords(image, historicalSquadrons);
-    appendRecords(image, historicalPilots);
-    for (std::int32_t word : {nextInvitationYear, nextInvitationMonth, invitingSquadron, lastInvitingSquadron})
-        appendBytes(image, word);
-
-    if (!zel::AtomicFile::replace(path, image.data(), image.size())) {
+    // One write per item: the file is written unbuffered.
+    zel::AtomicFile out(path);
+    std::int32_t header[9] = {0, 0, playerPilot, year, month, day, reserved1, reserved2, careerSeed};
+    std::memcpy(&header[0], saveSignature, 4);
+    std::memcpy(&header[1], &saveVersion, 4);
+    out.write(header, sizeof header);
+    writeRecords(out, squadrons);
+    writeRecords(out, pilots);
+    writeRecords(out, eventLines);
+    writeRecords(out, historicalSquadrons);
+    writeRecords(out, historicalPilots);
+    const std::int32_t invitation[4] = {nextInvitationYear, nextInvitationMonth, invitingSquadron,
+                                        lastInvitingSquadron};
+    out.write(invitation, sizeof invitation);
+    if (!out.commit()) {
         zel::Log::log("Database", zel::String("Could not write the save game ") + path +
                                       "; the previous save is kept",
                       2);
@@ -390,25 +387,13 @@ bool Database::storeFile(const zel::String& name) const
 bool Database::loadFile(const zel::String& name)
 {
     const zel::String path = savePath(name);
-    std::vector<std::uint8_t> bytes;
-    {
-        zel::File file(path, 0);
-        if (!file.hasError()) {
-            const int size = file.getSize();
-            if (size > 0) {
-                bytes.resize(static_cast<std::size_t>(size));
-                file.read(bytes.data(), static_cast<unsigned>(size));
-            }
-            file.close();
-        }
-        // A missing, unreadable or empty file reads as a zero signature.
-        if (file.hasError())
-            bytes.clear();
-    }
-
+    // A missing or unreadable file has no bytes, so it reads as no save game.
+    zel::File file(path, 0);
+    const int size = file.hasError() ? 0 : file.getSize();
     SaveContents save;
-    if (!parseSave(bytes.data(), bytes.size(), name, save))
+    if (!readSave(file, size > 0 ? static_cast<std::size_t>(size) : 0, name, save))
         return false;
+    file.close();
 
     playerPilot = save.header[0];
     year = save.header[1];

@@ -1,0 +1,149 @@
+// Save and load of a large career against plain fwrite/fread of the same bytes.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "career/Database.h"
+#include "platform/Path.h"
+#include "platform/System.h"
+
+namespace {
+
+const char* const saveName = "Saves/savegame_v03.vorn";
+
+// One career for the whole run: 400 squadrons of 12 pilots plus 200 more
+// pilots as aces' career pilots, with the historical records of a real career.
+struct LargeCareer {
+    LargeCareer()
+    {
+        char pattern[] = "/tmp/vorn-bench-XXXXXX";
+        if (mkdtemp(pattern) == nullptr)
+            std::abort();
+        folder = pattern;
+        setenv("APPDATA", folder.c_str(), 1);
+
+        for (int l = 0; l < 3000; ++l) {
+            EventLineRecord line{};
+            std::snprintf(line.text, sizeof line.text, "date=1917%04d action=join unit=101%03d", l % 1300, l % 400);
+            db.eventLines.push_back(line);
+        }
+        for (int h = 0; h < 150; ++h) {
+            HistoricalSquadronRecord record{};
+            std::snprintf(record.name, sizeof record.name, "%d", 101000 + h);
+            for (int i = 0; i < 256; ++i)
+                record.eventLines[i] = i < 15 ? (h * 15 + i) % 3000 : -1;
+            db.historicalSquadrons.push_back(record);
+        }
+        for (int s = 0; s < 400; ++s) {
+            SquadronRecord squadron{};
+            std::snprintf(squadron.baseTown, sizeof squadron.baseTown, "Town %d", s);
+            squadron.country = s % 2 ? 101 : 501;
+            squadron.historicalSquadron = static_cast<std::int16_t>(s < 150 ? s : -1);
+            squadron.rosterCount = 12;
+            for (int i = 0; i < 32; ++i)
+                squadron.roster[i] = i < 12 ? s * 12 + i : -1;
+            db.squadrons.push_back(squadron);
+        }
+        for (int p = 0; p < 5000; ++p) {
+            PilotRecord pilot{};
+            std::snprintf(pilot.name, sizeof pilot.name, "Pilot %d", p);
+            pilot.squadron = p < 4800 ? p / 12 : p % 400;
+            pilot.alive = 1;
+            pilot.historicalPilot = -1;
+            db.pilots.push_back(pilot);
+        }
+        for (int h = 0; h < 200; ++h) {
+            HistoricalPilotRecord record{};
+            record.careerPilot = 4800 + h;
+            for (int i = 0; i < 256; ++i)
+                record.eventLines[i] = i < 10 ? (h * 10 + i) % 3000 : -1;
+            db.historicalPilots.push_back(record);
+            db.pilots[4800 + h].historicalPilot = h;
+        }
+        db.invitingSquadron = -2;
+        db.lastInvitingSquadron = -2;
+        if (!db.storeFile(saveName))
+            std::abort();
+        path = zel::Path::toNative(zel::System::getDataFolder() + saveName);
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        bytes.resize(static_cast<std::size_t>(size()));
+        if (file == nullptr || std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
+            std::abort();
+        std::fclose(file);
+        plainPath = folder + "/plain.bin";
+    }
+
+    long size() const
+    {
+        return static_cast<long>(72 + 360 * db.squadrons.size() + 88 * db.pilots.size() +
+                                  269 * db.eventLines.size() + 1168 * db.historicalSquadrons.size() +
+                                  1120 * db.historicalPilots.size());
+    }
+
+    Database db;
+    std::string folder;
+    std::string path;
+    std::string plainPath;
+    std::vector<char> bytes;
+};
+
+LargeCareer& career()
+{
+    static LargeCareer instance;
+    return instance;
+}
+
+void BM_StoreCareer(benchmark::State& state)
+{
+    LargeCareer& c = career();
+    for (auto _ : state)
+        if (!c.db.storeFile(saveName))
+            state.SkipWithError("store failed");
+    state.SetBytesProcessed(state.iterations() * c.size());
+}
+
+void BM_LoadCareer(benchmark::State& state)
+{
+    LargeCareer& c = career();
+    for (auto _ : state)
+        if (!c.db.loadFile(saveName))
+            state.SkipWithError("load failed");
+    state.SetBytesProcessed(state.iterations() * c.size());
+}
+
+// The floor: the same bytes with plain stdio, no temporary file, no sync.
+void BM_PlainFwrite(benchmark::State& state)
+{
+    LargeCareer& c = career();
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(c.plainPath.c_str(), "wb");
+        std::fwrite(c.bytes.data(), 1, c.bytes.size(), file);
+        std::fclose(file);
+    }
+    state.SetBytesProcessed(state.iterations() * c.size());
+}
+
+void BM_PlainFread(benchmark::State& state)
+{
+    LargeCareer& c = career();
+    std::vector<char> buffer(c.bytes.size());
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(c.path.c_str(), "rb");
+        benchmark::DoNotOptimize(std::fread(buffer.data(), 1, buffer.size(), file));
+        std::fclose(file);
+    }
+    state.SetBytesProcessed(state.iterations() * c.size());
+}
+
+BENCHMARK(BM_StoreCareer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainFwrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadCareer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainFread)->Unit(benchmark::kMillisecond);
+
+} // namespace
