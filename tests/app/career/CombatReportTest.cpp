@@ -29,6 +29,18 @@ TEST(CombatReportTest, ListingsStartEmpty)
     EXPECT_EQ(CombatReport::logFolderNow.getCount(), 0u);
 }
 
+TEST(CombatReportTest, NewEntryPointsNowhere)
+{
+    const CombatReportEntry entry;
+    for (std::int32_t index : {entry.bodyId, entry.shotDownBy, entry.shotDownByOwn, entry.careerPilot})
+        EXPECT_EQ(index, -1);
+    EXPECT_EQ(entry.skill, -1);
+    EXPECT_EQ(entry.careerKills, -1);
+    EXPECT_EQ(entry.careerMissions, -1);
+    EXPECT_EQ(entry.dead, 0);
+    EXPECT_EQ(entry.damage, 0.0f);
+}
+
 TEST(CombatReportTest, CopiedEntryOwnsItsLists)
 {
     CombatReportEntry entry;
