@@ -1,6 +1,9 @@
 #include "career/EntireFile.h"
 
+#include <string>
+
 #include "foundation/Log.h"
+#include "platform/AtomicFile.h"
 #include "platform/File.h"
 
 EntireFile::EntireFile() = default;
@@ -34,19 +37,20 @@ bool EntireFile::appendFile(const zel::String& name)
 
 bool EntireFile::storeFile(const zel::String& name) const
 {
-    zel::File file(name, 1);
-    if (file.hasError())
+    if (name.isEmpty()) {
+        zel::File reportsTheEmptyName(name, 1);
         return false;
-    static const char lineEnd[2] = {13, 10};
-    for (const zel::String& line : lines) {
-        // A zero-byte write counts as a failure in the file layer, so an empty
-        // line (only insertLine makes one) writes just its line end.
-        if (line.length() > 0)
-            file.write(line.c_str(), static_cast<unsigned>(line.length()));
-        file.write(lineEnd, 2);
     }
-    file.close();
-    return !file.hasError();
+    // The generated mission goes through here: written to a temporary file and
+    // renamed, so the simulator never finds half a mission.
+    std::string content;
+    for (const zel::String& line : lines) {
+        content += line.getText();
+        content += "\r\n";
+    }
+    zel::AtomicFile file(name);
+    file.write(content.data(), content.size());
+    return file.commit();
 }
 
 void EntireFile::insertLine(int index, const zel::String& line)

@@ -14,7 +14,8 @@ public:
 
     bool loadFile(const zel::String& name);
     bool appendFile(const zel::String& name);
-    // Every line ends in CR LF, the last one too.
+    // Every line ends in CR LF, the last one too. Replaces the file whole
+    // through a temporary file; false, with the old file kept, on any failure.
     bool storeFile(const zel::String& name) const;
 
     // An index outside 0..count is ignored: the line is not inserted.

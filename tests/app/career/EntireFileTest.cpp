@@ -120,6 +120,17 @@ TEST_F(EntireFileTest, StoresEveryLineWithCrLf)
     EXPECT_FALSE(file.storeFile(path("no/such/folder/out.txt").c_str()));
 }
 
+TEST_F(EntireFileTest, FailedStoreKeepsTheOldFile)
+{
+    write("mission.txt", "old mission\r\n");
+    ASSERT_EQ(std::system(("mkdir '" + path("mission.txt") + ".tmp'").c_str()), 0);
+    EntireFile file;
+    file.insertLine(0, "new mission");
+    EXPECT_FALSE(file.storeFile(path("mission.txt").c_str()));
+    EXPECT_EQ(read("mission.txt"), "old mission\r\n");
+    EXPECT_FALSE(file.storeFile(""));
+}
+
 TEST_F(EntireFileTest, AnInsertedEmptyLineIsStoredWithoutError)
 {
     EntireFile file;
