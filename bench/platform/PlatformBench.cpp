@@ -1,0 +1,96 @@
+// Folder listing of the finish-mission screen's scan against find(1), and the
+// cost of a preference change, which rewrites the whole file.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/Directory.h"
+#include "platform/Preferences.h"
+
+namespace {
+
+// 10,000 files, 500 of them mission logs named like the simulator's.
+const std::string& logFolder()
+{
+    static const std::string folder = [] {
+        char pattern[] = "/tmp/zelbenchXXXXXX";
+        std::string made = ::mkdtemp(pattern);
+        for (int i = 0; i < 10000; ++i) {
+            char name[96];
+            if (i % 20 == 0)
+                std::snprintf(name, sizeof name, "/missionReport(2024-01-%02d_10-%02d-%02d)[0].txt", i % 28 + 1,
+                              i / 60 % 60, i % 60);
+            else
+                std::snprintf(name, sizeof name, "/missionReport(2024-01-%02d_10-%02d-%02d)[%d].txt", i % 28 + 1,
+                              i / 60 % 60, i % 60, i % 20);
+            std::string path = made + name;
+            if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+                std::fputs("T:0 AType:15 VER:17\n", f);
+                std::fclose(f);
+            }
+        }
+        return made;
+    }();
+    return folder;
+}
+
+void ListMissionLogs(benchmark::State& state)
+{
+    const zel::String folder(logFolder());
+    unsigned found = 0;
+    for (auto _ : state) {
+        zel::Directory listing;
+        listing.list(folder, zel::String("*[0]*.txt"));
+        found = listing.getCount();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["matches"] = found;
+}
+BENCHMARK(ListMissionLogs)->Unit(benchmark::kMillisecond);
+
+void FindMissionLogs(benchmark::State& state)
+{
+    const std::string command = "find '" + logFolder() + "' -maxdepth 1 -name '*\\[0\\]*.txt'";
+    unsigned found = 0;
+    for (auto _ : state) {
+        found = 0;
+        std::FILE* pipe = ::popen(command.c_str(), "r");
+        char line[512];
+        while (std::fgets(line, sizeof line, pipe))
+            ++found;
+        ::pclose(pipe);
+    }
+    state.counters["matches"] = found;
+}
+BENCHMARK(FindMissionLogs)->Unit(benchmark::kMillisecond);
+
+void SetOnePreferenceOfThousand(benchmark::State& state)
+{
+    static const std::string home = [] {
+        char pattern[] = "/tmp/zelbenchprefsXXXXXX";
+        std::string made = ::mkdtemp(pattern);
+        ::setenv("APPDATA", made.c_str(), 1);
+        zel::Preferences::setSaveSuspended(true);
+        for (int i = 0; i < 1000; ++i)
+            zel::Preferences::set(zel::String("__localflag__MenuConfigurationPlanes1__") + i, zel::String("1"));
+        zel::Preferences::setSaveSuspended(false);
+        zel::Preferences::flush();
+        return made;
+    }();
+    int i = 0;
+    for (auto _ : state) {
+        zel::Preferences::set(zel::String("__localflag__MenuConfigurationPlanes1__") + (i % 1000),
+                              zel::String(i % 2 ? "1" : "0"));
+        ++i;
+    }
+    struct stat info;
+    if (::stat((home + "/Vorn/prefs.dat").c_str(), &info) == 0)
+        state.counters["fileBytes"] = static_cast<double>(info.st_size);
+}
+BENCHMARK(SetOnePreferenceOfThousand)->Unit(benchmark::kMillisecond);
+
+} // namespace
