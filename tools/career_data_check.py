@@ -365,8 +365,10 @@ def check_history(data_dir, report):
             counts[country] += 1
         if not has_proper_name(int(name)):
             report.add(where, 0, "id %s has no proper squadron name" % name)
-        if not any(key == b"date" for _, _, line in lines for key, _ in words(line)):
-            report.add(where, 0, "no date= line: the squadron never enters the war")
+        # A start date needs more than three characters; shorter values are passed over.
+        if not any(key == b"date" and len(value) > 3
+                   for _, _, line in lines for key, value in words(line)):
+            report.add(where, 0, "no usable date= value: the squadron never enters the war")
         if not any(key == b"aircraft" for _, _, line in lines for key, _ in words(line)):
             report.add(where, 0, "no aircraft= line: the squadron flies no type")
         for file, number, line in lines:
