@@ -7,18 +7,39 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/Directory.h"
 #include "platform/Preferences.h"
 
 namespace {
 
+// Folders made for a run, removed when it ends.
+struct Scratch {
+    ~Scratch()
+    {
+        for (const std::string& folder : folders)
+            std::system(("rm -rf '" + folder + "'").c_str());
+    }
+    std::vector<std::string> folders;
+};
+
+std::string makeScratchFolder(const char* stem)
+{
+    static Scratch scratch;
+    std::string pattern = std::string("/tmp/") + stem + "XXXXXX";
+    const char* made = ::mkdtemp(&pattern[0]);
+    if (made == nullptr)
+        std::abort();
+    scratch.folders.push_back(made);
+    return made;
+}
+
 // 10,000 files, 500 of them mission logs named like the simulator's.
 const std::string& logFolder()
 {
     static const std::string folder = [] {
-        char pattern[] = "/tmp/zelbenchXXXXXX";
-        std::string made = ::mkdtemp(pattern);
+        const std::string made = makeScratchFolder("zelbenchlogs");
         for (int i = 0; i < 10000; ++i) {
             char name[96];
             if (i % 20 == 0)
@@ -71,8 +92,7 @@ BENCHMARK(FindMissionLogs)->Unit(benchmark::kMillisecond);
 void SetOnePreferenceOfThousand(benchmark::State& state)
 {
     static const std::string home = [] {
-        char pattern[] = "/tmp/zelbenchprefsXXXXXX";
-        std::string made = ::mkdtemp(pattern);
+        const std::string made = makeScratchFolder("zelbenchprefs");
         ::setenv("APPDATA", made.c_str(), 1);
         zel::Preferences::setSaveSuspended(true);
         for (int i = 0; i < 1000; ++i)
