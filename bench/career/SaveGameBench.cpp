@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,12 @@ struct LargeCareer {
         plainPath = folder + "/plain.bin";
     }
 
+    ~LargeCareer()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
     long size() const
     {
         return static_cast<long>(72 + 360 * db.squadrons.size() + 88 * db.pilots.size() +
@@ -129,6 +136,23 @@ void BM_PlainFwrite(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * c.size());
 }
 
+// The floor of a write that survives a crash: the same bytes with stdio, then
+// fsync and rename, as the save does through its temporary file.
+void BM_PlainFwriteSynced(benchmark::State& state)
+{
+    LargeCareer& c = career();
+    const std::string temporary = c.plainPath + ".tmp";
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(temporary.c_str(), "wb");
+        std::fwrite(c.bytes.data(), 1, c.bytes.size(), file);
+        std::fflush(file);
+        fsync(fileno(file));
+        std::fclose(file);
+        std::rename(temporary.c_str(), c.plainPath.c_str());
+    }
+    state.SetBytesProcessed(state.iterations() * c.size());
+}
+
 void BM_PlainFread(benchmark::State& state)
 {
     LargeCareer& c = career();
@@ -143,6 +167,7 @@ void BM_PlainFread(benchmark::State& state)
 
 BENCHMARK(BM_StoreCareer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainFwrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainFwriteSynced)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadCareer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainFread)->Unit(benchmark::kMillisecond);
 
