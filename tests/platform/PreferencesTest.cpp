@@ -278,35 +278,41 @@ TEST_F(PreferenceStore, AKilledSaverLeavesTheOldOrTheNewFileNeverAShortOne)
 {
     ScopedEnv appData("APPDATA", folder.path.c_str());
     std::mt19937 random(20240611);
-    int checked = 0;
     for (int round = 0; round < 40; ++round) {
+        int started[2];
+        ASSERT_EQ(::pipe(started), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            ::close(started[0]);
             const int start = zel::Preferences::get(zel::String("counter"), zel::String("0")).toInt();
             for (int counter = start + 1;; ++counter) {
                 zel::Preferences::setSaveSuspended(true);
                 zel::Preferences::set(zel::String("counter"), zel::String(counter));
                 zel::Preferences::set(zel::String("payload"), zel::String(std::string(payloadLength(counter), 'p')));
                 zel::Preferences::flush();
+                if (counter == start + 1 && ::write(started[1], "s", 1) != 1)
+                    ::_exit(1);
             }
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 20000));
+        ::close(started[1]);
+        // Kill somewhere in the saves that follow the first one, however slow
+        // the disk is at the moment.
+        char signal = 0;
+        ASSERT_EQ(::read(started[0], &signal, 1), 1);
+        ::close(started[0]);
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 15000));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
 
-        if (!pathExists(prefsPath()))
-            continue;
         std::map<std::string, std::string> table;
         const std::string bytes = readFile(prefsPath());
         ASSERT_TRUE(parseExactly(bytes, table)) << "round " << round << ": damaged file of " << bytes.size() << " bytes";
         ASSERT_EQ(table.size(), 2u);
         const int counter = std::atoi(table["counter"].c_str());
         EXPECT_EQ(table["payload"].size(), payloadLength(counter)) << "round " << round;
-        ++checked;
     }
-    EXPECT_GT(checked, 30);
 }
 
 } // namespace
