@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <ctime>
 #include <dirent.h>
-#include <fcntl.h>
 #include <iostream>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "foundation/Log.h"
 #include "platform/Path.h"
@@ -15,20 +13,12 @@
 namespace zel {
 namespace {
 
-// Size and time come from opening the entry, as for any file; a folder, or an
-// entry that cannot be opened, keeps zeros. O_NONBLOCK: a FIFO must not hang
-// the listing.
+// Size and time come from stat; a folder, or an entry that cannot be
+// examined, keeps zeros.
 void describe(Directory::Entry& entry, const std::string& nativePath)
 {
-    const int descriptor = ::open(nativePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat info;
-    if (descriptor < 0) {
-        entry.isDirectory = ::stat(nativePath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-        return;
-    }
-    const bool known = ::fstat(descriptor, &info) == 0;
-    ::close(descriptor);
-    if (!known)
+    if (::stat(nativePath.c_str(), &info) != 0)
         return;
     if (S_ISDIR(info.st_mode)) {
         entry.isDirectory = true;
