@@ -57,9 +57,12 @@ TEST_F(DirectoryListing, MissionLogPatternFindsBracketNamesSortedByBytes)
 
 TEST_F(DirectoryListing, EveryNameForStarDotStarWithoutDotEntries)
 {
+    // Bytes above 127 sort after ASCII: the order is unsigned.
+    writeFile(folder / "\xC3\xA9t\xC3\xA9", "x");
     zel::Directory listing;
     EXPECT_TRUE(listing.list(zel::String(folder.path), zel::String("*.*")));
-    EXPECT_EQ(names(listing), (std::vector<std::string>{"B[0].TXT", "a0.txt", "a[0].txt", "a[1].txt", "c[0].txt"}));
+    EXPECT_EQ(names(listing), (std::vector<std::string>{"B[0].TXT", "a0.txt", "a[0].txt", "a[1].txt", "c[0].txt",
+                                                        "\xC3\xA9t\xC3\xA9"}));
 }
 
 TEST_F(DirectoryListing, TrailingBackslashGivesTheSameListing)
