@@ -1,0 +1,354 @@
+#include "importskins/ImportSkinCSV.h"
+
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "foundation/Log.h"
+#include "foundation/Math.h"
+#include "platform/File.h"
+
+namespace {
+
+const char* const TAG = "ImportSkinCSV";
+const int MIN_FIELDS = 8;
+const int MAX_LINES = 256;
+
+void log(const zel::String& message)
+{
+    zel::Log::log(TAG, message, 5);
+}
+
+bool isUpper(unsigned char c)
+{
+    return c >= 'A' && c <= 'Z';
+}
+
+bool endsWord(unsigned char c)
+{
+    return c == ' ' || c == '.' || c == '-';
+}
+
+zel::String digitsOf(const zel::String& field)
+{
+    std::string digits;
+    for (char c : field.getText()) {
+        if (c >= '0' && c <= '9')
+            digits += c;
+    }
+    return zel::String(digits);
+}
+
+int countMarks(const zel::String& name)
+{
+    int marks = 0;
+    for (char c : name.getText()) {
+        if (c == '.' || c == '-')
+            ++marks;
+    }
+    return marks;
+}
+
+template <typename Record>
+Record emptyRecord()
+{
+    Record record;
+    std::memset(&record, 0, sizeof record);
+    for (std::int32_t& index : record.eventLines)
+        index = -1;
+    return record;
+}
+
+} // namespace
+
+ImportSkinCSV::ImportSkinCSV(const zel::String& tableName)
+{
+    log("init");
+    loadTable(tableName);
+    process();
+}
+
+ImportSkinCSV::~ImportSkinCSV() = default;
+
+void ImportSkinCSV::loadTable(zel::String fileName)
+{
+    EntireFile loaded(fileName);
+    table = loaded;
+    for (int i = 0; i < table.getLineCount(); ++i)
+        parseRows(table.getLine(i), rows);
+}
+
+void ImportSkinCSV::parseRows(const zel::String& text, std::vector<Row>& result)
+{
+    std::string field;
+    Row row;
+    bool quoting = false;
+    bool rowEnded = false;
+    const auto endField = [&]() {
+        row.push_back(zel::String(field).trim(' '));
+        field.clear();
+    };
+    for (char c : text.getText()) {
+        if (c == '\r' || c == '\n') {
+            if (quoting) {
+                field += c;
+            } else if (!rowEnded) {
+                endField();
+                result.push_back(row);
+                row.clear();
+                rowEnded = true;
+            }
+        } else if (c == '"') {
+            quoting = !quoting;
+            rowEnded = false;
+        } else if (c == ',' && !quoting) {
+            endField();
+            rowEnded = false;
+        } else {
+            field += c;
+            rowEnded = false;
+        }
+    }
+    endField();
+    result.push_back(row);
+}
+
+zel::String ImportSkinCSV::checkName(zel::String name)
+{
+    std::string cleaned;
+    for (char c : name.getText()) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if ((byte >= 'a' && byte <= 'z') || isUpper(byte) || byte == ' ' || byte == '.' || byte == '-') {
+            cleaned += c;
+            continue;
+        }
+        switch (byte) {
+        case '\'':
+            break;
+        case 233:
+            cleaned += 'e';
+            break;
+        case 196:
+            cleaned += 'A';
+            break;
+        case 214:
+            cleaned += 'O';
+            break;
+        case 220:
+            cleaned += 'U';
+            break;
+        case 228:
+            cleaned += 'a';
+            break;
+        case 246:
+            cleaned += 'o';
+            break;
+        case 252:
+            cleaned += 'u';
+            break;
+        case 223:
+            cleaned += "ss";
+            break;
+        default:
+            std::cout << "invalid char: " << c << '\n';
+            break;
+        }
+    }
+    return zel::String(cleaned);
+}
+
+zel::String ImportSkinCSV::getLastNamePart(zel::String name)
+{
+    const std::string& text = name.getText();
+    int start = 0;
+    for (int pos = static_cast<int>(text.size()) - 1; pos >= 1; --pos) {
+        const unsigned char c = static_cast<unsigned char>(text[pos]);
+        if (isUpper(c)) {
+            start = pos;
+            break;
+        }
+        if (c == '.' || c == ' ') {
+            start = pos + 1;
+            break;
+        }
+    }
+    return checkName(name.substring(start));
+}
+
+bool ImportSkinCSV::hasLastNamePart(zel::String name)
+{
+    return getLastNamePart(name).length() > 2;
+}
+
+zel::String ImportSkinCSV::getFamilyName(zel::String name)
+{
+    const std::string& text = name.getText();
+    int start = 0;
+    int pos = static_cast<int>(text.size()) - 1;
+    for (; pos >= 1; --pos) {
+        if (text[pos] == '.' || text[pos] == ' ') {
+            start = pos + 1;
+            break;
+        }
+    }
+    // Lower-case words before the last one ("von", "de la") belong to it; the
+    // first capitalised word going back is a first name and ends the scan.
+    for (--pos; pos >= 1; --pos) {
+        if (text[pos] != '.' && text[pos] != ' ')
+            continue;
+        if (isUpper(static_cast<unsigned char>(text[pos + 1])))
+            break;
+        start = pos + 1;
+    }
+    return checkName(name.substring(start).trim(' ').trim('.').trim(' '));
+}
+
+bool ImportSkinCSV::isSamePilot(zel::String a, zel::String b)
+{
+    if (getLastNamePart(a) != getLastNamePart(b))
+        return false;
+    if (a.length() <= 2 || b.length() <= 2)
+        return false;
+    const std::string lowerA = a.toLowerCase().getText();
+    const std::string lowerB = b.toLowerCase().getText();
+    const int shorter = a.length() < b.length() ? a.length() : b.length();
+    for (int k = 0;; ++k) {
+        if (lowerA[k] != lowerB[k])
+            return false;
+        if (k + 1 == shorter)
+            return true;
+        if (endsWord(static_cast<unsigned char>(lowerA[k + 1])) ||
+            endsWord(static_cast<unsigned char>(lowerB[k + 1])))
+            return true;
+    }
+}
+
+zel::String ImportSkinCSV::chooseBetterName(zel::String a, zel::String b)
+{
+    const int marksA = countMarks(a);
+    const int marksB = countMarks(b);
+    if (marksA != marksB)
+        return marksA < marksB ? a : b;
+    // The length of a full "first last" name, so neither initials nor a long
+    // string of middle names win.
+    return zel::Math::abs(a.length() - 22) < zel::Math::abs(b.length() - 22) ? a : b;
+}
+
+void ImportSkinCSV::appendLine(std::int32_t* lineIndices, const zel::String& text)
+{
+    EventLineRecord line;
+    std::memset(&line, 0, sizeof line);
+    // A longer line is cut so the stored text always keeps its terminator.
+    text.copyTo(line.text, 254);
+    eventLines.push_back(line);
+    const std::int32_t index = static_cast<std::int32_t>(eventLines.size()) - 1;
+    for (int i = 0; i < MAX_LINES; ++i) {
+        if (lineIndices[i] < 0) {
+            lineIndices[i] = index;
+            return;
+        }
+    }
+}
+
+void ImportSkinCSV::process()
+{
+    log("Processing");
+    int rowNumber = 0;
+    for (const Row& row : rows) {
+        ++rowNumber;
+        if (static_cast<int>(row.size()) < MIN_FIELDS) {
+            log(zel::String("Incorrect number of line ") + rowNumber);
+            continue;
+        }
+
+        // An id too long for the record's text field is cut, and found again cut.
+        const zel::String squadronId = digitsOf(row[1]).left(63);
+        std::size_t squadron = 0;
+        while (squadron < historicalSquadrons.size() && squadronId != zel::String(static_cast<const char*>(historicalSquadrons[squadron].idText)))
+            ++squadron;
+        if (squadron == historicalSquadrons.size()) {
+            historicalSquadrons.push_back(emptyRecord<HistoricalSquadronRecord>());
+            squadronId.copyTo(historicalSquadrons.back().idText, 64);
+        }
+
+        const zel::String name = checkName(row[5]);
+        const zel::String base = zel::String("date=") + digitsOf(row[2]) + " until=" + digitsOf(row[3]);
+        const zel::String skin = zel::String(" aircraft=") + row[0] + " skin=" + row[4];
+        if (name.isEmpty()) {
+            appendLine(historicalSquadrons[squadron].eventLines, base + " action=skin" + skin);
+        } else if (!hasLastNamePart(name)) {
+            log(zel::String("Invalid name: ") + name);
+            appendLine(historicalSquadrons[squadron].eventLines, base + " action=aceskin" + skin);
+        } else {
+            log(zel::String("Valid name: ") + getFamilyName(name));
+            std::size_t pilot = 0;
+            while (pilot < historicalPilots.size() &&
+                   !isSamePilot(name, zel::String(static_cast<const char*>(historicalPilots[pilot].name))))
+                ++pilot;
+            if (pilot < historicalPilots.size()) {
+                const zel::String known(static_cast<const char*>(historicalPilots[pilot].name));
+                const zel::String better = chooseBetterName(name, known);
+                log(zel::String("Merging ") + name + " and " + known + " to " + better);
+                better.copyTo(historicalPilots[pilot].name, 63);
+            } else {
+                historicalPilots.push_back(emptyRecord<HistoricalPilotRecord>());
+                name.copyTo(historicalPilots.back().name, 63);
+                log(zel::String("Creating new pilot ") + name);
+            }
+            std::int32_t* lines = historicalPilots[pilot].eventLines;
+            appendLine(lines, base + " action=transfer unit=" + row[1] + " acelevel=" + row[7]);
+            appendLine(lines, base + " action=skin" + skin);
+        }
+    }
+    log("Done");
+
+    for (std::size_t i = 0; i < historicalPilots.size(); ++i) {
+        const zel::String name(static_cast<const char*>(historicalPilots[i].name));
+        log(zel::String("Pilot ") + static_cast<int>(i) + ": " + name);
+        writeFile(zel::String("Data/Historical/Pilots/") + name + ".txt", historicalPilots[i].eventLines);
+    }
+    for (std::size_t i = 0; i < historicalSquadrons.size(); ++i) {
+        const zel::String id(static_cast<const char*>(historicalSquadrons[i].idText));
+        if (id.length() <= 5)
+            continue;
+        log(zel::String("Squadron ") + static_cast<int>(i) + ": " + id);
+        writeFile(zel::String("Data/Historical/Squadrons/") + id + ".txt", historicalSquadrons[i].eventLines);
+    }
+}
+
+void ImportSkinCSV::writeFile(const zel::String& path, const std::int32_t* lineIndices)
+{
+    std::vector<const char*> texts;
+    for (int i = 0; i < MAX_LINES; ++i) {
+        const std::int32_t index = lineIndices[i];
+        if (index >= 0 && static_cast<std::size_t>(index) < eventLines.size())
+            texts.push_back(eventLines[static_cast<std::size_t>(index)].text);
+    }
+
+    // Appending to a last line without its line end would join the first new
+    // line to it, and the reader would see one line with both sets of words.
+    bool needsLineEnd = false;
+    if (!texts.empty()) {
+        zel::File existing(path, 0);
+        const int size = existing.getSize();
+        if (!existing.hasError() && size > 0) {
+            char last = 0;
+            existing.seek(size - 1, 0);
+            existing.read(&last, 1);
+            needsLineEnd = !existing.hasError() && last != '\r' && last != '\n';
+        }
+    }
+
+    zel::File file(path, 3);
+    if (file.hasError())
+        return;
+    if (needsLineEnd)
+        file.write("\r", 1);
+    for (const char* text : texts) {
+        const unsigned length = static_cast<unsigned>(std::strlen(text));
+        if (length > 0)
+            file.write(text, length);
+        file.write("\r", 1);
+    }
+    file.close();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "career/EntireFile.h"
+#include "career/EventLineRecord.h"
+#include "career/HistoricalPilotRecord.h"
+#include "career/HistoricalSquadronRecord.h"
+#include "foundation/String.h"
+
+// Authoring tool: turns a skins table (one CSV row per skin) into event lines
+// appended to "Data/Historical/Pilots/<name>.txt" and
+// "Data/Historical/Squadrons/<id>.txt" below the current folder. The whole
+// import runs in the constructor; nothing of the career database is touched.
+class ImportSkinCSV {
+public:
+    using Row = std::vector<zel::String>;
+
+    explicit ImportSkinCSV(const zel::String& tableName);
+    virtual ~ImportSkinCSV();
+
+    void loadTable(zel::String fileName);
+    void parseRows(const zel::String& text, std::vector<Row>& rows);
+    void process();
+
+    // Keeps letters, blanks, points and hyphens, folds the Latin-1 umlauts,
+    // e acute and sharp s to ASCII, and reports every other byte on stdout.
+    zel::String checkName(zel::String name);
+    zel::String getLastNamePart(zel::String name);
+    bool hasLastNamePart(zel::String name);
+    zel::String getFamilyName(zel::String name);
+    bool isSamePilot(zel::String a, zel::String b);
+    zel::String chooseBetterName(zel::String a, zel::String b);
+
+    EntireFile table;
+    std::vector<Row> rows;
+    std::vector<HistoricalSquadronRecord> historicalSquadrons;
+    std::vector<HistoricalPilotRecord> historicalPilots;
+    std::vector<EventLineRecord> eventLines;
+
+private:
+    void appendLine(std::int32_t* lineIndices, const zel::String& text);
+    void writeFile(const zel::String& path, const std::int32_t* lineIndices);
+};

@@ -1,0 +1,341 @@
+#include "importskins/ImportSkinCSV.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/Log.h"
+
+namespace {
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void writeFile(const std::string& path, const std::string& content)
+{
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+bool fileExists(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::set<std::string> listFiles(const std::string& folder)
+{
+    std::set<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.insert(name);
+        }
+        ::closedir(dir);
+    }
+    return names;
+}
+
+const std::string PILOTS = "Data/Historical/Pilots/";
+const std::string SQUADRONS = "Data/Historical/Squadrons/";
+
+// Runs each test in a fresh working folder with the two output folders, as the
+// tool writes below the current folder.
+class ImportSkinCSVTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/importskinsXXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        folder = pattern;
+        char cwd[4096];
+        ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+        previous = cwd;
+        ASSERT_EQ(::chdir(folder.c_str()), 0);
+        ::mkdir("Data", 0755);
+        ::mkdir("Data/Historical", 0755);
+        ::mkdir("Data/Historical/Pilots", 0755);
+        ::mkdir("Data/Historical/Squadrons", 0755);
+        zel::Log::setDefaultMaxLevel(5);
+    }
+
+    void TearDown() override
+    {
+        ASSERT_EQ(::chdir(previous.c_str()), 0);
+        const std::string command = "rm -rf '" + folder + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+
+    // Imports a table; out and log receive what the tool wrote to stdout and stderr.
+    void import(const std::string& table)
+    {
+        writeFile("table.csv", table);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        { ImportSkinCSV tool(zel::String("table.csv")); }
+        out = testing::internal::GetCapturedStdout();
+        log = testing::internal::GetCapturedStderr();
+    }
+
+    std::string folder;
+    std::string previous;
+    std::string out;
+    std::string log;
+};
+
+const std::string BERG_ROW =
+    "albatrosd3,501011,1917-01-15,1917-06-30,red_one, \"Karl von Berg\" ,x,2\n";
+const std::string BERG_LINES =
+    "date=19170115 until=19170630 action=transfer unit=501011 acelevel=2\r"
+    "date=19170115 until=19170630 action=skin aircraft=albatrosd3 skin=red_one\r";
+
+TEST_F(ImportSkinCSVTest, NamedPilotGetsTransferAndSkinLinesAndItsSquadronAFileWithoutThem)
+{
+    import(BERG_ROW);
+    EXPECT_EQ(readFile(PILOTS + "Karl von Berg.txt"), BERG_LINES);
+    EXPECT_TRUE(fileExists(SQUADRONS + "501011.txt"));
+    EXPECT_EQ(readFile(SQUADRONS + "501011.txt"), "");
+    EXPECT_NE(log.find("[ImportSkinCSV] Valid name: von Berg\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("[ImportSkinCSV] Creating new pilot Karl von Berg\n"), std::string::npos) << log;
+}
+
+TEST_F(ImportSkinCSVTest, RowsWithoutAUsablePilotNameBecomeSquadronLines)
+{
+    import("albatrosd3,501011,1917-01-15,1917-06-30,red_one,,x,2\n"
+           "albatrosd3,501011,1917-01-15,1917-06-30,red_one,J. B.,x,2\n");
+    EXPECT_EQ(readFile(SQUADRONS + "501011.txt"),
+              "date=19170115 until=19170630 action=skin aircraft=albatrosd3 skin=red_one\r"
+              "date=19170115 until=19170630 action=aceskin aircraft=albatrosd3 skin=red_one\r");
+    EXPECT_NE(log.find("Invalid name: J. B.\n"), std::string::npos) << log;
+    EXPECT_TRUE(listFiles("Data/Historical/Pilots").empty());
+}
+
+TEST_F(ImportSkinCSVTest, ShortRowsAreReportedByTheirNumberAmongNonEmptyLines)
+{
+    import("\n" + BERG_ROW + "\r\n\r\n" + BERG_ROW + "a,501011,1,2,s,,x\n" +
+           "dh2,102024,1916-02-07,1916-11-23,,Lanoe Hawker,x,2,ninth\n");
+    EXPECT_NE(log.find("Incorrect number of line 3\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Incorrect number of line 4"), std::string::npos) << log;
+    EXPECT_EQ(readFile(PILOTS + "Karl von Berg.txt"), BERG_LINES + BERG_LINES);
+    EXPECT_EQ(readFile(PILOTS + "Lanoe Hawker.txt"),
+              "date=19160207 until=19161123 action=transfer unit=102024 acelevel=2\r"
+              "date=19160207 until=19161123 action=skin aircraft=dh2 skin=\r");
+}
+
+TEST_F(ImportSkinCSVTest, LaterFormsOfANameMergeIntoOneFileUnderTheBetterName)
+{
+    import(BERG_ROW + "albatrosd5,501011,1917-07-01,1917-09-30,red_two,K. von Berg,x,1\n" +
+           "albatrosd5,501011,1917-07-01,1917-09-30,blue,Lothar von Berg,x,1\n");
+    EXPECT_NE(log.find("Merging K. von Berg and Karl von Berg to Karl von Berg\n"), std::string::npos) << log;
+    EXPECT_EQ(readFile(PILOTS + "Karl von Berg.txt"),
+              BERG_LINES + "date=19170701 until=19170930 action=transfer unit=501011 acelevel=1\r"
+                           "date=19170701 until=19170930 action=skin aircraft=albatrosd5 skin=red_two\r");
+    EXPECT_TRUE(fileExists(PILOTS + "Lothar von Berg.txt"));
+    EXPECT_EQ(listFiles("Data/Historical/Pilots").size(), 2u);
+}
+
+TEST_F(ImportSkinCSVTest, SquadronFieldWithoutSixDigitsWritesNoSquadronFile)
+{
+    import("albatrosd3,Jasta 11,1917-01-15,1917-06-30,red_one,Karl von Berg,x,2\n"
+           "albatrosd3,Jasta 11,1917-01-15,1917-06-30,red_one,,x,2\n");
+    EXPECT_TRUE(listFiles("Data/Historical/Squadrons").empty());
+    EXPECT_NE(readFile(PILOTS + "Karl von Berg.txt").find("unit=Jasta 11 acelevel=2\r"), std::string::npos);
+}
+
+TEST_F(ImportSkinCSVTest, AppendsAfterExistingLinesAndEndsAnUnfinishedLastLineFirst)
+{
+    struct Case {
+        const char* existing;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"", BERG_LINES},
+        {"date=19160101 unit=501002\r\n", "date=19160101 unit=501002\r\n" + BERG_LINES},
+        {"date=19160101 unit=501002\n", "date=19160101 unit=501002\n" + BERG_LINES},
+        {"date=19160101 unit=501002", "date=19160101 unit=501002\r" + BERG_LINES},
+    };
+    for (const Case& c : cases) {
+        writeFile(PILOTS + "Karl von Berg.txt", c.existing);
+        import(BERG_ROW);
+        EXPECT_EQ(readFile(PILOTS + "Karl von Berg.txt"), c.expected) << "existing: " << c.existing;
+    }
+}
+
+TEST_F(ImportSkinCSVTest, AFileWithoutNewLinesIsLeftAsItIs)
+{
+    writeFile(SQUADRONS + "501011.txt", "date=19160101 aircraft=albatrosd2");
+    import(BERG_ROW);
+    EXPECT_EQ(readFile(SQUADRONS + "501011.txt"), "date=19160101 aircraft=albatrosd2");
+}
+
+TEST_F(ImportSkinCSVTest, OverlongLinesAreCutAndStayTerminated)
+{
+    const std::string skin(300, 'k');
+    import("albatrosd3,501011,1917-01-15,1917-06-30," + skin + ",,x,2\n");
+    const std::string expected =
+        ("date=19170115 until=19170630 action=skin aircraft=albatrosd3 skin=" + skin).substr(0, 253) + "\r";
+    EXPECT_EQ(readFile(SQUADRONS + "501011.txt"), expected);
+}
+
+TEST_F(ImportSkinCSVTest, MissingTableOrFolderWritesWhatItCan)
+{
+    testing::internal::CaptureStderr();
+    { ImportSkinCSV tool(zel::String("no-such-table.csv")); }
+    const std::string missingLog = testing::internal::GetCapturedStderr();
+    EXPECT_NE(missingLog.find("Processing"), std::string::npos);
+    EXPECT_NE(missingLog.find("Done"), std::string::npos);
+    EXPECT_TRUE(listFiles("Data/Historical/Squadrons").empty());
+
+    ASSERT_EQ(::rmdir("Data/Historical/Pilots"), 0);
+    import(BERG_ROW);
+    EXPECT_TRUE(fileExists(SQUADRONS + "501011.txt"));
+}
+
+TEST_F(ImportSkinCSVTest, ParseRowsSplitsFieldsOutsideQuotes)
+{
+    struct Case {
+        std::string text;
+        std::vector<std::vector<std::string>> rows;
+    };
+    const Case cases[] = {
+        {"", {{""}}},
+        {"a,b,,c", {{"a", "b", "", "c"}}},
+        {"\"a, b\"", {{"a, b"}}},
+        {"ab\"c,d\"e", {{"abc,de"}}},
+        {"\"\"x\"\"", {{"x"}}},
+        {" a \t, b ", {{"a \t", "b"}}},
+        {"a\r\n\r\nb", {{"a"}, {"b"}}},
+        {"a\n", {{"a"}, {""}}},
+        {"\"a\nb\",c", {{"a\nb", "c"}}},
+    };
+    testing::internal::CaptureStderr();
+    ImportSkinCSV tool(zel::String("no-such-table.csv"));
+    testing::internal::GetCapturedStderr();
+    for (const Case& c : cases) {
+        std::vector<ImportSkinCSV::Row> rows;
+        tool.parseRows(zel::String(c.text), rows);
+        std::vector<std::vector<std::string>> texts;
+        for (const ImportSkinCSV::Row& row : rows) {
+            texts.emplace_back();
+            for (const zel::String& field : row)
+                texts.back().push_back(field.getText());
+        }
+        EXPECT_EQ(texts, c.rows) << "text: " << c.text;
+    }
+}
+
+TEST_F(ImportSkinCSVTest, NameRules)
+{
+    testing::internal::CaptureStderr();
+    ImportSkinCSV tool(zel::String("no-such-table.csv"));
+    testing::internal::GetCapturedStderr();
+
+    struct Parts {
+        const char* name;
+        const char* lastPart;
+        const char* familyName;
+        bool valid;
+    };
+    const Parts parts[] = {
+        {"Karl Freiherr von Berg", "Berg", "von Berg", true},
+        {"James MacAllan", "Allan", "MacAllan", true},
+        {"Hale-Brook", "Brook", "Hale-Brook", true},
+        {"Ace", "Ace", "Ace", true},
+        {"Wu", "Wu", "Wu", false},
+        {"J. B.", "", "", false},
+        {"Tom V. Archer", "Archer", "Archer", true},
+        {"Louis Morel", "Morel", "Morel", true},
+        {"Mathieu Tenant de la Tour", "Tour", "de la Tour", true},
+    };
+    for (const Parts& p : parts) {
+        EXPECT_EQ(tool.getLastNamePart(zel::String(p.name)).getText(), p.lastPart) << p.name;
+        EXPECT_EQ(tool.getFamilyName(zel::String(p.name)).getText(), p.familyName) << p.name;
+        EXPECT_EQ(tool.hasLastNamePart(zel::String(p.name)), p.valid) << p.name;
+    }
+
+    struct Pair {
+        const char* a;
+        const char* b;
+        bool same;
+        const char* better;
+    };
+    const Pair pairs[] = {
+        {"K. Berg", "Karl Berg", true, "Karl Berg"},
+        {"Max Adler", "Maximilian Adler", true, "Maximilian Adler"},
+        {"Lothar von Richthofen", "Manfred von Richthofen", false, "Manfred von Richthofen"},
+        {"Karl Berg", "Karl Bergmann", false, "Karl Bergmann"},
+        {"Jo", "Jo", false, "Jo"},
+        {"max adler", "Max Adler", false, "Max Adler"},
+        // Equal marks and equal distance from 22 characters: the known name stays.
+        {"Hans Adler", "Hanz Adler", false, "Hanz Adler"},
+        {"Karl-Heinz Berg", "Karl Berg", true, "Karl Berg"},
+    };
+    for (const Pair& p : pairs) {
+        EXPECT_EQ(tool.isSamePilot(zel::String(p.a), zel::String(p.b)), p.same) << p.a << " / " << p.b;
+        EXPECT_EQ(tool.chooseBetterName(zel::String(p.a), zel::String(p.b)).getText(), p.better)
+            << p.a << " / " << p.b;
+    }
+}
+
+TEST_F(ImportSkinCSVTest, CheckNameFoldsLatin1AndReportsEveryOtherByte)
+{
+    testing::internal::CaptureStderr();
+    ImportSkinCSV tool(zel::String("no-such-table.csv"));
+    testing::internal::GetCapturedStderr();
+
+    struct Case {
+        std::string name;
+        std::string cleaned;
+        int reported;
+    };
+    const Case cases[] = {
+        {"J\xe4ger", "Jager", 0},
+        {"J\xc3\xa4ger", "Jger", 2},
+        {"Stra\xdf" "e", "Strasse", 0},
+        {"Ren\xe9 O'Neil-Smith", "Rene ONeil-Smith", 0},
+        {"Jasta 11", "Jasta ", 2},
+        {"\xc4\xd6\xdc\xf6\xfc", "AOUou", 0},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStdout();
+        const zel::String cleaned = tool.checkName(zel::String(c.name));
+        const std::string reported = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(cleaned.getText(), c.cleaned) << c.name;
+        int lines = 0;
+        for (std::size_t at = reported.find("invalid char: "); at != std::string::npos;
+             at = reported.find("invalid char: ", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, c.reported) << c.name;
+    }
+}
+
+// The program data's history files are the import of the skins table under tools/.
+TEST_F(ImportSkinCSVTest, RegeneratesTheShippedHistoryFromTheTable)
+{
+    const std::string source = ZEL_SOURCE_DIR;
+    import(readFile(source + "/tools/historical_skins.csv"));
+    for (const char* sub : {"Pilots", "Squadrons"}) {
+        const std::string shipped = source + "/data/Data/Historical/" + sub;
+        const std::string made = std::string("Data/Historical/") + sub;
+        ASSERT_EQ(listFiles(made), listFiles(shipped)) << sub;
+        for (const std::string& name : listFiles(made))
+            EXPECT_EQ(readFile(made + "/" + name), readFile(shipped + "/" + name)) << name;
+    }
+    EXPECT_EQ(out, "");
+}
+
+} // namespace
