@@ -25,8 +25,6 @@ const char* const nameListFiles[8] = {
 const char saveSignature[4] = {'V', 'O', 'R', 'N'};
 const std::uint32_t saveVersion = 2;
 
-// Reads a save straight into its records, never past the bytes the file
-// really has: every count is checked against them before anything is allocated.
 template <typename Record>
 void writeRecords(zel::AtomicFile& out, const std::vector<Record>& records)
 {
@@ -36,6 +34,8 @@ void writeRecords(zel::AtomicFile& out, const std::vector<Record>& records)
         out.write(records.data(), records.size() * sizeof(Record));
 }
 
+// Reads a save straight into its records, never past the bytes the file
+// really has: every count is checked against them before anything is allocated.
 class SaveReader {
 public:
     SaveReader(zel::File& file, std::size_t size) : file(file), size(size) {}
@@ -130,8 +130,10 @@ bool validate(SaveContents& save, std::string& reason)
     const std::size_t historicalSquadronCount = save.historicalSquadrons.size();
     const std::size_t historicalPilotCount = save.historicalPilots.size();
 
+    // The screens index the pilots with the player's pilot unchecked, so "none"
+    // is no valid value here; only a career without pilots may hold 0.
     const std::int32_t player = save.header[0];
-    if (!(indexValid(player, pilotCount) || (pilotCount == 0 && player == 0))) {
+    if (!((player >= 0 && static_cast<std::size_t>(player) < pilotCount) || (pilotCount == 0 && player == 0))) {
         reason = "the player's pilot " + std::to_string(player) + " is not one of its " + std::to_string(pilotCount) +
                  " pilots";
         return false;

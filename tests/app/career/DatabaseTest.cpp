@@ -289,6 +289,7 @@ TEST_F(DatabaseTest, DamagedSavesLeaveTheCareerUntouched)
         {"historical squadron count beyond the file", withWord(good, historicalSquadronsCount, 0x7FFFFFFFu), "damaged"},
         {"player pilot out of range", withWord(good, 8, 6), "damaged"},
         {"player pilot negative", withWord(good, 8, static_cast<std::uint32_t>(-7)), "damaged"},
+        {"player pilot none", withWord(good, 8, static_cast<std::uint32_t>(-1)), "damaged"},
         {"roster slot out of range", withWord(good, squadrons + 232 + 4 * 5, 6), "damaged"},
         {"roster slot below -1", withWord(good, squadrons + 232, static_cast<std::uint32_t>(-2)), "damaged"},
         {"roster count above 32", [&] { std::string b = good; b[squadrons + 227] = 33; return b; }(), "damaged"},
