@@ -1,0 +1,315 @@
+#include "platform/Window.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include <SDL.h>
+
+#include "foundation/Log.h"
+#include "platform/Platform.h"
+#include "platform/WindowCanvas.h"
+
+namespace zel {
+
+Window* Window::mainWindow = nullptr;
+Window* Window::currentWindow = nullptr;
+
+namespace {
+
+Window::ReleaseBitmaps releaseBitmaps = nullptr;
+
+void writeDiagnostic(const char* text)
+{
+    std::fputs(text, stderr);
+    std::fputs("\n", stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+Window::Window(int width, int height, int bitsPerPixel, bool fullscreen)
+{
+    construct(width, height, bitsPerPixel, fullscreen);
+}
+
+Window::Window(int bitsPerPixel, bool fullscreen)
+{
+    int desktopWidth = 0;
+    int desktopHeight = 0;
+    desktopSize(desktopWidth, desktopHeight);
+    construct(desktopWidth, desktopHeight, bitsPerPixel, fullscreen);
+}
+
+Window::~Window()
+{
+    writeDiagnostic("closing window");
+    if (mainWindow == this) {
+        mainWindow = nullptr;
+        surface = nullptr;
+    }
+    if (currentWindow == this)
+        currentWindow = nullptr;
+    delete canvas;
+    canvas = nullptr;
+    Platform::destroy();
+}
+
+// The desktop is what SDL reports before any video mode is set.
+void Window::desktopSize(int& width, int& height)
+{
+    Platform::get();
+    const SDL_VideoInfo* info = SDL_GetVideoInfo();
+    width = info ? info->current_w : 0;
+    height = info ? info->current_h : 0;
+    if (width <= 0 || height <= 0) {
+        width = 800;
+        height = 600;
+    }
+}
+
+void Window::construct(int requestedWidth, int requestedHeight, int requestedBits, bool requestedFullscreen)
+{
+    canvas = nullptr;
+    surface = nullptr;
+    width = 0;
+    height = 0;
+    bitsPerPixel = 0;
+    fullscreen = false;
+    videoFlags = 0;
+    simulatedOn = false;
+    simulatedWidth = 0;
+    simulatedHeight = 0;
+
+    if (requestedBits != 16 && requestedBits != 32)
+        return;
+    if (mainWindow != nullptr)
+        return;
+    mainWindow = this;
+    if (currentWindow == nullptr)
+        currentWindow = this;
+
+    width = requestedWidth;
+    height = requestedHeight;
+    bitsPerPixel = requestedBits;
+    fullscreen = requestedFullscreen;
+    setVideoMode();
+    // A canvas sets up OpenGL state, which needs the context the video mode
+    // makes; without one the window stays canvas-less and says so through
+    // hasVideoMode, so start-up can stop instead of drawing into nothing.
+    if (surface != nullptr)
+        canvas = WindowCanvas::create(this);
+}
+
+void Window::setVideoMode()
+{
+    Platform::get();
+    const SDL_VideoInfo* info = SDL_GetVideoInfo();
+    videoInfo = info;
+    if (info == nullptr)
+        return;
+
+    videoFlags = SDL_DOUBLEBUF | SDL_ASYNCBLIT | SDL_OPENGL;
+    if (info->hw_available)
+        videoFlags |= SDL_HWSURFACE;
+    if (fullscreen)
+        videoFlags |= SDL_FULLSCREEN;
+
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 2);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_SWAP_CONTROL, 1);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+
+    bitsPerPixel = bitsPerPixel > 16 ? 32 : 16;
+
+    SDL_Surface* screen = SDL_SetVideoMode(width, height, bitsPerPixel, videoFlags);
+    if (screen == nullptr) {
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+        screen = SDL_SetVideoMode(width, height, bitsPerPixel, videoFlags);
+        if (screen == nullptr) {
+            surface = nullptr;
+            writeDiagnostic("SDL_SetVideoMode failed");
+            const char* reason = SDL_GetError();
+            if (reason != nullptr && reason[0] != '\0')
+                writeDiagnostic(reason);
+            return;
+        }
+    }
+    surface = screen;
+    // Also after the retry: the size is what SDL really made.
+    width = screen->w;
+    height = screen->h;
+}
+
+void Window::recreate(int newWidth, int newHeight, int newBits, bool newFullscreen)
+{
+    if (releaseBitmaps != nullptr)
+        releaseBitmaps();
+    if (mainWindow == this) {
+        mainWindow = nullptr;
+        surface = nullptr;
+    }
+    delete canvas;
+    canvas = nullptr;
+    surface = nullptr;
+    construct(newWidth, newHeight, newBits, newFullscreen);
+}
+
+void Window::recreate(int newBits, bool newFullscreen)
+{
+    int desktopWidth = 0;
+    int desktopHeight = 0;
+    desktopSize(desktopWidth, desktopHeight);
+    recreate(desktopWidth, desktopHeight, newBits, newFullscreen);
+}
+
+void Window::setSimulatedResolution(bool on, int sw, int sh, bool clip)
+{
+    simulatedOn = on;
+    simulatedWidth = sw;
+    simulatedHeight = sh;
+    if (!on)
+        return;
+
+    const float w = static_cast<float>(width);
+    const float h = static_cast<float>(height);
+    const float ratioWidth = w / static_cast<float>(sw);
+    const float ratioHeight = h / static_cast<float>(sh);
+    const bool border = 0.5f * (w - static_cast<float>(sw) * ratioHeight) > 0.0f ||
+                        0.5f * (h - static_cast<float>(sh) * ratioWidth) > 0.0f;
+    const bool scissor = clip && border;
+
+    if (ratioHeight > ratioWidth) {
+        Log::log("Window", "Horizontal black lines, top and bottom black border", 4);
+        const float top = std::ceil(0.5f * (h - ratioWidth * static_cast<float>(sh)));
+        if (canvas != nullptr) {
+            canvas->setGlobalScale(true, ratioWidth, ratioWidth);
+            canvas->setGlobalOffset(true, 0.0f, top);
+            canvas->setGlobalScissor(scissor, 0.0f, top, w, h - 2.0f * top);
+        }
+        return;
+    }
+
+    Log::log("Window", "Vertical black lines, left and right black border", 4);
+    const float left = std::ceil(0.5f * (w - ratioHeight * static_cast<float>(sw)));
+    const float top = std::ceil(0.5f * (h - ratioHeight * static_cast<float>(sh)));
+    Log::log("Window", String("height: ") + h + " ; width: " + w, 4);
+    Log::log("Window", String("simulated height: ") + sh + " ; simulated width: " + sw, 4);
+    Log::log("Window", String("ratioHeight: ") + ratioHeight, 4);
+    Log::log("Window", String("Offset from left: ") + left + " ; horizontal remains: " + (w - left), 4);
+    Log::log("Window", String("Offset from top: ") + top + " ; vertical remains: " + (h - top), 4);
+    if (canvas != nullptr) {
+        canvas->setGlobalScale(true, ratioHeight, ratioHeight);
+        canvas->setGlobalOffset(true, left, top);
+        canvas->setGlobalScissor(scissor, left, top, w - 2.0f * left, h - 2.0f * top);
+    }
+}
+
+int Window::getWidth() const
+{
+    return simulatedOn ? simulatedWidth : width;
+}
+
+int Window::getHeight() const
+{
+    return simulatedOn ? simulatedHeight : height;
+}
+
+Canvas* Window::getCanvas() const
+{
+    return canvas ? canvas->asCanvas() : nullptr;
+}
+
+void Window::setCaption(const String& caption)
+{
+    SDL_WM_SetCaption(caption.c_str(), nullptr);
+}
+
+void Window::swapBuffers()
+{
+    Platform::get()->handleEvents(false);
+    SDL_GL_SwapBuffers();
+}
+
+void Window::swapBuffers(int)
+{
+    swapBuffers();
+}
+
+bool Window::isCloseRequested()
+{
+    Platform* platform = Platform::get();
+    platform->handleEvents(false);
+    return platform->getQuitCount() != 0;
+}
+
+float Window::toSimulatedX(float x) const
+{
+    if (!simulatedOn || canvas == nullptr)
+        return x;
+    return (x - canvas->getGlobalOffsetX()) / canvas->getGlobalScaleX();
+}
+
+float Window::toSimulatedY(float y) const
+{
+    if (!simulatedOn || canvas == nullptr)
+        return y;
+    return (y - canvas->getGlobalOffsetY()) / canvas->getGlobalScaleY();
+}
+
+int Window::getCurrentWidth()
+{
+    return currentWindow ? currentWindow->width : 0;
+}
+
+int Window::getCurrentHeight()
+{
+    return currentWindow ? currentWindow->height : 0;
+}
+
+Window* Window::getWindow(int number)
+{
+    return number == 0 ? mainWindow : nullptr;
+}
+
+bool Window::hasMainWindow()
+{
+    return mainWindow != nullptr;
+}
+
+Window* Window::getCurrent()
+{
+    return currentWindow;
+}
+
+void Window::setCurrent(Window* window)
+{
+    currentWindow = window;
+}
+
+bool Window::hasMouseFocus()
+{
+    return (SDL_GetAppState() & SDL_APPMOUSEFOCUS) != 0;
+}
+
+bool Window::hasInputFocus()
+{
+    return (SDL_GetAppState() & SDL_APPINPUTFOCUS) != 0;
+}
+
+bool Window::isActive()
+{
+    return (SDL_GetAppState() & SDL_APPACTIVE) != 0;
+}
+
+void Window::setReleaseBitmaps(ReleaseBitmaps release)
+{
+    releaseBitmaps = release;
+}
+
+} // namespace zel

@@ -1,0 +1,263 @@
+#include "platform/Platform.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/FedEvents.h"
+#include "platform/Keyboard.h"
+#include "platform/Mouse.h"
+#include "platform/Window.h"
+
+namespace {
+
+using platformtest::pushButton;
+using platformtest::pushKey;
+using platformtest::pushMotion;
+using platformtest::pushQuit;
+
+class PlatformTest : public platformtest::PlatformTestBase {};
+
+struct ButtonEvent {
+    bool down;
+    int sdlButton;
+};
+
+struct ButtonCase {
+    const char* name;
+    std::vector<ButtonEvent> events;
+    // Engine slots expected held and clicked afterwards; every other slot is clear.
+    std::vector<int> held;
+    std::vector<int> clicked;
+};
+
+TEST_F(PlatformTest, MouseButtonEventsFillTheHeldAndClickedSlots)
+{
+    const std::vector<ButtonCase> cases = {
+        {"left press", {{true, 1}}, {1}, {}},
+        {"left click", {{true, 1}, {false, 1}}, {}, {1}},
+        {"release without a seen press", {{false, 1}}, {}, {}},
+        {"right button is slot 2", {{true, 3}}, {2}, {}},
+        {"right click", {{true, 3}, {false, 3}}, {}, {2}},
+        {"middle button is slot 3", {{true, 2}, {false, 2}}, {}, {3}},
+        {"wheel up step", {{true, 4}, {false, 4}}, {}, {4}},
+        {"wheel down step", {{true, 5}, {false, 5}}, {}, {5}},
+        {"buttons 6 and 7 have slots", {{true, 6}, {true, 7}, {false, 7}}, {6}, {7}},
+        {"button 8 has no slot", {{true, 8}, {false, 8}}, {}, {}},
+        {"button 9 has no slot", {{true, 9}, {false, 9}}, {}, {}},
+        {"button 24 masks to 8", {{true, 24}, {false, 24}}, {}, {}},
+        {"button 17 masks to 1", {{true, 17}}, {1}, {}},
+        {"high buttons leave a held left alone", {{true, 1}, {true, 8}, {false, 9}, {true, 15}}, {1}, {}},
+    };
+    for (const ButtonCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        zel::Mouse::resetButtons();
+        for (const ButtonEvent& e : c.events)
+            pushButton(e.down, e.sdlButton);
+        platform->handleEvents(false);
+        for (int slot = 0; slot < zel::Platform::ButtonCount; ++slot) {
+            const bool held = std::find(c.held.begin(), c.held.end(), slot) != c.held.end();
+            const bool clicked = std::find(c.clicked.begin(), c.clicked.end(), slot) != c.clicked.end();
+            EXPECT_EQ(zel::Mouse::isButtonDown(slot), held) << "slot " << slot;
+            EXPECT_EQ(zel::Mouse::wasButtonClicked(slot), clicked) << "slot " << slot;
+        }
+    }
+}
+
+TEST_F(PlatformTest, ClickIsReportedOnceWhileHeldStaysTrue)
+{
+    pushButton(true, 1);
+    EXPECT_TRUE(zel::Mouse::isButtonDown(1));
+    EXPECT_TRUE(zel::Mouse::isButtonDown(1));
+    EXPECT_EQ(zel::Mouse::isPressed(), 1);
+    pushButton(false, 1);
+    EXPECT_FALSE(zel::Mouse::isButtonDown(1));
+    EXPECT_TRUE(zel::Mouse::wasButtonClicked(1));
+    EXPECT_FALSE(zel::Mouse::wasButtonClicked(1));
+    EXPECT_EQ(zel::Mouse::isPressed(), 0);
+
+    pushButton(true, 4);
+    pushButton(false, 4);
+    EXPECT_TRUE(zel::Mouse::wheelUp());
+    EXPECT_FALSE(zel::Mouse::wheelUp());
+    EXPECT_FALSE(zel::Mouse::wheelDown());
+}
+
+TEST_F(PlatformTest, ResetButtonsDropsQueuedReleasesAndTheNextRelease)
+{
+    pushButton(true, 1);
+    EXPECT_TRUE(zel::Mouse::isButtonDown(1));
+    pushButton(false, 3); // right released without its press seen
+    pushButton(true, 3);
+    pushButton(false, 3); // queued click, taken by the reset's pump and dropped
+    zel::Mouse::resetButtons();
+    EXPECT_FALSE(zel::Mouse::isButtonDown(1));
+    EXPECT_FALSE(zel::Mouse::wasButtonClicked(2));
+    pushButton(false, 1);
+    EXPECT_FALSE(zel::Mouse::wasButtonClicked(1));
+}
+
+TEST_F(PlatformTest, ButtonQueriesOutsideTheEightSlotsAreFalse)
+{
+    pushButton(true, 1);
+    for (int button : {-1, 8, 9, 255, -100000}) {
+        EXPECT_FALSE(zel::Mouse::isButtonDown(button)) << button;
+        EXPECT_FALSE(zel::Mouse::wasButtonClicked(button)) << button;
+    }
+    EXPECT_TRUE(zel::Mouse::isButtonDown(1));
+}
+
+TEST_F(PlatformTest, TouchFollowsTheLeftButton)
+{
+    pushMotion(300, 200);
+    EXPECT_EQ(zel::Mouse::getTouchX(0), -1);
+    EXPECT_EQ(zel::Mouse::getTouchY(0), -1);
+    pushButton(true, 1);
+    // No window: the pointer is not mapped.
+    EXPECT_EQ(zel::Mouse::getTouchX(0), 300);
+    EXPECT_EQ(zel::Mouse::getTouchY(0), 200);
+    EXPECT_EQ(zel::Mouse::getTouchX(1), -1);
+    EXPECT_EQ(zel::Mouse::getTouchY(-1), -1);
+    pushMotion(5, 6);
+    EXPECT_EQ(zel::Mouse::getX(), 5);
+    EXPECT_EQ(zel::Mouse::getY(), 6);
+}
+
+TEST_F(PlatformTest, QuitCountStopsAt127)
+{
+    zel::Window window(24, false); // no video mode, but it answers the quit test
+    EXPECT_FALSE(window.isCloseRequested());
+    pushQuit();
+    EXPECT_TRUE(window.isCloseRequested());
+    EXPECT_EQ(platform->getQuitCount(), 1);
+    // SDL's queue holds fewer events than this at once, so push in batches.
+    for (int batch = 0; batch < 10; ++batch) {
+        for (int i = 0; i < 20; ++i)
+            pushQuit();
+        platform->handleEvents(false);
+    }
+    EXPECT_EQ(platform->getQuitCount(), zel::Platform::MaxQuitCount);
+    EXPECT_TRUE(window.isCloseRequested());
+    EXPECT_TRUE(window.isCloseRequested());
+}
+
+struct KeyEventStep {
+    bool down;
+    int key;
+    int unicode;
+};
+
+struct KeyCase {
+    const char* name;
+    std::vector<KeyEventStep> events;
+    int lastKey;
+    int lastUnicode;
+    std::vector<int> pressed; // keys whose press is still unreported
+};
+
+TEST_F(PlatformTest, KeyEventsSetFlagsAndTheLastKey)
+{
+    const std::vector<KeyCase> cases = {
+        {"press of A", {{true, 97, 97}}, 97, 97, {97}},
+        {"press and release of A", {{true, 97, 97}, {false, 97, 97}}, 0, 0, {}},
+        {"several presses: the last one counts", {{true, 97, 97}, {true, 98, 98}, {true, 13, 13}}, 13, 13,
+         {13, 97, 98}},
+        {"release of an earlier key keeps the last key", {{true, 97, 97}, {true, 98, 98}, {false, 97, 97}}, 98,
+         98, {98}},
+        {"shift, then another key without character released",
+         {{true, 304, 0}, {false, 273, 0}},
+         0,
+         0,
+         {304}},
+        {"same character on release clears", {{true, 97, 97}, {false, 65, 97}}, 0, 0, {97}},
+        {"key above 322 only moves the last key", {{true, 400, 0x41}}, 400, 0x41, {}},
+        {"release above 322 clears a matching last key", {{true, 400, 0}, {false, 400, 0}}, 0, 0, {}},
+        {"highest key code has a flag", {{true, 322, 0}}, 322, 0, {322}},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        zel::Keyboard::reset();
+        for (const KeyEventStep& e : c.events)
+            pushKey(e.down, e.key, e.unicode);
+        platform->handleEvents(false);
+        for (int key = 0; key < zel::Platform::KeyCount; ++key) {
+            const bool pressed = std::find(c.pressed.begin(), c.pressed.end(), key) != c.pressed.end();
+            EXPECT_EQ(zel::Keyboard::wasKeyPressed(key), pressed) << "key " << key;
+        }
+        const zel::Keyboard::KeyEvent last = zel::Keyboard::getLastKey();
+        EXPECT_EQ(last.key, c.lastKey);
+        EXPECT_EQ(last.unicode, c.lastUnicode);
+    }
+}
+
+TEST_F(PlatformTest, PressesAreReportedOnceAndResetClearsThem)
+{
+    pushKey(true, 32, 32);
+    EXPECT_TRUE(zel::Keyboard::wasKeyPressed(32));
+    EXPECT_FALSE(zel::Keyboard::wasKeyPressed(32));
+    pushKey(true, 27, 27);
+    platform->handleEvents(false);
+    zel::Keyboard::reset();
+    EXPECT_FALSE(zel::Keyboard::wasKeyPressed(27));
+    EXPECT_EQ(zel::Keyboard::getLastKey().key, 0);
+}
+
+struct LastKeyCase {
+    int key;
+    int unicode;
+    std::uint8_t character;
+    bool printable;
+};
+
+TEST_F(PlatformTest, LastKeyIsHandedOutOnce)
+{
+    const LastKeyCase cases[] = {
+        {97, 97, 97, true},       {32, 32, 32, true},      {8, 8, 8, false},
+        {233, 0xE9, 0xE9, true},  {0, 0xFF, 0xFF, true},   {101, 0x20AC, 0xAC, false},
+        {304, 0, 0, false},       {31, 31, 31, false},     {256, 0x100, 0x00, false},
+    };
+    for (const LastKeyCase& c : cases) {
+        SCOPED_TRACE(c.unicode);
+        pushKey(true, c.key, c.unicode);
+        const zel::Keyboard::KeyEvent first = zel::Keyboard::getLastKey();
+        EXPECT_EQ(first.key, c.key);
+        EXPECT_EQ(first.unicode, c.unicode);
+        EXPECT_EQ(first.character, c.character);
+        EXPECT_EQ(first.printable, c.printable);
+        const zel::Keyboard::KeyEvent second = zel::Keyboard::getLastKey();
+        EXPECT_EQ(second.key, 0);
+        EXPECT_EQ(second.unicode, 0);
+        EXPECT_FALSE(second.printable);
+        pushKey(false, c.key, c.unicode);
+        platform->handleEvents(false);
+    }
+}
+
+TEST_F(PlatformTest, KeyQueriesOutsideTheKeyCodesAreFalse)
+{
+    for (int key : {323, -1, 400, -2147483647 - 1}) {
+        EXPECT_FALSE(zel::Keyboard::isKeyDown(key)) << key;
+        EXPECT_FALSE(zel::Keyboard::wasKeyPressed(key)) << key;
+    }
+}
+
+TEST_F(PlatformTest, DestroyShutsSdlDownAndTheNextUseStartsAgain)
+{
+    pushButton(true, 1);
+    EXPECT_TRUE(zel::Mouse::isButtonDown(1));
+    testing::internal::CaptureStderr();
+    zel::Platform::destroy();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("SDL_Quit!\n"), std::string::npos);
+    EXPECT_FALSE(zel::Platform::exists());
+    // A new start has a clean input state.
+    EXPECT_FALSE(zel::Mouse::isButtonDown(1));
+    EXPECT_TRUE(zel::Platform::exists());
+    platform = zel::Platform::get();
+    pushQuit();
+    platform->handleEvents(false);
+    EXPECT_EQ(platform->getQuitCount(), 1);
+}
+
+} // namespace
