@@ -37,6 +37,8 @@ TEST(QuaternionRotation, ToEuler)
         {"identity", QuaternionRotation(1, 0, 0, 0), 0, 0, 0},
         {"long identity", QuaternionRotation(2, 0, 0, 0), 0, 0, 0},
         {"long, about y", QuaternionRotation(3, 0, 3, 0), 90, 0, 0},
+        {"long, mixed", QuaternionRotation(1.41422f, 1, 1, 0), 54.73561f, 30, 54.73561f},
+        {"long, north pole", QuaternionRotation(2, 0, 0, 2), 0, 90, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -60,6 +62,7 @@ TEST(QuaternionRotation, ToAxisAngle)
         {"long identity", QuaternionRotation(2, 0, 0, 0), 0, 0, 0, 0},
         {"zero", QuaternionRotation(0, 0, 0, 0), 180, 0, 0, 0},
         {"long half turn", QuaternionRotation(0, 0, 0, 4), 180, 0, 0, 1},
+        {"long, mixed", QuaternionRotation(1.41422f, 1, 1, 0), 90, 0.70711f, 0.70711f, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 #include "foundation/Triangulator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -43,26 +44,57 @@ TEST(Triangulator, ClipsEarsInTheOrderTheyAreFound)
     }
 }
 
+Point2DList comb()
+{
+    // Concave corners all along the top.
+    Point2DList points = {{0, 0}, {10, 0}, {10, 5}};
+    for (int i = 9; i >= 1; --i)
+        points.emplace_back(static_cast<float>(i), i % 2 ? 2.0f : 5.0f);
+    points.emplace_back(0, 5);
+    return points;
+}
+
+Point2DList spiral()
+{
+    // Two turns of a thick spiral: ears are rare, so the clipping fails many
+    // times in a row between successes.
+    Point2DList outer;
+    Point2DList inner;
+    const int steps = 8;
+    for (int i = 0; i <= 2 * steps; ++i) {
+        float a = 6.2831853f * static_cast<float>(i) / steps;
+        float r = 2.0f + 2.0f * static_cast<float>(i) / steps;
+        outer.emplace_back(std::round(r * std::cos(a) * 10) / 10, std::round(r * std::sin(a) * 10) / 10);
+        inner.emplace_back(std::round((r - 1) * std::cos(a) * 10) / 10, std::round((r - 1) * std::sin(a) * 10) / 10);
+    }
+    outer.insert(outer.end(), inner.rbegin(), inner.rend());
+    return outer;
+}
+
 TEST(Triangulator, PolygonOfNCornersGivesNMinusTwoTriangles)
 {
-    // A comb: concave corners everywhere along the top.
-    Point2DList comb = {{0, 0}, {10, 0}, {10, 5}};
-    for (int i = 9; i >= 1; --i)
-        comb.emplace_back(static_cast<float>(i), i % 2 ? 2.0f : 5.0f);
-    comb.emplace_back(0, 5);
+    struct Case {
+        const char* name;
+        Point2DList contour;
+    };
+    Point2DList reversedSpiral = spiral();
+    std::reverse(reversedSpiral.begin(), reversedSpiral.end());
+    const Case cases[] = {{"comb", comb()}, {"spiral", spiral()}, {"spiral clockwise", reversedSpiral}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Point2DList triangles;
+        ASSERT_TRUE(Triangulator::process(c.contour, triangles));
+        ASSERT_EQ(triangles.size(), 3 * (c.contour.size() - 2));
 
-    Point2DList triangles;
-    ASSERT_TRUE(Triangulator::process(comb, triangles));
-    ASSERT_EQ(triangles.size(), 3 * (comb.size() - 2));
-
-    // Every triangle is counter-clockwise and together they cover the area.
-    float covered = 0;
-    for (std::size_t i = 0; i < triangles.size(); i += 3) {
-        float a = Triangulator::area({triangles[i], triangles[i + 1], triangles[i + 2]});
-        EXPECT_GT(a, 0.0f);
-        covered += a;
+        // Every triangle is counter-clockwise and together they cover the area.
+        float covered = 0;
+        for (std::size_t i = 0; i < triangles.size(); i += 3) {
+            float a = Triangulator::area({triangles[i], triangles[i + 1], triangles[i + 2]});
+            EXPECT_GT(a, 0.0f);
+            covered += a;
+        }
+        EXPECT_NEAR(covered, std::fabs(Triangulator::area(c.contour)), 1e-3f);
     }
-    EXPECT_FLOAT_EQ(covered, Triangulator::area(comb));
 }
 
 TEST(Triangulator, FailureLeavesTheResultEmpty)
