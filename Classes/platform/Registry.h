@@ -20,7 +20,7 @@ public:
     static String getMachineString(const String& keyPath, const String& valueName);
     static String getUserString(const String& keyPath, const String& valueName);
 
-    // The same lookup in a given registry file; the two above use it.
+private:
     static String getStringFromFile(const String& registryFile, const String& keyPath, const String& valueName);
 };
 
