@@ -41,23 +41,34 @@ std::string descriptionFileText() { return "charoffset 0\n"; }
 
 bool writeFontFiles(const BuiltFont& built, const std::string& folder, const std::string& baseName,
                     std::string& error) {
-    if (!writeBinaryFile(joinPath(folder, baseName + ".fnt"), encodeBmFont(built.font), error))
-        return false;
-    const std::string description = descriptionFileText();
-    if (!writeBinaryFile(joinPath(folder, baseName + ".cfg"),
-                         std::vector<uint8_t>(description.begin(), description.end()), error))
-        return false;
-    for (size_t p = 0; p < built.pages.size(); ++p) {
+    std::vector<std::string> written;
+    auto write = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+        const std::string path = joinPath(folder, name);
+        if (!writeBinaryFile(path, bytes, error))
+            return false;
+        written.push_back(path);
+        return true;
+    };
+    // Pages and description first, the font file last: a reader never finds a font
+    // whose pages are not there yet, and a failure takes the whole set away again.
+    bool ok = true;
+    for (size_t p = 0; ok && p < built.pages.size(); ++p) {
         std::vector<uint8_t> png;
         if (!stbi_write_png_to_func(appendBytes, &png, built.pageWidth, built.pageHeight, 4, built.pages[p].data(),
                                     built.pageWidth * 4)) {
             error = built.font.pageNames[p] + ": PNG encoding failed";
-            return false;
+            ok = false;
+        } else {
+            ok = write(built.font.pageNames[p], png);
         }
-        if (!writeBinaryFile(joinPath(folder, built.font.pageNames[p]), png, error))
-            return false;
     }
-    return true;
+    const std::string description = descriptionFileText();
+    ok = ok && write(baseName + ".cfg", std::vector<uint8_t>(description.begin(), description.end()));
+    ok = ok && write(baseName + ".fnt", encodeBmFont(built.font));
+    if (!ok)
+        for (const std::string& path : written)
+            std::remove(path.c_str());
+    return ok;
 }
 
 }  // namespace fontgen

@@ -16,7 +16,8 @@ bool writeBinaryFile(const std::string& path, const std::vector<uint8_t>& bytes,
 // only states the neutral character spacing.
 std::string descriptionFileText();
 
-// folder/baseName.fnt, folder/baseName.cfg and folder/<page name> for every page.
+// folder/<page name> for every page, folder/baseName.cfg and folder/baseName.fnt; on a
+// failure none of them is left.
 bool writeFontFiles(const BuiltFont& built, const std::string& folder, const std::string& baseName,
                     std::string& error);
 
