@@ -167,8 +167,9 @@ TEST_F(AircraftDraws, FranceIn1917StepsBackUntilAFrenchType)
             break;
         }
     EXPECT_EQ(drawsMade(), expectedDraws);
-    if (expectedDraws <= 275)
+    if (expectedDraws <= 275) {
         EXPECT_EQ(type, "spad7early");
+    }
 }
 
 TEST(AircraftTest, Tables)
