@@ -94,6 +94,7 @@ TEST(File, ZeroByteAndShortTransfersSetTheStickyError)
     EXPECT_TRUE(file.hasError());
     EXPECT_TRUE(file.isEndOfStream());
     file.seek(0, 0);
+    EXPECT_TRUE(file.isEndOfStream()) << "seek does not refresh the position";
     // Stays in error even after a good transfer; the position follows it.
     EXPECT_TRUE(file.read(buffer, 1));
     EXPECT_FALSE(file.isEndOfStream());
