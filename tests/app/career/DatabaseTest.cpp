@@ -190,6 +190,28 @@ TEST_F(DatabaseTest, StartsEmptyAndRegistersItself)
     EXPECT_EQ(Database::instance, nullptr);
 }
 
+TEST_F(DatabaseTest, ReadsTheNameListsInFieldOrder)
+{
+    const char* const files[8] = {"France_1st", "England_1st", "Germany_1st", "USA_1st",
+                                  "France_2nd", "England_2nd", "Germany_2nd", "USA_2nd"};
+    ASSERT_EQ(std::system(("mkdir -p '" + folder + "/Data/Names'").c_str()), 0);
+    for (const char* file : files)
+        std::ofstream(folder + "/Data/Names/" + file + ".txt", std::ios::binary) << file << "\r\nSecond\r\n";
+    std::remove((folder + "/Data/Names/USA_2nd.txt").c_str());
+    char* previous = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    {
+        Database db;
+        for (int i = 0; i < 7; ++i) {
+            ASSERT_EQ(db.nameLists[i].getLineCount(), 2) << files[i];
+            EXPECT_EQ(db.nameLists[i].getLine(0).getText(), files[i]);
+        }
+        EXPECT_EQ(db.nameLists[7].getLineCount(), 0) << "a missing list stays empty";
+    }
+    EXPECT_EQ(chdir(previous), 0);
+    std::free(previous);
+}
+
 TEST_F(DatabaseTest, RoundTripKeepsEveryByte)
 {
     struct Shape { int squadrons, pilotsPerSquadron, lines, historicalSquadrons, historicalPilots; };
