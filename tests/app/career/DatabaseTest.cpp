@@ -356,6 +356,16 @@ TEST_F(DatabaseTest, MissingSaveIsNoSaveGame)
     EXPECT_EQ(careerOf(db), before);
 }
 
+TEST_F(DatabaseTest, SaveThatIsAFolderIsNoSaveGame)
+{
+    ASSERT_EQ(std::system(("mkdir -p '" + savePath + "'").c_str()), 0);
+    Database db;
+    fillCareer(db, 2, 2, 0, 0, 0, 1);
+    const std::string before = careerOf(db);
+    EXPECT_FALSE(db.loadFile(saveName));
+    EXPECT_EQ(careerOf(db), before);
+}
+
 TEST_F(DatabaseTest, TextFieldsAreCutToTheirField)
 {
     Database db;
