@@ -43,6 +43,13 @@ Platform::Platform()
     if (SDL_Init(SDL_INIT_EVERYTHING) < 0) {
         std::fputs("SDL_Init failed\n", stderr);
         std::fflush(stderr);
+        // SDL 1.2 kept the subsystems that did start; over SDL2 one failing
+        // subsystem (a machine without sound) undoes them all and would take
+        // the window with it. Start each one on its own instead.
+        const Uint32 subsystems[] = {SDL_INIT_TIMER, SDL_INIT_VIDEO, SDL_INIT_AUDIO, SDL_INIT_CDROM,
+                                     SDL_INIT_JOYSTICK};
+        for (Uint32 subsystem : subsystems)
+            SDL_InitSubSystem(subsystem);
     }
     TickSource::set(&sdlTicks);
     SDL_WM_SetCaption("", nullptr);

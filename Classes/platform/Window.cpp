@@ -25,6 +25,15 @@ void writeDiagnostic(const char* text)
     std::fflush(stderr);
 }
 
+// Start-up stops on a window without a video mode, so say why there is none.
+void reportNoVideoMode()
+{
+    writeDiagnostic("SDL_SetVideoMode failed");
+    const char* reason = SDL_GetError();
+    if (reason != nullptr && reason[0] != '\0')
+        writeDiagnostic(reason);
+}
+
 } // namespace
 
 Window::Window(int width, int height, int bitsPerPixel, bool fullscreen)
@@ -105,8 +114,11 @@ void Window::setVideoMode()
     Platform::get();
     const SDL_VideoInfo* info = SDL_GetVideoInfo();
     videoInfo = info;
-    if (info == nullptr)
+    if (info == nullptr) {
+        surface = nullptr;
+        reportNoVideoMode();
         return;
+    }
 
     videoFlags = SDL_DOUBLEBUF | SDL_ASYNCBLIT | SDL_OPENGL;
     if (info->hw_available)
@@ -133,10 +145,7 @@ void Window::setVideoMode()
         screen = SDL_SetVideoMode(width, height, bitsPerPixel, videoFlags);
         if (screen == nullptr) {
             surface = nullptr;
-            writeDiagnostic("SDL_SetVideoMode failed");
-            const char* reason = SDL_GetError();
-            if (reason != nullptr && reason[0] != '\0')
-                writeDiagnostic(reason);
+            reportNoVideoMode();
             return;
         }
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -26,6 +27,8 @@ public:
     static std::string display()
     {
         static Xvfb server;
+        static const bool resident = keepGlDriversLoaded();
+        (void)resident;
         if (!server.name.empty())
             ::setenv("DISPLAY", server.name.c_str(), 1);
         return server.name;
@@ -35,6 +38,18 @@ public:
     Xvfb& operator=(const Xvfb&) = delete;
 
 private:
+    // SDL unloads the GL library when it shuts down, and with it Mesa's driver;
+    // the driver's own leftovers would then be reported without a module name
+    // that the leak suppressions can match. Keeping them loaded names them.
+    static bool keepGlDriversLoaded()
+    {
+        const char* libraries[] = {"libGLX_mesa.so.0", "libGL.so.1",
+                                   "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"};
+        for (const char* library : libraries)
+            ::dlopen(library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+        return true;
+    }
+
     Xvfb()
     {
         int channel[2];

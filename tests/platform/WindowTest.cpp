@@ -1,0 +1,352 @@
+#include "platform/Window.h"
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/Log.h"
+#include "platform/FedEvents.h"
+#include "platform/Mouse.h"
+#include "platform/TestSupport.h"
+#include "platform/WindowCanvas.h"
+
+namespace {
+
+// Stands in for the engine's canvas: keeps what the window hands it.
+struct CanvasRecord {
+    int created = 0;
+    int deleted = 0;
+    std::vector<std::string> calls;
+};
+CanvasRecord record;
+
+class FakeCanvas : public zel::WindowCanvas {
+public:
+    ~FakeCanvas() override { ++record.deleted; }
+    zel::Canvas* asCanvas() override { return nullptr; }
+    void setGlobalScale(bool on, float x, float y) override
+    {
+        scaleX = x;
+        scaleY = y;
+        note("scale", on, {x, y});
+    }
+    void setGlobalOffset(bool on, float x, float y) override
+    {
+        offsetX = x;
+        offsetY = y;
+        note("offset", on, {x, y});
+    }
+    void setGlobalScissor(bool on, float x, float y, float width, float height) override
+    {
+        note("scissor", on, {x, y, width, height});
+    }
+    float getGlobalScaleX() const override { return scaleX; }
+    float getGlobalScaleY() const override { return scaleY; }
+    float getGlobalOffsetX() const override { return offsetX; }
+    float getGlobalOffsetY() const override { return offsetY; }
+
+private:
+    void note(const char* what, bool on, std::initializer_list<float> values)
+    {
+        std::ostringstream text;
+        text << what << ' ' << on;
+        for (float v : values)
+            text << ' ' << v;
+        record.calls.push_back(text.str());
+    }
+    float scaleX = 1.0f;
+    float scaleY = 1.0f;
+    float offsetX = 0.0f;
+    float offsetY = 0.0f;
+};
+
+zel::WindowCanvas* makeFakeCanvas(zel::Window*)
+{
+    ++record.created;
+    return new FakeCanvas();
+}
+
+// The messages of the log lines in captured standard error, without level and time.
+std::vector<std::string> logMessages(const std::string& captured, const std::string& tag)
+{
+    std::vector<std::string> messages;
+    std::istringstream lines(captured);
+    std::string line;
+    const std::string marker = "[" + tag + "] ";
+    while (std::getline(lines, line)) {
+        const std::size_t at = line.find(marker);
+        if (at != std::string::npos)
+            messages.push_back(line.substr(at + marker.size()));
+    }
+    return messages;
+}
+
+class WindowTest : public platformtest::XvfbTest {
+protected:
+    void SetUp() override
+    {
+        XvfbTest::SetUp();
+        record = CanvasRecord();
+        zel::WindowCanvas::setFactory(&makeFakeCanvas);
+        zel::Log::setTagMaxLevel("Window", 5);
+    }
+    void TearDown() override
+    {
+        zel::WindowCanvas::setFactory(nullptr);
+        zel::Window::setReleaseBitmaps(nullptr);
+        zel::Platform::destroy();
+    }
+};
+
+struct LetterboxCase {
+    int width;
+    int height;
+    std::vector<std::string> log;
+    const char* scale;
+    const char* offset;
+    // The scissor rectangle; whether it is on depends on the clip argument.
+    const char* scissorOn;
+    const char* scissorOff;
+};
+
+TEST_F(WindowTest, LetterboxesTheSimulatedScreenIntoTheRealSize)
+{
+    const std::string vertical = "Vertical black lines, left and right black border";
+    const std::vector<LetterboxCase> cases = {
+        {1024, 768,
+         {vertical, "height: 768 ; width: 1024", "simulated height: 768 ; simulated width: 1024", "ratioHeight: 1",
+          "Offset from left: 0 ; horizontal remains: 1024", "Offset from top: 0 ; vertical remains: 768"},
+         "scale 1 1 1", "offset 1 0 0", "scissor 0 0 0 1024 768", "scissor 0 0 0 1024 768"},
+        {1280, 1024, {"Horizontal black lines, top and bottom black border"}, "scale 1 1.25 1.25", "offset 1 0 32",
+         "scissor 1 0 32 1280 960", "scissor 0 0 32 1280 960"},
+        {1920, 1080,
+         {vertical, "height: 1080 ; width: 1920", "simulated height: 768 ; simulated width: 1024",
+          "ratioHeight: 1.40625", "Offset from left: 240 ; horizontal remains: 1680",
+          "Offset from top: 0 ; vertical remains: 1080"},
+         "scale 1 1.40625 1.40625", "offset 1 240 0", "scissor 1 240 0 1440 1080", "scissor 0 240 0 1440 1080"},
+        {800, 600,
+         {vertical, "height: 600 ; width: 800", "simulated height: 768 ; simulated width: 1024",
+          "ratioHeight: 0.78125", "Offset from left: 0 ; horizontal remains: 800",
+          "Offset from top: 0 ; vertical remains: 600"},
+         "scale 1 0.78125 0.78125", "offset 1 0 0", "scissor 0 0 0 800 600", "scissor 0 0 0 800 600"},
+        {1365, 768,
+         {vertical, "height: 768 ; width: 1365", "simulated height: 768 ; simulated width: 1024", "ratioHeight: 1",
+          "Offset from left: 171 ; horizontal remains: 1194", "Offset from top: 0 ; vertical remains: 768"},
+         "scale 1 1 1", "offset 1 171 0", "scissor 1 171 0 1023 768", "scissor 0 171 0 1023 768"},
+        {2048, 1536,
+         {vertical, "height: 1536 ; width: 2048", "simulated height: 768 ; simulated width: 1024", "ratioHeight: 2",
+          "Offset from left: 0 ; horizontal remains: 2048", "Offset from top: 0 ; vertical remains: 1536"},
+         "scale 1 2 2", "offset 1 0 0", "scissor 0 0 0 2048 1536", "scissor 0 0 0 2048 1536"},
+    };
+    for (const LetterboxCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        zel::Window window(c.width, c.height, 32, false);
+        ASSERT_TRUE(window.hasVideoMode());
+        ASSERT_EQ(window.getRealWidth(), c.width);
+        ASSERT_EQ(window.getRealHeight(), c.height);
+        for (bool clip : {true, false}) {
+            SCOPED_TRACE(clip ? "clip" : "no clip");
+            record.calls.clear();
+            testing::internal::CaptureStderr();
+            window.setSimulatedResolution(true, 1024, 768, clip);
+            const std::string captured = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(logMessages(captured, "Window"), c.log);
+            const std::vector<std::string> calls = {c.scale, c.offset, clip ? c.scissorOn : c.scissorOff};
+            EXPECT_EQ(record.calls, calls);
+            EXPECT_EQ(window.getWidth(), 1024);
+            EXPECT_EQ(window.getHeight(), 768);
+            EXPECT_EQ(zel::Window::getCurrentWidth(), c.width);
+        }
+    }
+}
+
+struct PointerCase {
+    int x;
+    int y;
+    int simulatedX;
+    int simulatedY;
+};
+
+TEST_F(WindowTest, PointerIsMappedIntoTheSimulatedScreen)
+{
+    zel::Window window(1920, 1080, 32, false);
+    ASSERT_TRUE(window.hasVideoMode());
+    window.setSimulatedResolution(true, 1024, 768, true);
+    const PointerCase cases[] = {
+        {240, 0, 0, 0}, {1679, 1079, 1023, 767}, {0, 0, -170, 0}, {960, 540, 512, 384}, {1919, 0, 1193, 0},
+    };
+    for (const PointerCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        platformtest::pushMotion(c.x, c.y);
+        EXPECT_EQ(zel::Mouse::getX(), c.simulatedX);
+        EXPECT_EQ(zel::Mouse::getY(), c.simulatedY);
+    }
+    // Switched off: pixels again, while the canvas keeps its letterbox.
+    record.calls.clear();
+    window.setSimulatedResolution(false, 1024, 768, true);
+    EXPECT_TRUE(record.calls.empty());
+    EXPECT_EQ(window.getWidth(), 1920);
+    EXPECT_EQ(window.getHeight(), 1080);
+    EXPECT_FLOAT_EQ(window.toSimulatedX(17.5f), 17.5f);
+    platformtest::pushMotion(0, 0);
+    EXPECT_EQ(zel::Mouse::getX(), 0);
+}
+
+TEST_F(WindowTest, OpensTheRequestedGlWindow)
+{
+    zel::Window window(1024, 768, 32, false);
+    ASSERT_TRUE(window.hasVideoMode());
+    EXPECT_EQ(zel::Window::getWindow(0), &window);
+    EXPECT_EQ(zel::Window::getWindow(1), nullptr);
+    EXPECT_EQ(zel::Window::getCurrent(), &window);
+    EXPECT_TRUE(zel::Window::hasMainWindow());
+    EXPECT_EQ(window.getBitsPerPixel(), 32);
+    EXPECT_FALSE(window.isFullscreen());
+    EXPECT_EQ(record.created, 1);
+    EXPECT_NE(window.getWindowCanvas(), nullptr);
+
+    const std::uint32_t flags = window.getVideoFlags();
+    EXPECT_EQ(flags & (SDL_OPENGL | SDL_DOUBLEBUF | SDL_ASYNCBLIT), SDL_OPENGL | SDL_DOUBLEBUF | SDL_ASYNCBLIT);
+    EXPECT_EQ(flags & SDL_FULLSCREEN, 0u);
+    EXPECT_EQ(flags & SDL_RESIZABLE, 0u);
+
+    struct Attribute {
+        SDL_GLattr attribute;
+        int atLeast;
+    };
+    const Attribute attributes[] = {
+        {SDL_GL_RED_SIZE, 8}, {SDL_GL_GREEN_SIZE, 8}, {SDL_GL_BLUE_SIZE, 8},
+        {SDL_GL_ALPHA_SIZE, 8}, {SDL_GL_STENCIL_SIZE, 8}, {SDL_GL_DOUBLEBUFFER, 1},
+    };
+    for (const Attribute& a : attributes) {
+        int value = -1;
+        ASSERT_EQ(SDL_GL_GetAttribute(a.attribute, &value), 0);
+        EXPECT_GE(value, a.atLeast) << "attribute " << a.attribute;
+    }
+
+    window.setCaption("Vorn test");
+    char* title = nullptr;
+    char* icon = nullptr;
+    SDL_WM_GetCaption(&title, &icon);
+    ASSERT_NE(title, nullptr);
+    EXPECT_STREQ(title, "Vorn test");
+
+    // The window is on screen and can be swapped; input pumps on the way.
+    platformtest::pushButton(true, 1);
+    window.swapBuffers();
+    window.swapBuffers(7);
+    EXPECT_TRUE(zel::Mouse::isButtonDown(1));
+}
+
+TEST_F(WindowTest, OnlyTheFirstWindowWithADepthOf16Or32GetsAVideoMode)
+{
+    {
+        zel::Window deep(640, 480, 24, false);
+        EXPECT_FALSE(deep.hasVideoMode());
+        EXPECT_EQ(deep.getRealWidth(), 0);
+        EXPECT_EQ(deep.getRealHeight(), 0);
+        EXPECT_EQ(deep.getCanvas(), nullptr);
+        EXPECT_EQ(zel::Window::getWindow(0), nullptr);
+        EXPECT_EQ(zel::Window::getCurrent(), nullptr);
+        EXPECT_EQ(zel::Window::getCurrentWidth(), 0);
+    }
+    zel::Window first(640, 480, 16, false);
+    ASSERT_TRUE(first.hasVideoMode());
+    EXPECT_EQ(first.getBitsPerPixel(), 16);
+    {
+        zel::Window second(800, 600, 32, false);
+        EXPECT_FALSE(second.hasVideoMode());
+        EXPECT_EQ(second.getWidth(), 0);
+        EXPECT_EQ(zel::Window::getWindow(0), &first);
+        EXPECT_EQ(zel::Window::getCurrent(), &first);
+        EXPECT_EQ(zel::Window::getCurrentWidth(), 640);
+        // Its destructor shuts SDL down; the first window's pointers stay.
+        zel::Platform::get();
+    }
+    EXPECT_EQ(record.created, 1);
+    EXPECT_EQ(zel::Window::getWindow(0), &first);
+}
+
+TEST_F(WindowTest, DestructorForgetsTheWindowAndShutsSdlDown)
+{
+    zel::Window* window = new zel::Window(640, 480, 32, false);
+    ASSERT_TRUE(window->hasVideoMode());
+    testing::internal::CaptureStderr();
+    delete window;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("closing window\n"), 0u);
+    EXPECT_NE(said.find("SDL_Quit!\n"), std::string::npos);
+    EXPECT_EQ(record.deleted, 1);
+    EXPECT_FALSE(zel::Window::hasMainWindow());
+    EXPECT_EQ(zel::Window::getCurrent(), nullptr);
+    EXPECT_FALSE(zel::Platform::exists());
+
+    zel::Window again(320, 240, 32, false);
+    EXPECT_TRUE(again.hasVideoMode());
+    EXPECT_EQ(zel::Window::getWindow(0), &again);
+}
+
+int releases = 0;
+void countRelease()
+{
+    ++releases;
+}
+
+TEST_F(WindowTest, RecreateReplacesTheVideoModeAndTheCanvas)
+{
+    releases = 0;
+    zel::Window::setReleaseBitmaps(&countRelease);
+    zel::Window window(640, 480, 32, false);
+    ASSERT_TRUE(window.hasVideoMode());
+    window.recreate(800, 600, 16, false);
+    EXPECT_EQ(releases, 1);
+    EXPECT_TRUE(window.hasVideoMode());
+    EXPECT_EQ(window.getRealWidth(), 800);
+    EXPECT_EQ(window.getRealHeight(), 600);
+    EXPECT_EQ(window.getBitsPerPixel(), 16);
+    EXPECT_EQ(record.created, 2);
+    EXPECT_EQ(record.deleted, 1);
+    EXPECT_EQ(zel::Window::getWindow(0), &window);
+    EXPECT_EQ(zel::Window::getCurrent(), &window);
+    // The simulated resolution starts over with the new mode.
+    EXPECT_EQ(window.getWidth(), 800);
+}
+
+TEST_F(WindowTest, FailedVideoModeIsReportedAndLeavesNoCanvas)
+{
+    const std::string result = platformtest::inChild([] {
+        ::setenv("SDL_VIDEODRIVER", "none-such", 1);
+        testing::internal::CaptureStderr();
+        std::string problems;
+        {
+            zel::Window window(1024, 768, 32, false);
+            if (window.hasVideoMode())
+                problems += "has a video mode; ";
+            if (window.getWindowCanvas() != nullptr || record.created != 0)
+                problems += "made a canvas; ";
+            if (zel::Window::getWindow(0) != &window)
+                problems += "not the main window; ";
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (said.find("SDL_SetVideoMode failed\n") == std::string::npos)
+            problems += "no message in: " + said;
+        return problems;
+    });
+    EXPECT_EQ(result, "");
+}
+
+TEST_F(WindowTest, FocusQueriesFollowTheApplicationState)
+{
+    zel::Window window(320, 240, 32, false);
+    ASSERT_TRUE(window.hasVideoMode());
+    window.swapBuffers();
+    // A mapped window is not minimised; focus depends on the server.
+    EXPECT_TRUE(zel::Window::isActive());
+    const Uint8 state = SDL_GetAppState();
+    EXPECT_EQ(zel::Window::hasMouseFocus(), (state & SDL_APPMOUSEFOCUS) != 0);
+    EXPECT_EQ(zel::Window::hasInputFocus(), (state & SDL_APPINPUTFOCUS) != 0);
+}
+
+} // namespace
