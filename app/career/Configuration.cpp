@@ -75,13 +75,10 @@ zel::String Configuration::getRofDirectory()
 
     const zel::String setting = get("rof.directory", "");
     if (setting.length() > 0) {
+        // A setting always settles the folder, simulator found or not; only a
+        // found one gains the separator the callers' relative paths need.
         const zel::String folder = localPath(setting);
-        if (hasExecutable(folder + "\\"))
-            cachedRofDirectory = folder + "\\";
-        else if (hasExecutable(folder))
-            cachedRofDirectory = folder;
-        else
-            cachedRofDirectory = folder;
+        cachedRofDirectory = hasExecutable(folder + "\\") ? folder + "\\" : folder;
         return cachedRofDirectory;
     }
 
