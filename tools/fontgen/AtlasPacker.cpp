@@ -54,8 +54,9 @@ bool shelfPack(const std::vector<PackSize>& sizes, const std::vector<size_t>& or
 
 PackResult packAtlas(const std::vector<PackSize>& sizes, int spacing, int maxPageSize) {
     PackResult result;
-    if (!isPowerOfTwo(maxPageSize) || maxPageSize > 65536) {
-        result.error = "page size " + std::to_string(maxPageSize) + " is not a power of two up to 65536";
+    // The common block stores the page size in 16 bits; beyond 4096 no texture is portable.
+    if (!isPowerOfTwo(maxPageSize) || maxPageSize > 4096) {
+        result.error = "page size " + std::to_string(maxPageSize) + " is not a power of two up to 4096";
         return result;
     }
     if (spacing < 0) {

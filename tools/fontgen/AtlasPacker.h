@@ -26,10 +26,10 @@ struct PackResult {
 };
 
 // Shelf packing into power-of-two pages: the smallest single page up to maxPageSize
-// square that holds everything, else as many maxPageSize pages as needed. `spacing`
-// transparent pixels separate the rectangles from each other and from the page edges,
-// so linear filtering never pulls in a neighbour or the opposite edge of a repeating
-// texture. Empty rectangles take no room and sit at 0,0 of page 0.
+// square (at most 4096) that holds everything, else as many maxPageSize pages as
+// needed. `spacing` transparent pixels separate the rectangles from each other and from
+// the page edges, so linear filtering never pulls in a neighbour or the opposite edge
+// of a repeating texture. Empty rectangles take no room and sit at 0,0 of page 0.
 PackResult packAtlas(const std::vector<PackSize>& sizes, int spacing, int maxPageSize);
 
 }  // namespace fontgen

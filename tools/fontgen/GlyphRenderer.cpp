@@ -1,8 +1,8 @@
 #include "GlyphRenderer.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <limits>
+#include <utility>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

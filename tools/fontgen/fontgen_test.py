@@ -135,8 +135,11 @@ class GeneratorTest(unittest.TestCase):
             (["--font", sans, "--size", "14", "--out", out + "/"], 1, "must end in a file name"),
             (["--font", os.path.join(out, "none.ttf"), "--size", "14", "--out", os.path.join(out, "x")], 1,
              "not a font"),
+            (["--font", sans, "--size", "0", "--out", os.path.join(out, "x")], 1, "pixel size 0"),
             (["--font", sans, "--size", "14", "--max-page", "100", "--out", os.path.join(out, "x")], 1,
              "page size 100"),
+            (["--font", sans, "--size", "14", "--max-page", "8192", "--out", os.path.join(out, "x")], 1,
+             "page size 8192"),
             (["--font", sans, "--size", "14", "--out", os.path.join(out, "missing", "x")], 1,
              "cannot be opened for writing"),
         ]

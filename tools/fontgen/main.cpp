@@ -52,6 +52,7 @@ void splitOutPath(const std::string& out, std::string& folder, std::string& base
 int main(int argc, char** argv) {
     std::string fontPath, outPath, malformedFolder;
     int size = 0, maxPage = 512, spacing = 1;
+    bool sizeGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -71,7 +72,7 @@ int main(int argc, char** argv) {
         else if (arg == "--malformed")
             malformedFolder = value;
         else if (arg == "--size")
-            ok = parseInt(value, size);
+            ok = sizeGiven = parseInt(value, size);
         else if (arg == "--max-page")
             ok = parseInt(value, maxPage);
         else if (arg == "--spacing")
@@ -85,7 +86,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (fontPath.empty() || size == 0 || outPath.empty() == malformedFolder.empty()) {
+    if (fontPath.empty() || !sizeGiven || outPath.empty() == malformedFolder.empty()) {
         std::fputs(usage, stderr);
         return 2;
     }
