@@ -1,0 +1,7 @@
+#include "render/BitmapData.h"
+
+namespace zel {
+
+BitmapData::~BitmapData() = default;
+
+} // namespace zel

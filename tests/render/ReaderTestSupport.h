@@ -1,0 +1,220 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <stb/stb_image_write.h>
+
+#include "platform/DataStream.h"
+
+namespace rendertest {
+
+using Bytes = std::vector<unsigned char>;
+
+// A byte stream in memory that fails the way a zel::File does: a short read
+// or a read of zero bytes sets a sticky error flag, and read returns it.
+class MemoryStream : public zel::DataStream {
+public:
+    explicit MemoryStream(Bytes bytes, bool failed = false) : data(std::move(bytes)), error(failed) {}
+
+    int getSize() override { return static_cast<int>(data.size()); }
+    bool isEndOfStream() override { return position >= data.size(); }
+    bool isOpen() override { return true; }
+    bool canRead() override { return true; }
+    bool canWrite() override { return false; }
+    void close() override {}
+    bool hasError() override { return error; }
+    void seek(int offset, int origin) override
+    {
+        long long base = origin == 1 ? static_cast<long long>(position)
+                                     : origin == 2 ? static_cast<long long>(data.size()) : 0;
+        const long long target = base + offset;
+        if (target >= 0)
+            position = static_cast<std::size_t>(target);
+    }
+    bool read(void* buffer, unsigned size) override
+    {
+        ++reads;
+        const std::size_t available = position < data.size() ? data.size() - position : 0;
+        const std::size_t taken = std::min<std::size_t>(available, size);
+        if (taken > 0)
+            std::memcpy(buffer, data.data() + position, taken);
+        position += taken;
+        if (size == 0 || taken < size)
+            error = true;
+        return error;
+    }
+    bool write(const void*, unsigned) override
+    {
+        error = true;
+        return error;
+    }
+
+    int reads = 0;
+
+private:
+    Bytes data;
+    std::size_t position = 0;
+    bool error;
+};
+
+inline void put16(Bytes& out, unsigned value)
+{
+    out.push_back(static_cast<unsigned char>(value & 0xFF));
+    out.push_back(static_cast<unsigned char>((value >> 8) & 0xFF));
+}
+
+inline void put32(Bytes& out, std::uint32_t value)
+{
+    put16(out, value & 0xFFFF);
+    put16(out, value >> 16);
+}
+
+inline void putFloat(Bytes& out, float value)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    put32(out, bits);
+}
+
+// Engine bitmap: header, `gap` filler bytes, then the given pixel bytes.
+inline Bytes zgFile(unsigned width, unsigned height, unsigned depth, const Bytes& pixels, unsigned gap = 0,
+                    std::uint32_t trailing = 0)
+{
+    Bytes out = {'Z', 'G'};
+    put32(out, 16 + gap);
+    put16(out, width);
+    put16(out, height);
+    put16(out, depth);
+    put32(out, trailing);
+    out.insert(out.end(), gap, 0xEE);
+    out.insert(out.end(), pixels.begin(), pixels.end());
+    return out;
+}
+
+// Windows bitmap with the 40-byte info header; `rows` are the stored rows,
+// bottom first, already in file order (BGR(A)) without their filler.
+inline Bytes bmpFile(std::int32_t width, std::int32_t height, int depth, const std::vector<Bytes>& rows,
+                     std::uint32_t compression = 0)
+{
+    Bytes out = {'B', 'M'};
+    const std::size_t rowBytes = rows.empty() ? 0 : rows[0].size();
+    const std::size_t stride = (rowBytes + 3) / 4 * 4;
+    put32(out, static_cast<std::uint32_t>(54 + stride * rows.size()));
+    put32(out, 0);
+    put32(out, 54);
+    put32(out, 40);
+    put32(out, static_cast<std::uint32_t>(width));
+    put32(out, static_cast<std::uint32_t>(height));
+    put16(out, 1);
+    put16(out, static_cast<unsigned>(depth));
+    put32(out, compression);
+    put32(out, static_cast<std::uint32_t>(stride * rows.size()));
+    put32(out, 2835);
+    put32(out, 2835);
+    put32(out, 0);
+    put32(out, 0);
+    for (const Bytes& row : rows) {
+        out.insert(out.end(), row.begin(), row.end());
+        out.insert(out.end(), stride - row.size(), 0xAB);
+    }
+    return out;
+}
+
+inline void appendWritten(void* context, void* data, int size)
+{
+    Bytes* out = static_cast<Bytes*>(context);
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    out->insert(out->end(), bytes, bytes + size);
+}
+
+// Picture rows top first, `components` bytes per pixel, as the encoder takes them.
+inline Bytes pngFile(int width, int height, int components, const Bytes& pixels)
+{
+    Bytes out;
+    stbi_write_png_to_func(appendWritten, &out, width, height, components, pixels.data(), width * components);
+    return out;
+}
+
+inline Bytes jpgFile(int width, int height, int components, const Bytes& pixels)
+{
+    Bytes out;
+    stbi_write_jpg_to_func(appendWritten, &out, width, height, components, pixels.data(), 90);
+    return out;
+}
+
+// A picture whose every pixel tells where it is: (x, y, x + y, 255 - x).
+inline Bytes patternPixels(int width, int height, int components)
+{
+    Bytes pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const unsigned char values[4] = {static_cast<unsigned char>(x), static_cast<unsigned char>(y),
+                                             static_cast<unsigned char>(x + y), static_cast<unsigned char>(255 - x)};
+            pixels.insert(pixels.end(), values, values + components);
+        }
+    return pixels;
+}
+
+// The log lines of a capture without their millisecond field:
+// "!! [Tag] message", " w [Tag] message", "d  [Tag] message" ...
+inline std::vector<std::string> logLines(const std::string& captured)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(captured);
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::size_t open = line.find(" [");
+        if (line.size() > 3 && open != std::string::npos && open >= 3 &&
+            line.find_first_not_of("0123456789", 3) == open)
+            lines.push_back(line.substr(0, 3) + line.substr(open + 1));
+        else
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+// A fresh folder under /tmp, removed with everything in it at the end.
+class TempFolder {
+public:
+    TempFolder()
+    {
+        char pattern[] = "/tmp/zelrenderXXXXXX";
+        const char* made = ::mkdtemp(pattern);
+        path = made ? made : "";
+    }
+    ~TempFolder()
+    {
+        if (!path.empty())
+            std::system(("rm -rf '" + path + "'").c_str());
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+
+    std::string path;
+};
+
+inline void writeFile(const std::string& path, const Bytes& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace rendertest
