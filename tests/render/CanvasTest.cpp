@@ -1,0 +1,306 @@
+#include "render/Canvas.h"
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/Log.h"
+#include "platform/Platform.h"
+#include "platform/Window.h"
+#include "platform/XvfbFixture.h"
+#include "render/GLDispatch.h"
+#include "render/ScreenReader.h"
+
+namespace {
+
+// Records the OpenGL calls of the canvas as text, one entry per call.
+std::vector<std::string> calls;
+
+template <class... Values>
+void note(const char* name, Values... values)
+{
+    std::ostringstream text;
+    text << name;
+    ((text << ' ' << values), ...);
+    calls.push_back(text.str());
+}
+
+std::string hex(unsigned int value)
+{
+    std::ostringstream text;
+    text << std::hex << value;
+    return text.str();
+}
+
+const zel::GLDispatch recorder = {
+    [](unsigned int mode) { note("matrixMode", mode == GL_PROJECTION ? "projection" : "modelview"); },
+    [] { note("loadIdentity"); },
+    [](unsigned int cap) { note("enable", hex(cap)); },
+    [](unsigned int cap) { note("disable", hex(cap)); },
+    [](unsigned int s, unsigned int d) { note("blendFunc", hex(s), hex(d)); },
+    [](unsigned int name, int* values) {
+        note("getIntegerv", hex(name));
+        *values = 4096;
+    },
+    [](int x, int y, int w, int h) { note("scissor", x, y, w, h); },
+    [](unsigned int mask) { note("clear", hex(mask)); },
+    [](float x, float y, float z) { note("scalef", x, y, z); },
+    [](float x, float y, float z) { note("translatef", x, y, z); },
+};
+
+std::vector<std::string> logMessages(const std::string& captured, const std::string& tag)
+{
+    std::vector<std::string> messages;
+    std::istringstream lines(captured);
+    std::string line;
+    const std::string marker = "[" + tag + "] ";
+    while (std::getline(lines, line)) {
+        const std::size_t at = line.find(marker);
+        if (at != std::string::npos)
+            messages.push_back(line.substr(at + marker.size()));
+    }
+    return messages;
+}
+
+class CanvasTest : public platformtest::XvfbTest {
+protected:
+    void SetUp() override
+    {
+        XvfbTest::SetUp();
+        zel::Canvas::install();
+        zel::Log::setTagMaxLevel("Canvas", 5);
+        calls.clear();
+    }
+    void TearDown() override
+    {
+        zel::GLDispatch::install(nullptr);
+        zel::Platform::destroy();
+    }
+
+    // A window whose canvas talks to the recorder.
+    void recordGl() { zel::GLDispatch::install(&recorder); }
+};
+
+TEST_F(CanvasTest, CreationSetsUpBlendingAndSendsNoProjection)
+{
+    recordGl();
+    testing::internal::CaptureStderr();
+    zel::Window window(1024, 768, 32, false);
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(window.hasVideoMode());
+    zel::Canvas* canvas = window.getCanvas();
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_EQ(canvas->getWindow(), &window);
+    const std::vector<std::string> expected = {
+        "matrixMode projection", "loadIdentity", "matrixMode modelview", "loadIdentity",
+        "enable be2",            "blendFunc 302 303", "getIntegerv d33",
+    };
+    EXPECT_EQ(calls, expected);
+    EXPECT_EQ(logMessages(said, "Canvas"), std::vector<std::string>{"Maximum texture size: 4096"});
+    EXPECT_FALSE(canvas->is2DMode());
+    EXPECT_FALSE(canvas->is3DMode());
+    EXPECT_FALSE(canvas->isBaseMode());
+    EXPECT_FALSE(canvas->isGlobalScaleOn());
+    EXPECT_FALSE(canvas->isGlobalOffsetOn());
+    EXPECT_FALSE(canvas->isGlobalScissorOn());
+}
+
+TEST_F(CanvasTest, TheWindowsLetterboxReachesTheCanvasWithItsLogLines)
+{
+    zel::Window window(1024, 768, 32, false);
+    zel::Canvas* canvas = window.getCanvas();
+    ASSERT_NE(canvas, nullptr);
+    testing::internal::CaptureStderr();
+    window.setSimulatedResolution(true, 1024, 768, true);
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::vector<std::string> expected = {"setGlobalScale 1 1 1", "setGlobalOffset 1 0 0",
+                                               "setGlobalScissor 0 0 0 1024 768"};
+    EXPECT_EQ(logMessages(said, "Canvas"), expected);
+    EXPECT_TRUE(canvas->isGlobalScaleOn());
+    EXPECT_FALSE(canvas->isGlobalScissorOn());
+}
+
+struct SetterCase {
+    const char* name;
+    void (*call)(zel::Canvas&);
+    const char* log;
+};
+
+TEST_F(CanvasTest, SettersLogTheirArgumentsAndStoreThemUnchecked)
+{
+    zel::Window window(1024, 600, 32, false);
+    zel::Canvas* canvas = window.getCanvas();
+    ASSERT_NE(canvas, nullptr);
+    const SetterCase cases[] = {
+        {"scale", [](zel::Canvas& c) { c.setGlobalScale(true, 0.78125f, 0.78125f); },
+         "setGlobalScale 1 0.78125 0.78125"},
+        {"offset", [](zel::Canvas& c) { c.setGlobalOffset(true, 112, 0); }, "setGlobalOffset 1 112 0"},
+        {"scissor", [](zel::Canvas& c) { c.setGlobalScissor(true, 112, 0, 800, 600); },
+         "setGlobalScissor 1 112 0 800 600"},
+        {"scale off", [](zel::Canvas& c) { c.setGlobalScale(false, 2, 2); }, "setGlobalScale 0 2 2"},
+        {"second scale", [](zel::Canvas& c) { c.setGlobalScale(2.0f, 2.0f); }, "setGlobalScale 1 2 2"},
+        {"negative offset", [](zel::Canvas& c) { c.setGlobalOffset(false, -3.5f, 1e7f); },
+         "setGlobalOffset 0 -3.5 1e+007"},
+    };
+    for (const SetterCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        c.call(*canvas);
+        EXPECT_EQ(logMessages(testing::internal::GetCapturedStderr(), "Canvas"), std::vector<std::string>{c.log});
+    }
+    // The second scale leaves the global one as the earlier call set it.
+    EXPECT_FALSE(canvas->isGlobalScaleOn());
+    EXPECT_FLOAT_EQ(canvas->getGlobalScaleX(), 2.0f);
+    // The offset reads back while it is off.
+    EXPECT_FALSE(canvas->isGlobalOffsetOn());
+    EXPECT_FLOAT_EQ(canvas->getGlobalOffsetX(), -3.5f);
+}
+
+TEST_F(CanvasTest, TwoDProjectionAppliesOffsetScaleAndScissorOnce)
+{
+    recordGl();
+    zel::Window window(1024, 600, 32, false);
+    zel::Canvas* canvas = window.getCanvas();
+    ASSERT_NE(canvas, nullptr);
+    canvas->setGlobalScale(true, 0.78125f, 0.78125f);
+    canvas->setGlobalOffset(true, 112, 0);
+    canvas->setGlobalScissor(true, 112.9f, 0, 800, 600);
+    calls.clear();
+    canvas->set2DMode(true);
+    const std::vector<std::string> expected = {
+        "disable 4000",         "matrixMode projection", "loadIdentity",        "scalef 1 -1 1",
+        "translatef -1 -1 0",   "scalef 0.00195312 0.00333333 1",               "translatef 112 0 0",
+        "scalef 0.78125 0.78125 1", "enable c11",        "scissor 112 0 800 600", "matrixMode modelview",
+        "disable b71",
+    };
+    EXPECT_EQ(calls, expected);
+    EXPECT_TRUE(canvas->is2DMode());
+
+    // Already current: nothing is sent; switched off: nothing is sent either.
+    calls.clear();
+    canvas->set2DMode(true);
+    canvas->set2DMode(false);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_FALSE(canvas->is2DMode());
+
+    // Switched-off parts are left out of the next projection.
+    canvas->setGlobalScale(false, 2, 2);
+    canvas->setGlobalOffset(false, 5, 5);
+    canvas->setGlobalScissor(false, 1, 2, 3, 4);
+    calls.clear();
+    canvas->set2DMode(true);
+    const std::vector<std::string> plain = {
+        "disable 4000", "matrixMode projection", "loadIdentity", "scalef 1 -1 1", "translatef -1 -1 0",
+        "scalef 0.00195312 0.00333333 1", "disable c11", "matrixMode modelview", "disable b71",
+    };
+    EXPECT_EQ(calls, plain);
+}
+
+struct BorderCase {
+    const char* name;
+    bool on;
+    float x, y, width, height;
+    std::vector<std::string> calls;
+};
+
+TEST_F(CanvasTest, ClearBordersClearsOnlyTheBars)
+{
+    recordGl();
+    zel::Window window(1024, 768, 32, false);
+    zel::Canvas* canvas = window.getCanvas();
+    ASSERT_NE(canvas, nullptr);
+    const std::vector<BorderCase> cases = {
+        {"scissor off", false, 64, 48, 896, 672, {}},
+        {"top and bottom", true, 0, 48, 1024, 672,
+         {"enable c11", "scissor 0 0 1024 48", "clear 4100", "scissor 0 720 1024 48", "clear 4100",
+          "scissor 0 48 1024 672"}},
+        {"left and right", true, 64, 0, 896, 768,
+         {"enable c11", "scissor 0 0 64 768", "clear 4100", "scissor 960 0 64 768", "clear 4100",
+          "scissor 64 0 896 768"}},
+        {"fractions truncated", true, 64.7f, 0, 894.6f, 768,
+         {"enable c11", "scissor 0 0 64 768", "clear 4100", "scissor 959 0 64 768", "clear 4100",
+          "scissor 64 0 894 768"}},
+        {"both", true, 8, 4, 1008, 760,
+         {"enable c11", "scissor 0 0 8 768", "clear 4100", "scissor 1016 0 8 768", "clear 4100",
+          "scissor 8 4 1008 760", "enable c11", "scissor 0 0 1024 4", "clear 4100", "scissor 0 764 1024 4",
+          "clear 4100", "scissor 8 4 1008 760"}},
+    };
+    for (const BorderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        canvas->setGlobalScissor(c.on, c.x, c.y, c.width, c.height);
+        calls.clear();
+        canvas->clearBorders();
+        EXPECT_EQ(calls, c.calls);
+    }
+    calls.clear();
+    canvas->clear();
+    EXPECT_EQ(calls, (std::vector<std::string>{"disable c11", "clear 4100"}));
+}
+
+using Pixel = rendertest::ScreenReader::Pixel;
+
+TEST_F(CanvasTest, ClearedFrameReadsBackInItsColourWithAStencilBuffer)
+{
+    zel::Window window(1024, 768, 32, false);
+    ASSERT_TRUE(window.hasVideoMode());
+    ASSERT_NE(window.getCanvas(), nullptr);
+    GLint stencil = 0;
+    glGetIntegerv(GL_STENCIL_BITS, &stencil);
+    EXPECT_GE(stencil, 8);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 1024);
+    EXPECT_EQ(viewport[3], 768);
+
+    glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
+    window.getCanvas()->clear();
+    const rendertest::ScreenReader screen(1024, 768);
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{512, 384}, std::pair{1023, 767}})
+        EXPECT_EQ(screen.at(x, y), (Pixel{51, 102, 153})) << x << "," << y;
+    window.swapBuffers();
+}
+
+struct BarCase {
+    int width;
+    int height;
+    // Pixels from the top left: inside the picture, and in the bars.
+    std::vector<std::pair<int, int>> picture;
+    std::vector<std::pair<int, int>> bars;
+};
+
+TEST_F(CanvasTest, LetterboxBarsSitWhereTheWindowPutsThem)
+{
+    const std::vector<BarCase> cases = {
+        {1280, 1024, {{0, 32}, {1279, 991}, {640, 512}}, {{0, 0}, {1279, 31}, {640, 992}, {0, 1023}}},
+        {1920, 1080, {{240, 0}, {1679, 1079}, {960, 540}}, {{0, 0}, {239, 1079}, {1680, 0}, {1919, 540}}},
+        {1365, 768, {{171, 0}, {1193, 767}}, {{170, 0}, {1194, 767}, {1364, 300}}},
+    };
+    const Pixel red{255, 0, 0};
+    const Pixel black{0, 0, 0};
+    for (const BarCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        zel::Window window(c.width, c.height, 32, false);
+        ASSERT_TRUE(window.hasVideoMode());
+        zel::Canvas* canvas = window.getCanvas();
+        ASSERT_NE(canvas, nullptr);
+        window.setSimulatedResolution(true, 1024, 768, true);
+        glClearColor(0, 0, 1, 1);
+        canvas->clear(); // everything blue first, bars included
+        canvas->set2DMode(true); // switches the scissor on
+        glClearColor(1, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT); // the picture only
+        glClearColor(0, 0, 0, 1);
+        canvas->clearBorders();
+        const rendertest::ScreenReader screen(c.width, c.height);
+        for (const auto& [x, y] : c.picture)
+            EXPECT_EQ(screen.at(x, y), red) << "picture " << x << "," << y;
+        for (const auto& [x, y] : c.bars)
+            EXPECT_EQ(screen.at(x, y), black) << "bar " << x << "," << y;
+        EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+        window.swapBuffers();
+    }
+}
+
+} // namespace

@@ -1,0 +1,81 @@
+#pragma once
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
+namespace rendertest {
+
+// The picture drawn so far, as RGBA rows from the top. SDL's 1.2 layer may
+// draw into a multisampled framebuffer of its own, which glReadPixels cannot
+// read; its content is resolved into a plain one first.
+class ScreenReader {
+public:
+    ScreenReader(int width, int height) : width(width), height(height)
+    {
+        GLint drawing = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawing);
+        GLint reading = 0;
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &reading);
+        glFinish();
+        if (drawing == 0) {
+            read();
+            return;
+        }
+        GLuint resolved = 0;
+        GLuint colour = 0;
+        glGenFramebuffers(1, &resolved);
+        glGenRenderbuffers(1, &colour);
+        glBindRenderbuffer(GL_RENDERBUFFER, colour);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved);
+        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(drawing));
+        const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+        glDisable(GL_SCISSOR_TEST);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, resolved);
+        read();
+        if (scissor)
+            glEnable(GL_SCISSOR_TEST);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawing));
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(reading));
+        glDeleteRenderbuffers(1, &colour);
+        glDeleteFramebuffers(1, &resolved);
+    }
+
+    struct Pixel {
+        int r, g, b;
+        bool operator==(const Pixel& o) const { return r == o.r && g == o.g && b == o.b; }
+        friend std::ostream& operator<<(std::ostream& out, const Pixel& p)
+        {
+            return out << '(' << p.r << ',' << p.g << ',' << p.b << ')';
+        }
+    };
+
+    // x and y from the top left.
+    Pixel at(int x, int y) const
+    {
+        const std::size_t i = (static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(width) +
+                               static_cast<std::size_t>(x)) * 4;
+        return {pixels[i], pixels[i + 1], pixels[i + 2]};
+    }
+
+private:
+    void read()
+    {
+        pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    }
+
+    int width;
+    int height;
+    std::vector<std::uint8_t> pixels;
+};
+
+} // namespace rendertest
