@@ -1,5 +1,6 @@
 #include "layout/Language.h"
 
+#include <memory>
 #include <string>
 
 #include "foundation/Log.h"
@@ -67,17 +68,12 @@ bool Language::readFile(String code)
         return false;
     }
     String name = languageFolder + code + ".txt";
-    File* file = new File(name, 0);
+    std::unique_ptr<File> file(new File(name, 0));
     if (file->hasError()) {
-        file->close();
-        delete file;
         name = code + ".txt";
-        file = new File(name, 0);
-        if (file->hasError()) {
-            file->close();
-            delete file;
+        file.reset(new File(name, 0));
+        if (file->hasError())
             return false;
-        }
     }
 
     std::string line;
@@ -101,7 +97,6 @@ bool Language::readFile(String code)
         }
     }
     file->close();
-    delete file;
 
     if (readError) {
         // The unfinished last line may be cut short: it is not stored.
