@@ -1,0 +1,7 @@
+#include "loop/RenderObject.h"
+
+namespace zel {
+
+RenderObject::~RenderObject() = default;
+
+} // namespace zel

@@ -1,0 +1,7 @@
+#include "loop/UpdateAndRenderObject.h"
+
+namespace zel {
+
+UpdateAndRenderObject::~UpdateAndRenderObject() = default;
+
+} // namespace zel

@@ -1,0 +1,7 @@
+#include "loop/UpdateObject.h"
+
+namespace zel {
+
+UpdateObject::~UpdateObject() = default;
+
+} // namespace zel
