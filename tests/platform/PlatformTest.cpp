@@ -1,10 +1,15 @@
 #include "platform/Platform.h"
 
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/FakeCanvas.h"
 #include "platform/FedEvents.h"
 #include "platform/Keyboard.h"
 #include "platform/Mouse.h"
@@ -258,6 +263,213 @@ TEST_F(PlatformTest, DestroyShutsSdlDownAndTheNextUseStartsAgain)
     pushQuit();
     platform->handleEvents(false);
     EXPECT_EQ(platform->getQuitCount(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// Real X input: xdotool drives the server's pointer and keyboard against a
+// letterboxing window (1280 x 1024 showing a simulated 1024 x 768: scale 1.25,
+// 32 pixel bars at the top and the bottom).
+class PlatformRealInputTest : public platformtest::XvfbTest {
+protected:
+    void SetUp() override
+    {
+        XvfbTest::SetUp();
+        zel::WindowCanvas::setFactory(&platformtest::makeFakeCanvas);
+        window = std::make_unique<zel::Window>(1280, 1024, 32, false);
+        ASSERT_TRUE(window->hasVideoMode());
+        window->setSimulatedResolution(true, 1024, 768, true);
+        const std::string caption = "VornInput" + std::to_string(::getpid());
+        window->setCaption(caption.c_str());
+        window->swapBuffers();
+        windowId = output("xdotool search --sync --name '^" + caption + "$' | head -n 1");
+        ASSERT_FALSE(windowId.empty());
+        ASSERT_EQ(xdo("windowfocus --sync " + windowId), 0);
+        // Settle: take whatever the mapping and focus sent.
+        for (int i = 0; i < 20; ++i) {
+            window->swapBuffers();
+            SDL_Delay(5);
+        }
+        zel::Mouse::resetButtons();
+        zel::Keyboard::reset();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        zel::WindowCanvas::setFactory(nullptr);
+        zel::Platform::destroy();
+    }
+
+    static std::string output(const std::string& command)
+    {
+        std::string text;
+        if (FILE* pipe = ::popen(command.c_str(), "r")) {
+            char buffer[256];
+            while (std::fgets(buffer, sizeof buffer, pipe))
+                text += buffer;
+            ::pclose(pipe);
+        }
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+            text.pop_back();
+        return text;
+    }
+
+    static int xdo(const std::string& arguments)
+    {
+        return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str());
+    }
+
+    // Pumps (through the condition's own queries) until it holds; a bounded
+    // number of rounds, since the server delivers asynchronously.
+    static bool eventually(const std::function<bool()>& condition)
+    {
+        for (int round = 0; round < 300; ++round) {
+            if (condition())
+                return true;
+            SDL_Delay(5);
+        }
+        return false;
+    }
+
+    std::unique_ptr<zel::Window> window;
+    std::string windowId;
+};
+
+struct PointerStep {
+    int x;
+    int y;
+    int simulatedX;
+    int simulatedY;
+};
+
+TEST_F(PlatformRealInputTest, PointerArrivesInSimulatedCoordinates)
+{
+    const PointerStep steps[] = {
+        {640, 512, 512, 384}, {0, 32, 0, 0}, {1279, 991, 1023, 767}, {100, 10, 80, -17}, {1000, 1020, 800, 790},
+    };
+    for (const PointerStep& s : steps) {
+        SCOPED_TRACE(std::to_string(s.x) + "," + std::to_string(s.y));
+        ASSERT_EQ(xdo("mousemove --window " + windowId + " " + std::to_string(s.x) + " " + std::to_string(s.y)),
+                  0);
+        EXPECT_TRUE(eventually([&] { return zel::Mouse::getX() == s.simulatedX && zel::Mouse::getY() == s.simulatedY; }))
+            << zel::Mouse::getX() << "," << zel::Mouse::getY();
+    }
+}
+
+TEST_F(PlatformRealInputTest, ClicksPressesWheelAndExchangedButtons)
+{
+    ASSERT_EQ(xdo("mousemove --window " + windowId + " 640 512"), 0);
+
+    // A press is held, not clicked; the release makes the click, reported once.
+    ASSERT_EQ(xdo("mousedown 1"), 0);
+    EXPECT_TRUE(eventually([] { return zel::Mouse::isButtonDown(1); }));
+    EXPECT_EQ(zel::Mouse::isPressed(), 1);
+    EXPECT_EQ(zel::Mouse::getTouchX(0), 512);
+    EXPECT_FALSE(zel::Mouse::wasButtonClicked(1));
+    ASSERT_EQ(xdo("mouseup 1"), 0);
+    EXPECT_TRUE(eventually([] { return zel::Mouse::wasButtonClicked(1); }));
+    EXPECT_FALSE(zel::Mouse::wasButtonClicked(1));
+    EXPECT_FALSE(zel::Mouse::isButtonDown(1));
+    EXPECT_EQ(zel::Mouse::getTouchX(0), -1);
+
+    struct Click {
+        int xButton;
+        int slot;
+    };
+    // X's button 3 is the right one (slot 2), its 2 the middle one (slot 3).
+    for (const Click& c : {Click{3, 2}, Click{2, 3}, Click{1, 1}}) {
+        SCOPED_TRACE(c.xButton);
+        ASSERT_EQ(xdo("click " + std::to_string(c.xButton)), 0);
+        EXPECT_TRUE(eventually([&] { return zel::Mouse::wasButtonClicked(c.slot); }));
+        for (int slot = 0; slot < zel::Platform::ButtonCount; ++slot)
+            EXPECT_FALSE(zel::Mouse::wasButtonClicked(slot)) << "slot " << slot;
+    }
+
+    ASSERT_EQ(xdo("click 4"), 0);
+    EXPECT_TRUE(eventually([] { return zel::Mouse::wheelUp(); }));
+    EXPECT_FALSE(zel::Mouse::wheelDown());
+    ASSERT_EQ(xdo("click --repeat 2 --delay 20 5"), 0);
+    EXPECT_TRUE(eventually([] { return zel::Mouse::wheelDown(); }));
+
+    // A press whose release the reset swallows gives no click.
+    ASSERT_EQ(xdo("mousedown 1"), 0);
+    EXPECT_TRUE(eventually([] { return zel::Mouse::isButtonDown(1); }));
+    zel::Mouse::resetButtons();
+    ASSERT_EQ(xdo("mouseup 1"), 0);
+    for (int i = 0; i < 10; ++i) {
+        SDL_Delay(5);
+        window->swapBuffers();
+    }
+    EXPECT_FALSE(zel::Mouse::wasButtonClicked(1));
+}
+
+struct TypedKey {
+    const char* layout; // the keyboard layout that has the key
+    const char* keysym;
+    int key;      // -1: any
+    int unicode;
+    bool printable;
+};
+
+TEST_F(PlatformRealInputTest, KeysCarryTheirCodesAndCharacters)
+{
+    const TypedKey keys[] = {
+        {"us", "a", 97, 'a', true},        {"us", "shift+b", 98, 'B', true},
+        {"us", "space", 32, ' ', true},    {"fr", "eacute", -1, 0xE9, true},
+        {"fr", "ugrave", -1, 0xF9, true},  {"ru", "Cyrillic_zhe", -1, 0x436, false},
+        {"us", "7", 55, '7', true},
+    };
+    for (const TypedKey& k : keys) {
+        SCOPED_TRACE(k.keysym);
+        ASSERT_EQ(std::system((std::string("setxkbmap ") + k.layout + " >/dev/null 2>&1").c_str()), 0);
+        ASSERT_EQ(xdo(std::string("keydown ") + k.keysym), 0);
+        zel::Keyboard::KeyEvent event;
+        EXPECT_TRUE(eventually([&] {
+            event = zel::Keyboard::getLastKey();
+            return event.unicode != 0;
+        }));
+        if (k.key >= 0)
+            EXPECT_EQ(event.key, k.key);
+        EXPECT_EQ(event.unicode, k.unicode);
+        EXPECT_EQ(event.character, k.unicode & 0xFF);
+        EXPECT_EQ(event.printable, k.printable);
+        EXPECT_EQ(zel::Keyboard::getLastKey().key, 0);
+        ASSERT_EQ(xdo(std::string("keyup ") + k.keysym), 0);
+        SDL_Delay(20);
+        window->swapBuffers();
+    }
+
+    // Held keys: SDL's key state while down, one reported press.
+    ASSERT_EQ(xdo("keydown Return"), 0);
+    EXPECT_TRUE(eventually([] { return zel::Keyboard::wasKeyPressed(13); }));
+    EXPECT_TRUE(zel::Keyboard::isKeyDown(13));
+    EXPECT_FALSE(zel::Keyboard::wasKeyPressed(13));
+    ASSERT_EQ(xdo("keyup Return"), 0);
+    EXPECT_TRUE(eventually([this] {
+        window->swapBuffers();
+        return !zel::Keyboard::isKeyDown(13);
+    }));
+
+    // A press and release taken in one pump leave no key behind.
+    ASSERT_EQ(xdo("key x"), 0);
+    SDL_Delay(50);
+    window->swapBuffers();
+    EXPECT_EQ(zel::Keyboard::getLastKey().key, 0);
+    EXPECT_FALSE(zel::Keyboard::wasKeyPressed(120));
+}
+
+TEST_F(PlatformRealInputTest, ClosingRequestsQuit)
+{
+    EXPECT_FALSE(window->isCloseRequested());
+    // The simulator's users close with the window's close box; without a
+    // window manager the nearest real path is the termination signal, which
+    // SDL turns into a quit event.
+    ::kill(::getpid(), SIGTERM);
+    EXPECT_TRUE(eventually([this] { return window->isCloseRequested(); }));
+    EXPECT_EQ(zel::Platform::get()->getQuitCount(), 1);
+    EXPECT_TRUE(window->isCloseRequested());
 }
 
 } // namespace

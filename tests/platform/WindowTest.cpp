@@ -10,63 +10,14 @@
 #include "platform/FedEvents.h"
 #include "platform/Mouse.h"
 #include "platform/TestSupport.h"
+#include "platform/FakeCanvas.h"
 #include "platform/WindowCanvas.h"
 
 namespace {
 
-// Stands in for the engine's canvas: keeps what the window hands it.
-struct CanvasRecord {
-    int created = 0;
-    int deleted = 0;
-    std::vector<std::string> calls;
-};
-CanvasRecord record;
-
-class FakeCanvas : public zel::WindowCanvas {
-public:
-    ~FakeCanvas() override { ++record.deleted; }
-    zel::Canvas* asCanvas() override { return nullptr; }
-    void setGlobalScale(bool on, float x, float y) override
-    {
-        scaleX = x;
-        scaleY = y;
-        note("scale", on, {x, y});
-    }
-    void setGlobalOffset(bool on, float x, float y) override
-    {
-        offsetX = x;
-        offsetY = y;
-        note("offset", on, {x, y});
-    }
-    void setGlobalScissor(bool on, float x, float y, float width, float height) override
-    {
-        note("scissor", on, {x, y, width, height});
-    }
-    float getGlobalScaleX() const override { return scaleX; }
-    float getGlobalScaleY() const override { return scaleY; }
-    float getGlobalOffsetX() const override { return offsetX; }
-    float getGlobalOffsetY() const override { return offsetY; }
-
-private:
-    void note(const char* what, bool on, std::initializer_list<float> values)
-    {
-        std::ostringstream text;
-        text << what << ' ' << on;
-        for (float v : values)
-            text << ' ' << v;
-        record.calls.push_back(text.str());
-    }
-    float scaleX = 1.0f;
-    float scaleY = 1.0f;
-    float offsetX = 0.0f;
-    float offsetY = 0.0f;
-};
-
-zel::WindowCanvas* makeFakeCanvas(zel::Window*)
-{
-    ++record.created;
-    return new FakeCanvas();
-}
+using platformtest::FakeCanvas;
+using platformtest::makeFakeCanvas;
+platformtest::CanvasRecord& record = platformtest::canvasRecord();
 
 // The messages of the log lines in captured standard error, without level and time.
 std::vector<std::string> logMessages(const std::string& captured, const std::string& tag)
@@ -88,7 +39,7 @@ protected:
     void SetUp() override
     {
         XvfbTest::SetUp();
-        record = CanvasRecord();
+        record = platformtest::CanvasRecord();
         zel::WindowCanvas::setFactory(&makeFakeCanvas);
         zel::Log::setTagMaxLevel("Window", 5);
     }
