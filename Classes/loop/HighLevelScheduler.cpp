@@ -406,9 +406,10 @@ bool HighLevelScheduler::runTask(int index)
 {
     {
         Task& task = tasks[static_cast<std::size_t>(index)];
-        if (task.lastRunTime + task.minInterval > now())
+        const float start = now();
+        if (task.lastRunTime + task.minInterval > start)
             return false;
-        task.lastRunTime = now();
+        task.lastRunTime = start;
     }
 
     taskTimer.reset();
