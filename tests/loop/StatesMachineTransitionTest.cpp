@@ -349,4 +349,31 @@ TEST_F(StatesMachineTransitionTest, RenderDrawsInTransitionOrderAndSkipsInvisibl
     EXPECT_EQ(journal, (std::vector<std::string>{"B render"}));
 }
 
+// The application's divisors make the default half seconds 0.1 s of
+// scroll-out, 1/6 s of cross-fade and 0.1 s of scroll-in.
+TEST_F(StatesMachineTransitionTest, TheSpeedDivisorsSetThePhaseLengths)
+{
+    zel::State::setScrollSpeed(5.0f);
+    zel::State::setFadeSpeed(3.0f);
+    TraceState a("A", 1, nullptr);
+    TraceState b("B", 1, nullptr);
+    StatesMachine::changeState(&a, false);
+    settle();
+    StatesMachine::changeState(&b, false);
+    for (int i = 0; i < 4; ++i)
+        machine()->update();
+    const std::uint32_t started = looptest::fakeTicks();
+    std::vector<std::uint32_t> phaseEnds;
+    int phase = StatesMachine::getTransitionPhase();
+    for (int ms = 0; ms < 1000 && phase != 3; ++ms) {
+        looptest::advance(1);
+        machine()->update();
+        if (StatesMachine::getTransitionPhase() != phase) {
+            phase = StatesMachine::getTransitionPhase();
+            phaseEnds.push_back(looptest::fakeTicks() - started);
+        }
+    }
+    EXPECT_EQ(phaseEnds, (std::vector<std::uint32_t>{101, 267, 367}));
+}
+
 } // namespace
