@@ -1,0 +1,190 @@
+// The input pump with nothing queued, a clear-and-swap frame of the window
+// against a bare SDL program doing only that, and the mixer with 16 sounds.
+#include <benchmark/benchmark.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <GL/gl.h>
+#include <SDL/SDL.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/Platform.h"
+#include "platform/Sound.h"
+#include "platform/Window.h"
+
+namespace {
+
+// An Xvfb display of our own unless one is set; stopped at exit.
+class Display {
+public:
+    static void ensure()
+    {
+        static Display display;
+        (void)display;
+    }
+
+private:
+    Display()
+    {
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        if (std::getenv("DISPLAY") != nullptr)
+            return;
+        int channel[2];
+        if (::pipe(channel) != 0)
+            std::abort();
+        pid = ::fork();
+        if (pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            ::close(channel[0]);
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, 1);
+            ::dup2(quiet, 2);
+            const std::string fd = std::to_string(channel[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(channel[1]);
+        std::string number;
+        char c = 0;
+        while (::read(channel[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(channel[0]);
+        if (number.empty())
+            std::abort();
+        ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    }
+    ~Display()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    pid_t pid = 0;
+};
+
+void BM_EventPumpEmptyQueue(benchmark::State& state)
+{
+    Display::ensure();
+    zel::Window window(1024, 768, 32, false);
+    zel::Platform* platform = zel::Platform::get();
+    platform->handleEvents(false);
+    for (auto _ : state)
+        platform->handleEvents(false);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EventPumpEmptyQueue);
+
+void BM_WindowClearAndSwap(benchmark::State& state)
+{
+    Display::ensure();
+    zel::Window window(1024, 768, 32, false);
+    if (!window.hasVideoMode()) {
+        state.SkipWithError("no video mode");
+        return;
+    }
+    window.setSimulatedResolution(true, 1024, 768, true);
+    glClearColor(0, 0, 0, 1);
+    for (auto _ : state) {
+        glDisable(GL_SCISSOR_TEST);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        window.swapBuffers();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_WindowClearAndSwap)->UseRealTime();
+
+// The same frame written straight against SDL, with the same attributes.
+void BM_BareSdlClearAndSwap(benchmark::State& state)
+{
+    Display::ensure();
+    SDL_Init(SDL_INIT_EVERYTHING);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 2);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_SWAP_CONTROL, 1);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    if (SDL_SetVideoMode(1024, 768, 32, SDL_OPENGL | SDL_DOUBLEBUF | SDL_ASYNCBLIT) == nullptr) {
+        state.SkipWithError("no video mode");
+        SDL_Quit();
+        return;
+    }
+    glClearColor(0, 0, 0, 1);
+    SDL_Event event;
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        while (SDL_PollEvent(&event)) {
+        }
+        SDL_GL_SwapBuffers();
+    }
+    state.SetItemsProcessed(state.iterations());
+    SDL_Quit();
+}
+BENCHMARK(BM_BareSdlClearAndSwap)->UseRealTime();
+
+std::string wavFile(const std::string& path, int frames)
+{
+    std::string samples;
+    for (int i = 0; i < frames; ++i) {
+        const auto left = static_cast<std::uint16_t>(static_cast<std::int16_t>((i * 37) % 20000 - 10000));
+        const auto right = static_cast<std::uint16_t>(static_cast<std::int16_t>((i * 53) % 16000 - 8000));
+        samples += static_cast<char>(left & 0xFF);
+        samples += static_cast<char>(left >> 8);
+        samples += static_cast<char>(right & 0xFF);
+        samples += static_cast<char>(right >> 8);
+    }
+    auto le = [](std::uint32_t v, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += static_cast<char>((v >> (8 * i)) & 0xFF);
+        return out;
+    };
+    const std::string bytes = "RIFF" + le(static_cast<std::uint32_t>(36 + samples.size()), 4) + "WAVEfmt " +
+                              le(16, 4) + le(1, 2) + le(2, 2) + le(44100, 4) + le(44100 * 4, 4) + le(4, 2) +
+                              le(16, 2) + "data" + le(static_cast<std::uint32_t>(samples.size()), 4) + samples;
+    if (FILE* out = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+    }
+    return path;
+}
+
+// One 4096-frame buffer holds 92.9 ms of sound; the mixer must take far less.
+void BM_Mix16SoundsInto4096Frames(benchmark::State& state)
+{
+    Display::ensure();
+    zel::Platform::get();
+    const std::string path = wavFile("/tmp/zel_mix_bench.wav", 3 * 44100);
+    std::vector<std::unique_ptr<zel::Sound>> sounds;
+    for (int i = 0; i < 16; ++i) {
+        sounds.push_back(std::make_unique<zel::Sound>(path.c_str(), 0));
+        sounds.back()->play(true, 0.3f + 0.04f * static_cast<float>(i), 0.9f - 0.04f * static_cast<float>(i));
+    }
+    std::remove(path.c_str());
+    SDL_PauseAudio(1); // only this loop mixes
+    std::vector<std::uint8_t> buffer(4096 * 4);
+    for (auto _ : state) {
+        zel::Platform::mixAudio(nullptr, buffer.data(), static_cast<int>(buffer.size()));
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    sounds.clear();
+    zel::Platform::destroy();
+}
+BENCHMARK(BM_Mix16SoundsInto4096Frames)->Unit(benchmark::kMillisecond);
+
+} // namespace
