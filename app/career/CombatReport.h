@@ -1,17 +1,74 @@
 #pragma once
 
+#include <map>
+#include <set>
+#include <vector>
+
+#include "career/CombatReportEntry.h"
+#include "career/EntireFile.h"
+#include "career/ParsedLogLine.h"
 #include "foundation/String.h"
 #include "platform/Directory.h"
 
-// Reader of the simulator's mission logs. So far only the listings of the log
-// folder and the display-name rule that the screens use.
+// Reads one mission log of the simulator (the "[0]" file and its numbered
+// continuations), works out who shot down whom, maps the planes to the career
+// pilots of the last generated flight and books the result into the career.
+// Created once by the finish-mission screen; the screens reach it through
+// instance.
 class CombatReport {
 public:
-    // The part before the first "/", trimmed of blanks; the whole trimmed text
-    // when that part is empty.
-    static zel::String nameBeforeSlash(const zel::String& text);
+    CombatReport();
+    virtual ~CombatReport();
 
-    // The log folder as listed when the mission was generated, and now.
+    CombatReport(const CombatReport&) = delete;
+    CombatReport& operator=(const CombatReport&) = delete;
+
+    static CombatReport* instance;
+
+    // The log folder as listed when the mission was generated, and now. Only
+    // the screens read and write them.
     static zel::Directory logFolderBefore;
     static zel::Directory logFolderNow;
+
+    // Reads the log with its continuation files and analyses it. False when the
+    // base file cannot be read (the report then keeps what it held) or when the
+    // log is not a finished mission of the career with a mapped pilot.
+    bool loadLog(zel::String fileName);
+    // Splits one log line into key/value pairs and appends the record.
+    void tokenizeLine(const zel::String& line);
+    // Rebuilds the parsed lines and the entries from the lines read; true when
+    // the human player finished or died and at least one pilot was mapped.
+    bool analyse();
+
+    // Index of the first entry with the id as plane or crew id, plane first; -1 none.
+    int findEntry(int id) const;
+    // True when the first entry holding the id holds it as crew id only.
+    bool isPilotId(int id) const;
+
+    // Adds kills, one mission and death to the mapped career pilots. True when
+    // any entry has a career pilot. A log already booked is refused.
+    bool applyToDatabase();
+    // True once the log of that base file was booked into the career.
+    bool hasBooked(const zel::String& fileName) const;
+    // Empties the log, the parsed lines and the entries; the booked logs stay known.
+    void clear();
+
+    static zel::String nameBeforeSlash(const zel::String& text);
+
+    // Read by the combat report screen; refer to each other by position.
+    const std::vector<CombatReportEntry>& getEntries() const { return entries; }
+    const std::vector<ParsedLogLine>& getParsedLines() const { return parsedLines; }
+    const EntireFile& getLog() const { return log; }
+
+private:
+    void dumpEntries() const;
+    int mapToCareerPilots();
+    int findCrewOwner(int id) const;
+
+    EntireFile log;
+    std::vector<ParsedLogLine> parsedLines;
+    std::vector<CombatReportEntry> entries;
+    // Every child object seen (crew, turrets, gunners) to the entry of its plane.
+    std::map<int, int> crewOwners;
+    std::set<zel::String> bookedLogs;
 };
