@@ -220,6 +220,18 @@ TEST_F(WindowTest, OnlyTheFirstWindowWithADepthOf16Or32GetsAVideoMode)
     EXPECT_EQ(zel::Window::getWindow(0), &first);
 }
 
+TEST_F(WindowTest, WithoutASizeTheWindowTakesTheDesktops)
+{
+    // The test server's screen is 2048 x 1536.
+    zel::Window window(32, false);
+    ASSERT_TRUE(window.hasVideoMode());
+    EXPECT_EQ(window.getRealWidth(), 2048);
+    EXPECT_EQ(window.getRealHeight(), 1536);
+    window.recreate(16, false);
+    EXPECT_EQ(window.getRealWidth(), 2048);
+    EXPECT_EQ(window.getBitsPerPixel(), 16);
+}
+
 TEST_F(WindowTest, DestructorForgetsTheWindowAndShutsSdlDown)
 {
     zel::Window* window = new zel::Window(640, 480, 32, false);
