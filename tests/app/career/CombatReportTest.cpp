@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "career/CombatReportEntry.h"
+#include "career/Database.h"
 #include "career/MissionGenerator.h"
 
 namespace {
@@ -730,6 +731,196 @@ TEST_F(CombatReportTest, RealLogIsAFinishedMission)
         EXPECT_EQ(entries[3].pilotKilled, 1);
         EXPECT_FLOAT_EQ(entries[3].injury, 1.0f);
     }
+}
+
+struct Counts { int kills; int missions; int alive; };
+
+bool operator==(const Counts& a, const Counts& b)
+{
+    return a.kills == b.kills && a.missions == b.missions && a.alive == b.alive;
+}
+
+std::ostream& operator<<(std::ostream& out, const Counts& c)
+{
+    return out << "{" << c.kills << "," << c.missions << "," << c.alive << "}";
+}
+
+class CombatReportBookingTest : public CombatReportTest {
+protected:
+    void SetUp() override
+    {
+        CombatReportTest::SetUp();
+        database = std::make_unique<Database>();
+        for (int i = 0; i < 4; ++i) {
+            PilotRecord pilot{};
+            pilot.alive = 1;
+            pilot.kills = 3;
+            pilot.missions = 7;
+            database->pilots.push_back(pilot);
+        }
+        addFlight("Pilot A", 501, 1);
+        addFlight("Pilot B", 101, 2);
+    }
+
+    // Pilot A (career pilot 1) shoots down Pilot B (career pilot 2, killed)
+    // and an unknown British plane, lands and ends his mission.
+    std::vector<std::string> finishedMission() const
+    {
+        return {"AType:12 ID:10 TYPE:Albatros D.II COUNTRY:501 NAME:Pilot A PID:-1",
+                "AType:12 ID:11 TYPE:Common Bot COUNTRY:501 NAME: PID:10",
+                "AType:10 PLID:10 PID:11",
+                "AType:12 ID:20 TYPE:F.E.2b COUNTRY:101 NAME:Pilot B/5 PID:-1",
+                "AType:12 ID:21 TYPE:Common Bot COUNTRY:101 NAME: PID:20",
+                "AType:12 ID:30 TYPE:F.E.2b COUNTRY:101 NAME:Somebody PID:-1",
+                "AType:3 AID:10 TID:21",
+                "AType:3 AID:10 TID:30",
+                "AType:6 PID:10",
+                "AType:16 BOTID:11"};
+    }
+
+    std::vector<Counts> counts() const
+    {
+        std::vector<Counts> all;
+        for (const PilotRecord& p : database->pilots)
+            all.push_back({p.kills, p.missions, p.alive});
+        return all;
+    }
+    static std::vector<Counts> unchanged() { return std::vector<Counts>(4, Counts{3, 7, 1}); }
+    static std::vector<Counts> afterFinishedMission()
+    {
+        return {{3, 7, 1}, {5, 8, 1}, {3, 8, 0}, {3, 7, 1}};
+    }
+
+    std::unique_ptr<Database> database;
+};
+
+TEST_F(CombatReportBookingTest, BooksKillsMissionsAndDeathsOnBothSides)
+{
+    bool result = false;
+    analyseLog(finishedMission(), &result);
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(report.hasBooked(path("mission[0].txt")));
+    const std::vector<CombatReportEntry> before = report.getEntries();
+    EXPECT_TRUE(report.applyToDatabase());
+    EXPECT_EQ(counts(), afterFinishedMission());
+    EXPECT_TRUE(report.hasBooked(path("mission[0].txt")));
+    ASSERT_EQ(report.getEntries().size(), before.size());  // the screen shows what was booked
+    EXPECT_EQ(report.getEntries()[0].kills, before[0].kills);
+}
+
+TEST_F(CombatReportBookingTest, BooksEachLogOnce)
+{
+    analyseLog(finishedMission());
+    ASSERT_TRUE(report.applyToDatabase());
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(report.applyToDatabase());
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("is booked already"), std::string::npos);
+    EXPECT_EQ(counts(), afterFinishedMission());
+
+    // Read again from the same file, after the screen cleared the report.
+    report.clear();
+    bool result = false;
+    analyseLog(finishedMission(), &result);
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(report.applyToDatabase());
+    EXPECT_EQ(counts(), afterFinishedMission());
+
+    // Another mission's log is booked.
+    analyseLog(finishedMission(), &result, "next[0].txt");
+    EXPECT_TRUE(report.applyToDatabase());
+    EXPECT_EQ(counts()[1].missions, 9);
+    EXPECT_TRUE(report.hasBooked(path("next[0].txt")));
+}
+
+TEST_F(CombatReportBookingTest, UnfinishedMissionIsReadAgainLater)
+{
+    std::vector<std::string> flying = finishedMission();
+    flying.pop_back();
+    flying.pop_back();
+    bool result = true;
+    analyseLog(flying, &result);
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(report.hasBooked(path("mission[0].txt")));
+
+    // The simulator goes on writing continuation files.
+    write("mission[1].txt", "T:900 AType:6 PID:10\r\nT:901 AType:16 BOTID:11\r\n");
+    report.clear();
+    ASSERT_TRUE(report.loadLog(path("mission[0].txt")));
+    EXPECT_TRUE(report.applyToDatabase());
+    EXPECT_EQ(counts(), afterFinishedMission());
+}
+
+TEST_F(CombatReportBookingTest, SkipsPilotsOutsideTheCareer)
+{
+    generator->flights[1].pilot = 4;  // one past the last pilot
+    analyseLog(finishedMission());
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(report.applyToDatabase());
+    const std::string diagnostics = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(diagnostics.find("Career pilot 4 of Pilot B/5 is not in the career (4 pilots); not booked"),
+              std::string::npos)
+        << diagnostics;
+    EXPECT_EQ(counts(), (std::vector<Counts>{{3, 7, 1}, {5, 8, 1}, {3, 7, 1}, {3, 7, 1}}));
+}
+
+TEST_F(CombatReportBookingTest, WithoutADatabaseNothingIsBookedOrRemembered)
+{
+    analyseLog(finishedMission());
+    Database::instance = nullptr;
+    EXPECT_TRUE(report.applyToDatabase());
+    EXPECT_FALSE(report.hasBooked(path("mission[0].txt")));
+    Database::instance = database.get();
+    EXPECT_EQ(counts(), unchanged());
+    EXPECT_TRUE(report.applyToDatabase());
+    EXPECT_EQ(counts(), afterFinishedMission());
+}
+
+TEST_F(CombatReportBookingTest, CountsEveryMappedEntry)
+{
+    struct Case { const char* name; std::vector<std::string> lines; bool result; std::vector<Counts> after; };
+    const Case cases[] = {
+        {"no mapped entry", {"AType:12 ID:10 TYPE:X COUNTRY:501 NAME:Nobody PID:-1"}, false, unchanged()},
+        {"the same pilot twice",
+         {"AType:12 ID:10 TYPE:X COUNTRY:501 NAME:Pilot A PID:-1",
+          "AType:12 ID:20 TYPE:X COUNTRY:501 NAME:Pilot A / 2 PID:-1"},
+         true,
+         {{3, 7, 1}, {3, 9, 1}, {3, 7, 1}, {3, 7, 1}}},
+    };
+    for (const Case& c : cases) {
+        for (PilotRecord& p : database->pilots) {
+            p.kills = 3;
+            p.missions = 7;
+            p.alive = 1;
+        }
+        analyseLog(c.lines, nullptr, std::string(c.name) + "[0].txt");
+        EXPECT_EQ(report.applyToDatabase(), c.result) << c.name;
+        EXPECT_EQ(counts(), c.after) << c.name;
+    }
+}
+
+TEST_F(CombatReportBookingTest, CountersStopAtTheirLimit)
+{
+    database->pilots[1].kills = 65534;
+    database->pilots[1].missions = 65535;
+    analyseLog(finishedMission());
+    report.applyToDatabase();
+    EXPECT_EQ(database->pilots[1].kills, 65535);
+    EXPECT_EQ(database->pilots[1].missions, 65535);
+}
+
+TEST_F(CombatReportBookingTest, ClearEmptiesTheReport)
+{
+    report.clear();
+    EXPECT_TRUE(report.getEntries().empty());
+    analyseLog(finishedMission());
+    ASSERT_FALSE(report.getEntries().empty());
+    report.clear();
+    EXPECT_TRUE(report.getEntries().empty());
+    EXPECT_TRUE(report.getParsedLines().empty());
+    EXPECT_EQ(report.getLog().getLineCount(), 0);
+    EXPECT_EQ(CombatReport::instance, &report);
+    EXPECT_FALSE(report.applyToDatabase());
+    EXPECT_EQ(counts(), unchanged());
 }
 
 } // namespace
