@@ -84,15 +84,13 @@ protected:
         zel::HighLevelScheduler::setScreenClear(nullptr);
         zel::State::setFadeSpeed(1.0f);
         zel::State::setScrollSpeed(1.0f);
-        zel::Log::setTagMaxLevel("StatesMachine", 5);
-        zel::Log::setTagMaxLevel("HighLevelScheduler", 5);
+        zel::Log::setDefaultMaxLevel(5);
     }
 
     void TearDown() override
     {
         zel::StatesMachine::getInstance()->reset();
-        zel::Log::setTagMaxLevel("StatesMachine", 3);
-        zel::Log::setTagMaxLevel("HighLevelScheduler", 3);
+        zel::Log::setDefaultMaxLevel(3);
         zel::TickSource::set(nullptr);
     }
 
