@@ -16,6 +16,7 @@
 #include "career/CombatReportEntry.h"
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
+#include "missionlog/MissionLogWriter.h"
 
 namespace {
 
@@ -921,6 +922,89 @@ TEST_F(CombatReportBookingTest, ClearEmptiesTheReport)
     EXPECT_EQ(CombatReport::instance, &report);
     EXPECT_FALSE(report.applyToDatabase());
     EXPECT_EQ(counts(), unchanged());
+}
+
+std::vector<MissionLogWriter::Plane> largeFlight()
+{
+    std::vector<MissionLogWriter::Plane> flight;
+    for (int i = 0; i < 24; ++i) {
+        const bool german = i % 2 == 0;
+        flight.push_back({(german ? "Ltn Flieger " : "Lt Pilot ") + std::to_string(i) + (i % 3 == 0 ? " / 7" : ""),
+                          german ? 501 : 102, german ? "Albatros D.III" : "Sopwith Camel"});
+    }
+    return flight;
+}
+
+TEST_F(CombatReportBookingTest, LargeGeneratedLogMatchesWhatWasWritten)
+{
+    const std::vector<MissionLogWriter::Plane> flight = largeFlight();
+    generator->flights.clear();
+    const PilotRecord model = database->pilots[0];
+    database->pilots.resize(flight.size(), model);
+    for (std::size_t i = 0; i < flight.size(); ++i)
+        addFlight(CombatReport::nameBeforeSlash(flight[i].name).c_str(), flight[i].country, static_cast<int>(i));
+
+    std::vector<MissionLogWriter::Outcome> truths;
+    for (std::uint32_t seed : {1u, 77u}) {
+        MissionLogWriter writer(flight, seed);
+        writer.generate(20000);
+        const std::string base = path("Games [SSD]/data/missionReport(" + std::to_string(seed) + ")[0].txt");
+        ASSERT_EQ(std::system(("mkdir -p '" + path("Games [SSD]/data") + "'").c_str()), 0);
+        ASSERT_TRUE(writer.writeFiles(base, 150, seed == 1u));
+        ASSERT_GT(writer.fileCount(150), 100);
+
+        ::testing::internal::CaptureStderr();
+        const bool result = report.loadLog(base);
+        const std::string text = withoutLogLines(::testing::internal::GetCapturedStderr());
+        EXPECT_TRUE(result) << seed;
+        EXPECT_NE(text.find("MATCHING PILOTS: 24\n"), std::string::npos) << seed;
+        // One version line per continuation file comes on top of the generated lines.
+        EXPECT_EQ(report.getLog().getLineCount(),
+                  static_cast<int>(writer.getLines().size()) + writer.fileCount(150) - 1);
+
+        const std::vector<CombatReportEntry>& entries = report.getEntries();
+        ASSERT_EQ(entries.size(), flight.size());
+        int shotDown = 0;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const MissionLogWriter::Outcome& truth = writer.getOutcomes()[i];
+            const CombatReportEntry& e = entries[i];
+            EXPECT_EQ(e.objectId, truth.objectId) << i;
+            EXPECT_EQ(e.bodyId, truth.crewId) << i;
+            EXPECT_EQ(e.shotDownBy, truth.shotDownBy) << i;
+            EXPECT_EQ(static_cast<int>(e.kills.size()), truth.kills) << i;
+            EXPECT_EQ(e.dead, truth.pilotKilled ? 1 : 0) << i;
+            EXPECT_EQ(e.flightState, truth.landed ? 1 : 2) << i;
+            EXPECT_EQ(e.careerPilot, static_cast<int>(i)) << i;
+            shotDown += e.shotDown;
+        }
+        EXPECT_GT(shotDown, 0) << seed;
+        EXPECT_EQ(entries[0].humanPlayer, 1);
+        EXPECT_EQ(entries[0].finishedMission, 1);
+        truths = writer.getOutcomes();
+    }
+
+    // Booked as written.
+    ASSERT_TRUE(report.applyToDatabase());
+    for (std::size_t i = 0; i < truths.size(); ++i) {
+        EXPECT_EQ(database->pilots[i].kills, 3 + truths[i].kills) << i;
+        EXPECT_EQ(database->pilots[i].missions, 8) << i;
+        EXPECT_EQ(database->pilots[i].alive, truths[i].pilotKilled ? 0 : 1) << i;
+    }
+}
+
+TEST_F(CombatReportBookingTest, GeneratedLogOfARunningMissionIsNotFinished)
+{
+    MissionLogWriter writer(largeFlight(), 5u);
+    writer.generate(3000, false);
+    const std::string base = path("running[0].txt");
+    ASSERT_TRUE(writer.writeFiles(base, 400));
+    generator->flights.clear();
+    addFlight("Ltn Flieger 0", 501, 0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(report.loadLog(base));
+    const std::string text = withoutLogLines(::testing::internal::GetCapturedStderr());
+    EXPECT_NE(text.find("MISSION FINISHED: 0\nMATCHING PILOTS: 1\n"), std::string::npos);
+    EXPECT_EQ(report.getEntries().size(), 24u);
 }
 
 } // namespace
