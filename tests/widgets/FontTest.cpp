@@ -1,0 +1,815 @@
+#include "widgets/Font.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string sharedFonts = std::string(ZEL_SHARED_TESTDATA) + "/bmfont";
+const std::string generatedFonts = ZEL_FONT_FIXTURES;
+
+// ---- A small encoder for fonts of exactly the shape a case needs ----
+
+void putU8(std::string& out, unsigned value)
+{
+    out.push_back(static_cast<char>(value & 0xFF));
+}
+
+void putU16(std::string& out, unsigned value)
+{
+    putU8(out, value);
+    putU8(out, value >> 8);
+}
+
+void putU32(std::string& out, std::uint32_t value)
+{
+    putU16(out, value & 0xFFFF);
+    putU16(out, value >> 16);
+}
+
+void patchU32(std::string& bytes, std::size_t at, std::uint32_t value)
+{
+    std::string word;
+    putU32(word, value);
+    bytes.replace(at, 4, word);
+}
+
+zel::FontChar glyph(std::uint32_t id, int x, int y, int width, int height, int xoffset, int yoffset, int xadvance,
+                    int page = 0, int chnl = 15)
+{
+    zel::FontChar c;
+    c.id = id;
+    c.x = static_cast<std::uint16_t>(x);
+    c.y = static_cast<std::uint16_t>(y);
+    c.width = static_cast<std::uint16_t>(width);
+    c.height = static_cast<std::uint16_t>(height);
+    c.xoffset = static_cast<std::int16_t>(xoffset);
+    c.yoffset = static_cast<std::int16_t>(yoffset);
+    c.xadvance = static_cast<std::int16_t>(xadvance);
+    c.page = static_cast<std::uint8_t>(page);
+    c.chnl = static_cast<std::uint8_t>(chnl);
+    return c;
+}
+
+struct Kerning {
+    std::uint32_t first;
+    std::uint32_t second;
+    int amount;
+};
+
+struct FontSpec {
+    std::string face = "Test Face";
+    unsigned lineHeight = 18;
+    unsigned pageCount = 1;
+    std::vector<std::string> pageNames = {"test_0.png"};
+    std::string pagesPadding;  // bytes after the last name, counted by the block size
+    std::vector<zel::FontChar> chars = {glyph(65, 1, 2, 9, 12, -1, 3, 10), glyph(66, 11, 2, 8, 12, 1, 3, 9)};
+    bool kerningBlock = true;
+    std::vector<Kerning> kernings = {{65, 66, -1}};
+};
+
+// Byte positions of the block headers in an encoded font.
+struct Layout {
+    std::size_t info = 0, common = 0, pages = 0, chars = 0, kerning = 0;
+};
+
+std::string encode(const FontSpec& spec, Layout* layout = nullptr)
+{
+    Layout at;
+    std::string out = "BMF";
+    putU8(out, 3);
+
+    at.info = out.size();
+    putU8(out, 1);
+    putU32(out, static_cast<std::uint32_t>(14 + spec.face.size() + 1));
+    putU16(out, 18);   // font size
+    putU8(out, 0xC0);  // bit field
+    putU8(out, 0);     // char set
+    putU16(out, 100);  // stretchH
+    for (int i = 0; i < 8; ++i)
+        putU8(out, 1);  // aa, padding, spacing, outline
+    out += spec.face;
+    putU8(out, 0);
+
+    at.common = out.size();
+    putU8(out, 2);
+    putU32(out, 15);
+    putU16(out, spec.lineHeight);
+    putU16(out, 14);   // base
+    putU16(out, 256);  // scaleW
+    putU16(out, 128);  // scaleH
+    putU16(out, spec.pageCount);
+    for (int i = 0; i < 5; ++i)
+        putU8(out, 0);
+
+    at.pages = out.size();
+    std::string names;
+    for (const std::string& name : spec.pageNames)
+        names += name + std::string(1, '\0');
+    names += spec.pagesPadding;
+    putU8(out, 3);
+    putU32(out, static_cast<std::uint32_t>(names.size()));
+    out += names;
+
+    at.chars = out.size();
+    putU8(out, 4);
+    putU32(out, static_cast<std::uint32_t>(spec.chars.size() * 20));
+    for (const zel::FontChar& c : spec.chars) {
+        putU32(out, c.id);
+        putU16(out, c.x);
+        putU16(out, c.y);
+        putU16(out, c.width);
+        putU16(out, c.height);
+        putU16(out, static_cast<std::uint16_t>(c.xoffset));
+        putU16(out, static_cast<std::uint16_t>(c.yoffset));
+        putU16(out, static_cast<std::uint16_t>(c.xadvance));
+        putU8(out, c.page);
+        putU8(out, c.chnl);
+    }
+
+    at.kerning = out.size();
+    if (spec.kerningBlock) {
+        putU8(out, 5);
+        putU32(out, static_cast<std::uint32_t>(spec.kernings.size() * 10));
+        for (const Kerning& k : spec.kernings) {
+            putU32(out, k.first);
+            putU32(out, k.second);
+            putU16(out, static_cast<std::uint16_t>(k.amount));
+        }
+    }
+    if (layout)
+        *layout = at;
+    return out;
+}
+
+// ---- Log lines ----
+
+std::vector<std::string> fontLogLines(const std::string& captured)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(captured);
+    std::string line;
+    const std::string marker = "[Font] ";
+    while (std::getline(in, line)) {
+        const std::size_t at = line.find(marker);
+        if (at != std::string::npos)
+            lines.push_back(line.substr(at + marker.size()));
+    }
+    return lines;
+}
+
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> filesIn(const std::string& folder, const std::string& extension)
+{
+    std::vector<std::string> paths;
+    if (fs::is_directory(folder)) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == extension)
+                paths.push_back(entry.path().string());
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+// Every font of a test asks this loader for its pages. It answers a distinct
+// token per request, never dereferenced, so tests see which page went where.
+class FontTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        zel::Font::setPageLoader([this](const zel::String& path) {
+            requested.push_back(path.getText());
+            return token(requested.size() - 1);
+        });
+    }
+    void TearDown() override { zel::Font::setPageLoader(nullptr); }
+
+    zel::Bitmap* token(std::size_t index) { return reinterpret_cast<zel::Bitmap*>(&tokens[index % sizeof tokens]); }
+
+    // Reads a font and keeps the Font log lines it wrote.
+    std::unique_ptr<zel::Font> load(const std::string& path)
+    {
+        testing::internal::CaptureStderr();
+        std::unique_ptr<zel::Font> font(new zel::Font(path));
+        logged = fontLogLines(testing::internal::GetCapturedStderr());
+        return font;
+    }
+
+    std::unique_ptr<zel::Font> loadBytes(const std::string& bytes, const std::string& name = "font.fnt")
+    {
+        fontPath = folder / name;
+        platformtest::writeFile(fontPath, bytes);
+        return load(fontPath);
+    }
+
+    static void expectRecord(const zel::FontChar& actual, const zel::FontChar& expected)
+    {
+        EXPECT_EQ(actual.id, expected.id);
+        EXPECT_EQ(actual.x, expected.x) << "id " << expected.id;
+        EXPECT_EQ(actual.y, expected.y) << "id " << expected.id;
+        EXPECT_EQ(actual.width, expected.width) << "id " << expected.id;
+        EXPECT_EQ(actual.height, expected.height) << "id " << expected.id;
+        EXPECT_EQ(actual.xoffset, expected.xoffset) << "id " << expected.id;
+        EXPECT_EQ(actual.yoffset, expected.yoffset) << "id " << expected.id;
+        EXPECT_EQ(actual.xadvance, expected.xadvance) << "id " << expected.id;
+        EXPECT_EQ(actual.page, expected.page) << "id " << expected.id;
+        EXPECT_EQ(actual.chnl, expected.chnl) << "id " << expected.id;
+    }
+
+    // What an invalid font must look like: nothing of the file kept, nothing loaded.
+    void expectRefused(const zel::Font& font, const std::string& what)
+    {
+        EXPECT_FALSE(font.isValid()) << what;
+        EXPECT_EQ(font.getCharCount(), 0) << what;
+        EXPECT_EQ(font.getPageCount(), 0) << what;
+        EXPECT_EQ(font.getLineHeight(), 0) << what;
+        EXPECT_EQ(font.getCharIndex('A'), -1) << what;
+        EXPECT_TRUE(requested.empty()) << what;
+        EXPECT_THROW(font.getPage(0), std::out_of_range) << what;
+    }
+
+    platformtest::TempFolder folder;
+    std::string fontPath;
+    std::vector<std::string> requested;
+    std::vector<std::string> logged;
+    unsigned char tokens[256] = {};
+};
+
+// ---- Well-formed files ----
+
+TEST_F(FontTest, ReadsEveryFieldOfAWellFormedFont)
+{
+    FontSpec spec;
+    spec.lineHeight = 23;
+    spec.pageCount = 2;
+    spec.pageNames = {"test_0.png", "test_1.png"};
+    spec.chars = {glyph(32, 0, 0, 0, 0, 0, 17, 5), glyph(65, 300, 4, 12, 14, -2, 3, 11, 1, 4),
+                  glyph(228, 65535, 65534, 65533, 1, -32768, 32767, -1, 0, 255)};
+    std::unique_ptr<zel::Font> font = loadBytes(encode(spec));
+
+    ASSERT_TRUE(font->isValid());
+    EXPECT_TRUE(logged.empty());
+    EXPECT_EQ(font->getLineHeight(), 23);
+    ASSERT_EQ(font->getCharCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(font->getCharIndex(spec.chars[i].id), i);
+        expectRecord(font->getChar(i), spec.chars[i]);
+    }
+    ASSERT_EQ(font->getPageCount(), 2);
+    EXPECT_EQ(requested, (std::vector<std::string>{folder / "test_0.png", folder / "test_1.png"}));
+    EXPECT_EQ(font->getPage(0), token(0));
+    EXPECT_EQ(font->getPage(1), token(1));
+    EXPECT_THROW(font->getPage(2), std::out_of_range);
+    EXPECT_EQ(font->getFileName(), fontPath);
+}
+
+TEST_F(FontTest, CharacterIndexCoversExactlyTheIdsOfTheFile)
+{
+    FontSpec spec;
+    spec.chars = {glyph(10, 1, 1, 1, 1, 0, 0, 1), glyph(65, 2, 2, 2, 2, 0, 0, 2), glyph(66, 3, 3, 3, 3, 0, 0, 3),
+                  glyph(65, 4, 4, 4, 4, 0, 0, 4)};
+    std::unique_ptr<zel::Font> font = loadBytes(encode(spec));
+
+    ASSERT_TRUE(font->isValid());
+    EXPECT_EQ(font->getCharCount(), 4);
+    // The later of two records with one id wins; the earlier stays in the list.
+    EXPECT_EQ(font->getCharIndex(65), 3);
+    EXPECT_EQ(font->getChar(1).x, 2);
+    EXPECT_EQ(font->getCharIndex(10), 0);
+    EXPECT_EQ(font->getCharIndex(66), 2);
+    EXPECT_EQ(font->getCharIndex(0), -1);
+    EXPECT_EQ(font->getCharIndex(32), -1);
+    EXPECT_EQ(font->getCharIndex(67), -1);
+    EXPECT_EQ(font->getCharIndex(0xFFFFFFFFu), -1);
+}
+
+TEST_F(FontTest, ReadsTheOptionalAndLooseShapesOfWellFormedFiles)
+{
+    struct Case {
+        const char* name;
+        FontSpec spec;
+        std::vector<std::string> pages;
+    };
+    FontSpec noKerning;
+    noKerning.kerningBlock = false;
+    FontSpec emptyKerning;
+    emptyKerning.kernings.clear();
+    FontSpec paddedPages;
+    paddedPages.pagesPadding = std::string("\0\0\0junk", 7);
+    FontSpec dotsInName;
+    dotsInName.pageNames = {"sheet..0.png"};
+    FontSpec subFolderPage;
+    subFolderPage.pageNames = {"pages/test_0.png"};
+    FontSpec noChars;
+    noChars.chars.clear();
+    noChars.kernings.clear();
+    FontSpec largestId;
+    largestId.chars.push_back(glyph(zel::Font::maxCharId, 1, 1, 1, 1, 0, 0, 1));
+    const Case cases[] = {
+        {"no kerning block", noKerning, {"test_0.png"}},
+        {"empty kerning block", emptyKerning, {"test_0.png"}},
+        {"padding after the last page name", paddedPages, {"test_0.png"}},
+        {"two points inside a page name", dotsInName, {"sheet..0.png"}},
+        {"page in a subfolder", subFolderPage, {"pages/test_0.png"}},
+        {"no characters", noChars, {"test_0.png"}},
+        {"the largest character id", largestId, {"test_0.png"}},
+    };
+    for (const Case& c : cases) {
+        requested.clear();
+        std::unique_ptr<zel::Font> font = loadBytes(encode(c.spec));
+        EXPECT_TRUE(font->isValid()) << c.name;
+        EXPECT_TRUE(logged.empty()) << c.name;
+        EXPECT_EQ(font->getCharCount(), static_cast<int>(c.spec.chars.size())) << c.name;
+        std::vector<std::string> expected;
+        for (const std::string& page : c.pages)
+            expected.push_back(folder / page);
+        EXPECT_EQ(requested, expected) << c.name;
+    }
+
+    // The last page name may end with the block instead of a zero byte.
+    FontSpec spec;
+    Layout layout;
+    std::string bytes = encode(spec, &layout);
+    bytes.erase(layout.chars - 1, 1);
+    patchU32(bytes, layout.pages + 1, static_cast<std::uint32_t>(spec.pageNames[0].size()));
+    requested.clear();
+    std::unique_ptr<zel::Font> font = loadBytes(bytes);
+    EXPECT_TRUE(font->isValid());
+    EXPECT_EQ(requested, std::vector<std::string>{folder / "test_0.png"});
+
+    std::unique_ptr<zel::Font> largest = loadBytes(encode(largestId));
+    EXPECT_EQ(largest->getCharIndex(zel::Font::maxCharId), 2);
+}
+
+TEST_F(FontTest, WithoutAnImageRegistryPagesStayEmptySlots)
+{
+    zel::Font::setPageLoader(nullptr);
+    FontSpec spec;
+    spec.pageCount = 2;
+    spec.pageNames = {"a.png", "b.png"};
+    std::unique_ptr<zel::Font> font = loadBytes(encode(spec));
+    ASSERT_TRUE(font->isValid());
+    ASSERT_EQ(font->getPageCount(), 2);
+    EXPECT_EQ(font->getPage(0), nullptr);
+    EXPECT_EQ(font->getPage(1), nullptr);
+}
+
+// ---- Refused files ----
+
+TEST_F(FontTest, WrongSignatureIsRefusedWithTheFontsOwnMessage)
+{
+    const std::string good = encode(FontSpec());
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"version 2", "BMF" + std::string(1, '\2') + good.substr(4)},
+        {"BMG", "BMG" + good.substr(3)},
+        {"text form", "info face=\"Arial\" size=32\n"},
+        {"two bytes", "BM"},
+        {"empty file", ""},
+    };
+    for (const auto& c : cases) {
+        requested.clear();
+        std::unique_ptr<zel::Font> font = loadBytes(c.bytes);
+        expectRefused(*font, c.name);
+        EXPECT_EQ(logged, std::vector<std::string>{"Font " + fontPath + " invalid"}) << c.name;
+    }
+}
+
+TEST_F(FontTest, MalformedBlocksAreRefusedWithTheReason)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string reason;
+    };
+    std::vector<Case> cases;
+    Layout at;
+    const FontSpec base;
+    const std::string good = encode(base, &at);
+    auto with = [](FontSpec spec, auto change) {
+        change(spec);
+        return encode(spec);
+    };
+
+    {
+        std::string b = good;
+        b.insert(at.kerning, 7, '\0');
+        patchU32(b, at.chars + 1, 2 * 20 + 7);
+        cases.push_back({"chars size 20 x records + 7", b, "has 47 bytes, not a whole number of 20-byte records"});
+    }
+    {
+        std::string b = good;
+        patchU32(b, at.chars + 1, 0xFFFFFFF0u);
+        cases.push_back({"chars size past the end", b, "declares 4294967280 bytes"});
+    }
+    cases.push_back({"id 2147483647",
+                     with(base, [](FontSpec& s) { s.chars.back().id = 0x7FFFFFFF; }),
+                     "has the id 2147483647, past the largest 1114111"});
+    cases.push_back({"id 4294967295",
+                     with(base, [](FontSpec& s) { s.chars.back().id = 0xFFFFFFFF; }),
+                     "has the id 4294967295"});
+    cases.push_back({"id one past the last code point",
+                     with(base, [](FontSpec& s) { s.chars.back().id = zel::Font::maxCharId + 1; }),
+                     "has the id 1114112"});
+    cases.push_back({"page equal to the page count",
+                     with(base, [](FontSpec& s) { s.chars[0].page = 1; }),
+                     "character 65 at byte " + std::to_string(at.chars + 5) + " is on page 1 of a font with 1 page(s)"});
+    cases.push_back({"page far above the page count",
+                     with(base, [](FontSpec& s) { s.chars[1].page = 255; }), "is on page 255"});
+    cases.push_back({"no pages but characters",
+                     with(base, [](FontSpec& s) {
+                         s.pageCount = 0;
+                         s.pageNames.clear();
+                     }),
+                     "is on page 0 of a font with 0 page(s)"});
+    cases.push_back({"65535 pages counted, one named",
+                     with(base, [](FontSpec& s) { s.pageCount = 65535; }),
+                     "names 1 page(s), the common block counts 65535"});
+    {
+        std::string b = good;
+        patchU32(b, at.pages + 1, 0x7FFFFFFF);
+        cases.push_back({"pages size past the end", b, "declares 2147483647 bytes, only"});
+    }
+    const char* escaping[] = {"/tmp/test_0.png", "\\tmp\\test_0.png", "C:\\fonts\\test_0.png", "c:test_0.png",
+                              "../test_0.png", "..\\test_0.png", "pages/../../test_0.png", "pages\\..", ".."};
+    for (const char* name : escaping) {
+        cases.push_back({name, with(base, [name](FontSpec& s) { s.pageNames = {name}; }),
+                         "the name of page 0 leaves the font's folder"});
+    }
+    cases.push_back({"control byte in a page name",
+                     with(base, [](FontSpec& s) { s.pageNames = {"\x1finary_0.png"}; }),
+                     "the name of page 0 holds the control byte 31"});
+    cases.push_back({"control byte in the face name",
+                     with(base, [](FontSpec& s) { s.face = "\x1frial"; }),
+                     "the font name holds the control byte 31"});
+    {
+        std::string b = good;
+        patchU32(b, at.info + 1, 14 + 10 + 1);
+        cases.push_back({"info size one too large", b,
+                         "the info block at byte 4 declares 25 bytes, its fields and font name take 24"});
+    }
+    {
+        std::string b = good;
+        b.insert(at.pages, 1, '\0');
+        patchU32(b, at.common + 1, 16);
+        cases.push_back({"common block of 16 bytes", b, "declares 16 bytes, not 15"});
+    }
+    {
+        std::string b = good;
+        patchU32(b, at.kerning + 1, 16);
+        cases.push_back({"kerning size 16", b, "has 16 bytes, not a whole number of 10-byte pairs"});
+    }
+    {
+        FontSpec spec = base;
+        spec.kernings.push_back({66, 65, 2});
+        const std::string two = encode(spec);
+        cases.push_back({"file ends after the ids of the last kerning pair", two.substr(0, two.size() - 2),
+                         "inside kerning pair 2 of 2"});
+        cases.push_back({"file ends inside an id of the last kerning pair", two.substr(0, two.size() - 7),
+                         "inside kerning pair 2 of 2"});
+        cases.push_back({"file ends inside the kerning header", two.substr(0, at.kerning + 3),
+                         "inside the kerning block's header"});
+    }
+
+    for (const Case& c : cases) {
+        requested.clear();
+        std::unique_ptr<zel::Font> font = loadBytes(c.bytes);
+        expectRefused(*font, c.name);
+        ASSERT_EQ(logged.size(), 1u) << c.name;
+        const std::string prefix = "Font " + fontPath + " invalid: ";
+        EXPECT_EQ(logged[0].compare(0, prefix.size(), prefix), 0) << c.name << ": " << logged[0];
+        EXPECT_NE(logged[0].find(c.reason), std::string::npos) << c.name << ": " << logged[0];
+    }
+}
+
+TEST_F(FontTest, EveryCutOfTheFileIsRefusedExceptAfterTheCharsBlock)
+{
+    FontSpec spec;
+    spec.pageCount = 2;
+    spec.pageNames = {"test_0.png", "test_1.png"};
+    spec.chars.push_back(glyph(67, 5, 5, 5, 5, 0, 0, 5, 1));
+    spec.kernings.push_back({66, 67, -2});
+    Layout at;
+    const std::string bytes = encode(spec, &at);
+    for (std::size_t length = 0; length < bytes.size(); ++length) {
+        requested.clear();
+        std::unique_ptr<zel::Font> font = loadBytes(bytes.substr(0, length));
+        if (length == at.kerning) {
+            // A font may end with its chars block: it simply has no kerning.
+            EXPECT_TRUE(font->isValid());
+            EXPECT_EQ(font->getCharCount(), 3);
+        } else {
+            expectRefused(*font, "cut after " + std::to_string(length) + " bytes");
+            EXPECT_EQ(logged.size(), 1u) << length;
+        }
+    }
+}
+
+TEST_F(FontTest, MissingFontFileLeavesAnInvalidFontWithoutALogLine)
+{
+    platformtest::writeFile(folder / "absent.cfg", "charoffset 2\nwidthofchar A 7\n");
+    std::unique_ptr<zel::Font> font = load(folder / "absent.fnt");
+    expectRefused(*font, "missing file");
+    EXPECT_TRUE(logged.empty());
+    // The description file is read all the same.
+    EXPECT_EQ(font->getCharOffset(), 2);
+    EXPECT_EQ(font->getWidthOfChar('A'), 7);
+
+    std::unique_ptr<zel::Font> folderFont = load(folder.path);
+    EXPECT_FALSE(folderFont->isValid());
+}
+
+// ---- Description file ----
+
+TEST_F(FontTest, DescriptionLinesSetTheSpacingTables)
+{
+    struct Case {
+        const char* lines;
+        int charOffset;
+        unsigned char code;
+        int width;
+        int offset;
+        int advance;
+    };
+    const Case cases[] = {
+        {"charoffset 1", 1, 'A', -1, 0, 0},
+        {"CHAROFFSET 2", 2, 'A', -1, 0, 0},
+        {"charoffset", 0, 'A', -1, 0, 0},
+        {"charoffset (5)", 0, 'A', -1, 0, 0},
+        {"charoffset -3\ncharoffset 4", 4, 'A', -1, 0, 0},
+        {"widthofchar (65) 7", 0, 'A', 7, 0, 0},
+        {"widthofchar (321) 9", 0, 'A', 9, 0, 0},
+        {"widthofchar (32) 6", 0, ' ', 6, 0, 0},
+        {"widthofchar \" \" 4", 0, ' ', 4, 0, 0},
+        {"widthofchar ' ' 4", 0, ' ', 4, 0, 0},
+        {"widthofchar A 0", 0, 'A', 0, 0, 0},
+        {"widthofchar A", 0, 'A', -1, 0, 0},
+        {"WidthOfChar\tA\t5", 0, 'A', 5, 0, 0},
+        {"widthofchar A 5\r\n\r\nwidthofchar A 3\r\n", 0, 'A', 3, 0, 0},
+        {"singlecharoffset i 1 -1", 0, 'i', -1, 1, -1},
+        {"singlecharoffset A 2", 0, 'A', -1, 2, 0},
+        {"singlecharoffset A", 0, 'A', -1, 0, 0},
+        {"singlecharoffset (228) -2 3", 0, 228, -1, -2, 3},
+        {"singlecharoffset \"Ab\" 4 5", 0, 'A', -1, 4, 5},
+        {"kerning A B 3\n# widthofchar A 3", 0, 'A', -1, 0, 0},
+        {"widthofchar (255) 11", 0, 255, 11, 0, 0},
+    };
+    platformtest::writeFile(folder / "font.fnt", "");
+    for (const Case& c : cases) {
+        platformtest::writeFile(folder / "font.cfg", c.lines);
+        std::unique_ptr<zel::Font> font = load(folder / "font.fnt");
+        EXPECT_EQ(font->getCharOffset(), c.charOffset) << c.lines;
+        EXPECT_EQ(font->getWidthOfChar(c.code), c.width) << c.lines;
+        EXPECT_EQ(font->getSingleCharOffset(c.code), c.offset) << c.lines;
+        EXPECT_EQ(font->getSingleCharAdvance(c.code), c.advance) << c.lines;
+        // Neighbours keep their defaults.
+        const unsigned char below = static_cast<unsigned char>(c.code - 1);
+        EXPECT_EQ(font->getWidthOfChar(below), -1) << c.lines;
+        EXPECT_EQ(font->getSingleCharOffset(below), 0) << c.lines;
+        EXPECT_EQ(font->getSingleCharAdvance(below), 0) << c.lines;
+    }
+}
+
+TEST_F(FontTest, SettersGrowTheirTablesUpToTheCode)
+{
+    platformtest::writeFile(folder / "font.fnt", "");
+    std::unique_ptr<zel::Font> font = load(folder / "font.fnt");
+    EXPECT_EQ(font->getWidthOfChar(255), -1);
+    font->setWidthOfChar(100, 3);
+    EXPECT_EQ(font->getWidthOfChar(99), -1);
+    EXPECT_EQ(font->getWidthOfChar(100), 3);
+    EXPECT_EQ(font->getWidthOfChar(101), -1);
+    font->setSingleCharOffset(200, -4, 6);
+    EXPECT_EQ(font->getSingleCharOffset(10), 0);
+    EXPECT_EQ(font->getSingleCharAdvance(199), 0);
+    EXPECT_EQ(font->getSingleCharOffset(200), -4);
+    EXPECT_EQ(font->getSingleCharAdvance(200), 6);
+    EXPECT_EQ(font->getSingleCharAdvance(255), 0);
+}
+
+TEST_F(FontTest, PageFolderAndDescriptionNameComeFromTheFileName)
+{
+    struct Case {
+        const char* name;       // as handed to the font
+        const char* stored;     // where the font file lies in the working folder
+        const char* description;
+        const char* page;       // path the page is asked for
+    };
+    const Case cases[] = {
+        {"Fonts/big.fnt", "Fonts/big.fnt", "Fonts/big.cfg", "Fonts/big_0.png"},
+        {"big.fnt", "big.fnt", "big.cfg", "big_0.png"},
+        // A backslash does not start the page folder.
+        {"Fonts\\big.fnt", "Fonts/big.fnt", "Fonts/big.cfg", "big_0.png"},
+        {"./Fonts/big", "Fonts/big", ".cfg", "./Fonts/big_0.png"},
+        {"Fonts/big", "Fonts/big", "Fonts/bigcfg", "Fonts/big_0.png"},
+        {"Fonts.v2/big", "Fonts.v2/big", "Fonts.cfg", "Fonts.v2/big_0.png"},
+    };
+    FontSpec spec;
+    spec.pageNames = {"big_0.png"};
+    const std::string bytes = encode(spec);
+    for (const Case& c : cases) {
+        platformtest::TempFolder work;
+        fs::create_directories(work / "Fonts");
+        fs::create_directories(work / "Fonts.v2");
+        platformtest::writeFile(work / c.stored, bytes);
+        platformtest::writeFile(work / c.description, "charoffset 3\n");
+        platformtest::ScopedWorkingFolder inside(work.path);
+        requested.clear();
+        std::unique_ptr<zel::Font> font = load(c.name);
+        EXPECT_TRUE(font->isValid()) << c.name;
+        EXPECT_EQ(font->getCharOffset(), 3) << c.name;
+        EXPECT_EQ(requested, std::vector<std::string>{c.page}) << c.name;
+        EXPECT_EQ(font->getFileName(), c.name);
+    }
+}
+
+// ---- Real files written by others ----
+
+TEST_F(FontTest, SmallSampleReadsAsItsExpectedValues)
+{
+    const std::string path = sharedFonts + "/ok/small.bin";
+    std::unique_ptr<zel::Font> font = load(path);
+    ASSERT_TRUE(font->isValid());
+    EXPECT_TRUE(logged.empty());
+    EXPECT_EQ(font->getLineHeight(), 32);
+    EXPECT_EQ(font->getPageCount(), 1);
+    EXPECT_EQ(requested, std::vector<std::string>{sharedFonts + "/ok/small_sheet_0.png"});
+    ASSERT_EQ(font->getCharCount(), 2);
+    expectRecord(font->getChar(0), glyph(10, 281, 9, 4, 7, 2, 24, 8, 0, 15));
+    expectRecord(font->getChar(1), glyph(32, 0, 0, 7, 20, 4, 17, 9, 0, 4));
+    EXPECT_EQ(font->getCharIndex(10), 0);
+    EXPECT_EQ(font->getCharIndex(32), 1);
+    EXPECT_EQ(font->getCharIndex(33), -1);
+    EXPECT_EQ(font->getCharIndex(20), -1);
+}
+
+TEST_F(FontTest, MediumSampleMatchesItsTextForm)
+{
+    const std::string text = readText(sharedFonts + "/ok/medium.txt");
+    ASSERT_FALSE(text.empty());
+    std::vector<zel::FontChar> expected;
+    std::vector<std::string> pages;
+    int lineHeight = -1;
+    std::istringstream lines(text);
+    std::string line;
+    const std::regex value("(\\w+)=(\"[^\"]*\"|-?\\d+)");
+    while (std::getline(lines, line)) {
+        std::map<std::string, std::string> fields;
+        for (std::sregex_iterator m(line.begin(), line.end(), value), end; m != end; ++m)
+            fields[(*m)[1]] = (*m)[2];
+        auto number = [&fields](const char* key) { return std::stoi(fields.at(key)); };
+        if (line.rfind("common ", 0) == 0) {
+            lineHeight = number("lineHeight");
+        } else if (line.rfind("page ", 0) == 0) {
+            const std::string file = fields.at("file");
+            pages.push_back(sharedFonts + "/ok/" + file.substr(1, file.size() - 2));
+        } else if (line.rfind("char ", 0) == 0) {
+            expected.push_back(glyph(static_cast<std::uint32_t>(number("id")), number("x"), number("y"),
+                                     number("width"), number("height"), number("xoffset"), number("yoffset"),
+                                     number("xadvance"), number("page"), number("chnl")));
+        }
+    }
+    ASSERT_EQ(expected.size(), 191u);
+
+    std::unique_ptr<zel::Font> font = load(sharedFonts + "/ok/medium.bin");
+    ASSERT_TRUE(font->isValid());
+    EXPECT_EQ(font->getLineHeight(), lineHeight);
+    EXPECT_EQ(font->getPageCount(), 2);
+    EXPECT_EQ(requested, pages);
+    ASSERT_EQ(font->getCharCount(), static_cast<int>(expected.size()));
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        expectRecord(font->getChar(static_cast<int>(i)), expected[i]);
+        EXPECT_EQ(font->getCharIndex(expected[i].id), static_cast<int>(i));
+    }
+}
+
+TEST_F(FontTest, OtherValidSamplesRead)
+{
+    const struct {
+        const char* file;
+        int pages;
+        int chars;
+        std::vector<std::string> pageNames;
+    } cases[] = {
+        {"empty.bin", 0, 0, {}},
+        {"multi-page.bin", 2, 2, {"small_sheet_0.png", "small_sheet_1.png"}},
+    };
+    for (const auto& c : cases) {
+        requested.clear();
+        std::unique_ptr<zel::Font> font = load(sharedFonts + "/ok/" + c.file);
+        EXPECT_TRUE(font->isValid()) << c.file;
+        EXPECT_EQ(font->getPageCount(), c.pages) << c.file;
+        EXPECT_EQ(font->getCharCount(), c.chars) << c.file;
+        std::vector<std::string> expected;
+        for (const std::string& name : c.pageNames)
+            expected.push_back(sharedFonts + "/ok/" + name);
+        EXPECT_EQ(requested, expected) << c.file;
+    }
+}
+
+TEST_F(FontTest, MalformedSamplesAreRefused)
+{
+    const std::vector<std::string> files = filesIn(sharedFonts + "/bad", ".bin");
+    ASSERT_EQ(files.size(), 5u);
+    for (const std::string& file : files) {
+        requested.clear();
+        std::unique_ptr<zel::Font> font = load(file);
+        expectRefused(*font, file);
+        ASSERT_EQ(logged.size(), 1u) << file;
+        EXPECT_EQ(logged[0].rfind("Font " + file + " invalid", 0), 0u) << logged[0];
+    }
+}
+
+// ---- Fonts of our own generator ----
+
+TEST_F(FontTest, GeneratedMalformedFontsAreRefused)
+{
+    const std::string malformed = generatedFonts + "/malformed";
+    const std::vector<std::string> files = filesIn(malformed, ".fnt");
+    // Guards against an empty folder passing: the variants the reader must know.
+    for (const char* kind : {"chars-size-not-multiple-of-20", "huge-char-id", "max-char-id", "page-out-of-range",
+                             "page-name-absolute", "page-name-dotdot", "kerning-record-cut", "truncated-chars"})
+        EXPECT_TRUE(fs::exists(malformed + "/" + kind + ".fnt")) << kind;
+
+    for (const std::string& file : files) {
+        requested.clear();
+        std::unique_ptr<zel::Font> font = load(file);
+        if (fs::path(file).filename() == "good.fnt") {
+            EXPECT_TRUE(font->isValid());
+            EXPECT_EQ(font->getCharCount(), 191);
+            EXPECT_EQ(requested, std::vector<std::string>{malformed + "/good_0.png"});
+            continue;
+        }
+        expectRefused(*font, file);
+        ASSERT_EQ(logged.size(), 1u) << file;
+        EXPECT_EQ(logged[0].rfind("Font " + file + " invalid", 0), 0u) << logged[0];
+    }
+}
+
+TEST_F(FontTest, GeneratedMultiPageFontNamesEveryPage)
+{
+    const std::string path = generatedFonts + "/multipage/Sans-24.fnt";
+    std::unique_ptr<zel::Font> font = load(path);
+    ASSERT_TRUE(font->isValid());
+    ASSERT_GT(font->getPageCount(), 1);
+    ASSERT_EQ(static_cast<int>(requested.size()), font->getPageCount());
+    for (int page = 0; page < font->getPageCount(); ++page) {
+        EXPECT_TRUE(fs::exists(requested[page])) << requested[page];
+        EXPECT_EQ(font->getPage(page), token(page));
+    }
+    std::vector<int> glyphsOnPage(font->getPageCount(), 0);
+    for (int i = 0; i < font->getCharCount(); ++i)
+        ++glyphsOnPage.at(font->getChar(i).page);
+    for (int page = 0; page < font->getPageCount(); ++page)
+        EXPECT_GT(glyphsOnPage[page], 0) << "page " << page;
+}
+
+TEST_F(FontTest, ProgramFontsCoverTheCareerCharacters)
+{
+    const std::vector<std::string> files = filesIn(std::string(ZEL_SOURCE_DIR) + "/data/Fonts", ".fnt");
+    ASSERT_FALSE(files.empty());
+    for (const std::string& file : files) {
+        requested.clear();
+        std::unique_ptr<zel::Font> font = load(file);
+        ASSERT_TRUE(font->isValid()) << file;
+        EXPECT_TRUE(logged.empty()) << file;
+        EXPECT_GT(font->getLineHeight(), 0) << file;
+        ASSERT_EQ(static_cast<int>(requested.size()), font->getPageCount()) << file;
+        for (const std::string& page : requested)
+            EXPECT_TRUE(fs::exists(page)) << page;
+        for (unsigned c = 32; c <= 255; ++c) {
+            if (c >= 127 && c < 160)
+                continue;
+            const int index = font->getCharIndex(c);
+            ASSERT_GE(index, 0) << file << " lacks " << c;
+            EXPECT_LT(font->getChar(index).page, font->getPageCount()) << file;
+        }
+        EXPECT_GE(font->getCharIndex('|'), 0) << file;
+    }
+}
+
+} // namespace
