@@ -16,6 +16,75 @@ namespace {
 // A header probe looks at no more than this many bytes of the file.
 const int probeBytes = 1024;
 
+// Whether the Huffman table segment at `at` (its FF C4 marker) declares at
+// most 256 codes per table. The decoder (stb_image 2.27) trusts that sum and
+// writes past its tables for larger ones, in the size probe too.
+bool huffmanSegmentIsSound(const unsigned char* data, std::size_t size, std::size_t at)
+{
+    if (at + 4 > size)
+        return true;
+    long left = ((data[at + 2] << 8) | data[at + 3]) - 2;
+    std::size_t p = at + 4;
+    // Past the end the decoder reads zeros, so a table cut short still counts.
+    while (left > 0 && p < size) {
+        const int kind = data[p] >> 4;
+        const int slot = data[p] & 15;
+        if (kind > 1 || slot > 3)
+            return true; // the decoder refuses this itself
+        int codes = 0;
+        for (std::size_t i = p + 1; i <= p + 16 && i < size; ++i)
+            codes += data[i];
+        if (codes > 256)
+            return false;
+        p += 17 + static_cast<std::size_t>(codes);
+        left -= 17 + codes;
+    }
+    return true;
+}
+
+// Checks every Huffman table the decoder could meet in a JPEG: the marker
+// segments up to the first scan by their lengths, and after it any FF C4,
+// which inside entropy-coded data can only be a marker.
+bool jpegTablesAreSound(const unsigned char* data, std::size_t size)
+{
+    // The start marker, after any FF fill bytes, is what the decoder takes as a JPEG.
+    std::size_t p = 1;
+    while (p < size && data[p] == 0xFF)
+        ++p;
+    if (size < 4 || data[0] != 0xFF || p >= size || data[p] != 0xD8)
+        return true;
+    ++p;
+    while (p + 1 < size) {
+        // The decoder looks past stray bytes for the next marker.
+        if (data[p] != 0xFF) {
+            ++p;
+            continue;
+        }
+        while (p + 1 < size && data[p + 1] == 0xFF)
+            ++p;
+        if (p + 1 >= size)
+            return true;
+        const unsigned char marker = data[p + 1];
+        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+            p += 2;
+            continue;
+        }
+        if (marker == 0xD9)
+            return true;
+        if (marker == 0xC4 && !huffmanSegmentIsSound(data, size, p))
+            return false;
+        if (marker == 0xDA)
+            break;
+        if (p + 4 > size)
+            return true;
+        p += 2 + static_cast<std::size_t>((data[p + 2] << 8) | data[p + 3]);
+    }
+    for (; p + 1 < size; ++p)
+        if (data[p] == 0xFF && data[p + 1] == 0xC4 && !huffmanSegmentIsSound(data, size, p))
+            return false;
+    return true;
+}
+
 } // namespace
 
 FormatANY::FormatANY(DataStream* stream, bool powerOfTwo, bool headerOnly)
@@ -103,6 +172,8 @@ bool FormatANY::readBytes(int count)
 bool FormatANY::probe()
 {
     int components = 0;
+    if (!jpegTablesAreSound(fileData, static_cast<std::size_t>(fileDataSize)))
+        return false;
     if (stbi_info_from_memory(fileData, fileDataSize, &width, &height, &components) == 0)
         return false;
     depth = components * 8;
@@ -123,7 +194,9 @@ bool FormatANY::readFile()
     if (!known && cut && readBytes(size))
         known = probe();
     if (!known) {
-        const char* reason = stbi_failure_reason();
+        const char* reason = jpegTablesAreSound(fileData, static_cast<std::size_t>(fileDataSize))
+                                 ? stbi_failure_reason()
+                                 : "bad DHT header";
         String message(reason != nullptr ? reason : "");
         message += String(" ") + width + "x" + height + " (filesize: " + fileDataSize + ")";
         Log::log("FormatANY", message, 2);
@@ -156,18 +229,22 @@ bool FormatANY::decode()
     const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(bytesPerPixel);
     const std::size_t stride = static_cast<std::size_t>(textureWidth) * static_cast<std::size_t>(bytesPerPixel);
     const std::size_t size = stride * static_cast<std::size_t>(textureHeight);
-    // Zeroed: the bytes outside the picture are transparent black, as the
-    // other readers leave them, and never stale heap contents.
-    paddedPixels = new (std::nothrow) unsigned char[size]();
+    paddedPixels = new (std::nothrow) unsigned char[size];
     if (paddedPixels == nullptr) {
         textureHeight = 0;
         textureWidth = 0;
         return false;
     }
+    // The bytes outside the picture are zeroed (transparent black, as the
+    // other readers leave them, never stale heap contents); only those, so
+    // the picture's bytes are written once.
+    const std::size_t bottom = static_cast<std::size_t>(textureHeight - height);
+    std::memset(paddedPixels, 0, bottom * stride);
     for (int i = 0; i < height; ++i) {
         const unsigned char* source = decodedPixels + static_cast<std::size_t>(height - 1 - i) * rowBytes;
-        unsigned char* target = paddedPixels + static_cast<std::size_t>(textureHeight - height + i) * stride;
+        unsigned char* target = paddedPixels + (bottom + static_cast<std::size_t>(i)) * stride;
         std::memcpy(target, source, rowBytes);
+        std::memset(target + rowBytes, 0, stride - rowBytes);
     }
     stbi_image_free(decodedPixels);
     decodedPixels = nullptr;

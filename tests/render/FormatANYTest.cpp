@@ -113,6 +113,20 @@ TEST(FormatANY, JpegSizeMarkerPastTheProbeIsFoundInTheWholeFile)
     }
 }
 
+// A JPEG whose first Huffman table claims 512 codes, more than a table holds.
+Bytes jpegWithOversizedHuffmanTable()
+{
+    const Bytes jpeg = rendertest::jpgFile(8, 8, 3, patternPixels(8, 8, 3));
+    Bytes out(jpeg.begin(), jpeg.begin() + 2);
+    const unsigned length = 2 + 17 + 512;
+    const Bytes head = {0xFF, 0xC4, static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length & 0xFF), 0x00};
+    out.insert(out.end(), head.begin(), head.end());
+    out.insert(out.end(), 16, 0x20);
+    out.insert(out.end(), 512, 0x01);
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
 TEST(FormatANY, UnreadableFilesGiveTheirErrorAndLogLine)
 {
     struct Case {
@@ -137,6 +151,9 @@ TEST(FormatANY, UnreadableFilesGiveTheirErrorAndLogLine)
         {"not an image, probed", garbage, true, "Illegal ANY header",
          {"!! [FormatANY] unknown image type 0x0 (filesize: 2000)"}},
         {"side above the cap", wide, true, "Illegal ANY header", {}},
+        // The decoder would write past its tables for this one.
+        {"Huffman table with too many codes", jpegWithOversizedHuffmanTable(), false, "Illegal ANY header",
+         {"!! [FormatANY] bad DHT header 0x0 (filesize: " + std::to_string(jpegWithOversizedHuffmanTable().size()) + ")"}},
         {"side above the cap, loading", wide, false, "Illegal ANY header", {}},
     };
     for (const Case& c : cases) {
