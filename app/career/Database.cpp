@@ -1,10 +1,12 @@
 #include "career/Database.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "foundation/Log.h"
 #include "platform/AtomicFile.h"
+#include "platform/Directory.h"
 #include "platform/File.h"
 #include "platform/Path.h"
 #include "platform/System.h"
@@ -414,4 +416,469 @@ bool Database::loadFile(const zel::String& name)
     invitingSquadron = save.invitation[2];
     lastInvitingSquadron = save.invitation[3];
     return true;
+}
+
+// ---- historical data -------------------------------------------------------
+
+const char* const Database::unknownPilotName = "Unknown Pilot";
+
+namespace {
+
+enum class RecordKind { squadron, pilot };
+
+struct DataFolder {
+    const char* path;
+    RecordKind kind;
+};
+
+// Custom files come after the historical ones, so they add lines to a record of
+// the same name or make new records after all historical ones.
+const DataFolder dataFolders[4] = {{"Data\\Historical\\Squadrons\\", RecordKind::squadron},
+                                   {"Data\\Custom\\Squadrons\\", RecordKind::squadron},
+                                   {"Data\\Historical\\Pilots\\", RecordKind::pilot},
+                                   {"Data\\Custom\\Pilots\\", RecordKind::pilot}};
+
+// Only a three-character extension goes: "a.txt" gives "a", while "a.json",
+// "abc" and ".txt" stay whole.
+zel::String recordNameOf(const zel::String& entry)
+{
+    const int length = entry.length();
+    if (length > 4 && entry[length - 4] == '.')
+        return entry.left(length - 4);
+    return entry;
+}
+
+// Such a name would make an ace called "..." or a pilot of blanks.
+bool isOnlyPointsOrBlanks(const zel::String& name)
+{
+    return name.getText().find_first_not_of(". ") == std::string::npos;
+}
+
+// The key=value words of an event line: the key lower-cased, both trimmed of
+// blanks, anything after a second "=" ignored.
+bool splitWord(const zel::String& word, zel::String& key, zel::String& value)
+{
+    std::vector<zel::String> pieces = word.split("=");
+    if (pieces.size() < 2)
+        return false;
+    key = pieces[0].toLowerCase().trim(' ');
+    value = pieces[1].trim(' ');
+    return true;
+}
+
+zel::String lineText(const EventLineRecord& line)
+{
+    return zel::String(line.text);
+}
+
+zel::String careerDateText(int year, int month, int day)
+{
+    return zel::String(year) + zel::twoDigits(month) + zel::twoDigits(day);
+}
+
+} // namespace
+
+void Database::loadHistoricalData()
+{
+    historicalSquadrons.clear();
+    historicalPilots.clear();
+    eventLines.clear();
+
+    for (const DataFolder& folder : dataFolders) {
+        const zel::String folderPath(folder.path);
+        zel::Directory listing(folderPath, "*.*");
+        for (unsigned entry = 0; entry < listing.getCount(); ++entry) {
+            if (listing.isDirectory(entry))
+                continue;
+            const zel::String fileName = listing.getName(entry);
+            const zel::String path = folderPath + fileName;
+            const zel::String recordName = recordNameOf(fileName);
+            if (isOnlyPointsOrBlanks(recordName)) {
+                zel::Log::log("Database",
+                              path + ": a name of only points or blanks names no squadron or pilot; file skipped", 3);
+                continue;
+            }
+
+            std::int32_t* slots = nullptr;
+            if (folder.kind == RecordKind::squadron) {
+                HistoricalSquadronRecord* found = nullptr;
+                for (HistoricalSquadronRecord& record : historicalSquadrons)
+                    if (zel::String(record.idText) == recordName) {
+                        found = &record;
+                        break;
+                    }
+                if (found == nullptr) {
+                    HistoricalSquadronRecord record{};
+                    recordName.copyTo(record.name, sizeof record.name);
+                    recordName.copyTo(record.idText, sizeof record.idText);
+                    for (std::int32_t& slot : record.eventLines)
+                        slot = -1;
+                    historicalSquadrons.push_back(record);
+                    found = &historicalSquadrons.back();
+                }
+                slots = found->eventLines;
+            } else {
+                HistoricalPilotRecord* found = nullptr;
+                for (HistoricalPilotRecord& record : historicalPilots)
+                    if (zel::String(record.name) == recordName) {
+                        found = &record;
+                        break;
+                    }
+                if (found == nullptr) {
+                    HistoricalPilotRecord record{};
+                    recordName.copyTo(record.name, sizeof record.name);
+                    record.careerPilot = -1;
+                    for (std::int32_t& slot : record.eventLines)
+                        slot = -1;
+                    historicalPilots.push_back(record);
+                    found = &historicalPilots.back();
+                }
+                slots = found->eventLines;
+            }
+
+            zel::File file(path, 0);
+            while (file.hasNextLine()) {
+                EventLineRecord line{};
+                file.readLine().copyTo(line.text, sizeof line.text);
+                eventLines.push_back(line);
+                // Past the 256th the line is kept, and saved, but takes no effect.
+                const std::int32_t index = static_cast<std::int32_t>(eventLines.size() - 1);
+                for (int i = 0; i < 256; ++i)
+                    if (slots[i] < 0) {
+                        slots[i] = index;
+                        break;
+                    }
+            }
+            file.close();
+        }
+    }
+}
+
+// ---- the advance of history ------------------------------------------------
+
+zel::String Database::randomPilotName(std::uint16_t country)
+{
+    int first = 1;   // English
+    switch (country) {
+    case 101: first = 0; break;
+    case 102: first = 1; break;
+    case 103: first = 3; break;
+    case 501: first = 2; break;
+    default: first = country <= 499 ? 1 : 2; break;
+    }
+    EntireFile& firstNames = nameLists[first];
+    EntireFile& familyNames = nameLists[first + 4];
+    for (EntireFile* list : {&familyNames, &firstNames})
+        if (list->getLineCount() == 0) {
+            // getInt(0, -1) would swap its bounds and pick a line that is not there.
+            zel::Log::log("Database",
+                          zel::String("Name list ") + list->getFileName() + " is empty; the new pilot is called " +
+                              unknownPilotName,
+                          3);
+            return zel::String(unknownPilotName);
+        }
+    const int family = random.getInt(0, familyNames.getLineCount() - 1);
+    const int given = random.getInt(0, firstNames.getLineCount() - 1);
+    return firstNames.getLine(given) + " " + familyNames.getLine(family);
+}
+
+void Database::advanceHistory()
+{
+    const zel::String today = careerDateText(year, month, day);
+    const std::size_t lineCount = eventLines.size();
+
+    for (std::size_t i = 0; i < historicalPilots.size(); ++i) {
+        const std::int32_t careerPilot = historicalPilots[i].careerPilot;
+        if (careerPilot >= 0 && static_cast<std::size_t>(careerPilot) < pilots.size() &&
+            pilots[careerPilot].alive == 0)
+            continue;
+        for (int slot = 0; slot < 256; ++slot) {
+            const std::int32_t index = historicalPilots[i].eventLines[slot];
+            if (index < 0 || static_cast<std::size_t>(index) >= lineCount || eventLines[index].applied == 1)
+                continue;
+            const std::vector<zel::String> words = lineText(eventLines[index]).split(" ");
+            for (const zel::String& word : words) {
+                zel::String key;
+                zel::String value;
+                if (!splitWord(word, key, value) || key != "date")
+                    continue;
+                // Dates compare as text: "1916" is due from the first day of 1916.
+                if (!(today < value) && applyEventLine(historicalPilots[i], words, static_cast<int>(i)))
+                    eventLines[index].applied = 1;
+            }
+        }
+    }
+
+    for (std::size_t j = 0; j < squadrons.size(); ++j) {
+        const int count = std::min<int>(squadrons[j].rosterCount, 32);
+        for (int k = 0; k < count; ++k) {
+            const std::int32_t dead = squadrons[j].roster[k];
+            if (dead < 0 || static_cast<std::size_t>(dead) >= pilots.size() || pilots[dead].alive != 0)
+                continue;
+            PilotRecord pilot{};
+            randomPilotName(squadrons[j].country).copyTo(pilot.name, sizeof pilot.name);
+            int skill = random.getInt(0, 9);
+            while (random.getInt(0, 3) == 0)
+                ++skill;
+            pilot.squadron = static_cast<std::int32_t>(j);
+            pilot.alive = 1;
+            pilot.country = squadrons[j].country;
+            pilot.skill = static_cast<std::uint8_t>(skill);
+            pilot.historicalPilot = -1;
+            pilots.push_back(pilot);
+            const std::int32_t replacement = static_cast<std::int32_t>(pilots.size() - 1);
+            if (dead == playerPilot)
+                playerPilot = replacement;
+            squadrons[j].roster[k] = replacement;
+        }
+    }
+}
+
+bool Database::applyEventLine(HistoricalPilotRecord& pilot, const std::vector<zel::String>& words,
+                              int historicalPilot)
+{
+    bool result = false;
+    for (const zel::String& word : words) {
+        zel::String key;
+        zel::String unit;
+        if (!splitWord(word, key, unit) || key != "unit" || unit.isEmpty())
+            continue;
+
+        if (pilot.joined == 0) {
+            for (std::size_t j = 0; j < squadrons.size(); ++j) {
+                if (zel::String(squadrons[j].idText) != unit)
+                    continue;
+                // The player's pilot is never taken over, dead or alive: the
+                // replacement step gives the player a new pilot instead.
+                const int count = std::min<int>(squadrons[j].rosterCount, 32);
+                int slot = -1;
+                for (int k = 0; k < count && slot < 0; ++k) {
+                    const std::int32_t p = squadrons[j].roster[k];
+                    if (p >= 0 && static_cast<std::size_t>(p) < pilots.size() && pilots[p].alive == 0 &&
+                        p != playerPilot)
+                        slot = k;
+                }
+                if (slot < 0)
+                    continue;
+
+                int level = -1;
+                int potential = -1;
+                for (const zel::String& tier : words) {
+                    zel::String tierKey;
+                    zel::String tierValue;
+                    if (!splitWord(tier, tierKey, tierValue))
+                        continue;
+                    if (tierKey == "acelevel")
+                        level = tierValue.toInt();
+                    else if (tierKey == "acepotential")
+                        potential = tierValue.toInt();
+                }
+
+                const std::uint16_t country = squadrons[j].country;
+                zel::String name = randomPilotName(country);
+                const zel::String fileName(pilot.name);
+                if (!fileName.isEmpty())
+                    name = fileName;
+
+                int skill = 0;
+                if (level == 1) {
+                    const int a = random.getInt(10, 11);
+                    const int n = random.getInt(0, 1);
+                    skill = a + random.getInt(0, n);
+                } else if (level == 2) {
+                    skill = 9 + random.getInt(0, 1);
+                } else {
+                    // Levels past 2 rank below the two higher tiers, so they
+                    // take the base draw rather than leaving the skill unset.
+                    const int n = random.getInt(0, 1);
+                    skill = 9 + random.getInt(0, n);
+                }
+                if (potential > 0)
+                    skill = potential;
+
+                PilotRecord ace{};
+                name.copyTo(ace.name, sizeof ace.name);
+                ace.squadron = static_cast<std::int32_t>(j);
+                ace.alive = 1;
+                ace.country = country;
+                ace.skill = static_cast<std::uint8_t>(skill);
+                ace.fromHistory = 1;
+                ace.historicalPilot = historicalPilot;
+                pilots.push_back(ace);
+                const std::int32_t aceIndex = static_cast<std::int32_t>(pilots.size() - 1);
+                squadrons[j].roster[slot] = aceIndex;
+                pilot.joined = 1;
+                pilot.careerPilot = aceIndex;
+                result = true;
+                zel::Log::log("Database", zel::String("Pilot ") + zel::String(ace.name) + " joins squadron " +
+                                              zel::String(squadrons[j].idText) + " with acelevel=" + level,
+                              5);
+                // A second squadron of the same id would get a second career
+                // pilot for the same ace, and the first would be orphaned.
+                break;
+            }
+        } else if (pilot.careerPilot >= 0) {
+            for (std::size_t j = 0; j < squadrons.size(); ++j) {
+                if (zel::String(squadrons[j].idText) != unit)
+                    continue;
+                const std::vector<int> roster = getSortedRoster(static_cast<int>(j));
+                int candidate = -1;
+                for (auto it = roster.rbegin(); it != roster.rend() && candidate < 0; ++it)
+                    if (pilots[*it].historicalPilot < 0 && *it != playerPilot)
+                        candidate = *it;
+                if (candidate < 0)
+                    continue;
+                result = swapPilots(pilot.careerPilot, candidate);
+                if (result)
+                    zel::Log::log("Database", zel::String("Pilot ") + zel::String(pilot.name) + " moves to squadron " +
+                                                  zel::String(squadrons[j].idText),
+                                  5);
+            }
+        }
+    }
+    return result;
+}
+
+// ---- skin and aircraft look-ups --------------------------------------------
+
+namespace {
+
+// The lines of one record in slot order; an index outside the event lines is
+// passed over like a free slot.
+template <typename Visit>
+bool forEachLine(const std::int32_t (&slots)[256], const std::vector<EventLineRecord>& lines, Visit visit)
+{
+    for (std::int32_t index : slots) {
+        if (index < 0 || static_cast<std::size_t>(index) >= lines.size())
+            continue;
+        if (visit(lineText(lines[index])))
+            return true;
+    }
+    return false;
+}
+
+// The value of a word whose key, lower-cased and trimmed, is "aircraft".
+bool aircraftValue(const zel::String& word, zel::String& value)
+{
+    std::vector<zel::String> pieces = word.split("=");
+    if (pieces.size() < 2 || pieces[0].toLowerCase().trim(' ') != "aircraft")
+        return false;
+    value = pieces[1].toLowerCase().trim(' ');
+    return true;
+}
+
+// The skin key is case-sensitive and its value is returned as written.
+bool skinValue(const std::vector<zel::String>& words, zel::String& skin)
+{
+    for (const zel::String& word : words) {
+        std::vector<zel::String> pieces = word.split("=");
+        if (pieces.size() >= 2 && pieces[0] == "skin") {
+            skin = pieces[1];
+            return true;
+        }
+    }
+    return false;
+}
+
+bool linesHaveAircraft(const std::int32_t (&slots)[256], const std::vector<EventLineRecord>& lines,
+                       const zel::String& type)
+{
+    return forEachLine(slots, lines, [&type](const zel::String& line) {
+        zel::String value;
+        for (const zel::String& word : line.split(" "))
+            if (aircraftValue(word, value) && value == type)
+                return true;
+        return false;
+    });
+}
+
+// The first line that names the type and also carries a skin decides.
+bool linesSkin(const std::int32_t (&slots)[256], const std::vector<EventLineRecord>& lines, const zel::String& type,
+               zel::String& skin, bool logFound)
+{
+    return forEachLine(slots, lines, [&](const zel::String& line) {
+        const std::vector<zel::String> words = line.split(" ");
+        zel::String value;
+        for (const zel::String& word : words) {
+            if (!aircraftValue(word, value) || value != type)
+                continue;
+            if (logFound)
+                zel::Log::log("Database", zel::String("Found aircraft ") + type, 5);
+            if (skinValue(words, skin))
+                return true;
+        }
+        return false;
+    });
+}
+
+} // namespace
+
+bool Database::squadronHasAircraft(const zel::String& squadronId, const zel::String& type) const
+{
+    if (squadronId.isEmpty())
+        return false;
+    // A new career asks this thousands of times: build the debug texts only
+    // when they are written.
+    const bool logged = zel::Log::isLogged("Database", 5);
+    if (logged)
+        zel::Log::log("Database", zel::String("Scanning for aircraft ") + type + " at hsquadron " + squadronId, 5);
+    for (const HistoricalSquadronRecord& record : historicalSquadrons) {
+        if (zel::String(record.idText) != squadronId)
+            continue;
+        const bool found = forEachLine(record.eventLines, eventLines, [&](const zel::String& line) {
+            if (logged)
+                zel::Log::log("Database", zel::String("LINE: ") + line, 5);
+            zel::String value;
+            for (const zel::String& word : line.split(" ")) {
+                if (!aircraftValue(word, value))
+                    continue;
+                if (logged)
+                    zel::Log::log("Database", zel::String("Checking ") + type + " and " + value, 5);
+                if (value == type) {
+                    if (logged)
+                        zel::Log::log("Database", "FOUND!", 5);
+                    return true;
+                }
+            }
+            return false;
+        });
+        if (found)
+            return true;
+    }
+    return false;
+}
+
+zel::String Database::getSquadronSkin(const zel::String& squadronId, const zel::String& type) const
+{
+    if (squadronId.isEmpty())
+        return zel::String("");
+    zel::Log::log("Database", zel::String("Scanning for aircraft ") + type + " at hsquadron " + squadronId, 5);
+    const zel::String lowerType = type.toLowerCase();
+    for (const HistoricalSquadronRecord& record : historicalSquadrons) {
+        if (zel::String(record.idText) != squadronId)
+            continue;
+        zel::String skin;
+        if (linesSkin(record.eventLines, eventLines, lowerType, skin, true)) {
+            zel::Log::log("Database", zel::String("Returning skin: ") + skin, 5);
+            return skin;
+        }
+    }
+    return zel::String("");
+}
+
+zel::String Database::getPilotSkin(int historicalPilot, const zel::String& type) const
+{
+    if (historicalPilot < 0 || static_cast<std::size_t>(historicalPilot) >= historicalPilots.size())
+        return zel::String("");
+    zel::String skin;
+    if (linesSkin(historicalPilots[historicalPilot].eventLines, eventLines, type, skin, false))
+        return skin;
+    return zel::String("");
+}
+
+bool Database::pilotHasAircraft(int historicalPilot, const zel::String& type) const
+{
+    if (historicalPilot < 0 || static_cast<std::size_t>(historicalPilot) >= historicalPilots.size())
+        return false;
+    return linesHaveAircraft(historicalPilots[historicalPilot].eventLines, eventLines, type);
 }

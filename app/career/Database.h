@@ -35,6 +35,29 @@ public:
     // career in memory is left exactly as it was.
     bool loadFile(const zel::String& name);
 
+    // Replaces the historical squadrons, pilots and event lines with those of the
+    // historical and custom data files of the working folder.
+    void loadHistoricalData();
+    // Applies the aces' lines that have come due by the career date, then
+    // replaces every dead pilot of a roster with a new one of its nation.
+    void advanceHistory();
+    // One due line of an ace: its "unit" words join or move the ace. True when
+    // the line took effect.
+    bool applyEventLine(HistoricalPilotRecord& pilot, const std::vector<zel::String>& words, int historicalPilot);
+
+    bool squadronHasAircraft(const zel::String& squadronId, const zel::String& type) const;
+    zel::String getSquadronSkin(const zel::String& squadronId, const zel::String& type) const;
+    // An index outside the historical pilots answers like -1.
+    zel::String getPilotSkin(int historicalPilot, const zel::String& type) const;
+    bool pilotHasAircraft(int historicalPilot, const zel::String& type) const;
+
+    // First name, a blank and family name from the nation's lists, the family
+    // name drawn first. A code outside the four nations draws from the English
+    // lists up to 499 and the German ones above; an empty list draws nothing
+    // and gives unknownPilotName.
+    zel::String randomPilotName(std::uint16_t country);
+    static const char* const unknownPilotName;
+
     std::int32_t playerPilot = 0;
     std::int32_t year = 0;
     std::int32_t month = 0;
