@@ -1,12 +1,18 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <vector>
 
+#include "career/EntireFile.h"
 #include "career/FlightEntry.h"
+#include "career/TemplateObjectRecord.h"
 #include "foundation/Random.h"
+#include "foundation/String.h"
 
-// The one mission writer. So far only what the aircraft draws and the combat
-// report read of it: the global pointer, its generator and the last flight.
+// The one mission writer: chooses the flight of a mission from the career and
+// rewrites the mission template into the simulator's mission file. The war
+// simulation uses the same object to choose the flights it resolves.
 class MissionGenerator {
 public:
     MissionGenerator();
@@ -14,10 +20,60 @@ public:
 
     static MissionGenerator* instance;
 
+    static const char* const templatePath;
+    static const char* const missionFileName;
+
+    // The whole road of the start-mission screen: lists the simulator's logs,
+    // places and reseeds, reads the template, chooses the flight, rewrites and
+    // stores "VornMission.Mission". False, with the old mission file left as it
+    // was, when the career, the simulator folder, the template, its attack area
+    // or a flight is missing, or the file could not be written.
+    bool generateMission(const zel::String& templateFile = zel::String(templatePath));
+
+    void setLocation(int channelMap, float baseX, float baseY, float baseZ, float rangeX, float rangeY,
+                     float rangeZ);
+    bool loadTemplate(const zel::String& path);
+    void findAttackArea();
+    // Leaves an empty flight when the career cannot make one (no squadron of a
+    // side with a living pilot, the player missing from his squadron): callers
+    // treat that as "no mission".
+    void chooseFlight(bool forPlayer);
+    void collectPlanes(bool forPlayer);
+    zel::String seasonPrefix(int year, int month, int day);
+    void writeMission();
+    void writePlanes(int insertAt);
+    bool storeMission(const zel::String& path);
+
+    // Text that goes between double quotes in the mission file: quotes and
+    // control characters would end the value early or start a new line there.
+    static zel::String quotable(const zel::String& text);
+
+    // Look-ups of the historical data, kept apart so the generator can run on
+    // a career without those files. squadronHasAircraft(squadron id text, type),
+    // pilotSkin(historical pilot index, type), squadronSkin(squadron id text,
+    // type); advanceHistory refills the dead places of the rosters.
+    std::function<bool(const zel::String&, const zel::String&)> squadronHasAircraft;
+    std::function<zel::String(int, const zel::String&)> pilotSkin;
+    std::function<zel::String(const zel::String&, const zel::String&)> squadronSkin;
+    std::function<void()> advanceHistory;
+
+    EntireFile lines;
+    std::int32_t highestIndex = 0;
+    std::vector<TemplateObjectRecord> templateObjects;
+    std::int32_t attackAreaIndex = -1;
+    std::vector<std::int32_t> newPlaneIndices;
     // Owned; replaced before each generated mission by one seeded with the career seed.
     zel::Random* random = nullptr;
-    // The planes of the mission last generated, in the order written.
+    // The planes of the flight last chosen, the player's first when he flies.
     std::vector<FlightEntry> flights;
+    zel::String season;
+    std::int32_t channelMap = 0;
+    float baseX = 0.0f;
+    float baseY = 0.0f;
+    float baseZ = 0.0f;
+    float offsetX = 0.0f;
+    float offsetY = 0.0f;
+    float offsetZ = 0.0f;
 
     MissionGenerator(const MissionGenerator&) = delete;
     MissionGenerator& operator=(const MissionGenerator&) = delete;
