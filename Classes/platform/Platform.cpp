@@ -40,16 +40,16 @@ int engineButton(std::uint8_t sdlButton)
 
 Platform::Platform()
 {
-    if (SDL_Init(SDL_INIT_EVERYTHING) < 0) {
+    // Every subsystem, with sound last and on its own: over SDL2 one failing
+    // subsystem undoes the whole SDL_Init call and leaves later calls inert,
+    // so a machine without a sound device would lose its window too.
+    const bool others = SDL_Init(SDL_INIT_EVERYTHING & ~SDL_INIT_AUDIO) >= 0;
+    // After a failed start the layer may report success for a later one that
+    // did nothing, so ask what really runs.
+    const bool audio = SDL_InitSubSystem(SDL_INIT_AUDIO) >= 0 && SDL_WasInit(SDL_INIT_AUDIO) != 0;
+    if (!others || !audio) {
         std::fputs("SDL_Init failed\n", stderr);
         std::fflush(stderr);
-        // SDL 1.2 kept the subsystems that did start; over SDL2 one failing
-        // subsystem (a machine without sound) undoes them all and would take
-        // the window with it. Start each one on its own instead.
-        const Uint32 subsystems[] = {SDL_INIT_TIMER, SDL_INIT_VIDEO, SDL_INIT_AUDIO, SDL_INIT_CDROM,
-                                     SDL_INIT_JOYSTICK};
-        for (Uint32 subsystem : subsystems)
-            SDL_InitSubSystem(subsystem);
     }
     TickSource::set(&sdlTicks);
     SDL_WM_SetCaption("", nullptr);

@@ -11,6 +11,7 @@
 #include "platform/Mouse.h"
 #include "platform/TestSupport.h"
 #include "platform/FakeCanvas.h"
+#include "platform/Keyboard.h"
 #include "platform/WindowCanvas.h"
 
 namespace {
@@ -298,6 +299,19 @@ TEST_F(WindowTest, FailedVideoModeIsReportedAndLeavesNoCanvas)
         return problems;
     });
     EXPECT_EQ(result, "");
+}
+
+TEST_F(WindowTest, OpensOnAMachineWithoutSound)
+{
+    platformtest::ScopedEnv noSound("SDL_AUDIODRIVER", "none-such");
+    testing::internal::CaptureStderr();
+    zel::Window window(640, 480, 32, false);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("SDL_Init failed\n"), std::string::npos) << said;
+    EXPECT_TRUE(window.hasVideoMode()) << said;
+    EXPECT_NE(window.getWindowCanvas(), nullptr);
+    platformtest::pushKey(true, 97, 97);
+    EXPECT_EQ(zel::Keyboard::getLastKey().key, 97);
 }
 
 TEST_F(WindowTest, FocusQueriesFollowTheApplicationState)
