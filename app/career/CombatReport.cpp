@@ -39,19 +39,22 @@ std::string lowered(std::string text)
 // The words of a line as zel::String::getToken delivers them one by one
 // (blanks and tabs separate, quotes group and are dropped), in one pass: a log
 // line can be long, and asking token by token would rescan it each time.
-// A word without ":" is glued to the word before it.
-std::vector<std::string> collectWords(const std::string& line)
+// A word without ":" is glued to the word before it. Fills words from the
+// front and returns their count, so the strings are reused from line to line.
+std::size_t collectWords(const std::string& line, std::vector<std::string>& words)
 {
-    std::vector<std::string> words;
+    std::size_t count = 0;
     std::string token;
     auto finishToken = [&]() {
         if (token.empty())
             return;
         if (token.find(':') != std::string::npos) {
-            words.push_back(token);
-        } else if (!words.empty()) {
-            words.back() += ' ';
-            words.back() += token;
+            if (count == words.size())
+                words.emplace_back();
+            words[count++].assign(token);
+        } else if (count > 0) {
+            words[count - 1] += ' ';
+            words[count - 1] += token;
         }
         token.clear();
     };
@@ -72,16 +75,14 @@ std::vector<std::string> collectWords(const std::string& line)
         }
     }
     finishToken();
-    return words;
+    return count;
 }
 
 void addPair(ParsedLogLine& record, const std::string& key, const std::string& value)
 {
-    const zel::String k(key);
-    const zel::String v(value);
-    record.keys.push_back(k);
-    record.values.push_back(v);
-    record.valueByKey[k] = v;
+    record.keys.emplace_back(key);
+    record.values.emplace_back(value);
+    record.valueByKey.insert_or_assign(record.keys.back(), record.values.back());
 }
 
 const zel::String& valueOf(const ParsedLogLine& record, const zel::String& key)
@@ -153,8 +154,14 @@ bool CombatReport::loadLog(zel::String fileName)
 
 void CombatReport::tokenizeLine(const zel::String& line)
 {
+    std::vector<std::string>& words = wordBuffer;
+    const std::size_t count = collectWords(line.getText(), words);
     ParsedLogLine record;
-    for (const std::string& word : collectWords(line.getText())) {
+    // At most one extra "pos" pair per word.
+    record.keys.reserve(2 * count);
+    record.values.reserve(2 * count);
+    for (std::size_t w = 0; w < count; ++w) {
+        const std::string& word = words[w];
         const std::size_t colon = word.find(':');
         const std::string key = trimmed(lowered(word.substr(0, colon)), ' ');
         std::string value = trimmed(word.substr(colon + 1), ' ');
@@ -477,6 +484,7 @@ bool CombatReport::hasBooked(const zel::String& fileName) const
 
 void CombatReport::clear()
 {
+    wordBuffer.clear();
     log.clear();
     entries.clear();
     parsedLines.clear();

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "career/CombatReportEntry.h"
@@ -71,4 +72,6 @@ private:
     // Every child object seen (crew, turrets, gunners) to the entry of its plane.
     std::map<int, int> crewOwners;
     std::set<zel::String> bookedLogs;
+    // The words of the line being split, kept between lines to save allocations.
+    std::vector<std::string> wordBuffer;
 };

@@ -78,12 +78,12 @@ void MissionLogWriter::generate(int lineCount, bool finished)
         add("AType:5 PID:" + std::to_string(outcomes[static_cast<std::size_t>(i)].objectId) + " " + position(true));
     }
 
-    // The end of the mission: a landing, the crew's end and the closing line per survivor.
-    const int closingLines = finished ? 2 * planeCount + 1 : 0;
     std::vector<bool> down(flight.size(), false);
     int downCount = 0;
+    // The end of the mission: a landing and the crew's end per survivor, then the closing line.
+    const auto closingLines = [&]() { return finished ? 2 * (planeCount - downCount) + 1 : 0; };
     static const char* const ammo[] = {"BULLET_GER_792x57_SS", "BULLET_GER_792x57_SMK_AP", "BULLET_GBR_77x56R_MK7"};
-    while (static_cast<int>(lines.size()) + closingLines < lineCount) {
+    while (static_cast<int>(lines.size()) + closingLines() < lineCount) {
         time += 1 + pick(12);
         const int a = pick(planeCount);
         const int t = pick(planeCount);

@@ -1,0 +1,134 @@
+// Reading and analysing a long mission log, as the finish-mission screen does
+// every 8 seconds while a mission runs, against plain fread of the same files.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "career/CombatReport.h"
+#include "career/EntireFile.h"
+#include "career/MissionGenerator.h"
+#include "missionlog/MissionLogWriter.h"
+
+namespace {
+
+const int fileCount = 200;
+const int lineCount = 100000;
+
+// One generated mission for the whole run: 24 planes, 100,000 lines in 200 files.
+struct GeneratedMission {
+    GeneratedMission()
+    {
+        char pattern[] = "/tmp/vorn-logbench-XXXXXX";
+        if (mkdtemp(pattern) == nullptr)
+            std::abort();
+        folder = pattern;
+        std::vector<MissionLogWriter::Plane> flight;
+        for (int i = 0; i < 24; ++i) {
+            const bool german = i % 2 == 0;
+            flight.push_back({"Pilot " + std::to_string(i), german ? 501 : 102, german ? "Albatros D.III" : "SPAD 13"});
+            FlightEntry entry;
+            entry.pilot = i;
+            entry.name = flight.back().name;
+            entry.country = flight.back().country;
+            generator.flights.push_back(entry);
+        }
+        // Each continuation file repeats the version line.
+        const int perFile = lineCount / fileCount;
+        MissionLogWriter writer(flight, 11u);
+        writer.generate(lineCount - (fileCount - 1));
+        base = folder + "/missionReport(2017-03-10_23-26-10)[0].txt";
+        if (!writer.writeFiles(base, perFile) || writer.fileCount(perFile) != fileCount)
+            std::abort();
+        for (int n = 0; n < fileCount; ++n)
+            files.push_back(folder + "/missionReport(2017-03-10_23-26-10)[" + std::to_string(n) + "].txt");
+    }
+    ~GeneratedMission() { std::system(("rm -rf '" + folder + "'").c_str()); }
+
+    std::string folder;
+    std::string base;
+    std::vector<std::string> files;
+    MissionGenerator generator;
+};
+
+GeneratedMission& mission()
+{
+    static GeneratedMission generated;
+    return generated;
+}
+
+// The analysis writes its report to standard error; keep it off the terminal.
+struct QuietStandardError {
+    QuietStandardError() : saved(dup(2))
+    {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 2);
+        close(null);
+    }
+    ~QuietStandardError()
+    {
+        dup2(saved, 2);
+        close(saved);
+    }
+    int saved;
+};
+
+void readAndAnalyse(benchmark::State& state)
+{
+    GeneratedMission& m = mission();
+    QuietStandardError quiet;
+    CombatReport report;
+    std::size_t lines = 0;
+    for (auto _ : state) {
+        report.clear();
+        if (!report.loadLog(m.base))
+            state.SkipWithError("the generated mission did not read as finished");
+        lines = report.getParsedLines().size();
+    }
+    state.counters["lines"] = static_cast<double>(lines);
+}
+BENCHMARK(readAndAnalyse)->Unit(benchmark::kMillisecond);
+
+void readLinesOnly(benchmark::State& state)
+{
+    GeneratedMission& m = mission();
+    EntireFile log;
+    for (auto _ : state) {
+        log.loadFile(m.base);
+        for (int n = 1; n < fileCount; ++n)
+            log.appendFile(m.files[static_cast<std::size_t>(n)]);
+        benchmark::DoNotOptimize(log.getLineCount());
+    }
+}
+BENCHMARK(readLinesOnly)->Unit(benchmark::kMillisecond);
+
+void plainFread(benchmark::State& state)
+{
+    GeneratedMission& m = mission();
+    std::vector<char> buffer(1 << 16);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        for (const std::string& name : m.files) {
+            std::FILE* file = std::fopen(name.c_str(), "rb");
+            if (file == nullptr) {
+                state.SkipWithError("cannot open a log file");
+                break;
+            }
+            std::size_t got;
+            while ((got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0)
+                bytes += got;
+            std::fclose(file);
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(plainFread)->Unit(benchmark::kMillisecond);
+
+} // namespace
