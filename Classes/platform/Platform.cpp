@@ -61,6 +61,10 @@ Platform::~Platform()
 {
     std::fputs("SDL_Quit!\n", stderr);
     std::fflush(stderr);
+    // SDL_Quit takes the device with it; the flag must not say otherwise,
+    // or the next start would never open it again.
+    if (audioOpen)
+        closeAudio();
     TickSource::set(nullptr);
     SDL_Quit();
 }

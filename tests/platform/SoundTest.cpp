@@ -51,6 +51,19 @@ TEST_F(SoundTest, DeviceOpensWithTheFirstSoundAndClosesWithTheLast)
     EXPECT_FALSE(again->isPlaying());
 }
 
+TEST_F(SoundTest, ShuttingSdlDownUnderALiveSoundLetsTheNextStartOpenTheDevice)
+{
+    auto early = soundOf({{1, 1}});
+    zel::Platform::destroy();
+    EXPECT_FALSE(zel::Platform::isAudioOpen());
+    early.reset();
+    zel::Platform::get();
+    auto late = soundOf({{300, -300}});
+    EXPECT_TRUE(zel::Platform::isAudioOpen());
+    late->play(false, 1, 1);
+    EXPECT_EQ(framesOf(mix(4)), (Frames{{300, -300}}));
+}
+
 struct LoadCase {
     const char* name;
     int frequency;
