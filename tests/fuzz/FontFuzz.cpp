@@ -1,0 +1,129 @@
+// Fuzz target: the bitmap font reader and its spacing description file.
+//
+// An input is a font file and its description: two little-endian bytes give
+// the length of the font part, the font bytes follow, and whatever remains is
+// the description. Both are written into a scratch folder and read back by
+// one font, whose answers are then checked against each other.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "foundation/Log.h"
+#include "foundation/String.h"
+#include "widgets/Font.h"
+
+namespace {
+
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
+        char start[4096];
+        char pattern[] = "fontfuzzXXXXXX";
+        if (::getcwd(start, sizeof start) == nullptr || ::mkdtemp(pattern) == nullptr)
+            std::abort();
+        path = std::string(start) + "/" + pattern;
+    }
+    ~ScratchFolder()
+    {
+        std::remove((path + "/fz.fnt").c_str());
+        std::remove((path + "/fz.cfg").c_str());
+        ::rmdir(path.c_str());
+    }
+
+    const std::string& getPath() const { return path; }
+
+private:
+    std::string path;
+};
+
+void writeFile(const std::string& name, const std::uint8_t* data, std::size_t size)
+{
+    std::FILE* file = std::fopen(name.c_str(), "wb");
+    if (file == nullptr)
+        std::abort();
+    if (size > 0 && std::fwrite(data, size, 1, file) != 1)
+        std::abort();
+    std::fclose(file);
+}
+
+// A page may only be asked for inside the font's own folder. An empty page
+// name names the folder itself, which no image reader opens.
+bool staysInside(const std::string& path, const std::string& folder)
+{
+    if (path.compare(0, folder.size(), folder) != 0)
+        return false;
+    const std::string name = path.substr(folder.size());
+    if (!name.empty() && (name[0] == '/' || name[0] == '\\'))
+        return false;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find_first_of("/\\", start);
+        if (end == std::string::npos)
+            end = name.size();
+        if (name.compare(start, end - start, "..") == 0)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static ScratchFolder scratch;
+    static const bool quiet = (zel::Log::disable(), true);
+    (void)quiet;
+    if (size < 2)
+        return 0;
+
+    const std::size_t declared = data[0] | (static_cast<std::size_t>(data[1]) << 8);
+    const std::size_t fontSize = declared < size - 2 ? declared : size - 2;
+    const std::string folder = scratch.getPath() + "/";
+    writeFile(folder + "fz.fnt", data + 2, fontSize);
+    writeFile(folder + "fz.cfg", data + 2 + fontSize, size - 2 - fontSize);
+
+    static int pagesAsked = 0;
+    pagesAsked = 0;
+    zel::Font::setPageLoader([&folder](const zel::String& path) -> zel::Bitmap* {
+        if (!staysInside(path.getText(), folder))
+            __builtin_trap();
+        ++pagesAsked;
+        return nullptr;
+    });
+    zel::Font font(zel::String(folder + "fz.fnt"));
+    zel::Font::setPageLoader(nullptr);
+
+    const int pages = font.getPageCount();
+    const int chars = font.getCharCount();
+    if (!font.isValid() && (pages != 0 || chars != 0 || pagesAsked != 0))
+        __builtin_trap();
+    if (font.isValid() && pagesAsked != pages)
+        __builtin_trap();
+    for (int i = 0; i < pages; ++i)
+        font.getPage(static_cast<unsigned>(i));
+    for (int i = 0; i < chars; ++i) {
+        const zel::FontChar& record = font.getChar(i);
+        if (record.page >= pages || record.id > zel::Font::maxCharId)
+            __builtin_trap();
+        const int index = font.getCharIndex(record.id);
+        if (index < 0 || index >= chars || font.getChar(index).id != record.id)
+            __builtin_trap();
+    }
+    volatile int sum = 0;
+    for (int c = 0; c < 256; ++c) {
+        const unsigned char code = static_cast<unsigned char>(c);
+        const int index = font.getCharIndex(code);
+        if (index < -1 || index >= chars)
+            __builtin_trap();
+        sum = sum + font.getSingleCharOffset(code) + font.getSingleCharAdvance(code) + font.getWidthOfChar(code);
+    }
+    sum = sum + font.getCharOffset() + font.getLineHeight();
+    return 0;
+}
