@@ -140,10 +140,6 @@ bool isHistorical(const Database& db, int squadron)
 
 MissionGenerator::MissionGenerator() : random(new zel::Random()), season("su")
 {
-    squadronHasAircraft = [](const zel::String&, const zel::String&) { return true; };
-    pilotSkin = [](int, const zel::String&) { return zel::String(""); };
-    squadronSkin = [](const zel::String&, const zel::String&) { return zel::String(""); };
-    advanceHistory = []() {};
     instance = this;
 }
 
@@ -402,7 +398,7 @@ void MissionGenerator::collectPlanes(bool forPlayer)
 
     auto flies = [&](int squadron, const zel::String& type) {
         zel::Log::log(selectionTag, zel::String("Checking squadron ") + squadron, 5);
-        if (!squadronHasAircraft(historicalIdText(*db, squadron), type))
+        if (!db->squadronHasAircraft(historicalIdText(*db, squadron), type))
             return false;
         zel::Log::log(selectionTag, "Skin found", 5);
         return true;
@@ -522,7 +518,7 @@ void MissionGenerator::collectPlanes(bool forPlayer)
                     continue;
                 if (db->pilots[static_cast<std::size_t>(p)].alive == 0) {
                     if (failures > 10) {
-                        advanceHistory();
+                        db->advanceHistory();
                         failures = 0;
                         if (!candidate)
                             ++refillsWithoutCandidate;
@@ -812,13 +808,12 @@ void MissionGenerator::writePlanes(int insertAt)
         int historicalSquadron = -1;
         if (db != nullptr && validSquadron(*db, entry.squadron))
             historicalSquadron = db->squadrons[static_cast<std::size_t>(entry.squadron)].historicalSquadron;
-        if (db != nullptr && entry.historicalPilot >= 0 &&
-            static_cast<std::size_t>(entry.historicalPilot) < db->historicalPilots.size())
-            pilotSkinValue = quotable(pilotSkin(entry.historicalPilot, type));
+        if (db != nullptr)
+            pilotSkinValue = quotable(db->getPilotSkin(entry.historicalPilot, type));
         if (db != nullptr && historicalSquadron >= 0 &&
             static_cast<std::size_t>(historicalSquadron) < db->historicalSquadrons.size()) {
             const HistoricalSquadronRecord& record = db->historicalSquadrons[static_cast<std::size_t>(historicalSquadron)];
-            const zel::String skin = quotable(squadronSkin(fieldText(record.idText, sizeof record.idText), type));
+            const zel::String skin = quotable(db->getSquadronSkin(fieldText(record.idText, sizeof record.idText), type));
             if (!skin.isEmpty())
                 squadronSkinValue = quote + lowerType + "\\" + skin + quote;
         }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "career/EntireFile.h"
@@ -47,15 +46,6 @@ public:
     // Text that goes between double quotes in the mission file: quotes and
     // control characters would end the value early or start a new line there.
     static zel::String quotable(const zel::String& text);
-
-    // Look-ups of the historical data, kept apart so the generator can run on
-    // a career without those files. squadronHasAircraft(squadron id text, type),
-    // pilotSkin(historical pilot index, type), squadronSkin(squadron id text,
-    // type); advanceHistory refills the dead places of the rosters.
-    std::function<bool(const zel::String&, const zel::String&)> squadronHasAircraft;
-    std::function<zel::String(int, const zel::String&)> pilotSkin;
-    std::function<zel::String(const zel::String&, const zel::String&)> squadronSkin;
-    std::function<void()> advanceHistory;
 
     EntireFile lines;
     std::int32_t highestIndex = 0;
