@@ -1,0 +1,120 @@
+// Decoding one 1024 x 768 RGBA PNG through the generic reader against calling
+// the decoder directly on the same bytes: the reader's own cost is the file
+// copy, the upside-down copy into the power-of-two buffer and its zeroing.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
+
+#include "platform/DataStream.h"
+#include "render/FormatANY.h"
+
+namespace {
+
+class BytesStream : public zel::DataStream {
+public:
+    explicit BytesStream(const std::vector<unsigned char>& bytes) : data(bytes) {}
+    int getSize() override { return static_cast<int>(data.size()); }
+    bool isEndOfStream() override { return position >= data.size(); }
+    bool isOpen() override { return true; }
+    bool canRead() override { return true; }
+    bool canWrite() override { return false; }
+    void close() override {}
+    bool hasError() override { return error; }
+    void seek(int offset, int origin) override
+    {
+        if (origin == 0 && offset >= 0)
+            position = static_cast<std::size_t>(offset);
+    }
+    bool read(void* buffer, unsigned size) override
+    {
+        if (size == 0 || position + size > data.size()) {
+            error = true;
+            return error;
+        }
+        std::memcpy(buffer, data.data() + position, size);
+        position += size;
+        return error;
+    }
+    bool write(const void*, unsigned) override { return true; }
+
+private:
+    const std::vector<unsigned char>& data;
+    std::size_t position = 0;
+    bool error = false;
+};
+
+void append(void* context, void* bytes, int size)
+{
+    auto* out = static_cast<std::vector<unsigned char>*>(context);
+    out->insert(out->end(), static_cast<unsigned char*>(bytes), static_cast<unsigned char*>(bytes) + size);
+}
+
+// A screen-sized picture with gradients and some texture, so the PNG is
+// neither trivially compressible nor noise.
+const std::vector<unsigned char>& screenPng()
+{
+    static const std::vector<unsigned char> png = [] {
+        const int width = 1024;
+        const int height = 768;
+        std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 4);
+        unsigned state = 12345;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                state = state * 1103515245u + 12345u;
+                unsigned char* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
+                p[0] = static_cast<unsigned char>(x / 4);
+                p[1] = static_cast<unsigned char>(y / 3);
+                p[2] = static_cast<unsigned char>((x ^ y) + ((state >> 16) & 7));
+                p[3] = static_cast<unsigned char>(x < 512 ? 255 : 128 + (y & 127));
+            }
+        std::vector<unsigned char> out;
+        stbi_write_png_to_func(append, &out, width, height, 4, pixels.data(), width * 4);
+        return out;
+    }();
+    return png;
+}
+
+void genericReader(benchmark::State& state)
+{
+    const std::vector<unsigned char>& png = screenPng();
+    for (auto _ : state) {
+        BytesStream stream(png);
+        zel::FormatANY reader(&stream, true, false);
+        if (reader.hasError())
+            state.SkipWithError("reader failed");
+        benchmark::DoNotOptimize(reader.getPixels());
+    }
+    state.counters["png_bytes"] = static_cast<double>(png.size());
+}
+
+void decoderDirect(benchmark::State& state)
+{
+    const std::vector<unsigned char>& png = screenPng();
+    for (auto _ : state) {
+        int width = 0, height = 0, components = 0;
+        stbi_set_unpremultiply_on_load(1);
+        unsigned char* pixels =
+            stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &width, &height, &components, 0);
+        if (pixels == nullptr)
+            state.SkipWithError("decoder failed");
+        benchmark::DoNotOptimize(pixels);
+        stbi_image_free(pixels);
+    }
+}
+
+// On a busy machine the fastest repetition says most about the code.
+double fastest(const std::vector<double>& times)
+{
+    return *std::min_element(times.begin(), times.end());
+}
+
+} // namespace
+
+BENCHMARK(decoderDirect)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(genericReader)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
