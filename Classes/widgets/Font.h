@@ -57,8 +57,8 @@ public:
     // Opens a font file for reading and says when it is not there.
     static std::unique_ptr<File> openFontFile(const String& name);
 
-    // Until the image registry loads pages, fonts keep their page paths and
-    // answer null pages; tests watch which paths a font asks for.
+    // Page images come through this loader, one call per page in page order,
+    // and only for a font read in full. Without one a font's pages are null.
     static void setPageLoader(PageLoader loader);
 
     // Largest character id accepted: the last Unicode code point. It bounds

@@ -72,7 +72,7 @@ struct Kerning {
     int amount;
 };
 
-struct FontSpec {
+struct FontShape {
     std::string face = "Test Face";
     unsigned lineHeight = 18;
     unsigned pageCount = 1;
@@ -88,7 +88,7 @@ struct Layout {
     std::size_t info = 0, common = 0, pages = 0, chars = 0, kerning = 0;
 };
 
-std::string encode(const FontSpec& spec, Layout* layout = nullptr)
+std::string encode(const FontShape& shape, Layout* layout = nullptr)
 {
     Layout at;
     std::string out = "BMF";
@@ -96,40 +96,40 @@ std::string encode(const FontSpec& spec, Layout* layout = nullptr)
 
     at.info = out.size();
     putU8(out, 1);
-    putU32(out, static_cast<std::uint32_t>(14 + spec.face.size() + 1));
+    putU32(out, static_cast<std::uint32_t>(14 + shape.face.size() + 1));
     putU16(out, 18);   // font size
     putU8(out, 0xC0);  // bit field
     putU8(out, 0);     // char set
     putU16(out, 100);  // stretchH
     for (int i = 0; i < 8; ++i)
         putU8(out, 1);  // aa, padding, spacing, outline
-    out += spec.face;
+    out += shape.face;
     putU8(out, 0);
 
     at.common = out.size();
     putU8(out, 2);
     putU32(out, 15);
-    putU16(out, spec.lineHeight);
+    putU16(out, shape.lineHeight);
     putU16(out, 14);   // base
     putU16(out, 256);  // scaleW
     putU16(out, 128);  // scaleH
-    putU16(out, spec.pageCount);
+    putU16(out, shape.pageCount);
     for (int i = 0; i < 5; ++i)
         putU8(out, 0);
 
     at.pages = out.size();
     std::string names;
-    for (const std::string& name : spec.pageNames)
+    for (const std::string& name : shape.pageNames)
         names += name + std::string(1, '\0');
-    names += spec.pagesPadding;
+    names += shape.pagesPadding;
     putU8(out, 3);
     putU32(out, static_cast<std::uint32_t>(names.size()));
     out += names;
 
     at.chars = out.size();
     putU8(out, 4);
-    putU32(out, static_cast<std::uint32_t>(spec.chars.size() * 20));
-    for (const zel::FontChar& c : spec.chars) {
+    putU32(out, static_cast<std::uint32_t>(shape.chars.size() * 20));
+    for (const zel::FontChar& c : shape.chars) {
         putU32(out, c.id);
         putU16(out, c.x);
         putU16(out, c.y);
@@ -143,10 +143,10 @@ std::string encode(const FontSpec& spec, Layout* layout = nullptr)
     }
 
     at.kerning = out.size();
-    if (spec.kerningBlock) {
+    if (shape.kerningBlock) {
         putU8(out, 5);
-        putU32(out, static_cast<std::uint32_t>(spec.kernings.size() * 10));
-        for (const Kerning& k : spec.kernings) {
+        putU32(out, static_cast<std::uint32_t>(shape.kernings.size() * 10));
+        for (const Kerning& k : shape.kernings) {
             putU32(out, k.first);
             putU32(out, k.second);
             putU16(out, static_cast<std::uint16_t>(k.amount));
@@ -261,21 +261,21 @@ protected:
 
 TEST_F(FontTest, ReadsEveryFieldOfAWellFormedFont)
 {
-    FontSpec spec;
-    spec.lineHeight = 23;
-    spec.pageCount = 2;
-    spec.pageNames = {"test_0.png", "test_1.png"};
-    spec.chars = {glyph(32, 0, 0, 0, 0, 0, 17, 5), glyph(65, 300, 4, 12, 14, -2, 3, 11, 1, 4),
+    FontShape shape;
+    shape.lineHeight = 23;
+    shape.pageCount = 2;
+    shape.pageNames = {"test_0.png", "test_1.png"};
+    shape.chars = {glyph(32, 0, 0, 0, 0, 0, 17, 5), glyph(65, 300, 4, 12, 14, -2, 3, 11, 1, 4),
                   glyph(228, 65535, 65534, 65533, 1, -32768, 32767, -1, 0, 255)};
-    std::unique_ptr<zel::Font> font = loadBytes(encode(spec));
+    std::unique_ptr<zel::Font> font = loadBytes(encode(shape));
 
     ASSERT_TRUE(font->isValid());
     EXPECT_TRUE(logged.empty());
     EXPECT_EQ(font->getLineHeight(), 23);
     ASSERT_EQ(font->getCharCount(), 3);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(font->getCharIndex(spec.chars[i].id), i);
-        expectRecord(font->getChar(i), spec.chars[i]);
+        EXPECT_EQ(font->getCharIndex(shape.chars[i].id), i);
+        expectRecord(font->getChar(i), shape.chars[i]);
     }
     ASSERT_EQ(font->getPageCount(), 2);
     EXPECT_EQ(requested, (std::vector<std::string>{folder / "test_0.png", folder / "test_1.png"}));
@@ -287,10 +287,10 @@ TEST_F(FontTest, ReadsEveryFieldOfAWellFormedFont)
 
 TEST_F(FontTest, CharacterIndexCoversExactlyTheIdsOfTheFile)
 {
-    FontSpec spec;
-    spec.chars = {glyph(10, 1, 1, 1, 1, 0, 0, 1), glyph(65, 2, 2, 2, 2, 0, 0, 2), glyph(66, 3, 3, 3, 3, 0, 0, 3),
+    FontShape shape;
+    shape.chars = {glyph(10, 1, 1, 1, 1, 0, 0, 1), glyph(65, 2, 2, 2, 2, 0, 0, 2), glyph(66, 3, 3, 3, 3, 0, 0, 3),
                   glyph(65, 4, 4, 4, 4, 0, 0, 4)};
-    std::unique_ptr<zel::Font> font = loadBytes(encode(spec));
+    std::unique_ptr<zel::Font> font = loadBytes(encode(shape));
 
     ASSERT_TRUE(font->isValid());
     EXPECT_EQ(font->getCharCount(), 4);
@@ -309,23 +309,23 @@ TEST_F(FontTest, ReadsTheOptionalAndLooseShapesOfWellFormedFiles)
 {
     struct Case {
         const char* name;
-        FontSpec spec;
+        FontShape shape;
         std::vector<std::string> pages;
     };
-    FontSpec noKerning;
+    FontShape noKerning;
     noKerning.kerningBlock = false;
-    FontSpec emptyKerning;
+    FontShape emptyKerning;
     emptyKerning.kernings.clear();
-    FontSpec paddedPages;
+    FontShape paddedPages;
     paddedPages.pagesPadding = std::string("\0\0\0junk", 7);
-    FontSpec dotsInName;
+    FontShape dotsInName;
     dotsInName.pageNames = {"sheet..0.png"};
-    FontSpec subFolderPage;
+    FontShape subFolderPage;
     subFolderPage.pageNames = {"pages/test_0.png"};
-    FontSpec noChars;
+    FontShape noChars;
     noChars.chars.clear();
     noChars.kernings.clear();
-    FontSpec largestId;
+    FontShape largestId;
     largestId.chars.push_back(glyph(zel::Font::maxCharId, 1, 1, 1, 1, 0, 0, 1));
     const Case cases[] = {
         {"no kerning block", noKerning, {"test_0.png"}},
@@ -338,10 +338,10 @@ TEST_F(FontTest, ReadsTheOptionalAndLooseShapesOfWellFormedFiles)
     };
     for (const Case& c : cases) {
         requested.clear();
-        std::unique_ptr<zel::Font> font = loadBytes(encode(c.spec));
+        std::unique_ptr<zel::Font> font = loadBytes(encode(c.shape));
         EXPECT_TRUE(font->isValid()) << c.name;
         EXPECT_TRUE(logged.empty()) << c.name;
-        EXPECT_EQ(font->getCharCount(), static_cast<int>(c.spec.chars.size())) << c.name;
+        EXPECT_EQ(font->getCharCount(), static_cast<int>(c.shape.chars.size())) << c.name;
         std::vector<std::string> expected;
         for (const std::string& page : c.pages)
             expected.push_back(folder / page);
@@ -349,11 +349,11 @@ TEST_F(FontTest, ReadsTheOptionalAndLooseShapesOfWellFormedFiles)
     }
 
     // The last page name may end with the block instead of a zero byte.
-    FontSpec spec;
+    FontShape shape;
     Layout layout;
-    std::string bytes = encode(spec, &layout);
+    std::string bytes = encode(shape, &layout);
     bytes.erase(layout.chars - 1, 1);
-    patchU32(bytes, layout.pages + 1, static_cast<std::uint32_t>(spec.pageNames[0].size()));
+    patchU32(bytes, layout.pages + 1, static_cast<std::uint32_t>(shape.pageNames[0].size()));
     requested.clear();
     std::unique_ptr<zel::Font> font = loadBytes(bytes);
     EXPECT_TRUE(font->isValid());
@@ -366,10 +366,10 @@ TEST_F(FontTest, ReadsTheOptionalAndLooseShapesOfWellFormedFiles)
 TEST_F(FontTest, WithoutAnImageRegistryPagesStayEmptySlots)
 {
     zel::Font::setPageLoader(nullptr);
-    FontSpec spec;
-    spec.pageCount = 2;
-    spec.pageNames = {"a.png", "b.png"};
-    std::unique_ptr<zel::Font> font = loadBytes(encode(spec));
+    FontShape shape;
+    shape.pageCount = 2;
+    shape.pageNames = {"a.png", "b.png"};
+    std::unique_ptr<zel::Font> font = loadBytes(encode(shape));
     ASSERT_TRUE(font->isValid());
     ASSERT_EQ(font->getPageCount(), 2);
     EXPECT_EQ(font->getPage(0), nullptr);
@@ -380,7 +380,7 @@ TEST_F(FontTest, WithoutAnImageRegistryPagesStayEmptySlots)
 
 TEST_F(FontTest, WrongSignatureIsRefusedWithTheFontsOwnMessage)
 {
-    const std::string good = encode(FontSpec());
+    const std::string good = encode(FontShape());
     const struct {
         const char* name;
         std::string bytes;
@@ -408,11 +408,11 @@ TEST_F(FontTest, MalformedBlocksAreRefusedWithTheReason)
     };
     std::vector<Case> cases;
     Layout at;
-    const FontSpec base;
+    const FontShape base;
     const std::string good = encode(base, &at);
-    auto with = [](FontSpec spec, auto change) {
-        change(spec);
-        return encode(spec);
+    auto with = [](FontShape shape, auto change) {
+        change(shape);
+        return encode(shape);
     };
 
     {
@@ -427,27 +427,27 @@ TEST_F(FontTest, MalformedBlocksAreRefusedWithTheReason)
         cases.push_back({"chars size past the end", b, "declares 4294967280 bytes"});
     }
     cases.push_back({"id 2147483647",
-                     with(base, [](FontSpec& s) { s.chars.back().id = 0x7FFFFFFF; }),
+                     with(base, [](FontShape& s) { s.chars.back().id = 0x7FFFFFFF; }),
                      "has the id 2147483647, past the largest 1114111"});
     cases.push_back({"id 4294967295",
-                     with(base, [](FontSpec& s) { s.chars.back().id = 0xFFFFFFFF; }),
+                     with(base, [](FontShape& s) { s.chars.back().id = 0xFFFFFFFF; }),
                      "has the id 4294967295"});
     cases.push_back({"id one past the last code point",
-                     with(base, [](FontSpec& s) { s.chars.back().id = zel::Font::maxCharId + 1; }),
+                     with(base, [](FontShape& s) { s.chars.back().id = zel::Font::maxCharId + 1; }),
                      "has the id 1114112"});
     cases.push_back({"page equal to the page count",
-                     with(base, [](FontSpec& s) { s.chars[0].page = 1; }),
+                     with(base, [](FontShape& s) { s.chars[0].page = 1; }),
                      "character 65 at byte " + std::to_string(at.chars + 5) + " is on page 1 of a font with 1 page(s)"});
     cases.push_back({"page far above the page count",
-                     with(base, [](FontSpec& s) { s.chars[1].page = 255; }), "is on page 255"});
+                     with(base, [](FontShape& s) { s.chars[1].page = 255; }), "is on page 255"});
     cases.push_back({"no pages but characters",
-                     with(base, [](FontSpec& s) {
+                     with(base, [](FontShape& s) {
                          s.pageCount = 0;
                          s.pageNames.clear();
                      }),
                      "is on page 0 of a font with 0 page(s)"});
     cases.push_back({"65535 pages counted, one named",
-                     with(base, [](FontSpec& s) { s.pageCount = 65535; }),
+                     with(base, [](FontShape& s) { s.pageCount = 65535; }),
                      "names 1 page(s), the common block counts 65535"});
     {
         std::string b = good;
@@ -457,14 +457,14 @@ TEST_F(FontTest, MalformedBlocksAreRefusedWithTheReason)
     const char* escaping[] = {"/tmp/test_0.png", "\\tmp\\test_0.png", "C:\\fonts\\test_0.png", "c:test_0.png",
                               "../test_0.png", "..\\test_0.png", "pages/../../test_0.png", "pages\\..", ".."};
     for (const char* name : escaping) {
-        cases.push_back({name, with(base, [name](FontSpec& s) { s.pageNames = {name}; }),
+        cases.push_back({name, with(base, [name](FontShape& s) { s.pageNames = {name}; }),
                          "the name of page 0 leaves the font's folder"});
     }
     cases.push_back({"control byte in a page name",
-                     with(base, [](FontSpec& s) { s.pageNames = {"\x1finary_0.png"}; }),
+                     with(base, [](FontShape& s) { s.pageNames = {"\x1finary_0.png"}; }),
                      "the name of page 0 holds the control byte 31"});
     cases.push_back({"control byte in the face name",
-                     with(base, [](FontSpec& s) { s.face = "\x1frial"; }),
+                     with(base, [](FontShape& s) { s.face = "\x1frial"; }),
                      "the font name holds the control byte 31"});
     {
         std::string b = good;
@@ -484,9 +484,9 @@ TEST_F(FontTest, MalformedBlocksAreRefusedWithTheReason)
         cases.push_back({"kerning size 16", b, "has 16 bytes, not a whole number of 10-byte pairs"});
     }
     {
-        FontSpec spec = base;
-        spec.kernings.push_back({66, 65, 2});
-        const std::string two = encode(spec);
+        FontShape shape = base;
+        shape.kernings.push_back({66, 65, 2});
+        const std::string two = encode(shape);
         cases.push_back({"file ends after the ids of the last kerning pair", two.substr(0, two.size() - 2),
                          "inside kerning pair 2 of 2"});
         cases.push_back({"file ends inside an id of the last kerning pair", two.substr(0, two.size() - 7),
@@ -508,13 +508,13 @@ TEST_F(FontTest, MalformedBlocksAreRefusedWithTheReason)
 
 TEST_F(FontTest, EveryCutOfTheFileIsRefusedExceptAfterTheCharsBlock)
 {
-    FontSpec spec;
-    spec.pageCount = 2;
-    spec.pageNames = {"test_0.png", "test_1.png"};
-    spec.chars.push_back(glyph(67, 5, 5, 5, 5, 0, 0, 5, 1));
-    spec.kernings.push_back({66, 67, -2});
+    FontShape shape;
+    shape.pageCount = 2;
+    shape.pageNames = {"test_0.png", "test_1.png"};
+    shape.chars.push_back(glyph(67, 5, 5, 5, 5, 0, 0, 5, 1));
+    shape.kernings.push_back({66, 67, -2});
     Layout at;
-    const std::string bytes = encode(spec, &at);
+    const std::string bytes = encode(shape, &at);
     for (std::size_t length = 0; length < bytes.size(); ++length) {
         requested.clear();
         std::unique_ptr<zel::Font> font = loadBytes(bytes.substr(0, length));
@@ -527,6 +527,17 @@ TEST_F(FontTest, EveryCutOfTheFileIsRefusedExceptAfterTheCharsBlock)
             EXPECT_EQ(logged.size(), 1u) << length;
         }
     }
+}
+
+TEST_F(FontTest, OversizedFileIsRefusedBeforeItIsRead)
+{
+    fontPath = folder / "huge.fnt";
+    platformtest::writeFile(fontPath, encode(FontShape()));
+    fs::resize_file(fontPath, static_cast<std::uintmax_t>(zel::Font::maxFileSize) + 1);
+    std::unique_ptr<zel::Font> font = load(fontPath);
+    expectRefused(*font, "oversized file");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("67108865 bytes"), std::string::npos) << logged[0];
 }
 
 TEST_F(FontTest, MissingFontFileLeavesAnInvalidFontWithoutALogLine)
@@ -628,9 +639,9 @@ TEST_F(FontTest, PageFolderAndDescriptionNameComeFromTheFileName)
         {"Fonts/big", "Fonts/big", "Fonts/bigcfg", "Fonts/big_0.png"},
         {"Fonts.v2/big", "Fonts.v2/big", "Fonts.cfg", "Fonts.v2/big_0.png"},
     };
-    FontSpec spec;
-    spec.pageNames = {"big_0.png"};
-    const std::string bytes = encode(spec);
+    FontShape shape;
+    shape.pageNames = {"big_0.png"};
+    const std::string bytes = encode(shape);
     for (const Case& c : cases) {
         platformtest::TempFolder work;
         fs::create_directories(work / "Fonts");
