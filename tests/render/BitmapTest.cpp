@@ -168,6 +168,22 @@ TEST_F(BitmapTest, ReadErrorInAPixelLoadFailsTheBitmap)
     EXPECT_EQ(logged([&] { EXPECT_FALSE(bitmap.setLoaded(0, true, false)); }), std::vector<std::string>{});
 }
 
+TEST_F(BitmapTest, TextureRequestKeepsAFailedReaderAsPixelData)
+{
+    Bytes cut = zgFile(3, 5, 24, Bytes(45, 1));
+    cut.resize(cut.size() - 3);
+    const std::string path = file("cut.zg", cut);
+    zel::Bitmap bitmap(zel::String(path), 0);
+    EXPECT_EQ(logged([&] { EXPECT_FALSE(bitmap.setLoaded(1, true, false)); }),
+              std::vector<std::string>{"!! [Bitmap] Read error for " + path + ": Unable to read pixel data"});
+    EXPECT_TRUE(bitmap.isUsed());
+    EXPECT_FALSE(bitmap.isLoaded(1));
+    // The failed reader stays until the next release of the pixel data.
+    EXPECT_TRUE(bitmap.isLoaded(0));
+    EXPECT_FALSE(bitmap.setLoaded(0, false, false));
+    EXPECT_FALSE(bitmap.isLoaded(0));
+}
+
 TEST_F(BitmapTest, QueuedBitmapTakesOnlyForcedRequests)
 {
     const std::string path = file("queued.png", pngFile(4, 4, 4, patternPixels(4, 4, 4)));

@@ -143,6 +143,8 @@ TEST(FormatANY, UnreadableFilesGiveTheirErrorAndLogLine)
     wide[17] = 0;
     wide[18] = 0x23;
     wide[19] = 0x28;
+    Bytes withFill = jpegWithOversizedHuffmanTable();
+    withFill.insert(withFill.begin(), 3, 0xFF);
     const Case cases[] = {
         {"empty file", Bytes(), false, "Illegal ANY header", {}},
         {"not an image, whole file", Bytes(garbage.begin(), garbage.begin() + 100), false, "Illegal ANY header",
@@ -154,6 +156,9 @@ TEST(FormatANY, UnreadableFilesGiveTheirErrorAndLogLine)
         // The decoder would write past its tables for this one.
         {"Huffman table with too many codes", jpegWithOversizedHuffmanTable(), false, "Illegal ANY header",
          {"!! [FormatANY] bad DHT header 0x0 (filesize: " + std::to_string(jpegWithOversizedHuffmanTable().size()) + ")"}},
+        // Fill bytes before the start marker still make a JPEG for the decoder.
+        {"the same after fill bytes", withFill, true, "Illegal ANY header",
+         {"!! [FormatANY] bad DHT header 0x0 (filesize: " + std::to_string(withFill.size()) + ")"}},
         {"side above the cap, loading", wide, false, "Illegal ANY header", {}},
     };
     for (const Case& c : cases) {
