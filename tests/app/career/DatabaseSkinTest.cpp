@@ -1,0 +1,177 @@
+// Which historical squadron or ace flies a type, and with which skin.
+#include "career/Database.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "WorkingFolderFixture.h"
+
+namespace {
+
+class SkinTest : public WorkingFolderFixture {
+protected:
+    void SetUp() override
+    {
+        WorkingFolderFixture::SetUp();
+        db.reset(new Database);
+    }
+
+    void TearDown() override
+    {
+        db.reset();
+        WorkingFolderFixture::TearDown();
+    }
+
+    template <typename Record>
+    void link(Record& record, const std::vector<std::string>& lines)
+    {
+        for (std::int32_t& slot : record.eventLines)
+            slot = -1;
+        // A gap in the slots must not end the scan.
+        int slot = 0;
+        for (const std::string& text : lines) {
+            EventLineRecord line{};
+            setField(line.text, text);
+            record.eventLines[slot] = static_cast<std::int32_t>(db->eventLines.size());
+            slot += 2;
+            db->eventLines.push_back(line);
+        }
+    }
+
+    void addSquadron(const std::string& id, const std::vector<std::string>& lines)
+    {
+        HistoricalSquadronRecord record{};
+        setField(record.name, id);
+        setField(record.idText, id);
+        link(record, lines);
+        db->historicalSquadrons.push_back(record);
+    }
+
+    int addPilot(const std::vector<std::string>& lines)
+    {
+        HistoricalPilotRecord record{};
+        setField(record.name, "Ace");
+        record.careerPilot = -1;
+        link(record, lines);
+        db->historicalPilots.push_back(record);
+        return static_cast<int>(db->historicalPilots.size() - 1);
+    }
+
+    std::unique_ptr<Database> db;
+};
+
+TEST_F(SkinTest, LookUpsOverOneRecordsLines)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        const char* type;
+        bool squadronHas;
+        const char* squadronSkin;
+        bool pilotHas;
+        const char* pilotSkin;
+    };
+    const Case cases[] = {
+        {"plain", {"aircraft=Spad7 skin=Red"}, "spad7", true, "Red", true, "Red"},
+        {"skin key is case-sensitive", {"aircraft=spad7 Skin=Red"}, "spad7", true, "", true, ""},
+        {"aircraft key in any case", {"AirCraft=spad7 skin=Red"}, "spad7", true, "Red", true, "Red"},
+        {"type in capitals", {"aircraft=spad7 skin=Red"}, "SPAD7", false, "Red", false, ""},
+        {"skin before aircraft", {"skin=Blue date=19170101 aircraft=spad7"}, "spad7", true, "Blue", true, "Blue"},
+        {"a line without skin is passed over",
+         {"aircraft=spad7 date=19160101", "aircraft=spad7 skin=Second"}, "spad7", true, "Second", true, "Second"},
+        {"the first line with a skin decides", {"aircraft=spad7 skin=One", "aircraft=spad7 skin=Two"}, "spad7",
+         true, "One", true, "One"},
+        {"another type", {"aircraft=spad13 skin=Red"}, "spad7", false, "", false, ""},
+        {"type is not a prefix match", {"aircraft=spad7early skin=Red"}, "spad7", false, "", false, ""},
+        {"empty value never matches", {"aircraft= skin=Red"}, "spad7", false, "", false, ""},
+        {"no key-value word", {"aircraft spad7 skin=Red"}, "spad7", false, "", false, ""},
+        {"after a second = is ignored", {"aircraft=spad7=x skin=a=b"}, "spad7", true, "a", true, "a"},
+        {"empty skin value is returned as empty", {"aircraft=spad7 skin=", "aircraft=spad7 skin=Late"}, "spad7",
+         true, "", true, ""},
+        {"tab is no separator", {"aircraft=spad7\tskin=Red"}, "spad7", false, "", false, ""},
+        {"two aircraft words", {"aircraft=dh2 aircraft=spad7 skin=Both"}, "spad7", true, "Both", true, "Both"},
+        {"no lines", {}, "spad7", false, "", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db->historicalSquadrons.clear();
+        db->historicalPilots.clear();
+        db->eventLines.clear();
+        addSquadron("101003", c.lines);
+        const int pilot = addPilot(c.lines);
+        EXPECT_EQ(db->squadronHasAircraft("101003", c.type), c.squadronHas);
+        EXPECT_EQ(db->getSquadronSkin("101003", c.type).getText(), c.squadronSkin);
+        EXPECT_EQ(db->pilotHasAircraft(pilot, c.type), c.pilotHas);
+        EXPECT_EQ(db->getPilotSkin(pilot, c.type).getText(), c.pilotSkin);
+    }
+}
+
+TEST_F(SkinTest, SquadronsAreFoundByTheirWholeIdInIndexOrder)
+{
+    addSquadron("101003", {"aircraft=nieuport11"});
+    addSquadron("501011", {"aircraft=albatrosd3 skin=Red"});
+    addSquadron("101003", {"aircraft=spad7 skin=Stork"});
+    EXPECT_TRUE(db->squadronHasAircraft("101003", "spad7")) << "both records of one id are searched";
+    EXPECT_EQ(db->getSquadronSkin("101003", "spad7").getText(), "Stork");
+    EXPECT_FALSE(db->squadronHasAircraft("10100", "nieuport11"));
+    EXPECT_FALSE(db->squadronHasAircraft("1010033", "nieuport11"));
+    EXPECT_FALSE(db->squadronHasAircraft("101003", "albatrosd3"));
+    EXPECT_EQ(db->getSquadronSkin("999999", "albatrosd3").getText(), "");
+}
+
+TEST_F(SkinTest, OutOfRangeIndicesAnswerLikeNone)
+{
+    const int pilot = addPilot({"aircraft=spad7 skin=Red"});
+    for (int index : {-1, -5, pilot + 1, 1000000}) {
+        SCOPED_TRACE(index);
+        EXPECT_FALSE(db->pilotHasAircraft(index, "spad7"));
+        EXPECT_EQ(db->getPilotSkin(index, "spad7").getText(), "");
+    }
+    // A line index past the event lines is passed over like a free slot.
+    db->historicalPilots[pilot].eventLines[0] = 99;
+    db->historicalPilots[pilot].eventLines[1] = 0;
+    EXPECT_EQ(db->getPilotSkin(pilot, "spad7").getText(), "Red");
+}
+
+TEST_F(SkinTest, DebugLinesOfTheSquadronLookUps)
+{
+    addSquadron("101003", {"date=19150301 aircraft=Nieuport11", "aircraft=SPAD7 skin=Stork"});
+    zel::Log::setTagMaxLevel("Database", 5);
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"has aircraft", [this] { db->squadronHasAircraft("101003", "spad7"); },
+         {"Scanning for aircraft spad7 at hsquadron 101003", "LINE: date=19150301 aircraft=Nieuport11",
+          "Checking spad7 and nieuport11", "LINE: aircraft=SPAD7 skin=Stork", "Checking spad7 and spad7", "FOUND!"}},
+        {"skin", [this] { db->getSquadronSkin("101003", "Spad7"); },
+         {"Scanning for aircraft Spad7 at hsquadron 101003", "Found aircraft spad7", "Returning skin: Stork"}},
+        {"empty id: no line", [this] { db->squadronHasAircraft("", "spad7"); }, {}},
+        {"empty id for a skin: no line", [this] { db->getSquadronSkin("", "spad7"); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::internal::CaptureStderr();
+        c.call();
+        const std::string log = testing::internal::GetCapturedStderr();
+        std::vector<std::string> messages;
+        std::size_t start = 0;
+        while (start < log.size()) {
+            const std::size_t end = log.find('\n', start);
+            const std::string line = log.substr(start, end - start);
+            const std::size_t tag = line.find("[Database] ");
+            if (tag != std::string::npos)
+                messages.push_back(line.substr(tag + 11));
+            start = end == std::string::npos ? log.size() : end + 1;
+        }
+        EXPECT_EQ(messages, c.lines);
+    }
+}
+
+} // namespace
