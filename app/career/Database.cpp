@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "foundation/Log.h"
 #include "platform/AtomicFile.h"
@@ -476,6 +477,62 @@ zel::String careerDateText(int year, int month, int day)
     return zel::String(year) + zel::twoDigits(month) + zel::twoDigits(day);
 }
 
+// What the advance of history needs to know of a line before it splits it:
+// the skin lines of the aces stay due and unapplied for the rest of the war,
+// so they are looked at on every call.
+struct LineScan {
+    int dueDates = 0;
+    bool hasUnit = false;
+};
+
+bool keyIs(std::string_view key, std::string_view lowerName)
+{
+    if (key.size() != lowerName.size())
+        return false;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        const char c = key[i] >= 'A' && key[i] <= 'Z' ? static_cast<char>(key[i] - 'A' + 'a') : key[i];
+        if (c != lowerName[i])
+            return false;
+    }
+    return true;
+}
+
+std::string_view trimBlanks(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return std::string_view();
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// Splits as splitWord does: blanks between words, the key before the first
+// "=", the value up to the second.
+LineScan scanLine(const EventLineRecord& line, std::string_view today)
+{
+    LineScan scan;
+    const std::string_view text(line.text, strnlen(line.text, sizeof line.text));
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view word = text.substr(start, end - start);
+        start = end + 1;
+        const std::size_t equals = word.find('=');
+        if (equals == std::string_view::npos)
+            continue;
+        const std::string_view key = trimBlanks(word.substr(0, equals));
+        std::string_view value = word.substr(equals + 1);
+        value = trimBlanks(value.substr(0, value.find('=')));
+        // Byte order as unsigned values, the shorter text first: char_traits<char> compares so.
+        if (keyIs(key, "date") && value.compare(today) <= 0)
+            ++scan.dueDates;
+        else if (keyIs(key, "unit") && !value.empty())
+            scan.hasUnit = true;
+    }
+    return scan;
+}
+
 } // namespace
 
 void Database::loadHistoricalData()
@@ -596,16 +653,16 @@ void Database::advanceHistory()
             const std::int32_t index = historicalPilots[i].eventLines[slot];
             if (index < 0 || static_cast<std::size_t>(index) >= lineCount || eventLines[index].applied == 1)
                 continue;
+            // Dates compare as text: "1916" is due from the first day of 1916.
+            // Each due "date" word applies the whole line once more; a line
+            // without a unit takes no effect, so it is not split at all.
+            const LineScan scan = scanLine(eventLines[index], today.getText());
+            if (scan.dueDates == 0 || !scan.hasUnit)
+                continue;
             const std::vector<zel::String> words = lineText(eventLines[index]).split(" ");
-            for (const zel::String& word : words) {
-                zel::String key;
-                zel::String value;
-                if (!splitWord(word, key, value) || key != "date")
-                    continue;
-                // Dates compare as text: "1916" is due from the first day of 1916.
-                if (!(today < value) && applyEventLine(historicalPilots[i], words, static_cast<int>(i)))
+            for (int due = 0; due < scan.dueDates; ++due)
+                if (applyEventLine(historicalPilots[i], words, static_cast<int>(i)))
                     eventLines[index].applied = 1;
-            }
         }
     }
 
