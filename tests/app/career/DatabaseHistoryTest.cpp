@@ -579,3 +579,26 @@ TEST_F(HistoryTest, LinesReadFromFilesComeDue)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(HistoryTest, IndicesOutsideTheListsAreSkippedNotFollowed)
+{
+    const int squadron = addSquadron(101, "101003", 2);
+    kill(squadron, 1);
+    const int stale = addAce("Stale", {"date=19160101 unit=101003"});
+    db->historicalPilots[stale].joined = 1;
+    db->historicalPilots[stale].careerPilot = 9999;
+    const int missingLine = addAce("Missing line", {});
+    db->historicalPilots[missingLine].eventLines[0] = 12345;
+    db->squadrons[squadron].roster[0] = 777;
+    const int dead = pilotAt(squadron, 1);
+
+    db->advanceHistory();
+
+    EXPECT_FALSE(applied(stale, 0)) << "no career pilot to move";
+    EXPECT_EQ(pilotAt(squadron, 0), 777) << "not a pilot: left alone";
+    EXPECT_NE(pilotAt(squadron, 1), dead) << "the dead pilot is still replaced";
+}
+
+} // namespace
