@@ -747,8 +747,9 @@ void MissionGenerator::writePlanes(int insertAt)
     int previousCountry = 0;
     int formation = 0;
     int firstPlane[2] = {-1, -1};
-    int at = insertAt;
-    auto put = [this, &at](const zel::String& text) { lines.insertLine(at++, text); };
+    std::vector<zel::String> block;
+    block.reserve(51 * entries);
+    auto put = [&block](const zel::String& text) { block.push_back(text); };
     const zel::String quote("\"");
 
     for (std::size_t i = 0; i < entries; ++i) {
@@ -863,4 +864,18 @@ void MissionGenerator::writePlanes(int insertAt)
         put(zel::String("}"));
         put(zel::String(""));
     }
+
+    // Inserting line by line moves the whole tail of the mission once per
+    // line; rebuilding the buffer once gives the same lines in linear time.
+    const int count = lines.getLineCount();
+    if (block.empty() || insertAt < 0 || insertAt > count)
+        return;
+    EntireFile rebuilt;
+    for (int i = 0; i < insertAt; ++i)
+        rebuilt.insertLine(i, lines.getLine(i));
+    for (const zel::String& text : block)
+        rebuilt.insertLine(rebuilt.getLineCount(), text);
+    for (int i = insertAt; i < count; ++i)
+        rebuilt.insertLine(rebuilt.getLineCount(), lines.getLine(i));
+    lines = rebuilt;
 }
