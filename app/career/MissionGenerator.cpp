@@ -735,7 +735,8 @@ void MissionGenerator::writePlanes(int insertAt)
         for (int extra = 0; extra < maxAiExtra; ++extra) {
             bool reached = false;
             for (std::size_t i = 1; i < entries; ++i) {
-                aiLevels[i] = SquadronSimulator::aiLevel(flights[i].skill, flights[i].kills, flights[i].missions + extra);
+                const FlightEntry& ai = flights[i];
+                aiLevels[i] = SquadronSimulator::aiLevel(ai.skill, ai.kills, ai.missions + extra);
                 if (aiLevels[i] >= threshold)
                     reached = true;
             }
@@ -813,8 +814,10 @@ void MissionGenerator::writePlanes(int insertAt)
             pilotSkinValue = quotable(db->getPilotSkin(entry.historicalPilot, type));
         if (db != nullptr && historicalSquadron >= 0 &&
             static_cast<std::size_t>(historicalSquadron) < db->historicalSquadrons.size()) {
-            const HistoricalSquadronRecord& record = db->historicalSquadrons[static_cast<std::size_t>(historicalSquadron)];
-            const zel::String skin = quotable(db->getSquadronSkin(fieldText(record.idText, sizeof record.idText), type));
+            const HistoricalSquadronRecord& record =
+                db->historicalSquadrons[static_cast<std::size_t>(historicalSquadron)];
+            const zel::String id = fieldText(record.idText, sizeof record.idText);
+            const zel::String skin = quotable(db->getSquadronSkin(id, type));
             if (!skin.isEmpty())
                 squadronSkinValue = quote + lowerType + "\\" + skin + quote;
         }

@@ -516,11 +516,13 @@ TEST_F(MissionGeneratorTest, CareersThatCannotMakeAFlightGiveAnEmptyOne)
         {"player index past the pilots", [](Database& d) { d.playerPilot = static_cast<int>(d.pilots.size()); },
          true},
         {"negative player index", [](Database& d) { d.playerPilot = -1; }, true},
-        {"player's squadron index broken", [](Database& d) { d.pilots[static_cast<std::size_t>(d.playerPilot)].squadron = 99; },
+        {"player's squadron index broken",
+         [](Database& d) { d.pilots[static_cast<std::size_t>(d.playerPilot)].squadron = 99; },
          true},
         {"player missing from his roster",
          [](Database& d) {
-             SquadronRecord& s = d.squadrons[static_cast<std::size_t>(d.pilots[static_cast<std::size_t>(d.playerPilot)].squadron)];
+             const int squadron = d.pilots[static_cast<std::size_t>(d.playerPilot)].squadron;
+             SquadronRecord& s = d.squadrons[static_cast<std::size_t>(squadron)];
              for (int& slot : s.roster)
                  if (slot == d.playerPilot)
                      slot = s.roster[1];
@@ -866,7 +868,8 @@ TEST_F(PlaneBlocksTest, AiLevelsAreRaisedTogetherUntilOneIsStrong)
         generator->flights = {entry(0, "Player", 101, 0, "spad7", 10, 90, 900)};
         for (std::size_t i = 0; i < c.ai.size(); ++i)
             generator->flights.push_back(
-                entry(24 + static_cast<int>(i), "AI", 501, 3, "fokkerdr1", c.ai[i].skill, c.ai[i].kills, c.ai[i].missions));
+                entry(24 + static_cast<int>(i), "AI", 501, 3, "fokkerdr1", c.ai[i].skill, c.ai[i].kills,
+                      c.ai[i].missions));
         setLines(generator->lines, {"before", "after"});
         generator->writePlanes(1);
         EXPECT_EQ(block(0)[17], "  AILevel = 0;");
@@ -952,11 +955,13 @@ TEST_F(MissionGeneratorTest, OptionsBySeasonAndMap)
         const int minute = probe.getInt(0, 59);
         const int hour = probe.getInt(8, 17);
         const int cloud = probe.getInt(0, 1);
-        EXPECT_EQ(out[11], cloud == 0 ? "  CloudConfig = \"clear\\sky.ini\";" : "  CloudConfig = \"AverageFog\\sky.ini\";");
+        EXPECT_EQ(out[11], cloud == 0 ? "  CloudConfig = \"clear\\sky.ini\";"
+                                      : "  CloudConfig = \"AverageFog\\sky.ini\";");
         EXPECT_EQ(out[4], "  Time = " + std::to_string(hour) + ":" + std::to_string(minute) + ":0;");
         for (int draw = 0; draw < 5; ++draw)
             probe.next();
-        EXPECT_EQ(generator->random->next(), probe.next()) << "behind Options the plane blocks draw five, planes or none";
+        EXPECT_EQ(generator->random->next(), probe.next())
+            << "behind Options the plane blocks draw five, planes or none";
     }
 }
 
@@ -1093,11 +1098,16 @@ std::string trimmed(const std::string& text)
     return zel::String(text).trim(' ').trim('\t').getText();
 }
 
+std::string lowered(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
 std::string keyOfLine(const std::string& line)
 {
-    std::string key = trimmed(line.substr(0, line.find('=')));
-    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return key;
+    return lowered(trimmed(line.substr(0, line.find('='))));
 }
 
 TEST_F(MissionRoadTest, AuthoredTemplateKeepsItsLinesAndBalance)
@@ -1139,8 +1149,7 @@ TEST_F(MissionRoadTest, AuthoredTemplateKeepsItsLinesAndBalance)
             const std::string& line = before[i];
             const std::string& out = buffer[i < planesAt ? i : i + inserted];
             const std::string key = keyOfLine(line);
-            std::string block = blocks.empty() ? "" : blocks.back();
-            std::transform(block.begin(), block.end(), block.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            const std::string block = blocks.empty() ? "" : lowered(blocks.back());
             if (key == "{")
                 blocks.push_back(trimmed(before[i - 1]));
             else if (key == "}")
