@@ -1,0 +1,37 @@
+#pragma once
+
+#include <vector>
+
+#include "career/CombatReportEntry.h"
+#include "foundation/Random.h"
+
+// Fights out one simulated mission by random draws: the planes of the flight
+// the mission generator chose last attack one another until one side has
+// nobody flying or the allowed draws are spent, and the outcome is booked
+// into the career pilots.
+class MissionSimulator {
+public:
+    MissionSimulator();
+    virtual ~MissionSimulator();
+
+    void clear();
+    // One participant per plane of MissionGenerator::instance's flight, appended.
+    void setupParticipants();
+    void run(int draws);
+    bool drawEngagement();
+    bool resolveEngagement(int attacker);
+    // Victories, one mission and death into the career pilots; true when any
+    // participant has a career pilot.
+    bool applyResults();
+
+    // 0, the program's value, seeds every new simulator from the clock. Tests
+    // set a number here to replay the battles of a whole war.
+    static unsigned int fixedSeed;
+
+    std::vector<CombatReportEntry> participants;
+    zel::Random random;
+
+private:
+    bool isFlying(const CombatReportEntry& entry) const;
+    bool sideHasFlyer(bool centralPowers) const;
+};
