@@ -1,10 +1,17 @@
 #include "render/Canvas.h"
 
+#include <cmath>
+#include <vector>
+
 #include <GL/gl.h>
 
 #include "foundation/Log.h"
+#include "loop/RenderObject.h"
+#include "platform/Keyboard.h"
 #include "platform/Window.h"
 #include "render/GLDispatch.h"
+#include "scene/Camera.h"
+#include "scene/Draw3DObject.h"
 
 namespace zel {
 
@@ -24,14 +31,57 @@ int flag(bool on)
     return on ? 1 : 0;
 }
 
+Raster* currentRaster = nullptr;
+std::vector<float> aspectLongSides;
+std::vector<float> aspectShortSides;
+
+const int leftControlKey = 306;
+
+// A plain coloured quad in 2-D projection coordinates: what fill covers the
+// window with. Texturing goes off so no bound texture tints it.
+class FillRect : public RenderObject {
+public:
+    FillRect(float width, float height, std::uint32_t colour) : width(width), height(height), colour(colour) {}
+
+    void render() override
+    {
+        const GLDispatch& gl = GLDispatch::get();
+        const unsigned int alpha = colour >> 24;
+        gl.disable(GL_TEXTURE_2D);
+        if (alpha != 0xFF)
+            gl.enable(GL_BLEND);
+        else
+            gl.disable(GL_BLEND);
+        gl.color4f(static_cast<float>((colour >> 16) & 0xFF) / 255.0f,
+                   static_cast<float>((colour >> 8) & 0xFF) / 255.0f, static_cast<float>(colour & 0xFF) / 255.0f,
+                   static_cast<float>(alpha) / 255.0f);
+        gl.begin(GL_QUADS);
+        gl.vertex2f(0.0f, 0.0f);
+        gl.vertex2f(width, 0.0f);
+        gl.vertex2f(width, height);
+        gl.vertex2f(0.0f, height);
+        gl.end();
+    }
+
+private:
+    float width;
+    float height;
+    std::uint32_t colour;
+};
+
 } // namespace
 
 Canvas::Canvas(Window* window) : window(window)
 {
+    camera = new Camera(window);
     init();
 }
 
-Canvas::~Canvas() = default;
+Canvas::~Canvas()
+{
+    delete camera;
+    camera = nullptr;
+}
 
 void Canvas::install()
 {
@@ -52,17 +102,27 @@ void Canvas::init()
     Log::log("Canvas", String("Maximum texture size: ") + maximumTextureSize, 5);
 }
 
-void Canvas::apply2DProjection()
+void Canvas::applyBaseState()
 {
     const GLDispatch& gl = GLDispatch::get();
-    const int width = window ? window->getRealWidth() : 0;
-    const int height = window ? window->getRealHeight() : 0;
-    gl.disable(GL_LIGHT0);
-    gl.matrixMode(GL_PROJECTION);
-    gl.loadIdentity();
-    gl.scalef(1.0f, -1.0f, 1.0f);
-    gl.translatef(-1.0f, -1.0f, 0.0f);
-    gl.scalef(2.0f / static_cast<float>(width), 2.0f / static_cast<float>(height), 1.0f);
+    if (camera != nullptr)
+        camera->render();
+    gl.matrixMode(GL_MODELVIEW);
+    gl.enable(GL_DEPTH_TEST);
+    gl.shadeModel(GL_SMOOTH);
+    gl.hint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    gl.texEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<float>(GL_MODULATE));
+    gl.enable(GL_NORMALIZE);
+    // Wireframe while left Ctrl is held at the moment the state is sent; it
+    // stays until the base state is sent again.
+    gl.polygonMode(GL_FRONT_AND_BACK, Keyboard::isKeyDown(leftControlKey) ? GL_LINE : GL_FILL);
+}
+
+// Offset, scale and scissor after the pixel mapping, then back to the
+// model-view matrix with the depth test off.
+void Canvas::applyGlobalTransforms()
+{
+    const GLDispatch& gl = GLDispatch::get();
     if (globalOffsetOn)
         gl.translatef(globalOffsetX, globalOffsetY, 0.0f);
     if (globalScaleOn)
@@ -78,6 +138,49 @@ void Canvas::apply2DProjection()
     gl.disable(GL_DEPTH_TEST);
 }
 
+void Canvas::apply2DProjection()
+{
+    const GLDispatch& gl = GLDispatch::get();
+    const int width = window ? window->getRealWidth() : 0;
+    const int height = window ? window->getRealHeight() : 0;
+    gl.disable(GL_LIGHT0);
+    gl.matrixMode(GL_PROJECTION);
+    gl.loadIdentity();
+    gl.scalef(1.0f, -1.0f, 1.0f);
+    gl.translatef(-1.0f, -1.0f, 0.0f);
+    gl.scalef(2.0f / static_cast<float>(width), 2.0f / static_cast<float>(height), 1.0f);
+    applyGlobalTransforms();
+}
+
+void Canvas::apply3DProjection()
+{
+    const GLDispatch& gl = GLDispatch::get();
+    const int width = window ? window->getRealWidth() : 0;
+    const int height = window ? window->getRealHeight() : 0;
+    gl.disable(GL_LIGHT0);
+    gl.matrixMode(GL_PROJECTION);
+    gl.loadIdentity();
+    gl.frustum(-1.0, 1.0, 1.0, -1.0, 1.0, 100.0);
+    gl.scalef(1.0f, -1.0f, 1.0f);
+    gl.translatef(-1.0f, -1.0f, 0.0f);
+    gl.scalef(2.0f / static_cast<float>(width), 2.0f / static_cast<float>(height), 1.0f);
+    gl.scalef(0.75f, 0.75f, 1.0f);
+    applyGlobalTransforms();
+}
+
+void Canvas::setBaseMode(bool on)
+{
+    if (on) {
+        mode2D = false;
+        mode3D = false;
+    }
+    if (modeBase == on)
+        return;
+    modeBase = on;
+    if (on)
+        applyBaseState();
+}
+
 void Canvas::set2DMode(bool on)
 {
     if (on) {
@@ -89,6 +192,134 @@ void Canvas::set2DMode(bool on)
     mode2D = on;
     if (on)
         apply2DProjection();
+}
+
+void Canvas::set3DMode(bool on)
+{
+    if (on) {
+        mode2D = false;
+        modeBase = false;
+    }
+    if (mode3D == on)
+        return;
+    mode3D = on;
+    if (on)
+        apply3DProjection();
+}
+
+void Canvas::reset()
+{
+    mode2D = mode3D = modeBase = false;
+    set2DMode(true);
+}
+
+void Canvas::resetBaseMode()
+{
+    mode2D = mode3D = modeBase = false;
+    setBaseMode(true);
+}
+
+void Canvas::reset3DMode()
+{
+    mode2D = mode3D = modeBase = false;
+    set3DMode(true);
+}
+
+void Canvas::reapplyMode()
+{
+    if (mode2D)
+        reset();
+    else if (modeBase)
+        resetBaseMode();
+    else if (mode3D)
+        reset3DMode();
+}
+
+void Canvas::drawObject(RenderObject* object)
+{
+    if (object == nullptr)
+        return;
+    set2DMode(true);
+    const GLDispatch& gl = GLDispatch::get();
+    gl.loadIdentity();
+    gl.color4f(1.0f, 1.0f, 1.0f, 1.0f);
+    object->render();
+}
+
+void Canvas::draw3DObject(Draw3DObject* object)
+{
+    if (object == nullptr)
+        return;
+    setBaseMode(true);
+    if (camera != nullptr)
+        camera->loadViewMatrix();
+    GLDispatch::get().color4f(1.0f, 1.0f, 1.0f, 1.0f);
+    static_cast<RenderObject*>(object)->render();
+}
+
+void Canvas::fill(std::uint32_t colour)
+{
+    set2DMode(true);
+    const GLDispatch& gl = GLDispatch::get();
+    gl.clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The rectangle goes through the letterbox's scale, so it is sized in
+    // simulated pixels: the real size would leave a strip of the picture
+    // unfilled whenever the window is smaller than the simulated screen. One
+    // more pixel each way leaves no edge row uncovered.
+    const Window* target = Window::getWindow(0) ? Window::getWindow(0) : window;
+    const int width = target ? target->getWidth() : 0;
+    const int height = target ? target->getHeight() : 0;
+    RenderObject* rect = new FillRect(static_cast<float>(width + 1), static_cast<float>(height + 1), colour);
+    drawObject(rect);
+    delete rect;
+    gl.clear(GL_DEPTH_BUFFER_BIT);
+}
+
+void Canvas::fillOpaque(std::uint32_t colour)
+{
+    fill(colour | 0xFF000000u);
+}
+
+void Canvas::setCurrentRaster(Raster* raster)
+{
+    currentRaster = raster;
+}
+
+Raster* Canvas::getCurrentRaster()
+{
+    return currentRaster;
+}
+
+int Canvas::addAspectRatio(float a, float b)
+{
+    aspectLongSides.push_back(a > b ? a : b);
+    aspectShortSides.push_back(a > b ? b : a);
+    return static_cast<int>(aspectLongSides.size()) - 1;
+}
+
+int Canvas::findClosestAspectRatio()
+{
+    const float width = static_cast<float>(Window::getCurrentWidth());
+    const float height = static_cast<float>(Window::getCurrentHeight());
+    const float longer = width > height ? width : height;
+    const float shorter = width > height ? height : width;
+    const float windowRatio = longer / shorter;
+    int best = 0;
+    float bestDifference = 0.0f;
+    for (std::size_t i = 0; i < aspectLongSides.size(); ++i) {
+        const float difference = std::fabs(aspectLongSides[i] / aspectShortSides[i] - windowRatio);
+        if (i == 0 || difference < bestDifference) {
+            best = static_cast<int>(i);
+            bestDifference = difference;
+        }
+    }
+    return best;
+}
+
+void Canvas::clearAspectRatios()
+{
+    aspectLongSides.clear();
+    aspectShortSides.clear();
 }
 
 void Canvas::clear()

@@ -1,14 +1,23 @@
 #pragma once
 
+#include <cstdint>
+
 #include "platform/WindowCanvas.h"
 
 namespace zel {
 
+class Camera;
+class Draw3DObject;
+class Raster;
+class RenderObject;
 class Window;
 
-// The OpenGL drawing surface of the main window. It carries the letterbox the
-// window computes (global scale, offset and scissor) and applies it whenever
-// the 2-D projection is sent, so drawing code works in simulated pixels.
+// The OpenGL drawing surface of the main window. It keeps which projection
+// mode is current (2-D, 3-D or the camera's base state) and sends a mode's
+// state only when that mode is switched on, so drawing code may ask for a
+// mode before every object at the cost of a flag test. It carries the
+// letterbox the window computes (global scale, offset and scissor) and applies
+// it whenever a projection is sent, so drawing code works in simulated pixels.
 class Canvas : public WindowCanvas {
 public:
     explicit Canvas(Window* window);
@@ -19,9 +28,25 @@ public:
 
     Canvas* asCanvas() override { return this; }
 
+    void applyBaseState();
     void apply2DProjection();
+    void apply3DProjection();
+    void setBaseMode(bool on);
     void set2DMode(bool on);
+    void set3DMode(bool on);
+    // Clear every mode, then switch one on: its state is always sent.
+    void reset();
+    void resetBaseMode();
+    void reset3DMode();
+    void reapplyMode();
 
+    // Any 2-D drawable; null is ignored.
+    void drawObject(RenderObject* object);
+    void draw3DObject(Draw3DObject* object);
+    // Clears, then covers the whole window (through the letterbox) with the
+    // ARGB colour, blended when it is not opaque.
+    void fill(std::uint32_t colour);
+    void fillOpaque(std::uint32_t colour);
     // The whole window, bars included; the scissor test is left off.
     void clear();
     // Clears the strips between the global scissor rectangle and the edges.
@@ -44,14 +69,28 @@ public:
     bool is3DMode() const { return mode3D; }
     bool isBaseMode() const { return modeBase; }
     Window* getWindow() const { return window; }
+    Camera* getCamera() const { return camera; }
+
+    // The raster every drawable maps layout coordinates through; not owned.
+    static void setCurrentRaster(Raster* raster);
+    static Raster* getCurrentRaster();
+
+    // Registers the ratio of the longer to the shorter side; returns its index.
+    static int addAspectRatio(float a, float b);
+    // The registered ratio closest to the current window's, the earliest on a
+    // tie; 0 when none is registered.
+    static int findClosestAspectRatio();
+    static void clearAspectRatios();
 
 private:
     void init();
+    void applyGlobalTransforms();
 
     bool mode2D = false;
     bool mode3D = false;
     bool modeBase = false;
     Window* window = nullptr;
+    Camera* camera = nullptr;
     bool globalScaleOn = false;
     float globalScaleX = 1.0f;
     float globalScaleY = 1.0f;

@@ -8,7 +8,12 @@ namespace {
 
 const GLDispatch realTable = {
     &glMatrixMode, &glLoadIdentity, &glEnable, &glDisable, &glBlendFunc,
-    &glGetIntegerv, &glScissor, &glClear, &glScalef, &glTranslatef,
+    &glGetIntegerv, &glScissor, &glClear, &glScalef, &glTranslatef, &glRotatef,
+    &glFrustum, &glColor4f, &glShadeModel, &glHint, &glTexEnvf, &glPolygonMode,
+    &glBegin, &glVertex2f, &glEnd,
+    &glMultMatrixf, &glEnableClientState, &glDisableClientState, &glVertexPointer,
+    &glColorPointer, &glTexCoordPointer, &glBindTexture, &glTexParameteri, &glDrawArrays,
+    &glDrawElements,
 };
 
 const GLDispatch* installed = &realTable;

@@ -5,8 +5,8 @@ namespace zel {
 // The OpenGL entry points the renderer calls, reached through one table so
 // that unit tests can install a recorder and check exact call sequences.
 // Parameter types are OpenGL's own on this platform (GLenum and GLbitfield
-// are unsigned int, GLint and GLsizei int), so the real table holds the
-// library's functions themselves.
+// are unsigned int, GLint and GLsizei int, GLdouble double), so the real table
+// holds the library's functions themselves.
 struct GLDispatch {
     void (*matrixMode)(unsigned int mode);
     void (*loadIdentity)();
@@ -18,6 +18,26 @@ struct GLDispatch {
     void (*clear)(unsigned int mask);
     void (*scalef)(float x, float y, float z);
     void (*translatef)(float x, float y, float z);
+    void (*rotatef)(float angle, float x, float y, float z);
+    void (*frustum)(double left, double right, double bottom, double top, double zNear, double zFar);
+    void (*color4f)(float red, float green, float blue, float alpha);
+    void (*shadeModel)(unsigned int mode);
+    void (*hint)(unsigned int target, unsigned int mode);
+    void (*texEnvf)(unsigned int target, unsigned int name, float value);
+    void (*polygonMode)(unsigned int face, unsigned int mode);
+    void (*begin)(unsigned int primitive);
+    void (*vertex2f)(float x, float y);
+    void (*end)();
+    void (*multMatrixf)(const float* matrix);
+    void (*enableClientState)(unsigned int array);
+    void (*disableClientState)(unsigned int array);
+    void (*vertexPointer)(int size, unsigned int type, int stride, const void* pointer);
+    void (*colorPointer)(int size, unsigned int type, int stride, const void* pointer);
+    void (*texCoordPointer)(int size, unsigned int type, int stride, const void* pointer);
+    void (*bindTexture)(unsigned int target, unsigned int texture);
+    void (*texParameteri)(unsigned int target, unsigned int name, int value);
+    void (*drawArrays)(unsigned int mode, int first, int count);
+    void (*drawElements)(unsigned int mode, int count, unsigned int type, const void* indices);
 
     // The table in use: the real library unless a test installed another.
     static const GLDispatch& get();

@@ -1,5 +1,6 @@
 #include "render/Canvas.h"
 
+#include <cstdint>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -7,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "foundation/Log.h"
+#include "loop/RenderObject.h"
 #include "platform/Platform.h"
 #include "platform/Window.h"
 #include "platform/XvfbFixture.h"
 #include "render/GLDispatch.h"
 #include "render/ScreenReader.h"
+#include "scene/Draw3DObject.h"
 
 namespace {
 
@@ -48,6 +51,26 @@ const zel::GLDispatch recorder = {
     [](unsigned int mask) { note("clear", hex(mask)); },
     [](float x, float y, float z) { note("scalef", x, y, z); },
     [](float x, float y, float z) { note("translatef", x, y, z); },
+    [](float a, float x, float y, float z) { note("rotatef", a, x, y, z); },
+    [](double l, double r, double b, double t, double n, double f) { note("frustum", l, r, b, t, n, f); },
+    [](float r, float g, float b, float a) { note("color4f", r, g, b, a); },
+    [](unsigned int mode) { note("shadeModel", hex(mode)); },
+    [](unsigned int target, unsigned int mode) { note("hint", hex(target), hex(mode)); },
+    [](unsigned int target, unsigned int name, float value) { note("texEnvf", hex(target), hex(name), value); },
+    [](unsigned int face, unsigned int mode) { note("polygonMode", hex(face), hex(mode)); },
+    [](unsigned int primitive) { note("begin", primitive); },
+    [](float x, float y) { note("vertex2f", x, y); },
+    [] { note("end"); },
+    [](const float*) { note("multMatrixf"); },
+    [](unsigned int array) { note("enableClientState", hex(array)); },
+    [](unsigned int array) { note("disableClientState", hex(array)); },
+    [](int, unsigned int, int, const void*) { note("vertexPointer"); },
+    [](int, unsigned int, int, const void*) { note("colorPointer"); },
+    [](int, unsigned int, int, const void*) { note("texCoordPointer"); },
+    [](unsigned int target, unsigned int texture) { note("bindTexture", hex(target), texture); },
+    [](unsigned int target, unsigned int name, int value) { note("texParameteri", hex(target), hex(name), value); },
+    [](unsigned int mode, int first, int count) { note("drawArrays", mode, first, count); },
+    [](unsigned int mode, int count, unsigned int, const void*) { note("drawElements", mode, count); },
 };
 
 std::vector<std::string> logMessages(const std::string& captured, const std::string& tag)
@@ -304,3 +327,210 @@ TEST_F(CanvasTest, LetterboxBarsSitWhereTheWindowPutsThem)
 }
 
 } // namespace
+
+namespace {
+
+// Notes its drawing in the call record.
+class Marker : public zel::RenderObject {
+public:
+    void render() override { note("render"); }
+};
+
+class Marker3D : public zel::Draw3DObject {
+public:
+    void render() override { note("render"); }
+};
+
+const std::vector<std::string> projection2D = {
+    "disable 4000", "matrixMode projection", "loadIdentity", "scalef 1 -1 1", "translatef -1 -1 0",
+    "scalef 0.00195312 0.00260417 1", "disable c11", "matrixMode modelview", "disable b71",
+};
+
+const std::vector<std::string> projection3D = {
+    "disable 4000",  "matrixMode projection", "loadIdentity", "frustum -1 1 1 -1 1 100",
+    "scalef 1 -1 1", "translatef -1 -1 0",    "scalef 0.00195312 0.00260417 1", "scalef 0.75 0.75 1",
+    "disable c11",   "matrixMode modelview",  "disable b71",
+};
+
+// The camera's mirrored perspective for 1024 x 768, then the base state.
+const std::vector<std::string> baseState = {
+    "matrixMode projection", "loadIdentity", "frustum 0.694089 -0.694089 -0.520567 0.520567 1 5000",
+    "matrixMode modelview",  "enable b71",   "shadeModel 1d01",
+    "hint c50 1102",         "texEnvf 2300 2200 8448", "enable ba1",
+    "polygonMode 408 1b02",
+};
+
+std::vector<std::string> join(std::vector<std::string> first, const std::vector<std::string>& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+struct ModeStep {
+    const char* name;
+    void (*call)(zel::Canvas&);
+    std::vector<std::string> calls;
+    // 2-D, 3-D, base after the step.
+    bool mode2D, mode3D, modeBase;
+};
+
+} // namespace
+
+TEST_F(CanvasTest, AModesStateIsSentOnlyWhenTheModeIsSwitchedOn)
+{
+    recordGl();
+    zel::Window window(1024, 768, 32, false);
+    zel::Canvas* canvas = window.getCanvas();
+    ASSERT_NE(canvas, nullptr);
+    const std::vector<ModeStep> steps = {
+        {"reapply with no mode", [](zel::Canvas& c) { c.reapplyMode(); }, {}, false, false, false},
+        {"base on", [](zel::Canvas& c) { c.setBaseMode(true); }, baseState, false, false, true},
+        {"base again", [](zel::Canvas& c) { c.setBaseMode(true); }, {}, false, false, true},
+        {"reapply base", [](zel::Canvas& c) { c.reapplyMode(); }, baseState, false, false, true},
+        {"2-D over base", [](zel::Canvas& c) { c.set2DMode(true); }, projection2D, true, false, false},
+        {"3-D over 2-D", [](zel::Canvas& c) { c.set3DMode(true); }, projection3D, false, true, false},
+        {"reapply 3-D", [](zel::Canvas& c) { c.reapplyMode(); }, projection3D, false, true, false},
+        {"2-D off leaves 3-D", [](zel::Canvas& c) { c.set2DMode(false); }, {}, false, true, false},
+        {"3-D off", [](zel::Canvas& c) { c.set3DMode(false); }, {}, false, false, false},
+        {"reset", [](zel::Canvas& c) { c.reset(); }, projection2D, true, false, false},
+        {"reset again", [](zel::Canvas& c) { c.reset(); }, projection2D, true, false, false},
+        {"reset to 3-D", [](zel::Canvas& c) { c.reset3DMode(); }, projection3D, false, true, false},
+        {"reset to base", [](zel::Canvas& c) { c.resetBaseMode(); }, baseState, false, false, true},
+    };
+    for (const ModeStep& step : steps) {
+        SCOPED_TRACE(step.name);
+        calls.clear();
+        step.call(*canvas);
+        EXPECT_EQ(calls, step.calls);
+        EXPECT_EQ(canvas->is2DMode(), step.mode2D);
+        EXPECT_EQ(canvas->is3DMode(), step.mode3D);
+        EXPECT_EQ(canvas->isBaseMode(), step.modeBase);
+    }
+}
+
+TEST_F(CanvasTest, DrawingSendsTheProjectionOnlyForTheFirstObject)
+{
+    recordGl();
+    zel::Window window(1024, 768, 32, false);
+    zel::Canvas* canvas = window.getCanvas();
+    ASSERT_NE(canvas, nullptr);
+    calls.clear();
+    canvas->drawObject(nullptr);
+    canvas->draw3DObject(nullptr);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_FALSE(canvas->is2DMode());
+
+    Marker marker;
+    const std::vector<std::string> draw = {"loadIdentity", "color4f 1 1 1 1", "render"};
+    canvas->drawObject(&marker);
+    EXPECT_EQ(calls, join(projection2D, draw));
+    calls.clear();
+    canvas->drawObject(&marker);
+    EXPECT_EQ(calls, draw);
+
+    // A 3-D object goes through the base state and the camera's view matrix.
+    Marker3D marker3D;
+    calls.clear();
+    canvas->draw3DObject(&marker3D);
+    const std::vector<std::string> view = {
+        "matrixMode modelview", "loadIdentity",       "scalef 1 1 1",       "rotatef -0 1 0 0", "rotatef -0 0 1 0",
+        "rotatef -0 0 0 1",     "translatef -0 -0 -0", "color4f 1 1 1 1",   "render",
+    };
+    EXPECT_EQ(calls, join(baseState, view));
+    EXPECT_TRUE(canvas->isBaseMode());
+}
+
+struct FillCase {
+    const char* name;
+    bool opaque;
+    std::uint32_t colour;
+    std::vector<std::string> colourCalls;
+};
+
+TEST_F(CanvasTest, FillClearsThenCoversTheWindowWithOneMorePixel)
+{
+    recordGl();
+    zel::Window window(1024, 600, 32, false);
+    zel::Canvas* canvas = window.getCanvas();
+    ASSERT_NE(canvas, nullptr);
+    const std::vector<FillCase> cases = {
+        {"half-transparent black", false, 0x80000000u, {"enable be2", "color4f 0 0 0 0.501961"}},
+        {"opaque forced on transparent red", true, 0x00FF0000u, {"disable be2", "color4f 1 0 0 1"}},
+        {"transparent kept by fill", false, 0x0000FF00u, {"enable be2", "color4f 0 1 0 0"}},
+    };
+    bool first = true;
+    for (const FillCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        calls.clear();
+        if (c.opaque)
+            canvas->fillOpaque(c.colour);
+        else
+            canvas->fill(c.colour);
+        std::vector<std::string> expected;
+        if (first) {
+            expected = projection2D;
+            expected[5] = "scalef 0.00195312 0.00333333 1";
+        }
+        expected = join(expected, {"clear 4100", "loadIdentity", "color4f 1 1 1 1", "disable de1"});
+        expected = join(expected, c.colourCalls);
+        expected = join(expected, {"begin 7", "vertex2f 0 0", "vertex2f 1025 0", "vertex2f 1025 601",
+                                   "vertex2f 0 601", "end", "clear 100"});
+        EXPECT_EQ(calls, expected);
+        first = false;
+    }
+}
+
+struct AspectCase {
+    int width;
+    int height;
+    int expected;
+};
+
+TEST_F(CanvasTest, ClosestAspectRatioKeepsTheEarliestOnATie)
+{
+    zel::Canvas::clearAspectRatios();
+    EXPECT_EQ(zel::Canvas::findClosestAspectRatio(), 0);
+    EXPECT_EQ(zel::Canvas::addAspectRatio(16, 9), 0);
+    EXPECT_EQ(zel::Canvas::addAspectRatio(768, 1024), 1);
+    EXPECT_EQ(zel::Canvas::addAspectRatio(1024, 768), 2);
+    const AspectCase cases[] = {{1024, 768, 1}, {768, 1024, 1}, {1280, 720, 0}, {1280, 1024, 1}, {1920, 1080, 0}};
+    for (const AspectCase& c : cases) {
+        zel::Window window(c.width, c.height, 32, false);
+        EXPECT_EQ(zel::Canvas::findClosestAspectRatio(), c.expected) << c.width << "x" << c.height;
+    }
+    zel::Canvas::clearAspectRatios();
+}
+
+TEST_F(CanvasTest, FillDrawsThePictureInsideTheLetterboxOf1024x600)
+{
+    zel::Window window(1024, 600, 32, false);
+    ASSERT_TRUE(window.hasVideoMode());
+    zel::Canvas* canvas = window.getCanvas();
+    ASSERT_NE(canvas, nullptr);
+    window.setSimulatedResolution(true, 1024, 768, true);
+    EXPECT_FLOAT_EQ(canvas->getGlobalScaleX(), 0.78125f);
+    EXPECT_FLOAT_EQ(canvas->getGlobalOffsetX(), 112.0f);
+    glClearColor(0, 0, 1, 1);
+    canvas->clear();
+    glClearColor(0, 0, 0, 0);
+    canvas->fillOpaque(0xFF0000u);
+    const Pixel red{255, 0, 0};
+    const Pixel blue{0, 0, 255};
+    const Pixel black{0, 0, 0};
+    {
+        const rendertest::ScreenReader screen(1024, 600);
+        // Simulated (0, 0) lands on (112, 0) and (1024, 768) on (912, 600).
+        // The whole picture: the rectangle is sized in simulated pixels.
+        for (const auto& [x, y] : {std::pair{112, 0}, std::pair{911, 599}, std::pair{512, 300}, std::pair{112, 599}})
+            EXPECT_EQ(screen.at(x, y), red) << x << "," << y;
+        for (const auto& [x, y] : {std::pair{111, 0}, std::pair{912, 599}, std::pair{0, 300}, std::pair{1023, 300}})
+            EXPECT_EQ(screen.at(x, y), blue) << x << "," << y;
+    }
+    canvas->clearBorders();
+    const rendertest::ScreenReader screen(1024, 600);
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{111, 599}, std::pair{912, 0}, std::pair{1023, 599}})
+        EXPECT_EQ(screen.at(x, y), black) << x << "," << y;
+    EXPECT_EQ(screen.at(112, 300), red);
+    EXPECT_EQ(screen.at(911, 300), red);
+    window.swapBuffers();
+}

@@ -1,0 +1,52 @@
+#include "loop/LoopServices.h"
+
+namespace zel {
+
+LoopServices::~LoopServices() = default;
+
+void LoopServices::createAdvertising()
+{
+}
+
+void LoopServices::deleteAdvertising()
+{
+}
+
+bool LoopServices::isFrameHeldBack()
+{
+    return false;
+}
+
+void LoopServices::pauseAdvertising()
+{
+}
+
+void LoopServices::continueAdvertising()
+{
+}
+
+void LoopServices::continueSync()
+{
+}
+
+void LoopServices::releaseBitmaps()
+{
+}
+
+void LoopServices::restoreBitmaps()
+{
+}
+
+void LoopServices::resetStatesCache()
+{
+}
+
+void LoopServices::unloadImages()
+{
+}
+
+void LoopServices::unloadFonts()
+{
+}
+
+} // namespace zel

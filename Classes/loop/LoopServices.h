@@ -1,0 +1,34 @@
+#pragma once
+
+namespace zel {
+
+// The engine services above the frame machinery that the main loop drives at
+// start-up, pause, continue and shutdown: advertising, synchronisation, the
+// image and font registries and the drawing caches. They register one of
+// these; every operation does nothing unless overridden.
+class LoopServices {
+public:
+    LoopServices() = default;
+    LoopServices(const LoopServices&) = delete;
+    LoopServices& operator=(const LoopServices&) = delete;
+    virtual ~LoopServices();
+
+    virtual void createAdvertising();
+    virtual void deleteAdvertising();
+    // Either advertising flag that holds back a single frame.
+    virtual bool isFrameHeldBack();
+    // Restores the remembered banner, then pauses advertising.
+    virtual void pauseAdvertising();
+    // Continues advertising, shows the banner again and reconnects.
+    virtual void continueAdvertising();
+    // Records the start and synchronises at once.
+    virtual void continueSync();
+    // Drops textures and pixel data of every bitmap, and the image mergers.
+    virtual void releaseBitmaps();
+    virtual void restoreBitmaps();
+    virtual void resetStatesCache();
+    virtual void unloadImages();
+    virtual void unloadFonts();
+};
+
+} // namespace zel
