@@ -1,0 +1,909 @@
+#include "render/Image.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "foundation/Log.h"
+#include "level/CollisionInfo.h"
+#include "render/Bitmap.h"
+#include "render/Canvas.h"
+#include "render/DrawTestSupport.h"
+#include "render/Raster.h"
+#include "render/ReaderTestSupport.h"
+#include "render/Rect.h"
+#include "render/StatesCache.h"
+
+namespace {
+
+using drawtest::fakeBitmaps;
+using drawtest::recording;
+using Calls = std::vector<std::string>;
+
+// Bitmaps of a given size, probed from small engine-format files.
+class BitmapFiles {
+public:
+    zel::Bitmap* make(int width, int height)
+    {
+        const std::string path = folder / ("b" + std::to_string(bitmaps.size()) + ".zg");
+        rendertest::writeFile(path, rendertest::zgFile(static_cast<unsigned>(width), static_cast<unsigned>(height),
+                                                       32, rendertest::Bytes(std::size_t(width) * height * 4, 0xFF)));
+        bitmaps.emplace_back(new zel::Bitmap(zel::String(path), 0));
+        return bitmaps.back().get();
+    }
+
+private:
+    rendertest::TempFolder folder;
+    std::vector<std::unique_ptr<zel::Bitmap>> bitmaps;
+};
+
+class ImageTest : public testing::Test {
+protected:
+    drawtest::Fakes fakes;
+    BitmapFiles files;
+
+    // A bitmap whose texture is ready under the given name.
+    zel::Bitmap* textured(int width, int height, unsigned int texture = 7)
+    {
+        zel::Bitmap* bitmap = files.make(width, height);
+        fakeBitmaps[bitmap].texture = texture;
+        fakeBitmaps[bitmap].uploaded = texture;
+        return bitmap;
+    }
+};
+
+struct ConstructionCase {
+    const char* name;
+    int x, y, width, height;
+    int frameX, frameY, frameWidth, frameHeight;
+    bool mirrorX, mirrorY;
+    bool hasBitmap;
+    // Texture rectangle after the first frame is applied: left, right, top, bottom.
+    int left, right, top, bottom;
+    int reportedWidth, reportedHeight;
+};
+
+TEST_F(ImageTest, ConstructionAppliesTheFirstFrameOneTexelInside)
+{
+    const std::vector<ConstructionCase> cases = {
+        {"plain", 0, 0, 64, 32, 0, 0, 64, 32, false, false, true, 1, 63, 1, 31, 62, 30},
+        {"mirrored x", 40, 20, -30, 40, 10, 20, 30, 40, true, false, true, 39, 11, 21, 59, 28, 38},
+        {"mirrored y", 10, 50, 20, -10, 10, 40, 20, 10, false, true, true, 11, 29, 49, 41, 18, 8},
+        {"zero width", 0, 0, 0, 16, 0, 0, 0, 16, false, false, false, 1, -1, 1, 15, 2, 14},
+    };
+    zel::Bitmap* bitmap = files.make(128, 64);
+    for (const ConstructionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        zel::Image image(bitmap, c.x, c.y, c.width, c.height);
+        ASSERT_EQ(image.getFrameCount(), 1);
+        const zel::Image::Frame* frame = image.getFrameRecord(0);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->x, c.frameX);
+        EXPECT_EQ(frame->y, c.frameY);
+        EXPECT_EQ(frame->width, c.frameWidth);
+        EXPECT_EQ(frame->height, c.frameHeight);
+        EXPECT_EQ(frame->mirrorX, c.mirrorX);
+        EXPECT_EQ(frame->mirrorY, c.mirrorY);
+        EXPECT_EQ(image.hasBitmap(), c.hasBitmap);
+        EXPECT_EQ(image.getFrame(), 0);
+        EXPECT_EQ(image.getTextureLeft(), c.left);
+        EXPECT_EQ(image.getTextureRight(), c.right);
+        EXPECT_EQ(image.getTextureTop(), c.top);
+        EXPECT_EQ(image.getTextureBottom(), c.bottom);
+        EXPECT_EQ(image.getWidth(), c.reportedWidth);
+        EXPECT_EQ(image.getHeight(), c.reportedHeight);
+        image.updateArrays();
+        const float* v = image.getVertices();
+        const float quadWidth = static_cast<float>(c.frameWidth);
+        const float quadHeight = static_cast<float>(c.frameHeight);
+        EXPECT_EQ(std::vector<float>(v, v + 8),
+                  (std::vector<float>{0, 0, quadWidth, 0, 0, quadHeight, quadWidth, quadHeight}));
+    }
+}
+
+TEST_F(ImageTest, ImagesWithoutBitmapKeepTheirFullSize)
+{
+    zel::Image none(nullptr);
+    EXPECT_EQ(none.getFrameCount(), 0);
+    EXPECT_EQ(none.getFrame(), -1);
+    EXPECT_FALSE(none.hasBitmap());
+    EXPECT_EQ(none.getPixel(0, 0), 0u);
+
+    zel::Image sized(nullptr, 5, 5, 40, 20);
+    EXPECT_EQ(sized.getFrameCount(), 0);
+    EXPECT_EQ(sized.getWidth(), 40);
+    EXPECT_EQ(sized.getHeight(), 20);
+}
+
+TEST_F(ImageTest, ResolutionScaleShrinksTheReportedSizeButNotTheQuad)
+{
+    zel::Image image(files.make(64, 32), 0, 0, 64, 32);
+    image.setResolutionScale(2.0f, 2.0f);
+    EXPECT_EQ(image.getWidth(), 31);
+    EXPECT_EQ(image.getHeight(), 15);
+    image.updateArrays();
+    EXPECT_EQ(image.getVertices()[6], 64.0f);
+    EXPECT_EQ(image.getVertices()[7], 32.0f);
+    image.centerHandle(zel::Image::HANDLE_ROTATION);
+    EXPECT_EQ(image.getHandleX(zel::Image::HANDLE_ROTATION), 15.0f);
+    EXPECT_EQ(image.getHandleY(zel::Image::HANDLE_ROTATION), 7.0f);
+}
+
+struct SelectorCase {
+    int selector;
+    // c0, c1, c2, c3 after setColorARGB(0x11223344, selector) on white corners.
+    bool c0, c1, c2, c3;
+    std::uint32_t answered;
+};
+
+TEST_F(ImageTest, SelectorsNameCornersAndEdges)
+{
+    const std::uint32_t w = 0xFFFFFFFFu;
+    const std::uint32_t k = 0x11223344u;
+    const std::vector<SelectorCase> cases = {
+        {0, true, true, true, true, k},     {1, true, false, false, false, k}, {2, true, true, false, false, k},
+        {3, false, true, false, false, k},  {4, true, false, true, false, k},  {5, false, true, false, true, k},
+        {6, false, false, true, false, k},  {7, false, false, true, true, k},  {8, false, false, false, true, k},
+        {9, false, false, false, false, w}, {-1, false, false, false, false, w},
+    };
+    for (const SelectorCase& c : cases) {
+        SCOPED_TRACE(c.selector);
+        zel::Image image(files.make(4, 4));
+        image.updateArrays();
+        image.setColorARGB(k, c.selector);
+        EXPECT_EQ(image.getColor(c.selector), c.answered);
+        // The colour array goes c2, c3, c0, c1, each as red, green, blue, alpha.
+        image.updateArrays();
+        const std::uint8_t* bytes = image.getColors();
+        const bool chosen[4] = {c.c2, c.c3, c.c0, c.c1};
+        for (int vertex = 0; vertex < 4; ++vertex) {
+            const std::vector<int> expected = chosen[vertex] ? std::vector<int>{0x22, 0x33, 0x44, 0x11}
+                                                             : std::vector<int>{255, 255, 255, 255};
+            EXPECT_EQ(std::vector<int>(bytes + 4 * vertex, bytes + 4 * vertex + 4), expected) << "vertex " << vertex;
+        }
+    }
+}
+
+TEST_F(ImageTest, ColourAndAlphaSettersKeepTheOtherBytes)
+{
+    zel::Image image(files.make(4, 4));
+    image.setColorARGB(0x80102030u, 0);
+    image.setColorRGB(0xAABBCCDDu, 1);
+    EXPECT_EQ(image.getColor(1), 0x80BBCCDDu);
+    EXPECT_EQ(image.getColor(8), 0x80102030u);
+    image.setAlpha(0.5f, 0);
+    EXPECT_EQ(image.getColor(8), 0x7F102030u);
+    image.setAlpha(0x1FF, 7);
+    EXPECT_EQ(image.getColor(7), 0xFF102030u);
+    EXPECT_EQ(image.getColor(1), 0x7FBBCCDDu);
+}
+
+TEST_F(ImageTest, HandlesAreFoundInKindOrder)
+{
+    zel::Image image(files.make(8, 8));
+    image.setHandle(1, 1, 10);
+    image.setHandle(2, 2, 20);
+    image.setHandle(4, 4, 40);
+    image.setHandle(8, 8, 80);
+    image.setHandle(16, 16, 160);
+    const std::vector<std::pair<int, float>> cases = {{1, 1}, {2, 2}, {4, 4}, {6, 4}, {7, 1},
+                                                       {10, 2}, {24, 8}, {16, 16}, {32, 0}, {0, 0}};
+    for (const auto& [mask, x] : cases) {
+        EXPECT_EQ(image.getHandleX(mask), x) << "mask " << mask;
+        EXPECT_EQ(image.getHandleY(mask), x * 10) << "mask " << mask;
+    }
+    image.setHandle(5, -1, -2);
+    EXPECT_EQ(image.getHandleX(1), -1.0f);
+    EXPECT_EQ(image.getHandleX(4), -1.0f);
+    EXPECT_EQ(image.getHandleX(2), 2.0f);
+}
+
+TEST_F(ImageTest, MovingTheCollisionHandleMovesEveryFrameOutline)
+{
+    zel::Bitmap* bitmap = files.make(16, 16);
+    fakeBitmaps[bitmap].pixelFunction = [](int, int) -> std::uint32_t { return 0xFF000000u; };
+    zel::Image image(bitmap, 0, 0, 4, 4);
+    image.addFrame(bitmap, 4, 0, 4, 4);
+    image.setName("handle-no-cache-dir");
+    image.setHandle(16, 2, 2);
+    ASSERT_NE(image.createCollisionInfo(0, 128, false, 0, 0), nullptr);
+    image.setHandle(16, 5, 5);
+    for (int frame = 0; frame < 2; ++frame) {
+        const zel::CollisionInfo* info = image.getFrameRecord(frame)->collisionInfo;
+        ASSERT_NE(info, nullptr);
+        ASSERT_EQ(info->getLineCount(), 1u);
+        // Built at handle (2, 2): (0, 0, 2, 2) - 2; then moved by (2 - 5).
+        EXPECT_EQ(info->getLine(0).x1, -5.0f);
+        EXPECT_EQ(info->getLine(0).y2, -3.0f);
+    }
+}
+
+TEST_F(ImageTest, SetFrameIgnoresTheCurrentAndMissingIndices)
+{
+    zel::Bitmap* first = files.make(64, 64);
+    zel::Bitmap* second = files.make(32, 32);
+    zel::Image image(first, 0, 0, 16, 16);
+    image.addFrame(second, 20, 4, -10, 8);
+    EXPECT_EQ(image.getFrame(), 0);
+    for (int index : {0, 2, -1, 1000}) {
+        image.updateArrays();
+        image.setFrame(index);
+        EXPECT_EQ(image.getFrame(), 0) << index;
+        EXPECT_EQ(image.getBitmap(), first) << index;
+    }
+    image.setFrame(1);
+    EXPECT_EQ(image.getFrame(), 1);
+    EXPECT_EQ(image.getBitmap(), second);
+    // Frame x 10, width 10, mirrored: the edges are exchanged after the inset.
+    EXPECT_EQ(image.getTextureLeft(), 19);
+    EXPECT_EQ(image.getTextureRight(), 11);
+    EXPECT_EQ(image.getTextureTop(), 5);
+    EXPECT_EQ(image.getTextureBottom(), 11);
+    image.updateArrays();
+    EXPECT_EQ(image.getVertices()[6], 10.0f);
+    EXPECT_EQ(image.getVertices()[7], 8.0f);
+}
+
+TEST_F(ImageTest, SetFrameRectDropsTheOutlineAndReappliesTheCurrentFrame)
+{
+    zel::Bitmap* bitmap = files.make(32, 32);
+    fakeBitmaps[bitmap].pixelFunction = [](int, int) -> std::uint32_t { return 0xFF000000u; };
+    zel::Image image(bitmap, 0, 0, 8, 8);
+    image.addFrame(bitmap, 8, 0, 8, 8);
+    image.setName("rect-no-cache-dir");
+    ASSERT_NE(image.createCollisionInfo(0, 1, false, 0, 0), nullptr);
+
+    image.setFrameRect(1, 2.9f, 3.9f, 5.9f, 6.9f);
+    const zel::Image::Frame* other = image.getFrameRecord(1);
+    EXPECT_EQ(other->x, 2);
+    EXPECT_EQ(other->y, 3);
+    EXPECT_EQ(other->width, 5);
+    EXPECT_EQ(other->height, 6);
+    EXPECT_EQ(other->collisionInfo, nullptr);
+    EXPECT_NE(image.getCollisionInfo(), nullptr);
+    EXPECT_EQ(image.getTextureLeft(), 1);
+
+    image.setFrameRect(0, 0, 0, 12, 10);
+    EXPECT_EQ(image.getCollisionInfo(), nullptr);
+    EXPECT_EQ(image.getTextureRight(), 11);
+    EXPECT_EQ(image.getTextureBottom(), 9);
+    image.setFrameRect(2, 0, 0, 1, 1);
+    EXPECT_EQ(image.getFrameCount(), 2);
+}
+
+TEST_F(ImageTest, TransformsHoldMatrixAndInverse)
+{
+    const zel::Image::FrameTransform t = zel::Image::FrameTransform::make(5, 7, 2, 0, 0, 4);
+    EXPECT_TRUE(t.enabled);
+    const float matrix[16] = {2, 0, 0, 0, 0, 4, 0, 0, 0, 0, 1, 0, 5, 7, 0, 1};
+    const float inverse[16] = {0.5f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 1, 0, -2.5f, -1.75f, 0, 1};
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(t.matrix[i], matrix[i]) << i;
+        EXPECT_EQ(t.inverse[i], inverse[i]) << i;
+    }
+    // a d = b c: no inverse exists; the stored one stays finite.
+    const zel::Image::FrameTransform singular = zel::Image::FrameTransform::make(3, 4, 1, 2, 2, 4);
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(singular.inverse[i], identity[i]) << i;
+    EXPECT_EQ(singular.matrix[12], 3.0f);
+}
+
+TEST_F(ImageTest, SelectingTransformsCopiesTheEntryAndIgnoresBadIndices)
+{
+    zel::Image image(files.make(8, 8));
+    image.addTransform(1, 2, 1, 0, 0, 1);
+    image.addTransform(3, 4, 2, 0, 0, 2);
+    image.addSecondTransform(9, 9, 1, 0, 0, 1);
+    EXPECT_EQ(image.getTransformCount(), 2);
+    EXPECT_EQ(image.getSecondTransformCount(), 1);
+    EXPECT_FALSE(image.getFrameTransform().enabled);
+    image.selectTransform(1);
+    EXPECT_TRUE(image.getFrameTransform().enabled);
+    EXPECT_EQ(image.getFrameTransform().matrix[12], 3.0f);
+    for (int index : {2, -1})
+        image.selectTransform(index);
+    EXPECT_EQ(image.getFrameTransform().matrix[0], 2.0f);
+    image.selectSecondTransform(1);
+    EXPECT_FALSE(image.getSecondTransform().enabled);
+    image.selectSecondTransform(0);
+    EXPECT_EQ(image.getSecondTransform().matrix[13], 9.0f);
+    image.clearTransform();
+    EXPECT_FALSE(image.getFrameTransform().enabled);
+}
+
+struct CoordinateCase {
+    const char* name;
+    int x, width;
+    int insetLeft, insetRight;
+    float uL, uR;
+};
+
+TEST_F(ImageTest, TextureCoordinatesStayOneTexelInside)
+{
+    const std::vector<CoordinateCase> cases = {
+        {"frame at 0", 0, 64, 0, 0, 1.0f / 128, 63.0f / 128},
+        {"insets", 0, 64, 2, 2, 3.0f / 128, 61.0f / 128},
+        {"mirrored", 64, -64, 0, 0, 63.0f / 128, 1.0f / 128},
+    };
+    zel::Bitmap* bitmap = files.make(100, 20); // texture 128 x 32
+    for (const CoordinateCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        zel::Image image(bitmap, c.x, 0, c.width, 20);
+        image.setTextureInsets(c.insetLeft, 1, c.insetRight, 2);
+        image.updateArrays();
+        const float* uv = image.getTextureCoordinates();
+        // Rows are stored bottom-up at the end of the buffer: v counts from the top.
+        const float vT = 1.0f - 2.0f / 32;
+        const float vB = 1.0f - 17.0f / 32;
+        EXPECT_EQ(std::vector<float>(uv, uv + 8), (std::vector<float>{c.uL, vT, c.uR, vT, c.uL, vB, c.uR, vB}));
+        EXPECT_EQ(image.getVertices()[2], static_cast<float>(std::abs(c.width)));
+    }
+}
+
+struct PixelCase {
+    const char* name;
+    int x, y, width, height;
+    int askX, askY;
+    // The bitmap pixel answered, or none.
+    int pixelX, pixelY;
+};
+
+TEST_F(ImageTest, GetPixelAnswersThePixelAsDisplayed)
+{
+    const std::vector<PixelCase> cases = {
+        {"plain first", 10, 10, 8, 8, 0, 0, 11, 11},
+        {"plain last edge", 10, 10, 8, 8, 6, 6, 17, 17},
+        {"plain past", 10, 10, 8, 8, 8, 0, -1, -1},
+        {"mirrored x first", 10, 10, -8, 8, 0, 0, 8, 11},
+        {"mirrored x last", 10, 10, -8, 8, 5, 0, 3, 11},
+        {"mirrored x past", 10, 10, -8, 8, 6, 0, -1, -1},
+        {"mirrored x before", 10, 10, -8, 8, -1, 0, -1, -1},
+        {"mirrored y first", 0, 10, 8, -8, 0, 0, 1, 8},
+        {"mirrored y past", 0, 10, 8, -8, 0, 6, -1, -1},
+    };
+    zel::Bitmap* bitmap = files.make(32, 32);
+    fakeBitmaps[bitmap].pixelFunction = [](int x, int y) -> std::uint32_t {
+        return 0xFF000000u | static_cast<std::uint32_t>(x << 8 | y);
+    };
+    for (const PixelCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        zel::Image image(bitmap, c.x, c.y, c.width, c.height);
+        const std::uint32_t expected =
+            c.pixelX < 0 ? 0u : 0xFF000000u | static_cast<std::uint32_t>(c.pixelX << 8 | c.pixelY);
+        EXPECT_EQ(image.getPixel(c.askX, c.askY), expected);
+    }
+}
+
+TEST_F(ImageTest, RectFlagsFollowTheColourAlpha)
+{
+    zel::Rect opaque(10, 20, 30, 40, 0xFF336699u);
+    EXPECT_EQ(opaque.getFlags(), 0x2u);
+    EXPECT_EQ(opaque.getX(), 10.0f);
+    EXPECT_EQ(opaque.getWidth(), 30);
+    EXPECT_EQ(opaque.getColor(8), 0xFF336699u);
+    zel::Rect translucent(0, 0, 5, 5, 0x80336699u);
+    EXPECT_EQ(translucent.getFlags(), 0x3u);
+}
+
+// Recorded drawing.
+
+TEST_F(ImageTest, FlagsZeroDrawsPlainAtPositionMinusHandle)
+{
+    zel::Image image(textured(64, 32, 9), 0, 0, 64, 32);
+    image.setPosition(100, 50);
+    image.setHandle(1, 4, 2);
+    image.setRotation(30);
+    image.setScale(2, 2);
+    image.render();
+    EXPECT_EQ(recording.calls, (Calls{
+                                   "disable BLEND",
+                                   "loadIdentity",
+                                   "translatef 100 50 0",
+                                   "shadeModel FLAT",
+                                   "vertexPointer 2 FLOAT 0",
+                                   "enableClientState VERTEX_ARRAY",
+                                   "disableClientState COLOR_ARRAY",
+                                   "enable TEXTURE_2D",
+                                   "bindTexture TEXTURE_2D 9",
+                                   "texCoordPointer 2 FLOAT 0",
+                                   "enableClientState TEXTURE_COORD_ARRAY",
+                                   "texParameteri TEXTURE_2D WRAP_S REPEAT",
+                                   "texParameteri TEXTURE_2D WRAP_T REPEAT",
+                                   "texParameteri TEXTURE_2D MIN_FILTER NEAREST",
+                                   "texParameteri TEXTURE_2D MAG_FILTER NEAREST",
+                                   "translatef -4 -2 0",
+                                   "drawArrays TRIANGLE_STRIP 0 4",
+                                   "disable ALPHA_TEST",
+                                   "enable BLEND",
+                               }));
+    zel::StatesCache* cache = zel::StatesCache::getInstance();
+    EXPECT_TRUE(cache->texture2D);
+    EXPECT_TRUE(cache->vertexArray);
+    EXPECT_TRUE(cache->texCoordArray);
+    EXPECT_FALSE(cache->colorArray);
+}
+
+TEST_F(ImageTest, EveryFlagBuildsTheMatrixInItsOrder)
+{
+    zel::Raster raster(1024, 768, 2048, 1536, 0);
+    zel::Canvas::setCurrentRaster(&raster);
+    zel::Image image(textured(64, 32, 3), 0, 0, 64, 32);
+    image.setFlags(0xFFFu);
+    image.setZoom(10, 20, 3);
+    image.setPosition(100, 50);
+    image.setHandle(1, 1, 2);
+    image.setHandle(2, 3, 4);
+    image.setHandle(4, 5, 6);
+    image.setHandle(8, 7, 8);
+    image.setRotation(90);
+    image.setScale(2, 0.5f);
+    image.setTransform(11, 12, 1, 0, 0, 1);
+    image.setSecondTransform(21, 22, 2, 0, 0, 2);
+    image.setResolutionScale(2, 4);
+    image.render();
+    zel::Canvas::setCurrentRaster(nullptr);
+    EXPECT_EQ(recording.calls, (Calls{
+                                   "enable BLEND",
+                                   "blendFunc SRC_ALPHA ONE_MINUS_SRC_ALPHA",
+                                   "loadIdentity",
+                                   "translatef 10 20 0",
+                                   "scalef 3 3 1",
+                                   "translatef -10 -20 0",
+                                   "translatef 0 0 0",
+                                   "scalef 2 2 1",
+                                   "translatef 100 50 0",
+                                   "shadeModel SMOOTH",
+                                   "vertexPointer 2 FLOAT 0",
+                                   "enableClientState VERTEX_ARRAY",
+                                   "colorPointer 4 UNSIGNED_BYTE 0",
+                                   "enableClientState COLOR_ARRAY",
+                                   "enable TEXTURE_2D",
+                                   "bindTexture TEXTURE_2D 3",
+                                   "texCoordPointer 2 FLOAT 0",
+                                   "enableClientState TEXTURE_COORD_ARRAY",
+                                   "texParameteri TEXTURE_2D WRAP_S REPEAT",
+                                   "texParameteri TEXTURE_2D WRAP_T REPEAT",
+                                   "texParameteri TEXTURE_2D MIN_FILTER LINEAR",
+                                   "texParameteri TEXTURE_2D MAG_FILTER LINEAR",
+                                   "translatef -1 -2 0",
+                                   "translatef 5 6 0",
+                                   "rotatef 90 0 0 1",
+                                   "translatef -5 -6 0",
+                                   "translatef 3 4 0",
+                                   "scalef 2 0.5 1",
+                                   "translatef -3 -4 0",
+                                   "translatef 7 8 0",
+                                   "multMatrixf 2 0 0 2 21 22",
+                                   "translatef -7 -8 0",
+                                   "translatef 7 8 0",
+                                   "multMatrixf 1 0 0 1 11 12",
+                                   "translatef -7 -8 0",
+                                   "scalef 0.5 0.25 1",
+                                   "drawArrays TRIANGLE_STRIP 0 4",
+                                   "disable ALPHA_TEST",
+                                   "enable BLEND",
+                               }));
+}
+
+struct BlendCase {
+    int mode;
+    Calls before;
+    Calls after;
+};
+
+TEST_F(ImageTest, BlendModesChooseAndRestoreTheFunction)
+{
+    const std::vector<BlendCase> cases = {
+        {0, {"enable BLEND", "blendFunc SRC_ALPHA ONE_MINUS_SRC_ALPHA"}, {"disable ALPHA_TEST", "enable BLEND"}},
+        {1, {"enable BLEND", "blendFunc SRC_ALPHA ONE"},
+         {"disable ALPHA_TEST", "enable BLEND", "blendFunc SRC_ALPHA ONE_MINUS_SRC_ALPHA"}},
+        {2, {"enable BLEND"}, {"disable ALPHA_TEST", "enable BLEND"}},
+    };
+    zel::Bitmap* bitmap = textured(16, 16);
+    for (const BlendCase& c : cases) {
+        SCOPED_TRACE(c.mode);
+        zel::Image image(bitmap);
+        image.setFlags(0x1);
+        image.setBlendMode(c.mode);
+        recording.calls.clear();
+        image.render();
+        ASSERT_GT(recording.calls.size(), c.before.size() + c.after.size());
+        EXPECT_EQ(Calls(recording.calls.begin(), recording.calls.begin() + static_cast<long>(c.before.size())),
+                  c.before);
+        EXPECT_EQ(Calls(recording.calls.end() - static_cast<long>(c.after.size()), recording.calls.end()), c.after);
+    }
+}
+
+TEST_F(ImageTest, TexturesThatAreNotReadyAreNotDrawn)
+{
+    zel::Bitmap* missing = files.make(16, 16);
+    zel::Bitmap* stale = files.make(16, 16);
+    fakeBitmaps[stale] = {5, 4, {}, nullptr};
+    zel::Bitmap* empty = textured(16, 16);
+    for (zel::Image* image : {new zel::Image(missing), new zel::Image(stale), new zel::Image(nullptr),
+                              new zel::Image(empty, 0, 0, 0, 16)}) {
+        image->setFlags(0xAF);
+        image->render();
+        delete image;
+    }
+    EXPECT_TRUE(recording.calls.empty());
+}
+
+TEST_F(ImageTest, RectDrawsWithoutTextureAndRecordsIt)
+{
+    zel::StatesCache::getInstance()->texture2D = true;
+    zel::StatesCache::getInstance()->texCoordArray = true;
+    zel::Rect rect(10, 20, 30, 40, 0x80FF0000u);
+    rect.render();
+    EXPECT_EQ(recording.calls, (Calls{
+                                   "enable BLEND",
+                                   "blendFunc SRC_ALPHA ONE_MINUS_SRC_ALPHA",
+                                   "loadIdentity",
+                                   "translatef 10 20 0",
+                                   "shadeModel FLAT",
+                                   "vertexPointer 2 FLOAT 0",
+                                   "enableClientState VERTEX_ARRAY",
+                                   "colorPointer 4 UNSIGNED_BYTE 0",
+                                   "enableClientState COLOR_ARRAY",
+                                   "disable TEXTURE_2D",
+                                   "disableClientState TEXTURE_COORD_ARRAY",
+                                   "translatef -0 -0 0",
+                                   "drawArrays TRIANGLE_STRIP 0 4",
+                                   "disable ALPHA_TEST",
+                                   "enable BLEND",
+                               }));
+    EXPECT_FALSE(zel::StatesCache::getInstance()->texture2D);
+    EXPECT_FALSE(zel::StatesCache::getInstance()->texCoordArray);
+    ASSERT_EQ(recording.draws.size(), 1u);
+    EXPECT_EQ(recording.draws[0].vertices, (std::vector<float>{0, 0, 30, 0, 0, 40, 30, 40}));
+    EXPECT_EQ(recording.draws[0].colors[3], 0x80);
+    EXPECT_EQ(recording.draws[0].colors[0], 0xFF);
+}
+
+TEST_F(ImageTest, ArraysAreRebuiltOnlyAfterAChange)
+{
+    zel::Image image(textured(16, 16));
+    image.setFlags(0x2);
+    image.render();
+    image.setPosition(5, 5);
+    image.setColorARGB(0xFF00FF00u, 1);
+    image.render();
+    image.setRotation(45);
+    image.render();
+    ASSERT_EQ(recording.draws.size(), 3u);
+    // c0 is the third vertex's colour.
+    EXPECT_EQ(recording.draws[0].colors[8], 255);
+    EXPECT_EQ(recording.draws[1].colors[8], 0);
+    EXPECT_EQ(recording.draws[1].colors[9], 255);
+    EXPECT_EQ(recording.draws[2].colors, recording.draws[1].colors);
+}
+
+TEST(StatesCacheTest, ResetAllForgetsEveryEnable)
+{
+    zel::StatesCache* cache = zel::StatesCache::getInstance();
+    EXPECT_EQ(cache, zel::StatesCache::getInstance());
+    cache->texture2D = cache->vertexArray = cache->texCoordArray = cache->colorArray = true;
+    zel::StatesCache::resetAll();
+    EXPECT_FALSE(cache->texture2D || cache->vertexArray || cache->texCoordArray || cache->colorArray);
+    EXPECT_TRUE(cache->isMagFilterChange(3, GL_LINEAR));
+    EXPECT_TRUE(cache->isWrapTChange(3, GL_REPEAT));
+    EXPECT_EQ(cache->getMinFilter(3), -1);
+}
+
+// Collision geometry. The tests run in a folder of their own that holds the
+// cache folder, since the cache names are relative to the working folder.
+class ImageCollisionTest : public ImageTest {
+protected:
+    void SetUp() override
+    {
+        char* here = ::getcwd(nullptr, 0);
+        previous = here ? here : "";
+        std::free(here);
+        ASSERT_EQ(::mkdir((work / "Cache").c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir((work / "Cache/CollisionInfo").c_str(), 0755), 0);
+        ASSERT_EQ(::chdir(work.path.c_str()), 0);
+        zel::Log::setTagMaxLevel("Image", 5);
+        zel::Log::setTagMaxLevel("CollisionInfo", 2);
+    }
+    void TearDown() override
+    {
+        ASSERT_EQ(::chdir(previous.c_str()), 0);
+        zel::Log::setTagMaxLevel("Image", 3);
+        zel::Log::setTagMaxLevel("CollisionInfo", 3);
+    }
+
+    // A frame at (0, 0) whose scan cells listed in `cells` are opaque: cell
+    // (c, r) is pixel (c + 1, r + 1).
+    zel::Bitmap* shape(int size, const std::vector<std::pair<int, int>>& cells)
+    {
+        zel::Bitmap* bitmap = files.make(size, size);
+        for (const auto& [c, r] : cells)
+            fakeBitmaps[bitmap].pixels[{c + 1, r + 1}] = 0xFF000000u;
+        return bitmap;
+    }
+    zel::Bitmap* opaque(int size)
+    {
+        zel::Bitmap* bitmap = files.make(size, size);
+        fakeBitmaps[bitmap].pixelFunction = [](int, int) -> std::uint32_t { return 0xFF000000u; };
+        return bitmap;
+    }
+
+    static std::vector<std::vector<float>> linesOf(const zel::CollisionInfo* info)
+    {
+        std::vector<std::vector<float>> lines;
+        for (unsigned i = 0; info != nullptr && i < info->getLineCount(); ++i) {
+            const zel::CollisionInfo::Line& l = info->getLine(i);
+            lines.push_back({l.x1, l.y1, l.x2, l.y2});
+        }
+        return lines;
+    }
+
+    rendertest::TempFolder work;
+    std::string previous;
+};
+
+struct CoverCase {
+    const char* name;
+    int size;
+    std::vector<std::pair<int, int>> cells; // empty: fully opaque
+    int passes;
+    bool boxOnly;
+    float handle;
+    std::vector<std::vector<float>> lines;
+};
+
+TEST_F(ImageCollisionTest, RectanglesCoverTheOpaqueCells)
+{
+    const std::vector<std::pair<int, int>> ell = {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {0, 2}};
+    const std::vector<std::pair<int, int>> cross = {{1, 0}, {0, 1}, {1, 1}, {2, 1}, {1, 2}};
+    const std::vector<CoverCase> cases = {
+        {"opaque 10 x 10", 10, {}, 0, false, 0, {{0, 0, 8, 8}}},
+        {"handle at 4, 4", 10, {}, 0, false, 4, {{-4, -4, 4, 4}}},
+        {"one halving pass", 10, {}, 1, false, 0, {{0, 0, 6, 6}}},
+        {"an L", 4, ell, 0, false, 0, {{0, 0, 2, 0}, {0, 1, 0, 2}}},
+        {"an L as a box", 4, ell, 0, true, 0, {{0, 0, 2, 2}}},
+        {"a cross overlaps", 4, cross, 0, false, 0, {{1, 0, 1, 2}, {0, 1, 2, 1}}},
+        {"nothing opaque", 4, {{5, 5}}, 0, false, 0, {}},
+        {"too narrow", 1, {}, 0, false, 0, {}},
+    };
+    int index = 0;
+    for (const CoverCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        zel::Bitmap* bitmap = c.cells.empty() ? opaque(c.size) : shape(c.size, c.cells);
+        zel::Image image(bitmap, 0, 0, c.size, c.size);
+        image.setName(zel::String("cover") + index++);
+        image.setHandle(16, c.handle, c.handle);
+        zel::CollisionInfo* info = image.createCollisionInfo(c.passes, 128, c.boxOnly, 0.5f, -8);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(linesOf(info), c.lines);
+        EXPECT_EQ(info->getFlag(), c.boxOnly);
+        EXPECT_EQ(info->getMarginX(), 0.5f);
+        EXPECT_EQ(info->getMarginY(), -8.0f);
+        EXPECT_EQ(image.getFrameRecord(0)->collisionInfo, info);
+    }
+}
+
+TEST_F(ImageCollisionTest, CachedInfoIsReadBackWhateverTheArguments)
+{
+    zel::Image first(opaque(10), 0, 0, 10, 10);
+    first.setName("hero");
+    ASSERT_NE(first.createCollisionInfo(0, 128, false, 0, 0), nullptr);
+    EXPECT_EQ(rendertest::readFile("Cache/CollisionInfo/hero_0.cic").size(), 66u);
+
+    zel::Image second(files.make(10, 10), 0, 0, 10, 10); // no opaque pixel: only the cache can give a line
+    second.setName("hero");
+    const zel::CollisionInfo* info = second.createCollisionInfo(1, 255, true, 3, 3);
+    EXPECT_EQ(linesOf(info), (std::vector<std::vector<float>>{{0, 0, 8, 8}}));
+    EXPECT_FALSE(info->getFlag());
+    EXPECT_EQ(info->getMarginX(), 0.0f);
+}
+
+TEST_F(ImageCollisionTest, ShortCacheLeavesNothingBehindBeforeTheScan)
+{
+    rendertest::Bytes cut;
+    rendertest::put32(cut, 0);
+    cut.push_back(1);
+    cut.push_back(1);
+    for (int i = 0; i < 10; ++i)
+        rendertest::putFloat(cut, 99.0f);
+    rendertest::put32(cut, 2);
+    rendertest::putFloat(cut, 99.0f);
+    rendertest::writeFile("Cache/CollisionInfo/short_0.cic", cut);
+
+    zel::Image image(shape(4, {{1, 1}}), 0, 0, 4, 4);
+    image.setName("short");
+    const zel::CollisionInfo* info = image.createCollisionInfo(0, 128, false, 0, 0);
+    EXPECT_EQ(linesOf(info), (std::vector<std::vector<float>>{{1, 1, 1, 1}}));
+    EXPECT_FALSE(info->getFlag());
+    EXPECT_EQ(info->getOffsetX(), 0.0f);
+    EXPECT_EQ(info->getScaleX(), 1.0f);
+    EXPECT_EQ(info->getMinX(), 1.0f);
+    // The scan replaced the broken cache.
+    EXPECT_EQ(rendertest::readFile("Cache/CollisionInfo/short_0.cic").size(), 66u);
+}
+
+TEST_F(ImageCollisionTest, CreateCollisionInfoStopsAtTheCurrentFrame)
+{
+    zel::Bitmap* bitmap = opaque(8);
+    zel::Image image(bitmap, 0, 0, 4, 4);
+    image.addFrame(nullptr, 0, 0, 4, 4);
+    image.addFrame(bitmap, 4, 4, 4, 4);
+    image.setName("frames");
+    testing::internal::CaptureStderr();
+    zel::CollisionInfo* info = image.createCollisionInfo(0, 128, false, 0, 0);
+    const std::vector<std::string> first = rendertest::logLines(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(first, (std::vector<std::string>{"   [Image] Creating collision info for frames"}));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(image.getFrameRecord(1)->collisionInfo, nullptr);
+    EXPECT_NE(image.getFrameRecord(2)->collisionInfo, nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(image.createCollisionInfo(0, 128, false, 0, 0), info);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    image.setFrame(2);
+    EXPECT_EQ(image.getCollisionInfo(), image.getFrameRecord(2)->collisionInfo);
+}
+
+TEST_F(ImageCollisionTest, CacheNamesStayInsideTheCacheFolder)
+{
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"hero", "Cache/CollisionInfo/hero_3.cic"},
+        {"menu.bg-1", "Cache/CollisionInfo/menu.bg-1_3.cic"},
+        {"../../etc/passwd", "Cache/CollisionInfo/______etc_passwd_3.cic"},
+        {"a\\b/c", "Cache/CollisionInfo/a_b_c_3.cic"},
+        {"...", "Cache/CollisionInfo/__._3.cic"},
+    };
+    for (const auto& [name, path] : cases) {
+        zel::Image image(nullptr);
+        image.setName(name);
+        EXPECT_EQ(std::string(image.cacheFileName(3, ".cic").c_str()), path) << name;
+    }
+}
+
+TEST(ImageOutlineSectorTest, SectorsHoldTheirLowerBoundOnly)
+{
+    const std::vector<std::pair<float, int>> cases = {
+        {0.0f, 0},   {22.4999f, 0}, {22.5f, 1},  {67.4999f, 1}, {67.5f, 2},   {90.0f, 2}, {180.0f, 4},
+        {292.5f, 7}, {337.4999f, 7}, {337.5f, 0}, {359.999f, 0},
+    };
+    for (const auto& [angle, sector] : cases)
+        EXPECT_EQ(zel::Image::outlineSector(angle), sector) << angle;
+}
+
+std::vector<float> outlineFile(const std::string& path, std::int32_t& count)
+{
+    const std::string bytes = rendertest::readFile(path);
+    count = -1;
+    if (bytes.size() < 8)
+        return {};
+    std::memcpy(&count, bytes.data() + 4, 4);
+    std::vector<float> values((bytes.size() - 8) / 4);
+    std::memcpy(values.data(), bytes.data() + 8, values.size() * 4);
+    return values;
+}
+
+TEST_F(ImageCollisionTest, OpaqueSquareOutlineIsItsFourCorners)
+{
+    zel::Image image(opaque(10), 0, 0, 10, 10);
+    image.setName("square");
+    testing::internal::CaptureStdout();
+    const std::vector<float>* outline = image.createOutlinePolygon(0, 0, false, 0, 0);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_NE(outline, nullptr);
+    const std::vector<float> corners = {0, 8, 8, 8, 8, 0, 0, 0};
+    EXPECT_EQ(*outline, corners);
+    std::int32_t count = 0;
+    EXPECT_EQ(outlineFile("Cache/CollisionInfo/square_0.opo", count), corners);
+    EXPECT_EQ(count, 8);
+    EXPECT_NE(printed.find("GRAPHICAL CENTER IS AT 4 ; 4\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("SECTOR 1 has an angle area from 22.5 TO 67.5\n"), std::string::npos);
+    EXPECT_NE(printed.find("FOUND POINT 8 ; 3 in sector 0 with angle="), std::string::npos);
+    EXPECT_NE(printed.find("FOUND POINT 8 ; 8 in sector 1 with angle=45\n"), std::string::npos);
+    EXPECT_NE(printed.find("CONVEXHULLOUTPUT SIZE: 5\n"), std::string::npos);
+    EXPECT_NE(printed.find("VECTOR=0 IS 0 ; 0\n"), std::string::npos);
+}
+
+TEST_F(ImageCollisionTest, OutlineCornersFollowTheHandleAndReverse)
+{
+    // One opaque row: the points of sectors 0 and 4, an outline of two corners.
+    zel::Image line(shape(10, {{1, 4}, {2, 4}, {3, 4}, {4, 4}, {5, 4}}), 0, 0, 10, 10);
+    line.setName("line");
+    line.setHandle(16, 1, 1);
+    testing::internal::CaptureStdout();
+    const std::vector<float>* outline = line.createOutlinePolygon(0, 0, false, 0, 0);
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(outline, nullptr);
+    EXPECT_EQ(*outline, (std::vector<float>{4, 3, 0, 3}));
+    std::int32_t count = 0;
+    outlineFile("Cache/CollisionInfo/line_0.opo", count);
+    EXPECT_EQ(count, 4);
+}
+
+TEST_F(ImageCollisionTest, OutlinePassRunsOncePerImage)
+{
+    zel::Bitmap* bitmap = files.make(20, 10);
+    for (int c = 0; c < 8; ++c)
+        for (int r = 0; r < 8; ++r)
+            fakeBitmaps[bitmap].pixels[{c + 1, r + 1}] = 0xFF000000u;
+    zel::Image image(bitmap, 10, 0, 10, 10); // empty frame first
+    image.addFrame(bitmap, 0, 0, 10, 10);
+    image.setName("pass");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(image.createOutlinePolygon(0, 0, false, 0, 0), nullptr);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(image.getFrameRecord(1)->points.empty());
+    // Pixels appear in frame 0, but it is not tried again for this image.
+    for (int c = 0; c < 8; ++c)
+        fakeBitmaps[bitmap].pixels[{11 + c, 1}] = 0xFF000000u;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(image.createOutlinePolygon(0, 0, false, 0, 0), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    image.setFrame(1);
+    ASSERT_NE(image.createOutlinePolygon(0, 0, false, 0, 0), nullptr);
+}
+
+struct OutlineCacheCase {
+    const char* name;
+    rendertest::Bytes bytes;
+    std::vector<float> outline;
+    std::vector<std::string> log;
+};
+
+TEST_F(ImageCollisionTest, OutlineCacheCountIsBoundedByTheFileSize)
+{
+    auto file = [](std::int32_t count, std::vector<float> values) {
+        rendertest::Bytes out;
+        rendertest::put32(out, 0);
+        rendertest::put32(out, static_cast<std::uint32_t>(count));
+        for (float v : values)
+            rendertest::putFloat(out, v);
+        return out;
+    };
+    const std::vector<float> built = {0, 8, 8, 8, 8, 0, 0, 0};
+    const std::vector<OutlineCacheCase> cases = {
+        {"as written", file(4, {1, 2, 3, 4}), {1, 2, 3, 4}, {"   [Image] Creating outline polygon for cached"}},
+        {"huge count", file(0x7FFFFFFF, {1, 2}), built,
+         {"   [Image] Creating outline polygon for cached", " w [Image] Failed to restore cached_0.opo"}},
+        {"short", file(4, {1, 2, 3}), built,
+         {"   [Image] Creating outline polygon for cached", " w [Image] Failed to restore cached_0.opo"}},
+        {"cut header", rendertest::Bytes{0, 0, 0}, built,
+         {"   [Image] Creating outline polygon for cached", " w [Image] Failed to restore cached_0.opo"}},
+    };
+    for (const OutlineCacheCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        rendertest::writeFile("Cache/CollisionInfo/cached_0.opo", c.bytes);
+        zel::Image image(opaque(10), 0, 0, 10, 10);
+        image.setName("cached");
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const std::vector<float>* outline = image.createOutlinePolygon(0, 0, false, 0, 0);
+        const std::vector<std::string> log = rendertest::logLines(testing::internal::GetCapturedStderr());
+        testing::internal::GetCapturedStdout();
+        ASSERT_NE(outline, nullptr);
+        EXPECT_EQ(*outline, c.outline);
+        EXPECT_EQ(log, c.log);
+    }
+}
+
+TEST_F(ImageCollisionTest, OutlineOfAMissingFrameIsEmpty)
+{
+    zel::Image image(opaque(10), 0, 0, 10, 10);
+    image.setName("missing");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(image.createOutlinePolygon(1, 0, 0, false, 0, 0).empty());
+    EXPECT_TRUE(image.createOutlinePolygon(-1, 0, 0, false, 0, 0).empty());
+    const std::vector<std::string> log = rendertest::logLines(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(log, (std::vector<std::string>(2, " w [Image] createOutlinePolygon for non-existing frame")));
+}
+
+} // namespace
