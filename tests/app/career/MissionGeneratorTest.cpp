@@ -811,12 +811,17 @@ TEST_F(PlaneBlocksTest, KillsSuffixAndSkins)
     db->eventLines.push_back(line);
     db->historicalPilots.push_back(ace);
 
+    const int odd = addHistoricalSquadron("501099", {"date=19150101 aircraft=fokkerdr1 skin=Jasta\"99\tRed"});
+    addSquadron(501, 2, odd);
+    const int oddSquadron = static_cast<int>(db->squadrons.size()) - 1;
+
     generator->flights = {entry(0, "Four", 101, 0, "spad7", 0, 4),
                           entry(1, "Five", 101, 1, "spad7", 0, 5),
                           entry(32, "Own skin", 501, 3, "fokkerdr1", 0, 0, 0, 0),
                           entry(33, "Squadron skin", 501, 3, "FokkerDr1", 0, 0, 0, 0),
                           entry(34, "Stale ace", 501, 3, "fokkerdr1", 0, 0, 0, 77),
-                          entry(35, "Stale squadron", 501, 99, "fokkerdr1")};
+                          entry(35, "Stale squadron", 501, 99, "fokkerdr1"),
+                          entry(36, "Odd skin", 501, oddSquadron, "fokkerdr1")};
     generator->writePlanes(1);
     EXPECT_EQ(block(0)[3], "  Name = \"Four\";");
     EXPECT_EQ(block(1)[3], "  Name = \"Five/5\";");
@@ -829,6 +834,7 @@ TEST_F(PlaneBlocksTest, KillsSuffixAndSkins)
         << "the ace's lines name the type in lower case only; the squadron's skin is found in any case";
     EXPECT_EQ(block(4)[16], "  Skin = \"fokkerdr1\\501011_fokkerdr1\";");
     EXPECT_EQ(block(5)[16], "  Skin = \"\";");
+    EXPECT_EQ(block(6)[16], "  Skin = \"fokkerdr1\\Jasta99Red\";") << "no quote or control character gets through";
 }
 
 TEST_F(PlaneBlocksTest, AiLevelsAreRaisedTogetherUntilOneIsStrong)
