@@ -161,6 +161,31 @@ void BM_CopyTemplatePlainly(benchmark::State& state)
 }
 BENCHMARK(BM_CopyTemplatePlainly)->Unit(benchmark::kMicrosecond);
 
+// The same copy made as safe as the mission file's write: a temporary file,
+// flushed to the disk, renamed over the target. Puts the figure above in
+// proportion: most of the difference is the disk, not the generator.
+void BM_CopyTemplateSafely(benchmark::State& state)
+{
+    Career& c = career();
+    const std::string from = templatePath();
+    const std::string to = c.folder + "/rof/data/Missions/Copy.Mission";
+    const std::string temporary = to + ".tmp";
+    std::vector<char> buffer(1 << 16);
+    for (auto _ : state) {
+        FILE* in = std::fopen(from.c_str(), "rb");
+        FILE* out = std::fopen(temporary.c_str(), "wb");
+        std::size_t n;
+        while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0)
+            std::fwrite(buffer.data(), 1, n, out);
+        std::fclose(in);
+        std::fflush(out);
+        fsync(fileno(out));
+        std::fclose(out);
+        std::rename(temporary.c_str(), to.c_str());
+    }
+}
+BENCHMARK(BM_CopyTemplateSafely)->Unit(benchmark::kMicrosecond);
+
 void BM_ChooseWarFlight(benchmark::State& state)
 {
     Career& c = career();
