@@ -1,12 +1,23 @@
 #include "career/CombatReport.h"
 
+#include <algorithm>
+#include <array>
+#include <climits>
 #include <cstddef>
+#include <cstring>
 #include <iostream>
+#include <limits>
+#include <stdexcept>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
 #include "foundation/Log.h"
+#include "platform/File.h"
 
 CombatReport* CombatReport::instance = nullptr;
 zel::Directory CombatReport::logFolderBefore;
@@ -16,80 +27,154 @@ namespace {
 
 const char* const tag = "CombatReport";
 
-std::string trimmed(const std::string& text, char c)
+enum ByteKind : unsigned char { ordinary, blank, colon, quote, paren };
+
+// The log's bytes keep this many readable bytes after the last line, so the
+// scanners below may load whole blocks past a line's end and drop the excess.
+const std::size_t scanSlack = 16;
+
+constexpr std::array<unsigned char, 256> makeByteKinds()
 {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && text[begin] == c)
-        ++begin;
-    while (end > begin && text[end - 1] == c)
-        --end;
-    return text.substr(begin, end - begin);
+    std::array<unsigned char, 256> kinds{};
+    kinds[' '] = blank;
+    kinds['\t'] = blank;
+    kinds[':'] = colon;
+    kinds['\''] = quote;
+    kinds['"'] = quote;
+    kinds['('] = paren;
+    return kinds;
 }
 
-std::string lowered(std::string text)
+constexpr std::array<unsigned char, 256> byteKinds = makeByteKinds();
+
+unsigned char kindOf(char c)
 {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    return byteKinds[static_cast<unsigned char>(c)];
+}
+
+#if defined(__SSE2__)
+// Bit i set when byte i of the 16 from p is one of the bytes searched for;
+// only the first count bits are kept.
+int blockMask(__m128i hits, std::size_t count)
+{
+    const int mask = _mm_movemask_epi8(hits);
+    return count >= 16 ? mask : mask & ((1 << count) - 1);
+}
+#endif
+
+// Index of the first CR, LF or zero byte in [at, end); end when none. Bytes up
+// to readable may be loaded.
+std::size_t findLineByte(const char* bytes, std::size_t at, std::size_t end, std::size_t readable)
+{
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    while (at < end && readable - at >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        const __m128i hits =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)), _mm_cmpeq_epi8(block, zero));
+        const int mask = blockMask(hits, end - at);
+        if (mask != 0)
+            return at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        at += 16;
     }
+#else
+    (void)readable;
+#endif
+    for (; at < end; ++at) {
+        const char c = bytes[at];
+        if (c == '\0' || c == '\r' || c == '\n')
+            return at;
+    }
+    return end;
+}
+
+// Index of the first blank, tab, colon, quote or "(" in [at, end); end when
+// none. Bytes up to readable may be loaded.
+std::size_t findSpecial(const char* bytes, std::size_t at, std::size_t end, std::size_t readable)
+{
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i colonByte = _mm_set1_epi8(':');
+    const __m128i single = _mm_set1_epi8('\'');
+    const __m128i twin = _mm_set1_epi8('"');
+    const __m128i open = _mm_set1_epi8('(');
+    while (at < end && readable - at >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, space), _mm_cmpeq_epi8(block, tab)),
+                         _mm_or_si128(_mm_cmpeq_epi8(block, colonByte), _mm_cmpeq_epi8(block, open))),
+            _mm_or_si128(_mm_cmpeq_epi8(block, single), _mm_cmpeq_epi8(block, twin)));
+        const int mask = blockMask(hits, end - at);
+        if (mask != 0)
+            return at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        at += 16;
+    }
+#else
+    (void)readable;
+#endif
+    for (; at < end; ++at) {
+        if (kindOf(bytes[at]) != ordinary)
+            return at;
+    }
+    return end;
+}
+
+std::string_view trimmed(std::string_view text, char c)
+{
+    while (!text.empty() && text.front() == c)
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == c)
+        text.remove_suffix(1);
     return text;
 }
 
-// The words of a line as zel::String::getToken delivers them one by one
-// (blanks and tabs separate, quotes group and are dropped), in one pass: a log
-// line can be long, and asking token by token would rescan it each time.
-// A word without ":" is glued to the word before it. Fills words from the
-// front and returns their count, so the strings are reused from line to line.
-std::size_t collectWords(const std::string& line, std::vector<std::string>& words)
+bool isCSpace(char c)
 {
-    std::size_t count = 0;
-    std::string token;
-    auto finishToken = [&]() {
-        if (token.empty())
-            return;
-        if (token.find(':') != std::string::npos) {
-            if (count == words.size())
-                words.emplace_back();
-            words[count++].assign(token);
-        } else if (count > 0) {
-            words[count - 1] += ' ';
-            words[count - 1] += token;
-        }
-        token.clear();
-    };
-    char quote = '\0';
-    for (char c : line) {
-        const bool blank = c == ' ' || c == '\t';
-        if (quote != '\0' && c == quote) {
-            quote = '\0';
-        } else if (quote == '\0' && (c == '\'' || c == '"')) {
-            quote = c;
-        } else if (blank && quote != '\0') {
-            if (!token.empty())
-                token.push_back(c);
-        } else if (blank) {
-            finishToken();
-        } else {
-            token.push_back(c);
-        }
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// zel::String::toInt on a slice of the parsed texts: the leading decimal
+// number, saturated at the int limits; a zero byte ends the text as it does
+// for the C string that toInt reads.
+int wholeNumber(std::string_view text)
+{
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n && isCSpace(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
     }
-    finishToken();
-    return count;
+    const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
+    long long value = 0;
+    for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value >= limit)
+            value = limit;
+    }
+    return static_cast<int>(negative ? -value : value);
 }
 
-void addPair(ParsedLogLine& record, const std::string& key, const std::string& value)
+// Room for extra more bytes after the used ones, keeping them; the new
+// storage is left uninitialised, as it is written before it is read.
+char* grow(std::unique_ptr<char[]>& bytes, std::size_t& capacity, std::size_t used, std::size_t extra)
 {
-    record.keys.emplace_back(key);
-    record.values.emplace_back(value);
-    record.valueByKey.insert_or_assign(record.keys.back(), record.values.back());
-}
-
-const zel::String& valueOf(const ParsedLogLine& record, const zel::String& key)
-{
-    static const zel::String none("");
-    const auto found = record.valueByKey.find(key);
-    return found == record.valueByKey.end() ? none : found->second;
+    if (extra > capacity - used) {
+        if (extra > std::numeric_limits<std::size_t>::max() / 2 - used)
+            throw std::length_error("mission log too large");
+        const std::size_t wanted = std::max(used + extra, 2 * capacity);
+        std::unique_ptr<char[]> larger(new char[wanted]);
+        if (used > 0)
+            std::memcpy(larger.get(), bytes.get(), used);
+        bytes = std::move(larger);
+        capacity = wanted;
+    }
+    return bytes.get() + used;
 }
 
 // Base and suffix of the continuation files: "x[0].txt" continues as
@@ -133,7 +218,14 @@ CombatReport::~CombatReport()
 bool CombatReport::loadLog(zel::String fileName)
 {
     log.clear();
-    if (!log.loadFile(fileName))
+    lines.clear();
+    logSize = 0;
+    // The base file goes through EntireFile, which keeps its name for the
+    // booking and says what it read.
+    const bool baseRead = log.loadFile(fileName);
+    for (int i = 0; i < log.getLineCount(); ++i)
+        addLine(log.getLine(i).getText());
+    if (!baseRead)
         return false;
 
     std::string base;
@@ -145,47 +237,289 @@ bool CombatReport::loadLog(zel::String fileName)
     // The first continuation that cannot be read ends the log, even when
     // later numbers exist.
     for (int n = 1;; ++n) {
-        if (!log.appendFile(zel::String(base) + "[" + n + "]" + suffix))
+        if (!appendLogFile(zel::String(base) + "[" + n + "]" + suffix))
             break;
     }
-    zel::Log::log(tag, zel::String("Total Lines Read: ") + log.getLineCount(), 4);
+    zel::Log::log(tag, zel::String("Total Lines Read: ") + static_cast<int>(lines.size()), 4);
     return analyse();
+}
+
+// Reads a continuation file as EntireFile::appendFile would, with its log
+// line, but in one read into the log's bytes instead of a string per line.
+bool CombatReport::appendLogFile(const zel::String& name)
+{
+    zel::Log::log("EntireFile", zel::String("appendFile ") + name, 4);
+    zel::File file(name, 0);
+    if (file.hasError())
+        return false;
+    const int size = file.getSize();
+    if (size <= 0)
+        return false;
+    const std::size_t start = logSize;
+    char* bytes = growLogBytes(static_cast<std::size_t>(size));
+    if (file.read(bytes, static_cast<unsigned>(size))) {
+        // Shorter than at opening: the line reader takes what is there and
+        // keeps the error, as for the base file.
+        file.seek(0, 0);
+        while (file.hasNextLine())
+            addLine(file.readLine().getText());
+        return false;
+    }
+    logSize += static_cast<std::size_t>(size);
+    addLines(start);
+    file.close();
+    return !file.hasError();
+}
+
+char* CombatReport::growLogBytes(std::size_t extra)
+{
+    return grow(logBytes, logCapacity, logSize, extra + scanSlack);
+}
+
+void CombatReport::addLine(std::string_view text)
+{
+    char* to = growLogBytes(text.size());
+    if (!text.empty())
+        std::memcpy(to, text.data(), text.size());
+    lines.push_back({logSize, text.size()});
+    logSize += text.size();
+}
+
+// The lines of the bytes from the offset on, cut as zel::File's line reader
+// cuts them: CR, LF or any run of them ends a line, empty lines are skipped,
+// zero bytes at a line's start are dropped and one inside a line ends its text.
+void CombatReport::addLines(std::size_t from)
+{
+    const char* const bytes = logBytes.get();
+    std::size_t at = from;
+    const std::size_t end = logSize;
+    while (at < end) {
+        if (bytes[at] == '\r' || bytes[at] == '\n') {
+            ++at;
+            continue;
+        }
+        while (at < end && bytes[at] == '\0')
+            ++at;
+        const std::size_t begin = at;
+        at = findLineByte(bytes, at, end, logCapacity);
+        const std::size_t textEnd = at;
+        while (at < end && bytes[at] != '\r' && bytes[at] != '\n')
+            ++at;
+        if (textEnd > begin)
+            lines.push_back({begin, textEnd - begin});
+    }
+}
+
+std::string_view CombatReport::lineText(std::size_t index) const
+{
+    return std::string_view(logBytes.get() + lines[index].offset, lines[index].length);
+}
+
+const EntireFile& CombatReport::getLog() const
+{
+    for (std::size_t i = static_cast<std::size_t>(log.getLineCount()); i < lines.size(); ++i)
+        log.insertLine(static_cast<int>(i), zel::String(lineText(i)));
+    return log;
 }
 
 void CombatReport::tokenizeLine(const zel::String& line)
 {
-    std::vector<std::string>& words = wordBuffer;
-    const std::size_t count = collectWords(line.getText(), words);
-    ParsedLogLine record;
-    // At most one extra "pos" pair per word.
-    record.keys.reserve(2 * count);
-    record.values.reserve(2 * count);
-    for (std::size_t w = 0; w < count; ++w) {
-        const std::string& word = words[w];
-        const std::size_t colon = word.find(':');
-        const std::string key = trimmed(lowered(word.substr(0, colon)), ' ');
-        std::string value = trimmed(word.substr(colon + 1), ' ');
+    splitLine(line.getText(), line.getText().size());
+}
 
-        // Rule of the glued position word: "PID:7 POS(1,2,3)" arrives as the
-        // value "7 POS(1,2,3)"; the position becomes its own pair before it.
-        const std::size_t paren = value.find('(');
-        if (paren != std::string::npos && paren + 1 < value.size()) {
-            std::string position = value.substr(paren + 1);
-            value = trimmed(trimmed(trimmed(value.substr(0, paren), ' '), ')'), ' ');
-            if (value.size() > 3 && value.compare(value.size() - 3, 3, "POS") == 0)
-                value.resize(value.size() - 3);
-            position = trimmed(trimmed(trimmed(position, ')'), ' '), ')');
-            value = trimmed(value, ' ');
-            addPair(record, "pos", position);
+// The words of a line as zel::String::getToken delivers them (blanks and tabs
+// separate, quotes group and are dropped); a word without ":" is glued to the
+// word before it with one blank. Without quotes a word is a stretch of the
+// line itself, unless blanks other than a single one glued it. Bytes of the
+// line's storage up to readable may be loaded by the scanner.
+void CombatReport::splitLine(std::string_view line, std::size_t readable)
+{
+    const std::size_t firstPair = pairTexts.pairCount();
+    const std::size_t textStart = pairTexts.textSize;
+    // A word's key and value take at most its bytes, and each word may add a
+    // "pos" key.
+    grow(pairTexts.text, pairTexts.textCapacity, pairTexts.textSize, line.size() + 3 * (line.size() / 2 + 1));
+
+    const char* const s = line.data();
+    const std::size_t n = line.size();
+    std::size_t i = 0;
+    bool haveWord = false;
+    bool wordInScratch = false;
+    bool wordHasBlank = false;
+    bool wordHasParen = false;
+    std::size_t wordStart = 0;
+    std::size_t wordEnd = 0;
+    std::size_t wordColon = 0;
+    const auto finishWord = [&]() {
+        addWord(wordInScratch ? std::string_view(wordScratch) : line.substr(wordStart, wordEnd - wordStart), wordColon,
+                wordHasBlank, wordHasParen);
+    };
+    while (true) {
+        while (i < n && kindOf(s[i]) == blank)
+            ++i;
+        if (i == n)
+            break;
+        const std::size_t tokenStart = i;
+        std::size_t colonAt = std::string_view::npos;
+        bool tokenHasParen = false;
+        while (true) {
+            i = findSpecial(s, i, n, readable);
+            if (i == n)
+                break;
+            const unsigned char kind = kindOf(s[i]);
+            if (kind == blank)
+                break;
+            if (kind == quote) {
+                pairTexts.textSize = textStart;
+                pairTexts.bounds.resize(2 * firstPair + 1);
+                splitQuotedLine(line);
+                return;
+            }
+            if (kind == colon && colonAt == std::string_view::npos)
+                colonAt = i;
+            // Only a "(" in the value counts for the position rule.
+            if (kind == paren && colonAt != std::string_view::npos)
+                tokenHasParen = true;
+            ++i;
         }
-        addPair(record, key, value);
+        if (colonAt != std::string_view::npos) {
+            if (haveWord)
+                finishWord();
+            haveWord = true;
+            wordInScratch = false;
+            wordHasBlank = false;
+            wordHasParen = tokenHasParen;
+            wordStart = tokenStart;
+            wordEnd = i;
+            wordColon = colonAt - tokenStart;
+        } else if (haveWord) {
+            // Before any ":" of its own, so every "(" of a glued token is in the value.
+            wordHasParen = wordHasParen || std::memchr(s + tokenStart, '(', i - tokenStart) != nullptr;
+            wordHasBlank = true;
+            if (!wordInScratch && tokenStart == wordEnd + 1 && s[wordEnd] == ' ') {
+                wordEnd = i;
+            } else {
+                if (!wordInScratch)
+                    wordScratch.assign(s + wordStart, wordEnd - wordStart);
+                wordInScratch = true;
+                wordScratch += ' ';
+                wordScratch.append(s + tokenStart, i - tokenStart);
+            }
+        }
     }
-    parsedLines.push_back(std::move(record));
+    if (haveWord)
+        finishWord();
+
+    if (pairTexts.pairCount() > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("mission log has too many pairs");
+    parsedLines.emplace_back(&pairTexts, static_cast<std::uint32_t>(firstPair),
+                             static_cast<std::uint32_t>(pairTexts.pairCount() - firstPair));
+}
+
+void CombatReport::splitQuotedLine(std::string_view line)
+{
+    const std::size_t firstPair = pairTexts.pairCount();
+    std::vector<std::string>& words = wordBuffer;
+    std::size_t count = 0;
+    std::string token;
+    auto finishToken = [&]() {
+        if (token.empty())
+            return;
+        if (token.find(':') != std::string::npos) {
+            if (count == words.size())
+                words.emplace_back();
+            words[count++].assign(token);
+        } else if (count > 0) {
+            words[count - 1] += ' ';
+            words[count - 1] += token;
+        }
+        token.clear();
+    };
+    char open = '\0';
+    for (char c : line) {
+        const bool isBlank = c == ' ' || c == '\t';
+        if (open != '\0' && c == open) {
+            open = '\0';
+        } else if (open == '\0' && (c == '\'' || c == '"')) {
+            open = c;
+        } else if (isBlank && open != '\0') {
+            if (!token.empty())
+                token.push_back(c);
+        } else if (isBlank) {
+            finishToken();
+        } else {
+            token.push_back(c);
+        }
+    }
+    finishToken();
+    for (std::size_t w = 0; w < count; ++w)
+        addWord(words[w], words[w].find(':'), true, true);
+
+    if (pairTexts.pairCount() > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("mission log has too many pairs");
+    parsedLines.emplace_back(&pairTexts, static_cast<std::uint32_t>(firstPair),
+                             static_cast<std::uint32_t>(pairTexts.pairCount() - firstPair));
+}
+
+// A word without blanks needs no trimming, and one without "(" in its value
+// no position rule; the answers are the same, found sooner.
+void CombatReport::addWord(std::string_view word, std::size_t colonAt, bool hasBlank, bool hasParen)
+{
+    std::string_view key = word.substr(0, colonAt);
+    std::string_view value = word.substr(colonAt + 1);
+    if (hasBlank) {
+        key = trimmed(key, ' ');
+        value = trimmed(value, ' ');
+    }
+
+    // Rule of the glued position word: "PID:7 POS(1,2,3)" arrives as the
+    // value "7 POS(1,2,3)"; the position becomes its own pair before it.
+    const std::size_t paren = hasParen ? value.find('(') : std::string_view::npos;
+    if (paren != std::string_view::npos && paren + 1 < value.size()) {
+        std::string_view position = value.substr(paren + 1);
+        value = trimmed(trimmed(trimmed(value.substr(0, paren), ' '), ')'), ' ');
+        if (value.size() > 3 && value.compare(value.size() - 3, 3, "POS") == 0)
+            value.remove_suffix(3);
+        position = trimmed(trimmed(trimmed(position, ')'), ' '), ')');
+        value = trimmed(value, ' ');
+        addPair("pos", position, false);
+    }
+    addPair(key, value, true);
+}
+
+// The room was made for the whole line before its first word.
+void CombatReport::addPair(std::string_view key, std::string_view value, bool lower)
+{
+    char* const text = pairTexts.text.get();
+    std::size_t at = pairTexts.textSize;
+    for (char c : key) {
+        if (lower && c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        text[at++] = c;
+    }
+    pairTexts.bounds.push_back(at);
+    if (!value.empty())
+        std::memcpy(text + at, value.data(), value.size());
+    at += value.size();
+    pairTexts.bounds.push_back(at);
+    pairTexts.textSize = at;
+}
+
+void CombatReport::noteId(int id)
+{
+    const std::uint32_t bit = (static_cast<std::uint32_t>(id) * 0x9E3779B1u) >> 20;
+    idFilter[bit >> 6] |= std::uint64_t(1) << (bit & 63);
+}
+
+bool CombatReport::mayHoldId(int id) const
+{
+    const std::uint32_t bit = (static_cast<std::uint32_t>(id) * 0x9E3779B1u) >> 20;
+    return (idFilter[bit >> 6] >> (bit & 63) & 1) != 0;
 }
 
 int CombatReport::findEntry(int id) const
 {
-    if (id < 0)
+    if (id < 0 || !mayHoldId(id))
         return -1;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (entries[i].objectId == id || entries[i].bodyId == id)
@@ -211,41 +545,55 @@ int CombatReport::findCrewOwner(int id) const
 
 bool CombatReport::analyse()
 {
-    static const zel::String keyAtype("atype");
-    static const zel::String keyPid("pid");
-    static const zel::String keyPlid("plid");
-    static const zel::String keyId("id");
-    static const zel::String keyName("name");
-    static const zel::String keyType("type");
-    static const zel::String keyCountry("country");
-    static const zel::String keyAid("aid");
-    static const zel::String keyTid("tid");
-    static const zel::String keyDmg("dmg");
-    static const zel::String keyBotid("botid");
-
     parsedLines.clear();
+    pairTexts.clear();
     entries.clear();
     crewOwners.clear();
-    parsedLines.reserve(static_cast<std::size_t>(log.getLineCount()));
-    for (int i = 0; i < log.getLineCount(); ++i)
-        tokenizeLine(log.getLine(i));
+    idFilter.fill(0);
+    parsedLines.reserve(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        splitLine(lineText(i), logCapacity - lines[i].offset);
 
+    const char* const text = pairTexts.text.get();
+    const std::size_t* const bounds = pairTexts.bounds.data();
     for (const ParsedLogLine& line : parsedLines) {
-        const zel::String& atype = valueOf(line, keyAtype);
+        const std::size_t first = line.keys.firstPair();
+        const std::size_t last = first + line.keys.size();
+        // The later of two pairs with one key stands, as in the record's map.
+        const auto find = [&](std::string_view key, std::string_view& value) {
+            for (std::size_t p = last; p-- > first;) {
+                const std::size_t keyStart = bounds[2 * p];
+                const std::size_t valueStart = bounds[2 * p + 1];
+                if (valueStart - keyStart == key.size() && std::memcmp(text + keyStart, key.data(), key.size()) == 0) {
+                    value = std::string_view(text + valueStart, bounds[2 * p + 2] - valueStart);
+                    return true;
+                }
+            }
+            return false;
+        };
+        const auto valueOf = [&](std::string_view key) {
+            std::string_view value;
+            find(key, value);
+            return value;
+        };
+        const auto numberOf = [&](std::string_view key) { return wholeNumber(valueOf(key)); };
+
+        const std::string_view atype = valueOf("atype");
         if (atype == "12") {
-            const int pid = valueOf(line, keyPid).toInt();
-            const int id = valueOf(line, keyId).toInt();
+            const int pid = numberOf("pid");
+            const int id = numberOf("id");
             if (pid < 0) {
                 bool known = false;
                 for (const CombatReportEntry& entry : entries)
                     known = known || entry.objectId == id;
                 if (!known) {
                     CombatReportEntry entry;
-                    entry.name = valueOf(line, keyName);
-                    entry.type = valueOf(line, keyType);
-                    entry.country = valueOf(line, keyCountry).toInt();
+                    entry.name = zel::String(valueOf("name"));
+                    entry.type = zel::String(valueOf("type"));
+                    entry.country = numberOf("country");
                     entry.objectId = id;
                     entries.push_back(entry);
+                    noteId(id);
                 }
                 continue;
             }
@@ -253,6 +601,7 @@ bool CombatReport::analyse()
             for (std::size_t i = 0; i < entries.size(); ++i) {
                 if (entries[i].objectId == pid) {
                     entries[i].bodyId = id;
+                    noteId(id);
                     if (owner < 0)
                         owner = static_cast<int>(i);
                 }
@@ -266,9 +615,9 @@ bool CombatReport::analyse()
             if (owner >= 0)
                 crewOwners[id] = owner;
         } else if (atype == "3") {
-            const int targetId = valueOf(line, keyTid).toInt();
+            const int targetId = numberOf("tid");
             const int t = findEntry(targetId);
-            const int a = findEntry(valueOf(line, keyAid).toInt());
+            const int a = findEntry(numberOf("aid"));
             if (t < 0)
                 continue;
             CombatReportEntry& target = entries[static_cast<std::size_t>(t)];
@@ -288,13 +637,13 @@ bool CombatReport::analyse()
             if (isPilotId(targetId))
                 target.pilotKilled += 1;
         } else if (atype == "2" || atype == "1") {
-            const int a = findEntry(valueOf(line, keyAid).toInt());
-            const int targetId = valueOf(line, keyTid).toInt();
+            const int a = findEntry(numberOf("aid"));
+            const int targetId = numberOf("tid");
             const int t = findEntry(targetId);
             if (t < 0)
                 continue;
             if (atype == "2") {
-                const float damage = valueOf(line, keyDmg).toFloat();
+                const float damage = zel::String(valueOf("dmg")).toFloat();
                 if (isPilotId(targetId))
                     entries[static_cast<std::size_t>(t)].injury += damage;
                 else
@@ -305,18 +654,18 @@ bool CombatReport::analyse()
                 entries[static_cast<std::size_t>(t)].damagedBy.push_back(a);
             }
         } else if (atype == "5" || atype == "6") {
-            const int e = findEntry(valueOf(line, keyPid).toInt());
+            const int e = findEntry(numberOf("pid"));
             if (e >= 0)
                 entries[static_cast<std::size_t>(e)].flightState = atype == "5" ? 2 : 1;
         } else if (atype == "10") {
             // The simulator names the player's plane in "PLID" and its crew in
             // "PID"; the plane is the sure way, the crew may have been replaced.
             int e = -1;
-            const auto plid = line.valueByKey.find(keyPlid);
-            if (plid != line.valueByKey.end())
-                e = findEntry(plid->second.toInt());
+            std::string_view plid;
+            if (find("plid", plid))
+                e = findEntry(wholeNumber(plid));
             if (e < 0) {
-                const int pid = valueOf(line, keyPid).toInt();
+                const int pid = numberOf("pid");
                 e = findEntry(pid);
                 if (e < 0)
                     e = findCrewOwner(pid);
@@ -324,7 +673,7 @@ bool CombatReport::analyse()
             if (e >= 0)
                 entries[static_cast<std::size_t>(e)].humanPlayer = 1;
         } else if (atype == "16") {
-            const int botId = valueOf(line, keyBotid).toInt();
+            const int botId = numberOf("botid");
             int e = findEntry(botId);
             if (e < 0)
                 e = findCrewOwner(botId);
@@ -486,9 +835,13 @@ void CombatReport::clear()
 {
     wordBuffer.clear();
     log.clear();
+    lines.clear();
+    logSize = 0;
     entries.clear();
     parsedLines.clear();
+    pairTexts.clear();
     crewOwners.clear();
+    idFilter.fill(0);
 }
 
 zel::String CombatReport::nameBeforeSlash(const zel::String& text)

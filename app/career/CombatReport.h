@@ -1,8 +1,13 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "career/CombatReportEntry.h"
@@ -59,19 +64,49 @@ public:
     // Read by the combat report screen; refer to each other by position.
     const std::vector<CombatReportEntry>& getEntries() const { return entries; }
     const std::vector<ParsedLogLine>& getParsedLines() const { return parsedLines; }
-    const EntireFile& getLog() const { return log; }
+    const EntireFile& getLog() const;
 
 private:
+    struct LineSpan {
+        std::size_t offset;
+        std::size_t length;
+    };
+
+    bool appendLogFile(const zel::String& name);
+    char* growLogBytes(std::size_t extra);
+    void addLine(std::string_view text);
+    void addLines(std::size_t from);
+    std::string_view lineText(std::size_t index) const;
+    void splitLine(std::string_view line, std::size_t readable);
+    void splitQuotedLine(std::string_view line);
+    void addWord(std::string_view word, std::size_t colonAt, bool hasBlank, bool hasParen);
+    void addPair(std::string_view key, std::string_view value, bool lower);
     void dumpEntries() const;
     int mapToCareerPilots();
     int findCrewOwner(int id) const;
+    void noteId(int id);
+    bool mayHoldId(int id) const;
 
-    EntireFile log;
+    // Holds the base file as read, with its name; the lines of the
+    // continuation files join it only when someone asks for the log.
+    mutable EntireFile log;
+    // Every line of the log, base file first, as spans of logBytes (the raw
+    // bytes of the files, line ends included).
+    std::unique_ptr<char[]> logBytes;
+    std::size_t logSize = 0;
+    std::size_t logCapacity = 0;
+    std::vector<LineSpan> lines;
+    ParsedLogLine::Texts pairTexts;
     std::vector<ParsedLogLine> parsedLines;
     std::vector<CombatReportEntry> entries;
     // Every child object seen (crew, turrets, gunners) to the entry of its plane.
     std::map<int, int> crewOwners;
+    // One bit per hash of every plane and crew id the entries held since the
+    // analysis began: most events name ground objects and bullets, which a
+    // clear bit answers without walking the entries.
+    std::array<std::uint64_t, 64> idFilter{};
     std::set<zel::String> bookedLogs;
-    // The words of the line being split, kept between lines to save allocations.
+    // The words of a line with quotes, kept between lines to save allocations.
     std::vector<std::string> wordBuffer;
+    std::string wordScratch;
 };
