@@ -1,5 +1,7 @@
 #pragma once
 
+// As the screen reader needs them, whichever of the two is included first.
+#define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 
 #include <algorithm>

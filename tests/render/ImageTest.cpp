@@ -16,12 +16,18 @@
 
 #include "foundation/Log.h"
 #include "level/CollisionInfo.h"
+#include "platform/File.h"
+#include "platform/Platform.h"
+#include "platform/Window.h"
+#include "platform/XvfbFixture.h"
 #include "render/Bitmap.h"
 #include "render/Canvas.h"
 #include "render/DrawTestSupport.h"
+#include "render/FormatANY.h"
 #include "render/Raster.h"
 #include "render/ReaderTestSupport.h"
 #include "render/Rect.h"
+#include "render/ScreenReader.h"
 #include "render/StatesCache.h"
 
 namespace {
@@ -904,6 +910,161 @@ TEST_F(ImageCollisionTest, OutlineOfAMissingFrameIsEmpty)
     EXPECT_TRUE(image.createOutlinePolygon(-1, 0, 0, false, 0, 0).empty());
     const std::vector<std::string> log = rendertest::logLines(testing::internal::GetCapturedStderr());
     EXPECT_EQ(log, (std::vector<std::string>(2, " w [Image] createOutlinePolygon for non-existing frame")));
+}
+
+// Real draws under Xvfb, through the real OpenGL table. The texture is made
+// here from the picture the generic reader decodes, as the bitmap will upload
+// it: rows bottom-up at the end of the power-of-two buffer.
+class ImageScreenTest : public platformtest::XvfbTest {
+protected:
+    using Pixel = rendertest::ScreenReader::Pixel;
+
+    void SetUp() override
+    {
+        XvfbTest::SetUp();
+        zel::Canvas::install();
+        zel::BitmapAccess::install(&drawtest::fakeAccess());
+        zel::StatesCache::resetAll();
+        fakeBitmaps.clear();
+    }
+    void TearDown() override
+    {
+        if (texture != 0)
+            glDeleteTextures(1, &texture);
+        bitmap.reset();
+        zel::BitmapAccess::install(nullptr);
+        fakeBitmaps.clear();
+        zel::StatesCache::resetAll();
+        zel::Platform::destroy();
+    }
+
+    // Quadrants of 16 x 16: red, green over blue, white.
+    static rendertest::Bytes quadrants()
+    {
+        rendertest::Bytes pixels;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const bool right = x >= 16;
+                const bool lower = y >= 16;
+                const unsigned char r = (!right && !lower) || (right && lower) ? 255 : 0;
+                const unsigned char g = (right && !lower) || (right && lower) ? 255 : 0;
+                const unsigned char b = (!right && lower) || (right && lower) ? 255 : 0;
+                pixels.insert(pixels.end(), {r, g, b, 255});
+            }
+        return pixels;
+    }
+
+    // Writes the PNG, opens it as a bitmap and uploads its texture.
+    void loadPicture(const rendertest::Bytes& pixels, int width, int height)
+    {
+        const std::string path = folder / "picture.png";
+        rendertest::writeFile(path, rendertest::pngFile(width, height, 4, pixels));
+        bitmap.reset(new zel::Bitmap(zel::String(path), 1));
+        zel::File file(zel::String(path), 0);
+        zel::FormatANY reader(&file, true, false);
+        ASSERT_FALSE(reader.hasError());
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, reader.getTextureWidth(), reader.getTextureHeight(), 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, reader.getPixels());
+        ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        fakeBitmaps[bitmap.get()] = {texture, texture, {}, nullptr};
+    }
+
+    void startFrame(zel::Window& window)
+    {
+        ASSERT_TRUE(window.hasVideoMode());
+        zel::Canvas* canvas = window.getCanvas();
+        ASSERT_NE(canvas, nullptr);
+        canvas->set2DMode(true);
+        glClearColor(0, 0, 0, 1);
+        canvas->clear();
+    }
+
+    rendertest::TempFolder folder;
+    std::unique_ptr<zel::Bitmap> bitmap;
+    GLuint texture = 0;
+};
+
+TEST_F(ImageScreenTest, AxisAlignedQuadsShowEveryTexelInPlace)
+{
+    zel::Window window(1024, 768, 32, false);
+    startFrame(window);
+    const rendertest::Bytes pixels = rendertest::patternPixels(32, 16, 4);
+    std::vector<unsigned char> opaquePixels(pixels.begin(), pixels.end());
+    for (std::size_t i = 3; i < opaquePixels.size(); i += 4)
+        opaquePixels[i] = 255;
+    loadPicture(rendertest::Bytes(opaquePixels.begin(), opaquePixels.end()), 32, 16);
+
+    // Insets of -1 cancel the one-texel inset, so each texel covers one pixel.
+    zel::Image plain(bitmap.get());
+    plain.setFlags(0x2);
+    plain.setTextureInsets(-1, -1, -1, -1);
+    plain.setPosition(100, 100);
+    plain.render();
+    zel::Image mirrored(bitmap.get(), 32, 0, -32, 16);
+    mirrored.setFlags(0x2);
+    mirrored.setTextureInsets(1, -1, 1, -1);
+    mirrored.setPosition(200, 100);
+    mirrored.render();
+    zel::Rect rect(300, 100, 10, 5, 0xFF204080u);
+    rect.render();
+
+    const rendertest::ScreenReader screen(1024, 768);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const Pixel expected{x, y, x + y};
+            ASSERT_EQ(screen.at(100 + x, 100 + y), expected) << x << "," << y;
+            ASSERT_EQ(screen.at(200 + 31 - x, 100 + y), expected) << "mirrored " << x << "," << y;
+        }
+    EXPECT_EQ(screen.at(99, 100), (Pixel{0, 0, 0}));
+    EXPECT_EQ(screen.at(132, 115), (Pixel{0, 0, 0}));
+    EXPECT_EQ(screen.at(100, 116), (Pixel{0, 0, 0}));
+    EXPECT_EQ(screen.at(300, 100), (Pixel{0x20, 0x40, 0x80}));
+    EXPECT_EQ(screen.at(309, 104), (Pixel{0x20, 0x40, 0x80}));
+    EXPECT_EQ(screen.at(310, 104), (Pixel{0, 0, 0}));
+    EXPECT_EQ(screen.at(309, 105), (Pixel{0, 0, 0}));
+    window.swapBuffers();
+}
+
+TEST_F(ImageScreenTest, RotatedScaledTintedImageLandsAroundItsHandles)
+{
+    zel::Window window(1024, 768, 32, false);
+    startFrame(window);
+    loadPicture(quadrants(), 32, 32);
+
+    zel::Image image(bitmap.get());
+    image.setFlags(0x2 | 0x4 | 0x8 | 0x40);
+    image.setHandle(1 | 2 | 4, 16, 16);
+    image.setPosition(200, 200);
+    image.setRotation(90);
+    image.setScale(2, 2);
+    image.setColorARGB(0xFFFF8040u, 0);
+    image.render();
+
+    // On screen: position + R(90) * 2 * (local - 16), R(90) taking (x, y) to (-y, x).
+    struct Sample {
+        int localX, localY;
+        Pixel colour;
+    };
+    const std::vector<Sample> samples = {
+        {8, 8, {255, 0, 0}}, {24, 8, {0, 128, 0}}, {8, 24, {0, 0, 64}}, {24, 24, {255, 128, 64}},
+        {4, 12, {255, 0, 0}}, {28, 20, {255, 128, 64}},
+    };
+    const rendertest::ScreenReader screen(1024, 768);
+    for (const Sample& s : samples) {
+        const int x = 200 - 2 * (s.localY - 16);
+        const int y = 200 + 2 * (s.localX - 16);
+        const Pixel seen = screen.at(x, y);
+        EXPECT_NEAR(seen.r, s.colour.r, 3) << s.localX << "," << s.localY;
+        EXPECT_NEAR(seen.g, s.colour.g, 3) << s.localX << "," << s.localY;
+        EXPECT_NEAR(seen.b, s.colour.b, 3) << s.localX << "," << s.localY;
+    }
+    // The square spans 168..232 on both axes; a little beyond is background.
+    for (const auto& [x, y] : {std::pair{165, 200}, std::pair{235, 200}, std::pair{200, 165}, std::pair{200, 235}})
+        EXPECT_EQ(screen.at(x, y), (Pixel{0, 0, 0})) << x << "," << y;
+    window.swapBuffers();
 }
 
 } // namespace
