@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iostream>
 #include <string>
 #include <string_view>
 
+#include "career/Aircraft.h"
+#include "career/MissionGenerator.h"
+#include "career/MissionSimulator.h"
+#include "career/SquadronSimulator.h"
 #include "foundation/Log.h"
 #include "platform/AtomicFile.h"
 #include "platform/Directory.h"
@@ -938,4 +943,269 @@ bool Database::pilotHasAircraft(int historicalPilot, const zel::String& type) co
     if (historicalPilot < 0 || static_cast<std::size_t>(historicalPilot) >= historicalPilots.size())
         return false;
     return linesHaveAircraft(historicalPilots[historicalPilot].eventLines, eventLines, type);
+}
+
+// ---- the war and new careers -----------------------------------------------
+
+namespace {
+
+// Diagnostic lines that go to the console whatever the log levels say.
+void say(const zel::String& line)
+{
+    std::cerr << line.getText() << std::endl;
+}
+
+template <std::size_t N>
+zel::String fieldText(const char (&field)[N])
+{
+    return zel::String(std::string(field, strnlen(field, N)));
+}
+
+bool isBefore(int yearA, int monthA, int dayA, int yearB, int monthB, int dayB)
+{
+    if (yearA != yearB)
+        return yearA < yearB;
+    if (monthA != monthB)
+        return monthA < monthB;
+    return dayA < dayB;
+}
+
+// Past this many tries the player's squadron is the first of the service's
+// country: the draw can only keep failing on a career that has too few.
+constexpr int maxPlayerSquadronTries = 100000;
+
+} // namespace
+
+void Database::updateActiveSquadrons(int activeYear, int activeMonth, int activeDay)
+{
+    const std::string today = careerDateText(activeYear, activeMonth, activeDay).getText();
+    int british = 0;
+    int french = 0;
+    int american = 0;
+    int german = 0;
+    auto counter = [&](std::uint16_t country) -> int* {
+        switch (country) {
+        case 101: return &french;
+        case 102: return &british;
+        case 103: return &american;
+        case 501: return &german;
+        default: return nullptr;
+        }
+    };
+
+    for (SquadronRecord& squadron : squadrons) {
+        const std::string_view start(squadron.startDate, strnlen(squadron.startDate, sizeof squadron.startDate));
+        // Byte order as unsigned values, the shorter text first: char_traits<char> compares so.
+        if (!start.empty() && start.compare(today) <= 0)
+            squadron.active = 1;
+        if (squadron.active == 1)
+            if (int* count = counter(squadron.country))
+                ++*count;
+    }
+
+    if (!squadrons.empty()) {
+        const int n = (activeYear - 1915) * 12 + activeMonth;
+        const int ententeQuota = (5 * n) / 3;
+        const int germanQuota = (10 * n) / 3;
+        // Generated squadrons are counted again while the quota allows, active or not.
+        for (SquadronRecord& squadron : squadrons) {
+            if (squadron.historicalSquadron >= 0)
+                continue;
+            int* count = nullptr;
+            int quota = 0;
+            switch (squadron.country) {
+            case 101: count = &french; quota = ententeQuota; break;
+            case 102: count = &british; quota = ententeQuota; break;
+            case 501: count = &german; quota = germanQuota; break;
+            default: break;
+            }
+            if (count != nullptr && *count < quota) {
+                squadron.active = 1;
+                ++*count;
+            }
+        }
+    }
+
+    if (zel::Log::isLogged("Database", 5))
+        zel::Log::log("Database", zel::String(activeYear) + "-" + activeMonth + " Active squadrons: English=" +
+                                      british + " French=" + french + " American=" + american +
+                                      " German=" + german,
+                      5);
+}
+
+void Database::simulateWarUntil(int targetYear, int targetMonth, int targetDay)
+{
+    MissionGenerator* generator = MissionGenerator::instance;
+    MissionGenerator* made = nullptr;
+    if (generator == nullptr) {
+        made = new MissionGenerator();
+        generator = made;
+    }
+    {
+        MissionSimulator simulator;
+        const int missions = random.getInt(200, 300);
+        for (int i = 0; i < missions; ++i) {
+            generator->chooseFlight(false);
+            simulator.clear();
+            simulator.setupParticipants();
+            simulator.run(1000);
+            simulator.applyResults();
+        }
+    }
+    say("SIMULATED MISSIONS");
+
+    while (isBefore(year, month, day, targetYear, targetMonth, targetDay)) {
+        const int beforeYear = year;
+        const int beforeMonth = month;
+        const int beforeDay = day;
+        SquadronSimulator::simulateSquadrons();
+        // The war steps move the date only from 1915 to 1918; a target past
+        // that would otherwise keep the loop going for ever.
+        if (year == beforeYear && month == beforeMonth && day == beforeDay) {
+            zel::Log::log("Database",
+                          zel::String("The war stands still on ") + careerDateText(year, month, day) +
+                              "; it cannot reach " + careerDateText(targetYear, targetMonth, targetDay),
+                          3);
+            break;
+        }
+    }
+    delete made;
+}
+
+void Database::newCareer(int service)
+{
+    static const std::uint16_t serviceCountries[3] = {101, 102, 501};
+    if (service < 0 || service > 2) {
+        zel::Log::log("Database", zel::String("No new career for service ") + service +
+                                      ": only 0 (French), 1 (British) and 2 (German) exist; the career is kept",
+                      3);
+        return;
+    }
+    const std::uint16_t country = serviceCountries[service];
+
+    loadHistoricalData();
+    pilots.clear();
+    squadrons.clear();
+    year = 1915;
+    month = 12;
+    day = 1;
+    nextInvitationYear = 0;
+    nextInvitationMonth = 0;
+    invitingSquadron = -2;
+    lastInvitingSquadron = -2;
+    SquadronSimulator::progressInvitationDate(random.getInt(1, random.getInt(2, 4)));
+
+    for (std::size_t h = 0; h < historicalSquadrons.size(); ++h) {
+        HistoricalSquadronRecord& historical = historicalSquadrons[h];
+        const zel::String idText = fieldText(historical.idText);
+        const int code = idText.left(3).toInt();
+        const int s = addSquadron(static_cast<std::uint16_t>(code));
+        SquadronRecord& squadron = squadrons[static_cast<std::size_t>(s)];
+        squadron.historicalSquadron = static_cast<std::int16_t>(h);
+        idText.copyTo(squadron.idText, sizeof squadron.idText);
+
+        for (std::int32_t index : historical.eventLines) {
+            if (index < 0 || static_cast<std::size_t>(index) >= eventLines.size())
+                continue;
+            for (const zel::String& word : lineText(eventLines[static_cast<std::size_t>(index)]).split(" ")) {
+                zel::String key;
+                zel::String value;
+                if (!splitWord(word, key, value) || key != "date")
+                    continue;
+                value.copyTo(historical.scratchDate, sizeof historical.scratchDate);
+                if (value.length() <= 3)
+                    continue;
+                const zel::String earliest = fieldText(squadron.startDate);
+                if (earliest.isEmpty() || value.getText() < earliest.getText())
+                    value.copyTo(squadron.startDate, sizeof squadron.startDate);
+            }
+        }
+        if (zel::Log::isLogged("Database", 5))
+            zel::Log::log("Database", zel::String("Earliest date for squadron ") + fieldText(squadron.idText) +
+                                          " is: " + fieldText(squadron.startDate),
+                          5);
+    }
+
+    while (squadrons.size() < 400) {
+        static const std::uint16_t generatedCountries[3] = {101, 102, 501};
+        addSquadron(generatedCountries[squadrons.size() % 3]);
+    }
+
+    // With 398 or more historical squadrons a service's country may have none,
+    // and no try could ever be accepted.
+    bool countryServes = false;
+    for (const SquadronRecord& squadron : squadrons)
+        countryServes = countryServes || squadron.country == country;
+    if (!countryServes) {
+        zel::Log::log("Database", zel::String("No squadron of country ") + static_cast<int>(country) +
+                                      " in the career; one is added for the player",
+                      3);
+        addSquadron(country);
+    }
+
+    const int squadronCount = static_cast<int>(squadrons.size());
+    zel::String type;
+    int attempt = 1;
+    for (;; ++attempt) {
+        const int k = random.getInt(0, squadronCount - 1);
+        const SquadronRecord& squadron = squadrons[static_cast<std::size_t>(k)];
+        playerPilot = squadron.roster[0];
+        const bool countryMatches = squadron.country == country;
+        type = Aircraft::randomTypeForCountry(static_cast<std::int16_t>(squadron.country), year, month, day);
+        const bool named =
+            SquadronSimulator::hasProperName(SquadronSimulator::getSquadronId(squadron.historicalSquadron));
+        const bool flies = squadronHasAircraft(fieldText(squadron.idText), type);
+        if (countryMatches && (named || attempt >= 1250) && (flies || attempt >= 2500))
+            break;
+        if (attempt >= maxPlayerSquadronTries) {
+            for (const SquadronRecord& candidate : squadrons)
+                if (candidate.country == country) {
+                    playerPilot = candidate.roster[0];
+                    break;
+                }
+            zel::Log::log("Database", zel::String("No squadron drawn for the player in ") + attempt +
+                                          " tries; the first of his country is taken",
+                          3);
+            break;
+        }
+    }
+    say(zel::String("Selected aircraft: ") + type);
+    say(zel::String("Counter: ") + attempt);
+
+    updateActiveSquadrons(year, month, day);
+}
+
+int Database::addSquadron(std::uint16_t country)
+{
+    SquadronRecord record{};
+    record.country = country;
+    record.historicalSquadron = -1;
+    for (std::int32_t& slot : record.roster)
+        slot = -1;
+    squadrons.push_back(record);
+    const int s = static_cast<int>(squadrons.size() - 1);
+    const bool known = country == 101 || country == 102 || country == 103 || country == 501;
+
+    for (int i = 0; i < 12; ++i) {
+        if (!known)
+            say(zel::String("UNKNOWN NATION: ") + static_cast<unsigned>(country));
+        PilotRecord pilot{};
+        randomPilotName(country).copyTo(pilot.name, sizeof pilot.name);
+        pilot.skill = static_cast<std::uint8_t>(random.getInt(0, random.getInt(2, 10)));
+        // The pilot that takes the index of the player's pilot starts with no missions.
+        if (static_cast<std::int64_t>(pilots.size()) != playerPilot)
+            pilot.missions = static_cast<std::uint16_t>(
+                random.getInt(0, random.getInt(0, random.getInt(0, random.getInt(5, 75)))));
+        pilot.squadron = s;
+        pilot.alive = 1;
+        pilot.country = country;
+        pilot.historicalPilot = -1;
+        pilots.push_back(pilot);
+        SquadronRecord& squadron = squadrons[static_cast<std::size_t>(s)];
+        squadron.roster[squadron.rosterCount] = static_cast<std::int32_t>(pilots.size() - 1);
+        ++squadron.rosterCount;
+    }
+
+    SquadronSimulator::assignBase(s, static_cast<std::int16_t>(country) <= 499, true);
+    return s;
 }

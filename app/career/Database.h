@@ -45,6 +45,22 @@ public:
     // the line took effect.
     bool applyEventLine(HistoricalPilotRecord& pilot, const std::vector<zel::String>& words, int historicalPilot);
 
+    // Marks the squadrons in the war on that date: historical ones from their
+    // start date, generated ones up to a monthly quota per country. Never clears.
+    void updateActiveSquadrons(int year, int month, int day);
+    // Runs a batch of simulated missions, then steps the war until the career
+    // date is no longer before the target. Stops with a warning when a step
+    // cannot move the date (a target after the war, a career outside it).
+    void simulateWarUntil(int year, int month, int day);
+
+    // A fresh career on 1 December 1915 for service 0 (French), 1 (British) or
+    // 2 (German): historical and generated squadrons, their pilots and bases,
+    // and the player's squadron. Any other service leaves the career as it was.
+    void newCareer(int service);
+    // Appends a squadron of that country with twelve new pilots and a base;
+    // its index.
+    int addSquadron(std::uint16_t country);
+
     bool squadronHasAircraft(const zel::String& squadronId, const zel::String& type) const;
     zel::String getSquadronSkin(const zel::String& squadronId, const zel::String& type) const;
     // An index outside the historical pilots answers like -1.

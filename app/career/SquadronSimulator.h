@@ -1,12 +1,35 @@
 #pragma once
 
+#include "foundation/Random.h"
 #include "foundation/String.h"
 
-// The war around the player between missions. No instances: the rules here
-// are static and draw no random numbers.
+// The war around the player between missions: date steps, simulated missions,
+// base moves and invitations, with the rules of AI level, rating and names
+// that other parts share. No instances: everything is static.
 class SquadronSimulator {
 public:
     virtual ~SquadronSimulator();
+
+    // Seeded from the clock at start; the war steps and the invitations draw
+    // from it and nothing else does. Not saved with the career.
+    static zel::Random random;
+
+    // One step of the war: the date moves on 1 to 28 days (not at all outside
+    // 1915-1918), squadrons join, other squadrons fly simulated missions while a
+    // mission generator exists, some move base, and history advances.
+    static void simulateSquadrons();
+
+    // A new base town, drawn on the database's generator; the player's squadron
+    // obeys the map switches. An index outside the squadrons changes nothing.
+    static void assignBase(int squadron, bool entente, bool chooseMap);
+
+    // Next invitation check months after the career month; none pending.
+    static void progressInvitationDate(int months);
+    // True while an invitation waits for the player's answer; on or after the
+    // check date it may choose one, or move the date on.
+    static bool checkInvitation();
+    // The squadron of the player's country that would invite him, -1 none.
+    static int chooseInvitation();
 
     // 1 to 4: what a pilot's skill, victories and missions are worth to the AI.
     static int aiLevel(int skill, int kills, int missions);
