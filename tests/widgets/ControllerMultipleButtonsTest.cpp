@@ -3,74 +3,29 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/FakeCanvas.h"
-#include "platform/FedEvents.h"
-#include "platform/Mouse.h"
-#include "platform/Window.h"
 #include "render/Bitmap.h"
 #include "render/DrawTestSupport.h"
 #include "render/Image.h"
+#include "widgets/ControllerTestSupport.h"
 
 namespace {
 
 using zel::ControllerMultipleButtons;
 
-// Test images by name: "WxH" gives an image of that size without bitmap;
-// a name registered in texturedImages gets that bitmap. Other names fall
-// through to the controller's default (an empty image and a log line).
-std::map<std::string, zel::Bitmap*> texturedImages;
+using controllertest::texturedImages;
 
-zel::Image* sizedImage(const zel::String& name)
-{
-    const std::string text = name.c_str();
-    int width = 0;
-    int height = 0;
-    if (std::sscanf(text.c_str(), "%dx%d", &width, &height) != 2)
-        return nullptr;
-    const auto found = texturedImages.find(text);
-    return new zel::Image(found == texturedImages.end() ? nullptr : found->second, 0, 0, width, height);
-}
-
-// A 1024 x 768 window (no letterbox, so pointer pixels are screen pixels)
-// whose canvas is a stand-in that keeps the global offset it is given.
-class ControllerMultipleButtonsTest : public platformtest::PlatformTestBase {
+class ControllerMultipleButtonsTest : public controllertest::ScreenTest {
 protected:
-    void SetUp() override
-    {
-        PlatformTestBase::SetUp();
-        zel::WindowCanvas::setFactory(&platformtest::makeFakeCanvas);
-        window = std::make_unique<zel::Window>(1024, 768, 32, false);
-        ASSERT_TRUE(window->hasVideoMode());
-        zel::Controller::setImageSource(&sizedImage);
-        platform->handleEvents(false);
-        zel::Mouse::resetButtons();
-    }
     void TearDown() override
     {
         controller.reset();
-        zel::Controller::setImageSource(nullptr);
-        window.reset();
-        zel::WindowCanvas::setFactory(nullptr);
-        PlatformTestBase::TearDown();
+        ScreenTest::TearDown();
     }
 
-    static void press(int x, int y)
-    {
-        platformtest::pushMotion(x, y);
-        platformtest::pushButton(true, 1);
-    }
-    static void hover(int x, int y)
-    {
-        platformtest::pushMotion(x, y);
-        platformtest::pushButton(false, 1);
-    }
-
-    std::unique_ptr<zel::Window> window;
     std::unique_ptr<ControllerMultipleButtons> controller = std::make_unique<ControllerMultipleButtons>();
 };
 
@@ -380,6 +335,40 @@ TEST_F(ControllerMultipleButtonsDrawTest, DrawsThePressedLookOrNothingWhilePress
     controller->showButton(3);
     controller->update();
     EXPECT_EQ(drawnTextures(), (std::vector<unsigned>{11, 14}));
+}
+
+// Keys: a key works for a record without images and is ignored while the
+// record is hidden; one key may serve several ids.
+class ControllerMultipleButtonsKeyTest : public controllertest::KeyTest {
+};
+
+TEST_F(ControllerMultipleButtonsKeyTest, KeysPressTheirIdsWhileHeldAndVisible)
+{
+    constexpr int keyLeft = 276;
+    constexpr int keySpace = 32;
+    ControllerMultipleButtons controller;
+    controller.addKey(keyLeft, 5);
+    controller.addKey(keySpace, 1);
+    controller.addKey(keySpace, 2);
+    ASSERT_EQ(controller.getButtonCount(), 6);
+
+    ASSERT_TRUE(keys(true, "Left", keyLeft));
+    controller.update();
+    EXPECT_EQ(controller.getAxisX(), -1.0f);
+    EXPECT_EQ(controller.getButtonA(), 0.0f);
+    controller.hideButton(5);
+    controller.update();
+    EXPECT_EQ(controller.getAxisX(), 0.0f);
+    controller.showButton(5);
+    ASSERT_TRUE(keys(false, "Left", keyLeft));
+    controller.update();
+    EXPECT_EQ(controller.getAxisX(), 0.0f);
+
+    ASSERT_TRUE(keys(true, "space", keySpace));
+    controller.update();
+    EXPECT_EQ(controller.getButtonA(), 1.0f);
+    EXPECT_EQ(controller.getButtonB(), 1.0f);
+    ASSERT_TRUE(keys(false, "space", keySpace));
 }
 
 } // namespace
