@@ -13,7 +13,7 @@ const GLDispatch realTable = {
     &glBegin, &glVertex2f, &glEnd,
     &glMultMatrixf, &glEnableClientState, &glDisableClientState, &glVertexPointer,
     &glColorPointer, &glTexCoordPointer, &glBindTexture, &glTexParameteri, &glDrawArrays,
-    &glDrawElements,
+    &glDrawElements, &glColorMask, &glClearStencil, &glStencilFunc, &glStencilOp,
 };
 
 const GLDispatch* installed = &realTable;

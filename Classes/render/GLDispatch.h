@@ -38,6 +38,11 @@ struct GLDispatch {
     void (*texParameteri)(unsigned int target, unsigned int name, int value);
     void (*drawArrays)(unsigned int mode, int first, int count);
     void (*drawElements)(unsigned int mode, int count, unsigned int type, const void* indices);
+    // GLboolean is unsigned char.
+    void (*colorMask)(unsigned char red, unsigned char green, unsigned char blue, unsigned char alpha);
+    void (*clearStencil)(int value);
+    void (*stencilFunc)(unsigned int function, int reference, unsigned int mask);
+    void (*stencilOp)(unsigned int fail, unsigned int depthFail, unsigned int depthPass);
 
     // The table in use: the real library unless a test installed another.
     static const GLDispatch& get();
