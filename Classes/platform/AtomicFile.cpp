@@ -10,17 +10,6 @@
 #include "platform/Path.h"
 
 namespace zel {
-namespace {
-
-std::string folderOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-} // namespace
 
 AtomicFile::AtomicFile(const String& path)
     : target(Path::toNative(path))
@@ -65,10 +54,10 @@ bool AtomicFile::commit()
 {
     if (failed || committed)
         return !failed && committed;
-    if (::fsync(descriptor) != 0) {
-        fail("sync");
-        return false;
-    }
+    // No fsync: the rename alone keeps a killed or crashed program from
+    // leaving a short file, and syncing would cost milliseconds on every
+    // preference change. Common Linux file systems also flush the data of a
+    // file renamed over another before the rename itself (ext4 auto_da_alloc).
     const int closing = descriptor;
     descriptor = -1;
     if (::close(closing) != 0) {
@@ -80,12 +69,6 @@ bool AtomicFile::commit()
         return false;
     }
     committed = true;
-    // Makes the rename itself durable; the new file is complete either way.
-    const int folder = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
     return true;
 }
 

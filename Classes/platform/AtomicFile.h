@@ -7,10 +7,10 @@
 
 namespace zel {
 
-// Replaces a file so that a crash, a kill or a full disk at any moment leaves
-// either the old file or the complete new one, never a short one: the content
-// goes to "<name>.tmp" in the same folder, every write, the sync and the close
-// are checked, and only then is the temporary file renamed over the target.
+// Replaces a file so that a crash or kill of the program or a full disk at
+// any moment leaves either the old file or the complete new one, never a short
+// one: the content goes to "<name>.tmp" in the same folder, every write and the
+// close are checked, and only then is the temporary file renamed over the target.
 // Used for every file a user would miss (preferences, save game, mission file).
 //
 //     AtomicFile out(path);
