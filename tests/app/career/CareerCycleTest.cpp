@@ -1,0 +1,248 @@
+// The whole career cycle without screens, as the screens drive it: a new
+// career, the war up to the start date, the next mission written into a
+// simulator folder, the simulator's log of exactly those planes read and
+// booked once, the war on to the next mission day, and the save read back.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "career/Aircraft.h"
+#include "career/CombatReport.h"
+#include "career/Configuration.h"
+#include "career/Database.h"
+#include "career/MissionGenerator.h"
+#include "career/MissionSimulator.h"
+#include "career/SquadronSimulator.h"
+#include "missionlog/MissionLogWriter.h"
+#include "platform/Preferences.h"
+
+namespace {
+
+struct Cycle {
+    int service;
+    unsigned seed;
+    int year;
+    int month;
+};
+
+std::ostream& operator<<(std::ostream& out, const Cycle& c)
+{
+    return out << "service " << c.service << " seed " << c.seed << " from " << c.year << "-" << c.month;
+}
+
+template <typename Record>
+void expectSameRecords(const std::vector<Record>& a, const std::vector<Record>& b, const char* what)
+{
+    ASSERT_EQ(a.size(), b.size()) << what;
+    if (!a.empty())
+        EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(Record)), 0) << what;
+}
+
+class CareerCycleTest : public ::testing::TestWithParam<Cycle> {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/vorn-cycle-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        char* current = getcwd(nullptr, 0);
+        ASSERT_NE(current, nullptr);
+        previous = current;
+        std::free(current);
+        // The program reads its data from the working folder.
+        ASSERT_EQ(chdir((std::string(ZEL_SOURCE_DIR) + "/data").c_str()), 0);
+
+        const char* appData = std::getenv("APPDATA");
+        hadAppData = appData != nullptr;
+        if (hadAppData)
+            previousAppData = appData;
+        setenv("APPDATA", (folder + "/appdata").c_str(), 1);
+
+        // A simulator install as far as the program looks at it.
+        rof = folder + "/RoF";
+        std::filesystem::create_directories(rof + "/bin_game/release");
+        std::filesystem::create_directories(rof + "/data/Missions");
+        std::ofstream(rof + "/bin_game/release/ROF.exe").put('\0');
+        std::ofstream(rof + "/data/startup.cfg") << "mission_text_log = 1\r\n";
+        std::ofstream(folder + "/vornsettings.ini") << "rof.directory = " << rof << "\n";
+        Configuration::reset();
+        Configuration::load((folder + "/vornsettings.ini").c_str());
+
+        const bool suspended = zel::Preferences::isSaveSuspended();
+        zel::Preferences::setSaveSuspended(true);
+        zel::Preferences::set("mapWestern", "1");
+        zel::Preferences::set("mapChannel", "1");
+        Aircraft::initNameTable();
+        for (const zel::String& type : Aircraft::typeIds)
+            zel::Preferences::set(type, "1");
+        zel::Preferences::setSaveSuspended(suspended);
+    }
+
+    void TearDown() override
+    {
+        MissionSimulator::fixedSeed = 0;
+        Configuration::reset();
+        EXPECT_EQ(chdir(previous.c_str()), 0);
+        if (hadAppData)
+            setenv("APPDATA", previousAppData.c_str(), 1);
+        else
+            unsetenv("APPDATA");
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    std::string folder;
+    std::string previous;
+    std::string rof;
+    std::string previousAppData;
+    bool hadAppData = false;
+};
+
+TEST_P(CareerCycleTest, NewCareerToMissionToSavedCareer)
+{
+    const Cycle c = GetParam();
+    const int countries[3] = {101, 102, 501};
+
+    // Start-up: the database, then the start-mission screen's generator.
+    Database db;
+    MissionGenerator generator;
+    CombatReport report;
+    db.random = zel::Random(c.seed);
+    SquadronSimulator::random = zel::Random(c.seed + 1);
+    delete generator.random;
+    generator.random = new zel::Random(c.seed + 2);
+    MissionSimulator::fixedSeed = c.seed + 3;
+
+    // The new-career screen: a career, then the war until the chosen month.
+    ::testing::internal::CaptureStderr();
+    db.newCareer(c.service);
+    db.simulateWarUntil(c.year, c.month, 1);
+    SquadronSimulator::progressInvitationDate(db.random.getInt(1, db.random.getInt(2, 4)));
+    ::testing::internal::GetCapturedStderr();
+
+    ASSERT_GE(db.squadrons.size(), 400u);
+    ASSERT_GE(db.playerPilot, 0);
+    ASSERT_LT(static_cast<std::size_t>(db.playerPilot), db.pilots.size());
+    const PilotRecord& player = db.pilots[static_cast<std::size_t>(db.playerPilot)];
+    EXPECT_EQ(player.country, countries[c.service]);
+    const long reached = db.year * 10000L + db.month * 100L + db.day;
+    EXPECT_GE(reached, c.year * 10000L + c.month * 100L + 1);
+    // A player killed in the run-up is replaced, so the career goes on with a living pilot.
+    EXPECT_EQ(player.alive, 1);
+    int active = 0;
+    for (const SquadronRecord& squadron : db.squadrons)
+        active += squadron.active;
+    EXPECT_GT(active, 0);
+
+    // The hub: an invitation may come; this player declines it.
+    ::testing::internal::CaptureStderr();
+    if (SquadronSimulator::checkInvitation()) {
+        EXPECT_NE(db.invitingSquadron, db.pilots[static_cast<std::size_t>(db.playerPilot)].squadron);
+        db.lastInvitingSquadron = db.invitingSquadron;
+        const int upper = SquadronSimulator::random.getInt(3, 6);
+        SquadronSimulator::progressInvitationDate(SquadronSimulator::random.getInt(1, upper));
+    }
+
+    // The start-mission screen.
+    const bool written = generator.generateMission();
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(written) << c;
+    const std::vector<FlightEntry> flight = generator.flights;
+    ASSERT_GE(flight.size(), 2u);
+    EXPECT_EQ(flight.front().pilot, db.playerPilot);
+    std::ifstream missionFile(rof + "/data/Missions/VornMission.Mission", std::ios::binary);
+    ASSERT_TRUE(missionFile.good());
+    std::stringstream mission;
+    mission << missionFile.rdbuf();
+    EXPECT_NE(mission.str().find(MissionGenerator::quotable(flight.front().name).getText()), std::string::npos);
+
+    // The simulator flies it and writes its log for exactly those planes.
+    std::vector<MissionLogWriter::Plane> planes;
+    std::set<std::string> names;
+    for (const FlightEntry& entry : flight) {
+        planes.push_back({entry.name.getText(), entry.country, entry.aircraftType.getText()});
+        names.insert(entry.name.getText());
+    }
+    ASSERT_EQ(names.size(), flight.size()) << "two planes of one name map to one pilot; " << c;
+    MissionLogWriter writer(planes, c.seed);
+    writer.generate(600 + 200 * static_cast<int>(planes.size()));
+    const std::string log = rof + "/data/missionReport(1917-04-12_09-30-00)[0].txt";
+    ASSERT_TRUE(writer.writeFiles(log, 250));
+
+    std::vector<PilotRecord> before = db.pilots;
+    ::testing::internal::CaptureStderr();
+    const bool read = report.loadLog(zel::String(log));
+    const bool booked = report.applyToDatabase();
+    const bool again = report.applyToDatabase();
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(read) << c;
+    EXPECT_TRUE(booked);
+    EXPECT_FALSE(again) << "a log is booked once";
+    for (std::size_t i = 0; i < flight.size(); ++i) {
+        const MissionLogWriter::Outcome& truth = writer.getOutcomes()[i];
+        const std::size_t p = static_cast<std::size_t>(flight[i].pilot);
+        EXPECT_EQ(db.pilots[p].missions, before[p].missions + 1) << i;
+        EXPECT_EQ(db.pilots[p].kills, before[p].kills + truth.kills) << i;
+        EXPECT_EQ(db.pilots[p].alive, truth.pilotKilled ? 0 : 1) << i;
+    }
+
+    // Leaving the combat report: the war goes on to the next mission day.
+    ::testing::internal::CaptureStderr();
+    SquadronSimulator::simulateSquadrons();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_GT(db.year * 10000L + db.month * 100L + db.day, reached);
+
+    // Saved on the hub, read back by the title screen.
+    ASSERT_TRUE(db.storeFile("Saves/savegame_v03.vorn"));
+    {
+        Database loaded;
+        ASSERT_TRUE(loaded.loadFile("Saves/savegame_v03.vorn"));
+        EXPECT_EQ(loaded.playerPilot, db.playerPilot);
+        EXPECT_EQ(loaded.year, db.year);
+        EXPECT_EQ(loaded.month, db.month);
+        EXPECT_EQ(loaded.day, db.day);
+        EXPECT_EQ(loaded.careerSeed, db.careerSeed);
+        EXPECT_EQ(loaded.nextInvitationYear, db.nextInvitationYear);
+        EXPECT_EQ(loaded.nextInvitationMonth, db.nextInvitationMonth);
+        EXPECT_EQ(loaded.invitingSquadron, db.invitingSquadron);
+        EXPECT_EQ(loaded.lastInvitingSquadron, db.lastInvitingSquadron);
+        expectSameRecords(loaded.squadrons, db.squadrons, "squadrons");
+        expectSameRecords(loaded.pilots, db.pilots, "pilots");
+        expectSameRecords(loaded.eventLines, db.eventLines, "event lines");
+        expectSameRecords(loaded.historicalSquadrons, db.historicalSquadrons, "historical squadrons");
+        expectSameRecords(loaded.historicalPilots, db.historicalPilots, "historical pilots");
+    }
+    Database::instance = &db;  // the second database cleared it
+}
+
+std::vector<Cycle> cycles()
+{
+    const std::pair<int, int> starts[4] = {{1915, 12}, {1916, 8}, {1917, 5}, {1918, 10}};
+    std::vector<Cycle> result;
+    unsigned seed = 11;
+    for (int service = 0; service < 3; ++service)
+        for (const auto& start : starts)
+            result.push_back({service, seed++ * 7919u, start.first, start.second});
+    return result;
+}
+
+std::string cycleName(const ::testing::TestParamInfo<Cycle>& info)
+{
+    static const char* const services[3] = {"French", "British", "German"};
+    return std::string(services[info.param.service]) + "_" + std::to_string(info.param.year) + "_" +
+           std::to_string(info.param.month);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachServiceAcrossTheWar, CareerCycleTest, ::testing::ValuesIn(cycles()), cycleName);
+
+} // namespace
