@@ -1,0 +1,181 @@
+// An empty frame (clear and swap) through the main loop, against a bare SDL
+// program doing the same in the same run and on the same display.
+#include <benchmark/benchmark.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+#include <GL/gl.h>
+#include <SDL/SDL.h>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "foundation/Log.h"
+#include "loop/LoopApplication.h"
+#include "loop/State.h"
+#include "loop/StatesMachine.h"
+#include "loop/ZelLoop.h"
+#include "platform/Platform.h"
+#include "platform/Window.h"
+#include "render/Canvas.h"
+
+namespace {
+
+// An Xvfb display of our own unless one is set; stopped at exit.
+class Display {
+public:
+    static void ensure()
+    {
+        static Display display;
+        (void)display;
+    }
+
+private:
+    Display()
+    {
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        if (std::getenv("DISPLAY") != nullptr)
+            return;
+        int channel[2];
+        if (::pipe(channel) != 0)
+            std::abort();
+        pid = ::fork();
+        if (pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            ::close(channel[0]);
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, 1);
+            ::dup2(quiet, 2);
+            const std::string fd = std::to_string(channel[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(channel[1]);
+        std::string number;
+        char c = 0;
+        while (::read(channel[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(channel[0]);
+        if (number.empty())
+            std::abort();
+        ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    }
+    ~Display()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    pid_t pid = 0;
+};
+
+zel::Window* window = nullptr;
+
+// The program's start-up, as far as a frame needs it.
+class BenchApplication : public zel::LoopApplication {
+public:
+    void initialize() override
+    {
+        window = new zel::Window(1024, 768, 32, false);
+        window->setSimulatedResolution(true, 1024, 768, true);
+    }
+    zel::String getFirstState() const override { return "Empty"; }
+};
+
+zel::LoopApplication* makeBenchApplication()
+{
+    return new BenchApplication();
+}
+
+// Clears the frame as the program's blank screen does (a fill: clear, then an
+// opaque black rectangle over the picture), or with the buffer clear alone.
+class EmptyState : public zel::State {
+public:
+    explicit EmptyState(bool fill) : zel::State("Empty", 0), fill(fill) {}
+    void render() override
+    {
+        if (fill)
+            window->getCanvas()->fillOpaque(0);
+        else
+            window->getCanvas()->clear();
+    }
+    void update() override {}
+    void reset() override {}
+    void onFirstEnter() override {}
+    void onEnter() override {}
+    void onEntered() override {}
+    void onLeaving() override {}
+    void onLeave() override {}
+    void onPause() override {}
+    void onContinue() override {}
+    void onEvent(zel::Widget*, int) override {}
+
+private:
+    bool fill;
+};
+
+// Argument 1: the frame is cleared with a fill; 0: with a buffer clear.
+void BM_LoopEmptyFrame(benchmark::State& state)
+{
+    Display::ensure();
+    zel::Log::disable();
+    zel::ZelLoop::setApplicationFactory(&makeBenchApplication);
+    {
+        EmptyState empty(state.range(0) != 0);
+        zel::ZelLoop loop;
+        if (window == nullptr || !window->hasVideoMode()) {
+            state.SkipWithError("no video mode");
+            return;
+        }
+        // Past the blank frames and the first state's start.
+        for (int frame = 0; frame < 20; ++frame)
+            loop.runOneFrame();
+        for (auto _ : state)
+            loop.runOneFrame();
+        state.SetItemsProcessed(state.iterations());
+    }
+    delete window;
+    window = nullptr;
+    zel::ZelLoop::resetForTests();
+    zel::Log::enable();
+}
+BENCHMARK(BM_LoopEmptyFrame)->Arg(1)->Arg(0)->UseRealTime();
+
+// The same frame written straight against SDL, with the same attributes.
+void BM_BareSdlEmptyFrame(benchmark::State& state)
+{
+    Display::ensure();
+    SDL_Init(SDL_INIT_EVERYTHING);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 2);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_SWAP_CONTROL, 1);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    if (SDL_SetVideoMode(1024, 768, 32, SDL_OPENGL | SDL_DOUBLEBUF | SDL_ASYNCBLIT) == nullptr) {
+        state.SkipWithError("no video mode");
+        SDL_Quit();
+        return;
+    }
+    glClearColor(0, 0, 0, 1);
+    SDL_Event event;
+    for (auto _ : state) {
+        while (SDL_PollEvent(&event)) {
+        }
+        SDL_GL_SwapBuffers();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    state.SetItemsProcessed(state.iterations());
+    SDL_Quit();
+}
+BENCHMARK(BM_BareSdlEmptyFrame)->UseRealTime();
+
+} // namespace
