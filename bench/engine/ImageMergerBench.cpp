@@ -1,0 +1,227 @@
+// 5,000 images of one texture per frame under llvmpipe: gathered by the image
+// merger into one draw call against drawn one by one.
+#include <benchmark/benchmark.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <GL/gl.h>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "foundation/Log.h"
+#include "platform/Platform.h"
+#include "platform/Window.h"
+#include "render/Bitmap.h"
+#include "render/BitmapAccess.h"
+#include "render/Canvas.h"
+#include "render/GLDispatch.h"
+#include "render/Image.h"
+#include "render/ImageMerger.h"
+
+namespace {
+
+// An Xvfb display of our own unless one is set; stopped at exit.
+class Display {
+public:
+    static void ensure()
+    {
+        static Display display;
+        (void)display;
+    }
+
+private:
+    Display()
+    {
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        if (std::getenv("DISPLAY") != nullptr)
+            return;
+        int channel[2];
+        if (::pipe(channel) != 0)
+            std::abort();
+        pid = ::fork();
+        if (pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            ::close(channel[0]);
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, 1);
+            ::dup2(quiet, 2);
+            const std::string fd = std::to_string(channel[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(channel[1]);
+        std::string number;
+        char c = 0;
+        while (::read(channel[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(channel[0]);
+        if (number.empty())
+            std::abort();
+        ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    }
+    ~Display()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    pid_t pid = 0;
+};
+
+constexpr int imageCount = 5000;
+
+// Counts the draw calls that reach OpenGL.
+long drawCalls = 0;
+
+const zel::GLDispatch& countingTable()
+{
+    static const zel::GLDispatch table = [] {
+        zel::GLDispatch t = zel::GLDispatch::real();
+        t.drawArrays = [](unsigned int mode, int first, int count) {
+            ++drawCalls;
+            glDrawArrays(mode, first, count);
+        };
+        t.drawElements = [](unsigned int mode, int count, unsigned int type, const void* indices) {
+            ++drawCalls;
+            glDrawElements(mode, count, type, indices);
+        };
+        return t;
+    }();
+    return table;
+}
+
+GLuint benchTexture = 0;
+
+const zel::BitmapAccess& benchAccess()
+{
+    static const zel::BitmapAccess table = {
+        [](zel::Bitmap*) -> unsigned int { return benchTexture; },
+        [](zel::Bitmap*) -> unsigned int { return benchTexture; },
+        [](zel::Bitmap*, int, int) -> std::uint32_t { return 0; },
+    };
+    return table;
+}
+
+// A window, a 32 x 32 texture and 5,000 images of it at fixed random places,
+// blended and coloured as the registry's images are (flags 0xAF).
+class Scene {
+public:
+    Scene()
+    {
+        Display::ensure();
+        zel::Log::disable();
+        zel::Canvas::install();
+        window.reset(new zel::Window(1024, 768, 32, false));
+        if (!window->hasVideoMode() || window->getCanvas() == nullptr)
+            return;
+        window->getCanvas()->set2DMode(true);
+
+        // The engine format: "ZG", data offset, width, height, depth, then the pixels.
+        path = "/tmp/imagemergerbench-" + std::to_string(::getpid()) + ".zg";
+        std::vector<unsigned char> file = {'Z', 'G', 16, 0, 0, 0, 32, 0, 32, 0, 32, 0, 0, 0, 0, 0};
+        std::vector<unsigned char> pixels(32 * 32 * 4);
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = static_cast<unsigned char>(i % 4 == 3 ? 200 : i * 7);
+        file.insert(file.end(), pixels.begin(), pixels.end());
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                    static_cast<std::streamsize>(file.size()));
+        bitmap.reset(new zel::Bitmap(zel::String(path), 0));
+
+        glGenTextures(1, &benchTexture);
+        glBindTexture(GL_TEXTURE_2D, benchTexture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 32, 32, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        zel::BitmapAccess::install(&benchAccess());
+        zel::GLDispatch::install(&countingTable());
+
+        std::mt19937 random(12345);
+        std::uniform_real_distribution<float> x(0.0f, 992.0f);
+        std::uniform_real_distribution<float> y(0.0f, 736.0f);
+        for (int i = 0; i < imageCount; ++i) {
+            images.emplace_back(new zel::Image(bitmap.get()));
+            images.back()->setFlags(0xAF);
+            images.back()->setPosition(x(random), y(random));
+        }
+        ready = true;
+    }
+    ~Scene()
+    {
+        images.clear();
+        zel::GLDispatch::install(nullptr);
+        zel::BitmapAccess::install(nullptr);
+        if (benchTexture != 0)
+            glDeleteTextures(1, &benchTexture);
+        benchTexture = 0;
+        bitmap.reset();
+        window.reset();
+        zel::Platform::destroy();
+        if (!path.empty())
+            ::unlink(path.c_str());
+        zel::Log::enable();
+    }
+
+    bool ready = false;
+    std::vector<std::unique_ptr<zel::Image>> images;
+
+private:
+    std::string path;
+    std::unique_ptr<zel::Window> window;
+    std::unique_ptr<zel::Bitmap> bitmap;
+};
+
+// Time is milliseconds per frame; the counter gives the draw calls of one frame.
+void report(benchmark::State& state, long calls)
+{
+    state.counters["draw_calls"] = static_cast<double>(calls) / static_cast<double>(state.iterations());
+}
+
+void BM_ImagesDrawnOneByOne(benchmark::State& state)
+{
+    Scene scene;
+    if (!scene.ready) {
+        state.SkipWithError("no video mode");
+        return;
+    }
+    drawCalls = 0;
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        for (const auto& image : scene.images)
+            image->render();
+        glFinish();
+    }
+    report(state, drawCalls);
+}
+BENCHMARK(BM_ImagesDrawnOneByOne)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_ImagesMerged(benchmark::State& state)
+{
+    Scene scene;
+    if (!scene.ready) {
+        state.SkipWithError("no video mode");
+        return;
+    }
+    zel::ImageMerger merger;
+    drawCalls = 0;
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        merger.clear();
+        for (const auto& image : scene.images)
+            merger.addImage(image.get());
+        merger.render();
+        glFinish();
+    }
+    report(state, drawCalls);
+}
+BENCHMARK(BM_ImagesMerged)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
