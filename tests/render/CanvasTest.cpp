@@ -1,14 +1,19 @@
 #include "render/Canvas.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <SDL/SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "foundation/Log.h"
 #include "loop/RenderObject.h"
+#include "platform/Keyboard.h"
 #include "platform/Platform.h"
 #include "platform/Window.h"
 #include "platform/XvfbFixture.h"
@@ -37,41 +42,45 @@ std::string hex(unsigned int value)
     return text.str();
 }
 
-const zel::GLDispatch recorder = {
-    [](unsigned int mode) { note("matrixMode", mode == GL_PROJECTION ? "projection" : "modelview"); },
-    [] { note("loadIdentity"); },
-    [](unsigned int cap) { note("enable", hex(cap)); },
-    [](unsigned int cap) { note("disable", hex(cap)); },
-    [](unsigned int s, unsigned int d) { note("blendFunc", hex(s), hex(d)); },
-    [](unsigned int name, int* values) {
+// Records what the canvas sends. Entries it does not use go to the real
+// library, so the table keeps up as the dispatch layer grows; every test that
+// records makes a window first, so a context exists.
+zel::GLDispatch makeRecorder()
+{
+    zel::GLDispatch table = zel::GLDispatch::real();
+    table.matrixMode = [](unsigned int mode) {
+        note("matrixMode", mode == GL_PROJECTION ? "projection" : "modelview");
+    };
+    table.loadIdentity = [] { note("loadIdentity"); };
+    table.enable = [](unsigned int cap) { note("enable", hex(cap)); };
+    table.disable = [](unsigned int cap) { note("disable", hex(cap)); };
+    table.blendFunc = [](unsigned int s, unsigned int d) { note("blendFunc", hex(s), hex(d)); };
+    table.getIntegerv = [](unsigned int name, int* values) {
         note("getIntegerv", hex(name));
         *values = 4096;
-    },
-    [](int x, int y, int w, int h) { note("scissor", x, y, w, h); },
-    [](unsigned int mask) { note("clear", hex(mask)); },
-    [](float x, float y, float z) { note("scalef", x, y, z); },
-    [](float x, float y, float z) { note("translatef", x, y, z); },
-    [](float a, float x, float y, float z) { note("rotatef", a, x, y, z); },
-    [](double l, double r, double b, double t, double n, double f) { note("frustum", l, r, b, t, n, f); },
-    [](float r, float g, float b, float a) { note("color4f", r, g, b, a); },
-    [](unsigned int mode) { note("shadeModel", hex(mode)); },
-    [](unsigned int target, unsigned int mode) { note("hint", hex(target), hex(mode)); },
-    [](unsigned int target, unsigned int name, float value) { note("texEnvf", hex(target), hex(name), value); },
-    [](unsigned int face, unsigned int mode) { note("polygonMode", hex(face), hex(mode)); },
-    [](unsigned int primitive) { note("begin", primitive); },
-    [](float x, float y) { note("vertex2f", x, y); },
-    [] { note("end"); },
-    [](const float*) { note("multMatrixf"); },
-    [](unsigned int array) { note("enableClientState", hex(array)); },
-    [](unsigned int array) { note("disableClientState", hex(array)); },
-    [](int, unsigned int, int, const void*) { note("vertexPointer"); },
-    [](int, unsigned int, int, const void*) { note("colorPointer"); },
-    [](int, unsigned int, int, const void*) { note("texCoordPointer"); },
-    [](unsigned int target, unsigned int texture) { note("bindTexture", hex(target), texture); },
-    [](unsigned int target, unsigned int name, int value) { note("texParameteri", hex(target), hex(name), value); },
-    [](unsigned int mode, int first, int count) { note("drawArrays", mode, first, count); },
-    [](unsigned int mode, int count, unsigned int, const void*) { note("drawElements", mode, count); },
-};
+    };
+    table.scissor = [](int x, int y, int w, int h) { note("scissor", x, y, w, h); };
+    table.clear = [](unsigned int mask) { note("clear", hex(mask)); };
+    table.scalef = [](float x, float y, float z) { note("scalef", x, y, z); };
+    table.translatef = [](float x, float y, float z) { note("translatef", x, y, z); };
+    table.rotatef = [](float a, float x, float y, float z) { note("rotatef", a, x, y, z); };
+    table.frustum = [](double l, double r, double b, double t, double n, double f) {
+        note("frustum", l, r, b, t, n, f);
+    };
+    table.color4f = [](float r, float g, float b, float a) { note("color4f", r, g, b, a); };
+    table.shadeModel = [](unsigned int mode) { note("shadeModel", hex(mode)); };
+    table.hint = [](unsigned int target, unsigned int mode) { note("hint", hex(target), hex(mode)); };
+    table.texEnvf = [](unsigned int target, unsigned int name, float value) {
+        note("texEnvf", hex(target), hex(name), value);
+    };
+    table.polygonMode = [](unsigned int face, unsigned int mode) { note("polygonMode", hex(face), hex(mode)); };
+    table.begin = [](unsigned int primitive) { note("begin", primitive); };
+    table.vertex2f = [](float x, float y) { note("vertex2f", x, y); };
+    table.end = [] { note("end"); };
+    return table;
+}
+
+const zel::GLDispatch recorder = makeRecorder();
 
 std::vector<std::string> logMessages(const std::string& captured, const std::string& tag)
 {
@@ -533,4 +542,73 @@ TEST_F(CanvasTest, FillDrawsThePictureInsideTheLetterboxOf1024x600)
     EXPECT_EQ(screen.at(112, 300), red);
     EXPECT_EQ(screen.at(911, 300), red);
     window.swapBuffers();
+}
+
+namespace {
+
+std::string commandOutput(const std::string& command)
+{
+    std::string text;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            text += buffer;
+        ::pclose(pipe);
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+int xdo(const std::string& arguments)
+{
+    return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str());
+}
+
+GLint polygonMode()
+{
+    GLint modes[2] = {};
+    glGetIntegerv(GL_POLYGON_MODE, modes);
+    return modes[0];
+}
+
+} // namespace
+
+// Real X input: the left Ctrl key is read only when the base state is sent.
+TEST_F(CanvasTest, LeftCtrlHeldWhileTheBaseStateIsSentGivesWireframe)
+{
+    zel::Window window(1024, 768, 32, false);
+    ASSERT_TRUE(window.hasVideoMode());
+    zel::Canvas* canvas = window.getCanvas();
+    ASSERT_NE(canvas, nullptr);
+    const std::string caption = "VornCanvas" + std::to_string(::getpid());
+    window.setCaption(caption.c_str());
+    window.swapBuffers();
+    const std::string windowId = commandOutput("xdotool search --sync --name '^" + caption + "$' | head -n 1");
+    ASSERT_FALSE(windowId.empty());
+    ASSERT_EQ(xdo("windowfocus --sync " + windowId), 0);
+    const auto ctrlSeen = [&](bool down) {
+        for (int round = 0; round < 300; ++round) {
+            window.swapBuffers();
+            if (zel::Keyboard::isKeyDown(306) == down)
+                return true;
+            SDL_Delay(5);
+        }
+        return false;
+    };
+
+    canvas->resetBaseMode();
+    EXPECT_EQ(polygonMode(), GL_FILL);
+    ASSERT_EQ(xdo("keydown --window " + windowId + " Control_L"), 0);
+    ASSERT_TRUE(ctrlSeen(true));
+    canvas->setBaseMode(true); // already current: nothing is sent
+    EXPECT_EQ(polygonMode(), GL_FILL);
+    canvas->resetBaseMode();
+    EXPECT_EQ(polygonMode(), GL_LINE);
+    ASSERT_EQ(xdo("keyup --window " + windowId + " Control_L"), 0);
+    ASSERT_TRUE(ctrlSeen(false));
+    canvas->set2DMode(true);
+    EXPECT_EQ(polygonMode(), GL_LINE) << "the 2-D projection leaves the polygon mode";
+    canvas->setBaseMode(true);
+    EXPECT_EQ(polygonMode(), GL_FILL);
 }
