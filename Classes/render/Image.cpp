@@ -53,6 +53,18 @@ void writeColor(std::uint8_t* out, std::uint32_t argb)
     out[3] = static_cast<std::uint8_t>(argb >> 24);
 }
 
+// A resolution scale of 0 in an index file makes the factor infinite; the
+// size must still be a number, not a float-to-int overflow.
+int reportedSize(int texels, float factor)
+{
+    const float size = std::fabs(static_cast<float>(texels) * factor);
+    if (std::isnan(size))
+        return 0;
+    if (size >= 2147483520.0f)
+        return 2147483647;
+    return static_cast<int>(size);
+}
+
 bool textureReady(Bitmap* bitmap)
 {
     const BitmapAccess& access = BitmapAccess::get();
@@ -511,14 +523,12 @@ float Image::getHandleY(int kindMask)
 
 int Image::getWidth()
 {
-    const int width = static_cast<int>(static_cast<float>(textureRight - textureLeft) * resolutionFactorX);
-    return width < 0 ? -width : width;
+    return reportedSize(textureRight - textureLeft, resolutionFactorX);
 }
 
 int Image::getHeight()
 {
-    const int height = static_cast<int>(static_cast<float>(textureBottom - textureTop) * resolutionFactorY);
-    return height < 0 ? -height : height;
+    return reportedSize(textureBottom - textureTop, resolutionFactorY);
 }
 
 void Image::setColorRGB(std::uint32_t rgb, int selector)

@@ -134,6 +134,8 @@ TEST_F(ImageTest, ImagesWithoutBitmapKeepTheirFullSize)
 TEST_F(ImageTest, ResolutionScaleShrinksTheReportedSizeButNotTheQuad)
 {
     zel::Image image(files.make(64, 32), 0, 0, 64, 32);
+    image.setResolutionScale(0.0f, 0.0f);
+    EXPECT_EQ(image.getWidth(), 2147483647);
     image.setResolutionScale(2.0f, 2.0f);
     EXPECT_EQ(image.getWidth(), 31);
     EXPECT_EQ(image.getHeight(), 15);
@@ -459,7 +461,14 @@ TEST_F(ImageTest, EveryFlagBuildsTheMatrixInItsOrder)
     image.setResolutionScale(2, 4);
     image.render();
     zel::Canvas::setCurrentRaster(nullptr);
-    EXPECT_EQ(recording.calls, (Calls{
+    const Calls mapped = recording.calls;
+    recording.calls.clear();
+    image.render();
+    // Without a current raster the mapping is left out and nothing else changes.
+    Calls unmapped = mapped;
+    unmapped.erase(unmapped.begin() + 6, unmapped.begin() + 8);
+    EXPECT_EQ(recording.calls, unmapped);
+    EXPECT_EQ(mapped, (Calls{
                                    "enable BLEND",
                                    "blendFunc SRC_ALPHA ONE_MINUS_SRC_ALPHA",
                                    "loadIdentity",
@@ -1025,6 +1034,41 @@ TEST_F(ImageScreenTest, AxisAlignedQuadsShowEveryTexelInPlace)
     EXPECT_EQ(screen.at(309, 104), (Pixel{0x20, 0x40, 0x80}));
     EXPECT_EQ(screen.at(310, 104), (Pixel{0, 0, 0}));
     EXPECT_EQ(screen.at(309, 105), (Pixel{0, 0, 0}));
+    window.swapBuffers();
+}
+
+TEST_F(ImageScreenTest, CornerColoursShadeFlatOrSmooth)
+{
+    zel::Window window(1024, 768, 32, false);
+    startFrame(window);
+    // c0 red (lower left), c1 green (lower right), c2 blue (upper left), c3 white.
+    zel::Rect flat(100, 100, 64, 64, 0xFFFF0000u);
+    flat.setColorARGB(0xFF00FF00u, 3);
+    flat.setColorARGB(0xFF0000FFu, 6);
+    flat.setColorARGB(0xFFFFFFFFu, 8);
+    flat.render();
+    zel::Rect smooth(200, 100, 64, 64, 0xFFFF0000u);
+    smooth.setColorARGB(0xFF00FF00u, 3);
+    smooth.setColorARGB(0xFF0000FFu, 6);
+    smooth.setColorARGB(0xFFFFFFFFu, 8);
+    smooth.addFlags(0x40);
+    smooth.render();
+
+    const rendertest::ScreenReader screen(1024, 768);
+    // Flat: each triangle of the strip takes its last vertex, c0 then c1.
+    EXPECT_EQ(screen.at(102, 102), (Pixel{255, 0, 0}));
+    EXPECT_EQ(screen.at(161, 161), (Pixel{0, 255, 0}));
+    EXPECT_EQ(screen.at(102, 150), (Pixel{255, 0, 0}));
+    EXPECT_EQ(screen.at(150, 102), (Pixel{255, 0, 0}));
+    // Smooth: near each corner its own colour.
+    const std::vector<std::pair<std::pair<int, int>, Pixel>> corners = {
+        {{200, 100}, {0, 0, 255}}, {{263, 100}, {255, 255, 255}}, {{200, 163}, {255, 0, 0}}, {{263, 163}, {0, 255, 0}}};
+    for (const auto& [at, colour] : corners) {
+        const Pixel seen = screen.at(at.first, at.second);
+        EXPECT_NEAR(seen.r, colour.r, 8) << at.first << "," << at.second;
+        EXPECT_NEAR(seen.g, colour.g, 8) << at.first << "," << at.second;
+        EXPECT_NEAR(seen.b, colour.b, 8) << at.first << "," << at.second;
+    }
     window.swapBuffers();
 }
 
