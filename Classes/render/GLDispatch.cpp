@@ -14,6 +14,7 @@ const GLDispatch realTable = {
     &glMultMatrixf, &glEnableClientState, &glDisableClientState, &glVertexPointer,
     &glColorPointer, &glTexCoordPointer, &glBindTexture, &glTexParameteri, &glDrawArrays,
     &glDrawElements, &glColorMask, &glClearStencil, &glStencilFunc, &glStencilOp,
+    &glGenTextures, &glDeleteTextures, &glTexImage2D, &glTexParameterf, &glGetError,
 };
 
 const GLDispatch* installed = &realTable;

@@ -43,6 +43,12 @@ struct GLDispatch {
     void (*clearStencil)(int value);
     void (*stencilFunc)(unsigned int function, int reference, unsigned int mask);
     void (*stencilOp)(unsigned int fail, unsigned int depthFail, unsigned int depthPass);
+    void (*genTextures)(int count, unsigned int* names);
+    void (*deleteTextures)(int count, const unsigned int* names);
+    void (*texImage2D)(unsigned int target, int level, int internalFormat, int width, int height, int border,
+                       unsigned int format, unsigned int type, const void* pixels);
+    void (*texParameterf)(unsigned int target, unsigned int name, float value);
+    unsigned int (*getError)();
 
     // The table in use: the real library unless a test installed another.
     static const GLDispatch& get();
