@@ -27,99 +27,79 @@ namespace {
 
 const char* const tag = "CombatReport";
 
-enum ByteKind : unsigned char { ordinary, blank, colon, quote, paren };
-
 // The log's bytes keep this many readable bytes after the last line, so the
 // scanners below may load whole blocks past a line's end and drop the excess.
 const std::size_t scanSlack = 16;
 
-constexpr std::array<unsigned char, 256> makeByteKinds()
-{
-    std::array<unsigned char, 256> kinds{};
-    kinds[' '] = blank;
-    kinds['\t'] = blank;
-    kinds[':'] = colon;
-    kinds['\''] = quote;
-    kinds['"'] = quote;
-    kinds['('] = paren;
-    return kinds;
-}
-
-constexpr std::array<unsigned char, 256> byteKinds = makeByteKinds();
-
-unsigned char kindOf(char c)
-{
-    return byteKinds[static_cast<unsigned char>(c)];
-}
-
-#if defined(__SSE2__)
-// Bit i set when byte i of the 16 from p is one of the bytes searched for;
-// only the first count bits are kept.
-int blockMask(__m128i hits, std::size_t count)
-{
-    const int mask = _mm_movemask_epi8(hits);
-    return count >= 16 ? mask : mask & ((1 << count) - 1);
-}
-#endif
-
-// Index of the first CR, LF or zero byte in [at, end); end when none. Bytes up
-// to readable may be loaded.
-std::size_t findLineByte(const char* bytes, std::size_t at, std::size_t end, std::size_t readable)
+// Index of the first CR, LF or zero byte in [at, end); end when none. The
+// bytes up to end + scanSlack must be readable.
+std::size_t findLineByte(const char* bytes, std::size_t at, std::size_t end)
 {
 #if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i zero = _mm_setzero_si128();
-    while (at < end && readable - at >= 16) {
+    for (; at < end; at += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
         const __m128i hits =
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)), _mm_cmpeq_epi8(block, zero));
-        const int mask = blockMask(hits, end - at);
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
         if (mask != 0)
-            return at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-        at += 16;
+            return std::min(end, at + static_cast<std::size_t>(__builtin_ctz(mask)));
     }
+    return end;
 #else
-    (void)readable;
-#endif
     for (; at < end; ++at) {
         const char c = bytes[at];
         if (c == '\0' || c == '\r' || c == '\n')
             return at;
     }
     return end;
+#endif
 }
 
-// Index of the first blank, tab, colon, quote or "(" in [at, end); end when
-// none. Bytes up to readable may be loaded.
-std::size_t findSpecial(const char* bytes, std::size_t at, std::size_t end, std::size_t readable)
+// First set bit of the mask at or after at, below end; end when none.
+std::size_t nextSet(const std::uint64_t* mask, std::size_t at, std::size_t end)
 {
-#if defined(__SSE2__)
-    const __m128i space = _mm_set1_epi8(' ');
-    const __m128i tab = _mm_set1_epi8('\t');
-    const __m128i colonByte = _mm_set1_epi8(':');
-    const __m128i single = _mm_set1_epi8('\'');
-    const __m128i twin = _mm_set1_epi8('"');
-    const __m128i open = _mm_set1_epi8('(');
-    while (at < end && readable - at >= 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-        const __m128i hits = _mm_or_si128(
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, space), _mm_cmpeq_epi8(block, tab)),
-                         _mm_or_si128(_mm_cmpeq_epi8(block, colonByte), _mm_cmpeq_epi8(block, open))),
-            _mm_or_si128(_mm_cmpeq_epi8(block, single), _mm_cmpeq_epi8(block, twin)));
-        const int mask = blockMask(hits, end - at);
-        if (mask != 0)
-            return at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-        at += 16;
+    if (at >= end)
+        return end;
+    std::size_t word = at >> 6;
+    const std::size_t last = (end - 1) >> 6;
+    std::uint64_t bits = mask[word] & (~std::uint64_t(0) << (at & 63));
+    while (bits == 0) {
+        if (word == last)
+            return end;
+        bits = mask[++word];
     }
-#else
-    (void)readable;
-#endif
-    for (; at < end; ++at) {
-        if (kindOf(bytes[at]) != ordinary)
-            return at;
+    return std::min(end, (word << 6) + static_cast<std::size_t>(__builtin_ctzll(bits)));
+}
+
+// First clear bit of the mask at or after at, below end; end when none.
+std::size_t nextClear(const std::uint64_t* mask, std::size_t at, std::size_t end)
+{
+    if (at >= end)
+        return end;
+    std::size_t word = at >> 6;
+    const std::size_t last = (end - 1) >> 6;
+    std::uint64_t bits = ~mask[word] & (~std::uint64_t(0) << (at & 63));
+    while (bits == 0) {
+        if (word == last)
+            return end;
+        bits = ~mask[++word];
     }
-    return end;
+    return std::min(end, (word << 6) + static_cast<std::size_t>(__builtin_ctzll(bits)));
+}
+
+// ASCII upper case to lower case in all eight bytes at once.
+std::uint64_t lowerEight(std::uint64_t bytes)
+{
+    const std::uint64_t high = 0x8080808080808080u;
+    const std::uint64_t ones = 0x0101010101010101u;
+    const std::uint64_t low = bytes & ~high;
+    const std::uint64_t atLeastA = low + ones * (0x80 - 'A');
+    const std::uint64_t pastZ = low + ones * (0x80 - 'Z' - 1);
+    const std::uint64_t upper = atLeastA & ~pastZ & ~bytes & high;
+    return bytes | (upper >> 2);
 }
 
 std::string_view trimmed(std::string_view text, char c)
@@ -152,6 +132,9 @@ int wholeNumber(std::string_view text)
     }
     const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
     long long value = 0;
+    // Nine digits stay below either limit.
+    for (const std::size_t safe = std::min(n, i + 9); i < safe && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = value * 10 + (text[i] - '0');
     for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i) {
         value = value * 10 + (text[i] - '0');
         if (value >= limit)
@@ -159,6 +142,64 @@ int wholeNumber(std::string_view text)
     }
     return static_cast<int>(negative ? -value : value);
 }
+
+// The keys that the events read, from one line.
+struct LineFields {
+    std::string_view atype;
+    std::string_view pid;
+    std::string_view plid;
+    std::string_view id;
+    std::string_view name;
+    std::string_view type;
+    std::string_view country;
+    std::string_view aid;
+    std::string_view tid;
+    std::string_view dmg;
+    std::string_view botid;
+    bool hasPlid = false;
+
+    void take(std::string_view key, std::string_view value)
+    {
+        switch (key.size()) {
+        case 2:
+            if (key == "id")
+                id = value;
+            break;
+        case 3:
+            if (key == "pid")
+                pid = value;
+            else if (key == "aid")
+                aid = value;
+            else if (key == "tid")
+                tid = value;
+            else if (key == "dmg")
+                dmg = value;
+            break;
+        case 4:
+            if (key == "plid") {
+                plid = value;
+                hasPlid = true;
+            } else if (key == "name") {
+                name = value;
+            } else if (key == "type") {
+                type = value;
+            }
+            break;
+        case 5:
+            if (key == "atype")
+                atype = value;
+            else if (key == "botid")
+                botid = value;
+            break;
+        case 7:
+            if (key == "country")
+                country = value;
+            break;
+        default:
+            break;
+        }
+    }
+};
 
 // Room for extra more bytes after the used ones, keeping them; the new
 // storage is left uninitialised, as it is written before it is read.
@@ -175,6 +216,64 @@ char* grow(std::unique_ptr<char[]>& bytes, std::size_t& capacity, std::size_t us
         capacity = wanted;
     }
     return bytes.get() + used;
+}
+
+// The room was made for the whole line before its first word. Short texts
+// are copied as whole blocks when their source may be read that far; the
+// bytes past a text are overwritten by the next one or lie past the end.
+[[gnu::always_inline]] inline void addPair(ParsedLogLine::Texts& texts, std::string_view key, std::string_view value,
+                                           bool lower, const char* readableEnd)
+{
+    char* const text = texts.text.get();
+    std::size_t at = texts.textSize;
+    if (lower && key.size() <= 8 && readableEnd - key.data() >= 8) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, key.data(), 8);
+        bytes = lowerEight(bytes);
+        std::memcpy(text + at, &bytes, 8);
+        at += key.size();
+    } else {
+        for (char c : key) {
+            if (lower && c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+            text[at++] = c;
+        }
+    }
+    texts.bounds.push_back(at);
+    if (value.size() <= 16 && readableEnd - value.data() >= 16)
+        std::memcpy(text + at, value.data(), 16);
+    else if (!value.empty())
+        std::memcpy(text + at, value.data(), value.size());
+    at += value.size();
+    texts.bounds.push_back(at);
+    texts.textSize = at;
+}
+
+// A word without blanks needs no trimming, and one without "(" in its value
+// no position rule; the answers are the same, found sooner.
+void addWord(ParsedLogLine::Texts& texts, std::string_view word, std::size_t colonAt, bool hasBlank, bool hasParen,
+             const char* readableEnd)
+{
+    std::string_view key = word.substr(0, colonAt);
+    std::string_view value = word.substr(colonAt + 1);
+    if (hasBlank) {
+        key = trimmed(key, ' ');
+        value = trimmed(value, ' ');
+    }
+
+    // Rule of the glued position word: "PID:7 POS(1,2,3)" arrives as the
+    // value "7 POS(1,2,3)"; the position becomes its own pair before it.
+    const std::size_t paren = hasParen ? value.find('(') : std::string_view::npos;
+    if (paren != std::string_view::npos && paren + 1 < value.size()) {
+        std::string_view position = value.substr(paren + 1);
+        value = trimmed(trimmed(trimmed(value.substr(0, paren), ' '), ')'), ' ');
+        if (value.size() > 3 && value.compare(value.size() - 3, 3, "POS") == 0)
+            value.remove_suffix(3);
+        position = trimmed(trimmed(trimmed(position, ')'), ' '), ')');
+        value = trimmed(value, ' ');
+        addPair(texts, "pos", position, false, readableEnd);
+    }
+    addPair(texts, key, value, true, readableEnd);
 }
 
 // Base and suffix of the continuation files: "x[0].txt" continues as
@@ -301,7 +400,7 @@ void CombatReport::addLines(std::size_t from)
         while (at < end && bytes[at] == '\0')
             ++at;
         const std::size_t begin = at;
-        at = findLineByte(bytes, at, end, logCapacity);
+        at = findLineByte(bytes, at, end);
         const std::size_t textEnd = at;
         while (at < end && bytes[at] != '\r' && bytes[at] != '\n')
             ++at;
@@ -327,6 +426,79 @@ void CombatReport::tokenizeLine(const zel::String& line)
     splitLine(line.getText(), line.getText().size());
 }
 
+bool CombatReport::maskLine(const char* line, std::size_t size, std::size_t readable)
+{
+    const std::size_t words = (size + 63) / 64;
+    if (lineMasks.size() < 3 * words)
+        lineMasks.resize(3 * words);
+    std::uint64_t* const blanks = lineMasks.data();
+    std::uint64_t* const colons = blanks + words;
+    std::uint64_t* const parens = colons + words;
+    for (std::size_t w = 0; w < words; ++w) {
+        std::uint64_t b = 0;
+        std::uint64_t c = 0;
+        std::uint64_t p = 0;
+        std::uint64_t q = 0;
+#if defined(__SSE2__)
+        const __m128i space = _mm_set1_epi8(' ');
+        const __m128i tab = _mm_set1_epi8('\t');
+        const __m128i colonByte = _mm_set1_epi8(':');
+        const __m128i open = _mm_set1_epi8('(');
+        const __m128i single = _mm_set1_epi8('\'');
+        const __m128i twin = _mm_set1_epi8('"');
+        for (std::size_t k = 0; k < 4; ++k) {
+            const std::size_t at = 64 * w + 16 * k;
+            if (at >= size)
+                break;
+            __m128i block;
+            if (readable - at >= 16) {
+                block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at));
+            } else {
+                char tail[16] = {};
+                std::memcpy(tail, line + at, size - at);
+                block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail));
+            }
+            const unsigned shift = static_cast<unsigned>(16 * k);
+            const auto bitsOf = [&](__m128i hits) {
+                return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << shift;
+            };
+            b |= bitsOf(_mm_or_si128(_mm_cmpeq_epi8(block, space), _mm_cmpeq_epi8(block, tab)));
+            c |= bitsOf(_mm_cmpeq_epi8(block, colonByte));
+            p |= bitsOf(_mm_cmpeq_epi8(block, open));
+            q |= bitsOf(_mm_or_si128(_mm_cmpeq_epi8(block, single), _mm_cmpeq_epi8(block, twin)));
+        }
+#else
+        (void)readable;
+        for (std::size_t k = 0; k < 64 && 64 * w + k < size; ++k) {
+            const std::uint64_t bit = std::uint64_t(1) << k;
+            const char byte = line[64 * w + k];
+            if (byte == ' ' || byte == '\t')
+                b |= bit;
+            else if (byte == ':')
+                c |= bit;
+            else if (byte == '(')
+                p |= bit;
+            else if (byte == '\'' || byte == '"')
+                q |= bit;
+        }
+#endif
+        const std::size_t left = size - 64 * w;
+        if (left < 64) {
+            const std::uint64_t inside = (std::uint64_t(1) << left) - 1;
+            b &= inside;
+            c &= inside;
+            p &= inside;
+            q &= inside;
+        }
+        if (q != 0)
+            return false;
+        blanks[w] = b;
+        colons[w] = c;
+        parens[w] = p;
+    }
+    return true;
+}
+
 // The words of a line as zel::String::getToken delivers them (blanks and tabs
 // separate, quotes group and are dropped); a word without ":" is glued to the
 // word before it with one blank. Without quotes a word is a stretch of the
@@ -335,14 +507,21 @@ void CombatReport::tokenizeLine(const zel::String& line)
 void CombatReport::splitLine(std::string_view line, std::size_t readable)
 {
     const std::size_t firstPair = pairTexts.pairCount();
-    const std::size_t textStart = pairTexts.textSize;
-    // A word's key and value take at most its bytes, and each word may add a
-    // "pos" key.
-    grow(pairTexts.text, pairTexts.textCapacity, pairTexts.textSize, line.size() + 3 * (line.size() / 2 + 1));
-
     const char* const s = line.data();
     const std::size_t n = line.size();
-    std::size_t i = 0;
+    // A word's key and value take at most its bytes, and each word may add a
+    // "pos" key; the copies may write a block past the end.
+    grow(pairTexts.text, pairTexts.textCapacity, pairTexts.textSize, n + 3 * (n / 2 + 1) + scanSlack);
+    if (!maskLine(s, n, readable)) {
+        splitQuotedLine(line);
+        return;
+    }
+    const std::size_t words = (n + 63) / 64;
+    const std::uint64_t* const blanks = lineMasks.data();
+    const std::uint64_t* const colons = blanks + words;
+    const std::uint64_t* const parens = colons + words;
+
+    const char* const lineReadableEnd = s + readable;
     bool haveWord = false;
     bool wordInScratch = false;
     bool wordHasBlank = false;
@@ -350,51 +529,42 @@ void CombatReport::splitLine(std::string_view line, std::size_t readable)
     std::size_t wordStart = 0;
     std::size_t wordEnd = 0;
     std::size_t wordColon = 0;
-    const auto finishWord = [&]() {
-        addWord(wordInScratch ? std::string_view(wordScratch) : line.substr(wordStart, wordEnd - wordStart), wordColon,
-                wordHasBlank, wordHasParen);
-    };
+    std::size_t i = nextClear(blanks, 0, n);
     while (true) {
-        while (i < n && kindOf(s[i]) == blank)
-            ++i;
-        if (i == n)
-            break;
         const std::size_t tokenStart = i;
-        std::size_t colonAt = std::string_view::npos;
-        bool tokenHasParen = false;
-        while (true) {
-            i = findSpecial(s, i, n, readable);
-            if (i == n)
-                break;
-            const unsigned char kind = kindOf(s[i]);
-            if (kind == blank)
-                break;
-            if (kind == quote) {
-                pairTexts.textSize = textStart;
-                pairTexts.bounds.resize(2 * firstPair + 1);
-                splitQuotedLine(line);
-                return;
-            }
-            if (kind == colon && colonAt == std::string_view::npos)
-                colonAt = i;
-            // Only a "(" in the value counts for the position rule.
-            if (kind == paren && colonAt != std::string_view::npos)
-                tokenHasParen = true;
-            ++i;
+        std::size_t colonAt = n;
+        if (i < n) {
+            i = nextSet(blanks, i, n);
+            colonAt = nextSet(colons, tokenStart, i);
         }
-        if (colonAt != std::string_view::npos) {
-            if (haveWord)
-                finishWord();
+        const bool startsWord = colonAt < i;
+        // A word ends at the next token with a ":" or at the line's end.
+        if (haveWord && (startsWord || tokenStart >= n)) {
+            if (!wordHasBlank && !wordHasParen) {
+                const char* const word = s + wordStart;
+                addPair(pairTexts, std::string_view(word, wordColon),
+                        std::string_view(word + wordColon + 1, wordEnd - wordStart - wordColon - 1), true,
+                        lineReadableEnd);
+            } else if (wordInScratch) {
+                addWord(pairTexts, wordScratch, wordColon, true, wordHasParen, wordScratch.data() + wordScratch.size());
+            } else {
+                addWord(pairTexts, line.substr(wordStart, wordEnd - wordStart), wordColon, wordHasBlank, wordHasParen,
+                        lineReadableEnd);
+            }
+        }
+        if (tokenStart >= n)
+            break;
+        if (startsWord) {
             haveWord = true;
             wordInScratch = false;
             wordHasBlank = false;
-            wordHasParen = tokenHasParen;
+            // Only a "(" in the value counts for the position rule.
+            wordHasParen = nextSet(parens, colonAt + 1, i) < i;
             wordStart = tokenStart;
             wordEnd = i;
             wordColon = colonAt - tokenStart;
         } else if (haveWord) {
-            // Before any ":" of its own, so every "(" of a glued token is in the value.
-            wordHasParen = wordHasParen || std::memchr(s + tokenStart, '(', i - tokenStart) != nullptr;
+            wordHasParen = wordHasParen || nextSet(parens, tokenStart, i) < i;
             wordHasBlank = true;
             if (!wordInScratch && tokenStart == wordEnd + 1 && s[wordEnd] == ' ') {
                 wordEnd = i;
@@ -406,9 +576,8 @@ void CombatReport::splitLine(std::string_view line, std::size_t readable)
                 wordScratch.append(s + tokenStart, i - tokenStart);
             }
         }
+        i = nextClear(blanks, i, n);
     }
-    if (haveWord)
-        finishWord();
 
     if (pairTexts.pairCount() > std::numeric_limits<std::uint32_t>::max())
         throw std::length_error("mission log has too many pairs");
@@ -453,56 +622,12 @@ void CombatReport::splitQuotedLine(std::string_view line)
     }
     finishToken();
     for (std::size_t w = 0; w < count; ++w)
-        addWord(words[w], words[w].find(':'), true, true);
+        addWord(pairTexts, words[w], words[w].find(':'), true, true, words[w].data() + words[w].size());
 
     if (pairTexts.pairCount() > std::numeric_limits<std::uint32_t>::max())
         throw std::length_error("mission log has too many pairs");
     parsedLines.emplace_back(&pairTexts, static_cast<std::uint32_t>(firstPair),
                              static_cast<std::uint32_t>(pairTexts.pairCount() - firstPair));
-}
-
-// A word without blanks needs no trimming, and one without "(" in its value
-// no position rule; the answers are the same, found sooner.
-void CombatReport::addWord(std::string_view word, std::size_t colonAt, bool hasBlank, bool hasParen)
-{
-    std::string_view key = word.substr(0, colonAt);
-    std::string_view value = word.substr(colonAt + 1);
-    if (hasBlank) {
-        key = trimmed(key, ' ');
-        value = trimmed(value, ' ');
-    }
-
-    // Rule of the glued position word: "PID:7 POS(1,2,3)" arrives as the
-    // value "7 POS(1,2,3)"; the position becomes its own pair before it.
-    const std::size_t paren = hasParen ? value.find('(') : std::string_view::npos;
-    if (paren != std::string_view::npos && paren + 1 < value.size()) {
-        std::string_view position = value.substr(paren + 1);
-        value = trimmed(trimmed(trimmed(value.substr(0, paren), ' '), ')'), ' ');
-        if (value.size() > 3 && value.compare(value.size() - 3, 3, "POS") == 0)
-            value.remove_suffix(3);
-        position = trimmed(trimmed(trimmed(position, ')'), ' '), ')');
-        value = trimmed(value, ' ');
-        addPair("pos", position, false);
-    }
-    addPair(key, value, true);
-}
-
-// The room was made for the whole line before its first word.
-void CombatReport::addPair(std::string_view key, std::string_view value, bool lower)
-{
-    char* const text = pairTexts.text.get();
-    std::size_t at = pairTexts.textSize;
-    for (char c : key) {
-        if (lower && c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        text[at++] = c;
-    }
-    pairTexts.bounds.push_back(at);
-    if (!value.empty())
-        std::memcpy(text + at, value.data(), value.size());
-    at += value.size();
-    pairTexts.bounds.push_back(at);
-    pairTexts.textSize = at;
 }
 
 void CombatReport::noteId(int id)
@@ -557,40 +682,32 @@ bool CombatReport::analyse()
     const char* const text = pairTexts.text.get();
     const std::size_t* const bounds = pairTexts.bounds.data();
     for (const ParsedLogLine& line : parsedLines) {
-        const std::size_t first = line.keys.firstPair();
-        const std::size_t last = first + line.keys.size();
-        // The later of two pairs with one key stands, as in the record's map.
-        const auto find = [&](std::string_view key, std::string_view& value) {
-            for (std::size_t p = last; p-- > first;) {
-                const std::size_t keyStart = bounds[2 * p];
-                const std::size_t valueStart = bounds[2 * p + 1];
-                if (valueStart - keyStart == key.size() && std::memcmp(text + keyStart, key.data(), key.size()) == 0) {
-                    value = std::string_view(text + valueStart, bounds[2 * p + 2] - valueStart);
-                    return true;
-                }
-            }
-            return false;
-        };
-        const auto valueOf = [&](std::string_view key) {
-            std::string_view value;
-            find(key, value);
-            return value;
-        };
-        const auto numberOf = [&](std::string_view key) { return wholeNumber(valueOf(key)); };
+        // The values of the keys the events use, in one pass over the line's
+        // pairs; a later pair with the same key stands, as in the record's map.
+        LineFields fields;
+        const std::size_t last = line.keys.firstPair() + line.keys.size();
+        for (std::size_t p = line.keys.firstPair(); p < last; ++p) {
+            const char* const key = text + bounds[2 * p];
+            const std::size_t valueStart = bounds[2 * p + 1];
+            const std::string_view value(text + valueStart, bounds[2 * p + 2] - valueStart);
+            fields.take(std::string_view(key, valueStart - bounds[2 * p]), value);
+        }
+        const std::string_view atype = fields.atype;
+        const auto valueOf = [&](std::string_view LineFields::*field) { return fields.*field; };
+        const auto numberOf = [&](std::string_view LineFields::*field) { return wholeNumber(fields.*field); };
 
-        const std::string_view atype = valueOf("atype");
         if (atype == "12") {
-            const int pid = numberOf("pid");
-            const int id = numberOf("id");
+            const int pid = numberOf(&LineFields::pid);
+            const int id = numberOf(&LineFields::id);
             if (pid < 0) {
                 bool known = false;
                 for (const CombatReportEntry& entry : entries)
                     known = known || entry.objectId == id;
                 if (!known) {
                     CombatReportEntry entry;
-                    entry.name = zel::String(valueOf("name"));
-                    entry.type = zel::String(valueOf("type"));
-                    entry.country = numberOf("country");
+                    entry.name = zel::String(valueOf(&LineFields::name));
+                    entry.type = zel::String(valueOf(&LineFields::type));
+                    entry.country = numberOf(&LineFields::country);
                     entry.objectId = id;
                     entries.push_back(entry);
                     noteId(id);
@@ -615,9 +732,9 @@ bool CombatReport::analyse()
             if (owner >= 0)
                 crewOwners[id] = owner;
         } else if (atype == "3") {
-            const int targetId = numberOf("tid");
+            const int targetId = numberOf(&LineFields::tid);
             const int t = findEntry(targetId);
-            const int a = findEntry(numberOf("aid"));
+            const int a = findEntry(numberOf(&LineFields::aid));
             if (t < 0)
                 continue;
             CombatReportEntry& target = entries[static_cast<std::size_t>(t)];
@@ -637,13 +754,13 @@ bool CombatReport::analyse()
             if (isPilotId(targetId))
                 target.pilotKilled += 1;
         } else if (atype == "2" || atype == "1") {
-            const int a = findEntry(numberOf("aid"));
-            const int targetId = numberOf("tid");
+            const int targetId = numberOf(&LineFields::tid);
             const int t = findEntry(targetId);
             if (t < 0)
                 continue;
+            const int a = findEntry(numberOf(&LineFields::aid));
             if (atype == "2") {
-                const float damage = zel::String(valueOf("dmg")).toFloat();
+                const float damage = zel::String(valueOf(&LineFields::dmg)).toFloat();
                 if (isPilotId(targetId))
                     entries[static_cast<std::size_t>(t)].injury += damage;
                 else
@@ -654,18 +771,17 @@ bool CombatReport::analyse()
                 entries[static_cast<std::size_t>(t)].damagedBy.push_back(a);
             }
         } else if (atype == "5" || atype == "6") {
-            const int e = findEntry(numberOf("pid"));
+            const int e = findEntry(numberOf(&LineFields::pid));
             if (e >= 0)
                 entries[static_cast<std::size_t>(e)].flightState = atype == "5" ? 2 : 1;
         } else if (atype == "10") {
             // The simulator names the player's plane in "PLID" and its crew in
             // "PID"; the plane is the sure way, the crew may have been replaced.
             int e = -1;
-            std::string_view plid;
-            if (find("plid", plid))
-                e = findEntry(wholeNumber(plid));
+            if (fields.hasPlid)
+                e = findEntry(wholeNumber(fields.plid));
             if (e < 0) {
-                const int pid = numberOf("pid");
+                const int pid = numberOf(&LineFields::pid);
                 e = findEntry(pid);
                 if (e < 0)
                     e = findCrewOwner(pid);
@@ -673,7 +789,7 @@ bool CombatReport::analyse()
             if (e >= 0)
                 entries[static_cast<std::size_t>(e)].humanPlayer = 1;
         } else if (atype == "16") {
-            const int botId = numberOf("botid");
+            const int botId = numberOf(&LineFields::botid);
             int e = findEntry(botId);
             if (e < 0)
                 e = findCrewOwner(botId);

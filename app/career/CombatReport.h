@@ -78,9 +78,8 @@ private:
     void addLines(std::size_t from);
     std::string_view lineText(std::size_t index) const;
     void splitLine(std::string_view line, std::size_t readable);
+    bool maskLine(const char* line, std::size_t size, std::size_t readable);
     void splitQuotedLine(std::string_view line);
-    void addWord(std::string_view word, std::size_t colonAt, bool hasBlank, bool hasParen);
-    void addPair(std::string_view key, std::string_view value, bool lower);
     void dumpEntries() const;
     int mapToCareerPilots();
     int findCrewOwner(int id) const;
@@ -109,4 +108,6 @@ private:
     // The words of a line with quotes, kept between lines to save allocations.
     std::vector<std::string> wordBuffer;
     std::string wordScratch;
+    // Blanks, colons and "(" of the line being split, one bit a byte.
+    std::vector<std::uint64_t> lineMasks;
 };
