@@ -49,6 +49,7 @@ struct GLDispatch {
                        unsigned int format, unsigned int type, const void* pixels);
     void (*texParameterf)(unsigned int target, unsigned int name, float value);
     unsigned int (*getError)();
+    void (*pixelStorei)(unsigned int name, int value);
 
     // The table in use: the real library unless a test installed another.
     static const GLDispatch& get();
