@@ -1,5 +1,7 @@
 #include "career/MissionSimulator.h"
 
+#include <algorithm>
+
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
 #include "career/SquadronSimulator.h"
@@ -9,12 +11,30 @@ unsigned int MissionSimulator::fixedSeed = 0;
 
 namespace {
 
-// Only the first sixteen planes of a flight can be drawn for an engagement.
-constexpr int drawnPlanes = 15;
-
 bool centralPowers(const CombatReportEntry& entry)
 {
     return entry.country > 199;
+}
+
+// The draws below are those of zel::Random::getInt and getFloat, written out
+// so that the millions of draws of a war step need no call and no division:
+// a war step must fit in one frame. The battles test holds them to the real ones.
+
+// getInt(0, 15): only the first sixteen planes of a flight can be drawn.
+inline int drawPlane(zel::Random& random)
+{
+    return static_cast<int>(random.next() & 15u);
+}
+
+inline int drawUpTo(zel::Random& random, std::uint32_t high)
+{
+    return static_cast<int>(random.next() % (high + 1u));
+}
+
+inline float drawFloat(zel::Random& random, float high)
+{
+    const double unit = static_cast<double>(random.next()) * (1.0 / 4294967296.0);
+    return static_cast<float>(0.0 + unit * (static_cast<double>(high) - 0.0));
 }
 
 } // namespace
@@ -52,19 +72,86 @@ void MissionSimulator::setupParticipants()
     }
 }
 
+MissionSimulator::Strength MissionSimulator::strengthOf(const CombatReportEntry& entry)
+{
+    Strength strength;
+    const int level = SquadronSimulator::aiLevel(entry.skill, entry.careerKills, entry.careerMissions);
+    strength.attack = 0.06f * static_cast<float>(level);
+    if (level > 2)
+        strength.attack = strength.attack + 0.06f * static_cast<float>(entry.skill);
+
+    // An unproven target is the easiest to hit.
+    float defence = 0.092f * static_cast<float>(level) + 0.01f * static_cast<float>(entry.skill);
+    int killDivisions = 0;
+    if (entry.careerKills <= 0) {
+        defence = defence / 1.2f;
+        killDivisions = 4;
+    } else if (entry.careerKills < 5) {
+        killDivisions = 5 - entry.careerKills;
+    }
+    for (int i = 0; i < killDivisions; ++i)
+        defence = defence / 1.05f;
+    for (int k = 0; k <= 4; ++k)
+        if (k > entry.careerMissions)
+            defence = defence / 1.05f;
+    strength.defence = defence;
+    return strength;
+}
+
 void MissionSimulator::run(int draws)
 {
-    for (int i = 0; i < draws; ++i)
-        if (drawEngagement())
+    const int count = std::min<int>(static_cast<int>(participants.size()), 16);
+    if (count == 0) {
+        // Every draw is spent on an attacker index that names nobody.
+        for (int i = 0; i < draws; ++i)
+            random.next();
+        return;
+    }
+    // Who flies and for which side, as bits by participant index, so that the
+    // many draws that pair a plane with its own side cost no more than the draw.
+    Strength strengths[16];
+    std::uint32_t flying = 0;
+    std::uint32_t central = 0;
+    for (int i = 0; i < count; ++i) {
+        const CombatReportEntry& entry = participants[static_cast<std::size_t>(i)];
+        strengths[i] = strengthOf(entry);
+        flying |= static_cast<std::uint32_t>(isFlying(entry)) << i;
+        central |= static_cast<std::uint32_t>(centralPowers(entry)) << i;
+    }
+    const int size = static_cast<int>(participants.size());
+    for (int i = 0; i < draws; ++i) {
+        const int attacker = drawPlane(random);
+        if (attacker >= size)
+            continue;
+        const int target = drawPlane(random);
+        if (target >= size)
+            continue;
+        const std::uint32_t pair = (1u << attacker) | (1u << target);
+        if ((flying & pair) != pair || ((central >> attacker) & 1u) == ((central >> target) & 1u))
+            continue;
+        if (fight(attacker, target, strengths[attacker], strengths[target]))
             return;
+        if (!isFlying(participants[static_cast<std::size_t>(target)]))
+            flying &= ~(1u << target);
+    }
 }
 
 bool MissionSimulator::drawEngagement()
 {
-    const int attacker = random.getInt(0, drawnPlanes);
+    const int attacker = drawPlane(random);
     if (attacker >= static_cast<int>(participants.size()))
         return false;
     return resolveEngagement(attacker);
+}
+
+bool MissionSimulator::resolveEngagement(int attacker)
+{
+    const int target = drawPlane(random);
+    const int count = static_cast<int>(participants.size());
+    if (target >= count || attacker < 0 || attacker >= count)
+        return false;
+    return fight(attacker, target, strengthOf(participants[static_cast<std::size_t>(attacker)]),
+                 strengthOf(participants[static_cast<std::size_t>(target)]));
 }
 
 bool MissionSimulator::isFlying(const CombatReportEntry& entry) const
@@ -80,72 +167,49 @@ bool MissionSimulator::sideHasFlyer(bool central) const
     return false;
 }
 
-bool MissionSimulator::resolveEngagement(int attacker)
+bool MissionSimulator::fight(int attacker, int target, const Strength& attack, const Strength& defence)
 {
-    const int target = random.getInt(0, drawnPlanes);
-    const int count = static_cast<int>(participants.size());
-    if (target >= count || attacker < 0 || attacker >= count)
-        return false;
     CombatReportEntry& p = participants[static_cast<std::size_t>(attacker)];
     CombatReportEntry& q = participants[static_cast<std::size_t>(target)];
     if (!isFlying(p) || !isFlying(q) || centralPowers(p) == centralPowers(q))
         return false;
 
-    const int attackLevel = SquadronSimulator::aiLevel(p.skill, p.careerKills, p.careerMissions);
-    float attack = 0.06f * static_cast<float>(attackLevel);
-    if (attackLevel > 2)
-        attack = attack + 0.06f * static_cast<float>(p.skill);
-    float score = random.getFloat(0.0f, attack);
-    score = score + random.getFloat(0.0f, attack);
-
-    const int defenceLevel = SquadronSimulator::aiLevel(q.skill, q.careerKills, q.careerMissions);
-    float defence = 0.092f * static_cast<float>(defenceLevel) + 0.01f * static_cast<float>(q.skill);
-    int killDivisions = 0;
-    if (q.careerKills <= 0) {
-        defence = defence / 1.2f;
-        killDivisions = 4;
-    } else if (q.careerKills < 5) {
-        killDivisions = 5 - q.careerKills;
-    }
-    for (int i = 0; i < killDivisions; ++i)
-        defence = defence / 1.05f;
-    for (int k = 0; k <= 4; ++k)
-        if (k > q.careerMissions)
-            defence = defence / 1.05f;
-
-    score = score - random.getFloat(0.0f, defence);
-    score = score - random.getFloat(0.0f, defence);
-    const int dodge = random.getInt(0, 13);
-    if (q.skill > dodge)
-        score = score - random.getFloat(0.0f, defence);
+    float score = drawFloat(random, attack.attack);
+    score = score + drawFloat(random, attack.attack);
+    score = score - drawFloat(random, defence.defence);
+    score = score - drawFloat(random, defence.defence);
+    if (q.skill > drawUpTo(random, 13))
+        score = score - drawFloat(random, defence.defence);
     if (score < 0.0f)
         score = 0.0f;
+    // A skilful attacker keeps more of its score.
     for (int i = 0; i < 7; ++i)
-        if (random.getInt(0, 15) > p.skill)
-            score = random.getFloat(0.0f, score);
+        if (drawPlane(random) > p.skill)
+            score = drawFloat(random, score);
 
-    float hit = score + random.getFloat(0.0f, 0.305f);
-    hit = hit - random.getFloat(0.0f, 0.305f);
+    float hit = score + drawFloat(random, 0.305f);
+    hit = hit - drawFloat(random, 0.305f);
     if (hit < 0.0f)
         return false;
-    const float damage = random.getFloat(0.0f, hit);
+    const float damage = drawFloat(random, hit);
     float wound = 0.0f;
     if (damage > 0.1f)
-        wound = 0.25f * static_cast<float>(random.getInt(0, 4));
+        wound = 0.25f * static_cast<float>(drawUpTo(random, 4));
     q.damage = q.damage + damage;
     q.injury = q.injury + wound;
 
-    if (q.damage >= 1.0f) {
-        q.shotDown = 1;
-        q.finishedMission = 1;
-        if (q.injury >= 1.0f) {
-            q.dead = 1;
-            q.pilotKilled = 1;
-        }
-        p.kills.push_back(target);
-        q.shotDownBy = attacker;
+    if (q.damage < 1.0f)
+        return false;
+    q.shotDown = 1;
+    q.finishedMission = 1;
+    if (q.injury >= 1.0f) {
+        q.dead = 1;
+        q.pilotKilled = 1;
     }
-    return !sideHasFlyer(true) || !sideHasFlyer(false);
+    p.kills.push_back(target);
+    q.shotDownBy = attacker;
+    // Both sides were flying before; only the target's side can have run out.
+    return !sideHasFlyer(centralPowers(q));
 }
 
 bool MissionSimulator::applyResults()

@@ -32,6 +32,14 @@ public:
     zel::Random random;
 
 private:
+    // What a plane brings to an engagement; fixed for the length of a run.
+    struct Strength {
+        float attack;
+        float defence;
+    };
+
+    static Strength strengthOf(const CombatReportEntry& entry);
+    bool fight(int attacker, int target, const Strength& attack, const Strength& defence);
     bool isFlying(const CombatReportEntry& entry) const;
     bool sideHasFlyer(bool centralPowers) const;
 };
