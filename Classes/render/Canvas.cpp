@@ -6,10 +6,11 @@
 #include <GL/gl.h>
 
 #include "foundation/Log.h"
-#include "loop/RenderObject.h"
 #include "platform/Keyboard.h"
 #include "platform/Window.h"
+#include "render/Draw2DObject.h"
 #include "render/GLDispatch.h"
+#include "render/Rect.h"
 #include "scene/Camera.h"
 #include "scene/Draw3DObject.h"
 
@@ -36,38 +37,6 @@ std::vector<float> aspectLongSides;
 std::vector<float> aspectShortSides;
 
 const int leftControlKey = 306;
-
-// A plain coloured quad in 2-D projection coordinates: what fill covers the
-// window with. Texturing goes off so no bound texture tints it.
-class FillRect : public RenderObject {
-public:
-    FillRect(float width, float height, std::uint32_t colour) : width(width), height(height), colour(colour) {}
-
-    void render() override
-    {
-        const GLDispatch& gl = GLDispatch::get();
-        const unsigned int alpha = colour >> 24;
-        gl.disable(GL_TEXTURE_2D);
-        if (alpha != 0xFF)
-            gl.enable(GL_BLEND);
-        else
-            gl.disable(GL_BLEND);
-        gl.color4f(static_cast<float>((colour >> 16) & 0xFF) / 255.0f,
-                   static_cast<float>((colour >> 8) & 0xFF) / 255.0f, static_cast<float>(colour & 0xFF) / 255.0f,
-                   static_cast<float>(alpha) / 255.0f);
-        gl.begin(GL_QUADS);
-        gl.vertex2f(0.0f, 0.0f);
-        gl.vertex2f(width, 0.0f);
-        gl.vertex2f(width, height);
-        gl.vertex2f(0.0f, height);
-        gl.end();
-    }
-
-private:
-    float width;
-    float height;
-    std::uint32_t colour;
-};
 
 } // namespace
 
@@ -235,7 +204,7 @@ void Canvas::reapplyMode()
         reset3DMode();
 }
 
-void Canvas::drawObject(RenderObject* object)
+void Canvas::drawObject(Draw2DObject* object)
 {
     if (object == nullptr)
         return;
@@ -243,7 +212,7 @@ void Canvas::drawObject(RenderObject* object)
     const GLDispatch& gl = GLDispatch::get();
     gl.loadIdentity();
     gl.color4f(1.0f, 1.0f, 1.0f, 1.0f);
-    object->render();
+    static_cast<RenderObject*>(object)->render();
 }
 
 void Canvas::draw3DObject(Draw3DObject* object)
@@ -269,7 +238,7 @@ void Canvas::fill(std::uint32_t colour)
     const Window* target = Window::getWindow(0) ? Window::getWindow(0) : window;
     const int width = target ? target->getWidth() : 0;
     const int height = target ? target->getHeight() : 0;
-    RenderObject* rect = new FillRect(static_cast<float>(width + 1), static_cast<float>(height + 1), colour);
+    Draw2DObject* rect = new Rect(0, 0, width + 1, height + 1, colour);
     drawObject(rect);
     delete rect;
     gl.clear(GL_DEPTH_BUFFER_BIT);

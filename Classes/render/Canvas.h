@@ -7,9 +7,9 @@
 namespace zel {
 
 class Camera;
+class Draw2DObject;
 class Draw3DObject;
 class Raster;
-class RenderObject;
 class Window;
 
 // The OpenGL drawing surface of the main window. It keeps which projection
@@ -40,8 +40,8 @@ public:
     void reset3DMode();
     void reapplyMode();
 
-    // Any 2-D drawable; null is ignored.
-    void drawObject(RenderObject* object);
+    // Null is ignored.
+    void drawObject(Draw2DObject* object);
     void draw3DObject(Draw3DObject* object);
     // Clears, then covers the whole window (through the letterbox) with the
     // ARGB colour, blended when it is not opaque.

@@ -11,12 +11,12 @@
 #include "LoopTestSupport.h"
 #include "loop/HighLevelScheduler.h"
 #include "loop/LoopApplication.h"
-#include "loop/RenderObject.h"
 #include "loop/State.h"
 #include "loop/StatesMachine.h"
 #include "platform/Window.h"
 #include "platform/XvfbFixture.h"
 #include "render/Canvas.h"
+#include "render/Draw2DObject.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ public:
     void onEvent(zel::Widget*, int) override {}
 
 private:
-    class Quad : public zel::RenderObject {
+    class Quad : public zel::Draw2DObject {
     public:
         Quad(zel::State* state, float red, float green, float blue) : state(state), rgb{red, green, blue} {}
         void render() override

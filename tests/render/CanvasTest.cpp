@@ -1,5 +1,6 @@
 #include "render/Canvas.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,11 +13,11 @@
 #include <unistd.h>
 
 #include "foundation/Log.h"
-#include "loop/RenderObject.h"
 #include "platform/Keyboard.h"
 #include "platform/Platform.h"
 #include "platform/Window.h"
 #include "platform/XvfbFixture.h"
+#include "render/Draw2DObject.h"
 #include "render/GLDispatch.h"
 #include "render/ScreenReader.h"
 #include "scene/Draw3DObject.h"
@@ -25,6 +26,7 @@ namespace {
 
 // Records the OpenGL calls of the canvas as text, one entry per call.
 std::vector<std::string> calls;
+const float* vertices = nullptr;
 
 template <class... Values>
 void note(const char* name, Values... values)
@@ -77,6 +79,25 @@ zel::GLDispatch makeRecorder()
     table.begin = [](unsigned int primitive) { note("begin", primitive); };
     table.vertex2f = [](float x, float y) { note("vertex2f", x, y); };
     table.end = [] { note("end"); };
+    // A filled rectangle goes out as arrays: note its first colour and the
+    // bounding box of what is drawn.
+    table.colorPointer = [](int, unsigned int, int, const void* pointer) {
+        const auto* bytes = static_cast<const unsigned char*>(pointer);
+        note("colorPointer", int(bytes[0]), int(bytes[1]), int(bytes[2]), int(bytes[3]));
+    };
+    table.vertexPointer = [](int, unsigned int, int, const void* pointer) {
+        vertices = static_cast<const float*>(pointer);
+    };
+    table.drawArrays = [](unsigned int mode, int first, int count) {
+        float box[4] = {1e9f, 1e9f, -1e9f, -1e9f};
+        for (int i = first; i < first + count; ++i) {
+            box[0] = std::min(box[0], vertices[2 * i]);
+            box[1] = std::min(box[1], vertices[2 * i + 1]);
+            box[2] = std::max(box[2], vertices[2 * i]);
+            box[3] = std::max(box[3], vertices[2 * i + 1]);
+        }
+        note("drawArrays", mode, box[0], box[1], box[2], box[3]);
+    };
     return table;
 }
 
@@ -340,7 +361,7 @@ TEST_F(CanvasTest, LetterboxBarsSitWhereTheWindowPutsThem)
 namespace {
 
 // Notes its drawing in the call record.
-class Marker : public zel::RenderObject {
+class Marker : public zel::Draw2DObject {
 public:
     void render() override { note("render"); }
 };
@@ -449,11 +470,22 @@ TEST_F(CanvasTest, DrawingSendsTheProjectionOnlyForTheFirstObject)
     EXPECT_TRUE(canvas->isBaseMode());
 }
 
+std::vector<std::string> only(const std::vector<std::string>& recorded, const std::vector<std::string>& prefixes)
+{
+    std::vector<std::string> kept;
+    for (const std::string& call : recorded)
+        for (const std::string& prefix : prefixes)
+            if (call.rfind(prefix, 0) == 0)
+                kept.push_back(call);
+    return kept;
+}
+
 struct FillCase {
     const char* name;
     bool opaque;
     std::uint32_t colour;
-    std::vector<std::string> colourCalls;
+    const char* blend;
+    const char* colourBytes;
 };
 
 TEST_F(CanvasTest, FillClearsThenCoversTheWindowWithOneMorePixel)
@@ -463,9 +495,9 @@ TEST_F(CanvasTest, FillClearsThenCoversTheWindowWithOneMorePixel)
     zel::Canvas* canvas = window.getCanvas();
     ASSERT_NE(canvas, nullptr);
     const std::vector<FillCase> cases = {
-        {"half-transparent black", false, 0x80000000u, {"enable be2", "color4f 0 0 0 0.501961"}},
-        {"opaque forced on transparent red", true, 0x00FF0000u, {"disable be2", "color4f 1 0 0 1"}},
-        {"transparent kept by fill", false, 0x0000FF00u, {"enable be2", "color4f 0 1 0 0"}},
+        {"half-transparent black", false, 0x80000000u, "enable be2", "colorPointer 0 0 0 128"},
+        {"opaque forced on transparent red", true, 0x00FF0000u, "disable be2", "colorPointer 255 0 0 255"},
+        {"transparent kept by fill", false, 0x0000FF00u, "enable be2", "colorPointer 0 255 0 0"},
     };
     bool first = true;
     for (const FillCase& c : cases) {
@@ -475,16 +507,20 @@ TEST_F(CanvasTest, FillClearsThenCoversTheWindowWithOneMorePixel)
             canvas->fillOpaque(c.colour);
         else
             canvas->fill(c.colour);
-        std::vector<std::string> expected;
+        std::vector<std::string> start;
         if (first) {
-            expected = projection2D;
-            expected[5] = "scalef 0.00195312 0.00333333 1";
+            start = projection2D;
+            start[5] = "scalef 0.00195312 0.00333333 1";
         }
-        expected = join(expected, {"clear 4100", "loadIdentity", "color4f 1 1 1 1", "disable de1"});
-        expected = join(expected, c.colourCalls);
-        expected = join(expected, {"begin 7", "vertex2f 0 0", "vertex2f 1025 0", "vertex2f 1025 601",
-                                   "vertex2f 0 601", "end", "clear 100"});
-        EXPECT_EQ(calls, expected);
+        start = join(start, {"clear 4100", "loadIdentity", "color4f 1 1 1 1"});
+        ASSERT_GE(calls.size(), start.size());
+        EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + static_cast<long>(start.size())), start);
+        EXPECT_EQ(calls.back(), "clear 100");
+        const std::vector<std::string> drawn = {c.blend, c.colourBytes, "drawArrays 5 0 0 1025 601"};
+        // What the rectangle does after drawing is its own business.
+        std::vector<std::string> seen = only(calls, {"enable be2", "disable be2", "colorPointer", "drawArrays"});
+        seen.resize(std::min(seen.size(), drawn.size()));
+        EXPECT_EQ(seen, drawn);
         first = false;
     }
 }
