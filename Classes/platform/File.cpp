@@ -1,6 +1,8 @@
 #include "platform/File.h"
 
 #include <climits>
+#include <string_view>
+#include <utility>
 #include <sys/stat.h>
 
 #include "foundation/Log.h"
@@ -207,9 +209,8 @@ bool File::fetchNextLine()
         int textEnd = lineStart;
         while (textEnd < scanPosition && bytes[textEnd] != 0)
             ++textEnd;
-        const std::string text(reinterpret_cast<const char*>(bytes) + lineStart,
-                               static_cast<std::size_t>(textEnd - lineStart));
-        pendingLine = String(text);
+        pendingLine = String(std::string_view(reinterpret_cast<const char*>(bytes) + lineStart,
+                                              static_cast<std::size_t>(textEnd - lineStart)));
         return true;
     }
     pendingLine = String("");
@@ -219,7 +220,8 @@ bool File::fetchNextLine()
 String File::readLine()
 {
     bufferContents();
-    String line(pendingLine);
+    // The next line replaces the moved-out one at once.
+    String line(std::move(pendingLine));
     fetchNextLine();
     return line;
 }
