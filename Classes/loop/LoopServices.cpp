@@ -37,10 +37,6 @@ void LoopServices::restoreBitmaps()
 {
 }
 
-void LoopServices::resetStatesCache()
-{
-}
-
 void LoopServices::unloadImages()
 {
 }

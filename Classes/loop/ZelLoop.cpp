@@ -12,7 +12,9 @@
 #include "platform/Timer.h"
 #include "platform/Window.h"
 #include "render/Canvas.h"
+#include "render/ImageMerger.h"
 #include "render/RasterHandler.h"
+#include "render/StatesCache.h"
 
 namespace zel {
 
@@ -213,6 +215,7 @@ void ZelLoop::onPause()
     SoundHandler::pauseAll();
     if (services)
         services->releaseBitmaps();
+    ImageMerger::clearAll();
     log("onPause finished");
 }
 
@@ -242,8 +245,7 @@ void ZelLoop::onContinue(bool restoreBitmaps)
         services->continueSync();
     }
     StatesMachine::onContinue();
-    if (services)
-        services->resetStatesCache();
+    StatesCache::resetAll();
     if (canvas) {
         canvas->reset();
         canvas->reapplyMode();

@@ -77,7 +77,6 @@ public:
     void continueSync() override { journal.push_back("continueSync"); }
     void releaseBitmaps() override { journal.push_back("releaseBitmaps"); }
     void restoreBitmaps() override { journal.push_back("restoreBitmaps"); }
-    void resetStatesCache() override { journal.push_back("resetStatesCache"); }
     void unloadImages() override { journal.push_back("unloadImages"); }
     void unloadFonts() override { journal.push_back("unloadFonts"); }
     bool heldBack = false;
@@ -284,7 +283,7 @@ TEST_F(ZelLoopTest, PauseAndContinueRunOnceEach)
     const std::vector<std::string> expected = {
         "app1 onPause",     "pauseAdvertising",  "First onPause",       "releaseBitmaps", "restoreBitmaps",
         "First onContinue", "app1 onActivate",   "app1 onContinue",     "continueAdvertising",
-        "continueSync",     "resetStatesCache",
+        "continueSync",
     };
     EXPECT_EQ(journal, expected);
     EXPECT_EQ(looptest::countOf(said, "onContinue called"), 2) << said;
