@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "widgets/ControllerTestSupport.h"
+#include "widgets/InputTestSupport.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ TEST(ControllerAccelerometerLRTest, TiltSteersWithADeadZoneAndLimits)
     }
 }
 
-class ControllerAccelerometerLRScreenTest : public controllertest::ScreenTest {
+class ControllerAccelerometerLRScreenTest : public inputtest::ScreenTest {
 };
 
 TEST_F(ControllerAccelerometerLRScreenTest, TouchPushesAxisYUpAndThisPlatformHasNoTilt)

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "widgets/ControllerTestSupport.h"
+#include "widgets/InputTestSupport.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ TEST(ControllerAccelerometerSplitTouchTest, TiltCurveWithShiftedDeadZoneKeysAndR
     EXPECT_NEAR(ControllerAccelerometerSplitTouch::tiltAxis(0.0f, -0.1f, 0.0f, false), 0.19577f, 1e-5);
 }
 
-class ControllerAccelerometerSplitTouchScreenTest : public controllertest::ScreenTest {
+class ControllerAccelerometerSplitTouchScreenTest : public inputtest::ScreenTest {
 };
 
 TEST_F(ControllerAccelerometerSplitTouchScreenTest, TouchZonesAroundABentSplitLine)
@@ -65,7 +65,7 @@ TEST_F(ControllerAccelerometerSplitTouchScreenTest, TouchZonesAroundABentSplitLi
     EXPECT_EQ(controller.getAxisY(), 0.0f);
 }
 
-class ControllerAccelerometerSplitTouchKeyTest : public controllertest::KeyTest {
+class ControllerAccelerometerSplitTouchKeyTest : public inputtest::KeyTest {
 };
 
 TEST_F(ControllerAccelerometerSplitTouchKeyTest, ArrowsSteerAndButtonKeysWork)

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "widgets/ControllerTestSupport.h"
+#include "widgets/InputTestSupport.h"
 
 namespace {
 
 using zel::ControllerCursorKeys;
 
-class ControllerCursorKeysTest : public controllertest::KeyTest {
+class ControllerCursorKeysTest : public inputtest::KeyTest {
 };
 
 TEST_F(ControllerCursorKeysTest, EachKeyReachesItsQuery)

@@ -10,13 +10,13 @@
 #include "render/Bitmap.h"
 #include "render/DrawTestSupport.h"
 #include "render/Image.h"
-#include "widgets/ControllerTestSupport.h"
+#include "widgets/InputTestSupport.h"
 
 namespace {
 
 using zel::ControllerDPad;
 
-class ControllerDPadTest : public controllertest::ScreenTest {
+class ControllerDPadTest : public inputtest::ScreenTest {
 protected:
     // One frame with the pointer held at (x, y), or released when x < 0.
     void frame(ControllerDPad& pad, int x, int y)
@@ -207,7 +207,7 @@ TEST_F(ControllerDPadTest, WithoutImagesThePadStillAnswers)
     EXPECT_EQ(pad.getPointerX(), 125.0f);
 }
 
-class ControllerDPadKeyTest : public controllertest::KeyTest {
+class ControllerDPadKeyTest : public inputtest::KeyTest {
 };
 
 TEST_F(ControllerDPadKeyTest, ArrowsSteerOnlyWhileNotGripped)

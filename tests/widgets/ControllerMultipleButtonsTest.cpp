@@ -10,15 +10,15 @@
 #include "render/Bitmap.h"
 #include "render/DrawTestSupport.h"
 #include "render/Image.h"
-#include "widgets/ControllerTestSupport.h"
+#include "widgets/InputTestSupport.h"
 
 namespace {
 
 using zel::ControllerMultipleButtons;
 
-using controllertest::texturedImages;
+using inputtest::texturedImages;
 
-class ControllerMultipleButtonsTest : public controllertest::ScreenTest {
+class ControllerMultipleButtonsTest : public inputtest::ScreenTest {
 protected:
     void TearDown() override
     {
@@ -339,7 +339,7 @@ TEST_F(ControllerMultipleButtonsDrawTest, DrawsThePressedLookOrNothingWhilePress
 
 // Keys: a key works for a record without images and is ignored while the
 // record is hidden; one key may serve several ids.
-class ControllerMultipleButtonsKeyTest : public controllertest::KeyTest {
+class ControllerMultipleButtonsKeyTest : public inputtest::KeyTest {
 };
 
 TEST_F(ControllerMultipleButtonsKeyTest, KeysPressTheirIdsWhileHeldAndVisible)

@@ -19,7 +19,7 @@
 #include "render/Image.h"
 #include "widgets/Controller.h"
 
-namespace controllertest {
+namespace inputtest {
 
 // Test images by name: "WxH" gives an image of that size, without bitmap
 // unless the name is registered in texturedImages. Other names fall through
@@ -144,4 +144,4 @@ protected:
     std::string windowId;
 };
 
-} // namespace controllertest
+} // namespace inputtest
