@@ -2,15 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "foundation/Log.h"
 #include "platform/Mouse.h"
+#include "platform/Platform.h"
+#include "platform/Window.h"
+#include "render/Canvas.h"
 #include "render/DrawTestSupport.h"
+#include "render/GLDispatch.h"
+#include "render/Rect.h"
+#include "render/ScreenReader.h"
+#include "render/StatesCache.h"
 #include "widgets/InputTestSupport.h"
 #include "widgets/Widget.h"
 
@@ -567,6 +573,65 @@ TEST_F(ScrollingAreaDrawTest, PageButtonsFollowTheNearestSnapPoint)
     drawtest::recording = drawtest::Recording();
     none.render();
     EXPECT_EQ(drawtest::recording.calls, (std::vector<std::string>{"previous hidden", "next hidden"}));
+}
+
+// Real drawing under Xvfb: a child that covers the whole screen shows only
+// inside the area while clipping is on.
+class FloodWidget : public zel::Widget {
+public:
+    FloodWidget() : Widget(0, 0, 1024, 768, nullptr, "", 0xFFFFFFFFu, nullptr) {}
+    void render() override { flood.render(); }
+
+    zel::Rect flood{0, 0, 1024, 768, 0xFFFF0000u};
+};
+
+class ScrollingAreaScreenTest : public platformtest::XvfbTest {
+protected:
+    void SetUp() override
+    {
+        XvfbTest::SetUp();
+        zel::Canvas::install();
+        zel::StatesCache::resetAll();
+    }
+    void TearDown() override
+    {
+        zel::WindowCanvas::setFactory(nullptr);
+        zel::StatesCache::resetAll();
+        zel::Platform::destroy();
+    }
+};
+
+TEST_F(ScrollingAreaScreenTest, StencilClipsChildrenToTheRectangle)
+{
+    using Pixel = rendertest::ScreenReader::Pixel;
+    struct Case {
+        int x, y;
+        bool inside;
+    };
+    const Case cases[] = {{300, 250, true}, {100, 100, true},  {499, 399, true},  {99, 100, false},
+                          {100, 99, false}, {500, 399, false}, {499, 400, false}, {10, 10, false}};
+
+    zel::Window window(1024, 768, 32, false);
+    ASSERT_TRUE(window.hasVideoMode());
+    zel::Canvas* canvas = window.getCanvas();
+    ASSERT_NE(canvas, nullptr);
+    FloodWidget child;
+    ScrollingArea area(100, 100, 400, 300);
+    area.addChild(&child);
+    for (bool clipping : {true, false}) {
+        SCOPED_TRACE(clipping ? "clipped" : "not clipped");
+        canvas->set2DMode(true);
+        glClearColor(0, 0, 0, 1);
+        canvas->clear();
+        area.setClipping(clipping);
+        area.render();
+        const rendertest::ScreenReader screen(1024, 768);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+            EXPECT_EQ(screen.at(c.x, c.y), (c.inside || !clipping ? Pixel{255, 0, 0} : Pixel{0, 0, 0}));
+        }
+        window.swapBuffers();
+    }
 }
 
 } // namespace
