@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "LoopTestSupport.h"
 #include "loop/HighLevelScheduler.h"
@@ -78,6 +79,23 @@ public:
 zel::LoopApplication* makeRedFirst()
 {
     return new RedFirst();
+}
+
+zel::Window* startUpWindow = nullptr;
+
+// The program's start-up without screens: a letterboxed window, no states.
+class WindowOnly : public zel::LoopApplication {
+public:
+    void initialize() override
+    {
+        startUpWindow = new zel::Window(1024, 768, 32, false);
+        startUpWindow->setSimulatedResolution(true, 1024, 768, true);
+    }
+};
+
+zel::LoopApplication* makeWindowOnly()
+{
+    return new WindowOnly();
 }
 
 class ZelLoopScreenTest : public platformtest::XvfbTest {
@@ -165,6 +183,26 @@ TEST_F(ZelLoopScreenTest, BlankFramesThenTwoStatesCrossFade)
     frame(loop, 16);
     EXPECT_EQ(middle(), (Pixel{0, 0, 255})) << "after";
     window.swapBuffers();
+}
+
+TEST_F(ZelLoopScreenTest, TheEntryPointShowsFiveBlackFramesThenEndsWithZero)
+{
+    zel::ZelLoop::setApplicationFactory(&makeWindowOnly);
+    testing::internal::CaptureStderr();
+    const int code = zel::runMainLoop(0, 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_NE(startUpWindow, nullptr);
+    EXPECT_TRUE(startUpWindow->hasVideoMode());
+    // The last frame drawn before the end was a blank one.
+    EXPECT_EQ(middle(), (Pixel{0, 0, 0}));
+    delete startUpWindow;
+    startUpWindow = nullptr;
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(zel::ZelLoop::getBlankFrames(), 0);
+    const std::string last = "Unknown state and no default state set\n";
+    ASSERT_GE(said.size(), last.size());
+    EXPECT_EQ(said.substr(said.size() - last.size()), last) << said;
+    EXPECT_EQ(looptest::countOf(said, "Requested state blackScreen is unknown"), 1) << said;
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "platform/XvfbFixture.h"
 #include "render/Draw2DObject.h"
 #include "render/GLDispatch.h"
+#include "render/Raster.h"
 #include "render/ScreenReader.h"
 #include "scene/Draw3DObject.h"
 
@@ -555,6 +556,11 @@ TEST_F(CanvasTest, FillDrawsThePictureInsideTheLetterboxOf1024x600)
     window.setSimulatedResolution(true, 1024, 768, true);
     EXPECT_FLOAT_EQ(canvas->getGlobalScaleX(), 0.78125f);
     EXPECT_FLOAT_EQ(canvas->getGlobalOffsetX(), 112.0f);
+    // The same letterbox as a fitting raster of the layout on that screen.
+    const zel::Raster raster(1024, 768, 1024, 600, zel::Raster::RASTER_KEEP_ASPECT_RATIO);
+    EXPECT_FLOAT_EQ(raster.getScaleX(), canvas->getGlobalScaleX());
+    EXPECT_FLOAT_EQ(raster.getOffsetX(), canvas->getGlobalOffsetX());
+    EXPECT_FLOAT_EQ(raster.getOffsetY(), canvas->getGlobalOffsetY());
     glClearColor(0, 0, 1, 1);
     canvas->clear();
     glClearColor(0, 0, 0, 0);
