@@ -1,5 +1,6 @@
 #include "scene/Pivot.h"
 
+#include "foundation/Vertex.h"
 #include "render/GLDispatch.h"
 
 namespace zel {
@@ -11,6 +12,11 @@ void Pivot::setPosition(float x, float y, float z)
     positionX = x;
     positionY = y;
     positionZ = z;
+}
+
+void Pivot::setPosition(const Vertex& position)
+{
+    setPosition(position.getX(), position.getY(), position.getZ());
 }
 
 void Pivot::setScale(float x, float y, float z)

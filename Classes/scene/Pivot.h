@@ -4,7 +4,7 @@
 
 namespace zel {
 
-struct Vertex;
+class Vertex;
 
 // A 3-D object with a position, a scale and a rotation in degrees, applied to
 // the current OpenGL matrix as T * Rz * Ry * Rx * S.
@@ -14,6 +14,7 @@ public:
     ~Pivot() override;
 
     void setPosition(float x, float y, float z);
+    void setPosition(const Vertex& position);
     void setScale(float x, float y, float z);
     void setRotation(float x, float y, float z);
     float getX() const { return positionX; }
