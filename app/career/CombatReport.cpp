@@ -1,7 +1,6 @@
 #include "career/CombatReport.h"
 
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <cstddef>
 #include <cstring>

@@ -94,6 +94,19 @@ void readAndAnalyse(benchmark::State& state)
 }
 BENCHMARK(readAndAnalyse)->Unit(benchmark::kMillisecond);
 
+// The analysis alone, on the lines read once: what the reading above adds to it.
+void analyseReadLog(benchmark::State& state)
+{
+    GeneratedMission& m = mission();
+    QuietStandardError quiet;
+    CombatReport report;
+    report.loadLog(m.base);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(report.analyse());
+    state.counters["lines"] = static_cast<double>(report.getParsedLines().size());
+}
+BENCHMARK(analyseReadLog)->Unit(benchmark::kMillisecond);
+
 void readLinesOnly(benchmark::State& state)
 {
     GeneratedMission& m = mission();
