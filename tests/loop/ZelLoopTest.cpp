@@ -180,15 +180,18 @@ TEST_F(ZelLoopTest, AStateAlreadyCurrentIsKept)
 TEST_F(ZelLoopTest, NoFirstStateEndsTheRunCleanly)
 {
     firstStateName = "blackScreen";
-    testing::internal::CaptureStderr();
-    ZelLoop loop;
-    EXPECT_FALSE(loop.run());
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("Requested state blackScreen is unknown"), std::string::npos) << said;
-    EXPECT_EQ(looptest::countOf(said, "Unknown state and no default state set"), 1) << said;
-    EXPECT_TRUE(ZelLoop::shouldQuit());
+    {
+        testing::internal::CaptureStderr();
+        ZelLoop loop;
+        EXPECT_FALSE(loop.run());
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("Requested state blackScreen is unknown"), std::string::npos) << said;
+        EXPECT_EQ(looptest::countOf(said, "Unknown state and no default state set"), 1) << said;
+        EXPECT_TRUE(ZelLoop::shouldQuit());
+        EXPECT_EQ(looptest::countOf(::testing::PrintToString(journal), "onQuit"), 1);
+    }
     // The run's end and the destructor both tell the application.
-    EXPECT_EQ(looptest::countOf(::testing::PrintToString(journal), "onQuit"), 1);
+    EXPECT_EQ(looptest::countOf(::testing::PrintToString(journal), "onQuit"), 2);
 }
 
 TEST_F(ZelLoopTest, AQuitRequestIsNeverCleared)
