@@ -15,7 +15,7 @@ const GLDispatch realTable = {
     &glColorPointer, &glTexCoordPointer, &glBindTexture, &glTexParameteri, &glDrawArrays,
     &glDrawElements, &glColorMask, &glClearStencil, &glStencilFunc, &glStencilOp,
     &glGenTextures, &glDeleteTextures, &glTexImage2D, &glTexParameterf, &glGetError,
-    &glPixelStorei,
+    &glPixelStorei, &glColor4ub,
 };
 
 const GLDispatch* installed = &realTable;

@@ -50,6 +50,8 @@ struct GLDispatch {
     void (*texParameterf)(unsigned int target, unsigned int name, float value);
     unsigned int (*getError)();
     void (*pixelStorei)(unsigned int name, int value);
+    // GLubyte is unsigned char.
+    void (*color4ub)(unsigned char red, unsigned char green, unsigned char blue, unsigned char alpha);
 
     // The table in use: the real library unless a test installed another.
     static const GLDispatch& get();
