@@ -82,7 +82,7 @@ public:
     int getTaskCount() const;
 
     // Clears the screen to opaque black when there is no state to draw; the
-    // canvas installs it. Unset, nothing is cleared.
+    // main loop installs it. Unset, nothing is cleared.
     using ScreenClear = void (*)();
     static void setScreenClear(ScreenClear clear);
 
