@@ -1,5 +1,7 @@
 // An empty frame (clear and swap) through the main loop, against a bare SDL
-// program doing the same in the same run and on the same display.
+// program doing the same in the same run and on the same display. The loop
+// clears with the canvas's fill, which draws a rectangle over the cleared
+// picture, so each side runs both with that fill and with a buffer clear alone.
 #include <benchmark/benchmark.h>
 
 #include <csignal>
@@ -147,9 +149,12 @@ void BM_LoopEmptyFrame(benchmark::State& state)
 BENCHMARK(BM_LoopEmptyFrame)->Arg(1)->Arg(0)->UseRealTime();
 
 // The same frame written straight against SDL, with the same attributes.
+// Argument 1: cleared as the loop's fill does it (buffer clear, an opaque
+// black quad over the picture, a depth clear); 0: the buffer clear alone.
 void BM_BareSdlEmptyFrame(benchmark::State& state)
 {
     Display::ensure();
+    const bool fill = state.range(0) != 0;
     SDL_Init(SDL_INIT_EVERYTHING);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
@@ -165,6 +170,13 @@ void BM_BareSdlEmptyFrame(benchmark::State& state)
         SDL_Quit();
         return;
     }
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 1024, 768, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
     glClearColor(0, 0, 0, 1);
     SDL_Event event;
     for (auto _ : state) {
@@ -172,10 +184,20 @@ void BM_BareSdlEmptyFrame(benchmark::State& state)
         }
         SDL_GL_SwapBuffers();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (fill) {
+            glColor4f(0, 0, 0, 1);
+            glBegin(GL_TRIANGLE_STRIP);
+            glVertex2f(0, 0);
+            glVertex2f(1025, 0);
+            glVertex2f(0, 769);
+            glVertex2f(1025, 769);
+            glEnd();
+            glClear(GL_DEPTH_BUFFER_BIT);
+        }
     }
     state.SetItemsProcessed(state.iterations());
     SDL_Quit();
 }
-BENCHMARK(BM_BareSdlEmptyFrame)->UseRealTime();
+BENCHMARK(BM_BareSdlEmptyFrame)->Arg(1)->Arg(0)->UseRealTime();
 
 } // namespace
