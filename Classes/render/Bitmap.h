@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "foundation/String.h"
+#include "platform/Timer.h"
 
 namespace zel {
 
@@ -50,6 +51,24 @@ public:
 
     static int nextPowerOfTwo(int n);
 
+    // x and y count from the top-left pixel of the padded buffer; the
+    // answer is packed ARGB, 0 outside the buffer or without pixel data.
+    std::uint32_t getPixel(int x, int y);
+    // This bitmap is the destination; pins it for good.
+    void copyRect(Bitmap* source, int sourceX, int sourceY, int width, int height, int destinationX,
+                  int destinationY, bool blend);
+    // The whole padded buffer as an uncompressed BMP file.
+    bool saveBMP(const String& fileName);
+    void draw(int x, int y, int width, int height, float offsetX, float offsetY, float scaleX, float scaleY,
+              int flags, std::uint32_t color, bool wrapX, bool wrapY, float z);
+    void updateArrays();
+
+    // 0 when there is none.
+    unsigned int getTexture() const;
+    // The name recorded after the last upload whose final error check passed.
+    unsigned int getUploadedTexture() const;
+    BitmapData* getPixelData() const;
+
     // Set and cleared by the bitmap loading queue, which owns the meaning.
     std::int32_t queued = 0;
 
@@ -60,6 +79,7 @@ private:
     void loadPixelData(int memory);
     int systemSize();
     int graphicsSize();
+    unsigned int initializeGLTexture(const unsigned char* pixels, int width, int height, int depth, bool mipmaps);
 
     String fileName;
     int format;
@@ -76,6 +96,26 @@ private:
     bool used = false;
     bool hadPixelData = false;
     bool pinned = false;
+    // Set when the upload refused the depth; later requests then fail at
+    // once instead of making and dropping a texture name every frame.
+    bool textureRefused = false;
+    Timer uploadTimer;
+    std::uint32_t uploadedTexture = 0;
+
+    float* vertexArray = nullptr;
+    std::uint8_t* colorArray = nullptr;
+    float* texCoordArray = nullptr;
+    int cachedSourceX = -1;
+    int cachedSourceY = -1;
+    int cachedWidth = -1;
+    int cachedHeight = -1;
+    float cachedOffsetX = 0.0f;
+    float cachedOffsetY = 0.0f;
+    float cachedScaleX = 0.0f;
+    float cachedScaleY = 0.0f;
+    std::uint32_t cachedColor = 0;
+    float resolutionScaleX = 1.0f;
+    float resolutionScaleY = 1.0f;
 };
 
 } // namespace zel

@@ -7,6 +7,7 @@
 
 #include "foundation/Log.h"
 #include "platform/File.h"
+#include "render/ImageHandler.h"
 
 namespace zel {
 namespace {
@@ -158,7 +159,16 @@ std::vector<String> splitDescriptionLine(const String& line)
 
 } // namespace
 
-Font::PageLoader Font::pageLoader;
+Font::PageLoader Font::pageLoader = Font::defaultPageLoader();
+
+Font::PageLoader Font::defaultPageLoader()
+{
+    // Pages are persistent bitmaps: their textures survive every sweep of
+    // unused textures when a menu is left.
+    return [](const String& path) -> Bitmap* {
+        return ImageHandler::getInstance()->loadBitmap(path, 1, ImageHandler::LIFETIME_PERSISTENT, 1.0f);
+    };
+}
 
 Font::Font(const String& name)
     : fontName(""), fileName(name), pageFolder("")

@@ -58,8 +58,11 @@ public:
     static std::unique_ptr<File> openFontFile(const String& name);
 
     // Page images come through this loader, one call per page in page order,
-    // and only for a font read in full. Without one a font's pages are null.
+    // and only for a font read in full. The image registry answers them
+    // unless another loader is set; with an empty loader pages are null.
     static void setPageLoader(PageLoader loader);
+    // The registry's loader: each page a persistent bitmap of the image registry.
+    static PageLoader defaultPageLoader();
 
     // Largest character id accepted: the last Unicode code point. It bounds
     // the character index, which has one entry per id up to the largest.

@@ -32,6 +32,11 @@ struct Recording {
         std::vector<int> indices;
     };
     std::vector<Draw> draws;
+
+    // Inside a texture upload: see recorder().
+    bool uploading = false;
+    bool uploadClosing = false;
+    int checksAfterUpload = 0;
 };
 
 inline Recording recording;
@@ -74,6 +79,8 @@ inline std::string glName(unsigned int value)
 template <class... Values>
 void note(const char* name, Values... values)
 {
+    if (recording.uploading)
+        return;
     std::ostringstream text;
     text << name;
     ((text << ' ' << values), ...);
@@ -151,6 +158,33 @@ inline const zel::GLDispatch& recorder()
             copyArrays(vertices, draw);
             recording.draws.push_back(draw);
         };
+        // A real bitmap uploads its texture the first time it is drawn; that
+        // upload is not what drawing tests check, so nothing is noted from
+        // its name being made until its closing error check (or the name
+        // being given back after a refused depth).
+        t.genTextures = [](int count, unsigned int* names) {
+            static unsigned int next = 1000;
+            for (int i = 0; i < count; ++i)
+                names[i] = next++;
+            recording.uploading = true;
+        };
+        t.deleteTextures = [](int, const unsigned int*) { recording.uploading = false; };
+        t.texImage2D = [](unsigned int, int, int, int, int, int, unsigned int, unsigned int, const void*) {
+            recording.uploadClosing = true;
+        };
+        t.texParameterf = [](unsigned int, unsigned int, float) {};
+        t.getError = []() -> unsigned int {
+            if (recording.uploadClosing) {
+                // The check right after glTexImage2D comes first; the closing one second.
+                if (++recording.checksAfterUpload == 2) {
+                    recording.uploading = false;
+                    recording.uploadClosing = false;
+                    recording.checksAfterUpload = 0;
+                }
+            }
+            return 0;
+        };
+        t.pixelStorei = [](unsigned int, int) {};
         return t;
     }();
     return table;
