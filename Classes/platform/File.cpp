@@ -33,6 +33,13 @@ bool isFolder(std::FILE* handle)
     return ::fstat(::fileno(handle), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// Files of 2 GB or more are outside what the engine reads; their size is
+// capped so nothing downstream sees a negative length.
+int cappedSize(long long bytes)
+{
+    return bytes < 0 ? 0 : (bytes > INT_MAX ? INT_MAX : static_cast<int>(bytes));
+}
+
 } // namespace
 
 File::File(const String& fileName, int mode)
@@ -44,11 +51,13 @@ File::File(const String& fileName, int mode)
     const char* fileMode = runtimeMode(mode);
     if (!fileName.isEmpty() && fileMode != nullptr) {
         handle = std::fopen(Path::toNative(fileName).c_str(), fileMode);
-        // Linux opens a folder for reading; Windows, which the callers expect, does not.
-        if (handle != nullptr && isFolder(handle)) {
-            std::fclose(handle);
-            handle = nullptr;
-        }
+    }
+    struct stat info;
+    const bool known = handle != nullptr && ::fstat(::fileno(handle), &info) == 0;
+    // Linux opens a folder for reading; Windows, which the callers expect, does not.
+    if (known && S_ISDIR(info.st_mode)) {
+        std::fclose(handle);
+        handle = nullptr;
     }
     if (handle == nullptr) {
         error = true;
@@ -56,11 +65,14 @@ File::File(const String& fileName, int mode)
     }
     readable = mode == 0 || mode == 2 || mode == 3;
     writable = mode != 0;
+    if (known && S_ISREG(info.st_mode) && mode != 3) {
+        // A seek to the end would make the stream read the last block again;
+        // the mission log screen opens hundreds of files every few seconds.
+        size = cappedSize(info.st_size);
+        return;
+    }
     std::fseek(handle, 0, SEEK_END);
-    const long end = std::ftell(handle);
-    // Files of 2 GB or more are outside what the engine reads; their size is
-    // capped so nothing downstream sees a negative length.
-    size = end < 0 ? 0 : (end > INT_MAX ? INT_MAX : static_cast<int>(end));
+    size = cappedSize(std::ftell(handle));
     std::fseek(handle, 0, SEEK_SET);
 }
 
