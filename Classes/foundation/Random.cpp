@@ -1,5 +1,8 @@
 #include "foundation/Random.h"
 
+#include <cassert>
+#include <cstring>
+
 #include "foundation/TickSource.h"
 
 namespace zel {
@@ -33,7 +36,7 @@ Random::Random()
 }
 
 Random::Random(unsigned int seedValue)
-    : index(stateSize)
+    : index(0), end(0)
 {
     // Time seeding draws the next mixing value from this generator before the
     // seed is applied; give that draw a defined state derived from the current
@@ -60,11 +63,17 @@ void Random::initState(std::uint32_t seedValue)
     state[0] = seedValue;
     for (std::uint32_t i = 1; i < stateSize; ++i)
         state[i] = 1812433253u * (state[i - 1] ^ (state[i - 1] >> 30)) + i;
-    index = stateSize;
+    index = 0;
+    end = 0;
 }
 
-void Random::regenerate()
+void Random::refill(std::uint32_t count)
 {
+    assert(count <= lookahead);
+    (void)count;
+    const std::uint32_t pending = end - index;
+    std::memmove(output, output + index, pending * sizeof output[0]);
+
     // Split at the wrap points so the hot loops need no modulo.
     std::uint32_t k = 0;
     for (; k < stateSize - middleDistance; ++k)
@@ -72,7 +81,18 @@ void Random::regenerate()
     for (; k < stateSize - 1; ++k)
         state[k] = twist(state[k], state[k + 1], state[k + middleDistance - stateSize]);
     state[stateSize - 1] = twist(state[stateSize - 1], state[0], state[middleDistance - 1]);
+
+    std::uint32_t* tempered = output + pending;
+    for (k = 0; k < stateSize; ++k) {
+        std::uint32_t y = state[k];
+        y ^= y >> 11;
+        y ^= (y << 7) & 0x9d2c5680u;
+        y ^= (y << 15) & 0xefc60000u;
+        y ^= y >> 18;
+        tempered[k] = y;
+    }
     index = 0;
+    end = pending + stateSize;
 }
 
 int Random::getInt(int low, int high)

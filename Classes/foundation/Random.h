@@ -18,15 +18,24 @@ public:
     // Inline: a draw must cost no more than a call of std::mt19937.
     std::uint32_t next()
     {
-        if (index >= stateSize)
-            regenerate();
-        std::uint32_t y = state[index++];
-        y ^= y >> 11;
-        y ^= (y << 7) & 0x9d2c5680u;
-        y ^= (y << 15) & 0xefc60000u;
-        y ^= y >> 18;
-        return y;
+        if (index == end)
+            refill(1);
+        return output[index++];
     }
+
+    // For loops of millions of draws: the next `count` outputs (at most
+    // `lookahead`), readable before they are drawn, so a loop can decide how
+    // many to take without a test per draw. The pointer holds until the next
+    // draw, peek or seeding; skip(n) then draws the first n of them.
+    const std::uint32_t* peek(std::uint32_t count)
+    {
+        if (end - index < count)
+            refill(count);
+        return output + index;
+    }
+    void skip(std::uint32_t count) { index += count; }
+
+    static constexpr std::uint32_t lookahead = 64;
 
     // Closed range, bounds in either order, plain modulo.
     int getInt(int low, int high);
@@ -44,10 +53,15 @@ private:
     static constexpr std::uint32_t stateSize = 624;
 
     void initState(std::uint32_t seed);
-    void regenerate();
+    // Keeps the outputs not drawn yet and tempers the next block after them.
+    void refill(std::uint32_t count);
 
     std::uint32_t state[stateSize];
+    // Tempered a block at a time, where the loop vectorises; output[index] up
+    // to output[end] are the next draws.
+    std::uint32_t output[stateSize + lookahead];
     std::uint32_t index;
+    std::uint32_t end;
 };
 
 } // namespace zel

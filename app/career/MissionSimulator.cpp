@@ -17,25 +17,25 @@ bool centralPowers(const CombatReportEntry& entry)
 }
 
 // The draws below are those of zel::Random::getInt and getFloat, written out
-// so that the millions of draws of a war step need no call and no division:
-// a war step must fit in one frame. The battles test holds them to the real ones.
+// over outputs peeked from the generator, so that the millions of draws of a
+// war step need no call, no division and no test for the end of a block: a war
+// step must fit in one frame. The battles test holds them to the real ones.
 
 // getInt(0, 15): only the first sixteen planes of a flight can be drawn.
-inline int drawPlane(zel::Random& random)
+inline std::uint32_t planeOf(std::uint32_t output)
 {
-    return static_cast<int>(random.next() & 15u);
+    return output & 15u;
 }
 
-inline int drawUpTo(zel::Random& random, std::uint32_t high)
+inline float floatOf(std::uint32_t output, float high)
 {
-    return static_cast<int>(random.next() % (high + 1u));
-}
-
-inline float drawFloat(zel::Random& random, float high)
-{
-    const double unit = static_cast<double>(random.next()) * (1.0 / 4294967296.0);
+    const double unit = static_cast<double>(output) * (1.0 / 4294967296.0);
     return static_cast<float>(0.0 + unit * (static_cast<double>(high) - 0.0));
 }
+
+// The most draws one engagement can take once both planes are drawn.
+constexpr std::uint32_t mostFightDraws = 4 + 2 + 7 * 2 + 2 + 2;
+static_assert(mostFightDraws <= zel::Random::lookahead, "an engagement must fit in one peek");
 
 } // namespace
 
@@ -100,15 +100,23 @@ MissionSimulator::Strength MissionSimulator::strengthOf(const CombatReportEntry&
 
 void MissionSimulator::run(int draws)
 {
-    const int count = std::min<int>(static_cast<int>(participants.size()), 16);
-    if (count == 0) {
+    if (draws <= 0)
+        return;
+    const int size = static_cast<int>(participants.size());
+    if (size == 0) {
         // Every draw is spent on an attacker index that names nobody.
-        for (int i = 0; i < draws; ++i)
-            random.next();
+        for (std::uint32_t left = static_cast<std::uint32_t>(draws); left > 0;) {
+            const std::uint32_t taken = std::min(left, zel::Random::lookahead);
+            random.peek(taken);
+            random.skip(taken);
+            left -= taken;
+        }
         return;
     }
-    // Who flies and for which side, as bits by participant index, so that the
-    // many draws that pair a plane with its own side cost no more than the draw.
+    const int count = std::min(size, 16);
+    // Plane indices a draw can name; an attacker draw outside them is followed
+    // at once by the next attacker draw, without a target draw.
+    const std::uint32_t named = (1u << count) - 1u;
     Strength strengths[16];
     std::uint32_t flying = 0;
     std::uint32_t central = 0;
@@ -118,27 +126,50 @@ void MissionSimulator::run(int draws)
         flying |= static_cast<std::uint32_t>(isFlying(entry)) << i;
         central |= static_cast<std::uint32_t>(centralPowers(entry)) << i;
     }
-    const int size = static_cast<int>(participants.size());
-    for (int i = 0; i < draws; ++i) {
-        const int attacker = drawPlane(random);
-        if (attacker >= size)
+    // By attacker index, the targets that make an engagement: both flying, on
+    // opposite sides. Most pairs of draws make none and cost a table look-up.
+    std::uint32_t targets[16];
+    auto aim = [&] {
+        for (std::uint32_t a = 0; a < 16; ++a) {
+            const std::uint32_t enemies = ((central >> a) & 1u) != 0 ? ~central : central;
+            targets[a] = ((flying >> a) & 1u) != 0 ? flying & enemies : 0u;
+        }
+    };
+    aim();
+
+    int left = draws;
+    while (left > 0) {
+        const std::uint32_t* const first = random.peek(zel::Random::lookahead);
+        // A pair needs its second output inside the peeked ones.
+        const std::uint32_t* const last = first + zel::Random::lookahead - 1;
+        const std::uint32_t* output = first;
+        std::uint32_t attacker = 0;
+        std::uint32_t target = 0;
+        bool engaged = false;
+        while (output < last && left > 0) {
+            attacker = planeOf(output[0]);
+            target = planeOf(output[1]);
+            engaged = ((targets[attacker] >> target) & 1u) != 0;
+            output += 1 + ((named >> attacker) & 1u);
+            --left;
+            if (engaged)
+                break;
+        }
+        random.skip(static_cast<std::uint32_t>(output - first));
+        if (!engaged)
             continue;
-        const int target = drawPlane(random);
-        if (target >= size)
-            continue;
-        const std::uint32_t pair = (1u << attacker) | (1u << target);
-        if ((flying & pair) != pair || ((central >> attacker) & 1u) == ((central >> target) & 1u))
-            continue;
-        if (fight(attacker, target, strengths[attacker], strengths[target]))
+        if (fight(static_cast<int>(attacker), static_cast<int>(target), strengths[attacker], strengths[target]))
             return;
-        if (!isFlying(participants[static_cast<std::size_t>(target)]))
+        if (!isFlying(participants[target])) {
             flying &= ~(1u << target);
+            aim();
+        }
     }
 }
 
 bool MissionSimulator::drawEngagement()
 {
-    const int attacker = drawPlane(random);
+    const int attacker = static_cast<int>(planeOf(random.next()));
     if (attacker >= static_cast<int>(participants.size()))
         return false;
     return resolveEngagement(attacker);
@@ -146,7 +177,7 @@ bool MissionSimulator::drawEngagement()
 
 bool MissionSimulator::resolveEngagement(int attacker)
 {
-    const int target = drawPlane(random);
+    const int target = static_cast<int>(planeOf(random.next()));
     const int count = static_cast<int>(participants.size());
     if (target >= count || attacker < 0 || attacker >= count)
         return false;
@@ -174,27 +205,32 @@ bool MissionSimulator::fight(int attacker, int target, const Strength& attack, c
     if (!isFlying(p) || !isFlying(q) || centralPowers(p) == centralPowers(q))
         return false;
 
-    float score = drawFloat(random, attack.attack);
-    score = score + drawFloat(random, attack.attack);
-    score = score - drawFloat(random, defence.defence);
-    score = score - drawFloat(random, defence.defence);
-    if (q.skill > drawUpTo(random, 13))
-        score = score - drawFloat(random, defence.defence);
+    const std::uint32_t* const first = random.peek(mostFightDraws);
+    const std::uint32_t* output = first;
+    float score = floatOf(*output++, attack.attack);
+    score = score + floatOf(*output++, attack.attack);
+    score = score - floatOf(*output++, defence.defence);
+    score = score - floatOf(*output++, defence.defence);
+    if (q.skill > static_cast<int>(*output++ % 14u))
+        score = score - floatOf(*output++, defence.defence);
     if (score < 0.0f)
         score = 0.0f;
     // A skilful attacker keeps more of its score.
     for (int i = 0; i < 7; ++i)
-        if (drawPlane(random) > p.skill)
-            score = drawFloat(random, score);
+        if (static_cast<int>(planeOf(*output++)) > p.skill)
+            score = floatOf(*output++, score);
 
-    float hit = score + drawFloat(random, 0.305f);
-    hit = hit - drawFloat(random, 0.305f);
-    if (hit < 0.0f)
+    float hit = score + floatOf(*output++, 0.305f);
+    hit = hit - floatOf(*output++, 0.305f);
+    if (hit < 0.0f) {
+        random.skip(static_cast<std::uint32_t>(output - first));
         return false;
-    const float damage = drawFloat(random, hit);
+    }
+    const float damage = floatOf(*output++, hit);
     float wound = 0.0f;
     if (damage > 0.1f)
-        wound = 0.25f * static_cast<float>(drawUpTo(random, 4));
+        wound = 0.25f * static_cast<float>(*output++ % 5u);
+    random.skip(static_cast<std::uint32_t>(output - first));
     q.damage = q.damage + damage;
     q.injury = q.injury + wound;
 

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdint>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -259,6 +260,73 @@ TEST(Random, DoubleAndUnitRanges)
         ASSERT_EQ(unit, static_cast<double>(reference()) / 4294967296.0);
         ASSERT_LT(unit, 1.0);
     }
+}
+
+// Peeked outputs are the next draws, also when the peek reaches past the end
+// of a block; skipping draws them, next() goes on after them.
+TEST(Random, PeekShowsTheNextDrawsAcrossBlocks)
+{
+    struct Case {
+        int drawnBefore;
+        std::uint32_t peeked;
+        std::uint32_t skipped;
+    };
+    const Case cases[] = {
+        {0, 1, 1},
+        {0, zel::Random::lookahead, zel::Random::lookahead},
+        {600, zel::Random::lookahead, 30},  // straddles the first regeneration
+        {623, 2, 1},
+        {624, 5, 0},
+        {1247, zel::Random::lookahead, zel::Random::lookahead},
+        {1230, 40, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.drawnBefore << " drawn, " << c.peeked << " peeked");
+        zel::Random generator(4357u);
+        std::mt19937 reference(4357u);
+        for (int i = 0; i < c.drawnBefore; ++i)
+            ASSERT_EQ(generator.next(), reference());
+        const std::uint32_t* ahead = generator.peek(c.peeked);
+        std::vector<std::uint32_t> expected;
+        for (std::uint32_t i = 0; i < c.peeked; ++i)
+            expected.push_back(reference());
+        for (std::uint32_t i = 0; i < c.peeked; ++i)
+            ASSERT_EQ(ahead[i], expected[i]) << "output " << i;
+        generator.skip(c.skipped);
+        for (std::uint32_t i = c.skipped; i < c.peeked; ++i)
+            ASSERT_EQ(generator.next(), expected[i]) << "output " << i;
+        // A second peek that needs a new block keeps the outputs not drawn yet.
+        for (int round = 0; round < 40; ++round) {
+            const std::uint32_t* again = generator.peek(zel::Random::lookahead);
+            const std::uint32_t first = again[0];
+            generator.skip(zel::Random::lookahead / 2);
+            ASSERT_EQ(first, reference()) << "round " << round;
+            for (std::uint32_t i = 1; i < zel::Random::lookahead / 2; ++i)
+                reference();
+        }
+        for (int i = 0; i < 700; ++i)
+            ASSERT_EQ(generator.next(), reference()) << "draw " << i;
+    }
+}
+
+TEST(Random, CopiesAndReseedsDropPeekedOutputs)
+{
+    zel::Random generator(21u);
+    generator.peek(zel::Random::lookahead);
+    generator.skip(10);
+    zel::Random copy = generator;
+    std::mt19937 reference(21u);
+    reference.discard(10);
+    for (int i = 0; i < 1300; ++i) {
+        const std::uint32_t expected = reference();
+        ASSERT_EQ(copy.next(), expected) << "draw " << i;
+        ASSERT_EQ(generator.next(), expected) << "draw " << i;
+    }
+    generator.peek(zel::Random::lookahead);
+    generator.seed(22u);
+    std::mt19937 reseeded(22u);
+    for (int i = 0; i < 700; ++i)
+        ASSERT_EQ(generator.next(), reseeded()) << "draw " << i;
 }
 
 } // namespace
