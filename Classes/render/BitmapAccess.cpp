@@ -1,13 +1,15 @@
 #include "render/BitmapAccess.h"
 
+#include "render/Bitmap.h"
+
 namespace zel {
 
 namespace {
 
 const BitmapAccess defaultTable = {
-    [](Bitmap*) -> unsigned int { return 0; },
-    [](Bitmap*) -> unsigned int { return 0; },
-    [](Bitmap*, int, int) -> std::uint32_t { return 0; },
+    [](Bitmap* bitmap) -> unsigned int { return bitmap->getTexture(); },
+    [](Bitmap* bitmap) -> unsigned int { return bitmap->getUploadedTexture(); },
+    [](Bitmap* bitmap, int x, int y) -> std::uint32_t { return bitmap->getPixel(x, y); },
 };
 
 const BitmapAccess* installed = &defaultTable;

@@ -6,12 +6,11 @@ namespace zel {
 
 class Bitmap;
 
-// What images need of a bitmap beyond its public interface: the name of its
-// texture, the name recorded after its last successful upload, and single
-// pixels (ARGB, counted from the top-left corner). Bitmap does not upload
-// textures or answer pixels yet, so the default table answers 0 for all
-// three: images then draw nothing and find no opaque pixel. Tests install a
-// table of their own, as the GL dispatch table is swapped.
+// What images and the merger ask of a bitmap: the name of its texture, the
+// name recorded after its last successful upload, and single pixels (ARGB,
+// counted from the top-left corner). The default table asks the bitmap
+// itself; tests install a table of their own, as the GL dispatch table is
+// swapped, to draw with textures they made or pixels they chose.
 struct BitmapAccess {
     unsigned int (*textureName)(Bitmap* bitmap);
     unsigned int (*uploadedTexture)(Bitmap* bitmap);

@@ -4,26 +4,25 @@
 #include <stdexcept>
 #include <string>
 
-#include "foundation/Log.h"
 #include "render/Image.h"
+#include "render/ImageHandler.h"
 
 namespace zel {
 
 namespace {
 
-Image* unknownImage(const String& name)
+Image* fromRegistry(const String& name)
 {
-    Log::log("ImageHandler", String("Did not find image ") + name, 3);
-    return new Image(nullptr);
+    return ImageHandler::getInstance()->getImage(name);
 }
 
-ImageGroup::ImageSource imageSource = &unknownImage;
+ImageGroup::ImageSource imageSource = &fromRegistry;
 
 } // namespace
 
 void ImageGroup::setImageSource(ImageSource source)
 {
-    imageSource = source ? source : &unknownImage;
+    imageSource = source ? source : &fromRegistry;
 }
 
 ImageGroup::ImageGroup() : name(String(""))

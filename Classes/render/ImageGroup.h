@@ -14,10 +14,8 @@ class Image;
 // setter applies the same setter to every member. The group owns its members.
 class ImageGroup : public Draw2DObject {
 public:
-    // Where addImage gets its new images. The image registry cannot name
-    // images yet, so the default answers an image without bitmap after the
-    // registry's log line for an unknown name; tests and the registry, once
-    // it reads index files, install their own.
+    // Where addImage gets its new images: the image registry, made on first
+    // use, unless a test installs another source (nullptr restores it).
     using ImageSource = Image* (*)(const String& name);
     static void setImageSource(ImageSource source);
 

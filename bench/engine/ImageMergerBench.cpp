@@ -21,7 +21,6 @@
 #include "platform/Platform.h"
 #include "platform/Window.h"
 #include "render/Bitmap.h"
-#include "render/BitmapAccess.h"
 #include "render/Canvas.h"
 #include "render/GLDispatch.h"
 #include "render/Image.h"
@@ -101,18 +100,6 @@ const zel::GLDispatch& countingTable()
     return table;
 }
 
-GLuint benchTexture = 0;
-
-const zel::BitmapAccess& benchAccess()
-{
-    static const zel::BitmapAccess table = {
-        [](zel::Bitmap*) -> unsigned int { return benchTexture; },
-        [](zel::Bitmap*) -> unsigned int { return benchTexture; },
-        [](zel::Bitmap*, int, int) -> std::uint32_t { return 0; },
-    };
-    return table;
-}
-
 // A window, a 32 x 32 texture and 5,000 images of it at fixed random places,
 // blended and coloured as the registry's images are (flags 0xAF).
 class Scene {
@@ -137,11 +124,8 @@ public:
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
                                                     static_cast<std::streamsize>(file.size()));
         bitmap.reset(new zel::Bitmap(zel::String(path), 0));
-
-        glGenTextures(1, &benchTexture);
-        glBindTexture(GL_TEXTURE_2D, benchTexture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 32, 32, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        zel::BitmapAccess::install(&benchAccess());
+        if (!bitmap->setLoaded(1, true, false))
+            return;
         zel::GLDispatch::install(&countingTable());
 
         std::mt19937 random(12345);
@@ -158,10 +142,6 @@ public:
     {
         images.clear();
         zel::GLDispatch::install(nullptr);
-        zel::BitmapAccess::install(nullptr);
-        if (benchTexture != 0)
-            glDeleteTextures(1, &benchTexture);
-        benchTexture = 0;
         bitmap.reset();
         window.reset();
         zel::Platform::destroy();

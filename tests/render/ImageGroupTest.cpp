@@ -12,6 +12,7 @@
 #include "render/Bitmap.h"
 #include "render/DrawTestSupport.h"
 #include "render/Image.h"
+#include "render/ImageHandler.h"
 #include "render/ReaderTestSupport.h"
 
 namespace {
@@ -53,6 +54,8 @@ protected:
             fakeBitmaps[bitmaps.back().get()] = {texture, texture, {}, nullptr};
             known["t" + std::to_string(texture)] = bitmaps.back().get();
         }
+        // The registry installs itself as the source when it is made: make it first.
+        zel::ImageHandler::getInstance();
         zel::ImageGroup::setImageSource(&fromTestRegistry);
     }
     void TearDown() override { zel::ImageGroup::setImageSource(nullptr); }
@@ -141,7 +144,7 @@ TEST_F(ImageGroupTest, BadIndicesThrowAndDeletingTheGroupDeletesItsMembers)
     EXPECT_EQ(destroyed, made);
 }
 
-TEST_F(ImageGroupTest, UnknownNamesLogLikeTheRegistryByDefault)
+TEST_F(ImageGroupTest, DefaultSourceIsTheRegistry)
 {
     zel::ImageGroup::setImageSource(nullptr);
     zel::ImageGroup group;

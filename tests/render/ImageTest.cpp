@@ -16,14 +16,12 @@
 
 #include "foundation/Log.h"
 #include "level/CollisionInfo.h"
-#include "platform/File.h"
 #include "platform/Platform.h"
 #include "platform/Window.h"
 #include "platform/XvfbFixture.h"
 #include "render/Bitmap.h"
 #include "render/Canvas.h"
 #include "render/DrawTestSupport.h"
-#include "render/FormatANY.h"
 #include "render/Raster.h"
 #include "render/ReaderTestSupport.h"
 #include "render/Rect.h"
@@ -921,9 +919,9 @@ TEST_F(ImageCollisionTest, OutlineOfAMissingFrameIsEmpty)
     EXPECT_EQ(log, (std::vector<std::string>(2, " w [Image] createOutlinePolygon for non-existing frame")));
 }
 
-// Real draws under Xvfb, through the real OpenGL table. The texture is made
-// here from the picture the generic reader decodes, as the bitmap will upload
-// it: rows bottom-up at the end of the power-of-two buffer.
+// Real draws under Xvfb, through the real OpenGL table: the bitmap reads the
+// PNG and uploads its own texture, rows bottom-up at the end of the
+// power-of-two buffer.
 class ImageScreenTest : public platformtest::XvfbTest {
 protected:
     using Pixel = rendertest::ScreenReader::Pixel;
@@ -932,17 +930,11 @@ protected:
     {
         XvfbTest::SetUp();
         zel::Canvas::install();
-        zel::BitmapAccess::install(&drawtest::fakeAccess());
         zel::StatesCache::resetAll();
-        fakeBitmaps.clear();
     }
     void TearDown() override
     {
-        if (texture != 0)
-            glDeleteTextures(1, &texture);
         bitmap.reset();
-        zel::BitmapAccess::install(nullptr);
-        fakeBitmaps.clear();
         zel::StatesCache::resetAll();
         zel::Platform::destroy();
     }
@@ -963,22 +955,15 @@ protected:
         return pixels;
     }
 
-    // Writes the PNG, opens it as a bitmap and uploads its texture.
+    // Writes the PNG and opens it as a bitmap; the first draw uploads it.
     void loadPicture(const rendertest::Bytes& pixels, int width, int height)
     {
         const std::string path = folder / "picture.png";
         rendertest::writeFile(path, rendertest::pngFile(width, height, 4, pixels));
         bitmap.reset(new zel::Bitmap(zel::String(path), 1));
-        zel::File file(zel::String(path), 0);
-        zel::FormatANY reader(&file, true, false);
-        ASSERT_FALSE(reader.hasError());
-        glGenTextures(1, &texture);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, reader.getTextureWidth(), reader.getTextureHeight(), 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, reader.getPixels());
-        ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-        fakeBitmaps[bitmap.get()] = {texture, texture, {}, nullptr};
+        ASSERT_TRUE(bitmap->setLoaded(1, true, false));
+        ASSERT_NE(bitmap->getTexture(), 0u);
+        ASSERT_EQ(bitmap->getTexture(), bitmap->getUploadedTexture());
     }
 
     void startFrame(zel::Window& window)
@@ -993,7 +978,6 @@ protected:
 
     rendertest::TempFolder folder;
     std::unique_ptr<zel::Bitmap> bitmap;
-    GLuint texture = 0;
 };
 
 TEST_F(ImageScreenTest, AxisAlignedQuadsShowEveryTexelInPlace)
