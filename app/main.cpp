@@ -7,6 +7,7 @@
 #include "loop/ZelLoop.h"
 #include "platform/System.h"
 #include "platform/Window.h"
+#include "render/ImageHandler.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ public:
         zel::Window* window = new zel::Window(1024, 768, 32, false);
         window->setSimulatedResolution(true, 1024, 768, true);
         window->setCaption(zel::System::getAppName());
+        zel::ImageHandler::setDefaultImageFlags(175);
         zel::State::setFadeSpeed(3.0f);
         zel::State::setScrollSpeed(5.0f);
     }

@@ -29,20 +29,4 @@ void LoopServices::continueSync()
 {
 }
 
-void LoopServices::releaseBitmaps()
-{
-}
-
-void LoopServices::restoreBitmaps()
-{
-}
-
-void LoopServices::unloadImages()
-{
-}
-
-void LoopServices::unloadFonts()
-{
-}
-
 } // namespace zel

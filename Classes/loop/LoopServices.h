@@ -2,10 +2,9 @@
 
 namespace zel {
 
-// The engine services above the frame machinery that the main loop drives at
-// start-up, pause, continue and shutdown: advertising, synchronisation and the
-// image and font registries. They register one of these; every operation does
-// nothing unless overridden.
+// The online services that the main loop drives at start-up, pause, continue
+// and shutdown: advertising and synchronisation. They register one of these;
+// every operation does nothing unless overridden.
 class LoopServices {
 public:
     LoopServices() = default;
@@ -23,11 +22,6 @@ public:
     virtual void continueAdvertising();
     // Records the start and synchronises at once.
     virtual void continueSync();
-    // Drops textures and pixel data of every bitmap.
-    virtual void releaseBitmaps();
-    virtual void restoreBitmaps();
-    virtual void unloadImages();
-    virtual void unloadFonts();
 };
 
 } // namespace zel

@@ -12,6 +12,8 @@
 #include "platform/Timer.h"
 #include "platform/Window.h"
 #include "render/Canvas.h"
+#include "render/FontHandler.h"
+#include "render/ImageHandler.h"
 #include "render/ImageMerger.h"
 #include "render/RasterHandler.h"
 #include "render/StatesCache.h"
@@ -102,10 +104,8 @@ ZelLoop::~ZelLoop()
         application->deinitialize();
         application->unloadMenus();
     }
-    if (services) {
-        services->unloadImages();
-        services->unloadFonts();
-    }
+    ImageHandler::getInstance()->unloadAll();
+    FontHandler::unloadAll();
     RasterHandler::unloadAll();
     SoundHandler::clearAll();
     StatesMachine::getInstance()->reset();
@@ -213,8 +213,7 @@ void ZelLoop::onPause()
     if (State* state = StatesMachine::getCurrentState())
         state->onPause();
     SoundHandler::pauseAll();
-    if (services)
-        services->releaseBitmaps();
+    ImageHandler::getInstance()->unloadAllBitmaps();
     ImageMerger::clearAll();
     log("onPause finished");
 }
@@ -229,8 +228,8 @@ void ZelLoop::onContinue(bool restoreBitmaps)
         canvas->fillOpaque(0);
         canvas->clear();
     }
-    if (restoreBitmaps && services)
-        services->restoreBitmaps();
+    if (restoreBitmaps)
+        ImageHandler::getInstance()->restoreBitmaps();
     paused = false;
     if (State* state = StatesMachine::getCurrentState()) {
         StatesMachine::onContinue();

@@ -11,6 +11,8 @@
 #include "loop/LoopApplication.h"
 #include "loop/LoopServices.h"
 #include "loop/StatesMachine.h"
+#include "render/FontHandler.h"
+#include "render/RasterHandler.h"
 
 namespace {
 
@@ -75,10 +77,6 @@ public:
     void pauseAdvertising() override { journal.push_back("pauseAdvertising"); }
     void continueAdvertising() override { journal.push_back("continueAdvertising"); }
     void continueSync() override { journal.push_back("continueSync"); }
-    void releaseBitmaps() override { journal.push_back("releaseBitmaps"); }
-    void restoreBitmaps() override { journal.push_back("restoreBitmaps"); }
-    void unloadImages() override { journal.push_back("unloadImages"); }
-    void unloadFonts() override { journal.push_back("unloadFonts"); }
     bool heldBack = false;
 };
 
@@ -139,11 +137,30 @@ TEST_F(ZelLoopTest, StartUpAndShutdownCallTheApplicationAndServicesInOrder)
         journal.clear();
     }
     const std::vector<std::string> shutdown = {
-        "app1 onQuit",  "app1 shutdownHook", "app1 deinitialize", "app1 unloadMenus",
-        "unloadImages", "unloadFonts",       "app1 deleted",      "deleteAdvertising",
+        "app1 onQuit", "app1 shutdownHook", "app1 deinitialize", "app1 unloadMenus", "app1 deleted",
+        "deleteAdvertising",
     };
     EXPECT_EQ(journal, shutdown);
     EXPECT_EQ(ZelLoop::getApplication(), nullptr);
+}
+
+TEST_F(ZelLoopTest, ShutdownEmptiesTheRegistriesAndTheStateMachine)
+{
+    TraceState first("First", 0, nullptr);
+    {
+        ZelLoop loop;
+        zel::RasterHandler::addRaster("overlay", 1024, 768, 1280, 1024, 1);
+        testing::internal::CaptureStderr();
+        zel::FontHandler::getFont("NoSuchFont.fnt");
+        testing::internal::GetCapturedStderr();
+        ASSERT_EQ(zel::FontHandler::getFontCount(), 1);
+        StatesMachine::changeState(&first, false);
+    }
+    EXPECT_EQ(zel::RasterHandler::getRaster("overlay"), nullptr);
+    EXPECT_EQ(zel::FontHandler::getFontCount(), 0);
+    EXPECT_EQ(StatesMachine::getCurrentState(), nullptr);
+    EXPECT_EQ(StatesMachine::getState("First"), nullptr);
+    EXPECT_EQ(StatesMachine::getStateCallCount(), 0);
 }
 
 TEST_F(ZelLoopTest, FiveBlankFramesThenTheFirstStateStarts)
@@ -284,9 +301,8 @@ TEST_F(ZelLoopTest, PauseAndContinueRunOnceEach)
     ZelLoop::onContinue(true);
     const std::string said = testing::internal::GetCapturedStderr();
     const std::vector<std::string> expected = {
-        "app1 onPause",     "pauseAdvertising",  "First onPause",       "releaseBitmaps", "restoreBitmaps",
-        "First onContinue", "app1 onActivate",   "app1 onContinue",     "continueAdvertising",
-        "continueSync",
+        "app1 onPause",    "pauseAdvertising", "First onPause",       "First onContinue",
+        "app1 onActivate", "app1 onContinue",  "continueAdvertising", "continueSync",
     };
     EXPECT_EQ(journal, expected);
     EXPECT_EQ(looptest::countOf(said, "onContinue called"), 2) << said;
