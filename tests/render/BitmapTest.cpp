@@ -9,9 +9,15 @@
 
 #include "foundation/Log.h"
 #include "platform/File.h"
+#include "platform/Platform.h"
+#include "platform/Window.h"
+#include "platform/XvfbFixture.h"
+#include "render/Canvas.h"
 #include "render/DrawTestSupport.h"
 #include "render/ImageHandler.h"
 #include "render/ReaderTestSupport.h"
+#include "render/ScreenReader.h"
+#include "render/StatesCache.h"
 
 namespace {
 
@@ -653,6 +659,105 @@ TEST_F(BitmapTextureTest, DrawSetsTheStateItsFlagsAsk)
     EXPECT_EQ(std::count(second.begin(), second.end(), "enableClientState VERTEX_ARRAY"), 0);
     EXPECT_EQ(std::count(second.begin(), second.end(), "disableClientState COLOR_ARRAY"), 1);
     EXPECT_EQ(second.front(), "disable BLEND");
+}
+
+// ---- Real uploads under Xvfb ----
+
+class BitmapScreenTest : public platformtest::XvfbTest {
+protected:
+    void SetUp() override
+    {
+        XvfbTest::SetUp();
+        zel::Canvas::install();
+        zel::StatesCache::resetAll();
+    }
+    void TearDown() override
+    {
+        zel::StatesCache::resetAll();
+        zel::Platform::destroy();
+    }
+
+    // The texture as OpenGL holds it: RGBA rows in buffer order.
+    static std::vector<unsigned char> textureContent(unsigned int texture, int width, int height)
+    {
+        std::vector<unsigned char> texels(static_cast<std::size_t>(width * height * 4), 0xCD);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        return texels;
+    }
+
+    TempFolder folder;
+};
+
+TEST_F(BitmapScreenTest, UploadedTexturesHoldThePixelDataTexelForTexel)
+{
+    zel::Window window(320, 240, 32, false);
+    ASSERT_TRUE(window.hasVideoMode());
+    struct Case {
+        const char* title;
+        Bytes file;
+        int format;
+    };
+    const Case cases[] = {
+        // Rows of 3 and 9 bytes: OpenGL's default 4-byte row alignment would
+        // shear these and read past the buffer.
+        {"RGB 1 wide", zgFile(1, 5, 24, patternPixels(1, 5, 3)), 0},
+        {"RGB 3 x 5", zgFile(3, 5, 24, patternPixels(3, 5, 3)), 0},
+        {"RGBA 5 x 3 PNG", pngFile(5, 3, 4, patternPixels(5, 3, 4)), 1},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder / "upload.img";
+        writeFile(path, c.file);
+        zel::Bitmap bitmap(zel::String(path), c.format);
+        ASSERT_TRUE(bitmap.setLoaded(1, true, false)) << c.title;
+        ASSERT_EQ(bitmap.getUploadedTexture(), bitmap.getTexture()) << c.title;
+        const int w = bitmap.getTextureWidth();
+        const int h = bitmap.getTextureHeight();
+        const std::vector<unsigned char> texels = textureContent(bitmap.getTexture(), w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::size_t at = (static_cast<std::size_t>(h - 1 - y) * static_cast<std::size_t>(w) +
+                                        static_cast<std::size_t>(x)) * 4;
+                const std::uint32_t texel = static_cast<std::uint32_t>(texels[at + 3]) << 24 |
+                                            static_cast<std::uint32_t>(texels[at]) << 16 |
+                                            static_cast<std::uint32_t>(texels[at + 1]) << 8 | texels[at + 2];
+                ASSERT_EQ(texel, bitmap.getPixel(x, y)) << c.title << " at " << x << "," << y;
+            }
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << c.title;
+        // Released for real: the name is free again.
+        const unsigned int name = bitmap.getTexture();
+        bitmap.setLoaded(1, false, false);
+        EXPECT_FALSE(glIsTexture(name)) << c.title;
+    }
+    window.swapBuffers();
+}
+
+TEST_F(BitmapScreenTest, DirectDrawShowsTheTextureWhereAsked)
+{
+    zel::Window window(320, 240, 32, false);
+    ASSERT_TRUE(window.hasVideoMode());
+    zel::Canvas* canvas = window.getCanvas();
+    ASSERT_NE(canvas, nullptr);
+    canvas->set2DMode(true);
+    glClearColor(0, 0, 0, 1);
+    canvas->clear();
+
+    Bytes pixels;
+    for (int i = 0; i < 16 * 16; ++i)
+        pixels.insert(pixels.end(), {0x20, 0xA0, 0x60});
+    const std::string path = folder / "solid.zg";
+    writeFile(path, zgFile(16, 16, 24, pixels));
+    zel::Bitmap bitmap(zel::String(path), 0);
+    bitmap.draw(40, 30, 16, 16, 0.0f, 0.0f, 1.0f, 1.0f, 0, 0xFFFFFFFF, false, false, 0.0f);
+
+    const rendertest::ScreenReader screen(320, 240);
+    using Pixel = rendertest::ScreenReader::Pixel;
+    EXPECT_EQ(screen.at(48, 38), (Pixel{0x20, 0xA0, 0x60}));
+    EXPECT_EQ(screen.at(41, 31), (Pixel{0x20, 0xA0, 0x60}));
+    EXPECT_EQ(screen.at(38, 38), (Pixel{0, 0, 0}));
+    EXPECT_EQ(screen.at(60, 38), (Pixel{0, 0, 0}));
+    window.swapBuffers();
 }
 
 } // namespace
