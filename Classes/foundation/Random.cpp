@@ -8,6 +8,7 @@
 namespace zel {
 namespace {
 
+constexpr std::uint32_t stateSize = 624;
 constexpr std::uint32_t middleDistance = 397;
 constexpr std::uint32_t matrixA = 0x9908b0dfu;
 constexpr std::uint32_t upperMask = 0x80000000u;
@@ -27,6 +28,51 @@ inline std::uint32_t twist(std::uint32_t current, std::uint32_t following, std::
     std::uint32_t y = (current & upperMask) | (following & lowerMask);
     return distant ^ (y >> 1) ^ ((y & 1u) ? matrixA : 0u);
 }
+
+// The next 624 outputs, tempered into `tempered`. Both loops vectorise; the
+// war's battles spend a good part of their time here.
+inline __attribute__((always_inline)) void twistAndTemper(std::uint32_t* state, std::uint32_t* tempered)
+{
+    // Split at the wrap points so the hot loops need no modulo.
+    std::uint32_t k = 0;
+    for (; k < stateSize - middleDistance; ++k)
+        state[k] = twist(state[k], state[k + 1], state[k + middleDistance]);
+    for (; k < stateSize - 1; ++k)
+        state[k] = twist(state[k], state[k + 1], state[k + middleDistance - stateSize]);
+    state[stateSize - 1] = twist(state[stateSize - 1], state[0], state[middleDistance - 1]);
+
+    for (k = 0; k < stateSize; ++k) {
+        std::uint32_t y = state[k];
+        y ^= y >> 11;
+        y ^= (y << 7) & 0x9d2c5680u;
+        y ^= (y << 15) & 0xefc60000u;
+        y ^= y >> 18;
+        tempered[k] = y;
+    }
+}
+
+void nextBlock(std::uint32_t* state, std::uint32_t* tempered)
+{
+    twistAndTemper(state, tempered);
+}
+
+#if defined(__x86_64__) && (defined(__clang__) || defined(__GNUC__))
+// The same integer steps eight words at a time where the processor has them.
+__attribute__((target("avx2"))) void nextBlockWide(std::uint32_t* state, std::uint32_t* tempered)
+{
+    twistAndTemper(state, tempered);
+}
+
+using BlockFunction = void (*)(std::uint32_t*, std::uint32_t*);
+
+BlockFunction chooseBlockFunction()
+{
+    // Generators are made by static initialisers, maybe before the run-time
+    // has looked at the processor.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? nextBlockWide : nextBlock;
+}
+#endif
 
 } // namespace
 
@@ -74,23 +120,12 @@ void Random::refill(std::uint32_t count)
     const std::uint32_t pending = end - index;
     std::memmove(output, output + index, pending * sizeof output[0]);
 
-    // Split at the wrap points so the hot loops need no modulo.
-    std::uint32_t k = 0;
-    for (; k < stateSize - middleDistance; ++k)
-        state[k] = twist(state[k], state[k + 1], state[k + middleDistance]);
-    for (; k < stateSize - 1; ++k)
-        state[k] = twist(state[k], state[k + 1], state[k + middleDistance - stateSize]);
-    state[stateSize - 1] = twist(state[stateSize - 1], state[0], state[middleDistance - 1]);
-
-    std::uint32_t* tempered = output + pending;
-    for (k = 0; k < stateSize; ++k) {
-        std::uint32_t y = state[k];
-        y ^= y >> 11;
-        y ^= (y << 7) & 0x9d2c5680u;
-        y ^= (y << 15) & 0xefc60000u;
-        y ^= y >> 18;
-        tempered[k] = y;
-    }
+#if defined(__x86_64__) && (defined(__clang__) || defined(__GNUC__))
+    static const BlockFunction block = chooseBlockFunction();
+    block(state, output + pending);
+#else
+    nextBlock(state, output + pending);
+#endif
     index = 0;
     end = pending + stateSize;
 }
