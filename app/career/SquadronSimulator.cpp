@@ -40,6 +40,8 @@ const Town germanChannel[3] = {{"Zeebrugge", 106839.086f, 1000.0f, 229430.17f},
                                {"Ostende", 105220.32f, 41.838f, 225402.8f},
                                {"Roulers", 69558.71f, 62.597f, 234522.44f}};
 
+constexpr std::size_t warPilots = 1u << 17;
+
 bool switchedOn(const char* key)
 {
     return zel::Preferences::get(zel::String(key), zel::String("1")).toInt() != 0;
@@ -78,6 +80,12 @@ void SquadronSimulator::simulateSquadrons()
     Database* db = Database::instance;
     if (db == nullptr)
         return;
+    // Every pilot killed is replaced by a new record, some 60,000 by the end of
+    // 1918. Letting the vector double copies them all and touches megabytes of
+    // fresh pages inside one step, far past a frame; the room is reserved at
+    // once instead, address space whose pages are touched only as pilots come.
+    if (db->pilots.capacity() < warPilots)
+        db->pilots.reserve(warPilots);
 
     Calendar calendar(db->year, db->month, db->day);
     // The upper bound is drawn before the lower one.
