@@ -31,6 +31,8 @@ public:
     // Rebuilds the line and ends a running cross-fade.
     void setText(const String& text);
     String getText() const;
+    // The same bytes without a copy, for callers that look at every byte.
+    const std::string& getBytes() const { return text; }
     // Bytes without a glyph stay in the text but add neither quad nor width.
     void addChar(unsigned char c);
     int getWidth() const;

@@ -1,5 +1,7 @@
 #include "widgets/TextArea.h"
 
+#include <string>
+
 #include "foundation/Log.h"
 #include "foundation/Math.h"
 #include "render/FontHandler.h"
@@ -7,6 +9,33 @@
 #include "widgets/Text.h"
 
 namespace zel {
+
+namespace {
+
+// What a line held before a byte was added, without copying it: its first
+// `length` bytes, then a zero byte when `zero`. A line only grows at its end
+// except that a trailing zero byte goes when the next byte comes, so the
+// first `length` bytes stay as they were.
+struct Mark {
+    std::size_t length = 0;
+    bool zero = false;
+};
+
+Mark markOf(const std::string& bytes)
+{
+    const bool zero = !bytes.empty() && bytes.back() == '\0';
+    return {bytes.size() - (zero ? 1 : 0), zero};
+}
+
+String textAt(const std::string& bytes, const Mark& mark)
+{
+    std::string text = bytes.substr(0, mark.length);
+    if (mark.zero)
+        text.push_back('\0');
+    return String(text);
+}
+
+} // namespace
 
 TextArea::TextArea(Font* font, const String& text)
     : name(""), mainFont(font), text(text)
@@ -261,12 +290,12 @@ void TextArea::internalUpdate()
 void TextArea::wrap(Font* font)
 {
     const int available = width - 2 * borderX;
-    const std::string bytes = text.getText();
+    const std::string& bytes = text.getText();
     const int length = static_cast<int>(bytes.size());
 
     Text* line = nullptr;
-    String previous;
-    String beforeSpace;
+    Mark previous;
+    Mark beforeSpace;
     int spaceAt = -1;
     int k = 0;
     while (k < length) {
@@ -274,7 +303,7 @@ void TextArea::wrap(Font* font)
             line = new Text(font, String(""));
             lines.push_back(line);
         }
-        previous = line->getText();
+        previous = markOf(line->getBytes());
         const char c = bytes[static_cast<std::size_t>(k)];
         line->addChar(static_cast<unsigned char>(c));
         if (c == ' ') {
@@ -283,14 +312,14 @@ void TextArea::wrap(Font* font)
         }
         if (available >= 0 && line->getWidth() > available) {
             if (spaceAt >= 0) {
-                line->setText(beforeSpace);
+                line->setText(textAt(line->getBytes(), beforeSpace));
                 k = spaceAt + 1;
-            } else if (previous.isEmpty()) {
+            } else if (previous.length == 0 && !previous.zero) {
                 // A glyph wider than the whole line would start a new line
                 // for itself forever: it stays alone on this one.
                 ++k;
             } else {
-                line->setText(previous);
+                line->setText(textAt(line->getBytes(), previous));
             }
             line = nullptr;
             spaceAt = -1;

@@ -52,7 +52,7 @@ protected:
 };
 
 struct WrapCase {
-    const char* text;
+    std::string text;
     int width;
     int borderX;
     Lines lines;
@@ -86,9 +86,14 @@ TEST_F(TextAreaTest, WrapsAtSpacesAndBreaksWordsLongerThanALine)
         {" W", 30, 0, {"", "W"}},
         {"W a", 30, 0, {"W", " a"}},
         {"W", 0, 0, {"W"}},
+        // A zero byte lasts only until the next byte, but a line set back
+        // to its text before that byte gets it again.
+        {std::string("abc\0d", 5), 30, 0, {std::string("abc\0", 4), "d"}},
+        {std::string("ab\0 cdef", 8), 40, 0, {std::string("ab\0", 3), "cdef"}},
+        {std::string("a\0b cd", 6), 30, 0, {"ab", "cd"}},
     };
     for (const WrapCase& c : cases) {
-        zel::TextArea area(font, c.text);
+        zel::TextArea area(font, zel::String(c.text));
         area.setSize(c.width, -1);
         area.setBorderX(c.borderX);
         area.internalUpdate();
