@@ -68,17 +68,10 @@ float toFloat(const std::string& text)
     return String(text).toFloat();
 }
 
-Image* imageFromRegistry(const String& name)
-{
-    return ImageHandler::getInstance()->getImage(name);
-}
-
 } // namespace
 
 ImageHandler::ImageHandler() : prefix("")
 {
-    // Image groups make their members through the registry from now on.
-    ImageGroup::setImageSource(&imageFromRegistry);
 }
 
 ImageHandler::~ImageHandler()
@@ -86,10 +79,8 @@ ImageHandler::~ImageHandler()
     if (instance == nullptr)
         instance = this;
     instance->unloadAll();
-    if (instance == this) {
+    if (instance == this)
         instance = nullptr;
-        ImageGroup::setImageSource(nullptr);
-    }
 }
 
 ImageHandler* ImageHandler::getInstance()
