@@ -76,9 +76,9 @@ ImageHandler::ImageHandler() : prefix("")
 
 ImageHandler::~ImageHandler()
 {
-    if (instance == nullptr)
-        instance = this;
-    instance->unloadAll();
+    // Its own bitmaps only: a second registry (a parser of index text) going
+    // away must not delete the bitmaps of the one everybody uses.
+    unloadAll();
     if (instance == this)
         instance = nullptr;
 }

@@ -332,6 +332,20 @@ TEST_F(ImageHandlerTest, GroupsAreMadeOfRegistryImagesAndOutliveUnloadAll)
     EXPECT_NE(again, nullptr);
 }
 
+TEST_F(ImageHandlerTest, ASecondRegistryGoingAwayLeavesTheSharedOneAlone)
+{
+    zel::Bitmap* kept = load("kept", "image=k\ndims=0 0 1 1\n");
+    {
+        zel::ImageHandler parser;
+        const std::string text = "image=local\ndims=1 1 1 1\n";
+        parser.parseIndexText(text.data(), text.size());
+        EXPECT_EQ(parser.getImages().count(zel::String("local")), 1u);
+    }
+    EXPECT_EQ(registry()->findBitmap(zel::String(path("kept"))), kept);
+    EXPECT_TRUE(declared("k"));
+    EXPECT_EQ(zel::ImageHandler::peekInstance(), registry());
+}
+
 TEST_F(ImageHandlerTest, SelectorTable)
 {
     // selector, then whether short, long and persistent are selected.
