@@ -57,36 +57,77 @@ std::size_t findLineByte(const char* bytes, std::size_t at, std::size_t end)
 #endif
 }
 
-// First set bit of the mask at or after at, below end; end when none.
-std::size_t nextSet(const std::uint64_t* mask, std::size_t at, std::size_t end)
-{
-    if (at >= end)
-        return end;
-    std::size_t word = at >> 6;
-    const std::size_t last = (end - 1) >> 6;
-    std::uint64_t bits = mask[word] & (~std::uint64_t(0) << (at & 63));
-    while (bits == 0) {
-        if (word == last)
-            return end;
-        bits = mask[++word];
-    }
-    return std::min(end, (word << 6) + static_cast<std::size_t>(__builtin_ctzll(bits)));
-}
+// Where a token ends (its first blank, or the line's end), its first ":" and
+// its last "(" before that end (n when none), and whether it holds a quote.
+struct TokenScan {
+    std::size_t end;
+    std::size_t colon;
+    std::size_t lastParen;
+    bool quote;
+};
 
-// First clear bit of the mask at or after at, below end; end when none.
-std::size_t nextClear(const std::uint64_t* mask, std::size_t at, std::size_t end)
+// Bytes of the line from at on, in blocks of 16: bytes up to readable may be
+// loaded, the ones past n are dropped from the masks.
+TokenScan scanToken(const char* s, std::size_t at, std::size_t n, std::size_t readable)
 {
-    if (at >= end)
-        return end;
-    std::size_t word = at >> 6;
-    const std::size_t last = (end - 1) >> 6;
-    std::uint64_t bits = ~mask[word] & (~std::uint64_t(0) << (at & 63));
-    while (bits == 0) {
-        if (word == last)
-            return end;
-        bits = ~mask[++word];
+    TokenScan scan{n, n, n, false};
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i colonByte = _mm_set1_epi8(':');
+    const __m128i open = _mm_set1_epi8('(');
+    const __m128i single = _mm_set1_epi8('\'');
+    const __m128i twin = _mm_set1_epi8('"');
+    for (; at < n; at += 16) {
+        __m128i block;
+        if (readable - at >= 16) {
+            block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at));
+        } else {
+            char tail[16] = {};
+            std::memcpy(tail, s + at, n - at);
+            block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail));
+        }
+        unsigned inside = 0xFFFFu;
+        if (n - at < 16)
+            inside = (1u << (n - at)) - 1;
+        const unsigned blanks =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, space), _mm_cmpeq_epi8(block, tab)))) &
+            inside;
+        // The bits before the first blank belong to the token.
+        const unsigned token = blanks != 0 ? (blanks & (0u - blanks)) - 1 : inside;
+        const unsigned colons = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, colonByte))) & token;
+        const unsigned parens = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, open))) & token;
+        const unsigned quotes = static_cast<unsigned>(_mm_movemask_epi8(
+                                    _mm_or_si128(_mm_cmpeq_epi8(block, single), _mm_cmpeq_epi8(block, twin)))) &
+                                token;
+        if (colons != 0 && scan.colon == n)
+            scan.colon = at + static_cast<std::size_t>(__builtin_ctz(colons));
+        if (parens != 0)
+            scan.lastParen = at + static_cast<std::size_t>(31 - __builtin_clz(parens));
+        if (quotes != 0)
+            scan.quote = true;
+        if (blanks != 0) {
+            scan.end = at + static_cast<std::size_t>(__builtin_ctz(blanks));
+            return scan;
+        }
     }
-    return std::min(end, (word << 6) + static_cast<std::size_t>(__builtin_ctzll(bits)));
+#else
+    (void)readable;
+    for (; at < n; ++at) {
+        const char c = s[at];
+        if (c == ' ' || c == '\t') {
+            scan.end = at;
+            return scan;
+        }
+        if (c == ':' && scan.colon == n)
+            scan.colon = at;
+        else if (c == '(')
+            scan.lastParen = at;
+        else if (c == '\'' || c == '"')
+            scan.quote = true;
+    }
+#endif
+    return scan;
 }
 
 // ASCII upper case to lower case in all eight bytes at once.
@@ -295,9 +336,13 @@ void splitLogName(const std::string& path, std::string& base, std::string& suffi
     suffix = rest.size() > 2 ? rest.substr(2) : std::string();
 }
 
+// One write per line: the text and its end of line, then the flush.
 void say(const zel::String& line)
 {
-    std::cerr << line.getText() << std::endl;
+    std::string text = line.getText();
+    text += '\n';
+    std::cerr.write(text.data(), static_cast<std::streamsize>(text.size()));
+    std::cerr.flush();
 }
 
 } // namespace
@@ -425,79 +470,6 @@ void CombatReport::tokenizeLine(const zel::String& line)
     splitLine(line.getText(), line.getText().size());
 }
 
-bool CombatReport::maskLine(const char* line, std::size_t size, std::size_t readable)
-{
-    const std::size_t words = (size + 63) / 64;
-    if (lineMasks.size() < 3 * words)
-        lineMasks.resize(3 * words);
-    std::uint64_t* const blanks = lineMasks.data();
-    std::uint64_t* const colons = blanks + words;
-    std::uint64_t* const parens = colons + words;
-    for (std::size_t w = 0; w < words; ++w) {
-        std::uint64_t b = 0;
-        std::uint64_t c = 0;
-        std::uint64_t p = 0;
-        std::uint64_t q = 0;
-#if defined(__SSE2__)
-        const __m128i space = _mm_set1_epi8(' ');
-        const __m128i tab = _mm_set1_epi8('\t');
-        const __m128i colonByte = _mm_set1_epi8(':');
-        const __m128i open = _mm_set1_epi8('(');
-        const __m128i single = _mm_set1_epi8('\'');
-        const __m128i twin = _mm_set1_epi8('"');
-        for (std::size_t k = 0; k < 4; ++k) {
-            const std::size_t at = 64 * w + 16 * k;
-            if (at >= size)
-                break;
-            __m128i block;
-            if (readable - at >= 16) {
-                block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at));
-            } else {
-                char tail[16] = {};
-                std::memcpy(tail, line + at, size - at);
-                block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail));
-            }
-            const unsigned shift = static_cast<unsigned>(16 * k);
-            const auto bitsOf = [&](__m128i hits) {
-                return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << shift;
-            };
-            b |= bitsOf(_mm_or_si128(_mm_cmpeq_epi8(block, space), _mm_cmpeq_epi8(block, tab)));
-            c |= bitsOf(_mm_cmpeq_epi8(block, colonByte));
-            p |= bitsOf(_mm_cmpeq_epi8(block, open));
-            q |= bitsOf(_mm_or_si128(_mm_cmpeq_epi8(block, single), _mm_cmpeq_epi8(block, twin)));
-        }
-#else
-        (void)readable;
-        for (std::size_t k = 0; k < 64 && 64 * w + k < size; ++k) {
-            const std::uint64_t bit = std::uint64_t(1) << k;
-            const char byte = line[64 * w + k];
-            if (byte == ' ' || byte == '\t')
-                b |= bit;
-            else if (byte == ':')
-                c |= bit;
-            else if (byte == '(')
-                p |= bit;
-            else if (byte == '\'' || byte == '"')
-                q |= bit;
-        }
-#endif
-        const std::size_t left = size - 64 * w;
-        if (left < 64) {
-            const std::uint64_t inside = (std::uint64_t(1) << left) - 1;
-            b &= inside;
-            c &= inside;
-            p &= inside;
-            q &= inside;
-        }
-        if (q != 0)
-            return false;
-        blanks[w] = b;
-        colons[w] = c;
-        parens[w] = p;
-    }
-    return true;
-}
-
 // The words of a line as zel::String::getToken delivers them (blanks and tabs
 // separate, quotes group and are dropped); a word without ":" is glued to the
 // word before it with one blank. Without quotes a word is a stretch of the
@@ -506,19 +478,12 @@ bool CombatReport::maskLine(const char* line, std::size_t size, std::size_t read
 void CombatReport::splitLine(std::string_view line, std::size_t readable)
 {
     const std::size_t firstPair = pairTexts.pairCount();
+    const std::size_t firstText = pairTexts.textSize;
     const char* const s = line.data();
     const std::size_t n = line.size();
     // A word's key and value take at most its bytes, and each word may add a
     // "pos" key; the copies may write a block past the end.
     grow(pairTexts.text, pairTexts.textCapacity, pairTexts.textSize, n + 3 * (n / 2 + 1) + scanSlack);
-    if (!maskLine(s, n, readable)) {
-        splitQuotedLine(line);
-        return;
-    }
-    const std::size_t words = (n + 63) / 64;
-    const std::uint64_t* const blanks = lineMasks.data();
-    const std::uint64_t* const colons = blanks + words;
-    const std::uint64_t* const parens = colons + words;
 
     const char* const lineReadableEnd = s + readable;
     bool haveWord = false;
@@ -528,15 +493,24 @@ void CombatReport::splitLine(std::string_view line, std::size_t readable)
     std::size_t wordStart = 0;
     std::size_t wordEnd = 0;
     std::size_t wordColon = 0;
-    std::size_t i = nextClear(blanks, 0, n);
+    std::size_t i = 0;
+    while (i < n && (s[i] == ' ' || s[i] == '\t'))
+        ++i;
     while (true) {
         const std::size_t tokenStart = i;
-        std::size_t colonAt = n;
+        TokenScan token{n, n, n, false};
         if (i < n) {
-            i = nextSet(blanks, i, n);
-            colonAt = nextSet(colons, tokenStart, i);
+            token = scanToken(s, i, n, readable);
+            if (token.quote) {
+                // Quotes regroup the words: start the line over the slow way.
+                pairTexts.textSize = firstText;
+                pairTexts.bounds.resize(2 * firstPair + 1);
+                splitQuotedLine(line);
+                return;
+            }
+            i = token.end;
         }
-        const bool startsWord = colonAt < i;
+        const bool startsWord = token.colon < token.end;
         // A word ends at the next token with a ":" or at the line's end.
         if (haveWord && (startsWord || tokenStart >= n)) {
             if (!wordHasBlank && !wordHasParen) {
@@ -558,12 +532,12 @@ void CombatReport::splitLine(std::string_view line, std::size_t readable)
             wordInScratch = false;
             wordHasBlank = false;
             // Only a "(" in the value counts for the position rule.
-            wordHasParen = nextSet(parens, colonAt + 1, i) < i;
+            wordHasParen = token.lastParen < token.end && token.lastParen > token.colon;
             wordStart = tokenStart;
             wordEnd = i;
-            wordColon = colonAt - tokenStart;
+            wordColon = token.colon - tokenStart;
         } else if (haveWord) {
-            wordHasParen = wordHasParen || nextSet(parens, tokenStart, i) < i;
+            wordHasParen = wordHasParen || token.lastParen < token.end;
             wordHasBlank = true;
             if (!wordInScratch && tokenStart == wordEnd + 1 && s[wordEnd] == ' ') {
                 wordEnd = i;
@@ -575,7 +549,8 @@ void CombatReport::splitLine(std::string_view line, std::size_t readable)
                 wordScratch.append(s + tokenStart, i - tokenStart);
             }
         }
-        i = nextClear(blanks, i, n);
+        while (i < n && (s[i] == ' ' || s[i] == '\t'))
+            ++i;
     }
 
     if (pairTexts.pairCount() > std::numeric_limits<std::uint32_t>::max())

@@ -78,7 +78,6 @@ private:
     void addLines(std::size_t from);
     std::string_view lineText(std::size_t index) const;
     void splitLine(std::string_view line, std::size_t readable);
-    bool maskLine(const char* line, std::size_t size, std::size_t readable);
     void splitQuotedLine(std::string_view line);
     void dumpEntries() const;
     int mapToCareerPilots();
@@ -108,6 +107,4 @@ private:
     // The words of a line with quotes, kept between lines to save allocations.
     std::vector<std::string> wordBuffer;
     std::string wordScratch;
-    // Blanks, colons and "(" of the line being split, one bit a byte.
-    std::vector<std::uint64_t> lineMasks;
 };
