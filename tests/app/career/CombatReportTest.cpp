@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -324,6 +325,45 @@ TEST_F(CombatReportTest, ReadsContinuationsUntilTheFirstMissingOne)
         report.loadLog(path("log[0].txt"));
         EXPECT_EQ(logLines(), c.lines) << c.name;
         EXPECT_EQ(report.getParsedLines().size(), c.lines.size()) << c.name;
+    }
+}
+
+TEST_F(CombatReportTest, ContinuationShorterThanItsSizeEndsTheLogAfterItsLines)
+{
+    // A sysfs file claims a page but holds a few bytes: the read of the
+    // stated size comes up short, as for a file cut while it is read.
+    const char* const shortFile = "/sys/devices/system/cpu/online";
+    std::ifstream probe(shortFile, std::ios::binary);
+    std::string content;
+    if (!std::getline(probe, content) || content.empty())
+        GTEST_SKIP() << "no " << shortFile;
+    write("short[0].txt", "T:0 AType:15 VER:18\r\n");
+    ASSERT_EQ(symlink(shortFile, path("short[1].txt").c_str()), 0);
+    write("short[2].txt", "T:9 AType:7\r\n");
+    report.loadLog(path("short[0].txt"));
+    EXPECT_EQ(logLines(), (std::vector<std::string>{"T:0 AType:15 VER:18", content}));
+    EXPECT_EQ(report.getParsedLines().size(), 2u);
+}
+
+TEST_F(CombatReportTest, RecordKeptPastClearReadsOnlyTheReportsTexts)
+{
+    report.tokenizeLine("T:5 AType:12 ID:50 TYPE:Big Scout NAME:Alpha PID:-1 POS(1,2,3)");
+    const ParsedLogLine kept = report.getParsedLines().back();
+    ASSERT_EQ(kept.keys.size(), 7u);
+    report.clear();
+    for (std::size_t i = 0; i < kept.keys.size(); ++i) {
+        EXPECT_EQ(kept.keys[i].getText(), "") << i;
+        EXPECT_EQ(kept.values[i].getText(), "") << i;
+    }
+    EXPECT_TRUE(kept.valueByKey.find(zel::String("name")) == kept.valueByKey.end());
+
+    // Later, shorter lines: the old record reads their pairs or nothing.
+    report.tokenizeLine("A:1");
+    report.tokenizeLine("B:2 C:3");
+    const std::vector<std::string> now = {"a", "1", "b", "2", "c", "3", ""};
+    for (std::size_t i = 0; i < kept.keys.size(); ++i) {
+        EXPECT_NE(std::find(now.begin(), now.end(), kept.keys[i].getText()), now.end()) << i;
+        EXPECT_NE(std::find(now.begin(), now.end(), kept.values[i].getText()), now.end()) << i;
     }
 }
 
