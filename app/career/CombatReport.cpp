@@ -183,6 +183,35 @@ int wholeNumber(std::string_view text)
     return static_cast<int>(negative ? -value : value);
 }
 
+// A text of at most seven bytes as one number: its bytes, first lowest, and
+// its length in the top byte, so texts compare as numbers. Longer texts give
+// a code no short one has.
+constexpr std::uint64_t textCode(std::string_view text)
+{
+    if (text.size() > 7)
+        return ~std::uint64_t(0);
+    std::uint64_t code = static_cast<std::uint64_t>(text.size()) << 56;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        code |= static_cast<std::uint64_t>(static_cast<unsigned char>(text[i])) << (8 * i);
+    return code;
+}
+
+// textCode of size bytes at text, of which eight may be read.
+std::uint64_t shortCode(const char* text, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    if (size > 7)
+        return ~std::uint64_t(0);
+    std::uint64_t bytes;
+    std::memcpy(&bytes, text, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    bytes = __builtin_bswap64(bytes);
+#endif
+    const std::uint64_t kept = ~std::uint64_t(0) >> (64 - 8 * size);
+    return (bytes & kept) | static_cast<std::uint64_t>(size) << 56;
+}
+
 // The keys that the events read, from one line.
 struct LineFields {
     std::string_view atype;
@@ -198,42 +227,44 @@ struct LineFields {
     std::string_view botid;
     bool hasPlid = false;
 
-    void take(std::string_view key, std::string_view value)
+    // The key's bytes lie in the pair texts, which stay readable eight bytes
+    // past any key.
+    void take(const char* key, std::size_t size, std::string_view value)
     {
-        switch (key.size()) {
-        case 2:
-            if (key == "id")
-                id = value;
+        switch (shortCode(key, size)) {
+        case textCode("id"):
+            id = value;
             break;
-        case 3:
-            if (key == "pid")
-                pid = value;
-            else if (key == "aid")
-                aid = value;
-            else if (key == "tid")
-                tid = value;
-            else if (key == "dmg")
-                dmg = value;
+        case textCode("pid"):
+            pid = value;
             break;
-        case 4:
-            if (key == "plid") {
-                plid = value;
-                hasPlid = true;
-            } else if (key == "name") {
-                name = value;
-            } else if (key == "type") {
-                type = value;
-            }
+        case textCode("aid"):
+            aid = value;
             break;
-        case 5:
-            if (key == "atype")
-                atype = value;
-            else if (key == "botid")
-                botid = value;
+        case textCode("tid"):
+            tid = value;
             break;
-        case 7:
-            if (key == "country")
-                country = value;
+        case textCode("dmg"):
+            dmg = value;
+            break;
+        case textCode("plid"):
+            plid = value;
+            hasPlid = true;
+            break;
+        case textCode("name"):
+            name = value;
+            break;
+        case textCode("type"):
+            type = value;
+            break;
+        case textCode("atype"):
+            atype = value;
+            break;
+        case textCode("botid"):
+            botid = value;
+            break;
+        case textCode("country"):
+            country = value;
             break;
         default:
             break;
@@ -664,13 +695,14 @@ bool CombatReport::analyse()
             const char* const key = text + bounds[2 * p];
             const std::size_t valueStart = bounds[2 * p + 1];
             const std::string_view value(text + valueStart, bounds[2 * p + 2] - valueStart);
-            fields.take(std::string_view(key, valueStart - bounds[2 * p]), value);
+            fields.take(key, valueStart - bounds[2 * p], value);
         }
-        const std::string_view atype = fields.atype;
+        // The action type compared as text: "12" matches, "012" does not.
+        const std::uint64_t atype = shortCode(fields.atype.data(), fields.atype.size());
         const auto valueOf = [&](std::string_view LineFields::*field) { return fields.*field; };
         const auto numberOf = [&](std::string_view LineFields::*field) { return wholeNumber(fields.*field); };
 
-        if (atype == "12") {
+        if (atype == textCode("12")) {
             const int pid = numberOf(&LineFields::pid);
             const int id = numberOf(&LineFields::id);
             if (pid < 0) {
@@ -705,7 +737,7 @@ bool CombatReport::analyse()
             // the pilot's later events are found through this table.
             if (owner >= 0)
                 crewOwners[id] = owner;
-        } else if (atype == "3") {
+        } else if (atype == textCode("3")) {
             const int targetId = numberOf(&LineFields::tid);
             const int t = findEntry(targetId);
             const int a = findEntry(numberOf(&LineFields::aid));
@@ -727,13 +759,13 @@ bool CombatReport::analyse()
             }
             if (isPilotId(targetId))
                 target.pilotKilled += 1;
-        } else if (atype == "2" || atype == "1") {
+        } else if (atype == textCode("2") || atype == textCode("1")) {
             const int targetId = numberOf(&LineFields::tid);
             const int t = findEntry(targetId);
             if (t < 0)
                 continue;
             const int a = findEntry(numberOf(&LineFields::aid));
-            if (atype == "2") {
+            if (atype == textCode("2")) {
                 const float damage = zel::String(valueOf(&LineFields::dmg)).toFloat();
                 if (isPilotId(targetId))
                     entries[static_cast<std::size_t>(t)].injury += damage;
@@ -744,11 +776,11 @@ bool CombatReport::analyse()
                 entries[static_cast<std::size_t>(a)].damagedEntries.push_back(t);
                 entries[static_cast<std::size_t>(t)].damagedBy.push_back(a);
             }
-        } else if (atype == "5" || atype == "6") {
+        } else if (atype == textCode("5") || atype == textCode("6")) {
             const int e = findEntry(numberOf(&LineFields::pid));
             if (e >= 0)
-                entries[static_cast<std::size_t>(e)].flightState = atype == "5" ? 2 : 1;
-        } else if (atype == "10") {
+                entries[static_cast<std::size_t>(e)].flightState = atype == textCode("5") ? 2 : 1;
+        } else if (atype == textCode("10")) {
             // The simulator names the player's plane in "PLID" and its crew in
             // "PID"; the plane is the sure way, the crew may have been replaced.
             int e = -1;
@@ -762,7 +794,7 @@ bool CombatReport::analyse()
             }
             if (e >= 0)
                 entries[static_cast<std::size_t>(e)].humanPlayer = 1;
-        } else if (atype == "16") {
+        } else if (atype == textCode("16")) {
             const int botId = numberOf(&LineFields::botid);
             int e = findEntry(botId);
             if (e < 0)
