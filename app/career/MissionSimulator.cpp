@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+#if defined(__x86_64__) && (defined(__clang__) || defined(__GNUC__))
+#include <immintrin.h>
+#define MISSION_SIMULATOR_WIDE_SCAN 1
+#endif
+
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
 #include "career/SquadronSimulator.h"
@@ -37,7 +42,81 @@ inline float floatOf(std::uint32_t output, float high)
 constexpr std::uint32_t mostFightDraws = 4 + 2 + 7 * 2 + 2 + 2;
 static_assert(mostFightDraws <= zel::Random::lookahead, "an engagement must fit in one peek");
 
+// A run scans the peeked outputs 64 at a time as bit masks, one bit a draw.
+static_assert(zel::Random::lookahead == 64, "one peek is one 64-bit mask");
+
+// Given the draws that name a plane, starting with an attacker draw: the
+// positions of target draws. A naming attacker draw is followed by its target
+// draw, and the draw after a target draw is an attacker draw again, so in a
+// run of naming draws every second one is a target draw, counted from the
+// run's start or, where the run starts on a target draw, from the one after.
+// The carry of one addition sorts the runs by the parity of their start.
+inline std::uint64_t targetDraws(std::uint64_t naming)
+{
+    const std::uint64_t even = 0x5555555555555555u;
+    const std::uint64_t follows = naming << 1;
+    const std::uint64_t oddStarts = naming & ~follows & ~even;
+    return (even ^ ((oddStarts + naming) << 1)) & follows;
+}
+
+#ifdef MISSION_SIMULATOR_WIDE_SCAN
+// Over 64 peeked outputs, eight at a time: bit j of `naming` says output j
+// names one of the first `count` planes; bit j of `engaging` (j < 63) says
+// outputs j and j + 1, as attacker and target, name two flying planes of
+// opposite sides.
+__attribute__((target("avx2"))) void scanOutputs(const std::uint32_t* output, std::uint32_t count,
+                                                 std::uint32_t flying, std::uint32_t central,
+                                                 std::uint64_t& naming, std::uint64_t& engaging)
+{
+    const __m256i fifteen = _mm256_set1_epi32(15);
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i counted = _mm256_set1_epi32(static_cast<int>(count));
+    const __m256i flyers = _mm256_set1_epi32(static_cast<int>(flying));
+    const __m256i centrals = _mm256_set1_epi32(static_cast<int>(central));
+    // The last target lane would read past the peek; its bit is never used.
+    const __m256i nextLane = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7);
+    naming = 0;
+    engaging = 0;
+    for (int k = 0; k < 64; k += 8) {
+        const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(output + k));
+        const __m256i attacker = _mm256_and_si256(words, fifteen);
+        const __m256i targetWords =
+            k < 56 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(output + k + 1))
+                   : _mm256_permutevar8x32_epi32(words, nextLane);
+        const __m256i target = _mm256_and_si256(targetWords, fifteen);
+        const __m256i names = _mm256_cmpgt_epi32(counted, attacker);
+
+        const __m256i attackerBit = _mm256_sllv_epi32(one, attacker);
+        const __m256i targetBit = _mm256_sllv_epi32(one, target);
+        const __m256i grounded = _mm256_or_si256(_mm256_cmpeq_epi32(_mm256_and_si256(attackerBit, flyers), zero),
+                                                 _mm256_cmpeq_epi32(_mm256_and_si256(targetBit, flyers), zero));
+        const __m256i sides = _mm256_xor_si256(_mm256_cmpeq_epi32(_mm256_and_si256(attackerBit, centrals), zero),
+                                               _mm256_cmpeq_epi32(_mm256_and_si256(targetBit, centrals), zero));
+        const __m256i engages = _mm256_andnot_si256(grounded, sides);
+
+        naming |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(names))))
+                  << k;
+        engaging |= static_cast<std::uint64_t>(
+                        static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(engages))))
+                    << k;
+    }
+}
+
+bool processorScansWide()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+#endif
+
 } // namespace
+
+#ifdef MISSION_SIMULATOR_WIDE_SCAN
+bool MissionSimulator::wideScan = processorScansWide();
+#else
+bool MissionSimulator::wideScan = false;
+#endif
 
 MissionSimulator::MissionSimulator()
     : random(fixedSeed)
@@ -113,10 +192,8 @@ void MissionSimulator::run(int draws)
         }
         return;
     }
+    // Who flies and for which side, as bits by participant index.
     const int count = std::min(size, 16);
-    // Plane indices a draw can name; an attacker draw outside them is followed
-    // at once by the next attacker draw, without a target draw.
-    const std::uint32_t named = (1u << count) - 1u;
     Strength strengths[16];
     std::uint32_t flying = 0;
     std::uint32_t central = 0;
@@ -126,8 +203,65 @@ void MissionSimulator::run(int draws)
         flying |= static_cast<std::uint32_t>(isFlying(entry)) << i;
         central |= static_cast<std::uint32_t>(centralPowers(entry)) << i;
     }
-    // By attacker index, the targets that make an engagement: both flying, on
-    // opposite sides. Most pairs of draws make none and cost a table look-up.
+    // An engagement; true when it decides the run.
+    auto engage = [&](std::uint32_t attacker, std::uint32_t target) {
+        if (fight(static_cast<int>(attacker), static_cast<int>(target), strengths[attacker], strengths[target]))
+            return true;
+        if (!isFlying(participants[target]))
+            flying &= ~(1u << target);
+        return false;
+    };
+    int left = draws;
+
+#ifdef MISSION_SIMULATOR_WIDE_SCAN
+    if (wideScan) {
+        // Attacker draws are looked for at the first 63 positions of a peek,
+        // so that each has its target draw inside the peek.
+        constexpr std::uint64_t firstPositions = ~(std::uint64_t{1} << 63);
+        while (left > 0) {
+            const std::uint32_t* const output = random.peek(zel::Random::lookahead);
+            std::uint64_t naming = 0;
+            std::uint64_t engaging = 0;
+            scanOutputs(output, static_cast<std::uint32_t>(count), flying, central, naming, engaging);
+            const std::uint64_t targets = targetDraws(naming);
+            std::uint64_t attackers = ~targets & firstPositions;
+            const bool ends = __builtin_popcountll(attackers) > left;
+            if (ends) {
+                // The run ends inside this peek: only the first `left` attacker draws are made.
+                std::uint64_t beyond = attackers;
+                for (int k = 0; k < left; ++k)
+                    beyond &= beyond - 1;
+                attackers &= ~beyond;
+            }
+            const std::uint64_t engaged = attackers & engaging;
+            if (engaged == 0) {
+                // The next attacker draw is at 63, unless 63 is the target draw of 62.
+                std::uint32_t taken = 63u + static_cast<std::uint32_t>(targets >> 63);
+                if (ends) {
+                    const int last = 63 - __builtin_clzll(attackers);
+                    taken = static_cast<std::uint32_t>(last) + 1u +
+                            static_cast<std::uint32_t>((naming >> last) & 1u);
+                }
+                left -= __builtin_popcountll(attackers);
+                random.skip(taken);
+                continue;
+            }
+            const int at = __builtin_ctzll(engaged);
+            left -= __builtin_popcountll(attackers & ((std::uint64_t{2} << at) - 1u));
+            const std::uint32_t attacker = planeOf(output[at]);
+            const std::uint32_t target = planeOf(output[at + 1]);
+            random.skip(static_cast<std::uint32_t>(at) + 2u);
+            if (engage(attacker, target))
+                return;
+        }
+        return;
+    }
+#endif
+
+    // One pair of draws at a time. An attacker draw that names no plane is
+    // followed at once by the next attacker draw, without a target draw; by
+    // attacker index, `targets` holds the targets that make an engagement.
+    const std::uint32_t named = (1u << count) - 1u;
     std::uint32_t targets[16];
     auto aim = [&] {
         for (std::uint32_t a = 0; a < 16; ++a) {
@@ -136,8 +270,6 @@ void MissionSimulator::run(int draws)
         }
     };
     aim();
-
-    int left = draws;
     while (left > 0) {
         const std::uint32_t* const first = random.peek(zel::Random::lookahead);
         // A pair needs its second output inside the peeked ones.
@@ -158,12 +290,11 @@ void MissionSimulator::run(int draws)
         random.skip(static_cast<std::uint32_t>(output - first));
         if (!engaged)
             continue;
-        if (fight(static_cast<int>(attacker), static_cast<int>(target), strengths[attacker], strengths[target]))
+        const std::uint32_t before = flying;
+        if (engage(attacker, target))
             return;
-        if (!isFlying(participants[target])) {
-            flying &= ~(1u << target);
+        if (flying != before)
             aim();
-        }
     }
 }
 

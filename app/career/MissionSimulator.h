@@ -27,6 +27,9 @@ public:
     // 0, the program's value, seeds every new simulator from the clock. Tests
     // set a number here to replay the battles of a whole war.
     static unsigned int fixedSeed;
+    // Runs look at the draws 64 at a time, eight at once, where the processor
+    // can (AVX2). Tests turn it off to hold the portable scan to the rules too.
+    static bool wideScan;
 
     std::vector<CombatReportEntry> participants;
     zel::Random random;

@@ -132,6 +132,8 @@ protected:
         }
     }
 
+    void expectBattlesFollowTheRules();
+
     std::unique_ptr<Database> db;
     std::unique_ptr<MissionGenerator> generator;
 };
@@ -166,6 +168,23 @@ TEST_F(MissionSimulatorTest, ParticipantsComeFromTheFlightInOrder)
 // Whole battles of flights of every size, compared with the rules engagement by
 // engagement: outcome and the generator's position afterwards.
 TEST_F(MissionSimulatorTest, BattlesFollowTheRulesDrawForDraw)
+{
+    expectBattlesFollowTheRules();
+}
+
+// The scan that takes a pair of draws at a time, for processors without the
+// wide one, must find the same engagements.
+TEST_F(MissionSimulatorTest, PortableScanFollowsTheRulesDrawForDraw)
+{
+    struct PortableScan {
+        PortableScan() : wide(MissionSimulator::wideScan) { MissionSimulator::wideScan = false; }
+        ~PortableScan() { MissionSimulator::wideScan = wide; }
+        bool wide;
+    } portable;
+    expectBattlesFollowTheRules();
+}
+
+void MissionSimulatorTest::expectBattlesFollowTheRules()
 {
     zel::Random shapes(99);
     int shotDown = 0;
