@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -10,8 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Platform.h"
+#include "platform/Window.h"
+#include "platform/XvfbFixture.h"
 #include "render/Canvas.h"
 #include "render/Raster.h"
+#include "render/ScreenReader.h"
 #include "widgets/Font.h"
 #include "widgets/TextTestSupport.h"
 
@@ -432,6 +437,80 @@ TEST_F(TextTest, RealFontsMapEveryQuadOntoItsGlyph)
         }
         EXPECT_EQ(draw, recording.draws.size()) << name;
     }
+}
+
+// Real draws under Xvfb through the real OpenGL table. The page image is
+// 100 x 50, so its texture is 128 x 64 with the image in one corner; each
+// texel's colour says where it is, so a glyph cut from the wrong place shows.
+class TextScreenTest : public platformtest::XvfbTest {
+protected:
+    using Pixel = rendertest::ScreenReader::Pixel;
+
+    void SetUp() override
+    {
+        XvfbTest::SetUp();
+        zel::Canvas::install();
+        zel::StatesCache::resetAll();
+    }
+    void TearDown() override
+    {
+        font.reset();
+        page.reset();
+        zel::StatesCache::resetAll();
+        zel::Platform::destroy();
+    }
+
+    static Pixel texel(int x, int y) { return {2 * x, 4 * y, 128}; }
+
+    rendertest::TempFolder folder;
+    std::unique_ptr<zel::Bitmap> page;
+    std::unique_ptr<zel::Font> font;
+};
+
+TEST_F(TextScreenTest, GlyphsOfAPageSmallerThanItsTextureShowTheirOwnTexels)
+{
+    rendertest::Bytes pixels;
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 100; ++x) {
+            const Pixel p = texel(x, y);
+            pixels.insert(pixels.end(), {static_cast<unsigned char>(p.r), static_cast<unsigned char>(p.g),
+                                         static_cast<unsigned char>(p.b), 255});
+        }
+    rendertest::writeFile(folder / "page0", rendertest::pngFile(100, 50, 4, pixels));
+    FontSpec spec;
+    spec.pageSizes = {{100, 50}};
+    spec.glyphs = {{65, 20, 10, 16, 8, 0, 0, 16}, {66, 70, 30, 12, 16, 2, 4, 14}};
+    const std::string text = texttest::encodeFont(spec);
+    rendertest::writeFile(folder / "screen.fnt", rendertest::Bytes(text.begin(), text.end()));
+    zel::Font::setPageLoader([this](const zel::String& path) -> zel::Bitmap* {
+        page.reset(new zel::Bitmap(path, 1));
+        return page.get();
+    });
+    font.reset(new zel::Font(zel::String(folder / "screen.fnt")));
+    zel::Font::setPageLoader(zel::Font::defaultPageLoader());
+    ASSERT_TRUE(font->isValid());
+    ASSERT_EQ(page->getTextureWidth(), 128);
+
+    zel::Window window(1024, 768, 32, false);
+    ASSERT_TRUE(window.hasVideoMode());
+    window.getCanvas()->set2DMode(true);
+    glClearColor(0, 0, 0, 1);
+    window.getCanvas()->clear();
+
+    zel::Text line(font.get(), "AB");
+    line.setPosition(200, 100);
+    line.render();
+
+    const rendertest::ScreenReader screen(1024, 768);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x)
+            ASSERT_EQ(screen.at(200 + x, 100 + y), texel(20 + x, 10 + y)) << "A " << x << "," << y;
+    // B follows A's advance of 16, shifted by its own offsets.
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 12; ++x)
+            ASSERT_EQ(screen.at(218 + x, 104 + y), texel(70 + x, 30 + y)) << "B " << x << "," << y;
+    EXPECT_EQ(screen.at(217, 110), (Pixel{0, 0, 0}));
+    EXPECT_EQ(screen.at(200, 108), (Pixel{0, 0, 0}));
 }
 
 } // namespace
