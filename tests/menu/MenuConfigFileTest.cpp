@@ -1,0 +1,330 @@
+#include "menu/MenuConfigFile.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "menu/HandledMenu.h"
+#include "platform/TestSupport.h"
+#include "platform/Window.h"
+#include "platform/XvfbFixture.h"
+
+namespace {
+
+using platformtest::ScopedWorkingFolder;
+using platformtest::TempFolder;
+
+// Scripts live in a scratch working folder, since includes are opened
+// relative to the working folder.
+class MenuConfigFileTest : public ::testing::Test {
+protected:
+    MenuConfigFileTest()
+        : here(folder.path)
+        , menu("ScriptTestMenu", false)
+    {
+        ::mkdir((folder / "Menus").c_str(), 0755);
+    }
+
+    void write(const std::string& name, const std::string& text) { platformtest::writeFile(folder / name, text); }
+
+    // What running the block printed, and its result.
+    std::string run(zel::MenuConfigFile& script, const std::string& event, bool* result = nullptr)
+    {
+        ::testing::internal::CaptureStdout();
+        const bool ran = script.runEvent(event.c_str(), &menu);
+        if (result != nullptr)
+            *result = ran;
+        return ::testing::internal::GetCapturedStdout();
+    }
+
+    std::string runLine(const std::string& line)
+    {
+        write("Menus/Line.ini", ".init:\n" + line + "\n");
+        zel::MenuConfigFile script;
+        EXPECT_TRUE(script.load("Menus/Line.ini"));
+        return run(script, "init");
+    }
+
+    TempFolder folder;
+    ScopedWorkingFolder here;
+    zel::HandledMenu menu;
+};
+
+TEST_F(MenuConfigFileTest, LabelsCountEveryDeliveredLineButNotEmptyOnes)
+{
+    // Line 2 is blanks only, line 3 a comment after blanks; the empty lines
+    // between CR LF pairs are not delivered and do not count.
+    write("Menus/Main.ini", ".init:\r\n   \r\n   # note\r\n\r\n\r\n  setlayout main  \r\n\tsetlayout x\n.onEnter:");
+    zel::MenuConfigFile script;
+    ASSERT_TRUE(script.load("Menus/Main.ini"));
+
+    struct Stored {
+        const char* line;
+        const char* label;
+    };
+    const Stored expected[] = {
+        {".init:", "Menus/Main.ini:1"},
+        {"setlayout main", "Menus/Main.ini:4"},
+        {"\tsetlayout x", "Menus/Main.ini:5"},
+        {".onEnter:", "Menus/Main.ini:6"},
+    };
+    ASSERT_EQ(script.getLineCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(script.getLine(i), expected[i].line) << i;
+        EXPECT_EQ(script.getLabel(i), expected[i].label) << i;
+    }
+    ASSERT_EQ(script.getBlockCount(), 2);
+    EXPECT_EQ(script.getBlockStart(0), 0);
+    EXPECT_EQ(script.getBlockEnd(0), 2);
+    EXPECT_EQ(script.getBlockStart(1), 3);
+    EXPECT_EQ(script.getBlockEnd(1), 3);
+    EXPECT_EQ(script.getFileName(), "Menus/Main.ini");
+}
+
+TEST_F(MenuConfigFileTest, IncludedLinesRunWhereTheIncludeStands)
+{
+    write("Menus/Main.ini",
+          "include Menus/Early.ini\n"
+          ".init:\n"
+          "first\n"
+          "include \"Menus/Middle.ini\"\n"
+          "last\n"
+          ".onenter:\n"
+          "own\n");
+    write("Menus/Middle.ini", "# comment\nmiddle\n");
+    write("Menus/Early.ini", ".onleave:\nearly\n");
+    zel::MenuConfigFile script;
+    ASSERT_TRUE(script.load("Menus/Main.ini"));
+    EXPECT_EQ(script.getFileName(), "Menus/Main.ini");
+
+    EXPECT_EQ(run(script, "init"), "Syntax Error: Menus/Main.ini:3 first\n"
+                                   "Syntax Error: Menus/Middle.ini:2 middle\n"
+                                   "Syntax Error: Menus/Main.ini:5 last\n");
+    EXPECT_EQ(run(script, "onenter"), "Syntax Error: Menus/Main.ini:7 own\n");
+    // An include before the first header still brings its blocks in.
+    EXPECT_EQ(run(script, "onleave"), "Syntax Error: Menus/Early.ini:2 early\n");
+}
+
+TEST_F(MenuConfigFileTest, IncludesResolveAgainstTheWorkingFolderOnly)
+{
+    write("Menus/Main.ini", ".init:\ninclude Bare.ini\ninclude Sub.ini\n");
+    write("Bare.ini", "bare\n");
+    write("Menus/Sub.ini", "sub\n");
+    zel::MenuConfigFile script;
+    ASSERT_TRUE(script.load("Menus/Main.ini"));
+    EXPECT_EQ(run(script, "init"), "Syntax Error: Bare.ini:1 bare\n");
+}
+
+TEST_F(MenuConfigFileTest, SelfIncludesAndDeepChainsAreRefused)
+{
+    write("Menus/Self.ini", ".init:\nbefore\ninclude Menus/Self.ini\nafter\n");
+    write("Menus/A.ini", ".init:\na\ninclude menus\\b.ini\n");
+    write("Menus/b.ini", "b\ninclude ./Menus/A.ini\n");
+    const int chain = zel::MenuConfigFile::maxIncludeDepth + 4;
+    for (int i = 0; i < chain; ++i)
+        write("Menus/C" + std::to_string(i) + ".ini",
+              (i == 0 ? ".init:\n" : "") + std::string("c") + std::to_string(i) + "\ninclude Menus/C" +
+                  std::to_string(i + 1) + ".ini\n");
+
+    struct Case {
+        const char* file;
+        const char* loadMessage;
+        int lines;
+    };
+    const std::string deepLabel = "Menus/C" + std::to_string(zel::MenuConfigFile::maxIncludeDepth) + ".ini:2";
+    const std::string deepName = "Menus/C" + std::to_string(zel::MenuConfigFile::maxIncludeDepth + 1) + ".ini";
+    const std::string deepMessage = "Syntax Error ('" + deepName + "'): include nested too deep: " + deepLabel +
+                                    " include " + deepName + "\n";
+    const Case cases[] = {
+        {"Menus/Self.ini",
+         "Syntax Error ('Menus/Self.ini'): file includes itself: Menus/Self.ini:3 include Menus/Self.ini\n", 4},
+        {"Menus/A.ini",
+         "Syntax Error ('./Menus/A.ini'): file includes itself: menus\\b.ini:2 include ./Menus/A.ini\n", 5},
+        {"Menus/C0.ini", deepMessage.c_str(), 2 * (zel::MenuConfigFile::maxIncludeDepth + 1) + 1},
+    };
+    for (const Case& c : cases) {
+        zel::MenuConfigFile script;
+        ::testing::internal::CaptureStdout();
+        EXPECT_TRUE(script.load(c.file));
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.loadMessage) << c.file;
+        EXPECT_EQ(script.getLineCount(), c.lines) << c.file;
+        EXPECT_EQ(script.getFileName(), c.file);
+    }
+}
+
+TEST_F(MenuConfigFileTest, BlocksAreChosenByTheirHeader)
+{
+    write("Menus/Main.ini",
+          "ignored\n"
+          ".onhit menuButton1:\n"
+          "hit\n"
+          ".onhit  menuButton2:\n"
+          "twoBlanks\n"
+          ".init:\n"
+          "old\n"
+          ".empty:\n"
+          ".INIT:\n"
+          "new\n"
+          ".onenter:\t\n"
+          "tabbed\n");
+    zel::MenuConfigFile script;
+    ASSERT_TRUE(script.load("Menus/Main.ini"));
+
+    struct Case {
+        const char* event;
+        bool result;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"onhit menuButton1", true, "Syntax Error: Menus/Main.ini:3 hit\n"},
+        {"ONHIT MENUBUTTON1", true, "Syntax Error: Menus/Main.ini:3 hit\n"},
+        {"onhit menuButton2", false, ""},
+        {"onhit  menuButton2", true, "Syntax Error: Menus/Main.ini:5 twoBlanks\n"},
+        // The later of two equal headers wins, with its lines only; the tabbed
+        // header is no header, so it and its lines belong to the block before
+        // it, where a word starting with "." is passed over in silence.
+        {"init", true,
+         "Syntax Error: Menus/Main.ini:10 new\n"
+         "Syntax Error: Menus/Main.ini:12 tabbed\n"},
+        {"empty", false, ""},
+        {"onenter", false, ""},
+        {"nothing", false, ""},
+    };
+    for (const Case& c : cases) {
+        bool result = !c.result;
+        EXPECT_EQ(run(script, c.event, &result), c.output) << c.event;
+        EXPECT_EQ(result, c.result) << c.event;
+    }
+}
+
+TEST_F(MenuConfigFileTest, UnreadableScriptHasNoBlocks)
+{
+    zel::MenuConfigFile script;
+    EXPECT_FALSE(script.load("Menus/Missing.ini"));
+    bool result = true;
+    EXPECT_EQ(run(script, "init", &result), "");
+    EXPECT_FALSE(result);
+    EXPECT_EQ(script.getLineCount(), 0);
+}
+
+TEST_F(MenuConfigFileTest, NullMenuRunsNothing)
+{
+    write("Menus/Main.ini", ".init:\nunknown\n");
+    zel::MenuConfigFile script;
+    ASSERT_TRUE(script.load("Menus/Main.ini"));
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(script.runEvent("init", nullptr));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(MenuConfigFileTest, FrameReportsCountsAndUnknownLines)
+{
+    struct Case {
+        const char* line;
+        const char* output;
+    };
+    const char* label = "Menus/Line.ini:2";
+    const Case cases[] = {
+        {"setlayout main", ""},
+        {"SetLayout main", ""},
+        {"setlayout",
+         "Illegal Number of Arguments (has 0 and expected between 1 and 1): L setlayout\nSyntax Error: L setlayout\n"},
+        {"setlayout a b",
+         "Illegal Number of Arguments (has 2 and expected between 1 and 1): L setlayout a b\n"
+         "Syntax Error: L setlayout a b\n"},
+        {"setlayout \"Main Menu\"", ""},
+        {"setmenuoverlay image",
+         "Illegal Number of Arguments (has 1 and expected between 2 and 1024): L setmenuoverlay image\n"
+         "Syntax Error: L setmenuoverlay image\n"},
+        {"synchandler.restoreby a b c d e f",
+         "Illegal Number of Arguments (has 6 and expected between 1 and 5): L synchandler.restoreby a b c d e f\n"
+         "Syntax Error: L synchandler.restoreby a b c d e f\n"},
+        {"showactivityindicator", ""},
+        {"frobnicate now", "Syntax Error: L frobnicate now\n"},
+        {"include Some.ini", ""},
+        {"include",
+         "Illegal Number of Arguments (has 0 and expected between 1 and 1): L include\nSyntax Error: L include\n"},
+        {".notaheader", ""},
+        {"\t# not a comment", "Syntax Error: L \t# not a comment\n"},
+        // Nothing but an empty pair of quotes: no keyword, so nothing to report.
+        {"\"\"", ""},
+        {"@weird setlayout main", "Syntax Error: L @weird setlayout main\nSyntax Error: L @weird setlayout main\n"},
+    };
+    for (const Case& c : cases) {
+        std::string expected = c.output;
+        for (std::size_t at = expected.find(" L "); at != std::string::npos; at = expected.find(" L ", at + 1))
+            expected.replace(at + 1, 1, label);
+        EXPECT_EQ(runLine(c.line), expected) << c.line;
+    }
+}
+
+TEST(MenuConfigFileButtons, NamesMapToIdsExactly)
+{
+    struct Case {
+        const char* name;
+        int id;
+    };
+    const Case cases[] = {
+        {"cmbid_a", 1},     {"cmbid_b", 2},      {"cmbid_c", 3},    {"cmbid_d", 4},
+        {"cmbid_left", 5},  {"cmbid_right", 6},  {"cmbid_up", 7},   {"cmbid_down", 8},
+        {"cmbid_front", 9}, {"cmbid_back", 10},  {"CMBID_A", -1},   {"cmbid_", -1},
+        {"", -1},           {"cmbid_a ", -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zel::MenuConfigFile::buttonIdFromName(c.name), c.id) << c.name;
+}
+
+TEST(MenuConfigFileSelector, RestIsSixTokensWithQuotesDropped)
+{
+    zel::MenuConfigFile script;
+    struct Case {
+        const char* line;
+        const char* rewritten;
+    };
+    // Without a window nothing is tablet-sized.
+    const Case cases[] = {
+        {"@iphone a b c d e f g h", "a b c d e f"},
+        {"@PHONE settransition \"Main Menu\"", "settransition Main Menu"},
+        {"@(phone)   'x y'  z", "x y z"},
+        {"@ipad setlayout main", ""},
+        {"setlayout main", "setlayout main"},
+    };
+    for (const Case& c : cases) {
+        zel::String line(c.line);
+        EXPECT_EQ(script.matchesPlatform(line), c.rewritten) << c.line;
+        EXPECT_EQ(line, c.rewritten) << c.line;
+    }
+}
+
+// A line runs exactly when the count error of its command shows up.
+TEST_F(MenuConfigFileTest, SelectorsFollowTheWindowSize)
+{
+    if (platformtest::Xvfb::display().empty())
+        GTEST_SKIP() << "no Xvfb";
+    write("Menus/Main.ini", ".init:\n@ipad setlayout\n@IPHONE setlayout\n@(tablet) setlayout\n@phone setlayout\n");
+    zel::MenuConfigFile script;
+    ASSERT_TRUE(script.load("Menus/Main.ini"));
+
+    struct Case {
+        int width;
+        int height;
+        bool tablet;
+    };
+    const Case cases[] = {{1024, 768, true}, {800, 600, false}, {1280, 1024, false}, {768, 1024, true}};
+    for (const Case& c : cases) {
+        zel::Window window(c.width, c.height, 32, false);
+        ASSERT_EQ(zel::Window::getCurrentWidth(), c.width);
+        ASSERT_EQ(zel::Window::getCurrentHeight(), c.height);
+        const std::string count = "Illegal Number of Arguments (has 0 and expected between 1 and 1): ";
+        auto ran = [&](int line, const char* text) {
+            const std::string label = "Menus/Main.ini:" + std::to_string(line) + " " + text + "\n";
+            return count + label + "Syntax Error: " + label;
+        };
+        const std::string expected = c.tablet ? ran(2, "@ipad setlayout") + ran(4, "@(tablet) setlayout")
+                                              : ran(3, "@IPHONE setlayout") + ran(5, "@phone setlayout");
+        EXPECT_EQ(run(script, "init"), expected) << c.width << "x" << c.height;
+    }
+}
+
+} // namespace
