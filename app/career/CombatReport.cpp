@@ -28,7 +28,7 @@ const char* const tag = "CombatReport";
 
 // The log's bytes keep this many readable bytes after the last line, so the
 // scanners below may load whole blocks past a line's end and drop the excess.
-const std::size_t scanSlack = 16;
+const std::size_t scanSlack = 32;
 
 // Index of the first CR, LF or zero byte in [at, end); end when none. The
 // bytes up to end + scanSlack must be readable.
@@ -38,11 +38,15 @@ std::size_t findLineByte(const char* bytes, std::size_t at, std::size_t end)
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i zero = _mm_setzero_si128();
-    for (; at < end; at += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+    const auto hitsIn = [&](std::size_t from) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from));
         const __m128i hits =
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)), _mm_cmpeq_epi8(block, zero));
-        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        return static_cast<unsigned>(_mm_movemask_epi8(hits));
+    };
+    // Two blocks a step: most lines end within a few of them.
+    for (; at < end; at += 32) {
+        const unsigned mask = hitsIn(at) | hitsIn(at + 16) << 16;
         if (mask != 0)
             return std::min(end, at + static_cast<std::size_t>(__builtin_ctz(mask)));
     }
@@ -272,20 +276,27 @@ struct LineFields {
     }
 };
 
-// Room for extra more bytes after the used ones, keeping them; the new
-// storage is left uninitialised, as it is written before it is read.
-char* grow(std::unique_ptr<char[]>& bytes, std::size_t& capacity, std::size_t used, std::size_t extra)
+[[gnu::noinline]] char* growInto(std::unique_ptr<char[]>& bytes, std::size_t& capacity, std::size_t used,
+                                  std::size_t extra)
 {
-    if (extra > capacity - used) {
-        if (extra > std::numeric_limits<std::size_t>::max() / 2 - used)
-            throw std::length_error("mission log too large");
-        const std::size_t wanted = std::max(used + extra, 2 * capacity);
-        std::unique_ptr<char[]> larger(new char[wanted]);
-        if (used > 0)
-            std::memcpy(larger.get(), bytes.get(), used);
-        bytes = std::move(larger);
-        capacity = wanted;
-    }
+    if (extra > std::numeric_limits<std::size_t>::max() / 2 - used)
+        throw std::length_error("mission log too large");
+    const std::size_t wanted = std::max(used + extra, 2 * capacity);
+    std::unique_ptr<char[]> larger(new char[wanted]);
+    if (used > 0)
+        std::memcpy(larger.get(), bytes.get(), used);
+    bytes = std::move(larger);
+    capacity = wanted;
+    return bytes.get() + used;
+}
+
+// Room for extra more bytes after the used ones, keeping them; the new
+// storage is left uninitialised, as it is written before it is read. Called
+// once a line: the check stays inline, the copy does not.
+inline char* grow(std::unique_ptr<char[]>& bytes, std::size_t& capacity, std::size_t used, std::size_t extra)
+{
+    if (extra > capacity - used)
+        return growInto(bytes, capacity, used, extra);
     return bytes.get() + used;
 }
 
