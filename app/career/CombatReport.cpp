@@ -322,10 +322,15 @@ inline char* grow(std::unique_ptr<char[]>& bytes, std::size_t& capacity, std::si
         }
     }
     texts.bounds.push_back(at);
-    if (value.size() <= 16 && readableEnd - value.data() >= 16)
+    if (value.size() <= 16 && readableEnd - value.data() >= 16) {
         std::memcpy(text + at, value.data(), 16);
-    else if (!value.empty())
+    } else if (value.size() <= 32 && readableEnd - value.data() >= 32) {
+        // Ammunition names and positions.
+        std::memcpy(text + at, value.data(), 16);
+        std::memcpy(text + at + 16, value.data() + 16, 16);
+    } else if (!value.empty()) {
         std::memcpy(text + at, value.data(), value.size());
+    }
     at += value.size();
     texts.bounds.push_back(at);
     texts.textSize = at;
