@@ -1,0 +1,124 @@
+#include "menu/HandledMenu.h"
+
+#include "platform/Preferences.h"
+
+namespace zel {
+namespace {
+
+String flagText(bool value)
+{
+    return value ? "1" : "0";
+}
+
+bool flagFromText(const String& text)
+{
+    return text.toInt() != 0;
+}
+
+} // namespace
+
+std::map<String, bool> HandledMenu::globalFlags;
+std::map<String, String> HandledMenu::globalStrings;
+
+HandledMenu::HandledMenu(const String& name, bool alpha) : StandardMenu(name, alpha) {}
+
+HandledMenu::~HandledMenu() = default;
+
+void HandledMenu::setLocalFlag(String name, bool value)
+{
+    localFlags[name.toLowerCase()] = value;
+}
+
+bool HandledMenu::getLocalFlag(String name)
+{
+    return localFlags[name.toLowerCase()];
+}
+
+void HandledMenu::storeLocalFlag(String name)
+{
+    const String key = name.toLowerCase();
+    const bool value = getLocalFlag(key);
+    Preferences::set(String("__localflag__") + getName() + String("__") + key, flagText(value));
+}
+
+void HandledMenu::restoreLocalFlag(String name)
+{
+    const String key = name.toLowerCase();
+    localFlags[key] = flagFromText(Preferences::get(String("__localflag__") + getName() + String("__") + key, ""));
+}
+
+void HandledMenu::setGlobalFlag(String name, bool value)
+{
+    globalFlags[name.toLowerCase()] = value;
+}
+
+bool HandledMenu::getGlobalFlag(String name)
+{
+    return globalFlags[name.toLowerCase()];
+}
+
+void HandledMenu::storeGlobalFlag(String name)
+{
+    const String key = name.toLowerCase();
+    const bool value = getGlobalFlag(key);
+    Preferences::set(String("__globalflag__") + key, flagText(value));
+}
+
+void HandledMenu::restoreGlobalFlag(String name)
+{
+    const String key = name.toLowerCase();
+    globalFlags[key] = flagFromText(Preferences::get(String("__globalflag__") + key, ""));
+}
+
+void HandledMenu::setLocalString(String name, String value)
+{
+    localStrings[name.toLowerCase()] = std::move(value);
+}
+
+String HandledMenu::getLocalString(String name)
+{
+    return localStrings[name.toLowerCase()];
+}
+
+void HandledMenu::storeLocalString(String name)
+{
+    const String key = name.toLowerCase();
+    const String value = getLocalString(key);
+    Preferences::set(String("__localstring__") + getName() + String("__") + key, value);
+}
+
+void HandledMenu::restoreLocalString(String name)
+{
+    const String key = name.toLowerCase();
+    localStrings[key] = Preferences::get(String("__localstring__") + getName() + String("__") + key, "");
+}
+
+void HandledMenu::setGlobalString(String name, String value)
+{
+    globalStrings[name.toLowerCase()] = std::move(value);
+}
+
+String HandledMenu::getGlobalString(String name)
+{
+    return globalStrings[name.toLowerCase()];
+}
+
+void HandledMenu::storeGlobalString(String name)
+{
+    const String key = name.toLowerCase();
+    const String value = getGlobalString(key);
+    Preferences::set(String("__globalstring__") + key, value);
+}
+
+void HandledMenu::restoreGlobalString(String name)
+{
+    const String key = name.toLowerCase();
+    globalStrings[key] = Preferences::get(String("__globalstring__") + key, "");
+}
+
+ControllerMultipleButtons* HandledMenu::getController()
+{
+    return &controller;
+}
+
+} // namespace zel
