@@ -1,6 +1,7 @@
 #include "career/MissionSimulator.h"
 
 #include <algorithm>
+#include <utility>
 
 #if defined(__x86_64__) && (defined(__clang__) || defined(__GNUC__))
 #include <immintrin.h>
@@ -147,7 +148,7 @@ void MissionSimulator::setupParticipants()
         entry.skill = flight.skill;
         entry.careerKills = flight.kills;
         entry.careerMissions = flight.missions;
-        participants.push_back(entry);
+        participants.push_back(std::move(entry));
     }
 }
 

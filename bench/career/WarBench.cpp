@@ -96,6 +96,7 @@ void BM_WarFromDecember1915ToNovember1918(benchmark::State& state)
     }
     state.counters["ms_per_month"] = warMs / months;
     state.counters["steps"] = static_cast<double>(steps) / static_cast<double>(state.iterations());
+    state.counters["avg_step_ms"] = warMs / static_cast<double>(steps);
     state.counters["worst_step_ms"] = worstStepMs;
     state.counters["frame_budget_ms"] = frameBudgetMs;
     state.counters["peak_MiB"] = peakMemoryMiB();
