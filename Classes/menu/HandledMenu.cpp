@@ -1,5 +1,6 @@
 #include "menu/HandledMenu.h"
 
+#include "platform/File.h"
 #include "platform/Preferences.h"
 
 namespace zel {
@@ -17,12 +18,74 @@ bool flagFromText(const String& text)
 
 } // namespace
 
+std::vector<HandledMenu*> HandledMenu::menuList;
 std::map<String, bool> HandledMenu::globalFlags;
 std::map<String, String> HandledMenu::globalStrings;
 
-HandledMenu::HandledMenu(const String& name, bool alpha) : StandardMenu(name, alpha) {}
+HandledMenu::HandledMenu(const String& name, bool alpha) : StandardMenu(name, alpha)
+{
+    configFile.load(String("Menus/") + name + ".ini");
+    runGuarded("init", initEnabled);
+}
 
-HandledMenu::~HandledMenu() = default;
+HandledMenu::~HandledMenu()
+{
+    runGuarded("deinit", deinitEnabled);
+}
+
+void HandledMenu::runGuarded(const char* block, bool& enabled)
+{
+    if (enabled)
+        enabled = configFile.runEvent(block, this);
+}
+
+bool HandledMenu::loadMenuList(const String& path)
+{
+    File file(path, 0);
+    if (!file.canRead()) {
+        file.close();
+        return false;
+    }
+    while (file.hasNextLine()) {
+        const String line = file.readLine().trim(' ');
+        const String name = line.getToken(0);
+        if (name.isEmpty() || name[0] == '#')
+            continue;
+        bool alpha = true;
+        const int count = line.getTokenCount();
+        for (int i = 1; i < count; ++i) {
+            const String option = line.getToken(i).toLowerCase();
+            if (option == "noalpha")
+                alpha = false;
+            else if (option == "alpha")
+                alpha = true;
+        }
+        // Made one by one: each "init" block sees what earlier menus defined.
+        menuList.push_back(new HandledMenu(name, alpha));
+    }
+    file.close();
+    return true;
+}
+
+void HandledMenu::deleteAll()
+{
+    // Each "deinit" block runs while the menus listed after it still exist.
+    for (std::size_t i = 0; i < menuList.size(); ++i) {
+        delete menuList[i];
+        menuList[i] = nullptr;
+    }
+    menuList.clear();
+}
+
+int HandledMenu::getCount()
+{
+    return static_cast<int>(menuList.size());
+}
+
+HandledMenu* HandledMenu::getAt(unsigned int index)
+{
+    return index < menuList.size() ? menuList[index] : nullptr;
+}
 
 void HandledMenu::setLocalFlag(String name, bool value)
 {
