@@ -68,9 +68,10 @@ Axis horizontalAxis(std::uint32_t origin, std::uint32_t handle, float windowWidt
         axis.base = windowWidth / 2.0f;
     else if (origin & LayoutHandler::RIGHT)
         axis = Axis{windowWidth + offsetX, -1.0f};
+    // A left handle wins over the others and leaves the base where it is.
     if (handle & LayoutHandler::LEFT)
-        ;
-    else if (handle & (LayoutHandler::HCENTER | LayoutHandler::CENTER))
+        return axis;
+    if (handle & (LayoutHandler::HCENTER | LayoutHandler::CENTER))
         axis.base -= width / 2.0f;
     else if (handle & LayoutHandler::RIGHT)
         axis.base -= width;
@@ -86,9 +87,10 @@ Axis verticalAxis(std::uint32_t origin, std::uint32_t handle, float windowHeight
         axis.base = windowHeight / 2.0f;
     else if (origin & LayoutHandler::BOTTOM)
         axis = Axis{windowHeight + offsetY, -1.0f};
+    // A top handle wins over the others and leaves the base where it is.
     if (handle & LayoutHandler::TOP)
-        ;
-    else if (handle & (LayoutHandler::VCENTER | LayoutHandler::CENTER))
+        return axis;
+    if (handle & (LayoutHandler::VCENTER | LayoutHandler::CENTER))
         axis.base -= height / 2.0f;
     else if (handle & LayoutHandler::BOTTOM)
         axis.base -= height;

@@ -272,6 +272,36 @@ TEST_F(LayoutFactoryTest, AnchorsAndLetterboxPlaceWidgetsExactly)
     window->getWindowCanvas()->setGlobalOffset(false, 0, 0);
 }
 
+TEST_F(LayoutFactoryTest, SimulatedResolutionGivesTheSizeAndTheBarsItPlacesBy)
+{
+    using L = LayoutHandler;
+    struct Case {
+        std::uint32_t origin, handle;
+        int x, width;
+        int expectedX;
+    };
+    // 768 x 768 letterboxed into 1024 x 768: bars of 128 pixels left and right.
+    const Case cases[] = {{L::LEFT, 0, 0, 10, -128},
+                          {L::RIGHT, L::RIGHT, 10, 200, 686},
+                          {L::CENTER, L::CENTER, 0, 100, 334},
+                          {0, 0, 25, 10, 25}};
+    window->setSimulatedResolution(true, 768, 768, true);
+    ASSERT_EQ(window->getWindowCanvas()->getGlobalOffsetX(), 128.0f);
+    L::defineLayout("L");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.origin << "/" << c.handle);
+        L::defineWidget("w", 1);
+        L::defineWidgetPosition(c.x, 0);
+        L::defineWidgetSize(c.width, 10);
+        L::defineWidgetOrigin(c.origin);
+        L::defineWidgetHandle(c.handle);
+        std::unique_ptr<zel::Widget> widget(L::createWidgetFromLayout("w", L::getLayout("L")));
+        EXPECT_EQ(widget->getX(), c.expectedX);
+    }
+    window->setSimulatedResolution(false, 0, 0, false);
+    window->getWindowCanvas()->setGlobalOffset(false, 0, 0);
+}
+
 TEST_F(LayoutFactoryTest, KindChoosesTheObjectAndUnknownNamesGiveNull)
 {
     LayoutHandler::defineLayout("L");
