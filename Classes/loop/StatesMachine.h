@@ -7,6 +7,7 @@
 #include "foundation/String.h"
 #include "loop/UpdateAndRenderObject.h"
 #include "platform/Timer.h"
+#include "render/BitmapLoadingQueue.h"
 
 namespace zel {
 
@@ -131,6 +132,9 @@ private:
     std::deque<StateCall> stateCalls;
     // The state whose hooks are running; cleared when it is destroyed meanwhile.
     State* delivering = nullptr;
+    // Constructing it makes it the engine's one loading queue, which the
+    // update drains one bitmap per frame.
+    BitmapLoadingQueue loadingQueue;
 
     static StatesMachine* instance;
 };
