@@ -1,0 +1,221 @@
+// A frame of the main loop showing 50 labelled buttons (images from the
+// registry, text in a program font, each updated and drawn as a menu does it)
+// against the same frame with no widget, in one run on the same display.
+#include <benchmark/benchmark.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "foundation/Log.h"
+#include "loop/LoopApplication.h"
+#include "loop/State.h"
+#include "loop/ZelLoop.h"
+#include "platform/Window.h"
+#include "render/Canvas.h"
+#include "render/FontHandler.h"
+#include "render/ImageHandler.h"
+#include "widgets/Widget.h"
+
+namespace {
+
+// An Xvfb display of our own unless one is set; stopped at exit.
+class Display {
+public:
+    static void ensure()
+    {
+        static Display display;
+        (void)display;
+    }
+
+private:
+    Display()
+    {
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        if (std::getenv("DISPLAY") != nullptr)
+            return;
+        int channel[2];
+        if (::pipe(channel) != 0)
+            std::abort();
+        pid = ::fork();
+        if (pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            ::close(channel[0]);
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, 1);
+            ::dup2(quiet, 2);
+            const std::string fd = std::to_string(channel[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(channel[1]);
+        std::string number;
+        char c = 0;
+        while (::read(channel[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(channel[0]);
+        if (number.empty())
+            std::abort();
+        ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    }
+    ~Display()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    pid_t pid = 0;
+};
+
+// The repository, from this file's own path.
+std::string sourceRoot()
+{
+    std::string path = __FILE__;
+    return path.substr(0, path.rfind("/bench/"));
+}
+
+// A 128 x 32 button bitmap (24-bit BMP, a lighter border) with its index.
+std::string writeButtonBitmap()
+{
+    static std::string bitmap;
+    if (!bitmap.empty())
+        return bitmap;
+    char folder[] = "/tmp/vorn-widget-bench-XXXXXX";
+    if (::mkdtemp(folder) == nullptr)
+        std::abort();
+    bitmap = std::string(folder) + "/button.bmp";
+    const int width = 128;
+    const int height = 32;
+    const int rowBytes = width * 3;
+    const std::uint32_t pixelBytes = static_cast<std::uint32_t>(rowBytes * height);
+    std::vector<unsigned char> file(54 + pixelBytes, 0);
+    auto put32 = [&](int at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            file[static_cast<std::size_t>(at + i)] = static_cast<unsigned char>(value >> (8 * i));
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(2, 54 + pixelBytes);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, width);
+    put32(22, height);
+    file[26] = 1;
+    file[28] = 24;
+    put32(34, pixelBytes);
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            const bool border = row < 2 || row >= height - 2 || column < 2 || column >= width - 2;
+            unsigned char* p = &file[static_cast<std::size_t>(54 + row * rowBytes + column * 3)];
+            p[0] = border ? 220 : 120;
+            p[1] = border ? 220 : 80;
+            p[2] = border ? 220 : 40;
+        }
+    }
+    std::FILE* out = std::fopen(bitmap.c_str(), "wb");
+    std::fwrite(file.data(), 1, file.size(), out);
+    std::fclose(out);
+    out = std::fopen((std::string(folder) + "/button.idx").c_str(), "wb");
+    std::fputs("image=benchButton\ndims=0 0 128 32\n", out);
+    std::fclose(out);
+    return bitmap;
+}
+
+zel::Window* window = nullptr;
+
+class BenchApplication : public zel::LoopApplication {
+public:
+    void initialize() override
+    {
+        window = new zel::Window(1024, 768, 32, false);
+        window->setSimulatedResolution(true, 1024, 768, true);
+    }
+    zel::String getFirstState() const override { return "Buttons"; }
+};
+
+zel::LoopApplication* makeBenchApplication()
+{
+    return new BenchApplication();
+}
+
+// Fills the frame black, then updates and draws its widgets as a menu does.
+class ButtonsState : public zel::State {
+public:
+    explicit ButtonsState(int count) : zel::State("Buttons", 0)
+    {
+        zel::ImageHandler::getInstance()->loadBitmap(writeButtonBitmap().c_str(), 2, 1, 1.0f);
+        zel::Font* font = zel::FontHandler::getFont((sourceRoot() + "/data/Fonts/DejaVuSans-14.fnt").c_str());
+        for (int i = 0; i < count; ++i) {
+            auto widget = std::make_unique<zel::Widget>(20 + (i % 5) * 200, 20 + (i / 5) * 72, 128, 32, font,
+                                                        zel::String("Button ") + i, 0xFFFFFFFFu, nullptr);
+            widget->setName(zel::String("menuButton") + i);
+            widget->setActiveImage("benchButton", -1, false);
+            widget->setOverImage("benchButton", -1, false);
+            widget->setOverImageColorARGB(0xFFFFD080u);
+            widget->setOwnerState(this);
+            widgets.push_back(std::move(widget));
+        }
+    }
+    void render() override
+    {
+        window->getCanvas()->fillOpaque(0);
+        for (auto& widget : widgets) {
+            widget->update();
+            widget->setAlpha(getAlpha255());
+            widget->render();
+        }
+    }
+    void update() override {}
+    void reset() override {}
+    void onFirstEnter() override {}
+    void onEnter() override {}
+    void onEntered() override {}
+    void onLeaving() override {}
+    void onLeave() override {}
+    void onPause() override {}
+    void onContinue() override {}
+    void onEvent(zel::Widget*, int) override {}
+
+private:
+    std::vector<std::unique_ptr<zel::Widget>> widgets;
+};
+
+// Argument: the number of widgets; 0 is the empty frame.
+void BM_FrameWithWidgets(benchmark::State& state)
+{
+    Display::ensure();
+    zel::Log::disable();
+    zel::ZelLoop::setApplicationFactory(&makeBenchApplication);
+    {
+        zel::ZelLoop loop;
+        if (window == nullptr || !window->hasVideoMode()) {
+            state.SkipWithError("no video mode");
+            return;
+        }
+        ButtonsState buttons(static_cast<int>(state.range(0)));
+        // Past the blank frames, the first state's start and the first uploads.
+        for (int frame = 0; frame < 30; ++frame)
+            loop.runOneFrame();
+        for (auto _ : state)
+            loop.runOneFrame();
+        state.SetItemsProcessed(state.iterations());
+    }
+    delete window;
+    window = nullptr;
+    zel::ZelLoop::resetForTests();
+    zel::Log::enable();
+}
+BENCHMARK(BM_FrameWithWidgets)->Arg(0)->Arg(50)->Arg(0)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
