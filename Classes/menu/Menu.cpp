@@ -10,6 +10,7 @@
 #include "platform/Window.h"
 #include "render/Canvas.h"
 #include "render/Image.h"
+#include "render/ImageHandler.h"
 #include "render/Raster.h"
 #include "widgets/TextArea.h"
 #include "widgets/Widget.h"
@@ -17,7 +18,7 @@
 namespace zel {
 namespace {
 
-Menu::OverlayDraw overlayDraw = nullptr;
+Menu::OverlayHooks overlayHooks;
 
 // The widget keeps its colour to itself; the menu only swaps the alpha byte.
 struct WidgetColour : Widget {
@@ -81,9 +82,103 @@ String Menu::getName() const
     return State::getName();
 }
 
-void Menu::setOverlayDraw(OverlayDraw draw)
+void Menu::setOverlayHooks(const OverlayHooks& hooks)
 {
-    overlayDraw = draw;
+    overlayHooks = hooks;
+}
+
+Menu::Layer Menu::layer(int bit)
+{
+    if (bit == 1)
+        return {backgroundOverlay, backgroundOverlayRaster, backgroundImage, backgroundRaster, ownsBackgroundRaster};
+    return {foregroundOverlay, foregroundOverlayRaster, foregroundImage, foregroundRaster, ownsForegroundRaster};
+}
+
+void Menu::stopOverlay(MenuOverlay* overlay)
+{
+    if (!overlay || !overlayHooks.stop)
+        return;
+    if (StatesMachine::getCurrentState() == this)
+        overlayHooks.stop(overlay);
+    if (StatesMachine::getPreviousState() == this)
+        overlayHooks.stop(overlay);
+}
+
+void Menu::runOverlay(MenuOverlay* overlay)
+{
+    if (!overlay || !overlayHooks.run)
+        return;
+    if (StatesMachine::getCurrentState() == this)
+        overlayHooks.run(overlay);
+    if (StatesMachine::getPreviousState() == this)
+        overlayHooks.run(overlay);
+}
+
+void Menu::dropImageRaster(Layer& target)
+{
+    if (target.imageRaster && target.ownsRaster)
+        delete target.imageRaster;
+    target.imageRaster = nullptr;
+    target.ownsRaster = false;
+}
+
+void Menu::setOverlay(MenuOverlay* overlay, int layers, Raster* raster)
+{
+    for (int bit = 1; bit <= 2; ++bit) {
+        if ((layers & bit) == 0)
+            continue;
+        Layer target = layer(bit);
+        stopOverlay(target.overlay);
+        delete target.image;
+        target.image = nullptr;
+        dropImageRaster(target);
+        target.overlay = overlay;
+        target.overlayRaster = raster;
+        runOverlay(overlay);
+    }
+}
+
+void Menu::setMenuOverlay(const String& overlayName, int layers, int mode)
+{
+    if (overlayHooks.find) {
+        if (MenuOverlay* overlay = overlayHooks.find(overlayName)) {
+            setOverlay(overlay, layers, nullptr);
+            return;
+        }
+    }
+    for (int bit = 1; bit <= 2; ++bit) {
+        if ((layers & bit) == 0)
+            continue;
+        Layer target = layer(bit);
+        stopOverlay(target.overlay);
+        target.overlay = nullptr;
+        target.overlayRaster = nullptr;
+        if (overlayName.isEmpty())
+            continue;
+        delete target.image;
+        target.image = ImageHandler::getInstance()->getImage(overlayName);
+        if (!target.image->hasBitmap()) {
+            delete target.image;
+            target.image = nullptr;
+        }
+        dropImageRaster(target);
+        if (!target.image) {
+            if (bit == 1)
+                Log::log("Menu", String("setMenuOverlay background image ") + overlayName + " does not exist", 3);
+            continue;
+        }
+        const int width = target.image->getWidth();
+        const int height = target.image->getHeight();
+        Window* window = Window::getCurrent();
+        // An image without pixels (its file unreadable) has nothing to fit;
+        // a raster for it would divide by its zero size.
+        if (width <= 0 || height <= 0 || !window)
+            continue;
+        target.imageRaster = new Raster(static_cast<float>(width), static_cast<float>(height),
+                                        static_cast<float>(window->getWidth()),
+                                        static_cast<float>(window->getHeight()), mode);
+        target.ownsRaster = true;
+    }
 }
 
 bool Menu::setLayout(const String& layoutName)
@@ -283,11 +378,11 @@ void Menu::drawImageLayer(Image* image, Raster* raster, float layerAlphaValue)
 
 void Menu::drawOverlayLayer(MenuOverlay* overlay, Raster* raster, float layerAlphaValue)
 {
-    if (!overlayDraw)
+    if (!overlayHooks.draw)
         return;
     Raster* remembered = Canvas::getCurrentRaster();
     Canvas::setCurrentRaster(raster);
-    overlayDraw(overlay, layerAlphaValue);
+    overlayHooks.draw(overlay, layerAlphaValue);
     Canvas::setCurrentRaster(remembered);
 }
 

@@ -55,9 +55,23 @@ public:
     void renderTextAreas();
     void renderForeground();
 
-    // Draws a shared overlay at an alpha from 0 to 1; unset, overlays are not drawn.
-    using OverlayDraw = void (*)(MenuOverlay* overlay, float alpha);
-    static void setOverlayDraw(OverlayDraw draw);
+    // layers: 1 background, 2 foreground, 3 both. A null overlay empties them.
+    void setOverlay(MenuOverlay* overlay, int layers, Raster* raster);
+    // A registered overlay of that name, else a new image of that name fitted
+    // to the window by mode (the Raster flags). An empty name only clears the
+    // layers' overlays.
+    void setMenuOverlay(const String& name, int layers, int mode);
+
+    // What the menu needs of the shared overlays, installed by their registry;
+    // unset, no name is an overlay and overlays are neither run nor drawn.
+    struct OverlayHooks {
+        MenuOverlay* (*find)(const String& name) = nullptr;
+        void (*run)(MenuOverlay* overlay) = nullptr;
+        void (*stop)(MenuOverlay* overlay) = nullptr;
+        // alpha from 0 to 1, then the overlay is drawn.
+        void (*draw)(MenuOverlay* overlay, float alpha) = nullptr;
+    };
+    static void setOverlayHooks(const OverlayHooks& hooks);
 
     Image* getBackgroundImage() const { return backgroundImage; }
     Image* getForegroundImage() const { return foregroundImage; }
@@ -91,6 +105,19 @@ protected:
     };
 
 private:
+    struct Layer {
+        MenuOverlay*& overlay;
+        Raster*& overlayRaster;
+        Image*& image;
+        Raster*& imageRaster;
+        bool& ownsRaster;
+    };
+    Layer layer(int bit);
+    // Once for each on-screen role: current state and state being left.
+    void stopOverlay(MenuOverlay* overlay);
+    void runOverlay(MenuOverlay* overlay);
+    static void dropImageRaster(Layer& target);
+
     void drawImageLayer(Image* image, Raster* raster, float alpha);
     void drawOverlayLayer(MenuOverlay* overlay, Raster* raster, float alpha);
     float layerAlpha(bool sameLayer) const;

@@ -57,7 +57,12 @@ public:
         widgets[name] = widget;
         return widget;
     }
+    using zel::Menu::backgroundRaster;
     using zel::Menu::drawWidgets;
+    using zel::Menu::foregroundRaster;
+    using zel::State::backgroundOverlay;
+    using zel::State::backgroundOverlayRaster;
+    using zel::State::foregroundOverlay;
     using zel::State::alpha;
     using zel::StandardMenu::widgetNames;
 };
