@@ -4,9 +4,14 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "foundation/Log.h"
+#include "menu/HandledMenu.h"
 #include "platform/File.h"
 #include "platform/Path.h"
+#include "platform/System.h"
 #include "platform/Window.h"
+#include "render/BitmapLoadingQueue.h"
+#include "widgets/Widget.h"
 
 namespace zel {
 
@@ -14,100 +19,204 @@ namespace {
 
 // The keywords with their argument ranges, in the order the frame compares
 // them. A command without an upper limit takes 1024.
+using Words = std::vector<String>;
+using Handler = void (*)(MenuConfigFile& script, const Words& words, const String& line, HandledMenu* menu);
+
 struct Command {
     const char* keyword;
     int minimum;
     int maximum;
+    Handler handler;
 };
 
+String word(const Words& words, std::size_t index)
+{
+    return index < words.size() ? words[index] : String();
+}
+
+// 1 true word, 0 false word, -1 neither.
+int flagWord(const String& value)
+{
+    static const char* const trueWords[] = {"1", "on", "true", "yes", "active", "enabled"};
+    static const char* const falseWords[] = {"0", "off", "false", "no", "inactive", "disabled"};
+    for (const char* w : trueWords) {
+        if (value == w)
+            return 1;
+    }
+    for (const char* w : falseWords) {
+        if (value == w)
+            return 0;
+    }
+    return -1;
+}
+
+int alignmentWord(const String& value)
+{
+    if (value == "left")
+        return 0;
+    if (value == "center" || value == "hcenter")
+        return 1;
+    if (value == "right")
+        return 2;
+    return -1;
+}
+
+bool isWebAddress(const String& target)
+{
+    const String lower = target.toLowerCase();
+    return lower.left(7) == "http://" || lower.left(8) == "https://";
+}
+
+void setFlag(const Words& words, HandledMenu* menu, bool global)
+{
+    const String name = words[1].toLowerCase();
+    const int value = flagWord(words[2].toLowerCase());
+    if (value < 0)
+        return;
+    if (global)
+        menu->setGlobalFlag(name, value == 1);
+    else
+        menu->setLocalFlag(name, value == 1);
+    Log::log("MenuConfigFile",
+             String(global ? "setGlobalFlag " : "setLocalFlag ") + name + (value == 1 ? " to true" : " to false"), 5);
+}
+
+void setString(const Words& words, HandledMenu* menu, bool global)
+{
+    const String name = words[1].toLowerCase();
+    if (global)
+        menu->setGlobalString(name, words[2]);
+    else
+        menu->setLocalString(name, words[2]);
+    Log::log("MenuConfigFile", String(global ? "setGlobalString " : "setLocalString ") + name + " to " + words[2], 5);
+}
+
+void setMenuOverlay(MenuConfigFile& script, const Words& words, const String& line, HandledMenu* menu)
+{
+    const String layer = words[2].toLowerCase();
+    bool keepAspectRatio = true;
+    bool integerScaling = false;
+    bool oversize = false;
+    const int count = static_cast<int>(words.size()) - 1;
+    for (int index = 3; index <= count; ++index) {
+        const String option = line.getToken(index).toLowerCase().trim(' ');
+        if (option == "keepaspectratio")
+            keepAspectRatio = true;
+        else if (option == "ignoreaspectratio" || option == "dontkeepaspectratio" || option == "donotkeepaspectratio")
+            keepAspectRatio = false;
+        else if (option == "scaleinintegers")
+            integerScaling = true;
+        else if (option == "arbitraryscale" || option == "dontscaleinintegers" || option == "donotscaleinintegers")
+            integerScaling = false;
+        else if (option == "oversize" || option == "overscan")
+            oversize = true;
+        else if (option == "nooversize" || option == "nooverscan")
+            oversize = false;
+        else
+            script.syntaxError(option);
+    }
+    const int mode = keepAspectRatio ? 1 : integerScaling ? 2 : oversize ? 4 : 0;
+    if (layer == "bg" || layer == "background" || layer == "back")
+        menu->setMenuOverlay(words[1], 1, mode);
+    else if (layer == "fg" || layer == "foreground" || layer == "front")
+        menu->setMenuOverlay(words[1], 2, mode);
+    else
+        script.syntaxError(layer);
+}
+
+#define MENU_COMMAND(body) [](MenuConfigFile & script, const Words& words, const String& line, HandledMenu* menu) { \
+    (void)script; (void)words; (void)line; (void)menu; body; }
+
 const Command commands[] = {
-    {"setlocalflag", 2, 2},
-    {"setglobalflag", 2, 2},
-    {"storelocalflag", 1, 1},
-    {"restorelocalflag", 1, 1},
-    {"storeglobalflag", 1, 1},
-    {"restoreglobalflag", 1, 1},
-    {"setlocalstring", 2, 2},
-    {"setglobalstring", 2, 2},
-    {"storelocalstring", 1, 1},
-    {"restorelocalstring", 1, 1},
-    {"storeglobalstring", 1, 1},
-    {"restoreglobalstring", 1, 1},
-    {"settransition", 1, 1},
-    {"addwidget", 1, 3},
-    {"showwidget", 1, 1},
-    {"hidewidget", 1, 1},
-    {"resetwidget", 1, 1},
-    {"addtextarea", 1, 2},
-    {"setlayout", 1, 1},
-    {"settheme", 1, 1},
-    {"clearwidgets", 0, 0},
-    {"resetwidgets", 0, 0},
-    {"createwidget", 1, 1},
-    {"removewidget", 1, 1},
-    {"cleartextareas", 0, 0},
-    {"createtextarea", 1, 1},
-    {"removetextarea", 1, 1},
-    {"setmenuoverlay", 2, 1024},
-    {"setwidgetalignment", 1, 1},
-    {"settextareaalignment", 1, 1},
-    {"setautotransition", 2, 2},
-    {"bitmap.preload", 1, 1},
-    {"layout.definelayout", 1, 1},
-    {"layout.definefont", 1, 2},
-    {"layout.definewidget", 1, 2},
-    {"layout.definewidgetposition", 2, 2},
-    {"layout.definewidgetscrollinoffset", 2, 3},
-    {"layout.definewidgetscrolloutoffset", 2, 3},
-    {"layout.definewidgetsize", 2, 2},
-    {"layout.definewidgetimage", 2, 1024},
-    {"layout.definewidgetfont", 1, 2},
-    {"layout.definewidgettext", 1, 1},
-    {"layout.definewidgetlanguagetext", 1, 1},
-    {"layout.definewidgettransition", 1, 1},
-    {"layout.definewidgetalignment", 1, 1},
-    {"layout.definewidgetorigin", 1, 1024},
-    {"layout.definewidgethandle", 1, 1024},
-    {"layout.definetextarea", 1, 1},
-    {"layout.definetextareaposition", 2, 2},
-    {"layout.definetextareasize", 2, 2},
-    {"layout.definetextareafont", 1, 2},
-    {"layout.definetextareatext", 1, 1},
-    {"layout.definetextareaalignment", 1, 1},
-    {"layout.definetextareaorigin", 1, 1024},
-    {"layout.definetextareahandle", 1, 1024},
-    {"layout.loadlayout", 1, 1},
-    {"theme.definetheme", 1, 1},
-    {"theme.cleartheme", 0, 0},
-    {"theme.definewidgetimage", 3, 1024},
-    {"theme.definewidgetimagecolorargb", 3, 1024},
-    {"theme.definetextcolorargb", 2, 1024},
-    {"theme.definewidgettextcolorargb", 3, 1024},
-    {"theme.definewidgettextborderoffset", 3, 3},
-    {"theme.definewidgettextoffset", 3, 3},
-    {"theme.definefont", 1, 2},
-    {"theme.definewidgetfont", 2, 3},
-    {"theme.definewidgetfontindex", 3, 3},
-    {"theme.definetextareafont", 2, 3},
-    {"theme.definetextareacolorargb", 1, 2},
-    {"theme.definetextareafontindex", 3, 3},
-    {"theme.definebackgroundimage", 1, 1},
-    {"theme.definebackgroundmenuoverlay", 1, 2},
-    {"theme.defineforegroundimage", 1, 1},
-    {"theme.defineforegroundmenuoverlay", 1, 2},
-    {"controller.addbutton", 5, 5},
-    {"controller.setadditionalclickrange", 5, 5},
-    {"controller.addkey", 2, 2},
-    {"controller.definebuttonorigin", 1, 1024},
-    {"controller.definebuttonhandle", 1, 1024},
-    {"synchandler.enable", 1, 1},
-    {"synchandler.syncnow", 0, 1},
-    {"synchandler.syncnowimportant", 0, 0},
-    {"synchandler.restoreby", 1, 5},
-    {"synchandler.setupdatetime", 1, 1},
-    {"synchandler.excludestate", 1, 1},
-    {"showactivityindicator", 0, 0},
+    {"setlocalflag", 2, 2, MENU_COMMAND(setFlag(words, menu, false))},
+    {"setglobalflag", 2, 2, MENU_COMMAND(setFlag(words, menu, true))},
+    {"storelocalflag", 1, 1, MENU_COMMAND(menu->storeLocalFlag(words[1].toLowerCase()))},
+    {"restorelocalflag", 1, 1, MENU_COMMAND(menu->restoreLocalFlag(words[1].toLowerCase()))},
+    {"storeglobalflag", 1, 1, MENU_COMMAND(menu->storeGlobalFlag(words[1].toLowerCase()))},
+    {"restoreglobalflag", 1, 1, MENU_COMMAND(menu->restoreGlobalFlag(words[1].toLowerCase()))},
+    {"setlocalstring", 2, 2, MENU_COMMAND(setString(words, menu, false))},
+    {"setglobalstring", 2, 2, MENU_COMMAND(setString(words, menu, true))},
+    {"storelocalstring", 1, 1, MENU_COMMAND(menu->storeLocalString(words[1].toLowerCase()))},
+    {"restorelocalstring", 1, 1, MENU_COMMAND(menu->restoreLocalString(words[1].toLowerCase()))},
+    {"storeglobalstring", 1, 1, MENU_COMMAND(menu->storeGlobalString(words[1].toLowerCase()))},
+    {"restoreglobalstring", 1, 1, MENU_COMMAND(menu->restoreGlobalString(words[1].toLowerCase()))},
+    {"settransition", 1, 1, MENU_COMMAND(if (isWebAddress(words[1])) System::openURL(words[1], false); else menu->setNextState(words[1]))},
+    {"addwidget", 1, 3, MENU_COMMAND(menu->addWidget(words[1], word(words, 2), word(words, 3)))},
+    {"showwidget", 1, 1, MENU_COMMAND(if (Widget* w = menu->getWidget(words[1])) w->setVisible(true))},
+    {"hidewidget", 1, 1, MENU_COMMAND(if (Widget* w = menu->getWidget(words[1])) w->setVisible(false))},
+    {"resetwidget", 1, 1, MENU_COMMAND(if (Widget* w = menu->getWidget(words[1])) w->reset())},
+    {"addtextarea", 1, 2, MENU_COMMAND(menu->addTextArea(words[1], word(words, 2)))},
+    {"setlayout", 1, 1, MENU_COMMAND(menu->setLayout(words[1]))},
+    {"settheme", 1, 1, nullptr},
+    {"clearwidgets", 0, 0, MENU_COMMAND(menu->clearWidgets())},
+    {"resetwidgets", 0, 0, MENU_COMMAND(menu->resetWidgets())},
+    {"createwidget", 1, 1, MENU_COMMAND(menu->Menu::createWidget(words[1]))},
+    {"removewidget", 1, 1, MENU_COMMAND(menu->removeWidget(words[1]))},
+    {"cleartextareas", 0, 0, MENU_COMMAND(menu->clearTextAreas())},
+    {"createtextarea", 1, 1, MENU_COMMAND(menu->createTextArea(words[1]))},
+    {"removetextarea", 1, 1, MENU_COMMAND(menu->removeTextArea(words[1]))},
+    {"setmenuoverlay", 2, 1024, setMenuOverlay},
+    {"setwidgetalignment", 1, 1, MENU_COMMAND(const int a = alignmentWord(words[1].toLowerCase()); if (a < 0) script.syntaxError(String()); else menu->setWidgetAlignment(a))},
+    {"settextareaalignment", 1, 1, MENU_COMMAND(const int a = alignmentWord(words[1].toLowerCase()); if (a < 0) script.syntaxError(String()); else menu->setTextAreaAlignment(a))},
+    {"setautotransition", 2, 2, MENU_COMMAND(menu->setAutoTransition(words[1], words[2].toFloat()))},
+    {"bitmap.preload", 1, 1, MENU_COMMAND(BitmapLoadingQueue::add(words[1]))},
+    {"layout.definelayout", 1, 1, nullptr},
+    {"layout.definefont", 1, 2, nullptr},
+    {"layout.definewidget", 1, 2, nullptr},
+    {"layout.definewidgetposition", 2, 2, nullptr},
+    {"layout.definewidgetscrollinoffset", 2, 3, nullptr},
+    {"layout.definewidgetscrolloutoffset", 2, 3, nullptr},
+    {"layout.definewidgetsize", 2, 2, nullptr},
+    {"layout.definewidgetimage", 2, 1024, nullptr},
+    {"layout.definewidgetfont", 1, 2, nullptr},
+    {"layout.definewidgettext", 1, 1, nullptr},
+    {"layout.definewidgetlanguagetext", 1, 1, nullptr},
+    {"layout.definewidgettransition", 1, 1, nullptr},
+    {"layout.definewidgetalignment", 1, 1, nullptr},
+    {"layout.definewidgetorigin", 1, 1024, nullptr},
+    {"layout.definewidgethandle", 1, 1024, nullptr},
+    {"layout.definetextarea", 1, 1, nullptr},
+    {"layout.definetextareaposition", 2, 2, nullptr},
+    {"layout.definetextareasize", 2, 2, nullptr},
+    {"layout.definetextareafont", 1, 2, nullptr},
+    {"layout.definetextareatext", 1, 1, nullptr},
+    {"layout.definetextareaalignment", 1, 1, nullptr},
+    {"layout.definetextareaorigin", 1, 1024, nullptr},
+    {"layout.definetextareahandle", 1, 1024, nullptr},
+    {"layout.loadlayout", 1, 1, nullptr},
+    {"theme.definetheme", 1, 1, nullptr},
+    {"theme.cleartheme", 0, 0, nullptr},
+    {"theme.definewidgetimage", 3, 1024, nullptr},
+    {"theme.definewidgetimagecolorargb", 3, 1024, nullptr},
+    {"theme.definetextcolorargb", 2, 1024, nullptr},
+    {"theme.definewidgettextcolorargb", 3, 1024, nullptr},
+    {"theme.definewidgettextborderoffset", 3, 3, nullptr},
+    {"theme.definewidgettextoffset", 3, 3, nullptr},
+    {"theme.definefont", 1, 2, nullptr},
+    {"theme.definewidgetfont", 2, 3, nullptr},
+    {"theme.definewidgetfontindex", 3, 3, nullptr},
+    {"theme.definetextareafont", 2, 3, nullptr},
+    {"theme.definetextareacolorargb", 1, 2, nullptr},
+    {"theme.definetextareafontindex", 3, 3, nullptr},
+    {"theme.definebackgroundimage", 1, 1, nullptr},
+    {"theme.definebackgroundmenuoverlay", 1, 2, nullptr},
+    {"theme.defineforegroundimage", 1, 1, nullptr},
+    {"theme.defineforegroundmenuoverlay", 1, 2, nullptr},
+    {"controller.addbutton", 5, 5, nullptr},
+    {"controller.setadditionalclickrange", 5, 5, nullptr},
+    {"controller.addkey", 2, 2, nullptr},
+    {"controller.definebuttonorigin", 1, 1024, nullptr},
+    {"controller.definebuttonhandle", 1, 1024, nullptr},
+    {"synchandler.enable", 1, 1, nullptr},
+    {"synchandler.syncnow", 0, 1, nullptr},
+    {"synchandler.syncnowimportant", 0, 0, nullptr},
+    {"synchandler.restoreby", 1, 5, nullptr},
+    {"synchandler.setupdatetime", 1, 1, nullptr},
+    {"synchandler.excludestate", 1, 1, nullptr},
+    {"showactivityindicator", 0, 0, nullptr},
 };
+
+#undef MENU_COMMAND
 
 bool isHeader(const String& line)
 {
@@ -262,8 +371,11 @@ void MenuConfigFile::executeLine(String& line, HandledMenu* runningMenu)
         for (const Command& command : commands) {
             if (wanted != command.keyword)
                 continue;
-            if (checkArgumentCount(count, command.minimum, command.maximum))
+            if (checkArgumentCount(count, command.minimum, command.maximum)) {
+                if (command.handler != nullptr)
+                    command.handler(*this, words, line, runningMenu);
                 return;
+            }
             break;
         }
     }

@@ -328,3 +328,104 @@ TEST_F(MenuConfigFileTest, SelectorsFollowTheWindowSize)
 }
 
 } // namespace
+
+namespace {
+
+class MenuCommandsTest : public MenuConfigFileTest {
+protected:
+    std::string runLines(const std::string& text)
+    {
+        write("Menus/Commands.ini", ".init:\n" + text);
+        zel::MenuConfigFile script;
+        EXPECT_TRUE(script.load("Menus/Commands.ini"));
+        return run(script, "init");
+    }
+};
+
+TEST_F(MenuCommandsTest, FlagWordsInAnyCaseSetFlagsUnderLowerCaseNames)
+{
+    struct Case {
+        const char* value;
+        int expected;  // -1: unchanged
+    };
+    const Case cases[] = {{"YES", 1}, {"Enabled", 1}, {"1", 1},  {"on", 1},   {"active", 1}, {"TRUE", 1},
+                          {"0", 0},   {"OFF", 0},     {"no", 0}, {"false", 0}, {"Disabled", 0}, {"inactive", 0},
+                          {"maybe", -1}, {"2", -1}};
+    for (const Case& c : cases) {
+        for (const bool start : {false, true}) {
+            menu.setLocalFlag("sound", start);
+            menu.setGlobalFlag("music", start);
+            EXPECT_EQ(runLines(std::string("setlocalflag Sound ") + c.value + "\nSETGLOBALFLAG MUSIC " + c.value + "\n"),
+                      "")
+                << c.value;
+            const bool expected = c.expected < 0 ? start : c.expected == 1;
+            EXPECT_EQ(menu.getLocalFlag("sound"), expected) << c.value;
+            EXPECT_EQ(menu.getGlobalFlag("music"), expected) << c.value;
+        }
+    }
+}
+
+TEST_F(MenuCommandsTest, StringsKeepTheirValueCase)
+{
+    EXPECT_EQ(runLines("setlocalstring Pilot \"Jean Dubois\"\nsetglobalstring SIDE Entente\n"), "");
+    EXPECT_EQ(menu.getLocalString("pilot"), "Jean Dubois");
+    EXPECT_EQ(menu.getGlobalString("side"), "Entente");
+    // A value of only a pair of quotes is no word: the count check fails.
+    EXPECT_EQ(runLines("setlocalstring pilot \"\"\n"),
+              "Illegal Number of Arguments (has 1 and expected between 2 and 2): Menus/Commands.ini:2 setlocalstring "
+              "pilot \"\"\nSyntax Error: Menus/Commands.ini:2 setlocalstring pilot \"\"\n");
+    EXPECT_EQ(menu.getLocalString("pilot"), "Jean Dubois");
+}
+
+TEST_F(MenuCommandsTest, TransitionsNameStatesAndWebAddressesGoToTheBrowser)
+{
+    const std::string record = folder / "opened.txt";
+    const std::string launcher = folder / "launcher.sh";
+    platformtest::writeFile(launcher, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + record + "'\n");
+    ::chmod(launcher.c_str(), 0755);
+    platformtest::ScopedEnv env("ZEL_URL_LAUNCHER", launcher.c_str());
+
+    EXPECT_EQ(runLines("settransition MenuGameMain\n"), "");
+    EXPECT_EQ(menu.getNextStateName(), "MenuGameMain");
+    menu.setNextState("");
+
+    EXPECT_EQ(runLines("settransition http://example.org/vorn\n"), "");
+    EXPECT_FALSE(menu.isNextStateRequested());
+    for (int i = 0; i < 200 && !platformtest::pathExists(record); ++i)
+        ::usleep(10000);
+    EXPECT_EQ(platformtest::readFile(record), "http://example.org/vorn\n");
+}
+
+TEST_F(MenuCommandsTest, BadWordsAreReportedAsTheCommandSays)
+{
+    struct Case {
+        const char* line;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"setwidgetalignment CENTER", ""},
+        {"settextareaalignment hcenter", ""},
+        {"setwidgetalignment middle", "Syntax Error: L setwidgetalignment middle\n"},
+        {"settextareaalignment middle", "Syntax Error: L settextareaalignment middle\n"},
+        {"setmenuoverlay none.png BG", ""},
+        {"setmenuoverlay none.png sideways", "Syntax Error ('sideways'): L setmenuoverlay none.png sideways\n"},
+        // Options are read, and reported, before the layer word is judged.
+        {"setmenuoverlay none.png up Stretch keepaspectratio",
+         "Syntax Error ('stretch'): L setmenuoverlay none.png up Stretch keepaspectratio\n"
+         "Syntax Error ('up'): L setmenuoverlay none.png up Stretch keepaspectratio\n"},
+        {"setmenuoverlay none.png Front Stretch oversize",
+         "Syntax Error ('stretch'): L setmenuoverlay none.png Front Stretch oversize\n"},
+        {"showwidget nothing", ""},
+        {"hidewidget nothing", ""},
+        {"resetwidget nothing", ""},
+        {"setflag x", "Syntax Error: L setflag x\n"},
+    };
+    for (const Case& c : cases) {
+        std::string expected = c.output;
+        for (std::size_t at = expected.find(" L "); at != std::string::npos; at = expected.find(" L ", at + 1))
+            expected.replace(at + 1, 1, "Menus/Commands.ini:2");
+        EXPECT_EQ(runLines(std::string(c.line) + "\n"), expected) << c.line;
+    }
+}
+
+} // namespace
