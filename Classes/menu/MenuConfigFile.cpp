@@ -1,16 +1,21 @@
 #include "menu/MenuConfigFile.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
 #include "foundation/Log.h"
+#include "layout/Language.h"
+#include "layout/LayoutHandler.h"
+#include "layout/ThemeHandler.h"
 #include "menu/HandledMenu.h"
 #include "platform/File.h"
 #include "platform/Path.h"
 #include "platform/System.h"
 #include "platform/Window.h"
 #include "render/BitmapLoadingQueue.h"
+#include "widgets/ControllerMultipleButtons.h"
 #include "widgets/Widget.h"
 
 namespace zel {
@@ -124,6 +129,126 @@ void setMenuOverlay(MenuConfigFile& script, const Words& words, const String& li
         script.syntaxError(layer);
 }
 
+
+// Widget state words from token `first` on; a word outside the table is
+// named in its message or not, as the calling family reports it.
+std::uint32_t stateMask(MenuConfigFile& script, const String& line, int first, int count, bool nameBadWord)
+{
+    std::uint32_t mask = 0;
+    for (int index = first; index <= count; ++index) {
+        const String w = line.getToken(index).toLowerCase().trim(' ');
+        if (w == "all")
+            mask = 15;
+        else if (w == "active")
+            mask |= 1;
+        else if (w == "inactive")
+            mask |= 2;
+        else if (w == "mouseover" || w == "over")
+            mask |= 8;
+        else if (w == "mousedown" || w == "mousehit" || w == "down" || w == "hit")
+            mask |= 4;
+        else
+            script.syntaxError(nameBadWord ? w : String());
+    }
+    return mask;
+}
+
+// At most one horizontal and one vertical word, or "center" alone.
+std::uint32_t anchorFlags(MenuConfigFile& script, const String& line, int count)
+{
+    std::uint32_t flags = 0;
+    bool horizontal = false;
+    bool vertical = false;
+    for (int index = 1; index <= count; ++index) {
+        const String w = line.getToken(index).toLowerCase().trim(' ');
+        std::uint32_t flag = 0;
+        bool isHorizontal = false;
+        bool isCentre = false;
+        if (w == "left")
+            flag = 0x10, isHorizontal = true;
+        else if (w == "hcenter")
+            flag = 0x20, isHorizontal = true;
+        else if (w == "right")
+            flag = 0x40, isHorizontal = true;
+        else if (w == "top")
+            flag = 0x1;
+        else if (w == "vcenter")
+            flag = 0x2;
+        else if (w == "bottom")
+            flag = 0x4;
+        else if (w == "center")
+            flag = 0x100, isCentre = true;
+        const bool free = isCentre ? !horizontal && !vertical : isHorizontal ? !horizontal : !vertical;
+        if (flag == 0 || !free) {
+            script.syntaxError(w);
+            continue;
+        }
+        flags |= flag;
+        if (isCentre || isHorizontal)
+            horizontal = true;
+        if (isCentre || !isHorizontal)
+            vertical = true;
+    }
+    return flags;
+}
+
+// Font lists grow up to the slot named, so a slot from a script is held to
+// what the registries keep; outside that the line is reported and skipped.
+bool fontSlot(MenuConfigFile& script, const Words& words, std::size_t index, int& slot)
+{
+    slot = index < words.size() ? words[index].toInt() : 0;
+    if (slot >= 0 && slot <= LayoutHandler::MAX_FONT_INDEX)
+        return true;
+    script.syntaxError(words[index]);
+    return false;
+}
+
+// A button name, else a number; the controller keeps its buttons in a list
+// indexed by id, so ids outside its range are reported and the line skipped.
+bool buttonId(MenuConfigFile& script, const Words& words, std::size_t index, int& id)
+{
+    const String w = words[index].toLowerCase();
+    id = MenuConfigFile::buttonIdFromName(w);
+    if (id < 0)
+        id = w.toInt();
+    if (id >= 0 && id <= ControllerMultipleButtons::maxButtonId)
+        return true;
+    script.syntaxError(w);
+    return false;
+}
+
+std::uint32_t colour(const String& w)
+{
+    return static_cast<std::uint32_t>(w.hexToInt());
+}
+
+int count(const Words& words)
+{
+    return static_cast<int>(words.size()) - 1;
+}
+
+void defineWidgetKind(MenuConfigFile& script, const Words& words, const String&, HandledMenu*)
+{
+    int kind = 1;
+    if (words.size() > 2) {
+        const String w = words[2].toLowerCase();
+        if (w == "0" || w == "button" || w == "widget")
+            kind = 1;
+        else if (w == "1" || w == "textarea" || w == "textinput")
+            kind = 2;
+        else {
+            script.syntaxError(String());
+            return;
+        }
+    }
+    LayoutHandler::defineWidget(words[1], kind);
+}
+
+#define LAYOUT_FONT(call) [](MenuConfigFile & script, const Words& words, const String&, HandledMenu*) { \
+    int slot = 0; if (fontSlot(script, words, 2, slot)) call; }
+#define THEME_FONT(call) [](MenuConfigFile & script, const Words& words, const String&, HandledMenu*) { \
+    int slot = 0; if (fontSlot(script, words, 3, slot)) call; }
+
 #define MENU_COMMAND(body) [](MenuConfigFile & script, const Words& words, const String& line, HandledMenu* menu) { \
     (void)script; (void)words; (void)line; (void)menu; body; }
 
@@ -160,53 +285,53 @@ const Command commands[] = {
     {"settextareaalignment", 1, 1, MENU_COMMAND(const int a = alignmentWord(words[1].toLowerCase()); if (a < 0) script.syntaxError(String()); else menu->setTextAreaAlignment(a))},
     {"setautotransition", 2, 2, MENU_COMMAND(menu->setAutoTransition(words[1], words[2].toFloat()))},
     {"bitmap.preload", 1, 1, MENU_COMMAND(BitmapLoadingQueue::add(words[1]))},
-    {"layout.definelayout", 1, 1, nullptr},
-    {"layout.definefont", 1, 2, nullptr},
-    {"layout.definewidget", 1, 2, nullptr},
-    {"layout.definewidgetposition", 2, 2, nullptr},
-    {"layout.definewidgetscrollinoffset", 2, 3, nullptr},
-    {"layout.definewidgetscrolloutoffset", 2, 3, nullptr},
-    {"layout.definewidgetsize", 2, 2, nullptr},
-    {"layout.definewidgetimage", 2, 1024, nullptr},
-    {"layout.definewidgetfont", 1, 2, nullptr},
-    {"layout.definewidgettext", 1, 1, nullptr},
-    {"layout.definewidgetlanguagetext", 1, 1, nullptr},
-    {"layout.definewidgettransition", 1, 1, nullptr},
-    {"layout.definewidgetalignment", 1, 1, nullptr},
-    {"layout.definewidgetorigin", 1, 1024, nullptr},
-    {"layout.definewidgethandle", 1, 1024, nullptr},
-    {"layout.definetextarea", 1, 1, nullptr},
-    {"layout.definetextareaposition", 2, 2, nullptr},
-    {"layout.definetextareasize", 2, 2, nullptr},
-    {"layout.definetextareafont", 1, 2, nullptr},
-    {"layout.definetextareatext", 1, 1, nullptr},
-    {"layout.definetextareaalignment", 1, 1, nullptr},
-    {"layout.definetextareaorigin", 1, 1024, nullptr},
-    {"layout.definetextareahandle", 1, 1024, nullptr},
-    {"layout.loadlayout", 1, 1, nullptr},
-    {"theme.definetheme", 1, 1, nullptr},
-    {"theme.cleartheme", 0, 0, nullptr},
-    {"theme.definewidgetimage", 3, 1024, nullptr},
-    {"theme.definewidgetimagecolorargb", 3, 1024, nullptr},
-    {"theme.definetextcolorargb", 2, 1024, nullptr},
-    {"theme.definewidgettextcolorargb", 3, 1024, nullptr},
-    {"theme.definewidgettextborderoffset", 3, 3, nullptr},
-    {"theme.definewidgettextoffset", 3, 3, nullptr},
-    {"theme.definefont", 1, 2, nullptr},
-    {"theme.definewidgetfont", 2, 3, nullptr},
-    {"theme.definewidgetfontindex", 3, 3, nullptr},
-    {"theme.definetextareafont", 2, 3, nullptr},
-    {"theme.definetextareacolorargb", 1, 2, nullptr},
-    {"theme.definetextareafontindex", 3, 3, nullptr},
-    {"theme.definebackgroundimage", 1, 1, nullptr},
-    {"theme.definebackgroundmenuoverlay", 1, 2, nullptr},
-    {"theme.defineforegroundimage", 1, 1, nullptr},
-    {"theme.defineforegroundmenuoverlay", 1, 2, nullptr},
-    {"controller.addbutton", 5, 5, nullptr},
-    {"controller.setadditionalclickrange", 5, 5, nullptr},
-    {"controller.addkey", 2, 2, nullptr},
-    {"controller.definebuttonorigin", 1, 1024, nullptr},
-    {"controller.definebuttonhandle", 1, 1024, nullptr},
+    {"layout.definelayout", 1, 1, MENU_COMMAND(LayoutHandler::defineLayout(words[1]))},
+    {"layout.definefont", 1, 2, LAYOUT_FONT(LayoutHandler::defineFont(words[1], slot))},
+    {"layout.definewidget", 1, 2, defineWidgetKind},
+    {"layout.definewidgetposition", 2, 2, MENU_COMMAND(LayoutHandler::defineWidgetPosition(words[1].toInt(), words[2].toInt()))},
+    {"layout.definewidgetscrollinoffset", 2, 3, MENU_COMMAND(LayoutHandler::defineWidgetScrollInOffset(words[1].toInt(), words[2].toInt(), words.size() > 3 ? words[3].toFloat() : 1.0f))},
+    {"layout.definewidgetscrolloutoffset", 2, 3, MENU_COMMAND(LayoutHandler::defineWidgetScrollOutOffset(words[1].toInt(), words[2].toInt(), words.size() > 3 ? words[3].toFloat() : 1.0f))},
+    {"layout.definewidgetsize", 2, 2, MENU_COMMAND(LayoutHandler::defineWidgetSize(words[1].toInt(), words[2].toInt()))},
+    {"layout.definewidgetimage", 2, 1024, MENU_COMMAND(LayoutHandler::defineWidgetImage(words[1], stateMask(script, line, 2, count(words), true)))},
+    {"layout.definewidgetfont", 1, 2, LAYOUT_FONT(LayoutHandler::defineWidgetFont(words[1], slot))},
+    {"layout.definewidgettext", 1, 1, MENU_COMMAND(LayoutHandler::defineWidgetText(words[1]))},
+    {"layout.definewidgetlanguagetext", 1, 1, MENU_COMMAND(LayoutHandler::defineWidgetText(Language::getText(words[1].toInt())))},
+    {"layout.definewidgettransition", 1, 1, MENU_COMMAND(LayoutHandler::defineWidgetTransition(words[1]))},
+    {"layout.definewidgetalignment", 1, 1, MENU_COMMAND(const String w = words[1].toLowerCase(); const int a = alignmentWord(w); if (a < 0) script.syntaxError(w); else LayoutHandler::defineWidgetAlignment(a))},
+    {"layout.definewidgetorigin", 1, 1024, MENU_COMMAND(LayoutHandler::defineWidgetOrigin(anchorFlags(script, line, count(words))))},
+    {"layout.definewidgethandle", 1, 1024, MENU_COMMAND(LayoutHandler::defineWidgetHandle(anchorFlags(script, line, count(words))))},
+    {"layout.definetextarea", 1, 1, MENU_COMMAND(LayoutHandler::defineTextArea(words[1]))},
+    {"layout.definetextareaposition", 2, 2, MENU_COMMAND(LayoutHandler::defineTextAreaPosition(words[1].toInt(), words[2].toInt()))},
+    {"layout.definetextareasize", 2, 2, MENU_COMMAND(LayoutHandler::defineTextAreaSize(words[1].toInt(), words[2].toInt()))},
+    {"layout.definetextareafont", 1, 2, LAYOUT_FONT(LayoutHandler::defineTextAreaFont(words[1], slot))},
+    {"layout.definetextareatext", 1, 1, MENU_COMMAND(LayoutHandler::defineTextAreaText(words[1]))},
+    {"layout.definetextareaalignment", 1, 1, MENU_COMMAND(const int a = alignmentWord(words[1].toLowerCase()); if (a < 0) script.syntaxError(String()); else LayoutHandler::defineTextAreaAlignment(a))},
+    {"layout.definetextareaorigin", 1, 1024, MENU_COMMAND(LayoutHandler::defineTextAreaOrigin(anchorFlags(script, line, count(words))))},
+    {"layout.definetextareahandle", 1, 1024, MENU_COMMAND(LayoutHandler::defineTextAreaHandle(anchorFlags(script, line, count(words))))},
+    {"layout.loadlayout", 1, 1, MENU_COMMAND(LayoutHandler::loadLayout(words[1], 1))},
+    {"theme.definetheme", 1, 1, MENU_COMMAND(ThemeHandler::defineTheme(words[1]))},
+    {"theme.cleartheme", 0, 0, MENU_COMMAND(ThemeHandler::clearTheme())},
+    {"theme.definewidgetimage", 3, 1024, MENU_COMMAND(ThemeHandler::defineWidgetImage(words[1], words[2], stateMask(script, line, 3, count(words), false)))},
+    {"theme.definewidgetimagecolorargb", 3, 1024, MENU_COMMAND(ThemeHandler::defineWidgetImageColorARGB(words[1], colour(words[2]), stateMask(script, line, 3, count(words), false)))},
+    {"theme.definetextcolorargb", 2, 1024, MENU_COMMAND(ThemeHandler::defineTextColorARGB(colour(words[1]), stateMask(script, line, 2, count(words), false)))},
+    {"theme.definewidgettextcolorargb", 3, 1024, MENU_COMMAND(ThemeHandler::defineWidgetTextColorARGB(words[1], colour(words[2]), stateMask(script, line, 3, count(words), false)))},
+    {"theme.definewidgettextborderoffset", 3, 3, MENU_COMMAND(ThemeHandler::defineWidgetTextBorderOffset(words[1], words[2].toInt(), words[3].toInt()))},
+    {"theme.definewidgettextoffset", 3, 3, MENU_COMMAND(ThemeHandler::defineWidgetTextOffset(words[1], words[2].toInt(), words[3].toInt()))},
+    {"theme.definefont", 1, 2, LAYOUT_FONT(ThemeHandler::defineFont(words[1], slot))},
+    {"theme.definewidgetfont", 2, 3, THEME_FONT(ThemeHandler::defineWidgetFont(words[1], words[2], slot))},
+    {"theme.definewidgetfontindex", 3, 3, MENU_COMMAND(ThemeHandler::defineWidgetFontIndex(words[1], words[2].toInt(), words[3].toInt()))},
+    {"theme.definetextareafont", 2, 3, THEME_FONT(ThemeHandler::defineTextAreaFont(words[1], words[2], slot))},
+    {"theme.definetextareacolorargb", 1, 2, MENU_COMMAND(if (words.size() == 2) ThemeHandler::defineTextAreaColorARGB(colour(words[1])); else ThemeHandler::defineTextAreaColorARGB(words[1], colour(words[2])))},
+    {"theme.definetextareafontindex", 3, 3, MENU_COMMAND(ThemeHandler::defineTextAreaFontIndex(words[1], words[2].toInt(), words[3].toInt()))},
+    {"theme.definebackgroundimage", 1, 1, MENU_COMMAND(ThemeHandler::defineBackgroundImage(words[1], 1))},
+    {"theme.definebackgroundmenuoverlay", 1, 2, MENU_COMMAND(ThemeHandler::defineBackgroundMenuOverlay(words[1], word(words, 2)))},
+    {"theme.defineforegroundimage", 1, 1, MENU_COMMAND(ThemeHandler::defineForegroundImage(words[1], 1))},
+    {"theme.defineforegroundmenuoverlay", 1, 2, MENU_COMMAND(ThemeHandler::defineForegroundMenuOverlay(words[1], word(words, 2)))},
+    {"controller.addbutton", 5, 5, MENU_COMMAND(int id = 0; if (buttonId(script, words, 5, id)) menu->getController()->addButton(static_cast<float>(words[1].toInt()), static_cast<float>(words[2].toInt()), words[3], words[4], id))},
+    {"controller.setadditionalclickrange", 5, 5, MENU_COMMAND(int id = 0; if (buttonId(script, words, 1, id)) menu->getController()->setButtonMargins(id, static_cast<float>(words[2].toInt()), static_cast<float>(words[3].toInt()), static_cast<float>(words[4].toInt()), static_cast<float>(words[5].toInt())))},
+    {"controller.addkey", 2, 2, MENU_COMMAND(int id = 0; if (buttonId(script, words, 2, id)) menu->getController()->addKey(words[1].toInt(), id))},
+    {"controller.definebuttonorigin", 1, 1024, MENU_COMMAND(menu->getController()->setButtonOrigin(static_cast<int>(anchorFlags(script, line, count(words)))))},
+    {"controller.definebuttonhandle", 1, 1024, MENU_COMMAND(menu->getController()->setButtonHandle(static_cast<int>(anchorFlags(script, line, count(words)))))},
     {"synchandler.enable", 1, 1, nullptr},
     {"synchandler.syncnow", 0, 1, nullptr},
     {"synchandler.syncnowimportant", 0, 0, nullptr},
@@ -217,6 +342,8 @@ const Command commands[] = {
 };
 
 #undef MENU_COMMAND
+#undef LAYOUT_FONT
+#undef THEME_FONT
 
 bool isHeader(const String& line)
 {
@@ -245,7 +372,13 @@ void writeLine(const String& text)
 
 } // namespace
 
-MenuConfigFile::MenuConfigFile() = default;
+// The layout and theme commands act on these registries, so they exist
+// before the first script line runs.
+MenuConfigFile::MenuConfigFile()
+{
+    LayoutHandler::getInstance();
+    ThemeHandler::getInstance();
+}
 
 MenuConfigFile::~MenuConfigFile() = default;
 

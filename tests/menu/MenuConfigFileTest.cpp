@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "layout/LayoutHandler.h"
+#include "layout/WidgetDefinition.h"
 #include "menu/HandledMenu.h"
+#include "widgets/ControllerMultipleButtons.h"
 #include "platform/TestSupport.h"
 #include "platform/Window.h"
 #include "platform/XvfbFixture.h"
@@ -426,6 +429,124 @@ TEST_F(MenuCommandsTest, BadWordsAreReportedAsTheCommandSays)
             expected.replace(at + 1, 1, "Menus/Commands.ini:2");
         EXPECT_EQ(runLines(std::string(c.line) + "\n"), expected) << c.line;
     }
+}
+
+} // namespace
+
+namespace {
+
+std::string labelled(const std::string& messages, const std::vector<std::string>& lines)
+{
+    // "#n" in a message stands for the label and text of script line n.
+    std::string out = messages;
+    for (std::size_t at = out.find('#'); at != std::string::npos; at = out.find('#', at + 1)) {
+        const std::size_t n = static_cast<std::size_t>(out[at + 1] - 'a');
+        const std::string label = "Menus/Commands.ini:" + std::to_string(n + 2) + " " + lines[n];
+        out.replace(at, 2, label);
+        at += label.size() - 1;
+    }
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+TEST_F(MenuCommandsTest, LayoutLinesFillTheCurrentDefinitions)
+{
+    // Lines a, b, c ... of the block; "#c" in the expected output is line c.
+    const std::vector<std::string> lines = {
+        "layout.definelayout ScriptLayout",
+        "layout.definewidget ok",
+        "layout.definewidgetimage ok.png active Over",
+        "layout.definewidgetorigin right bottom",
+        "layout.definewidgethandle left Right top center",
+        "layout.definewidgetscrollinoffset 100 0",
+        "layout.definewidgetalignment Right",
+        "layout.definewidgetposition abc 10",
+        "layout.definewidgetfont f.fnt 2",
+        "layout.definewidgetfont g.fnt -1",
+        "layout.definewidgetfont g.fnt 100000",
+        "layout.definewidgetalignment middle",
+        "layout.definetextareaalignment middle",
+        "layout.definewidgetimage 'x y' active",
+        "layout.definewidget bad 2",
+        "layout.definewidget name TextInput",
+    };
+    EXPECT_EQ(runLines(joined(lines)), labelled("Syntax Error ('right'): #e\n"
+                                                "Syntax Error ('center'): #e\n"
+                                                "Syntax Error ('-1'): #j\n"
+                                                "Syntax Error ('100000'): #k\n"
+                                                "Syntax Error ('middle'): #l\n"
+                                                "Syntax Error: #m\n"
+                                                "Syntax Error: #n\n"
+                                                "Syntax Error: #o\n",
+                                                lines));
+
+    const zel::WidgetDefinition* ok = zel::LayoutHandler::findWidgetDefinition("ok");
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok->kind, 1);
+    EXPECT_EQ(ok->activeImage, "'x");
+    EXPECT_EQ(ok->overImage, "ok.png");
+    EXPECT_EQ(ok->pressedImage, "");
+    EXPECT_EQ(ok->origin, 0x44u);
+    EXPECT_EQ(ok->handle, 0x11u);
+    EXPECT_EQ(ok->scrollInX, 100);
+    EXPECT_EQ(ok->scrollInTime, 1.0f);
+    EXPECT_EQ(ok->alignment, 2);
+    EXPECT_EQ(ok->x, 0);
+    EXPECT_EQ(ok->y, 10);
+    ASSERT_EQ(ok->fonts.size(), 2u);
+    EXPECT_EQ(ok->fonts[1], "f.fnt");
+    EXPECT_EQ(zel::LayoutHandler::findWidgetDefinition("bad"), nullptr);
+    const zel::WidgetDefinition* name = zel::LayoutHandler::findWidgetDefinition("name");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->kind, 2);
+}
+
+TEST_F(MenuCommandsTest, ThemeLinesReportStateWordsWithoutNamingThem)
+{
+    const std::vector<std::string> lines = {
+        "theme.definetheme ScriptTheme",
+        "theme.definewidgetimage ok ok.png bogus active",
+        "theme.definetextcolorargb FFFFFFFF",
+        "theme.definewidgetfont ok f.fnt -3",
+        "theme.definewidgettextoffset ok 1",
+        "theme.definetextareacolorargb ff0000",
+        "theme.definetextareacolorargb info 0xFF00FF00",
+    };
+    EXPECT_EQ(runLines(joined(lines)),
+              labelled("Syntax Error: #b\n"
+                       "Illegal Number of Arguments (has 1 and expected between 2 and 1024): #c\nSyntax Error: #c\n"
+                       "Syntax Error ('-3'): #d\n"
+                       "Illegal Number of Arguments (has 2 and expected between 3 and 3): #e\nSyntax Error: #e\n",
+                       lines));
+}
+
+TEST_F(MenuCommandsTest, ControllerLinesBoundTheirButtonIds)
+{
+    zel::ControllerMultipleButtons* controller = menu.getController();
+    const std::vector<std::string> lines = {
+        "controller.setadditionalclickrange CMBID_A 10 20 5 0",
+        "controller.addkey 32 12",
+        "controller.addkey 32 999",
+        "controller.addkey 32 -2",
+        "controller.definebuttonorigin left hcenter",
+    };
+    EXPECT_EQ(runLines(joined(lines)),
+              labelled("Syntax Error ('999'): #c\nSyntax Error ('-2'): #d\nSyntax Error ('hcenter'): #e\n", lines));
+    ASSERT_GE(controller->getButtonCount(), 13);
+    EXPECT_LT(controller->getButtonCount(), 999);
+    const zel::ControllerMultipleButtons::Button* a = controller->getButton(1);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->marginLeft, 10.0f);
+    EXPECT_EQ(a->marginRight, 20.0f);
+    EXPECT_EQ(a->marginTop, 5.0f);
+    EXPECT_EQ(a->marginBottom, 0.0f);
 }
 
 } // namespace
