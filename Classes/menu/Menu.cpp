@@ -284,7 +284,9 @@ Widget* Menu::createWidget(const String& widgetName)
     Widget* widget = LayoutHandler::createWidgetFromLayout(widgetName, layout);
     if (!widget) {
         if (!layout)
-            Log::log("Menu", String("No layout set in state ") + getName() + String(" before creating widget ") + widgetName, 3);
+            Log::log("Menu",
+                     String("No layout set in state ") + getName() + String(" before creating widget ") + widgetName,
+                     3);
         else
             Log::log("Menu", String("Widget ") + widgetName + String(" does not exist in layout ") + layout->name, 3);
         return nullptr;
@@ -306,9 +308,13 @@ TextArea* Menu::createTextArea(const String& textAreaName)
     TextArea* textArea = LayoutHandler::createTextAreaFromLayout(textAreaName, layout);
     if (!textArea) {
         if (!layout)
-            Log::log("Menu", String("No layout set in state ") + getName() + String(" before creating TextArea ") + textAreaName, 3);
+            Log::log("Menu",
+                     String("No layout set in state ") + getName() + String(" before creating TextArea ") +
+                         textAreaName,
+                     3);
         else
-            Log::log("Menu", String("TextArea ") + textAreaName + String(" does not exist in layout ") + layout->name, 3);
+            Log::log("Menu", String("TextArea ") + textAreaName + String(" does not exist in layout ") + layout->name,
+                     3);
         return nullptr;
     }
     if (getTextArea(textAreaName)) {

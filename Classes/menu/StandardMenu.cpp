@@ -98,7 +98,8 @@ void StandardMenu::clearWidgetDescriptions()
 
 void StandardMenu::addWidget(String name, String text, String transition)
 {
-    Log::log("StandardMenu", String("Added widget=") + name + String(" text=") + text + String(" transition=") + transition, 5);
+    Log::log("StandardMenu",
+             String("Added widget=") + name + String(" text=") + text + String(" transition=") + transition, 5);
     widgetNames.push_back(std::move(name));
     widgetTexts.push_back(std::move(text));
     widgetTransitions.push_back(std::move(transition));
