@@ -10,6 +10,7 @@
 #include "menu/HandledMenu.h"
 #include "menu/HandledMenuExtension.h"
 #include "menu/MenuEventListener.h"
+#include "menu/StandardMenu.h"
 
 namespace {
 
@@ -163,6 +164,16 @@ TEST_F(MenuEventHandlerTest, MenuCreatedLaterIsFoundAtALaterEvent)
     EXPECT_EQ(heard, std::vector<std::string>{"early@DispatchLate onEnter"});
     EXPECT_EQ(early.getHandledMenu(), &late);
     EXPECT_EQ(early.getWidget("menuButton1"), nullptr);
+}
+
+TEST_F(MenuEventHandlerTest, StateThatIsNoScriptMenuCountsAsMissing)
+{
+    zel::StandardMenu plain("DispatchPlain", false);
+    RecordingExtension extension("plain", "DispatchPlain");
+    EXPECT_EQ(extension.getHandledMenu(), nullptr);
+    EXPECT_EQ(extension.getWidget("menuButton1"), nullptr);
+    zel::MenuEventHandler::onEnter(&main);
+    EXPECT_TRUE(heard.empty());
 }
 
 TEST_F(MenuEventHandlerTest, RegistrationDuringADispatchSeesThatEvent)
