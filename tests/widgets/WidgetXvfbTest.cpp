@@ -1,0 +1,220 @@
+#include "widgets/Widget.h"
+// First: it asks GL for the framebuffer entry points.
+#include "render/ScreenReader.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/Log.h"
+#include "loop/HighLevelScheduler.h"
+#include "loop/LoopApplication.h"
+#include "loop/State.h"
+#include "loop/StatesMachine.h"
+#include "loop/ZelLoop.h"
+#include "platform/Window.h"
+#include "platform/XvfbFixture.h"
+#include "render/Canvas.h"
+#include "render/FontHandler.h"
+#include "render/ImageHandler.h"
+
+namespace {
+
+using Pixel = rendertest::ScreenReader::Pixel;
+
+// A 128 x 32 BMP of one colour (blue 200, green 160, red 120) with its index.
+std::string writeButtonBitmap(const std::string& folder)
+{
+    const std::string bitmap = folder + "/button.bmp";
+    const int width = 128;
+    const int height = 32;
+    const std::uint32_t pixelBytes = width * height * 3;
+    std::vector<unsigned char> file(54 + pixelBytes, 0);
+    auto put32 = [&](int at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            file[static_cast<std::size_t>(at + i)] = static_cast<unsigned char>(value >> (8 * i));
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(2, 54 + pixelBytes);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, width);
+    put32(22, height);
+    file[26] = 1;
+    file[28] = 24;
+    put32(34, pixelBytes);
+    for (std::uint32_t i = 0; i < pixelBytes; i += 3) {
+        file[54 + i] = 200;
+        file[54 + i + 1] = 160;
+        file[54 + i + 2] = 120;
+    }
+    std::FILE* out = std::fopen(bitmap.c_str(), "wb");
+    std::fwrite(file.data(), 1, file.size(), out);
+    std::fclose(out);
+    out = std::fopen((folder + "/button.idx").c_str(), "wb");
+    std::fputs("image=xvfbButton\ndims=0 0 128 32\n", out);
+    std::fclose(out);
+    return bitmap;
+}
+
+// Four labelled buttons, updated and drawn as a menu does; the down look is tinted red.
+class ButtonsState : public zel::State {
+public:
+    ButtonsState() : zel::State("Buttons", 0)
+    {
+        zel::Font* font = zel::FontHandler::getFont((std::string(ZEL_SOURCE_DIR) + "/data/Fonts/DejaVuSans-18.fnt").c_str());
+        for (int i = 0; i < 4; ++i) {
+            auto widget = std::make_unique<zel::Widget>(448, 200 + i * 100, 128, 32, font,
+                                                        zel::String("Button ") + (i + 1), 0xFF000000u, nullptr);
+            widget->setName(zel::String("menuButton") + (i + 1));
+            widget->setDownImageColorARGB(0xFFFF0000u);
+            widget->setActiveImage("xvfbButton", -1, false);
+            widget->setDownImage("xvfbButton", -1, false);
+            widget->setOwnerState(this);
+            widgets.push_back(std::move(widget));
+        }
+    }
+    void render() override
+    {
+        zel::Window::getCurrent()->getCanvas()->fillOpaque(0);
+        for (auto& widget : widgets) {
+            widget->setAlpha(getAlpha255());
+            widget->render();
+        }
+    }
+    void update() override
+    {
+        for (auto& widget : widgets)
+            widget->update();
+    }
+    void reset() override {}
+    void onFirstEnter() override {}
+    void onEnter() override {}
+    void onEntered() override {}
+    void onLeaving() override {}
+    void onLeave() override {}
+    void onPause() override {}
+    void onContinue() override {}
+    void onEvent(zel::Widget*, int) override {}
+
+    std::vector<std::unique_ptr<zel::Widget>> widgets;
+};
+
+class ButtonsFirst : public zel::LoopApplication {
+public:
+    zel::String getFirstState() const override { return "Buttons"; }
+};
+
+zel::LoopApplication* makeButtonsFirst()
+{
+    return new ButtonsFirst();
+}
+
+class WidgetXvfbTest : public platformtest::XvfbTest {
+protected:
+    void SetUp() override
+    {
+        XvfbTest::SetUp();
+        zel::Canvas::install();
+        zel::ZelLoop::resetForTests();
+        zel::ZelLoop::setApplicationFactory(&makeButtonsFirst);
+        char folder[] = "/tmp/vorn-buttons-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr);
+        this->folder = folder;
+    }
+    void TearDown() override
+    {
+        zel::ZelLoop::setApplicationFactory(nullptr);
+        zel::ZelLoop::resetForTests();
+        zel::ImageHandler::setDefaultImageFlags(0);
+        std::remove((folder + "/button.bmp").c_str());
+        std::remove((folder + "/button.idx").c_str());
+        ::rmdir(folder.c_str());
+    }
+
+    static int xdo(const std::string& arguments)
+    {
+        return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str());
+    }
+
+    // One frame, the state's update included; the picture stays readable
+    // until the next frame's swap.
+    static void frame(zel::ZelLoop& loop, zel::State& state)
+    {
+        zel::HighLevelScheduler::getInstance()->renderFrame();
+        loop.update();
+        if (zel::StatesMachine::getCurrentState() == &state)
+            state.update();
+        ::usleep(2000);
+    }
+
+    std::string folder;
+};
+
+TEST_F(WidgetXvfbTest, RealPointerPressesAndHitsAButton)
+{
+    zel::Window window(1024, 768, 32, false);
+    ASSERT_TRUE(window.hasVideoMode());
+    window.setSimulatedResolution(true, 1024, 768, true);
+    const std::string caption = "VornButtons" + std::to_string(::getpid());
+    window.setCaption(caption.c_str());
+    // The program's own image flags: blending, corner colours, scale, rotation, linear filtering.
+    zel::ImageHandler::setDefaultImageFlags(0xAF);
+    zel::ImageHandler::getInstance()->loadBitmap(writeButtonBitmap(folder).c_str(), 2, 1, 1.0f);
+    ButtonsState buttons;
+    zel::ZelLoop loop;
+    // Past the blank frames and the first state's fade in, on the real clock.
+    for (int i = 0; i < 2000; ++i) {
+        frame(loop, buttons);
+        if (i > 10 && zel::StatesMachine::getTransitionPhase() == zel::StatesMachine::PHASE_IDLE &&
+            zel::StatesMachine::getStateCallCount() == 0)
+            break;
+    }
+    ASSERT_EQ(zel::StatesMachine::getCurrentState(), &buttons);
+    ASSERT_EQ(zel::StatesMachine::getTransitionPhase(), zel::StatesMachine::PHASE_IDLE);
+
+    std::FILE* search = ::popen(("xdotool search --sync --name '^" + caption + "$' | head -n 1").c_str(), "r");
+    char id[64] = {};
+    ASSERT_NE(std::fgets(id, sizeof id, search), nullptr);
+    ::pclose(search);
+    const std::string windowId = std::string(id).substr(0, std::string(id).find('\n'));
+
+    // Button 1 spans x 448..575, y 200..232; a point near its left end
+    // shows the image rather than the label.
+    ASSERT_EQ(xdo("mousemove --window " + windowId + " 455 205"), 0);
+    for (int i = 0; i < 10; ++i)
+        frame(loop, buttons);
+    EXPECT_EQ(rendertest::ScreenReader(1024, 768).at(455, 205), (Pixel{120, 160, 200})) << "active look";
+
+    ASSERT_EQ(xdo("mousedown 1"), 0);
+    bool pressed = false;
+    for (int i = 0; i < 100 && !pressed; ++i) {
+        frame(loop, buttons);
+        pressed = buttons.widgets[0]->isPressed();
+    }
+    ASSERT_TRUE(pressed);
+    frame(loop, buttons);
+    EXPECT_EQ(rendertest::ScreenReader(1024, 768).at(455, 205), (Pixel{120, 0, 0})) << "pressed look";
+    EXPECT_EQ(rendertest::ScreenReader(1024, 768).at(455, 305), (Pixel{120, 160, 200})) << "button 2 untouched";
+
+    zel::Log::setDefaultMaxLevel(4);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(xdo("mouseup 1"), 0);
+    for (int i = 0; i < 100 && !buttons.widgets[0]->wasHit(); ++i)
+        frame(loop, buttons);
+    const std::string log = testing::internal::GetCapturedStderr();
+    zel::Log::setDefaultMaxLevel(3);
+    EXPECT_TRUE(buttons.widgets[0]->wasHit());
+    EXPECT_NE(log.find("menuButton1 was hit"), std::string::npos) << log;
+    EXPECT_FALSE(buttons.widgets[1]->wasHit());
+    window.swapBuffers();
+}
+
+} // namespace
