@@ -303,8 +303,10 @@ TEST(MenuConfigFileSelector, RestIsSixTokensWithQuotesDropped)
 // A line runs exactly when the count error of its command shows up.
 TEST_F(MenuConfigFileTest, SelectorsFollowTheWindowSize)
 {
-    if (platformtest::Xvfb::display().empty())
-        GTEST_SKIP() << "no Xvfb";
+    // SDL starts every subsystem with the window; a real sound device's
+    // threads would outlive the test.
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_FALSE(platformtest::Xvfb::display().empty()) << "Xvfb did not start";
     write("Menus/Main.ini", ".init:\n@ipad setlayout\n@IPHONE setlayout\n@(tablet) setlayout\n@phone setlayout\n");
     zel::MenuConfigFile script;
     ASSERT_TRUE(script.load("Menus/Main.ini"));
