@@ -7,6 +7,7 @@
 
 #include "layout/LayoutHandler.h"
 #include "layout/WidgetDefinition.h"
+#include "foundation/Log.h"
 #include "menu/HandledMenu.h"
 #include "widgets/ControllerMultipleButtons.h"
 #include "platform/TestSupport.h"
@@ -368,6 +369,25 @@ TEST_F(MenuCommandsTest, FlagWordsInAnyCaseSetFlagsUnderLowerCaseNames)
             EXPECT_EQ(menu.getGlobalFlag("music"), expected) << c.value;
         }
     }
+}
+
+TEST_F(MenuCommandsTest, FlagAndStringLinesAreLoggedWithLowerCaseNames)
+{
+    zel::Log::setTagMaxLevel("MenuConfigFile", 5);
+    ::testing::internal::CaptureStderr();
+    runLines("setlocalflag Sound ON\nsetglobalflag Music no\nsetlocalflag Sound perhaps\n"
+             "setlocalstring Pilot \"Jean Dubois\"\nsetglobalstring Side Entente\n");
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    zel::Log::setTagMaxLevel("MenuConfigFile", 3);
+    const char* expected[] = {"setLocalFlag sound to true", "setGlobalFlag music to false",
+                              "setLocalString pilot to Jean Dubois", "setGlobalString side to Entente"};
+    std::size_t from = 0;
+    for (const char* line : expected) {
+        const std::size_t at = log.find(line, from);
+        ASSERT_NE(at, std::string::npos) << line << " in\n" << log;
+        from = at;
+    }
+    EXPECT_EQ(log.find("perhaps"), std::string::npos);
 }
 
 TEST_F(MenuCommandsTest, StringsKeepTheirValueCase)
