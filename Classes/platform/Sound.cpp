@@ -47,20 +47,20 @@ bool Sound::load(const String& fileName)
 {
     if (loaded)
         return false;
-    SDL_AudioSpec spec;
-    std::memset(&spec, 0, sizeof spec);
+    SDL_AudioSpec wavFormat;
+    std::memset(&wavFormat, 0, sizeof wavFormat);
     Uint8* wav = nullptr;
     Uint32 wavLength = 0;
     SDL_RWops* file = SDL_RWFromFile(Path::toNative(fileName).c_str(), "rb");
-    if (file == nullptr || SDL_LoadWAV_RW(file, 1, &spec, &wav, &wavLength) == nullptr) {
+    if (file == nullptr || SDL_LoadWAV_RW(file, 1, &wavFormat, &wav, &wavLength) == nullptr) {
         Log::log("Sound", String("Unable to load sound ") + fileName, 3);
         loaded = false;
         return false;
     }
     Log::log("Sound", String("Loaded ") + fileName + " successfully", 5);
-    fileFrequency = spec.freq;
-    fileFormat = spec.format;
-    fileChannels = spec.channels;
+    fileFrequency = wavFormat.freq;
+    fileFormat = wavFormat.format;
+    fileChannels = wavFormat.channels;
     data = wav;
     length = wavLength;
     loaded = convert();

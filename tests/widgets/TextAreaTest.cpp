@@ -18,7 +18,7 @@
 namespace {
 
 using texttest::FontMaker;
-using texttest::FontSpec;
+using texttest::FontRecipe;
 using Lines = std::vector<std::string>;
 
 Lines lineTexts(const zel::TextArea& area)
@@ -61,11 +61,11 @@ struct WrapCase {
 TEST_F(TextAreaTest, WrapsAtSpacesAndBreaksWordsLongerThanALine)
 {
     // Every byte advances 10 pixels, except W, which advances 50.
-    FontSpec spec = texttest::monospaced(10, 20);
-    for (texttest::Glyph& g : spec.glyphs)
+    FontRecipe recipe = texttest::monospaced(10, 20);
+    for (texttest::Glyph& g : recipe.glyphs)
         if (g.id == 'W')
             g.xadvance = 50;
-    zel::Font* font = maker.make(spec);
+    zel::Font* font = maker.make(recipe);
 
     const WrapCase cases[] = {
         {"abc def ghi", 70, 0, {"abc def", "ghi"}},

@@ -24,7 +24,7 @@ namespace {
 
 using drawtest::recording;
 using texttest::FontMaker;
-using texttest::FontSpec;
+using texttest::FontRecipe;
 using texttest::Glyph;
 using Calls = std::vector<std::string>;
 
@@ -39,10 +39,10 @@ std::string call(const char* name, Values... values)
 
 // Glyphs with distinct offsets and advances, and a description that bends
 // the spacing of a few of them.
-FontSpec spacedFont()
+FontRecipe spacedFont()
 {
-    FontSpec spec;
-    spec.glyphs = {
+    FontRecipe recipe;
+    recipe.glyphs = {
         {65, 16, 8, 8, 12, -1, 3, 10},  // A
         {66, 32, 8, 7, 12, 1, 3, 9},    // B
         {105, 48, 8, 3, 12, 0, 3, 4},   // i
@@ -52,8 +52,8 @@ FontSpec spacedFont()
         {228, 96, 8, 8, 12, 0, 3, 8},   // a-umlaut in ISO 8859-1
         {68, 112, 8, 8, 12, 0, 3, 9},   // D
     };
-    spec.description = "charoffset 1\nsinglecharoffset i 2 -3\nwidthofchar Z 0\nwidthofchar (32) 4\n";
-    return spec;
+    recipe.description = "charoffset 1\nsinglecharoffset i 2 -3\nwidthofchar Z 0\nwidthofchar (32) 4\n";
+    return recipe;
 }
 
 class TextTest : public testing::Test {
@@ -141,9 +141,9 @@ TEST_F(TextTest, GlyphQuadsAreCutByTheTextureSize)
     for (const auto& size : pageSizes) {
         recording = drawtest::Recording();
         zel::StatesCache::resetAll();
-        FontSpec spec = spacedFont();
-        spec.pageSizes = {size};
-        zel::Font* font = maker.make(spec);
+        FontRecipe recipe = spacedFont();
+        recipe.pageSizes = {size};
+        zel::Font* font = maker.make(recipe);
         FontMaker::texturesReady(font);
         zel::Text text(font, "AB");
         text.render();
@@ -196,10 +196,10 @@ TEST_F(TextTest, RenderSetsStateOnceThroughTheCacheAndDrawsOneCallPerPage)
 
 TEST_F(TextTest, PagesAreDrawnInOrderAndOnlyWhenTheirTextureIsReady)
 {
-    FontSpec spec = spacedFont();
-    spec.pageSizes = {{128, 64}, {64, 64}, {256, 128}};
-    spec.glyphs[1].page = 2;  // B
-    zel::Font* font = maker.make(spec);
+    FontRecipe recipe = spacedFont();
+    recipe.pageSizes = {{128, 64}, {64, 64}, {256, 128}};
+    recipe.glyphs[1].page = 2;  // B
+    zel::Font* font = maker.make(recipe);
     FontMaker::texturesReady(font, 4);
     // Page 2's upload failed: a texture name exists but was never filled.
     drawtest::fakeBitmaps[font->getPage(2)].uploaded = 0;
@@ -477,10 +477,10 @@ TEST_F(TextScreenTest, GlyphsOfAPageSmallerThanItsTextureShowTheirOwnTexels)
                                          static_cast<unsigned char>(p.b), 255});
         }
     rendertest::writeFile(folder / "page0", rendertest::pngFile(100, 50, 4, pixels));
-    FontSpec spec;
-    spec.pageSizes = {{100, 50}};
-    spec.glyphs = {{65, 20, 10, 16, 8, 0, 0, 16}, {66, 70, 30, 12, 16, 2, 4, 14}};
-    const std::string text = texttest::encodeFont(spec);
+    FontRecipe recipe;
+    recipe.pageSizes = {{100, 50}};
+    recipe.glyphs = {{65, 20, 10, 16, 8, 0, 0, 16}, {66, 70, 30, 12, 16, 2, 4, 14}};
+    const std::string text = texttest::encodeFont(recipe);
     rendertest::writeFile(folder / "screen.fnt", rendertest::Bytes(text.begin(), text.end()));
     zel::Font::setPageLoader([this](const zel::String& path) -> zel::Bitmap* {
         page.reset(new zel::Bitmap(path, 1));

@@ -24,7 +24,7 @@ struct Glyph {
     int page = 0;
 };
 
-struct FontSpec {
+struct FontRecipe {
     int lineHeight = 20;
     // Sizes of the page images, one per page.
     std::vector<std::pair<int, int>> pageSizes = {{128, 64}};
@@ -35,15 +35,15 @@ struct FontSpec {
 
 // Every byte from 32 to 126 with the same advance, cut from a grid of cells
 // on page 0: the widths of a text are then its length times the advance.
-inline FontSpec monospaced(int advance, int lineHeight)
+inline FontRecipe monospaced(int advance, int lineHeight)
 {
-    FontSpec spec;
-    spec.lineHeight = lineHeight;
+    FontRecipe recipe;
+    recipe.lineHeight = lineHeight;
     for (std::uint32_t id = 32; id <= 126; ++id) {
         const int cell = static_cast<int>(id - 32);
-        spec.glyphs.push_back({id, (cell % 8) * 16, (cell / 8) * 5, advance - 1, lineHeight - 4, 0, 2, advance});
+        recipe.glyphs.push_back({id, (cell % 8) * 16, (cell / 8) * 5, advance - 1, lineHeight - 4, 0, 2, advance});
     }
-    return spec;
+    return recipe;
 }
 
 inline void putU8(std::string& out, unsigned value)
@@ -64,14 +64,14 @@ inline void putU32(std::string& out, std::uint32_t value)
 }
 
 // A BMFont binary version 3 file with the given pages and glyphs, no kerning.
-inline std::string encodeFont(const FontSpec& spec)
+inline std::string encodeFont(const FontRecipe& recipe)
 {
     std::string out = "BMF";
     putU8(out, 3);
     const std::string face = "Test";
     putU8(out, 1);
     putU32(out, static_cast<std::uint32_t>(14 + face.size() + 1));
-    putU16(out, static_cast<unsigned>(spec.lineHeight));
+    putU16(out, static_cast<unsigned>(recipe.lineHeight));
     for (int i = 0; i < 2; ++i)
         putU8(out, 0);
     putU16(out, 100);
@@ -82,16 +82,16 @@ inline std::string encodeFont(const FontSpec& spec)
 
     putU8(out, 2);
     putU32(out, 15);
-    putU16(out, static_cast<unsigned>(spec.lineHeight));
-    putU16(out, static_cast<unsigned>(spec.lineHeight - 4));
+    putU16(out, static_cast<unsigned>(recipe.lineHeight));
+    putU16(out, static_cast<unsigned>(recipe.lineHeight - 4));
     putU16(out, 256);
     putU16(out, 256);
-    putU16(out, static_cast<unsigned>(spec.pageSizes.size()));
+    putU16(out, static_cast<unsigned>(recipe.pageSizes.size()));
     for (int i = 0; i < 5; ++i)
         putU8(out, 0);
 
     std::string names;
-    for (std::size_t p = 0; p < spec.pageSizes.size(); ++p) {
+    for (std::size_t p = 0; p < recipe.pageSizes.size(); ++p) {
         names += "page" + std::to_string(p);
         names.push_back('\0');
     }
@@ -100,8 +100,8 @@ inline std::string encodeFont(const FontSpec& spec)
     out += names;
 
     putU8(out, 4);
-    putU32(out, static_cast<std::uint32_t>(20 * spec.glyphs.size()));
-    for (const Glyph& g : spec.glyphs) {
+    putU32(out, static_cast<std::uint32_t>(20 * recipe.glyphs.size()));
+    for (const Glyph& g : recipe.glyphs) {
         putU32(out, g.id);
         putU16(out, static_cast<unsigned>(g.x));
         putU16(out, static_cast<unsigned>(g.y));
@@ -124,15 +124,15 @@ class FontMaker {
 public:
     ~FontMaker() { zel::Font::setPageLoader(zel::Font::defaultPageLoader()); }
 
-    zel::Font* make(const FontSpec& spec)
+    zel::Font* make(const FontRecipe& recipe)
     {
         const std::string name = "font" + std::to_string(fonts.size());
-        rendertest::writeFile(folder / (name + ".fnt"), toBytes(encodeFont(spec)));
-        if (!spec.description.empty())
-            rendertest::writeFile(folder / (name + ".cfg"), toBytes(spec.description));
+        rendertest::writeFile(folder / (name + ".fnt"), toBytes(encodeFont(recipe)));
+        if (!recipe.description.empty())
+            rendertest::writeFile(folder / (name + ".cfg"), toBytes(recipe.description));
         std::size_t page = 0;
-        zel::Font::setPageLoader([this, &spec, &page](const zel::String& path) -> zel::Bitmap* {
-            const auto size = spec.pageSizes.at(page++);
+        zel::Font::setPageLoader([this, &recipe, &page](const zel::String& path) -> zel::Bitmap* {
+            const auto size = recipe.pageSizes.at(page++);
             const std::string file = path.getText() + ".zg";
             rendertest::writeFile(file, rendertest::zgFile(static_cast<unsigned>(size.first),
                                                            static_cast<unsigned>(size.second), 32, {}));
