@@ -26,57 +26,9 @@
 #include "render/Image.h"
 #include "render/ImageMerger.h"
 
+#include "BenchDisplay.h"
+
 namespace {
-
-// An Xvfb display of our own unless one is set; stopped at exit.
-class Display {
-public:
-    static void ensure()
-    {
-        static Display display;
-        (void)display;
-    }
-
-private:
-    Display()
-    {
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        if (std::getenv("DISPLAY") != nullptr)
-            return;
-        int channel[2];
-        if (::pipe(channel) != 0)
-            std::abort();
-        pid = ::fork();
-        if (pid == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            ::close(channel[0]);
-            const int quiet = ::open("/dev/null", O_WRONLY);
-            ::dup2(quiet, 1);
-            ::dup2(quiet, 2);
-            const std::string fd = std::to_string(channel[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(channel[1]);
-        std::string number;
-        char c = 0;
-        while (::read(channel[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close(channel[0]);
-        if (number.empty())
-            std::abort();
-        ::setenv("DISPLAY", (":" + number).c_str(), 1);
-    }
-    ~Display()
-    {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-    pid_t pid = 0;
-};
 
 constexpr int imageCount = 5000;
 
@@ -106,7 +58,7 @@ class Scene {
 public:
     Scene()
     {
-        Display::ensure();
+        benchsupport::Display::ensure();
         zel::Log::disable();
         zel::Canvas::install();
         window.reset(new zel::Window(1024, 768, 32, false));

@@ -22,61 +22,13 @@
 #include "platform/Sound.h"
 #include "platform/Window.h"
 
+#include "BenchDisplay.h"
+
 namespace {
-
-// An Xvfb display of our own unless one is set; stopped at exit.
-class Display {
-public:
-    static void ensure()
-    {
-        static Display display;
-        (void)display;
-    }
-
-private:
-    Display()
-    {
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        if (std::getenv("DISPLAY") != nullptr)
-            return;
-        int channel[2];
-        if (::pipe(channel) != 0)
-            std::abort();
-        pid = ::fork();
-        if (pid == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            ::close(channel[0]);
-            const int quiet = ::open("/dev/null", O_WRONLY);
-            ::dup2(quiet, 1);
-            ::dup2(quiet, 2);
-            const std::string fd = std::to_string(channel[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(channel[1]);
-        std::string number;
-        char c = 0;
-        while (::read(channel[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close(channel[0]);
-        if (number.empty())
-            std::abort();
-        ::setenv("DISPLAY", (":" + number).c_str(), 1);
-    }
-    ~Display()
-    {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-    pid_t pid = 0;
-};
 
 void BM_EventPumpEmptyQueue(benchmark::State& state)
 {
-    Display::ensure();
+    benchsupport::Display::ensure();
     zel::Window window(1024, 768, 32, false);
     zel::Platform* platform = zel::Platform::get();
     platform->handleEvents(false);
@@ -88,7 +40,7 @@ BENCHMARK(BM_EventPumpEmptyQueue);
 
 void BM_WindowClearAndSwap(benchmark::State& state)
 {
-    Display::ensure();
+    benchsupport::Display::ensure();
     zel::Window window(1024, 768, 32, false);
     if (!window.hasVideoMode()) {
         state.SkipWithError("no video mode");
@@ -108,7 +60,7 @@ BENCHMARK(BM_WindowClearAndSwap)->UseRealTime();
 // The same frame written straight against SDL, with the same attributes.
 void BM_BareSdlClearAndSwap(benchmark::State& state)
 {
-    Display::ensure();
+    benchsupport::Display::ensure();
     SDL_Init(SDL_INIT_EVERYTHING);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
@@ -167,7 +119,7 @@ std::string wavFile(const std::string& path, int frames)
 // One 4096-frame buffer holds 92.9 ms of sound; the mixer must take far less.
 void BM_Mix16SoundsInto4096Frames(benchmark::State& state)
 {
-    Display::ensure();
+    benchsupport::Display::ensure();
     zel::Platform::get();
     const std::string path = wavFile("/tmp/zel_mix_bench.wav", 3 * 44100);
     std::vector<std::unique_ptr<zel::Sound>> sounds;
