@@ -107,13 +107,18 @@ bool indexValid(std::int64_t index, std::size_t count)
     return index == -1 || (index >= 0 && static_cast<std::uint64_t>(index) < count);
 }
 
+// The same test as indexValid over a whole array, branch-free so that it
+// vectorises: a large save holds close to a hundred thousand of these. In 32
+// bits -1 + 1 wraps to 0 and every other negative index lands at 2^31 or above,
+// beyond any count a save can hold.
 template <std::size_t N>
 bool indicesValid(const std::int32_t (&indices)[N], std::size_t count)
 {
+    const std::uint32_t limit = count < 0x80000000u ? static_cast<std::uint32_t>(count) : 0x7FFFFFFFu;
+    std::uint32_t bad = 0;
     for (std::int32_t index : indices)
-        if (!indexValid(index, count))
-            return false;
-    return true;
+        bad |= static_cast<std::uint32_t>(static_cast<std::uint32_t>(index) + 1u > limit);
+    return bad == 0;
 }
 
 // Everything loaded from a save before it may replace the career.
