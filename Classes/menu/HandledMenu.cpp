@@ -1,6 +1,8 @@
 #include "menu/HandledMenu.h"
 
+#include "menu/MenuEventHandler.h"
 #include "platform/File.h"
+#include "widgets/Widget.h"
 #include "platform/Preferences.h"
 
 namespace zel {
@@ -37,6 +39,102 @@ void HandledMenu::runGuarded(const char* block, bool& enabled)
 {
     if (enabled)
         enabled = configFile.runEvent(block, this);
+}
+
+void HandledMenu::runUnguarded(const String& block)
+{
+    configFile.runEvent(block, this);
+}
+
+// "reset" is the one block that runs before the base: it sees the widgets
+// before they are reset. Everywhere else: base, block, extensions.
+void HandledMenu::reset()
+{
+    runGuarded("reset", resetEnabled);
+    StandardMenu::reset();
+    MenuEventHandler::reset(this);
+}
+
+void HandledMenu::onFirstEnter()
+{
+    runUnguarded("preload");
+    StandardMenu::onFirstEnter();
+    runGuarded("onfirstenter", onFirstEnterEnabled);
+    MenuEventHandler::onFirstEnter(this);
+}
+
+void HandledMenu::onEnter()
+{
+    runUnguarded("preload");
+    StandardMenu::onEnter();
+    runGuarded("onenter", onEnterEnabled);
+    MenuEventHandler::onEnter(this);
+}
+
+void HandledMenu::onEntered()
+{
+    StandardMenu::onEntered();
+    runGuarded("onentered", onEnteredEnabled);
+    MenuEventHandler::onEntered(this);
+}
+
+void HandledMenu::onLeaving()
+{
+    StandardMenu::onLeaving();
+    runGuarded("onleaving", onLeavingEnabled);
+    MenuEventHandler::onLeaving(this);
+}
+
+void HandledMenu::onLeave()
+{
+    StandardMenu::onLeave();
+    runGuarded("onleave", onLeaveEnabled);
+    MenuEventHandler::onLeave(this);
+}
+
+void HandledMenu::onPause()
+{
+    StandardMenu::onPause();
+    runGuarded("onpause", onPauseEnabled);
+    MenuEventHandler::onPause(this);
+}
+
+void HandledMenu::onContinue()
+{
+    StandardMenu::onContinue();
+    runGuarded("oncontinue", onContinueEnabled);
+    MenuEventHandler::onContinue(this);
+}
+
+// The widget applies its transition only after this returns, so blocks and
+// extensions may still change where this very hit leads.
+void HandledMenu::onEvent(Widget* widget, int kind)
+{
+    runUnguarded(String("onhit ") + widget->getName());
+    StandardMenu::onEvent(widget, kind);
+    runGuarded("onevent", onEventEnabled);
+    MenuEventHandler::onEvent(widget, kind, this);
+}
+
+void HandledMenu::update()
+{
+    updateWidgets();
+    MenuEventHandler::update(this);
+}
+
+// Extensions draw over the background and under everything else.
+void HandledMenu::render()
+{
+    renderBackground();
+    MenuEventHandler::render(this);
+    drawWidgets();
+    renderTextAreas();
+    renderForeground();
+}
+
+bool HandledMenu::query()
+{
+    return MenuEventHandler::query(this);
 }
 
 bool HandledMenu::loadMenuList(const String& path)

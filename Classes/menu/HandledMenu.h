@@ -22,6 +22,20 @@ public:
     HandledMenu(const String& name, bool alpha);
     ~HandledMenu() override;
 
+    void update() override;
+    void render() override;
+    void reset() override;
+    void onFirstEnter() override;
+    void onEnter() override;
+    void onEntered() override;
+    void onLeaving() override;
+    void onLeave() override;
+    void onPause() override;
+    void onContinue() override;
+    void onEvent(Widget* widget, int kind) override;
+    // True unless an extension of this menu answers false; every one is asked.
+    bool query() override;
+
     virtual void setLocalFlag(String name, bool value);
     virtual bool getLocalFlag(String name);
     virtual void storeLocalFlag(String name);
@@ -51,6 +65,8 @@ protected:
     // Runs the block while its switch is on; a block found missing or empty
     // switches itself off for the life of the menu.
     void runGuarded(const char* block, bool& enabled);
+    // "preload" and "onhit" blocks: looked up at every call.
+    void runUnguarded(const String& block);
 
     MenuConfigFile configFile;
     bool initEnabled = true;
