@@ -1,0 +1,22 @@
+#pragma once
+
+#include "menu/HandledMenuExtension.h"
+
+class MissionGenerator;
+
+// Writes the next mission of the player's squadron into the simulator on every
+// entry and shows its flight. Owns the program's one mission generator.
+class MenuGameStartMission : public zel::HandledMenuExtension {
+public:
+    MenuGameStartMission();
+    ~MenuGameStartMission() override;
+
+    void onEnter() override;
+    void onEvent(zel::Widget* widget, int kind) override;
+
+    MenuGameStartMission(const MenuGameStartMission&) = delete;
+    MenuGameStartMission& operator=(const MenuGameStartMission&) = delete;
+
+private:
+    MissionGenerator* generator = nullptr;
+};

@@ -1,0 +1,12 @@
+#include "screens/MenuGameViewSquadron.h"
+
+MenuGameViewSquadron::MenuGameViewSquadron()
+    : zel::HandledMenuExtension("MenuGameViewSquadron")
+{
+}
+
+MenuGameViewSquadron::~MenuGameViewSquadron() = default;
+
+void MenuGameViewSquadron::onEnter() {}
+
+void MenuGameViewSquadron::onEvent(zel::Widget*, int) {}
