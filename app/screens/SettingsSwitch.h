@@ -1,0 +1,28 @@
+#pragma once
+
+#include "foundation/String.h"
+
+namespace zel {
+class HandledMenuExtension;
+class Widget;
+}
+
+// An on/off switch of the settings screens: a preference holding a decimal
+// integer, "1" (on) when nothing is stored, off only when it reads as 0. The
+// map placement and the mission generator read the same keys the same way.
+class SettingsSwitch {
+public:
+    static bool isOn(const zel::String& key);
+    // label + "On" or "Off".
+    static zel::String describe(const zel::String& label, const zel::String& key);
+    // Stores 1 minus the stored value.
+    static void toggle(const zel::String& key);
+
+    // The aircraft buttons "item1" to "item12" for table entries first to
+    // first + 11. Both do nothing, with an error logged under the screen's
+    // menu name, when the aircraft tables do not reach that far.
+    static void showAircraft(zel::HandledMenuExtension& screen, int first);
+    static void toggleAircraft(zel::HandledMenuExtension& screen, zel::Widget* widget, int first);
+
+    static constexpr int aircraftButtons = 12;
+};
