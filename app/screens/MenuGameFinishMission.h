@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "foundation/String.h"
+#include "menu/HandledMenuExtension.h"
+#include "platform/Timer.h"
+
+class CombatReport;
+
+// Books the flown mission: watches the simulator's log folder while the player
+// flies and, once a new log records the end of the flight, has it read and
+// booked into the career and names the combat report as the next menu.
+class MenuGameFinishMission : public zel::HandledMenuExtension {
+public:
+    MenuGameFinishMission();
+    ~MenuGameFinishMission() override;
+
+    void update() override;
+    void onEnter() override;
+    void onEvent(zel::Widget* widget, int kind) override;
+
+    // Whether the folder may be scanned now: the window active, with input and
+    // mouse focus. Xvfb without a window manager never grants focus, so tests
+    // install their own gate; nullptr restores the window's.
+    using WindowGate = bool (*)();
+    static void setWindowGate(WindowGate gate);
+
+    static constexpr float pollPeriod = 8.0f;
+
+private:
+    void showDate();
+    void scan();
+    void loadAndBook(const zel::String& path);
+
+    zel::Timer pollTimer;
+    std::vector<zel::String> newLogFiles;
+    CombatReport* combatReport = nullptr;
+};
