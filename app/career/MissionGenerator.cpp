@@ -321,6 +321,8 @@ zel::String MissionGenerator::seasonPrefix(int year, int month, int day)
 
 void MissionGenerator::chooseFlight(bool forPlayer)
 {
+    if (forPlayer)
+        ++playerFlightNumber;
     const Database* db = Database::instance;
     if (db == nullptr) {
         flights.clear();

@@ -56,6 +56,9 @@ public:
     zel::Random* random = nullptr;
     // The planes of the flight last chosen, the player's first when he flies.
     std::vector<FlightEntry> flights;
+    // Raised each time a flight for the player is chosen: a mission log maps to
+    // the flight last chosen, and no flight may be booked from two logs.
+    std::uint32_t playerFlightNumber = 0;
     zel::String season;
     std::int32_t channelMap = 0;
     float baseX = 0.0f;

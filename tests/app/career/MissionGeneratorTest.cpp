@@ -407,6 +407,20 @@ TEST_F(MissionGeneratorTest, WarFlightLeavesThePlayerOutAndFollowsTheSeed)
     }
 }
 
+TEST_F(MissionGeneratorTest, OnlyThePlayersFlightsAreNumbered)
+{
+    makeCareer();
+    reseed(7);
+    const std::uint32_t before = generator->playerFlightNumber;
+    generator->chooseFlight(true);
+    EXPECT_EQ(generator->playerFlightNumber, before + 1);
+    for (int mission = 0; mission < 3; ++mission)
+        generator->chooseFlight(false);
+    EXPECT_EQ(generator->playerFlightNumber, before + 1) << "the war's flights are not the player's";
+    generator->chooseFlight(true);
+    EXPECT_EQ(generator->playerFlightNumber, before + 2);
+}
+
 TEST_F(MissionGeneratorTest, PlaneCountsPerYear)
 {
     makeCareer();
