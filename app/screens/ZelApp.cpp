@@ -1,0 +1,127 @@
+#include "screens/ZelApp.h"
+
+#include "career/Aircraft.h"
+#include "career/Configuration.h"
+#include "career/Database.h"
+#include "foundation/Log.h"
+#include "loop/State.h"
+#include "loop/ZelLoop.h"
+#include "menu/HandledMenu.h"
+#include "platform/Window.h"
+#include "render/ImageHandler.h"
+#include "screens/MenuGameMain.h"
+#include "screens/MenuGameStartMission.h"
+#include "screens/MenuGameViewSquadron.h"
+#include "screens/MenuMain.h"
+#include "screens/MenuNewCareer.h"
+#include "screens/ZelAppInfo.h"
+
+ZelApp::~ZelApp() = default;
+
+void ZelApp::initialize()
+{
+    zel::Log::setDefaultMaxLevel(7);
+    // Missing settings are normal: the simulator folder is then looked up elsewhere.
+    Configuration::load("vornsettings.ini");
+    zel::Log::setTagMaxLevel("Performance", 3);
+    // Lives until the process ends; it makes itself the current window.
+    new zel::Window(1024, 768, 32, false);
+    if (zel::Window* window = zel::Window::getCurrent()) {
+        window->setSimulatedResolution(true, 1024, 768, true);
+        window->setCaption(ZelAppInfo::getAppName());
+    }
+    zel::ImageHandler::setDefaultImageFlags(175);
+    zel::State::setFadeSpeed(3.0f);
+    zel::State::setScrollSpeed(5.0f);
+    Aircraft::initNameTable();
+    // Registers itself in Database::instance, which owns it from here on.
+    new Database();
+}
+
+void ZelApp::onLanguageLoaded()
+{
+}
+
+void ZelApp::startupHook(int number)
+{
+    switch (number) {
+    case 1:
+        startupHook1();
+        break;
+    case 2:
+        startupHook2();
+        break;
+    case 3:
+        startupHook3();
+        break;
+    case 4:
+        startupHook4();
+        break;
+    default:
+        break;
+    }
+}
+
+void ZelApp::startupHook1()
+{
+}
+
+void ZelApp::startupHook2()
+{
+}
+
+void ZelApp::startupHook3()
+{
+}
+
+void ZelApp::startupHook4()
+{
+}
+
+void ZelApp::loadMenus()
+{
+    // Without a list the screens are still made; each then logs its failed lookup.
+    zel::HandledMenu::loadMenuList("Menus/init.lst");
+    // Creation order is the order of dispatch to a menu's screens and of deletion.
+    zel::ZelLoop::registerMenuHandler(new MenuGameStartMission());
+    zel::ZelLoop::registerMenuHandler(new MenuMain());
+    zel::ZelLoop::registerMenuHandler(new MenuGameMain());
+    zel::ZelLoop::registerMenuHandler(new MenuGameViewSquadron());
+    zel::ZelLoop::registerMenuHandler(new MenuNewCareer());
+}
+
+void ZelApp::onActivate()
+{
+}
+
+void ZelApp::onPause()
+{
+}
+
+void ZelApp::onContinue()
+{
+}
+
+void ZelApp::onQuit()
+{
+}
+
+void ZelApp::shutdownHook()
+{
+}
+
+void ZelApp::deinitialize()
+{
+    delete Database::instance;
+}
+
+void ZelApp::unloadMenus()
+{
+    zel::HandledMenu::deleteAll();
+    zel::ZelLoop::releaseObjects();
+}
+
+zel::String ZelApp::getFirstState() const
+{
+    return ZelAppInfo::getFirstState();
+}

@@ -1,0 +1,210 @@
+#include "screens/ZelApp.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "StartUpFixture.h"
+#include "career/Aircraft.h"
+#include "career/Database.h"
+#include "loop/ZelLoop.h"
+#include "menu/HandledMenu.h"
+#include "menu/HandledMenuExtension.h"
+#include "platform/Window.h"
+
+namespace {
+
+using startuptest::countOf;
+
+std::vector<std::string> journal;
+
+// Ends the run once its menu is on screen; a bound keeps a broken start-up
+// from spinning, since Xvfb does not pace the frames.
+class QuitWhenEntered : public zel::HandledMenuExtension {
+public:
+    explicit QuitWhenEntered(const char* menu) : HandledMenuExtension(menu), menu(menu) {}
+    ~QuitWhenEntered() override
+    {
+        journal.push_back("extension deleted, menus left " + std::to_string(zel::HandledMenu::getCount()));
+    }
+    void onEntered() override
+    {
+        journal.push_back(menu + " entered");
+        zel::ZelLoop::quit();
+    }
+    void update() override
+    {
+        if (++frames > 3000)
+            zel::ZelLoop::quit();
+    }
+
+private:
+    std::string menu;
+    int frames = 0;
+};
+
+// The application as the loop calls it, every call noted before it runs.
+class TraceApp : public ZelApp {
+public:
+    ~TraceApp() override { journal.push_back("deleted"); }
+    void initialize() override
+    {
+        journal.push_back("initialize");
+        ZelApp::initialize();
+    }
+    void loadMenus() override
+    {
+        journal.push_back("loadMenus");
+        ZelApp::loadMenus();
+        zel::ZelLoop::registerMenuHandler(new QuitWhenEntered("MenuMain"));
+    }
+    void onActivate() override
+    {
+        journal.push_back("onActivate");
+        ZelApp::onActivate();
+    }
+    void onQuit() override
+    {
+        journal.push_back("onQuit");
+        ZelApp::onQuit();
+    }
+    void shutdownHook() override
+    {
+        journal.push_back("shutdownHook");
+        ZelApp::shutdownHook();
+    }
+    void deinitialize() override
+    {
+        const bool before = Database::instance != nullptr;
+        ZelApp::deinitialize();
+        journal.push_back(std::string("deinitialize, database ") + (before ? "there" : "missing") + " then " +
+                          (Database::instance ? "there" : "gone"));
+    }
+    void unloadMenus() override
+    {
+        journal.push_back("unloadMenus with " + std::to_string(zel::HandledMenu::getCount()) + " menus");
+        ZelApp::unloadMenus();
+    }
+};
+
+zel::LoopApplication* makeTraceApp()
+{
+    return new TraceApp();
+}
+
+zel::LoopApplication* makeApp()
+{
+    return new ZelApp();
+}
+
+class ZelAppTest : public startuptest::StartUpTest {
+protected:
+    void SetUp() override
+    {
+        StartUpTest::SetUp();
+        journal.clear();
+    }
+};
+
+TEST_F(ZelAppTest, ANormalExitQuitsTwiceThenDeletesTheCareerTheMenusAndLastTheScreens)
+{
+    write("Menus/init.lst", "MenuMain\nMenuGameMain\n");
+    write("Menus/MenuMain.ini", "# nothing on it\n");
+    write("Menus/MenuGameMain.ini", "# nothing on it\n");
+    zel::ZelLoop::setApplicationFactory(&makeTraceApp);
+
+    testing::internal::CaptureStderr();
+    const int code = zel::runMainLoop(0, 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(code, 0);
+    const std::vector<std::string> expected = {
+        "initialize",
+        "loadMenus",
+        "onActivate",
+        "MenuMain entered",
+        "onQuit",
+        "onQuit",
+        "shutdownHook",
+        "deinitialize, database there then gone",
+        "unloadMenus with 2 menus",
+        "extension deleted, menus left 0",
+        "deleted",
+    };
+    EXPECT_EQ(journal, expected) << said;
+    // Unsaved progress is lost at exit: nothing is written on the way out.
+    EXPECT_FALSE(exists("user/Vorn/Saves/savegame_v03.vorn"));
+}
+
+TEST_F(ZelAppTest, StartUpOpensTheLetterboxedWindowAndLogsEveryLevelButPerformance)
+{
+    write("vornsettings.ini", "rof.directory=/nowhere/rof\n");
+    ZelApp app;
+    app.initialize();
+
+    zel::Window* window = zel::Window::getCurrent();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->hasVideoMode());
+    EXPECT_EQ(window->getRealWidth(), 1024);
+    EXPECT_EQ(window->getRealHeight(), 768);
+    EXPECT_FALSE(window->isFullscreen());
+    EXPECT_EQ(window->getBitsPerPixel(), 32);
+
+    struct Case {
+        const char* tag;
+        int level;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"AnyTag", 7, true},      {"AnyTag", 8, false},     {"StatesMachine", 5, true},
+        {"Performance", 3, true}, {"Performance", 4, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zel::Log::isLogged(c.tag, c.level), c.logged) << c.tag << " " << c.level;
+
+    EXPECT_EQ(Configuration::get("rof.directory", ""), zel::String("/nowhere/rof"));
+    EXPECT_EQ(Aircraft::typeIds.size(), 24u);
+    ASSERT_NE(Database::instance, nullptr);
+    app.deinitialize();
+    EXPECT_EQ(Database::instance, nullptr);
+}
+
+TEST_F(ZelAppTest, DeinitializeWithoutACareerDoesNothing)
+{
+    ASSERT_EQ(Database::instance, nullptr);
+    ZelApp app;
+    app.deinitialize();
+    EXPECT_EQ(Database::instance, nullptr);
+}
+
+TEST_F(ZelAppTest, WithoutAMenuListEveryScreenIsMadeAndTheProgramEndsNormally)
+{
+    zel::ZelLoop::setApplicationFactory(&makeApp);
+
+    testing::internal::CaptureStderr();
+    const int code = zel::runMainLoop(0, 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(code, 0);
+    const char* screens[] = {
+        "MenuGameStartMission", "MenuMain", "MenuGameMain", "MenuGameViewSquadron", "MenuNewCareer",
+    };
+    std::size_t previous = 0;
+    for (const char* screen : screens) {
+        const std::string line = std::string("Requested state ") + screen + " is unknown";
+        EXPECT_EQ(countOf(said, line), 1) << line;
+        const std::size_t at = said.find(line);
+        EXPECT_TRUE(at != std::string::npos && at >= previous) << screen << " out of order";
+        previous = at == std::string::npos ? previous : at;
+    }
+    const std::size_t lookup = said.find("Requested state blackScreen is unknown");
+    const std::size_t noState = said.find("Unknown state and no default state set");
+    ASSERT_NE(lookup, std::string::npos) << said;
+    ASSERT_NE(noState, std::string::npos) << said;
+    EXPECT_GT(lookup, previous);
+    EXPECT_GT(noState, lookup);
+    EXPECT_EQ(zel::HandledMenu::getCount(), 0);
+}
+
+} // namespace
