@@ -1,0 +1,50 @@
+#include "Sheet.h"
+
+#include <utility>
+
+#include "PngWriter.h"
+
+namespace imagegen {
+
+Sheet::Sheet(std::string fileName, int width, int height, int channels, Colour ground, float groundAlpha)
+    : fileName(std::move(fileName)), channels(channels == 4 ? 4 : 3),
+      picture(width, height, ground, channels == 4 ? groundAlpha : 1.0f)
+{
+}
+
+void Sheet::addImage(const std::string& name, int x, int y, int width, int height)
+{
+    entries.push_back({name, x, y, width, height});
+}
+
+std::string Sheet::indexText() const
+{
+    std::string text = "# Made by tools/imagegen: regenerate rather than edit\n";
+    text += "dims=0 0 " + std::to_string(picture.getWidth()) + " " + std::to_string(picture.getHeight()) + "\n";
+    for (const Entry& entry : entries) {
+        text += "image=" + entry.name + "\n";
+        text += "dims=" + std::to_string(entry.x) + " " + std::to_string(entry.y) + " " +
+                std::to_string(entry.width) + " " + std::to_string(entry.height) + "\n";
+    }
+    return text;
+}
+
+std::vector<std::uint8_t> Sheet::pngBytes() const
+{
+    return PngWriter::encode(picture.getWidth(), picture.getHeight(), channels, picture.toBytes(channels));
+}
+
+bool Sheet::write(const std::string& folder, std::string& error) const
+{
+    const std::string base = folder.empty() || folder.back() == '/' ? folder + fileName : folder + "/" + fileName;
+    const std::vector<std::uint8_t> png = pngBytes();
+    if (png.empty()) {
+        error = base + ".png: cannot be encoded";
+        return false;
+    }
+    const std::string index = indexText();
+    return PngWriter::writeFile(base + ".png", png, error) &&
+           PngWriter::writeFile(base + ".idx", std::vector<std::uint8_t>(index.begin(), index.end()), error);
+}
+
+} // namespace imagegen

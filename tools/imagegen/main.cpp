@@ -1,0 +1,81 @@
+// imagegen --out FOLDER     draws the career menus' images into FOLDER
+// imagegen --check FOLDER   fails when FOLDER's images differ from a fresh drawing
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <stb/stb_image.h>
+
+#include "ImageSet.h"
+
+namespace {
+
+std::string readFile(const std::string& path, bool& ok)
+{
+    std::ifstream in(path, std::ios::binary);
+    ok = static_cast<bool>(in);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Compares decoded pixels rather than file bytes, so another zlib version that
+// packs the same picture differently still passes.
+bool matches(const imagegen::Sheet& sheet, const std::string& folder)
+{
+    const std::string base = folder + "/" + sheet.getFileName();
+    bool ok = false;
+    const std::string png = readFile(base + ".png", ok);
+    if (!ok) {
+        std::fprintf(stderr, "%s.png: missing\n", base.c_str());
+        return false;
+    }
+    int width = 0, height = 0, channels = 0;
+    unsigned char* pixels = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(png.data()),
+                                                  static_cast<int>(png.size()), &width, &height, &channels, 0);
+    if (!pixels) {
+        std::fprintf(stderr, "%s.png: cannot be decoded: %s\n", base.c_str(), stbi_failure_reason());
+        return false;
+    }
+    const imagegen::Picture& picture = sheet.getPicture();
+    const std::vector<std::uint8_t> expected = picture.toBytes(sheet.getChannels());
+    bool same = width == picture.getWidth() && height == picture.getHeight() && channels == sheet.getChannels() &&
+                std::memcmp(pixels, expected.data(), expected.size()) == 0;
+    stbi_image_free(pixels);
+    if (!same)
+        std::fprintf(stderr, "%s.png: differs from the generator's drawing; run the \"images\" target\n",
+                     base.c_str());
+    const std::string index = readFile(base + ".idx", ok);
+    if (!ok || index != sheet.indexText()) {
+        std::fprintf(stderr, "%s.idx: %s\n", base.c_str(),
+                     ok ? "differs from the generator's index; run the \"images\" target" : "missing");
+        same = false;
+    }
+    return same;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3 || (std::strcmp(argv[1], "--out") != 0 && std::strcmp(argv[1], "--check") != 0)) {
+        std::fprintf(stderr, "usage: imagegen --out FOLDER | --check FOLDER\n");
+        return 2;
+    }
+    const bool check = std::strcmp(argv[1], "--check") == 0;
+    const std::string folder = argv[2];
+    bool allGood = true;
+    for (const imagegen::Sheet& sheet : imagegen::ImageSet::build()) {
+        if (check) {
+            allGood = matches(sheet, folder) && allGood;
+            continue;
+        }
+        std::string error;
+        if (!sheet.write(folder, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            allGood = false;
+        }
+    }
+    return allGood ? 0 : 1;
+}
