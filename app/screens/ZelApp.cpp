@@ -9,8 +9,15 @@
 #include "menu/HandledMenu.h"
 #include "platform/Window.h"
 #include "render/ImageHandler.h"
+#include "screens/MenuConfigurationMaps.h"
+#include "screens/MenuConfigurationPlanes1.h"
+#include "screens/MenuConfigurationPlanes2.h"
+#include "screens/MenuGameCombatReport.h"
+#include "screens/MenuGameFinishMission.h"
+#include "screens/MenuGameInvite.h"
 #include "screens/MenuGameMain.h"
 #include "screens/MenuGameStartMission.h"
+#include "screens/MenuGameTopAces.h"
 #include "screens/MenuGameViewSquadron.h"
 #include "screens/MenuMain.h"
 #include "screens/MenuNewCareer.h"
@@ -84,10 +91,17 @@ void ZelApp::loadMenus()
     zel::HandledMenu::loadMenuList("Menus/init.lst");
     // Creation order is the order of dispatch to a menu's screens and of deletion.
     zel::ZelLoop::registerMenuHandler(new MenuGameStartMission());
+    zel::ZelLoop::registerMenuHandler(new MenuGameFinishMission());
     zel::ZelLoop::registerMenuHandler(new MenuMain());
     zel::ZelLoop::registerMenuHandler(new MenuGameMain());
     zel::ZelLoop::registerMenuHandler(new MenuGameViewSquadron());
+    zel::ZelLoop::registerMenuHandler(new MenuGameTopAces());
+    zel::ZelLoop::registerMenuHandler(new MenuGameCombatReport());
+    zel::ZelLoop::registerMenuHandler(new MenuConfigurationMaps());
+    zel::ZelLoop::registerMenuHandler(new MenuConfigurationPlanes1());
+    zel::ZelLoop::registerMenuHandler(new MenuConfigurationPlanes2());
     zel::ZelLoop::registerMenuHandler(new MenuNewCareer());
+    zel::ZelLoop::registerMenuHandler(new MenuGameInvite());
 }
 
 void ZelApp::onActivate()

@@ -19,6 +19,13 @@ using startuptest::countOf;
 
 std::vector<std::string> journal;
 
+// The title first, as the program's own list has it.
+const char* const careerMenus[] = {
+    "MenuMain",        "MenuGameStartMission",  "MenuGameFinishMission", "MenuGameMain",
+    "MenuGameViewSquadron", "MenuGameTopAces",  "MenuGameCombatReport",  "MenuConfigurationMaps",
+    "MenuConfigurationPlanes1", "MenuConfigurationPlanes2", "MenuNewCareer", "MenuGameInvite",
+};
+
 // Ends the run once its menu is on screen; a bound keeps a broken start-up
 // from spinning, since Xvfb does not pace the frames.
 class QuitWhenEntered : public zel::HandledMenuExtension {
@@ -109,9 +116,12 @@ protected:
 
 TEST_F(ZelAppTest, ANormalExitQuitsTwiceThenDeletesTheCareerTheMenusAndLastTheScreens)
 {
-    write("Menus/init.lst", "MenuMain\nMenuGameMain\n");
-    write("Menus/MenuMain.ini", "# nothing on it\n");
-    write("Menus/MenuGameMain.ini", "# nothing on it\n");
+    std::string list;
+    for (const char* menu : careerMenus) {
+        list += std::string(menu) + "\n";
+        write(std::string("Menus/") + menu + ".ini", "# nothing on it\n");
+    }
+    write("Menus/init.lst", list);
     zel::ZelLoop::setApplicationFactory(&makeTraceApp);
 
     testing::internal::CaptureStderr();
@@ -128,11 +138,12 @@ TEST_F(ZelAppTest, ANormalExitQuitsTwiceThenDeletesTheCareerTheMenusAndLastTheSc
         "onQuit",
         "shutdownHook",
         "deinitialize, database there then gone",
-        "unloadMenus with 2 menus",
+        "unloadMenus with 12 menus",
         "extension deleted, menus left 0",
         "deleted",
     };
     EXPECT_EQ(journal, expected) << said;
+    EXPECT_EQ(countOf(said, " is unknown"), 0) << "every screen finds its menu";
     // Unsaved progress is lost at exit: nothing is written on the way out.
     EXPECT_FALSE(exists("user/Vorn/Saves/savegame_v03.vorn"));
 }
@@ -188,7 +199,9 @@ TEST_F(ZelAppTest, WithoutAMenuListEveryScreenIsMadeAndTheProgramEndsNormally)
 
     EXPECT_EQ(code, 0);
     const char* screens[] = {
-        "MenuGameStartMission", "MenuMain", "MenuGameMain", "MenuGameViewSquadron", "MenuNewCareer",
+        "MenuGameStartMission",     "MenuGameFinishMission",    "MenuMain",      "MenuGameMain",
+        "MenuGameViewSquadron",     "MenuGameTopAces",          "MenuGameCombatReport", "MenuConfigurationMaps",
+        "MenuConfigurationPlanes1", "MenuConfigurationPlanes2", "MenuNewCareer", "MenuGameInvite",
     };
     std::size_t previous = 0;
     for (const char* screen : screens) {
