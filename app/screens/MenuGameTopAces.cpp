@@ -1,5 +1,28 @@
 #include "screens/MenuGameTopAces.h"
 
+#include <algorithm>
+#include <cstddef>
+
+#include "career/Database.h"
+#include "foundation/Log.h"
+#include "menu/HandledMenu.h"
+#include "widgets/Widget.h"
+
+namespace {
+
+// A career exists once a new one was made or a save was loaded: before that
+// (or with a player index that fits no pilot or squadron) there is nothing to
+// list, and the lists must not be indexed.
+bool hasCareer(const Database* db)
+{
+    if (db == nullptr || db->playerPilot < 0 || static_cast<std::size_t>(db->playerPilot) >= db->pilots.size())
+        return false;
+    const int squadron = db->pilots[static_cast<std::size_t>(db->playerPilot)].squadron;
+    return squadron >= 0 && static_cast<std::size_t>(squadron) < db->squadrons.size();
+}
+
+} // namespace
+
 MenuGameTopAces::MenuGameTopAces()
     : zel::HandledMenuExtension("MenuGameTopAces")
 {
@@ -7,6 +30,63 @@ MenuGameTopAces::MenuGameTopAces()
 
 MenuGameTopAces::~MenuGameTopAces() = default;
 
-void MenuGameTopAces::onEnter() {}
+void MenuGameTopAces::onEnter()
+{
+    topAces.clear();
+    const Database* db = Database::instance;
+    if (!hasCareer(db)) {
+        zel::Log::log("MenuGameTopAces", "No career to list aces of: back to the title menu", 2);
+        if (zel::HandledMenu* menu = getHandledMenu())
+            menu->setNextState("MenuMain");
+        return;
+    }
+
+    const int pilotCount = static_cast<int>(db->pilots.size());
+    for (int pass = 0; pass < lineCount; ++pass) {
+        int best = -1;
+        for (int i = 0; i < pilotCount; ++i) {
+            if (std::find(topAces.begin(), topAces.end(), i) != topAces.end())
+                continue;
+            const PilotRecord& pilot = db->pilots[static_cast<std::size_t>(i)];
+            if (best >= 0) {
+                const PilotRecord& leader = db->pilots[static_cast<std::size_t>(best)];
+                if (pilot.kills < leader.kills || (pilot.kills == leader.kills && pilot.missions <= leader.missions))
+                    continue;
+            }
+            best = i;
+        }
+        if (best >= 0)
+            topAces.push_back(best);
+    }
+
+    for (int n = 1; n <= lineCount; ++n) {
+        zel::HandledMenu* menu = getHandledMenu();
+        zel::Widget* line = menu != nullptr ? menu->getWidget(zel::String("pilot") + n) : nullptr;
+        if (line == nullptr)
+            continue;
+        // Lines past the last pilot are emptied too, so no earlier career's
+        // aces stay on screen.
+        if (static_cast<std::size_t>(n) > topAces.size()) {
+            line->setText("");
+            continue;
+        }
+        const int index = topAces[static_cast<std::size_t>(n - 1)];
+        const PilotRecord& pilot = db->pilots[static_cast<std::size_t>(index)];
+        if (pilot.kills > 4) {
+            zel::String text = zel::String(pilot.name);
+            if (index == db->playerPilot)
+                text += " (you!)";
+            text += ": ";
+            text += pilot.kills;
+            if (pilot.alive == 0)
+                text += " RIP";
+            line->setText(text.replaceUmlauts().toUpperCase());
+        } else if (n == 1) {
+            line->setText("(NO PILOTS WITH MORE THAN 5 SHOTDOWNS)");
+        } else {
+            line->setText("");
+        }
+    }
+}
 
 void MenuGameTopAces::onEvent(zel::Widget*, int) {}
