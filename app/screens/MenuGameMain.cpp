@@ -1,5 +1,42 @@
 #include "screens/MenuGameMain.h"
 
+#include "career/Calendar.h"
+#include "career/Database.h"
+#include "career/SquadronSimulator.h"
+#include "menu/HandledMenu.h"
+#include "platform/Preferences.h"
+#include "screens/PlayerCareer.h"
+#include "widgets/Widget.h"
+
+namespace {
+
+const char* const saveGameName = "Saves/savegame_v03.vorn";
+// 10 November 1918: later dates are after the armistice.
+const int lastDayOfWar = 19181110;
+
+// A missing key counts as on; a text without a leading number as off.
+bool mapSwitchedOn(const char* key)
+{
+    return zel::Preferences::get(zel::String(key), zel::String("1")).toInt() != 0;
+}
+
+bool needsNewBase(int channelMap)
+{
+    if (channelMap == 0)
+        return !mapSwitchedOn("mapWestern") && mapSwitchedOn("mapChannel");
+    if (channelMap == 1)
+        return !mapSwitchedOn("mapChannel");
+    return false;
+}
+
+void setText(zel::HandledMenuExtension& screen, const char* name, const zel::String& text)
+{
+    if (zel::Widget* widget = screen.getWidget(zel::String(name)))
+        widget->setText(text);
+}
+
+} // namespace
+
 MenuGameMain::MenuGameMain()
     : zel::HandledMenuExtension("MenuGameMain")
 {
@@ -7,7 +44,58 @@ MenuGameMain::MenuGameMain()
 
 MenuGameMain::~MenuGameMain() = default;
 
-void MenuGameMain::onEnter() {}
+void MenuGameMain::onEnter()
+{
+    if (!PlayerCareer::require(*this))
+        return;
+    const SquadronRecord& squadron = *PlayerCareer::squadron();
+    if (needsNewBase(squadron.channelMap))
+        SquadronSimulator::assignBase(PlayerCareer::pilot()->squadron, squadron.country <= 199, true);
+    // The texts, the new town included, are in place while the menu fades in.
+    onEntered();
+}
 
-void MenuGameMain::onEvent(zel::Widget*, int) {}
-void MenuGameMain::onEntered() {}
+void MenuGameMain::onEntered()
+{
+    if (!PlayerCareer::require(*this))
+        return;
+    const Database& db = *Database::instance;
+    const Calendar date(db.year, db.month, db.day);
+    setText(*this, "date",
+            zel::String(date.getDay()) + "-" + Calendar::monthName(date.getMonth()) + "-" + date.getYear());
+
+    if (zel::Widget* next = getWidget(zel::String("menuButton1"))) {
+        const bool warIsOver = date.toNumber() > lastDayOfWar;
+        next->setEnabled(!warIsOver);
+        next->setText(zel::String(warIsOver ? "The War is over!" : "Next Mission"));
+    }
+
+    const SquadronRecord& squadron = *PlayerCareer::squadron();
+    setText(*this, "airport", zel::String("Current base: Near ") + PlayerCareer::text(squadron.baseTown));
+
+    // Cleared rather than left alone: the menu must not show another squadron's name.
+    const int id = SquadronSimulator::getSquadronId(squadron.historicalSquadron);
+    setText(*this, "squadron",
+            SquadronSimulator::hasProperName(id) ? SquadronSimulator::makeSquadronName(id) : zel::String(""));
+}
+
+void MenuGameMain::onEvent(zel::Widget* widget, int)
+{
+    if (widget == nullptr)
+        return;
+    const zel::String name = widget->getName();
+    const bool save = name == "menuButton4" || name == "menuBack";
+    if (name != "menuButton1" && !save)
+        return;
+    // Without a career a save would replace the player's saved one with nothing.
+    if (!PlayerCareer::require(*this))
+        return;
+    if (save) {
+        Database::instance->storeFile(zel::String(saveGameName));
+        return;
+    }
+    if (zel::HandledMenu* menu = getHandledMenu())
+        menu->setNextState(zel::String(SquadronSimulator::checkInvitation() ? "MenuGameInvite" : "MenuGameStartMission"));
+    else
+        SquadronSimulator::checkInvitation();
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+#include "foundation/String.h"
+
+struct PilotRecord;
+struct SquadronRecord;
+
+namespace zel {
+class HandledMenuExtension;
+}
+
+// The player's pilot and squadron in the career held in memory. Before any
+// career, or when the database holds indices that lead nowhere, there is none:
+// the screens that show the career must then index nothing.
+class PlayerCareer {
+public:
+    // Null when there is no career.
+    static PilotRecord* pilot();
+    static SquadronRecord* squadron();
+
+    // True when there is a career; otherwise logs under the screen's menu name
+    // and sends the player back to the title.
+    static bool require(zel::HandledMenuExtension& screen);
+
+    // A name field of a record: a save from disk need not end it with a zero.
+    template <std::size_t N>
+    static zel::String text(const char (&field)[N])
+    {
+        return zel::String(std::string(field, strnlen(field, N)));
+    }
+};

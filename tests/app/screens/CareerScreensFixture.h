@@ -1,0 +1,258 @@
+#pragma once
+
+// Shared by the tests of the hub, mission start, title, new career and roster
+// screens: a working folder with fixture menu scripts, a user data folder, a
+// fake simulator install and a hand-built career.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "career/Configuration.h"
+#include "career/Database.h"
+#include "foundation/Log.h"
+#include "menu/HandledMenu.h"
+#include "platform/Preferences.h"
+#include "widgets/Widget.h"
+
+namespace careerscreens {
+
+// The text a widget holds; Widget keeps it to itself.
+struct WidgetText : zel::Widget {
+    static std::string of(const zel::Widget* widget)
+    {
+        if (widget == nullptr)
+            return "(no widget)";
+        return (widget->*(&WidgetText::text)).getText();
+    }
+};
+
+template <std::size_t N>
+inline void setField(char (&field)[N], const std::string& text)
+{
+    std::memset(field, 0, N);
+    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
+}
+
+inline std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class CareerScreensFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/vorn-screens-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        char* current = getcwd(nullptr, 0);
+        ASSERT_NE(current, nullptr);
+        previous = current;
+        std::free(current);
+        ASSERT_EQ(chdir(folder.c_str()), 0);
+
+        // No Wine prefix: the simulator is found only where a test puts it.
+        const char* winePrefix = std::getenv("WINEPREFIX");
+        hadWinePrefix = winePrefix != nullptr;
+        if (hadWinePrefix)
+            previousWinePrefix = winePrefix;
+        setenv("WINEPREFIX", (folder + "/no-wine").c_str(), 1);
+
+        const char* appData = std::getenv("APPDATA");
+        hadAppData = appData != nullptr;
+        if (hadAppData)
+            previousAppData = appData;
+        setenv("APPDATA", (folder + "/appdata").c_str(), 1);
+
+        rof = folder + "/RoF";
+        std::filesystem::create_directories(rof + "/bin_game/release");
+        std::filesystem::create_directories(rof + "/data/Missions");
+        write("RoF/bin_game/release/ROF.exe", "");
+        write("RoF/data/startup.cfg", "mission_text_log = 1\r\n");
+        useSimulator(true);
+
+        // Nothing the tests set reaches a prefs.dat.
+        wasSuspended = zel::Preferences::isSaveSuspended();
+        zel::Preferences::setSaveSuspended(true);
+        setPreference("mapWestern", "1");
+        setPreference("mapChannel", "1");
+
+        db = std::make_unique<Database>();
+    }
+
+    void TearDown() override
+    {
+        menus.clear();
+        db.reset();
+        Configuration::reset();
+        zel::Preferences::setSaveSuspended(wasSuspended);
+        EXPECT_EQ(chdir(previous.c_str()), 0);
+        if (hadAppData)
+            setenv("APPDATA", previousAppData.c_str(), 1);
+        else
+            unsetenv("APPDATA");
+        if (hadWinePrefix)
+            setenv("WINEPREFIX", previousWinePrefix.c_str(), 1);
+        else
+            unsetenv("WINEPREFIX");
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    // With false no simulator folder is found: no setting, an empty Wine
+    // prefix and nothing in the candidate folders.
+    void useSimulator(bool found)
+    {
+        Configuration::reset();
+        write("vornsettings.ini", found ? "rof.directory = " + rof + "\n" : std::string("# nothing\n"));
+        Configuration::load((folder + "/vornsettings.ini").c_str());
+    }
+
+    std::string saveGamePath() const { return folder + "/appdata/Vorn/Saves/savegame_v03.vorn"; }
+
+    static void setPreference(const char* key, const char* value)
+    {
+        zel::Preferences::set(zel::String(key), zel::String(value));
+    }
+
+    void write(const std::string& relative, const std::string& bytes) const
+    {
+        const std::filesystem::path path = std::filesystem::path(folder) / relative;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    }
+
+    // A script-driven menu of that name with one widget per name, each
+    // carrying the script text "script <name>". Layouts live in a process-wide
+    // registry, so every menu gets a layout of its own.
+    zel::HandledMenu* makeMenu(const std::string& name, const std::vector<std::string>& widgets)
+    {
+        static int layouts = 0;
+        const std::string layout = name + "Layout" + std::to_string(++layouts);
+        std::string script = ".init:\nlayout.definelayout " + layout + "\n";
+        for (const std::string& widget : widgets)
+            script += "layout.definewidget " + widget + "\nlayout.definewidgettext script_" + widget + "\n";
+        script += "setlayout " + layout + "\n";
+        for (const std::string& widget : widgets)
+            script += "addwidget " + widget + "\n";
+        write("Menus/" + name + ".ini", script);
+        menus.push_back(std::make_unique<zel::HandledMenu>(zel::String(name.c_str()), true));
+        return menus.back().get();
+    }
+
+    // The state calls of an entry, as the state machine makes them.
+    static void enter(zel::HandledMenu* menu)
+    {
+        menu->onEnter();
+        menu->reset();
+        menu->onEntered();
+    }
+
+    static std::string text(zel::HandledMenu* menu, const std::string& widget)
+    {
+        return WidgetText::of(menu->getWidget(zel::String(widget.c_str())));
+    }
+
+    static void hit(zel::HandledMenu* menu, const std::string& widget)
+    {
+        zel::Widget* target = menu->getWidget(zel::String(widget.c_str()));
+        ASSERT_NE(target, nullptr) << widget;
+        menu->onEvent(target, 1);
+    }
+
+    static std::string next(zel::HandledMenu* menu) { return menu->getNextStateName().getText(); }
+
+    // ---- a hand-built career --------------------------------------------
+
+    int addHistoricalSquadron(const std::string& id)
+    {
+        HistoricalSquadronRecord record{};
+        setField(record.name, id);
+        setField(record.idText, id);
+        for (std::int32_t& slot : record.eventLines)
+            slot = -1;
+        db->historicalSquadrons.push_back(record);
+        return static_cast<int>(db->historicalSquadrons.size()) - 1;
+    }
+
+    int addSquadron(int country, const std::string& town, int historical = -1, int channelMap = 0)
+    {
+        SquadronRecord squadron{};
+        setField(squadron.idText, std::to_string(country));
+        setField(squadron.baseTown, town);
+        squadron.country = static_cast<std::uint16_t>(country);
+        squadron.historicalSquadron = static_cast<std::int16_t>(historical);
+        squadron.channelMap = static_cast<std::uint8_t>(channelMap);
+        squadron.active = 1;
+        squadron.baseX = 100000.0f;
+        squadron.baseY = 50.0f;
+        squadron.baseZ = 60000.0f;
+        for (std::int32_t& slot : squadron.roster)
+            slot = -1;
+        db->squadrons.push_back(squadron);
+        return static_cast<int>(db->squadrons.size()) - 1;
+    }
+
+    int addPilot(int squadron, const std::string& name, int kills = 0, bool alive = true, int missions = 0,
+                 int skill = 3)
+    {
+        SquadronRecord& record = db->squadrons[static_cast<std::size_t>(squadron)];
+        PilotRecord pilot{};
+        setField(pilot.name, name);
+        pilot.squadron = squadron;
+        pilot.alive = alive ? 1 : 0;
+        pilot.country = record.country;
+        pilot.skill = static_cast<std::uint8_t>(skill);
+        pilot.kills = static_cast<std::uint16_t>(kills);
+        pilot.missions = static_cast<std::uint16_t>(missions);
+        pilot.historicalPilot = -1;
+        const int index = static_cast<int>(db->pilots.size());
+        record.roster[record.rosterCount++] = index;
+        db->pilots.push_back(pilot);
+        return index;
+    }
+
+    void setDate(int year, int month, int day)
+    {
+        db->year = year;
+        db->month = month;
+        db->day = day;
+    }
+
+    // Standard error while the body runs, with the tag's lines up to the level.
+    template <typename Body>
+    static std::string captured(const char* tag, int level, Body body)
+    {
+        zel::Log::setTagMaxLevel(tag, level);
+        testing::internal::CaptureStderr();
+        body();
+        const std::string out = testing::internal::GetCapturedStderr();
+        zel::Log::setTagMaxLevel(tag, 3);
+        return out;
+    }
+
+    std::string folder;
+    std::string previous;
+    std::string rof;
+    std::string previousAppData;
+    bool hadAppData = false;
+    std::string previousWinePrefix;
+    bool hadWinePrefix = false;
+    bool wasSuspended = false;
+    std::unique_ptr<Database> db;
+    std::vector<std::unique_ptr<zel::HandledMenu>> menus;
+};
+
+} // namespace careerscreens

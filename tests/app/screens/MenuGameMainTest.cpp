@@ -1,0 +1,226 @@
+#include "screens/MenuGameMain.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "CareerScreensFixture.h"
+#include "career/Database.h"
+
+namespace {
+
+using careerscreens::CareerScreensFixture;
+using careerscreens::readFile;
+
+class MenuGameMainTest : public CareerScreensFixture {
+protected:
+    void SetUp() override
+    {
+        CareerScreensFixture::SetUp();
+        menu = makeMenu("MenuGameMain", {"date", "menuButton1", "menuButton2", "menuButton4", "menuBack", "airport",
+                                         "squadron"});
+        squadron = addSquadron(501, "Roulers", addHistoricalSquadron("501011"));
+        addSquadron(102, "Bailleul");
+        db->playerPilot = addPilot(squadron, "Kurt Wolff", 3);
+        addPilot(squadron, "Karl Allmenr\xF6" "der", 9);
+        setDate(1916, 3, 5);
+        db->nextInvitationYear = 1916;
+        db->nextInvitationMonth = 6;
+        db->invitingSquadron = -2;
+    }
+
+    zel::HandledMenu* menu = nullptr;
+    int squadron = -1;
+};
+
+TEST_F(MenuGameMainTest, EntryWritesDateButtonBaseAndSquadron)
+{
+    MenuGameMain screen;
+    enter(menu);
+    EXPECT_EQ(text(menu, "date"), "5-March-1916");
+    EXPECT_EQ(text(menu, "menuButton1"), "Next Mission");
+    EXPECT_TRUE(menu->getWidget("menuButton1")->isEnabled());
+    EXPECT_EQ(text(menu, "airport"), "Current base: Near Roulers");
+    EXPECT_EQ(text(menu, "squadron"), "Jasta 11");
+    EXPECT_EQ(text(menu, "menuButton2"), "script_menuButton2");
+    EXPECT_EQ(next(menu), "");
+}
+
+TEST_F(MenuGameMainTest, ButtonClosesAfterTheTenthOfNovember1918)
+{
+    struct Case {
+        int year, month, day;
+        const char* caption;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {1918, 11, 10, "Next Mission", true},
+        {1918, 11, 11, "The War is over!", false},
+        {1919, 1, 2, "The War is over!", false},
+        {1918, 10, 31, "Next Mission", true},
+    };
+    MenuGameMain screen;
+    for (const Case& c : cases) {
+        setDate(c.year, c.month, c.day);
+        enter(menu);
+        EXPECT_EQ(text(menu, "menuButton1"), c.caption) << c.year << "-" << c.month << "-" << c.day;
+        EXPECT_EQ(menu->getWidget("menuButton1")->isEnabled(), c.enabled) << c.day;
+        menu->onLeave();
+    }
+}
+
+// The menu builds its widgets afresh at every entry with the script's text,
+// so a squadron without a proper name must clear it, not leave the script's.
+TEST_F(MenuGameMainTest, SquadronWithoutProperNameClearsTheName)
+{
+    db->pilots[static_cast<std::size_t>(db->playerPilot)].squadron = 1;
+    MenuGameMain screen;
+    enter(menu);
+    EXPECT_EQ(text(menu, "squadron"), "");
+    EXPECT_EQ(text(menu, "airport"), "Current base: Near Bailleul");
+}
+
+TEST_F(MenuGameMainTest, SwitchedOffMapMovesThePlayersSquadron)
+{
+    struct Case {
+        int map;
+        const char* western;
+        const char* channel;
+        int mapAfter;  // -1: no new base
+    };
+    const Case cases[] = {
+        {0, "0", "1", 1},    {0, "0", "0", -1},  {0, "1", "0", -1}, {0, "off", "01", 1},
+        {1, "1", "0", 0},    {1, "0", "0", 0},   {1, "0", "1", -1}, {1, "1", "off", 0},
+        {2, "0", "0", -1},   {7, "1", "0", -1},
+    };
+    MenuGameMain screen;
+    for (const Case& c : cases) {
+        SquadronRecord& record = db->squadrons[static_cast<std::size_t>(squadron)];
+        careerscreens::setField(record.baseTown, "Nowhere");
+        record.channelMap = static_cast<std::uint8_t>(c.map);
+        setPreference("mapWestern", c.western);
+        setPreference("mapChannel", c.channel);
+        db->random = zel::Random(3);
+
+        enter(menu);
+        const std::string town = record.baseTown;
+        if (c.mapAfter < 0) {
+            EXPECT_EQ(record.channelMap, c.map) << c.map << c.western << c.channel;
+            EXPECT_EQ(town, "Nowhere");
+        } else {
+            EXPECT_EQ(record.channelMap, c.mapAfter) << c.map << c.western << c.channel;
+            EXPECT_NE(town, "Nowhere");
+        }
+        // The town is shown at once, in the same entry.
+        EXPECT_EQ(text(menu, "airport"), "Current base: Near " + town);
+        menu->onLeave();
+    }
+}
+
+TEST_F(MenuGameMainTest, NextMissionNamesInvitationOrMissionStart)
+{
+    struct Case {
+        int month;
+        int inviting;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {5, 1, "MenuGameStartMission"},  // before the invitation month
+        {6, 1, "MenuGameInvite"},
+        {7, 1, "MenuGameInvite"},
+    };
+    MenuGameMain screen;
+    for (const Case& c : cases) {
+        setDate(1916, c.month, 2);
+        db->invitingSquadron = c.inviting;
+        enter(menu);
+        menu->setNextState(zel::String("Elsewhere"));
+        testing::internal::CaptureStderr();
+        hit(menu, "menuButton1");
+        const std::string out = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(next(menu), c.expected) << c.month;
+        EXPECT_NE(out.find("NEXT INVITATION: 1916/6\n"), std::string::npos) << out;
+        menu->onLeave();
+    }
+}
+
+TEST_F(MenuGameMainTest, SaveButtonsWriteTheCareer)
+{
+    MenuGameMain screen;
+    enter(menu);
+    for (const char* button : {"menuButton4", "menuBack"}) {
+        std::filesystem::remove(saveGamePath());
+        setDate(1917, 2, 14);
+        hit(menu, button);
+        {
+            Database loaded;
+            ASSERT_TRUE(loaded.loadFile("Saves/savegame_v03.vorn")) << button;
+            EXPECT_EQ(loaded.month, 2);
+            ASSERT_EQ(loaded.pilots.size(), 2u);
+            EXPECT_EQ(std::string(loaded.pilots[1].name), "Karl Allmenr\xF6" "der");
+        }
+        Database::instance = db.get();
+        EXPECT_EQ(next(menu), "") << button;
+    }
+    // The kind of event does not matter, only the name.
+    std::filesystem::remove(saveGamePath());
+    menu->onEvent(menu->getWidget("menuBack"), 2);
+    EXPECT_TRUE(std::filesystem::exists(saveGamePath()));
+
+    std::filesystem::remove(saveGamePath());
+    hit(menu, "menuButton2");
+    EXPECT_FALSE(std::filesystem::exists(saveGamePath()));
+}
+
+TEST_F(MenuGameMainTest, FailedSaveIsLoggedAndKeepsTheOldSave)
+{
+    MenuGameMain screen;
+    enter(menu);
+    hit(menu, "menuButton4");
+    const std::string old = readFile(saveGamePath());
+    ASSERT_FALSE(old.empty());
+    // The save is written beside its target first; a folder in that place stops it.
+    std::filesystem::create_directories(saveGamePath() + ".tmp");
+    setDate(1918, 1, 1);
+    const std::string out = captured("Database", 2, [&] { hit(menu, "menuButton4"); });
+    EXPECT_NE(out.find("Could not write the save game"), std::string::npos) << out;
+    EXPECT_EQ(readFile(saveGamePath()), old);
+}
+
+TEST_F(MenuGameMainTest, WithoutACareerNothingIsIndexedOrSaved)
+{
+    struct Case {
+        const char* what;
+        void (*breakIt)(Database&);
+    };
+    const Case cases[] = {
+        {"no pilots", [](Database& d) { d.pilots.clear(); }},
+        {"player index past the pilots", [](Database& d) { d.playerPilot = 2; }},
+        {"negative player index", [](Database& d) { d.playerPilot = -1; }},
+        {"squadron past the squadrons", [](Database& d) { d.pilots[0].squadron = 2; }},
+        {"no squadrons", [](Database& d) { d.squadrons.clear(); }},
+    };
+    for (const Case& c : cases) {
+        Database broken;
+        broken.pilots = db->pilots;
+        broken.squadrons = db->squadrons;
+        broken.playerPilot = 0;
+        c.breakIt(broken);
+        MenuGameMain screen;
+        const std::string out = captured("MenuGameMain", 2, [&] { enter(menu); });
+        EXPECT_NE(out.find("No career in memory"), std::string::npos) << c.what;
+        EXPECT_EQ(next(menu), "MenuMain") << c.what;
+        EXPECT_EQ(text(menu, "date"), "script_date") << c.what;
+        EXPECT_EQ(text(menu, "airport"), "script_airport") << c.what;
+
+        menu->setNextState(zel::String(""));
+        hit(menu, "menuButton4");
+        hit(menu, "menuButton1");
+        EXPECT_FALSE(std::filesystem::exists(saveGamePath())) << c.what;
+        EXPECT_EQ(next(menu), "MenuMain") << c.what;
+        menu->onLeave();
+    }
+}
+
+} // namespace
