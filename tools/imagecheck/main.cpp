@@ -1,0 +1,20 @@
+// imagecheck DATA_FOLDER: loads every image of the folder with its index file
+// through the engine and lists what is wrong; exit status 1 when anything is.
+#include <cstdio>
+#include <string>
+
+#include "ImageCheck.h"
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: imagecheck DATA_FOLDER\n");
+        return 2;
+    }
+    imagecheck::ImageCheck check(argv[1]);
+    const auto problems = check.run();
+    for (const std::string& problem : problems)
+        std::fprintf(stderr, "%s\n", problem.c_str());
+    std::printf("%d image files checked, %zu problems\n", check.getFilesChecked(), problems.size());
+    return problems.empty() ? 0 : 1;
+}
