@@ -5,6 +5,7 @@
 #include "foundation/Log.h"
 #include "layout/Layout.h"
 #include "layout/LayoutHandler.h"
+#include "layout/Theme.h"
 #include "layout/ThemeHandler.h"
 #include "loop/StatesMachine.h"
 #include "platform/Window.h"
@@ -12,6 +13,7 @@
 #include "render/Image.h"
 #include "render/ImageHandler.h"
 #include "render/Raster.h"
+#include "render/RasterHandler.h"
 #include "widgets/TextArea.h"
 #include "widgets/Widget.h"
 
@@ -19,17 +21,6 @@ namespace zel {
 namespace {
 
 Menu::OverlayHooks overlayHooks;
-
-// The widget keeps its colour to itself; the menu only swaps the alpha byte.
-struct WidgetColour : Widget {
-    static constexpr std::uint32_t Widget::*colour = &WidgetColour::color;
-};
-
-void setColourAlpha(Widget* widget, int alpha)
-{
-    std::uint32_t& colour = widget->*WidgetColour::colour;
-    colour = (static_cast<std::uint32_t>(alpha & 0xFF) << 24) | (colour & 0x00FFFFFFu);
-}
 
 // The state machine compares the menus' own layer images to keep a shared
 // background opaque through a cross-fade.
@@ -189,6 +180,44 @@ bool Menu::setLayout(const String& layoutName)
         return false;
     }
     return true;
+}
+
+bool Menu::setTheme(const String& themeName)
+{
+    theme = ThemeHandler::getTheme(themeName);
+    if (!theme) {
+        Log::log("Menu", "Theme identifier unknown", 3);
+        return false;
+    }
+    {
+        WidgetWalk walk(this);
+        for (auto& entry : widgets) {
+            if (entry.second)
+                ThemeHandler::applyToWidget(theme, entry.second);
+        }
+    }
+    for (auto& entry : textAreas) {
+        if (entry.second)
+            ThemeHandler::applyToTextArea(theme, entry.second);
+    }
+    Theme* picked = theme;
+    applyThemeLayer(1, picked->backgroundName, picked->backgroundIsMenuOverlay, picked->backgroundRasterName,
+                    picked->backgroundImageMode);
+    applyThemeLayer(2, picked->foregroundName, picked->foregroundIsMenuOverlay, picked->foregroundRasterName,
+                    picked->foregroundImageMode);
+    return true;
+}
+
+void Menu::applyThemeLayer(int bit, const String& layerName, bool isOverlay, const String& rasterName, int mode)
+{
+    if (layerName.isEmpty())
+        return;
+    if (!isOverlay) {
+        setMenuOverlay(layerName, bit, mode);
+        return;
+    }
+    MenuOverlay* overlay = overlayHooks.find ? overlayHooks.find(layerName) : nullptr;
+    setOverlay(overlay, bit, RasterHandler::getRaster(rasterName));
 }
 
 Widget* Menu::getWidget(const String& widgetName) const
@@ -438,7 +467,7 @@ void Menu::renderWidgets()
     for (auto& entry : widgets) {
         if (!entry.second)
             continue;
-        entry.second->setAlpha(a255);
+        entry.second->setExtraAlpha(a255);
         if (canvas)
             canvas->drawObject(entry.second);
     }
@@ -451,7 +480,7 @@ void Menu::drawWidgets()
     for (auto& entry : widgets) {
         if (!entry.second)
             continue;
-        setColourAlpha(entry.second, a255);
+        entry.second->setColorAlpha(a255);
         entry.second->render();
     }
 }

@@ -35,6 +35,10 @@ public:
     Layout* getLayout() const { return layout; }
     Theme* getTheme() const { return theme; }
     bool setLayout(const String& name);
+    // Styles the widgets and text areas there are and those made later, and
+    // puts the theme's background and foreground on the layers. An unknown
+    // name leaves the menu without theme and changes nothing else.
+    bool setTheme(const String& name);
 
     Widget* getWidget(const String& name) const;
     TextArea* getTextArea(const String& name) const;
@@ -117,6 +121,7 @@ private:
     void stopOverlay(MenuOverlay* overlay);
     void runOverlay(MenuOverlay* overlay);
     static void dropImageRaster(Layer& target);
+    void applyThemeLayer(int bit, const String& name, bool isOverlay, const String& rasterName, int mode);
 
     void drawImageLayer(Image* image, Raster* raster, float alpha);
     void drawOverlayLayer(MenuOverlay* overlay, Raster* raster, float alpha);

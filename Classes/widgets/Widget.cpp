@@ -327,6 +327,11 @@ void Widget::setAlpha(float alpha)
     setAlpha(static_cast<int>(alpha * 255.0));
 }
 
+void Widget::setColorAlpha(int alpha)
+{
+    color = (static_cast<std::uint32_t>(alpha & 0xFF) << 24) | (color & 0x00FFFFFFu);
+}
+
 void Widget::setActiveImageColorARGB(std::uint32_t argb)
 {
     imageTints[LOOK_ACTIVE] = argb;

@@ -44,6 +44,8 @@ public:
     virtual void setColorARGB(std::uint32_t argb);
     virtual void setAlpha(int alpha);
     virtual void setAlpha(float alpha);
+    // The alpha byte of the widget's own colour; red, green and blue stay.
+    virtual void setColorAlpha(int alpha);
     virtual void setActiveImageColorARGB(std::uint32_t argb);
     virtual void setInactiveImageColorARGB(std::uint32_t argb);
     virtual void setDownImageColorARGB(std::uint32_t argb);
