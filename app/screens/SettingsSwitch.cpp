@@ -1,8 +1,36 @@
 #include "screens/SettingsSwitch.h"
 
+#include <cstdint>
+
+#include "career/Aircraft.h"
+#include "foundation/Log.h"
 #include "menu/HandledMenuExtension.h"
 #include "platform/Preferences.h"
 #include "widgets/Widget.h"
+
+namespace {
+
+zel::String buttonName(int n)
+{
+    return zel::String("item") + n;
+}
+
+// The tables are filled at start-up; a screen reached without them (or with
+// a shorter table) must not read past their end.
+bool tablesReach(zel::HandledMenuExtension& screen, int first)
+{
+    const std::size_t needed = static_cast<std::size_t>(first + SettingsSwitch::aircraftButtons);
+    if (first >= 0 && Aircraft::typeIds.size() >= needed && Aircraft::displayNames.size() >= needed)
+        return true;
+    zel::Log::log(screen.getMenuName(),
+                  zel::String("Aircraft tables hold ") + static_cast<long long>(Aircraft::typeIds.size()) +
+                      " identifiers and " + static_cast<long long>(Aircraft::displayNames.size()) +
+                      " names, fewer than the " + static_cast<long long>(needed) + " this screen shows",
+                  2);
+    return false;
+}
+
+} // namespace
 
 bool SettingsSwitch::isOn(const zel::String& key)
 {
@@ -14,8 +42,35 @@ zel::String SettingsSwitch::describe(const zel::String& label, const zel::String
     return label + (isOn(key) ? "On" : "Off");
 }
 
-void SettingsSwitch::toggle(const zel::String&) {}
+void SettingsSwitch::toggle(const zel::String& key)
+{
+    // The reading saturates at the int limits; 1 minus it may not fit an int.
+    const std::int64_t value = zel::Preferences::get(key, "1").toInt();
+    zel::Preferences::set(key, zel::String(static_cast<long long>(1 - value)));
+}
 
-void SettingsSwitch::showAircraft(zel::HandledMenuExtension&, int) {}
+void SettingsSwitch::showAircraft(zel::HandledMenuExtension& screen, int first)
+{
+    if (!tablesReach(screen, first))
+        return;
+    for (int n = 1; n <= aircraftButtons; ++n) {
+        zel::Widget* button = screen.getWidget(buttonName(n));
+        if (button == nullptr)
+            continue;
+        const std::size_t entry = static_cast<std::size_t>(first + n - 1);
+        button->setText(describe(Aircraft::displayNames[entry] + ": ", Aircraft::typeIds[entry]));
+    }
+}
 
-void SettingsSwitch::toggleAircraft(zel::HandledMenuExtension&, zel::Widget*, int) {}
+void SettingsSwitch::toggleAircraft(zel::HandledMenuExtension& screen, zel::Widget* widget, int first)
+{
+    if (widget == nullptr || !tablesReach(screen, first))
+        return;
+    const zel::String name = widget->getName();
+    for (int n = 1; n <= aircraftButtons; ++n) {
+        if (name != buttonName(n))
+            continue;
+        toggle(Aircraft::typeIds[static_cast<std::size_t>(first + n - 1)]);
+        widget->reset();
+    }
+}

@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -110,12 +113,43 @@ protected:
         return WidgetText::of(menu->getWidget(widget));
     }
 
+    // The preference store loads once per process and keeps what it read, so
+    // a scenario that needs it empty runs in a freshly started copy of this
+    // program (gtest's "threadsafe" death tests re-execute the binary; see
+    // EXPECT_IN_FRESH_PROCESS). The body gives "" when all held, else what
+    // went wrong, which the child prints for the failure message.
+    [[noreturn]] void finishInChild(const std::function<std::string()>& body)
+    {
+        const std::string problems = body();
+        menus.clear();
+        working.reset();
+        appData.reset();
+        std::system(("rm -rf '" + folder.path + "'").c_str());
+        std::fputs(problems.c_str(), stderr);
+        std::fflush(stderr);
+        std::exit(problems.empty() ? 0 : 1);
+    }
+
     platformtest::TempFolder folder;
     std::unique_ptr<platformtest::ScopedEnv> appData;
     std::unique_ptr<platformtest::ScopedWorkingFolder> working;
     std::vector<std::unique_ptr<zel::HandledMenu>> menus;
     std::set<zel::HandledMenu*> entered;
 };
+
+// "" when equal, else both, one item a line.
+inline std::string differences(const std::vector<std::string>& got, const std::vector<std::string>& expected)
+{
+    if (got == expected)
+        return "";
+    std::string out = "expected:\n";
+    for (const std::string& line : expected)
+        out += "  " + line + "\n";
+    out += "got:\n";
+    for (const std::string& line : got)
+        out += "  " + line + "\n";
+    return out;
+}
 
 struct PilotSpec {
     std::string name;  // ISO 8859-1 bytes
@@ -193,3 +227,9 @@ protected:
 };
 
 } // namespace screenstest
+
+#define EXPECT_IN_FRESH_PROCESS(...)                                                                               \
+    do {                                                                                                           \
+        GTEST_FLAG_SET(death_test_style, "threadsafe");                                                            \
+        EXPECT_EXIT(finishInChild(__VA_ARGS__), testing::ExitedWithCode(0), "");                                   \
+    } while (0)

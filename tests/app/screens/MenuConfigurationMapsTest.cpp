@@ -1,0 +1,122 @@
+#include "screens/MenuConfigurationMaps.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/screens/InviteSettingsAcesFixture.h"
+#include "platform/Preferences.h"
+
+namespace {
+
+using screenstest::differences;
+using screenstest::ScreenMenuTest;
+using screenstest::storedPreferences;
+
+class MenuConfigurationMapsTest : public ScreenMenuTest {
+protected:
+    // The two button texts and the two keys as "prefs.dat" holds them ("-" absent).
+    std::string seen(zel::HandledMenu* menu)
+    {
+        const auto stored = storedPreferences();
+        auto value = [&stored](const char* key) {
+            const auto found = stored.find(key);
+            return found == stored.end() ? std::string("-") : found->second.getText();
+        };
+        return text(menu, "menuButton1") + " | " + text(menu, "menuButton2") + " | mapWestern=" +
+               value("mapWestern") + " mapChannel=" + value("mapChannel");
+    }
+};
+
+TEST_F(MenuConfigurationMapsTest, NothingStoredShowsBothOnAndEachClickFlipsOnlyItsOwnSwitch)
+{
+    EXPECT_IN_FRESH_PROCESS([&] {
+        zel::HandledMenu* menu =
+            makeMenu("MenuConfigurationMaps", {"menuButton1 FromScript", "menuButton2", "menuBack", "MenuButton1",
+                                               "menuButton3"});
+        MenuConfigurationMaps screen;
+        std::vector<std::string> got;
+        enter(menu);
+        got.push_back(seen(menu));
+        click(menu, "menuButton1");
+        got.push_back(seen(menu));
+        click(menu, "menuButton2");
+        got.push_back(seen(menu));
+        click(menu, "menuButton1");
+        got.push_back(seen(menu));
+        // Other widgets flip nothing, yet both texts are written again.
+        menu->getWidget("menuButton2")->setText("scribbled");
+        for (const char* other : {"menuBack", "MenuButton1", "menuButton3"}) {
+            click(menu, other);
+            got.push_back(seen(menu));
+        }
+        return differences(got, {
+                                    "Western Front: On | The Channel: On | mapWestern=- mapChannel=-",
+                                    "Western Front: Off | The Channel: On | mapWestern=0 mapChannel=-",
+                                    "Western Front: Off | The Channel: Off | mapWestern=0 mapChannel=0",
+                                    "Western Front: On | The Channel: Off | mapWestern=1 mapChannel=0",
+                                    "Western Front: On | The Channel: Off | mapWestern=1 mapChannel=0",
+                                    "Western Front: On | The Channel: Off | mapWestern=1 mapChannel=0",
+                                    "Western Front: On | The Channel: Off | mapWestern=1 mapChannel=0",
+                                });
+    });
+}
+
+TEST_F(MenuConfigurationMapsTest, StoredValuesReadAsIntegersAndAClickStoresOneMinusThem)
+{
+    EXPECT_IN_FRESH_PROCESS([&] {
+        struct Case {
+            const char* stored;
+            const char* shown;
+            const char* afterClick;
+            const char* shownAfter;
+        };
+        // The reading saturates; one minus the lowest int does not fit an int.
+        const Case cases[] = {
+            {"yes", "Off", "1", "On"},
+            {"", "Off", "1", "On"},
+            {"2", "On", "-1", "On"},
+            {"-1", "On", "2", "On"},
+            {" 0x", "Off", "1", "On"},
+            {"-99999999999", "On", "2147483649", "On"},
+            {"99999999999", "On", "-2147483646", "On"},
+        };
+        zel::HandledMenu* menu = makeMenu("MenuConfigurationMaps", {"menuButton1", "menuButton2"});
+        MenuConfigurationMaps screen;
+        std::vector<std::string> got;
+        std::vector<std::string> expected;
+        for (const Case& c : cases) {
+            zel::Preferences::set("mapChannel", c.stored);
+            enter(menu);
+            const std::string before = text(menu, "menuButton2");
+            click(menu, "menuButton2");
+            got.push_back(std::string("'") + c.stored + "': " + before + ", stored " +
+                          storedPreferences()["mapChannel"].getText() + ", " + text(menu, "menuButton2"));
+            expected.push_back(std::string("'") + c.stored + "': The Channel: " + c.shown + ", stored " +
+                               c.afterClick + ", The Channel: " + c.shownAfter);
+            leave(menu);
+        }
+        return differences(got, expected);
+    });
+}
+
+TEST_F(MenuConfigurationMapsTest, AMenuWithoutTheChannelButtonLeavesThatSwitchAlone)
+{
+    EXPECT_IN_FRESH_PROCESS([&] {
+        zel::Preferences::set("mapChannel", "0");
+        zel::HandledMenu* menu = makeMenu("MenuConfigurationMaps", {"menuButton1"});
+        MenuConfigurationMaps screen;
+        std::vector<std::string> got;
+        enter(menu);
+        got.push_back(seen(menu));
+        click(menu, "menuButton1");
+        got.push_back(seen(menu));
+        return differences(got, {
+                                    "Western Front: On | <no widget> | mapWestern=- mapChannel=0",
+                                    "Western Front: Off | <no widget> | mapWestern=0 mapChannel=0",
+                                });
+    });
+}
+
+} // namespace
