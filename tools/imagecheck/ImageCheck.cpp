@@ -124,6 +124,14 @@ std::vector<std::string> ImageCheck::run()
         return problems;
     }
     zel::Log::setDefaultMaxLevel(3);
+    // A second run in the same process must read every file again, not find
+    // the bitmaps of the first. The registry keeps image groups for good, so
+    // only the groups this run declares are checked.
+    zel::ImageHandler* handler = zel::ImageHandler::getInstance();
+    handler->unloadAll();
+    groupsBefore.clear();
+    for (const auto& entry : handler->getImageGroups())
+        groupsBefore.insert(entry.first.c_str());
     for (const std::string& name : names)
         checkFile(name);
     checkGroups();
@@ -235,7 +243,12 @@ void ImageCheck::checkFrames(const std::string& name)
         const std::string imageName = entry.first.c_str();
         for (const zel::ImageHandler::Frame& frame : image.frames) {
             if (frame.x == -1 && frame.y == -1 && frame.width == -1 && frame.height == -1) {
-                report(indexName + ": image \"" + imageName + "\" has no dims or rdims line before the next image");
+                if (imageName == name)
+                    report(indexName + ": the image named after the file gets the empty frame (-1, -1, -1, -1); "
+                                       "start the index with a dims line for the whole picture");
+                else
+                    report(indexName + ": image \"" + imageName +
+                           "\" has no dims or rdims line before the next image");
                 continue;
             }
             // A mirrored frame has a negative size and starts at its far edge.
@@ -266,6 +279,8 @@ void ImageCheck::checkGroups()
     LogCapture capture;
     zel::ImageHandler* handler = zel::ImageHandler::getInstance();
     for (const auto& entry : handler->getImageGroups()) {
+        if (groupsBefore.count(entry.first.c_str()))
+            continue;
         delete handler->getImageGroup(entry.first);
         reportLog(std::string("image group \"") + entry.first.c_str() + "\"", capture.take());
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ private:
 
     std::string dataFolder;
     std::vector<std::string> problems;
+    std::set<std::string> groupsBefore;
     int filesChecked = 0;
 };
 
