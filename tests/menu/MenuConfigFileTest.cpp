@@ -8,7 +8,11 @@
 #include "layout/LayoutHandler.h"
 #include "layout/WidgetDefinition.h"
 #include "foundation/Log.h"
+#include "layout/Theme.h"
+#include "layout/ThemeHandler.h"
 #include "menu/HandledMenu.h"
+#include "online/ActivityIndicator.h"
+#include "online/SyncTarget.h"
 #include "widgets/ControllerMultipleButtons.h"
 #include "platform/TestSupport.h"
 #include "platform/Window.h"
@@ -569,6 +573,96 @@ TEST_F(MenuCommandsTest, ControllerLinesBoundTheirButtonIds)
     EXPECT_EQ(a->marginRight, 20.0f);
     EXPECT_EQ(a->marginTop, 5.0f);
     EXPECT_EQ(a->marginBottom, 0.0f);
+}
+
+// Writes each call it receives as one line.
+class RecordingSync : public zel::SyncTarget {
+public:
+    void enable(bool on) override { note("enable " + std::to_string(on)); }
+    void syncNow(int seconds) override { note("syncNow " + std::to_string(seconds)); }
+    void syncNowImportant() override { note("syncNowImportant"); }
+    void restoreBy(const zel::String& a, const zel::String& b, const zel::String& c, const zel::String& d,
+                   const zel::String& e) override
+    {
+        note("restoreBy " + a.getText() + "|" + b.getText() + "|" + c.getText() + "|" + d.getText() + "|" +
+             e.getText());
+    }
+    void setUpdateTime(int seconds) override { note("setUpdateTime " + std::to_string(seconds)); }
+    void excludeState(const zel::String& name) override { note("excludeState " + name.getText()); }
+
+    std::string calls;
+
+private:
+    void note(const std::string& call) { calls += call + "\n"; }
+};
+
+TEST_F(MenuCommandsTest, SyncLinesReachTheInstalledSyncTarget)
+{
+    struct Case {
+        const char* line;
+        const char* calls;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"synchandler.enable Yes", "enable 1\n", ""},
+        {"synchandler.enable DISABLED", "enable 0\n", ""},
+        {"synchandler.enable perhaps", "", ""},
+        {"synchandler.syncnow", "syncNow -1\n", ""},
+        {"synchandler.syncnow 3600", "syncNow 3600\n", ""},
+        {"synchandler.syncnowimportant", "syncNowImportant\n", ""},
+        {"synchandler.syncnowimportant now",
+         "",
+         "Illegal Number of Arguments (has 1 and expected between 0 and 0): L synchandler.syncnowimportant now\n"
+         "Syntax Error: L synchandler.syncnowimportant now\n"},
+        {"synchandler.restoreby Abc \"d e\"", "restoreBy Abc|d e|||\n", ""},
+        {"synchandler.restoreby 1 2 3 4 5", "restoreBy 1|2|3|4|5\n", ""},
+        {"synchandler.restoreby",
+         "",
+         "Illegal Number of Arguments (has 0 and expected between 1 and 5): L synchandler.restoreby\n"
+         "Syntax Error: L synchandler.restoreby\n"},
+        {"synchandler.setupdatetime 120", "setUpdateTime 120\n", ""},
+        {"SyncHandler.ExcludeState MenuMain", "excludeState MenuMain\n", ""},
+    };
+    for (const Case& c : cases) {
+        RecordingSync sync;
+        zel::SyncTarget::setTarget(&sync);
+        std::string expected = c.output;
+        for (std::size_t at = expected.find(" L "); at != std::string::npos; at = expected.find(" L ", at + 1))
+            expected.replace(at + 1, 1, "Menus/Commands.ini:2");
+        EXPECT_EQ(runLines(std::string(c.line) + "\n"), expected) << c.line;
+        EXPECT_EQ(sync.calls, c.calls) << c.line;
+    }
+    EXPECT_EQ(zel::SyncTarget::getTarget(), nullptr) << "a target takes itself out when it goes";
+}
+
+TEST_F(MenuCommandsTest, WithoutASyncTargetSyncLinesDoNothing)
+{
+    zel::SyncTarget::setTarget(nullptr);
+    EXPECT_EQ(runLines("synchandler.enable on\nsynchandler.syncnow\nsynchandler.restoreby a\n"
+                       "synchandler.excludestate MenuMain\n"),
+              "");
+}
+
+TEST_F(MenuCommandsTest, ActivityIndicatorLineSetsTheFlag)
+{
+    zel::ActivityIndicator::setShown(false);
+    EXPECT_EQ(runLines("showactivityindicator\n"), "");
+    EXPECT_TRUE(zel::ActivityIndicator::isShown());
+    zel::ActivityIndicator::setShown(false);
+}
+
+TEST_F(MenuCommandsTest, ThemeLineSelectsTheNamedThemeForTheMenu)
+{
+    EXPECT_EQ(runLines("theme.definetheme ScriptPicked\nsettheme ScriptPicked\n"), "");
+    ASSERT_NE(menu.getTheme(), nullptr);
+    EXPECT_EQ(menu.getTheme()->name, "ScriptPicked");
+
+    zel::Log::setTagMaxLevel("Menu", 3);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(runLines("settheme NoSuchTheme\n"), "");
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Theme identifier unknown"), std::string::npos) << log;
+    EXPECT_EQ(menu.getTheme(), nullptr);
 }
 
 } // namespace
