@@ -13,6 +13,7 @@
 #include "foundation/String.h"
 #include "menu/HandledMenu.h"
 #include "menu/MenuConfigFile.h"
+#include "online/SyncTarget.h"
 
 namespace {
 
@@ -58,6 +59,20 @@ private:
     std::string path;
 };
 
+// Takes the sync lines' arguments and drops them, so those lines run in full.
+class SilentSync : public zel::SyncTarget {
+public:
+    void enable(bool) override {}
+    void syncNow(int) override {}
+    void syncNowImportant() override {}
+    void restoreBy(const zel::String&, const zel::String&, const zel::String&, const zel::String&,
+                   const zel::String&) override
+    {
+    }
+    void setUpdateTime(int) override {}
+    void excludeState(const zel::String&) override {}
+};
+
 class Inside {
 public:
     explicit Inside(const std::string& folder)
@@ -86,6 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const bool quiet = (zel::Log::disable(), std::freopen("/dev/null", "w", stdout) != nullptr);
     (void)quiet;
     static zel::HandledMenu menu("FuzzMenu", false);
+    static SilentSync sync;
+    zel::SyncTarget::setTarget(&sync);
     Inside inside(scratch.getPath());
     scratch.write("Menus/fz.ini", data, size);
 
