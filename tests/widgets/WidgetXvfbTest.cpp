@@ -23,6 +23,7 @@
 #include "render/Canvas.h"
 #include "render/FontHandler.h"
 #include "render/ImageHandler.h"
+#include "widgets/TextInput.h"
 
 namespace {
 
@@ -107,14 +108,51 @@ public:
     std::vector<std::unique_ptr<zel::Widget>> widgets;
 };
 
-class ButtonsFirst : public zel::LoopApplication {
+// One text field on black, as a name entry screen has it.
+class FieldState : public zel::State {
 public:
-    zel::String getFirstState() const override { return "Buttons"; }
+    FieldState() : zel::State("Field", 0)
+    {
+        zel::Font* font = zel::FontHandler::getFont((std::string(ZEL_SOURCE_DIR) + "/data/Fonts/DejaVuSans-32.fnt").c_str());
+        field = std::make_unique<zel::TextInput>(312, 300, 400, 60, font, zel::String(""), 0xFFFFFFFFu, nullptr);
+        field->setName("nameField");
+        field->setOwnerState(this);
+    }
+    void render() override
+    {
+        zel::Window::getCurrent()->getCanvas()->fillOpaque(0);
+        field->render();
+    }
+    void update() override { field->update(); }
+    void reset() override {}
+    void onFirstEnter() override {}
+    void onEnter() override {}
+    void onEntered() override {}
+    void onLeaving() override {}
+    void onLeave() override {}
+    void onPause() override {}
+    void onContinue() override {}
+    void onEvent(zel::Widget*, int) override {}
+
+    std::unique_ptr<zel::TextInput> field;
 };
+
+template <const char* Name> class FirstState : public zel::LoopApplication {
+public:
+    zel::String getFirstState() const override { return Name; }
+};
+
+constexpr char buttonsName[] = "Buttons";
+constexpr char fieldName[] = "Field";
 
 zel::LoopApplication* makeButtonsFirst()
 {
-    return new ButtonsFirst();
+    return new FirstState<buttonsName>();
+}
+
+zel::LoopApplication* makeFieldFirst()
+{
+    return new FirstState<fieldName>();
 }
 
 class WidgetXvfbTest : public platformtest::XvfbTest {
@@ -144,6 +182,26 @@ protected:
         return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str());
     }
 
+    static std::string findWindow(const std::string& caption)
+    {
+        std::FILE* search = ::popen(("xdotool search --sync --name '^" + caption + "$' | head -n 1").c_str(), "r");
+        char id[64] = {};
+        const bool found = std::fgets(id, sizeof id, search) != nullptr;
+        ::pclose(search);
+        return found ? std::string(id).substr(0, std::string(id).find('\n')) : std::string();
+    }
+
+    // Past the blank frames and the first state's fade in, on the real clock.
+    static void settle(zel::ZelLoop& loop, zel::State& state)
+    {
+        for (int i = 0; i < 2000; ++i) {
+            frame(loop, state);
+            if (i > 10 && zel::StatesMachine::getTransitionPhase() == zel::StatesMachine::PHASE_IDLE &&
+                zel::StatesMachine::getStateCallCount() == 0)
+                break;
+        }
+    }
+
     // One frame, the state's update included; the picture stays readable
     // until the next frame's swap.
     static void frame(zel::ZelLoop& loop, zel::State& state)
@@ -170,21 +228,11 @@ TEST_F(WidgetXvfbTest, RealPointerPressesAndHitsAButton)
     zel::ImageHandler::getInstance()->loadBitmap(writeButtonBitmap(folder).c_str(), 2, 1, 1.0f);
     ButtonsState buttons;
     zel::ZelLoop loop;
-    // Past the blank frames and the first state's fade in, on the real clock.
-    for (int i = 0; i < 2000; ++i) {
-        frame(loop, buttons);
-        if (i > 10 && zel::StatesMachine::getTransitionPhase() == zel::StatesMachine::PHASE_IDLE &&
-            zel::StatesMachine::getStateCallCount() == 0)
-            break;
-    }
+    settle(loop, buttons);
     ASSERT_EQ(zel::StatesMachine::getCurrentState(), &buttons);
     ASSERT_EQ(zel::StatesMachine::getTransitionPhase(), zel::StatesMachine::PHASE_IDLE);
-
-    std::FILE* search = ::popen(("xdotool search --sync --name '^" + caption + "$' | head -n 1").c_str(), "r");
-    char id[64] = {};
-    ASSERT_NE(std::fgets(id, sizeof id, search), nullptr);
-    ::pclose(search);
-    const std::string windowId = std::string(id).substr(0, std::string(id).find('\n'));
+    const std::string windowId = findWindow(caption);
+    ASSERT_FALSE(windowId.empty());
 
     // Button 1 spans x 448..575, y 200..232; a point near its left end
     // shows the image rather than the label.
@@ -214,6 +262,70 @@ TEST_F(WidgetXvfbTest, RealPointerPressesAndHitsAButton)
     EXPECT_TRUE(buttons.widgets[0]->wasHit());
     EXPECT_NE(log.find("menuButton1 was hit"), std::string::npos) << log;
     EXPECT_FALSE(buttons.widgets[1]->wasHit());
+    window.swapBuffers();
+}
+
+TEST_F(WidgetXvfbTest, RealKeysTypeIntoAFocusedField)
+{
+    zel::ZelLoop::setApplicationFactory(&makeFieldFirst);
+    zel::Window window(1024, 768, 32, false);
+    ASSERT_TRUE(window.hasVideoMode());
+    window.setSimulatedResolution(true, 1024, 768, true);
+    const std::string caption = "VornField" + std::to_string(::getpid());
+    window.setCaption(caption.c_str());
+    zel::ImageHandler::setDefaultImageFlags(0xAF);
+    FieldState typing;
+    zel::ZelLoop loop;
+    settle(loop, typing);
+    ASSERT_EQ(zel::StatesMachine::getCurrentState(), &typing);
+    const std::string windowId = findWindow(caption);
+    ASSERT_FALSE(windowId.empty());
+    ASSERT_EQ(xdo("windowfocus --sync " + windowId), 0);
+
+    // A click on the field gives it the focus; press and release in frames
+    // of their own, as a hand clicks.
+    ASSERT_EQ(xdo("mousemove --window " + windowId + " 500 330"), 0);
+    for (int i = 0; i < 10; ++i)
+        frame(loop, typing);
+    ASSERT_EQ(xdo("mousedown 1"), 0);
+    for (int i = 0; i < 200 && !typing.field->isPressed(); ++i)
+        frame(loop, typing);
+    ASSERT_EQ(xdo("mouseup 1"), 0);
+    for (int i = 0; i < 200 && !typing.field->hasFocus(); ++i)
+        frame(loop, typing);
+    ASSERT_TRUE(typing.field->hasFocus());
+
+    // Each key held over a few frames, as a hand types: the pump keeps the
+    // last key only until its release.
+    const std::string expected = "ace 1";
+    for (const char* key : {"a", "c", "e", "space", "1"}) {
+        const std::string before = typing.field->getText().c_str();
+        ASSERT_EQ(xdo(std::string("keydown ") + key), 0);
+        for (int i = 0; i < 200 && std::string(typing.field->getText().c_str()) == before; ++i)
+            frame(loop, typing);
+        ASSERT_EQ(xdo(std::string("keyup ") + key), 0);
+        for (int i = 0; i < 5; ++i)
+            frame(loop, typing);
+    }
+    EXPECT_EQ(std::string(typing.field->getText().c_str()), expected);
+
+    // The text is drawn in white and the blinking cursor shows in yellow
+    // within a blink period.
+    bool white = false;
+    bool yellow = false;
+    for (int i = 0; i < 400 && !(white && yellow); ++i) {
+        frame(loop, typing);
+        rendertest::ScreenReader screen(1024, 768);
+        for (int y = 300; y < 360; y += 2) {
+            for (int x = 312; x < 712; ++x) {
+                const Pixel p = screen.at(x, y);
+                white = white || (p.r > 200 && p.g > 200 && p.b > 200);
+                yellow = yellow || (p.r > 200 && p.g > 200 && p.b < 80);
+            }
+        }
+    }
+    EXPECT_TRUE(white) << "typed text";
+    EXPECT_TRUE(yellow) << "cursor";
     window.swapBuffers();
 }
 
