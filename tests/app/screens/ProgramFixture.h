@@ -1,0 +1,231 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/TestSupport.h"
+#include "platform/XvfbFixture.h"
+
+extern char** environ;
+
+namespace programtest {
+
+// Asks the window to close the way a window manager's close button does
+// (WM_DELETE_WINDOW); false when the display cannot be reached.
+bool requestWindowClose(unsigned long window);
+
+inline std::string commandOutput(const std::string& command)
+{
+    std::string text;
+    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            text.append(buffer, n);
+        ::pclose(pipe);
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+inline bool xdotool(const std::string& arguments)
+{
+    return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The built program run as a player runs it: from a working folder that holds
+// the program data, with a user data folder and a home of its own (so no real
+// Wine prefix is found), its log (standard error) kept in a file.
+class ProgramRun {
+public:
+    ProgramRun()
+    {
+        std::filesystem::create_directories(root / "work");
+        std::filesystem::create_directories(root / "user");
+        std::filesystem::create_directories(root / "home");
+        environment["APPDATA"] = root / "user";
+        environment["HOME"] = root / "home";
+        environment["SDL_AUDIODRIVER"] = "dummy";
+        unset("WINEPREFIX");
+    }
+    ~ProgramRun()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    // Each entry of the data folder linked into the working folder, except
+    // those named in skip.
+    void linkData(const std::string& dataFolder, const std::set<std::string>& skip = {})
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(dataFolder)) {
+            const std::string name = entry.path().filename().string();
+            if (skip.count(name) == 0)
+                std::filesystem::create_symlink(entry.path(), std::filesystem::path(root / "work") / name);
+        }
+    }
+
+    void write(const std::string& relative, const std::string& bytes) const
+    {
+        const std::filesystem::path path = std::filesystem::path(root.path) / relative;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    }
+
+    std::string path(const std::string& relative) const { return root / relative; }
+
+    bool start(const std::string& program)
+    {
+        if (pid > 0 || platformtest::Xvfb::display().empty())
+            return false;
+        environment["DISPLAY"] = platformtest::Xvfb::display();
+        std::vector<std::string> pairs;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            const std::string text = *entry;
+            const std::string name = text.substr(0, text.find('='));
+            if (environment.count(name) == 0 && removed.count(name) == 0)
+                pairs.push_back(text);
+        }
+        for (const auto& [name, value] : environment)
+            pairs.push_back(name + "=" + value);
+        std::vector<char*> envp;
+        for (std::string& pair : pairs)
+            envp.push_back(pair.data());
+        envp.push_back(nullptr);
+        const std::string work = root / "work";
+        const std::string logPath = root / "program.log";
+        pid = ::fork();
+        if (pid < 0) {
+            pid = 0;
+            return false;
+        }
+        if (pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (log < 0 || ::chdir(work.c_str()) != 0)
+                ::_exit(126);
+            ::dup2(log, 1);
+            ::dup2(log, 2);
+            char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+            ::execve(program.c_str(), argv, envp.data());
+            ::_exit(127);
+        }
+        return true;
+    }
+
+    void unset(const std::string& name)
+    {
+        environment.erase(name);
+        removed.insert(name);
+    }
+
+    std::string log() const { return platformtest::readFile(root / "program.log"); }
+
+    // Waits until the log holds the text at or after the offset; returns the
+    // offset just past it, or npos after the time limit or when the program
+    // ended without it.
+    std::size_t waitForLog(const std::string& text, std::size_t from = 0, double seconds = 20.0)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        for (;;) {
+            const std::string now = log();
+            const std::size_t at = from <= now.size() ? now.find(text, from) : std::string::npos;
+            if (at != std::string::npos)
+                return at + text.size();
+            if (std::chrono::steady_clock::now() > deadline || !running())
+                return std::string::npos;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    bool running()
+    {
+        if (pid <= 0)
+            return false;
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            pid = 0;
+            exitStatus = status;
+            return false;
+        }
+        return true;
+    }
+
+    // The program's window, found by its process and its caption.
+    std::string window()
+    {
+        if (windowId.empty() && pid > 0)
+            windowId = commandOutput("timeout 20 xdotool search --sync --all --pid " + std::to_string(pid) +
+                                     " --name '^Vorn$' 2>/dev/null | head -n 1");
+        return windowId;
+    }
+
+    std::string caption() { return commandOutput("xdotool getwindowname " + window() + " 2>/dev/null"); }
+
+    // A left click at a point of the 1024 x 768 picture, which fills the window.
+    bool click(int x, int y)
+    {
+        const std::string id = window();
+        return xdotool("mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y)) &&
+               xdotool("mousedown 1") && pause(80) && xdotool("mouseup 1");
+    }
+
+    bool screenshot(const std::string& file) { return std::system(("import -window " + window() + " '" + file + "' 2>/dev/null").c_str()) == 0; }
+
+    bool close() { return !window().empty() && requestWindowClose(std::stoul(window(), nullptr, 0)); }
+
+    // The exit code, or -1 when the program had to be killed after the time
+    // limit or did not end by exit.
+    int waitForExit(double seconds = 20.0)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (running()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+                pid = 0;
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return WIFEXITED(exitStatus) ? WEXITSTATUS(exitStatus) : -1;
+    }
+
+    static bool pause(int milliseconds)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        return true;
+    }
+
+private:
+    platformtest::TempFolder root;
+    std::map<std::string, std::string> environment;
+    std::set<std::string> removed;
+    std::string windowId;
+    pid_t pid = 0;
+    int exitStatus = 0;
+};
+
+} // namespace programtest
