@@ -1,9 +1,21 @@
 #include "screens/MenuGameFinishMission.h"
 
+#include "career/Calendar.h"
 #include "career/CombatReport.h"
+#include "career/Configuration.h"
+#include "career/Database.h"
+#include "career/MissionGenerator.h"
+#include "foundation/Log.h"
+#include "loop/State.h"
+#include "menu/HandledMenu.h"
+#include "platform/Directory.h"
 #include "platform/Window.h"
+#include "widgets/Widget.h"
 
 namespace {
+
+const char* const tag = "MenuGameFinishMission";
+const int logLevel = 4;
 
 bool windowReady()
 {
@@ -11,6 +23,22 @@ bool windowReady()
 }
 
 MenuGameFinishMission::WindowGate windowGate = windowReady;
+
+zel::String logFolder()
+{
+    return Configuration::getRofDirectory() + "data\\";
+}
+
+// Names compared byte for byte: the listings come from a case-insensitive
+// match, but a log whose name differs in case is another log.
+bool listedBefore(const zel::String& name)
+{
+    const zel::Directory& before = CombatReport::logFolderBefore;
+    for (unsigned i = 0; i < before.getCount(); ++i)
+        if (!before.isDirectory(i) && before.getName(i) == name)
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -30,14 +58,85 @@ void MenuGameFinishMission::setWindowGate(WindowGate gate)
     windowGate = gate != nullptr ? gate : windowReady;
 }
 
-void MenuGameFinishMission::update() {}
-
-void MenuGameFinishMission::onEnter() {}
+void MenuGameFinishMission::onEnter()
+{
+    showDate();
+    // Paused at zero: the first frame that passes the window gate scans at once.
+    pollTimer.reset();
+    pollTimer.pause();
+    if (combatReport == nullptr)
+        combatReport = new CombatReport();
+    combatReport->clear();
+}
 
 void MenuGameFinishMission::onEvent(zel::Widget*, int) {}
 
-void MenuGameFinishMission::showDate() {}
+void MenuGameFinishMission::showDate()
+{
+    const Database* db = Database::instance;
+    zel::Widget* widget = getWidget("date");
+    if (db == nullptr || widget == nullptr)
+        return;
+    const Calendar date(db->year, db->month, db->day);
+    widget->setText(zel::String(date.getDay()) + "-" + Calendar::monthName(date.getMonth()) + "-" +
+                    date.getYear());
+}
 
-void MenuGameFinishMission::scan() {}
+void MenuGameFinishMission::update()
+{
+    newLogFiles.clear();
+    if (!pollTimer.isPaused() && pollTimer.getMilliseconds() <= pollPeriodMilliseconds)
+        return;
+    if (!windowGate())
+        return;
+    scan();
+    pollTimer.reset();
+}
 
-void MenuGameFinishMission::loadAndBook(const zel::String&) {}
+void MenuGameFinishMission::scan()
+{
+    const zel::String folder = logFolder();
+    zel::Log::log(tag, zel::String("Update directory: ") + folder, logLevel);
+
+    zel::Directory& now = CombatReport::logFolderNow;
+    now.clear();
+    now.list(folder, "*[0]*.txt");
+    for (unsigned i = 0; i < now.getCount(); ++i)
+        if (!now.isDirectory(i) && !listedBefore(now.getName(i)))
+            newLogFiles.push_back(now.getSecondName(i));
+    zel::Log::log(tag, zel::String("New files found: ") + static_cast<int>(newLogFiles.size()), logLevel);
+
+    for (const zel::String& path : newLogFiles) {
+        zel::Log::log(tag, zel::String("File found: ") + path, logLevel);
+        loadAndBook(path);
+    }
+    zel::Log::log(tag, "---", logLevel);
+}
+
+// The log that told the player's flight stays in the folder and stays new
+// until the next mission is generated, and the simulator may have written
+// other logs meanwhile: only the first log that maps the flight is booked.
+void MenuGameFinishMission::loadAndBook(const zel::String& path)
+{
+    if (combatReport == nullptr)
+        combatReport = new CombatReport();
+    if (combatReport->hasBooked(path)) {
+        zel::Log::log(tag, zel::String("Mission log ") + path + " is booked already; left alone", 3);
+        return;
+    }
+    const MissionGenerator* generator = MissionGenerator::instance;
+    const std::uint32_t flight = generator != nullptr ? generator->playerFlightNumber : 0;
+    if (flightBooked && flight == bookedFlight) {
+        zel::Log::log(tag, zel::String("Mission log ") + path + " left alone: a log of this mission is booked already",
+                      3);
+        return;
+    }
+    combatReport->clear();
+    if (!combatReport->loadLog(path))
+        return;
+    combatReport->applyToDatabase();
+    flightBooked = true;
+    bookedFlight = flight;
+    if (zel::HandledMenu* menu = getHandledMenu())
+        menu->setNextState(zel::String("MenuGameCombatReport"));
+}

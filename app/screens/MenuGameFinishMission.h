@@ -27,7 +27,8 @@ public:
     using WindowGate = bool (*)();
     static void setWindowGate(WindowGate gate);
 
-    static constexpr float pollPeriod = 8.0f;
+    // A scan needs strictly more than this since the end of the previous one.
+    static constexpr std::uint32_t pollPeriodMilliseconds = 8000;
 
 private:
     void showDate();
@@ -37,4 +38,8 @@ private:
     zel::Timer pollTimer;
     std::vector<zel::String> newLogFiles;
     CombatReport* combatReport = nullptr;
+    // The player's flight that a log was booked against last: its pilots'
+    // kills and missions must not be counted again from a second log.
+    bool flightBooked = false;
+    std::uint32_t bookedFlight = 0;
 };
