@@ -19,7 +19,8 @@ zel::String buttonName(int n)
 // a shorter table) must not read past their end.
 bool tablesReach(zel::HandledMenuExtension& screen, int first)
 {
-    const std::size_t needed = static_cast<std::size_t>(first + SettingsSwitch::aircraftButtons);
+    const std::size_t shown = static_cast<std::size_t>(first + SettingsSwitch::aircraftButtons);
+    const std::size_t needed = shown > SettingsSwitch::aircraftEntries ? shown : SettingsSwitch::aircraftEntries;
     if (first >= 0 && Aircraft::typeIds.size() >= needed && Aircraft::displayNames.size() >= needed)
         return true;
     zel::Log::log(screen.getMenuName(),

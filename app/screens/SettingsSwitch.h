@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "foundation/String.h"
 
 namespace zel {
@@ -20,9 +22,10 @@ public:
 
     // The aircraft buttons "item1" to "item12" for table entries first to
     // first + 11. Both do nothing, with an error logged under the screen's
-    // menu name, when the aircraft tables do not reach that far.
+    // menu name, unless both aircraft tables hold all their entries.
     static void showAircraft(zel::HandledMenuExtension& screen, int first);
     static void toggleAircraft(zel::HandledMenuExtension& screen, zel::Widget* widget, int first);
 
     static constexpr int aircraftButtons = 12;
+    static constexpr std::size_t aircraftEntries = 24;
 };
