@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/String.h"
 #include "menu/HandledMenuExtension.h"
 
 class MissionGenerator;
@@ -18,5 +19,10 @@ public:
     MenuGameStartMission& operator=(const MenuGameStartMission&) = delete;
 
 private:
+    // Nothing was written: the reason goes to the log, the caption onto the
+    // start button, and no line shows a plane.
+    void fail(const char* caption, const zel::String& reason);
+    void clearLines(int from);
+
     MissionGenerator* generator = nullptr;
 };

@@ -50,8 +50,9 @@ inline std::string readFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Public throughout, so that table cases can prepare the fixture.
 class CareerScreensFixture : public ::testing::Test {
-protected:
+public:
     void SetUp() override
     {
         char pattern[] = "/tmp/vorn-screens-XXXXXX";

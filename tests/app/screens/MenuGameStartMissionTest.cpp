@@ -1,0 +1,296 @@
+#include "screens/MenuGameStartMission.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CareerScreensFixture.h"
+#include "career/Aircraft.h"
+#include "career/CombatReport.h"
+#include "career/MissionGenerator.h"
+#include "foundation/Random.h"
+
+namespace {
+
+using careerscreens::CareerScreensFixture;
+using careerscreens::readFile;
+
+const std::string smallTemplate = std::string(ZEL_SOURCE_DIR) + "/tests/app/career/data/SmallTemplate.Mission";
+
+class MenuGameStartMissionTest : public CareerScreensFixture {
+protected:
+    void SetUp() override
+    {
+        CareerScreensFixture::SetUp();
+        Aircraft::initNameTable();
+        for (const zel::String& type : Aircraft::typeIds)
+            zel::Preferences::set(type, zel::String("1"));
+        write("Data/Missions/GenericTemplate.Mission", readFile(smallTemplate));
+        write("RoF/data/missionReport(2017-01-09_20-00-00)[0].txt", "T:0 AType:15\n");
+        write("RoF/data/Missions/VornMission.Mission", previousMission);
+
+        const int player = addFrenchSquadron("Luneville");
+        db->playerPilot = db->squadrons[static_cast<std::size_t>(player)].roster[0];
+        addFrenchSquadron("Toul");
+        const int british = addSquadron(102, "Bailleul");
+        for (int p = 0; p < 8; ++p)
+            addPilot(british, "Brit " + std::to_string(p), p % 3);
+        for (const char* id : {"501011", "501002"}) {
+            const int jasta = addSquadron(501, "Roulers", addHistoricalSquadron(id));
+            for (int p = 0; p < 8; ++p)
+                addPilot(jasta, std::string("Hans ") + id + "-" + std::to_string(p), p % 5);
+        }
+        setDate(1917, 1, 10);
+        db->careerSeed = 20170110;
+    }
+
+    int addFrenchSquadron(const std::string& town)
+    {
+        const int squadron = addSquadron(101, town);
+        for (int p = 0; p < 8; ++p)
+            addPilot(squadron, "Pierre M\xFCller " + std::to_string(squadron) + "-" + std::to_string(p), p % 4,
+                     true, p * 3, p % 11);
+        return squadron;
+    }
+
+    zel::HandledMenu* standardMenu()
+    {
+        return makeMenu("MenuGameStartMission",
+                        {"date", "line3", "line4", "line5", "line6", "line7", "line8", "line9", "line10", "line11",
+                         "line12", "menuButton4", "menuBack"});
+    }
+
+    static void reseed(unsigned seed)
+    {
+        delete MissionGenerator::instance->random;
+        MissionGenerator::instance->random = new zel::Random(seed);
+    }
+
+    std::string missionPath() const { return rof + "/data/Missions/VornMission.Mission"; }
+
+    // The planes of the player's country in the order the screen shows them.
+    static std::vector<const FlightEntry*> ownPlanes()
+    {
+        std::vector<const FlightEntry*> planes;
+        const std::vector<FlightEntry>& flights = MissionGenerator::instance->flights;
+        for (const FlightEntry& entry : flights)
+            if (entry.country == flights.front().country)
+                planes.push_back(&entry);
+        return planes;
+    }
+
+    static std::string lineOf(const FlightEntry& entry)
+    {
+        return entry.name.getText() + " (" + Aircraft::getDisplayName(entry.aircraftType).getText() + ")";
+    }
+
+    const std::string previousMission = "previous mission\r\n";
+};
+
+TEST_F(MenuGameStartMissionTest, ScreenOwnsTheOneGenerator)
+{
+    EXPECT_EQ(MissionGenerator::instance, nullptr);
+    {
+        MenuGameStartMission screen;
+        EXPECT_NE(MissionGenerator::instance, nullptr);
+    }
+    EXPECT_EQ(MissionGenerator::instance, nullptr);
+}
+
+TEST_F(MenuGameStartMissionTest, EntryWritesTheMissionAndShowsTheOwnPlanes)
+{
+    zel::HandledMenu* menu = standardMenu();
+    MenuGameStartMission screen;
+    const std::string out = captured("MenuGameStartMission", 4, [&] { enter(menu); });
+    EXPECT_NE(out.find("[MenuGameStartMission] Generating mission file"), std::string::npos) << out;
+
+    EXPECT_EQ(text(menu, "date"), "10-January-1917");
+    const std::string mission = readFile(missionPath());
+    ASSERT_NE(mission, previousMission);
+    EXPECT_NE(mission.find("\r\n"), std::string::npos);
+
+    // The listing before the flight holds the log that was already there.
+    ASSERT_EQ(CombatReport::logFolderBefore.getCount(), 1u);
+    EXPECT_EQ(CombatReport::logFolderBefore.getName(0), "missionReport(2017-01-09_20-00-00)[0].txt");
+
+    const std::vector<FlightEntry>& flights = MissionGenerator::instance->flights;
+    ASSERT_GE(flights.size(), 2u);
+    EXPECT_EQ(flights.front().pilot, db->playerPilot);
+    const std::vector<const FlightEntry*> own = ownPlanes();
+    ASSERT_LT(own.size(), flights.size()) << "the flight has enemies, which are not shown";
+    for (int line = 3; line <= 12; ++line) {
+        const std::size_t index = static_cast<std::size_t>(line - 3);
+        const std::string expected = index < own.size() ? lineOf(*own[index]) : "";
+        EXPECT_EQ(text(menu, "line" + std::to_string(line)), expected) << line;
+    }
+    EXPECT_EQ(text(menu, "line3").rfind("Pierre M\xFCller 0-0 (", 0), 0u) << "the player's own plane first";
+    EXPECT_EQ(text(menu, "menuButton4"), "Start Mission");
+}
+
+// The offset comes from the generator as it stood before the entry; the
+// generator is reseeded with the career seed only after it.
+TEST_F(MenuGameStartMissionTest, OffsetDrawnBeforeTheReseedMissionFollowsTheCareerSeed)
+{
+    zel::HandledMenu* menu = standardMenu();
+    MenuGameStartMission screen;
+    MissionGenerator* generator = MissionGenerator::instance;
+
+    reseed(777);
+    enter(menu);
+    zel::Random mirror(777);
+    EXPECT_EQ(generator->offsetX, mirror.getFloat(-20000.0f, 20000.0f));
+    EXPECT_EQ(generator->offsetY, mirror.getFloat(-0.0f, 0.0f));
+    EXPECT_EQ(generator->offsetZ, mirror.getFloat(-20000.0f, 20000.0f));
+    const std::string byScreen = readFile(missionPath());
+    menu->onLeave();
+
+    // The generator's own road takes the same steps in the same order.
+    reseed(777);
+    ASSERT_TRUE(generator->generateMission());
+    EXPECT_EQ(readFile(missionPath()), byScreen);
+
+    // A Channel squadron draws within 10 km.
+    db->squadrons[0].channelMap = 1;
+    reseed(5);
+    enter(menu);
+    zel::Random channel(5);
+    EXPECT_EQ(generator->offsetX, channel.getFloat(-10000.0f, 10000.0f));
+}
+
+TEST_F(MenuGameStartMissionTest, StartButtonFollowsTheSwitchOfTheFirstShownPlane)
+{
+    zel::HandledMenu* menu = standardMenu();
+    MenuGameStartMission screen;
+    struct Case {
+        const char* value;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"0", "Skip Mission (no flyable plane available)"},
+        {"off", "Skip Mission (no flyable plane available)"},
+        {"1", "Start Mission"},
+        {"2", "Start Mission"},
+        {"-1", "Start Mission"},
+    };
+    for (const Case& c : cases) {
+        // The generator gives the player a type that is on whenever there is
+        // one, so only a side with every type off keeps a switched-off plane.
+        for (const zel::String& type : Aircraft::typeIds)
+            zel::Preferences::set(type, zel::String(c.value));
+        enter(menu);
+        EXPECT_EQ(text(menu, "menuButton4"), c.caption) << c.value;
+        menu->onLeave();
+    }
+}
+
+TEST_F(MenuGameStartMissionTest, FirstExistingLineWidgetDecidesTheKey)
+{
+    zel::HandledMenu* menu = makeMenu("MenuGameStartMission", {"line4", "line5", "menuButton4"});
+    MenuGameStartMission screen;
+    enter(menu);
+    const std::vector<const FlightEntry*> own = ownPlanes();
+    ASSERT_GE(own.size(), 2u);
+    EXPECT_EQ(text(menu, "line4"), lineOf(*own[1]));
+    // Switching off only the second plane's type (the player's may be the same).
+    const zel::String off = own[1]->aircraftType;
+    for (const zel::String& type : Aircraft::typeIds)
+        zel::Preferences::set(type, zel::String(type == off ? "0" : "1"));
+    menu->onLeave();
+    enter(menu);
+    const std::vector<const FlightEntry*> shown = ownPlanes();
+    ASSERT_GE(shown.size(), 2u);
+    ASSERT_EQ(shown[1]->aircraftType, off);
+    ASSERT_NE(shown[0]->aircraftType, off) << "the player flies a type that is on";
+    EXPECT_EQ(text(menu, "line4"), lineOf(*shown[1]));
+    EXPECT_EQ(text(menu, "menuButton4"), "Skip Mission (no flyable plane available)");
+}
+
+// No line widget at all: the empty key, never stored, counts as on.
+TEST_F(MenuGameStartMissionTest, NoLineWidgetLeavesTheKeyEmpty)
+{
+    zel::HandledMenu* menu = makeMenu("MenuGameStartMission", {"menuButton4"});
+    MenuGameStartMission screen;
+    for (const zel::String& type : Aircraft::typeIds)
+        zel::Preferences::set(type, zel::String("0"));
+    enter(menu);
+    EXPECT_EQ(text(menu, "menuButton4"), "Start Mission");
+}
+
+TEST_F(MenuGameStartMissionTest, NothingIsWrittenWhenTheMissionCannotBeMade)
+{
+    struct Case {
+        const char* what;
+        void (*prepare)(MenuGameStartMissionTest&);
+        const char* caption;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"missing template",
+         [](MenuGameStartMissionTest& t) { std::filesystem::remove(t.folder + "/Data/Missions/GenericTemplate.Mission"); },
+         "No mission: mission template missing", "cannot read the mission template"},
+        {"template without attack area",
+         [](MenuGameStartMissionTest& t) {
+             t.write("Data/Missions/GenericTemplate.Mission", "Options\r\n{\r\n  Time = 1:0:0;\r\n}\r\n");
+         },
+         "No mission: mission template unusable", "has no MCU_CMD_AttackArea"},
+        {"no simulator folder", [](MenuGameStartMissionTest& t) { t.useSimulator(false); },
+         "No mission: Rise of Flight folder not found", "simulator folder was not found"},
+        {"no enemy squadron",
+         [](MenuGameStartMissionTest& t) {
+             for (SquadronRecord& s : t.db->squadrons)
+                 if (s.country == 501)
+                     s.country = 102;
+         },
+         "No mission: no flight for your squadron", "no flight with the player"},
+        {"mission file cannot be written",
+         [](MenuGameStartMissionTest& t) {
+             std::filesystem::create_directories(t.rof + "/data/Missions/VornMission.Mission.tmp");
+         },
+         "No mission: mission file could not be written", "Cannot write the mission file"},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        c.prepare(*this);
+        zel::HandledMenu* menu = standardMenu();
+        MenuGameStartMission screen;
+        const std::string out = captured("MenuGameStartMission", 2, [&] { enter(menu); });
+        EXPECT_NE(out.find(c.logged), std::string::npos) << c.what << "\n" << out;
+        EXPECT_EQ(text(menu, "menuButton4"), c.caption) << c.what;
+        EXPECT_EQ(text(menu, "line3"), "") << c.what;
+        EXPECT_EQ(text(menu, "line12"), "") << c.what;
+        EXPECT_EQ(readFile(missionPath()), previousMission) << c.what;
+        EXPECT_EQ(next(menu), "") << c.what;
+    }
+}
+
+TEST_F(MenuGameStartMissionTest, WithoutACareerNothingIsGenerated)
+{
+    zel::HandledMenu* menu = standardMenu();
+    MenuGameStartMission screen;
+    db->playerPilot = static_cast<int>(db->pilots.size());
+    const std::string out = captured("MenuGameStartMission", 2, [&] { enter(menu); });
+    EXPECT_NE(out.find("No career in memory"), std::string::npos) << out;
+    EXPECT_EQ(next(menu), "MenuMain");
+    EXPECT_EQ(text(menu, "date"), "script_date");
+    EXPECT_EQ(text(menu, "menuButton4"), "script_menuButton4");
+    EXPECT_EQ(readFile(missionPath()), previousMission);
+    EXPECT_TRUE(MissionGenerator::instance->flights.empty());
+}
+
+TEST_F(MenuGameStartMissionTest, WidgetsOfTheMenuChangeNothing)
+{
+    zel::HandledMenu* menu = standardMenu();
+    MenuGameStartMission screen;
+    enter(menu);
+    std::filesystem::remove(missionPath());
+    for (const char* widget : {"menuButton4", "menuBack", "line3"})
+        hit(menu, widget);
+    EXPECT_EQ(next(menu), "");
+    EXPECT_FALSE(std::filesystem::exists(missionPath()));
+}
+
+} // namespace
