@@ -17,6 +17,9 @@
 #include "platform/TestSupport.h"
 #include "platform/Window.h"
 #include "platform/XvfbFixture.h"
+#include "render/ImageHandler.h"
+#include "render/Raster.h"
+#include "render/ReaderTestSupport.h"
 
 namespace {
 
@@ -663,6 +666,57 @@ TEST_F(MenuCommandsTest, ThemeLineSelectsTheNamedThemeForTheMenu)
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("Theme identifier unknown"), std::string::npos) << log;
     EXPECT_EQ(menu.getTheme(), nullptr);
+}
+
+class OverlayModeMenu : public zel::HandledMenu {
+public:
+    OverlayModeMenu() : HandledMenu("ScriptOverlayModes", false) {}
+    int mode(int layer) const
+    {
+        const zel::Raster* raster = layer == 1 ? backgroundRaster : foregroundRaster;
+        return raster ? raster->getFlags() : -1;
+    }
+};
+
+// The mode reaches the menu as the flags of the raster that fits the image
+// to the window, so this needs a window and an image with a size.
+TEST_F(MenuCommandsTest, OverlayOptionsGiveExactlyOneModeTheFirstRuleWins)
+{
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_FALSE(platformtest::Xvfb::display().empty()) << "Xvfb did not start";
+    zel::Window window(1024, 768, 32, false);
+    rendertest::writeFile(folder / "ovl.zg", rendertest::zgFile(64, 32, 32, rendertest::Bytes(64 * 32 * 4, 0xFF)));
+    zel::ImageHandler::getInstance()->loadBitmap("ovl.zg", 0, 0, 1.0f);
+
+    struct Case {
+        const char* words;
+        int layer;
+        int mode;
+    };
+    const Case cases[] = {
+        {"bg", 1, 1},
+        {"BG ignoreaspectratio", 1, 0},
+        {"background ignoreaspectratio keepaspectratio", 1, 1},
+        {"back dontkeepaspectratio ScaleInIntegers", 1, 2},
+        {"bg donotkeepaspectratio scaleinintegers oversize", 1, 2},
+        {"bg dontkeepaspectratio oversize", 1, 4},
+        {"bg ignoreaspectratio overscan nooverscan", 1, 0},
+        {"bg scaleinintegers oversize", 1, 1},
+        {"fg ignoreaspectratio scaleinintegers arbitraryscale", 2, 0},
+        {"foreground ignoreaspectratio scaleinintegers dontscaleinintegers overscan", 2, 4},
+        {"front ignoreaspectratio oversize nooversize", 2, 0},
+    };
+    for (const Case& c : cases) {
+        write("Menus/Modes.ini", std::string(".init:\nsetmenuoverlay ovl.zg ") + c.words + "\n");
+        zel::MenuConfigFile script;
+        ASSERT_TRUE(script.load("Menus/Modes.ini"));
+        OverlayModeMenu target;
+        ::testing::internal::CaptureStdout();
+        script.runEvent("init", &target);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << c.words;
+        EXPECT_EQ(target.mode(c.layer), c.mode) << c.words;
+        EXPECT_EQ(target.mode(3 - c.layer), -1) << c.words;
+    }
 }
 
 } // namespace
