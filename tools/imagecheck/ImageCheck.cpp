@@ -13,6 +13,7 @@
 #include "foundation/Log.h"
 #include "foundation/String.h"
 #include "layout/LayoutHandler.h"
+#include "platform/Path.h"
 #include "render/Bitmap.h"
 #include "render/BitmapData.h"
 #include "render/Image.h"
@@ -161,8 +162,10 @@ void ImageCheck::checkFile(const std::string& name)
 {
     ++filesChecked;
     const std::string indexName = zel::ImageHandler::indexFileName(zel::String(name)).c_str();
-    bool hasIndex = std::filesystem::is_regular_file(indexName);
-    const bool isLayout = hasIndex && checkIndexLines(indexName);
+    // The engine finds files without regard to letter case; read the same file.
+    const std::string indexPath = zel::Path::toNative(indexName);
+    const bool hasIndex = std::filesystem::is_regular_file(indexPath);
+    const bool isLayout = hasIndex && checkIndexLines(indexName, indexPath);
 
     LogCapture capture;
     zel::ImageHandler* handler = zel::ImageHandler::getInstance();
@@ -187,10 +190,10 @@ void ImageCheck::checkFile(const std::string& name)
     }
 }
 
-bool ImageCheck::checkIndexLines(const std::string& indexName)
+bool ImageCheck::checkIndexLines(const std::string& indexName, const std::string& indexPath)
 {
     bool ok = false;
-    const std::vector<std::string> lines = readLines(indexName, ok);
+    const std::vector<std::string> lines = readLines(indexPath, ok);
     if (!ok) {
         report(indexName + ": cannot be read");
         return false;

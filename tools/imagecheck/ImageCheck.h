@@ -26,7 +26,7 @@ public:
 private:
     void checkFile(const std::string& name);
     // Returns true when the index names layout elements rather than images.
-    bool checkIndexLines(const std::string& indexName);
+    bool checkIndexLines(const std::string& indexName, const std::string& indexPath);
     void checkFrames(const std::string& name);
     void checkGroups();
     void checkLayout(const std::string& name);

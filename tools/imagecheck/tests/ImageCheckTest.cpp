@@ -91,6 +91,15 @@ TEST_F(ImageCheckTest, EachFaultOfAnIndexIsReportedWithItsPlace)
     }
 }
 
+TEST_F(ImageCheckTest, ReadsTheIndexTheEngineFindsWhateverItsLetterCase)
+{
+    writePng("Images/Mixed.png", 16, 16, 4);
+    writeText("Images/MIXED.IDX", "dims=0 0 16 16\nimage=Cut\ndims=8 8 16 16\nimgae=Typo\n");
+    const std::string report = joined(check());
+    EXPECT_NE(report.find("image \"Cut\" frame (8, 8, 16, 16)"), std::string::npos) << report;
+    EXPECT_NE(report.find("Images/Mixed.idx:4: unknown keyword \"imgae\""), std::string::npos) << report;
+}
+
 TEST_F(ImageCheckTest, PicturesTheProgramCannotShowAreReported)
 {
     writePng("Images/Grey.png", 8, 8, 1);
