@@ -4,22 +4,11 @@
 
 #include "career/Database.h"
 #include "career/SquadronSimulator.h"
-#include "foundation/Log.h"
 #include "menu/HandledMenu.h"
+#include "screens/PlayerCareer.h"
 #include "widgets/Widget.h"
 
 namespace {
-
-// A career exists once a new one was made or a save was loaded: before that
-// (or with a player index that fits no pilot or squadron) the answers would
-// swap and date nothing that exists.
-bool hasCareer(const Database* db)
-{
-    if (db == nullptr || db->playerPilot < 0 || static_cast<std::size_t>(db->playerPilot) >= db->pilots.size())
-        return false;
-    const int squadron = db->pilots[static_cast<std::size_t>(db->playerPilot)].squadron;
-    return squadron >= 0 && static_cast<std::size_t>(squadron) < db->squadrons.size();
-}
 
 zel::String pilotName(const Database& db, int pilot)
 {
@@ -37,14 +26,12 @@ MenuGameInvite::~MenuGameInvite() = default;
 
 void MenuGameInvite::onEnter()
 {
-    Database* db = Database::instance;
-    if (!hasCareer(db)) {
+    if (!PlayerCareer::require(*this)) {
         invitingRoster.clear();
         invitingSquadron = -2;
-        zel::Log::log("MenuGameInvite", "No career to invite into: back to the title menu", 2);
-        returnTo("MenuMain");
         return;
     }
+    Database* db = Database::instance;
 
     // Keeps the squadron the career hub saw, or chooses one when none is set.
     SquadronSimulator::checkInvitation();
@@ -105,11 +92,9 @@ void MenuGameInvite::onEvent(zel::Widget* widget, int)
     const bool declined = name == "menuButton4";
     if (!declined && name != "menuButton3")
         return;
-    if (!hasCareer(Database::instance)) {
-        zel::Log::log("MenuGameInvite", "No career to answer an invitation in: back to the title menu", 2);
-        returnTo("MenuMain");
+    // Neither answer may swap or date anything without a career.
+    if (!PlayerCareer::require(*this))
         return;
-    }
     if (declined)
         decline();
     else

@@ -4,24 +4,9 @@
 #include <cstddef>
 
 #include "career/Database.h"
-#include "foundation/Log.h"
 #include "menu/HandledMenu.h"
+#include "screens/PlayerCareer.h"
 #include "widgets/Widget.h"
-
-namespace {
-
-// A career exists once a new one was made or a save was loaded: before that
-// (or with a player index that fits no pilot or squadron) there is nothing to
-// list, and the lists must not be indexed.
-bool hasCareer(const Database* db)
-{
-    if (db == nullptr || db->playerPilot < 0 || static_cast<std::size_t>(db->playerPilot) >= db->pilots.size())
-        return false;
-    const int squadron = db->pilots[static_cast<std::size_t>(db->playerPilot)].squadron;
-    return squadron >= 0 && static_cast<std::size_t>(squadron) < db->squadrons.size();
-}
-
-} // namespace
 
 MenuGameTopAces::MenuGameTopAces()
     : zel::HandledMenuExtension("MenuGameTopAces")
@@ -33,13 +18,9 @@ MenuGameTopAces::~MenuGameTopAces() = default;
 void MenuGameTopAces::onEnter()
 {
     topAces.clear();
-    const Database* db = Database::instance;
-    if (!hasCareer(db)) {
-        zel::Log::log("MenuGameTopAces", "No career to list aces of: back to the title menu", 2);
-        if (zel::HandledMenu* menu = getHandledMenu())
-            menu->setNextState("MenuMain");
+    if (!PlayerCareer::require(*this))
         return;
-    }
+    const Database* db = Database::instance;
 
     const int pilotCount = static_cast<int>(db->pilots.size());
     for (int pass = 0; pass < lineCount; ++pass) {
