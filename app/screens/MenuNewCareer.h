@@ -13,7 +13,13 @@ public:
     void reset() override;
     void onEvent(zel::Widget* widget, int kind) override;
 
-private:
-    // Only for the delay of the first invitation.
+    // Seeded from the clock; only for the delay of the first invitation.
     zel::Random random;
+
+private:
+    // The menu's global string; "0" for each when the menu is missing.
+    zel::String read(const char* name);
+    // True when the strings name a start the career can have; otherwise logs
+    // and sends the player back to the choice of service.
+    bool acceptChoice(int& service, int& year, int& month);
 };
