@@ -46,8 +46,9 @@ TEST(ImageSetTest, EveryImageLiesInsideItsSheetUnderAUniqueName)
         const int width = sheet.getPicture().getWidth();
         const int height = sheet.getPicture().getHeight();
         EXPECT_TRUE(isPowerOfTwo(width));
-        if (sheet.getChannels() == 4)
+        if (sheet.getChannels() == 4) {
             EXPECT_TRUE(isPowerOfTwo(height));
+        }
         for (const Sheet::Entry& e : sheet.getEntries()) {
             SCOPED_TRACE(e.name);
             EXPECT_TRUE(names.insert(e.name).second);
