@@ -1,0 +1,207 @@
+#include "menu/Menu.h"
+// First: it asks GL for the framebuffer entry points.
+#include "render/ScreenReader.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "foundation/Log.h"
+#include "loop/HighLevelScheduler.h"
+#include "loop/LoopApplication.h"
+#include "loop/StatesMachine.h"
+#include "loop/ZelLoop.h"
+#include "menu/HandledMenu.h"
+#include "platform/TestSupport.h"
+#include "platform/Window.h"
+#include "platform/XvfbFixture.h"
+#include "render/Canvas.h"
+#include "render/ImageHandler.h"
+#include "render/ReaderTestSupport.h"
+#include "widgets/Widget.h"
+
+namespace {
+
+using Pixel = rendertest::ScreenReader::Pixel;
+using zel::StatesMachine;
+
+// Two script-driven menus from a list: the first shows a 2:1 picture
+// letterboxed into the 4:3 window and a button that leads to the second,
+// whose picture is stretched over the whole window.
+const char* const initList = "# two menus\nDemoFirst\nDemoSecond\n";
+const char* const firstScript = ".init:\n"
+                                "layout.definelayout DemoFirst\n"
+                                "layout.definewidget toSecond\n"
+                                "layout.definewidgetposition 448 300\n"
+                                "layout.definewidgetsize 128 64\n"
+                                "layout.definewidgetimage button.png active\n"
+                                "layout.definewidgettransition DemoSecond\n"
+                                "setlayout DemoFirst\n"
+                                "setmenuoverlay wide.png background\n"
+                                "addwidget toSecond\n";
+const char* const secondScript = ".init:\n"
+                                 "setmenuoverlay tall.png background ignoreaspectratio\n";
+
+class TwoMenus : public zel::LoopApplication {
+public:
+    void loadMenus() override { zel::HandledMenu::loadMenuList("Menus/init.lst"); }
+    void unloadMenus() override
+    {
+        zel::HandledMenu::deleteAll();
+        LoopApplication::unloadMenus();
+    }
+    zel::String getFirstState() const override { return "DemoFirst"; }
+};
+
+zel::LoopApplication* makeTwoMenus()
+{
+    return new TwoMenus();
+}
+
+class MenuXvfbTest : public platformtest::XvfbTest {
+protected:
+    MenuXvfbTest() : here(folder.path) { ::mkdir((folder / "Menus").c_str(), 0755); }
+
+    void SetUp() override
+    {
+        XvfbTest::SetUp();
+        zel::Canvas::install();
+        zel::ZelLoop::resetForTests();
+        zel::ZelLoop::setApplicationFactory(&makeTwoMenus);
+        platformtest::writeFile(folder / "Menus/init.lst", initList);
+        platformtest::writeFile(folder / "Menus/DemoFirst.ini", firstScript);
+        platformtest::writeFile(folder / "Menus/DemoSecond.ini", secondScript);
+        // Images keep a one-texel margin: a picture is written two larger.
+        picture("wide.png", 512, 256, 0, 200, 0);
+        picture("tall.png", 300, 400, 0, 0, 200);
+        picture("button.png", 128, 64, 220, 30, 30);
+    }
+    void TearDown() override
+    {
+        zel::ZelLoop::setApplicationFactory(nullptr);
+        zel::ZelLoop::resetForTests();
+        zel::ImageHandler::getInstance()->unloadAll();
+        zel::ImageHandler::setDefaultImageFlags(0);
+    }
+
+    void picture(const char* name, int width, int height, unsigned char r, unsigned char g, unsigned char b)
+    {
+        const int w = width + 2;
+        const int h = height + 2;
+        rendertest::Bytes pixels;
+        for (int i = 0; i < w * h; ++i)
+            pixels.insert(pixels.end(), {r, g, b});
+        rendertest::writeFile(folder / name, rendertest::pngFile(w, h, 3, pixels));
+    }
+
+    static int xdo(const std::string& arguments)
+    {
+        return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str());
+    }
+
+    static std::string findWindow(const std::string& caption)
+    {
+        std::FILE* search = ::popen(("xdotool search --sync --name '^" + caption + "$' | head -n 1").c_str(), "r");
+        char id[64] = {};
+        const bool found = std::fgets(id, sizeof id, search) != nullptr;
+        ::pclose(search);
+        return found ? std::string(id).substr(0, std::string(id).find('\n')) : std::string();
+    }
+
+    // One frame as the loop runs it; the picture stays readable until the
+    // next frame's swap.
+    static void frame(zel::ZelLoop& loop)
+    {
+        zel::HighLevelScheduler::getInstance()->renderFrame();
+        loop.update();
+        ::usleep(2000);
+    }
+
+    // Until the named menu is current and the machine has nothing left to do.
+    static bool settleOn(zel::ZelLoop& loop, const char* name)
+    {
+        for (int i = 0; i < 3000; ++i) {
+            frame(loop);
+            zel::State* current = StatesMachine::getCurrentState();
+            if (i > 10 && current && current->getName() == name &&
+                StatesMachine::getTransitionPhase() == StatesMachine::PHASE_IDLE &&
+                StatesMachine::getStateCallCount() == 0 && !current->isNextStateRequested())
+                return true;
+        }
+        return false;
+    }
+
+    platformtest::TempFolder folder;
+    platformtest::ScopedWorkingFolder here;
+};
+
+TEST_F(MenuXvfbTest, ALetterboxedMenuLeadsByARealClickToTheNext)
+{
+    zel::Window window(1024, 768, 32, false);
+    ASSERT_TRUE(window.hasVideoMode());
+    window.setSimulatedResolution(true, 1024, 768, true);
+    const std::string caption = "VornMenus" + std::to_string(::getpid());
+    window.setCaption(caption.c_str());
+    // The program's image flags, and the raster flag, so the menu's picture
+    // follows the raster the fitting mode made.
+    zel::ImageHandler::setDefaultImageFlags(0xAF | 0x100);
+    for (const char* name : {"wide.png", "tall.png", "button.png"})
+        zel::ImageHandler::getInstance()->loadBitmap(name, 1, 1, 1.0f);
+
+    zel::ZelLoop loop;
+    ASSERT_EQ(zel::HandledMenu::getCount(), 2);
+    ASSERT_TRUE(settleOn(loop, "DemoFirst"));
+    frame(loop);
+    {
+        // 512 x 256 fitted into 1024 x 768: scale 2, bars of 128 rows above
+        // and below. The quad carries the image's one-texel margin past its
+        // reported size, so the picture reaches a few rows into the lower bar.
+        const rendertest::ScreenReader screen(1024, 768);
+        const Pixel green{0, 200, 0};
+        const Pixel black{0, 0, 0};
+        EXPECT_EQ(screen.at(512, 60), black) << "top bar";
+        EXPECT_EQ(screen.at(10, 127), black) << "last row of the top bar";
+        EXPECT_EQ(screen.at(10, 128), green) << "first picture row";
+        EXPECT_EQ(screen.at(1014, 638), green) << "picture bottom";
+        EXPECT_EQ(screen.at(10, 650), black) << "bottom bar";
+        EXPECT_EQ(screen.at(512, 740), black) << "bottom bar";
+        EXPECT_EQ(screen.at(100, 384), green) << "picture";
+        EXPECT_EQ(screen.at(512, 332), (Pixel{220, 30, 30})) << "button";
+    }
+
+    const std::string windowId = findWindow(caption);
+    ASSERT_FALSE(windowId.empty());
+    ASSERT_EQ(xdo("mousemove --window " + windowId + " 500 330"), 0);
+    for (int i = 0; i < 10; ++i)
+        frame(loop);
+    ASSERT_EQ(xdo("mousedown 1"), 0);
+    zel::Widget* button = static_cast<zel::Menu*>(StatesMachine::getCurrentState())->getWidget("toSecond");
+    ASSERT_NE(button, nullptr);
+    for (int i = 0; i < 200 && !button->isPressed(); ++i)
+        frame(loop);
+    zel::Log::setTagMaxLevel("Widget", 4);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(xdo("mouseup 1"), 0);
+    const bool arrived = settleOn(loop, "DemoSecond");
+    const std::string log = testing::internal::GetCapturedStderr();
+    zel::Log::setTagMaxLevel("Widget", 3);
+    ASSERT_TRUE(arrived);
+    EXPECT_NE(log.find("toSecond was hit"), std::string::npos) << log;
+    frame(loop);
+    {
+        // Stretched: no bars, the whole window is the second picture.
+        const rendertest::ScreenReader screen(1024, 768);
+        const Pixel blue{0, 0, 200};
+        for (const auto& point : {std::make_pair(2, 2), std::make_pair(512, 60), std::make_pair(512, 384),
+                                  std::make_pair(1021, 765)})
+            EXPECT_EQ(screen.at(point.first, point.second), blue) << point.first << "," << point.second;
+    }
+    window.swapBuffers();
+}
+
+} // namespace
