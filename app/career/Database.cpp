@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -42,18 +43,33 @@ void writeRecords(zel::AtomicFile& out, const std::vector<Record>& records)
         out.write(records.data(), records.size() * sizeof(Record));
 }
 
-// Reads a save straight into its records, never past the bytes the file
-// really has: every count is checked against them before anything is allocated.
+// Reads a save in one go and copies its records out, never past the bytes the
+// file really has: every count is checked against them before anything is
+// allocated. One read and one copy cost less than growing the vectors first,
+// which would fill every record with zeros before the read overwrites them.
 class SaveReader {
 public:
-    SaveReader(zel::File& file, std::size_t size) : file(file), size(size) {}
+    SaveReader(zel::File& file, std::size_t size)
+        : words(new std::uint64_t[size / sizeof(std::uint64_t) + 1]), size(size)
+    {
+        // The file may have shrunk since it was measured: the read then fails.
+        if (size > 0 && file.read(words.get(), static_cast<unsigned>(size))) {
+            this->size = 0;
+            unreadable = true;
+        }
+    }
 
+    bool isUnreadable() const { return unreadable; }
     std::size_t remaining() const { return size - offset; }
 
     template <typename T>
     bool take(T& value)
     {
-        return takeBytes(&value, sizeof(T));
+        if (sizeof(T) > remaining())
+            return false;
+        std::memcpy(&value, bytes() + offset, sizeof(T));
+        offset += sizeof(T);
+        return true;
     }
 
     template <typename Record>
@@ -69,31 +85,30 @@ public:
                      std::to_string(remaining() / sizeof(Record));
             return false;
         }
-        records.resize(count);
-        if (!takeBytes(records.data(), count * sizeof(Record))) {
-            reason = std::string("it could not be read in its ") + what;
-            return false;
+        static_assert(alignof(Record) <= alignof(std::uint64_t), "the buffer's alignment");
+        const std::size_t length = count * sizeof(Record);
+        // Records follow a 269-byte stride, so an array may start off its
+        // type's alignment: the bytes move down to an aligned place first.
+        // Everything below offset has been copied out already.
+        std::size_t at = offset;
+        if (at % alignof(Record) != 0) {
+            at -= at % alignof(Record);
+            std::memmove(bytes() + at, bytes() + offset, length);
         }
-        return true;
-    }
-
-private:
-    bool takeBytes(void* buffer, std::size_t length)
-    {
-        if (length > remaining())
-            return false;
-        if (length == 0)
-            return true;
-        // The file may have shrunk since it was measured: the read then fails.
-        if (file.read(buffer, static_cast<unsigned>(length)))
-            return false;
+        const Record* first = reinterpret_cast<const Record*>(bytes() + at);
+        records.assign(first, first + count);
         offset += length;
         return true;
     }
 
-    zel::File& file;
+private:
+    unsigned char* bytes() { return reinterpret_cast<unsigned char*>(words.get()); }
+
+    // Whole words: the buffer starts aligned for every record type.
+    std::unique_ptr<std::uint64_t[]> words;
     std::size_t size;
     std::size_t offset = 0;
+    bool unreadable = false;
 };
 
 template <std::size_t N>
@@ -233,7 +248,17 @@ void logRefusal(const zel::String& name, const zel::String& message)
 // Parses and validates the whole image; the result is usable only when true.
 bool readSave(zel::File& file, std::size_t size, const zel::String& name, SaveContents& save)
 {
+    // Far beyond any career; the reader holds the whole file at once.
+    const std::size_t largestSave = std::size_t(256) << 20;
+    if (size > largestSave) {
+        logRefusal(name, " is too large for a save game");
+        return false;
+    }
     SaveReader reader(file, size);
+    if (reader.isUnreadable()) {
+        logRefusal(name, " could not be read");
+        return false;
+    }
     char signature[4] = {};
     if (!reader.take(signature) || std::memcmp(signature, saveSignature, 4) != 0) {
         logRefusal(name, " is no save game");

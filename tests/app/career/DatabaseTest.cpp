@@ -344,6 +344,32 @@ TEST_F(DatabaseTest, DamagedSavesLeaveTheCareerUntouched)
     EXPECT_TRUE(db.loadFile(saveName)) << "the unpatched save is valid";
 }
 
+// Event lines have an odd stride, so with an odd count the arrays after them
+// start off their alignment in the file.
+TEST_F(DatabaseTest, RecordsAfterAnOddNumberOfLinesRoundTrip)
+{
+    for (int lines : {1, 3, 7}) {
+        Database source;
+        fillCareer(source, 3, 2, lines, 2, 3, 5 + lines);
+        ASSERT_TRUE(source.storeFile(saveName));
+        Database copy;
+        ASSERT_TRUE(copy.loadFile(saveName)) << lines;
+        EXPECT_EQ(careerOf(copy), careerOf(source)) << lines;
+    }
+}
+
+TEST_F(DatabaseTest, AFileFarLargerThanAnyCareerIsRefusedUnread)
+{
+    // Sparse: the size is there without the disk space.
+    ASSERT_TRUE(Database().storeFile(saveName));
+    ASSERT_EQ(::truncate(savePath.c_str(), (std::int64_t(256) << 20) + 1), 0);
+    Database db;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(db.loadFile(saveName));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("is too large for a save game"), std::string::npos) << log;
+}
+
 TEST_F(DatabaseTest, MissingSaveIsNoSaveGame)
 {
     Database db;
