@@ -18,6 +18,7 @@
 
 #include <unistd.h>
 
+#include "career/Aircraft.h"
 #include "career/Configuration.h"
 #include "career/Database.h"
 #include "foundation/Log.h"
@@ -98,6 +99,11 @@ public:
         menus.clear();
         db.reset();
         Configuration::reset();
+        // Switches cannot be removed again; "1" is what a missing one means.
+        setPreference("mapWestern", "1");
+        setPreference("mapChannel", "1");
+        for (const zel::String& type : Aircraft::typeIds)
+            zel::Preferences::set(type, zel::String("1"));
         zel::Preferences::setSaveSuspended(wasSuspended);
         EXPECT_EQ(chdir(previous.c_str()), 0);
         if (hadAppData)
