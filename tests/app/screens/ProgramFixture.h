@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,6 +53,118 @@ inline bool xdotool(const std::string& arguments)
 {
     return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str()) == 0;
 }
+
+// Where a menu script puts a widget: its "layout.definewidgetposition" and
+// "layout.definewidgetsize" lines after its "layout.definewidget" line.
+struct Box {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool found = false;
+    int centreX() const { return x + width / 2; }
+    int centreY() const { return y + height / 2; }
+};
+
+inline Box widgetBox(const std::string& scriptPath, const std::string& widget)
+{
+    std::ifstream in(scriptPath);
+    Box box;
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::istringstream words(line);
+        std::string keyword;
+        words >> keyword;
+        if (keyword == "layout.definewidget") {
+            std::string name;
+            words >> name;
+            inside = name == widget;
+            box.found = box.found || inside;
+        } else if (inside && keyword == "layout.definewidgetposition") {
+            words >> box.x >> box.y;
+        } else if (inside && keyword == "layout.definewidgetsize") {
+            words >> box.width >> box.height;
+        }
+    }
+    return box;
+}
+
+// A colour, each channel 0 to 255.
+struct Colour {
+    int r = -1;
+    int g = -1;
+    int b = -1;
+    int distance(const Colour& other) const
+    {
+        return std::abs(r - other.r) + std::abs(g - other.g) + std::abs(b - other.b);
+    }
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Colour& c)
+{
+    return out << "(" << c.r << "," << c.g << "," << c.b << ")";
+}
+
+// The pixels of a screenshot of the 1024 x 768 window, decoded once.
+class Picture {
+public:
+    static constexpr int width = 1024;
+    static constexpr int height = 768;
+
+    explicit Picture(const std::string& file)
+    {
+        if (std::FILE* pipe = ::popen(("convert '" + file + "' -depth 8 rgb:- 2>/dev/null").c_str(), "r")) {
+            char buffer[65536];
+            std::size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+                bytes.append(buffer, n);
+            ::pclose(pipe);
+        }
+    }
+
+    bool valid() const { return bytes.size() == static_cast<std::size_t>(width * height * 3); }
+
+    // The mean colour of a rectangle, clipped to the picture.
+    Colour mean(int x, int y, int w, int h) const
+    {
+        Colour colour;
+        if (!valid())
+            return colour;
+        const int left = std::max(0, x), top = std::max(0, y);
+        const int right = std::min(width, x + w), bottom = std::min(height, y + h);
+        if (right <= left || bottom <= top)
+            return colour;
+        long sums[3] = {0, 0, 0};
+        for (int row = top; row < bottom; ++row)
+            for (int column = left; column < right; ++column)
+                for (int c = 0; c < 3; ++c)
+                    sums[c] += static_cast<unsigned char>(bytes[(static_cast<std::size_t>(row) * width + column) * 3 + c]);
+        const long count = static_cast<long>(right - left) * (bottom - top);
+        colour.r = static_cast<int>(sums[0] / count);
+        colour.g = static_cast<int>(sums[1] / count);
+        colour.b = static_cast<int>(sums[2] / count);
+        return colour;
+    }
+
+    // True when the rectangle holds the same pixels in both pictures.
+    bool sameAs(const Picture& other, int x, int y, int w, int h) const
+    {
+        if (!valid() || !other.valid())
+            return false;
+        for (int row = std::max(0, y); row < std::min(height, y + h); ++row) {
+            const std::size_t from = (static_cast<std::size_t>(row) * width + std::max(0, x)) * 3;
+            const std::size_t length = static_cast<std::size_t>(std::min(width, x + w) - std::max(0, x)) * 3;
+            if (bytes.compare(from, length, other.bytes, from, length) != 0)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    std::string bytes;
+};
 
 // The built program run as a player runs it: from a working folder that holds
 // the program data, with a user data folder and a home of its own (so no real
@@ -115,7 +230,9 @@ public:
             envp.push_back(pair.data());
         envp.push_back(nullptr);
         const std::string work = root / "work";
-        const std::string logPath = root / "program.log";
+        ++runs;
+        windowId.clear();
+        const std::string logPath = logFile();
         pid = ::fork();
         if (pid < 0) {
             pid = 0;
@@ -141,7 +258,11 @@ public:
         removed.insert(name);
     }
 
-    std::string log() const { return platformtest::readFile(root / "program.log"); }
+    void setEnv(const std::string& name, const std::string& value) { environment[name] = value; }
+
+    // The log of the latest start: standard error and output together.
+    std::string log() const { return platformtest::readFile(logFile()); }
+    std::string logFile() const { return root / ("program-" + std::to_string(runs) + ".log"); }
 
     // Waits until the log holds the text at or after the offset; returns the
     // offset just past it, or npos after the time limit or when the program
@@ -188,11 +309,13 @@ public:
     bool click(int x, int y)
     {
         const std::string id = window();
+        // The widgets poll the pointer once a frame: it must be seen over the
+        // button, then pressed, then released, each in a frame of its own.
         return xdotool("mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y)) &&
-               xdotool("mousedown 1") && pause(80) && xdotool("mouseup 1");
+               pause(200) && xdotool("mousedown 1") && pause(200) && xdotool("mouseup 1");
     }
 
-    bool screenshot(const std::string& file) { return std::system(("import -window " + window() + " '" + file + "' 2>/dev/null").c_str()) == 0; }
+    bool screenshot(const std::string& file) { return std::system(("import -window " + window() + " -quality 10 '" + file + "' 2>/dev/null").c_str()) == 0; }
 
     bool close() { return !window().empty() && requestWindowClose(std::stoul(window(), nullptr, 0)); }
 
@@ -226,6 +349,7 @@ private:
     std::string windowId;
     pid_t pid = 0;
     int exitStatus = 0;
+    int runs = 0;
 };
 
 } // namespace programtest

@@ -1,0 +1,280 @@
+// The whole career cycle in a real window: the built program under Xvfb,
+// driven by X clicks on the buttons where the menu scripts put them, with a
+// fake simulator installed in a fake Wine prefix and found through the
+// registry. Each step is checked by what the program logs; every screen is
+// kept as a screenshot in the build folder.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ProgramFixture.h"
+
+namespace {
+
+using programtest::Box;
+using programtest::Colour;
+using programtest::ProgramRun;
+
+const std::string dataFolder = std::string(ZEL_SOURCE_DIR) + "/data";
+const std::string screenshots = VORN_SCREENSHOTS;
+
+struct Plane {
+    std::string name;
+    std::string type;
+    int country = 0;
+};
+
+// The planes the program wrote for the career's pilots ("Desc" names the
+// pilot), in file order: the player's first, as the log generator wants it.
+std::vector<Plane> planesOf(const std::string& missionFile)
+{
+    std::ifstream in(missionFile, std::ios::binary);
+    std::vector<Plane> planes;
+    Plane plane;
+    bool inPlane = false;
+    bool career = false;
+    std::string previous;
+    auto quoted = [](const std::string& line) {
+        const std::size_t open = line.find('"');
+        const std::size_t close = line.rfind('"');
+        return open == std::string::npos || close <= open ? std::string() : line.substr(open + 1, close - open - 1);
+    };
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const std::string trimmed = line.substr(std::min(line.find_first_not_of(' '), line.size()));
+        if (!inPlane && trimmed == "{" && previous == "Plane") {
+            inPlane = true;
+            career = false;
+            plane = Plane();
+        } else if (inPlane && trimmed == "}") {
+            inPlane = false;
+            if (career)
+                planes.push_back(plane);
+        } else if (inPlane && trimmed.rfind("Name = ", 0) == 0) {
+            plane.name = quoted(trimmed);
+        } else if (inPlane && trimmed.rfind("Model = ", 0) == 0) {
+            // graphics\planes\<type>\<type>.mgm
+            const std::string model = quoted(trimmed);
+            const std::size_t end = model.rfind('\\');
+            const std::size_t start = end == std::string::npos ? end : model.rfind('\\', end - 1);
+            if (start != std::string::npos)
+                plane.type = model.substr(start + 1, end - start - 1);
+        } else if (inPlane && trimmed.rfind("Country = ", 0) == 0) {
+            plane.country = std::atoi(trimmed.c_str() + 10);
+        } else if (inPlane && trimmed.rfind("Desc = \"ID", 0) == 0) {
+            career = true;
+        }
+        previous = trimmed;
+    }
+    return planes;
+}
+
+class CareerCycleWindowTest : public platformtest::XvfbTest {
+protected:
+    void SetUp() override
+    {
+        XvfbTest::SetUp();
+        std::filesystem::create_directories(screenshots);
+        started = std::chrono::steady_clock::now();
+        // The simulator lives where no fixed candidate folder looks: only the
+        // registry of the prefix can lead there.
+        prefix = program.path("prefix");
+        rof = prefix + "/drive_c/Games/Rise of Flight";
+        const std::string make = "'" + std::string(ZEL_SOURCE_DIR) + "/tools/make-fake-rof.sh' '" + rof + "'";
+        ASSERT_EQ(std::system(make.c_str()), 0);
+        program.write("prefix/system.reg",
+                      "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n"
+                      "[Software\\\\Wow6432Node\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\"
+                      "{1101370E-0BBC-4939-8037-2AED92A5C15C}_is1] 1700000000\n"
+                      "\"DisplayName\"=\"Rise of Flight\"\n"
+                      "\"InstallLocation\"=\"C:\\\\Games\\\\Rise of Flight\\\\\"\n\n");
+        program.setEnv("WINEPREFIX", prefix);
+        program.linkData(dataFolder);
+    }
+
+    // Waits for the menu's entry to end, from the log mark on, and keeps its picture.
+    void entered(const std::string& menu)
+    {
+        const std::size_t at = program.waitForLog(menu + ": onEntered()", mark);
+        ASSERT_NE(at, std::string::npos) << "never entered " << menu << "\n" << tail();
+        mark = at;
+        // The entry's last frame is drawn and swapped a frame later.
+        ProgramRun::pause(150);
+        char number[8];
+        std::snprintf(number, sizeof number, "%02d-", ++shots);
+        lastShot = screenshots + "/" + number + menu + ".png";
+        ASSERT_TRUE(program.screenshot(lastShot)) << lastShot;
+        lastMenu = menu;
+        checkPicture(menu);
+    }
+
+    // A click in the middle of the widget, then the widget's hit in the log.
+    void hit(const std::string& widget)
+    {
+        const Box box = programtest::widgetBox(dataFolder + "/Menus/" + lastMenu + ".ini", widget);
+        ASSERT_TRUE(box.found) << widget << " is not in the script of " << lastMenu;
+        ASSERT_TRUE(program.click(box.centreX(), box.centreY()));
+        const std::size_t at = program.waitForLog(widget + " was hit", mark);
+        ASSERT_NE(at, std::string::npos) << widget << " on " << lastMenu << " was not hit\n" << tail();
+        mark = at;
+    }
+
+    // The page is drawn (not the black of a blank frame) and the buttons stand
+    // out from the paper where the layout puts them.
+    void checkPicture(const std::string& menu)
+    {
+        const programtest::Picture picture(lastShot);
+        ASSERT_TRUE(picture.valid()) << lastShot;
+        const Colour whole = picture.mean(0, 0, 1024, 768);
+        EXPECT_GT(whole.r + whole.g + whole.b, 150) << menu << " draws nothing: " << whole;
+        for (const char* button : {"menuButton1", "menuButton4", "menuBack"}) {
+            const Box box = programtest::widgetBox(dataFolder + "/Menus/" + menu + ".ini", button);
+            if (!box.found || box.width < 8 || box.height < 8 || box.x < box.width)
+                continue;
+            const Colour inside = picture.mean(box.x, box.y, box.width, box.height);
+            const Colour beside = picture.mean(box.x - box.width, box.y, box.width, box.height);
+            EXPECT_GT(inside.distance(beside), 20)
+                << menu << " " << button << " looks like the page beside it: " << inside << " " << beside;
+        }
+    }
+
+    // Writes the log of the flight (flights.txt) with the generator, as base +
+    // "[0].txt" and "[1].txt"; the number of planes shot down in it.
+    int killsInLog(const std::string& base, int seed)
+    {
+        std::filesystem::create_directories(std::filesystem::path(base).parent_path());
+        const std::string command = std::string("'") + VORN_MISSIONLOG + "' '" + program.path("flights.txt") + "' '" +
+                                    base + "[0].txt' 800 400 " + std::to_string(seed) + " >/dev/null";
+        if (std::system(command.c_str()) != 0)
+            return -1;
+        int kills = 0;
+        for (const char* part : {"[0].txt", "[1].txt"}) {
+            std::ifstream in(base + part);
+            for (std::string line; std::getline(in, line);)
+                kills += line.find("AType:3 AID:") != std::string::npos ? 1 : 0;
+        }
+        return kills;
+    }
+
+    std::string tail() const
+    {
+        const std::string log = program.log();
+        return log.size() > 6000 ? log.substr(log.size() - 6000) : log;
+    }
+
+    double elapsed() const
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    }
+
+    ProgramRun program;
+    std::string prefix;
+    std::string rof;
+    std::size_t mark = 0;
+    int shots = 0;
+    std::string lastShot;
+    std::string lastMenu;
+    std::chrono::steady_clock::time_point started;
+};
+
+TEST_F(CareerCycleWindowTest, NewCareerMissionReportSaveAndContinue)
+{
+    ASSERT_TRUE(program.start(VORN_EXECUTABLE));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuMain"));
+    EXPECT_EQ(program.caption(), "Vorn");
+
+    // New career: French service, June 1916.
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton1"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuNewService"));
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton1"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuNewYear"));
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton2"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuNewMonth"));
+    ASSERT_NO_FATAL_FAILURE(hit("item6"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuNewCareer"));
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
+
+    // The next mission: the mission file appears in the simulator's folder.
+    const std::string missionFile = rof + "/data/Missions/VornMission.Mission";
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton1"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameStartMission"));
+    EXPECT_NE(program.log().find("Generating mission file"), std::string::npos);
+    ASSERT_TRUE(std::filesystem::exists(missionFile)) << tail();
+    const std::vector<Plane> planes = planesOf(missionFile);
+    ASSERT_GE(planes.size(), 2u) << missionFile;
+
+    // The simulator flies it and writes its log, in two files; of a few
+    // generator seeds the one with the most kills.
+    std::string flights;
+    for (const Plane& plane : planes)
+        flights += std::to_string(plane.country) + ";" + plane.type + ";" + plane.name + "\n";
+    program.write("flights.txt", flights);
+    int kills = -1;
+    int bestSeed = 1;
+    for (int seed = 1; seed <= 4; ++seed) {
+        const int found = killsInLog(program.path("scratch") + "/" + std::to_string(seed), seed);
+        if (found > kills) {
+            kills = found;
+            bestSeed = seed;
+        }
+    }
+    ASSERT_EQ(killsInLog(rof + "/data/missionReport(1916-06-07_10-00-00)", bestSeed), kills);
+
+    // Back from the flight: the finish-mission screen scans the folder as
+    // soon as the window has the input and mouse focus.
+    programtest::xdotool("windowfocus " + program.window());
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameFinishMission"));
+    programtest::xdotool("mousemove --window " + program.window() + " 20 20");
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameCombatReport"));
+    const std::string booked = program.log();
+    EXPECT_NE(booked.find("MISSION FINISHED: 1"), std::string::npos);
+    EXPECT_EQ(booked.find("MATCHING PILOTS: 0"), std::string::npos);
+    int shown = 0;
+    for (std::size_t at = booked.find("\nKills: "); at != std::string::npos; at = booked.find("\nKills: ", at + 1))
+        shown += std::atoi(booked.c_str() + at + 8);
+    EXPECT_EQ(shown, kills) << "kills of the report against the kills in the log";
+
+    ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton2"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameViewSquadron"));
+    ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton3"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameTopAces"));
+    ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
+    const programtest::Picture hubBefore(lastShot);
+
+    // Save; close the window; start again and continue the career.
+    const std::string save = program.path("user/Vorn/Saves/savegame_v03.vorn");
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
+    EXPECT_NE(program.waitForLog("storeFile", mark), std::string::npos) << tail();
+    EXPECT_TRUE(std::filesystem::exists(save)) << tail();
+    ASSERT_TRUE(program.close());
+    EXPECT_EQ(program.waitForExit(), 0) << tail();
+
+    mark = 0;
+    ASSERT_TRUE(program.start(VORN_EXECUTABLE));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuMain"));
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton2"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
+    const programtest::Picture hubAfter(lastShot);
+    for (const char* widget : {"date", "squadron", "airport"}) {
+        const Box box = programtest::widgetBox(dataFolder + "/Menus/MenuGameMain.ini", widget);
+        EXPECT_TRUE(box.found && hubAfter.sameAs(hubBefore, box.x, box.y, box.width, box.height))
+            << widget << " differs after continuing the saved career";
+    }
+    ASSERT_TRUE(program.close());
+    EXPECT_EQ(program.waitForExit(), 0) << tail();
+    RecordProperty("seconds", static_cast<int>(elapsed()));
+}
+
+} // namespace
