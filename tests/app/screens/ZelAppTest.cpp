@@ -8,6 +8,7 @@
 #include "StartUpFixture.h"
 #include "career/Aircraft.h"
 #include "career/Database.h"
+#include "career/MissionGenerator.h"
 #include "loop/ZelLoop.h"
 #include "menu/HandledMenu.h"
 #include "menu/HandledMenuExtension.h"
@@ -90,8 +91,11 @@ public:
     }
     void unloadMenus() override
     {
-        journal.push_back("unloadMenus with " + std::to_string(zel::HandledMenu::getCount()) + " menus");
+        journal.push_back("unloadMenus with " + std::to_string(zel::HandledMenu::getCount()) + " menus" +
+                          (MissionGenerator::instance ? ", mission generator there" : ""));
         ZelApp::unloadMenus();
+        if (MissionGenerator::instance)
+            journal.push_back("mission generator outlives the screens");
     }
 };
 
@@ -138,7 +142,7 @@ TEST_F(ZelAppTest, ANormalExitQuitsTwiceThenDeletesTheCareerTheMenusAndLastTheSc
         "onQuit",
         "shutdownHook",
         "deinitialize, database there then gone",
-        "unloadMenus with 12 menus",
+        "unloadMenus with 12 menus, mission generator there",
         "extension deleted, menus left 0",
         "deleted",
     };
