@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -183,14 +184,17 @@ void ScriptCheck::checkFolder()
     if (menus.empty())
         note(std::string(menuList) + ": lists no menu");
 
+    std::vector<std::string> scripts;
     if (DIR* dir = ::opendir("Menus")) {
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string file = entry->d_name;
-            if (file.size() > 4 && file.compare(file.size() - 4, 4, ".ini") == 0 &&
-                menuNames.count(file.substr(0, file.size() - 4)) == 0)
-                note("Menus/" + file + ": a menu script that " + menuList + " does not list");
-        }
+        while (const dirent* entry = ::readdir(dir))
+            scripts.push_back(entry->d_name);
         ::closedir(dir);
+    }
+    std::sort(scripts.begin(), scripts.end());
+    for (const std::string& file : scripts) {
+        if (file.size() > 4 && file.compare(file.size() - 4, 4, ".ini") == 0 &&
+            menuNames.count(file.substr(0, file.size() - 4)) == 0)
+            note("Menus/" + file + ": a menu script that " + menuList + " does not list");
     }
 
     std::vector<std::unique_ptr<RecordingMenu>> made;
