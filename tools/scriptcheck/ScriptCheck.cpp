@@ -93,6 +93,17 @@ std::string labelOf(const zel::MenuConfigFile& script, const char* keyword, cons
     return text(script.getFileName());
 }
 
+// First argument of the first script line with this keyword, or "".
+std::string argumentOf(const zel::MenuConfigFile& script, const char* keyword)
+{
+    for (int i = 0; i < script.getLineCount(); ++i) {
+        const std::vector<zel::String> words = script.getLine(i).splitQuoted();
+        if (words.size() >= 2 && text(words[0].toLowerCase()) == keyword)
+            return text(words[1]);
+    }
+    return std::string();
+}
+
 } // namespace
 
 bool ScriptCheck::loadWidgetTable(const std::string& path)
@@ -217,6 +228,13 @@ void ScriptCheck::checkFolder()
                 later.push_back(text(block.label) + ": block \"" + text(block.event) + "\" leads to " + target +
                                 ", which is no menu of " + menuList);
         }
+
+        // Menus are made in list order, so a theme defined by a later menu
+        // is not there yet when this one sets it.
+        const std::string theme = argumentOf(menu.getScript(), "settheme");
+        if (!theme.empty() && menu.getTheme() == nullptr)
+            later.push_back(labelOf(menu.getScript(), "settheme", theme) + ": theme " + theme +
+                            " is not defined when the menu is made");
 
         const zel::Layout* layout = menu.getLayout();
         for (const zel::String& widget : menu.getWidgetDescriptions()) {

@@ -133,6 +133,9 @@ const Case cases[] = {
     {"screen and hit block name the next menu", "", ".onhit menuButton1:\nsettransition $B\n", "$A menuButton1!\n",
      "Menus/$A.ini:15: block \"onhit menuButton1\" leads to $B, but the career screen names the next menu of "
      "menuButton1", 1},
+    {"theme of a later menu", "settheme $ATheme\n", "", "",
+     "Menus/$A.ini:9: theme $ATheme is not defined when the menu is made", 1},
+    {"theme of an earlier menu", "theme.definetheme $ATheme\nsettheme $ATheme\n", "", "", "", 0},
     {"screen of no menu", "", "", "$Ax date\n", "Menus/init.lst: no menu $Ax, to which a career screen attaches", 1},
 };
 
