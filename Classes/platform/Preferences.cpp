@@ -1,12 +1,12 @@
 #include "platform/Preferences.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <iostream>
 
 #include "platform/AtomicFile.h"
 #include "platform/Path.h"
 #include "platform/System.h"
+#include "platform/WholeFile.h"
 
 namespace zel {
 namespace {
@@ -56,19 +56,6 @@ void warnIfNoAppName()
 {
     if (System::getAppName().isEmpty())
         std::cerr << "Warning: ZelAppInfo::getAppName() was not set" << std::endl;
-}
-
-bool readWholeFile(const std::string& path, std::string& out)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return false;
-    char chunk[65536];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        out.append(chunk, got);
-    std::fclose(file);
-    return true;
 }
 
 } // namespace
@@ -150,7 +137,7 @@ void Preferences::load()
     const std::string folder = Path::toNative(getFolder());
     const std::string path = Path::toNative(getFilePath());
     std::string bytes;
-    if (!readWholeFile(path, bytes)) {
+    if (!WholeFile::read(path, bytes)) {
         Path::createFolders(folder);
         return;
     }

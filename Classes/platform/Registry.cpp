@@ -1,9 +1,9 @@
 #include "platform/Registry.h"
 
-#include <cstdio>
 #include <string>
 
 #include "platform/Path.h"
+#include "platform/WholeFile.h"
 #include "platform/WinePrefix.h"
 
 namespace zel {
@@ -14,19 +14,6 @@ constexpr std::size_t maximumData = 1023;
 // A logical line (continuations joined) longer than this cannot hold a value
 // we could return; it is passed over rather than held in memory.
 constexpr std::size_t maximumLine = 64 * 1024;
-
-bool readWholeFile(const std::string& path, std::string& out)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return false;
-    char chunk[65536];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        out.append(chunk, got);
-    std::fclose(file);
-    return true;
-}
 
 char lowerAscii(char c)
 {
@@ -248,7 +235,7 @@ String Registry::getUserString(const String& keyPath, const String& valueName)
 String Registry::getStringFromFile(const String& registryFile, const String& keyPath, const String& valueName)
 {
     std::string file;
-    if (!readWholeFile(Path::toNative(registryFile), file))
+    if (!WholeFile::read(Path::toNative(registryFile), file))
         return String("");
 
     const std::string wantedKey = trimBackslashes(keyPath.getText());
