@@ -1,5 +1,7 @@
 #include "render/Format.h"
 
+#include "platform/DataStream.h"
+
 namespace zel {
 
 Format::~Format() = default;
@@ -14,6 +16,17 @@ int Format::nextPowerOfTwo(int n)
     while (p < n)
         p <<= 1;
     return p;
+}
+
+std::uint32_t Format::readLittleEndian(DataStream* stream, int byteCount)
+{
+    std::uint32_t value = 0;
+    for (int i = 0; i < byteCount && i < 4; ++i) {
+        unsigned char byte = 0;
+        stream->read(&byte, 1);
+        value |= static_cast<std::uint32_t>(byte) << (8 * i);
+    }
+    return value;
 }
 
 } // namespace zel

@@ -73,20 +73,13 @@ String FormatBMP::getError()
 std::uint16_t FormatBMP::readWord(int offset)
 {
     stream->seek(offset, 0);
-    unsigned char bytes[2] = {0, 0};
-    stream->read(&bytes[0], 1);
-    stream->read(&bytes[1], 1);
-    return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+    return static_cast<std::uint16_t>(readLittleEndian(stream, 2));
 }
 
 std::uint32_t FormatBMP::readDword(int offset)
 {
     stream->seek(offset, 0);
-    unsigned char bytes[4] = {0, 0, 0, 0};
-    for (unsigned char& byte : bytes)
-        stream->read(&byte, 1);
-    return static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
-           (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
+    return readLittleEndian(stream, 4);
 }
 
 bool FormatBMP::readHeader()
