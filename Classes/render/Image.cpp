@@ -72,6 +72,19 @@ bool textureReady(Bitmap* bitmap)
     return name != 0 && name == access.uploadedTexture(bitmap);
 }
 
+// The texel `offset` pixels from the edge that is drawn first, on an axis
+// whose texture edges a mirror keeps exchanged, so the answer is the pixel as
+// it appears; false past the far edge.
+bool texelOnAxis(int first, int last, int offset, int& texel)
+{
+    if (first > last) {
+        texel = first - 1 - offset;
+        return offset >= 0 && texel >= last;
+    }
+    texel = first + offset;
+    return texel <= last;
+}
+
 // Reads its own outline cache: the count is bounded by the file's size, so a
 // broken file can neither make us allocate nor loop for nothing.
 bool readOutlineFile(const String& path, std::vector<float>& points, bool& opened)
@@ -766,24 +779,10 @@ std::uint32_t Image::getPixel(int x, int y)
 {
     if (bitmap == nullptr)
         return 0;
-    // A mirrored axis keeps its texture edges exchanged; count from the edge
-    // that is drawn first, so the answer is the pixel as it appears.
-    int px = textureLeft + x;
-    if (textureLeft > textureRight) {
-        px = textureLeft - 1 - x;
-        if (x < 0 || px < textureRight)
-            return 0;
-    } else if (px > textureRight) {
+    int px = 0;
+    int py = 0;
+    if (!texelOnAxis(textureLeft, textureRight, x, px) || !texelOnAxis(textureTop, textureBottom, y, py))
         return 0;
-    }
-    int py = textureTop + y;
-    if (textureTop > textureBottom) {
-        py = textureTop - 1 - y;
-        if (y < 0 || py < textureBottom)
-            return 0;
-    } else if (py > textureBottom) {
-        return 0;
-    }
     return BitmapAccess::get().pixel(bitmap, px, py);
 }
 
