@@ -32,6 +32,20 @@ int flag(bool on)
     return on ? 1 : 0;
 }
 
+// Turning a mode on turns the other two off; true when the mode was off, so
+// its state must be set up. Asking for a mode already on changes nothing.
+bool switchMode(bool& mode, bool& other, bool& another, bool on)
+{
+    if (on) {
+        other = false;
+        another = false;
+    }
+    if (mode == on)
+        return false;
+    mode = on;
+    return on;
+}
+
 Raster* currentRaster = nullptr;
 std::vector<float> aspectLongSides;
 std::vector<float> aspectShortSides;
@@ -139,40 +153,19 @@ void Canvas::apply3DProjection()
 
 void Canvas::setBaseMode(bool on)
 {
-    if (on) {
-        mode2D = false;
-        mode3D = false;
-    }
-    if (modeBase == on)
-        return;
-    modeBase = on;
-    if (on)
+    if (switchMode(modeBase, mode2D, mode3D, on))
         applyBaseState();
 }
 
 void Canvas::set2DMode(bool on)
 {
-    if (on) {
-        mode3D = false;
-        modeBase = false;
-    }
-    if (mode2D == on)
-        return;
-    mode2D = on;
-    if (on)
+    if (switchMode(mode2D, mode3D, modeBase, on))
         apply2DProjection();
 }
 
 void Canvas::set3DMode(bool on)
 {
-    if (on) {
-        mode2D = false;
-        modeBase = false;
-    }
-    if (mode3D == on)
-        return;
-    mode3D = on;
-    if (on)
+    if (switchMode(mode3D, mode2D, modeBase, on))
         apply3DProjection();
 }
 
