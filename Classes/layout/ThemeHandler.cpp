@@ -1,5 +1,7 @@
 #include "layout/ThemeHandler.h"
 
+#include <vector>
+
 #include "foundation/Log.h"
 #include "layout/Theme.h"
 #include "render/FontHandler.h"
@@ -16,9 +18,12 @@ const char* const TAG = "ThemeHandler";
 
 enum class Target { ALL, NAME, SIZE };
 
-WidgetThemeEntry widgetEntry(Target target, const String& name, int width, int height)
+// A widget or text-area rule with its target set and no property yet; the
+// size is set only for a size target, so the others keep the entry's default.
+template <typename Entry>
+Entry ruleEntry(Target target, const String& name, int width, int height)
 {
-    WidgetThemeEntry entry;
+    Entry entry;
     entry.appliesToAll = target == Target::ALL;
     entry.matchByName = target == Target::NAME;
     if (target == Target::NAME)
@@ -30,18 +35,14 @@ WidgetThemeEntry widgetEntry(Target target, const String& name, int width, int h
     return entry;
 }
 
+WidgetThemeEntry widgetEntry(Target target, const String& name, int width, int height)
+{
+    return ruleEntry<WidgetThemeEntry>(target, name, width, height);
+}
+
 TextAreaThemeEntry textAreaEntry(Target target, const String& name, int width, int height)
 {
-    TextAreaThemeEntry entry;
-    entry.appliesToAll = target == Target::ALL;
-    entry.matchByName = target == Target::NAME;
-    if (target == Target::NAME)
-        entry.targetName = name;
-    if (target == Target::SIZE) {
-        entry.width = width;
-        entry.height = height;
-    }
-    return entry;
+    return ruleEntry<TextAreaThemeEntry>(target, name, width, height);
 }
 
 // A font index from a script line that no font list could hold.
@@ -82,17 +83,24 @@ void addWidgetFont(Theme* theme, WidgetThemeEntry entry, const String& font, int
 }
 
 // Two entries from one start, the first property first.
-void addWidgetPair(Theme* theme, const WidgetThemeEntry& start, bool WidgetThemeEntry::*first, int firstValue,
-                   bool WidgetThemeEntry::*second, int secondValue)
+template <typename Entry>
+void addPair(std::vector<Entry>& rules, const Entry& start, bool Entry::*first, int firstValue, bool Entry::*second,
+             int secondValue)
 {
-    WidgetThemeEntry entry = start;
+    Entry entry = start;
     entry.*first = true;
     entry.value = static_cast<std::uint32_t>(firstValue);
-    theme->widgetEntries.push_back(entry);
+    rules.push_back(entry);
     entry = start;
     entry.*second = true;
     entry.value = static_cast<std::uint32_t>(secondValue);
-    theme->widgetEntries.push_back(entry);
+    rules.push_back(entry);
+}
+
+void addWidgetPair(Theme* theme, const WidgetThemeEntry& start, bool WidgetThemeEntry::*first, int firstValue,
+                   bool WidgetThemeEntry::*second, int secondValue)
+{
+    addPair(theme->widgetEntries, start, first, firstValue, second, secondValue);
 }
 
 void addTextAreaColor(Theme* theme, TextAreaThemeEntry entry, std::uint32_t argb)
@@ -114,14 +122,8 @@ void addTextAreaFont(Theme* theme, TextAreaThemeEntry entry, const String& font,
 
 void addTextAreaFontIndex(Theme* theme, const TextAreaThemeEntry& start, int min, int max)
 {
-    TextAreaThemeEntry entry = start;
-    entry.hasMinFontIndex = true;
-    entry.value = static_cast<std::uint32_t>(min);
-    theme->textAreaEntries.push_back(entry);
-    entry = start;
-    entry.hasMaxFontIndex = true;
-    entry.value = static_cast<std::uint32_t>(max);
-    theme->textAreaEntries.push_back(entry);
+    addPair(theme->textAreaEntries, start, &TextAreaThemeEntry::hasMinFontIndex, min,
+            &TextAreaThemeEntry::hasMaxFontIndex, max);
 }
 
 Theme* current()
@@ -132,6 +134,16 @@ Theme* current()
 bool sameName(const String& a, const String& b)
 {
     return a.getText() == b.getText();
+}
+
+// The background and the foreground are set alike: an image drops the raster
+// of an overlay set before, an overlay has no image mode.
+void setLayer(Theme* theme, bool foreground, const String& name, int mode, const String& raster, bool isMenuOverlay)
+{
+    (foreground ? theme->foregroundName : theme->backgroundName) = name;
+    (foreground ? theme->foregroundImageMode : theme->backgroundImageMode) = mode;
+    (foreground ? theme->foregroundRasterName : theme->backgroundRasterName) = raster;
+    (foreground ? theme->foregroundIsMenuOverlay : theme->backgroundIsMenuOverlay) = isMenuOverlay;
 }
 
 void applyWidgetRule(const WidgetThemeEntry& e, Widget* w)
@@ -194,6 +206,23 @@ void applyTextAreaRule(const TextAreaThemeEntry& e, TextArea* t)
         t->setMaxFontIndex(value);
 }
 
+// Every rule whose target matches, in definition order; true when one did.
+template <typename Entry, typename Element>
+bool applyRules(const std::vector<Entry>& rules, Element* element, void (*applyRule)(const Entry&, Element*))
+{
+    bool applied = false;
+    for (const Entry& e : rules) {
+        const bool matches = e.appliesToAll || (e.matchByName ? sameName(element->getName(), e.targetName)
+                                                              : element->getWidth() == e.width &&
+                                                                    element->getHeight() == e.height);
+        if (!matches)
+            continue;
+        applyRule(e, element);
+        applied = true;
+    }
+    return applied;
+}
+
 } // namespace
 
 ThemeHandler::~ThemeHandler()
@@ -254,42 +283,26 @@ void ThemeHandler::clearTheme()
 
 void ThemeHandler::defineBackgroundImage(const String& image, int mode)
 {
-    if (Theme* theme = current()) {
-        theme->backgroundName = image;
-        theme->backgroundImageMode = mode;
-        theme->backgroundRasterName = String("");
-        theme->backgroundIsMenuOverlay = false;
-    }
+    if (Theme* theme = current())
+        setLayer(theme, false, image, mode, String(""), false);
 }
 
 void ThemeHandler::defineBackgroundMenuOverlay(const String& overlay, const String& raster)
 {
-    if (Theme* theme = current()) {
-        theme->backgroundName = overlay;
-        theme->backgroundImageMode = 0;
-        theme->backgroundRasterName = raster;
-        theme->backgroundIsMenuOverlay = true;
-    }
+    if (Theme* theme = current())
+        setLayer(theme, false, overlay, 0, raster, true);
 }
 
 void ThemeHandler::defineForegroundImage(const String& image, int mode)
 {
-    if (Theme* theme = current()) {
-        theme->foregroundName = image;
-        theme->foregroundImageMode = mode;
-        theme->foregroundRasterName = String("");
-        theme->foregroundIsMenuOverlay = false;
-    }
+    if (Theme* theme = current())
+        setLayer(theme, true, image, mode, String(""), false);
 }
 
 void ThemeHandler::defineForegroundMenuOverlay(const String& overlay, const String& raster)
 {
-    if (Theme* theme = current()) {
-        theme->foregroundName = overlay;
-        theme->foregroundImageMode = 0;
-        theme->foregroundRasterName = raster;
-        theme->foregroundIsMenuOverlay = true;
-    }
+    if (Theme* theme = current())
+        setLayer(theme, true, overlay, 0, raster, true);
 }
 
 void ThemeHandler::defineWidgetImage(const String& widget, const String& image, std::uint32_t states)
@@ -441,36 +454,16 @@ void ThemeHandler::defineTextAreaFontIndex(int width, int height, int min, int m
 
 bool ThemeHandler::applyToWidget(Theme* theme, Widget* widget)
 {
-    if (theme == nullptr || widget == nullptr || theme->widgetEntries.empty())
+    if (theme == nullptr || widget == nullptr)
         return false;
-    bool applied = false;
-    for (const WidgetThemeEntry& e : theme->widgetEntries) {
-        const bool matches = e.appliesToAll || (e.matchByName ? sameName(widget->getName(), e.targetName)
-                                                              : widget->getWidth() == e.width &&
-                                                                    widget->getHeight() == e.height);
-        if (!matches)
-            continue;
-        applyWidgetRule(e, widget);
-        applied = true;
-    }
-    return applied;
+    return applyRules(theme->widgetEntries, widget, applyWidgetRule);
 }
 
 bool ThemeHandler::applyToTextArea(Theme* theme, TextArea* textArea)
 {
-    if (theme == nullptr || textArea == nullptr || theme->textAreaEntries.empty())
+    if (theme == nullptr || textArea == nullptr)
         return false;
-    bool applied = false;
-    for (const TextAreaThemeEntry& e : theme->textAreaEntries) {
-        const bool matches = e.appliesToAll || (e.matchByName ? sameName(textArea->getName(), e.targetName)
-                                                              : textArea->getWidth() == e.width &&
-                                                                    textArea->getHeight() == e.height);
-        if (!matches)
-            continue;
-        applyTextAreaRule(e, textArea);
-        applied = true;
-    }
-    return applied;
+    return applyRules(theme->textAreaEntries, textArea, applyTextAreaRule);
 }
 
 } // namespace zel
