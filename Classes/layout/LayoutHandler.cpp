@@ -59,41 +59,34 @@ struct Axis {
     float direction;
 };
 
-Axis horizontalAxis(std::uint32_t origin, std::uint32_t handle, float windowWidth, float offsetX, float width)
-{
-    Axis axis{0.0f, 1.0f};
-    if (origin & LayoutHandler::LEFT)
-        axis.base = -offsetX;
-    else if (origin & (LayoutHandler::HCENTER | LayoutHandler::CENTER))
-        axis.base = windowWidth / 2.0f;
-    else if (origin & LayoutHandler::RIGHT)
-        axis = Axis{windowWidth + offsetX, -1.0f};
-    // A left handle wins over the others and leaves the base where it is.
-    if (handle & LayoutHandler::LEFT)
-        return axis;
-    if (handle & (LayoutHandler::HCENTER | LayoutHandler::CENTER))
-        axis.base -= width / 2.0f;
-    else if (handle & LayoutHandler::RIGHT)
-        axis.base -= width;
-    return axis;
-}
+// The flags of one axis: its near edge (left or top), its centre and its
+// far edge; CENTER centres on both axes.
+struct AxisFlags {
+    std::uint32_t nearEdge;
+    std::uint32_t middle;
+    std::uint32_t farEdge;
+};
 
-Axis verticalAxis(std::uint32_t origin, std::uint32_t handle, float windowHeight, float offsetY, float height)
+const AxisFlags horizontalFlags{LayoutHandler::LEFT, LayoutHandler::HCENTER, LayoutHandler::RIGHT};
+const AxisFlags verticalFlags{LayoutHandler::TOP, LayoutHandler::VCENTER, LayoutHandler::BOTTOM};
+
+Axis anchorAxis(const AxisFlags& flags, std::uint32_t origin, std::uint32_t handle, float windowSize, float offset,
+                float size)
 {
     Axis axis{0.0f, 1.0f};
-    if (origin & LayoutHandler::TOP)
-        axis.base = -offsetY;
-    else if (origin & (LayoutHandler::VCENTER | LayoutHandler::CENTER))
-        axis.base = windowHeight / 2.0f;
-    else if (origin & LayoutHandler::BOTTOM)
-        axis = Axis{windowHeight + offsetY, -1.0f};
-    // A top handle wins over the others and leaves the base where it is.
-    if (handle & LayoutHandler::TOP)
+    if (origin & flags.nearEdge)
+        axis.base = -offset;
+    else if (origin & (flags.middle | LayoutHandler::CENTER))
+        axis.base = windowSize / 2.0f;
+    else if (origin & flags.farEdge)
+        axis = Axis{windowSize + offset, -1.0f};
+    // A near-edge handle wins over the others and leaves the base where it is.
+    if (handle & flags.nearEdge)
         return axis;
-    if (handle & (LayoutHandler::VCENTER | LayoutHandler::CENTER))
-        axis.base -= height / 2.0f;
-    else if (handle & LayoutHandler::BOTTOM)
-        axis.base -= height;
+    if (handle & (flags.middle | LayoutHandler::CENTER))
+        axis.base -= size / 2.0f;
+    else if (handle & flags.farEdge)
+        axis.base -= size;
     return axis;
 }
 
@@ -113,10 +106,23 @@ void place(std::uint32_t origin, std::uint32_t handle, std::int32_t x, std::int3
             offsetY = canvas->getGlobalOffsetY();
         }
     }
-    const Axis h = horizontalAxis(origin, handle, windowWidth, offsetX, static_cast<float>(width));
-    const Axis v = verticalAxis(origin, handle, windowHeight, offsetY, static_cast<float>(height));
+    const Axis h = anchorAxis(horizontalFlags, origin, handle, windowWidth, offsetX, static_cast<float>(width));
+    const Axis v = anchorAxis(verticalFlags, origin, handle, windowHeight, offsetY, static_cast<float>(height));
     px = h.direction * static_cast<float>(x) + h.base;
     py = v.direction * static_cast<float>(y) + v.base;
+}
+
+// An element with a font of its own takes its own further fonts too; without
+// one, the layout's main font (if any) and its further fonts.
+Font* resolveFonts(const Layout& layout, const String& font, const std::vector<String>& fonts,
+                   const std::vector<String>*& furtherFonts)
+{
+    if (!font.isEmpty()) {
+        furtherFonts = &fonts;
+        return FontHandler::getFont(font);
+    }
+    furtherFonts = &layout.fonts;
+    return layout.font.isEmpty() ? nullptr : FontHandler::getFont(layout.font);
 }
 
 String upToFirstPoint(const String& name)
@@ -365,14 +371,8 @@ Widget* LayoutHandler::createWidgetFromLayout(const String& name, Layout* layout
         return nullptr;
     const WidgetDefinition& d = *found->second;
 
-    Font* mainFont = nullptr;
-    const std::vector<String>* furtherFonts = &layout->fonts;
-    if (!d.font.isEmpty()) {
-        mainFont = FontHandler::getFont(d.font);
-        furtherFonts = &d.fonts;
-    } else if (!layout->font.isEmpty()) {
-        mainFont = FontHandler::getFont(layout->font);
-    }
+    const std::vector<String>* furtherFonts = nullptr;
+    Font* mainFont = resolveFonts(*layout, d.font, d.fonts, furtherFonts);
     Raster* raster = d.raster != nullptr ? d.raster : layout->raster;
 
     float px = 0.0f;
@@ -423,14 +423,8 @@ TextArea* LayoutHandler::createTextAreaFromLayout(const String& name, Layout* la
     }
     const TextAreaDefinition& d = *found->second;
 
-    Font* mainFont = nullptr;
-    const std::vector<String>* furtherFonts = &layout->fonts;
-    if (!d.font.isEmpty()) {
-        mainFont = FontHandler::getFont(d.font);
-        furtherFonts = &d.fonts;
-    } else if (!layout->font.isEmpty()) {
-        mainFont = FontHandler::getFont(layout->font);
-    }
+    const std::vector<String>* furtherFonts = nullptr;
+    Font* mainFont = resolveFonts(*layout, d.font, d.fonts, furtherFonts);
 
     float px = 0.0f;
     float py = 0.0f;
