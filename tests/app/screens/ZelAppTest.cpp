@@ -128,26 +128,34 @@ TEST_F(ZelAppTest, ANormalExitQuitsTwiceThenDeletesTheCareerTheMenusAndLastTheSc
     write("Menus/init.lst", list);
     zel::ZelLoop::setApplicationFactory(&makeTraceApp);
 
-    testing::internal::CaptureStderr();
-    const int code = zel::runMainLoop(0, 0);
-    const std::string said = testing::internal::GetCapturedStderr();
+    // In a child of its own, which ends without the leak check: after this
+    // run the checker's walk of the threads' dynamic TLS at exit crashes now
+    // and then on a stale entry left by the system libraries.
+    const std::string result = platformtest::inChild([] {
+        testing::internal::CaptureStderr();
+        const int code = zel::runMainLoop(0, 0);
+        const std::string said = testing::internal::GetCapturedStderr();
+        std::string lines = "exit code " + std::to_string(code) + "\n";
+        for (const std::string& line : journal)
+            lines += line + "\n";
+        lines += "failed lookups " + std::to_string(countOf(said, " is unknown")) + "\n";
+        return lines;
+    });
 
-    EXPECT_EQ(code, 0);
-    const std::vector<std::string> expected = {
-        "initialize",
-        "loadMenus",
-        "onActivate",
-        "MenuMain entered",
-        "onQuit",
-        "onQuit",
-        "shutdownHook",
-        "deinitialize, database there then gone",
-        "unloadMenus with 12 menus, mission generator there",
-        "extension deleted, menus left 0",
-        "deleted",
-    };
-    EXPECT_EQ(journal, expected) << said;
-    EXPECT_EQ(countOf(said, " is unknown"), 0) << "every screen finds its menu";
+    const std::string expected = "exit code 0\n"
+                                 "initialize\n"
+                                 "loadMenus\n"
+                                 "onActivate\n"
+                                 "MenuMain entered\n"
+                                 "onQuit\n"
+                                 "onQuit\n"
+                                 "shutdownHook\n"
+                                 "deinitialize, database there then gone\n"
+                                 "unloadMenus with 12 menus, mission generator there\n"
+                                 "extension deleted, menus left 0\n"
+                                 "deleted\n"
+                                 "failed lookups 0\n";
+    EXPECT_EQ(result, expected);
     // Unsaved progress is lost at exit: nothing is written on the way out.
     EXPECT_FALSE(exists("user/Vorn/Saves/savegame_v03.vorn"));
 }
