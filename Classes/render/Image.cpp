@@ -1,6 +1,7 @@
 #include "render/Image.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iostream>
 
@@ -33,16 +34,20 @@ int handleSlot(int kind)
     }
 }
 
-// The corners a selector names: c0, c1, c2, c3.
-void selectedCorners(int selector, bool corner[4])
+// In every corner the selector names (c0, c1, c2, c3), the bits outside
+// `keep` become `bits`.
+void paintCorners(int selector, const std::array<std::uint32_t*, 4>& colours, std::uint32_t keep, std::uint32_t bits)
 {
     static const bool table[9][4] = {
         {true, true, true, true},   {true, false, false, false}, {true, true, false, false},
         {false, true, false, false}, {true, false, true, false},  {false, true, false, true},
         {false, false, true, false}, {false, false, true, true},  {false, false, false, true},
     };
+    if (selector < 0 || selector > 8)
+        return;
     for (int i = 0; i < 4; ++i)
-        corner[i] = selector >= 0 && selector <= 8 && table[selector][i];
+        if (table[selector][i])
+            *colours[static_cast<std::size_t>(i)] = (*colours[static_cast<std::size_t>(i)] & keep) | bits;
 }
 
 void writeColor(std::uint8_t* out, std::uint32_t argb)
@@ -546,35 +551,19 @@ int Image::getHeight()
 
 void Image::setColorRGB(std::uint32_t rgb, int selector)
 {
-    bool corner[4];
-    selectedCorners(selector, corner);
-    std::uint32_t* colours[4] = {&c0, &c1, &c2, &c3};
-    for (int i = 0; i < 4; ++i)
-        if (corner[i])
-            *colours[i] = (*colours[i] & 0xFF000000u) | (rgb & 0x00FFFFFFu);
+    paintCorners(selector, {&c0, &c1, &c2, &c3}, 0xFF000000u, rgb & 0x00FFFFFFu);
     changed = true;
 }
 
 void Image::setColorARGB(std::uint32_t argb, int selector)
 {
-    bool corner[4];
-    selectedCorners(selector, corner);
-    std::uint32_t* colours[4] = {&c0, &c1, &c2, &c3};
-    for (int i = 0; i < 4; ++i)
-        if (corner[i])
-            *colours[i] = argb;
+    paintCorners(selector, {&c0, &c1, &c2, &c3}, 0u, argb);
     changed = true;
 }
 
 void Image::setAlpha(int alpha, int selector)
 {
-    bool corner[4];
-    selectedCorners(selector, corner);
-    std::uint32_t* colours[4] = {&c0, &c1, &c2, &c3};
-    const std::uint32_t top = (static_cast<std::uint32_t>(alpha) & 0xFFu) << 24;
-    for (int i = 0; i < 4; ++i)
-        if (corner[i])
-            *colours[i] = (*colours[i] & 0x00FFFFFFu) | top;
+    paintCorners(selector, {&c0, &c1, &c2, &c3}, 0x00FFFFFFu, (static_cast<std::uint32_t>(alpha) & 0xFFu) << 24);
     changed = true;
 }
 
