@@ -32,6 +32,25 @@ int flag(bool on)
     return on ? 1 : 0;
 }
 
+// A projection in window pixels, y down from the top-left corner; the 3-D one
+// looks through a frustum and draws the window at three quarters.
+void loadPixelProjection(Window* window, bool perspective)
+{
+    const GLDispatch& gl = GLDispatch::get();
+    const int width = window ? window->getRealWidth() : 0;
+    const int height = window ? window->getRealHeight() : 0;
+    gl.disable(GL_LIGHT0);
+    gl.matrixMode(GL_PROJECTION);
+    gl.loadIdentity();
+    if (perspective)
+        gl.frustum(-1.0, 1.0, 1.0, -1.0, 1.0, 100.0);
+    gl.scalef(1.0f, -1.0f, 1.0f);
+    gl.translatef(-1.0f, -1.0f, 0.0f);
+    gl.scalef(2.0f / static_cast<float>(width), 2.0f / static_cast<float>(height), 1.0f);
+    if (perspective)
+        gl.scalef(0.75f, 0.75f, 1.0f);
+}
+
 // Turning a mode on turns the other two off; true when the mode was off, so
 // its state must be set up. Asking for a mode already on changes nothing.
 bool switchMode(bool& mode, bool& other, bool& another, bool on)
@@ -123,31 +142,13 @@ void Canvas::applyGlobalTransforms()
 
 void Canvas::apply2DProjection()
 {
-    const GLDispatch& gl = GLDispatch::get();
-    const int width = window ? window->getRealWidth() : 0;
-    const int height = window ? window->getRealHeight() : 0;
-    gl.disable(GL_LIGHT0);
-    gl.matrixMode(GL_PROJECTION);
-    gl.loadIdentity();
-    gl.scalef(1.0f, -1.0f, 1.0f);
-    gl.translatef(-1.0f, -1.0f, 0.0f);
-    gl.scalef(2.0f / static_cast<float>(width), 2.0f / static_cast<float>(height), 1.0f);
+    loadPixelProjection(window, false);
     applyGlobalTransforms();
 }
 
 void Canvas::apply3DProjection()
 {
-    const GLDispatch& gl = GLDispatch::get();
-    const int width = window ? window->getRealWidth() : 0;
-    const int height = window ? window->getRealHeight() : 0;
-    gl.disable(GL_LIGHT0);
-    gl.matrixMode(GL_PROJECTION);
-    gl.loadIdentity();
-    gl.frustum(-1.0, 1.0, 1.0, -1.0, 1.0, 100.0);
-    gl.scalef(1.0f, -1.0f, 1.0f);
-    gl.translatef(-1.0f, -1.0f, 0.0f);
-    gl.scalef(2.0f / static_cast<float>(width), 2.0f / static_cast<float>(height), 1.0f);
-    gl.scalef(0.75f, 0.75f, 1.0f);
+    loadPixelProjection(window, true);
     applyGlobalTransforms();
 }
 
