@@ -96,6 +96,15 @@ void turnRows(float* m, int a, int b, float c, float s)
     }
 }
 
+// With rows 0-2 already holding the inverted 3x3 part, the translation
+// column becomes that part applied to the old translation (t0, t1, t2), negated.
+void placeInverseTranslation(float* m, float t0, float t1, float t2)
+{
+    m[3] = -(m[0] * t0 + m[1] * t1 + m[2] * t2);
+    m[7] = -(m[4] * t0 + m[5] * t1 + m[6] * t2);
+    m[11] = -(m[8] * t0 + m[9] * t1 + m[10] * t2);
+}
+
 } // namespace
 
 RowMatrix& RowMatrix::transpose()
@@ -128,9 +137,7 @@ RowMatrix& RowMatrix::invertRigid()
     swap = m[6];
     m[6] = m[9];
     m[9] = swap;
-    m[3] = -(m[0] * t0 + m[1] * t1 + m[2] * t2);
-    m[7] = -(m[4] * t0 + m[5] * t1 + m[6] * t2);
-    m[11] = -(m[8] * t0 + m[9] * t1 + m[10] * t2);
+    placeInverseTranslation(m, t0, t1, t2);
     return *this;
 }
 
@@ -146,9 +153,7 @@ RowMatrix& RowMatrix::invertAffine()
             m[r * 4 + c] = part.m[r * 3 + c];
         }
     }
-    m[3] = -(m[0] * t0 + m[1] * t1 + m[2] * t2);
-    m[7] = -(m[4] * t0 + m[5] * t1 + m[6] * t2);
-    m[11] = -(m[8] * t0 + m[9] * t1 + m[10] * t2);
+    placeInverseTranslation(m, t0, t1, t2);
     return *this;
 }
 
