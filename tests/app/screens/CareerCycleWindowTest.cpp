@@ -256,8 +256,8 @@ TEST_F(CareerCycleWindowTest, NewCareerMissionReportSaveAndContinue)
     // Save; close the window; start again and continue the career.
     const std::string save = program.path("user/Vorn/Saves/savegame_v03.vorn");
     ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
-    EXPECT_NE(program.waitForLog("storeFile", mark), std::string::npos) << tail();
-    EXPECT_TRUE(std::filesystem::exists(save)) << tail();
+    // The save is written through a temporary file and renamed when complete.
+    EXPECT_TRUE(ProgramRun::waitForFile(save)) << tail();
     ASSERT_TRUE(program.close());
     EXPECT_EQ(program.waitForExit(), 0) << tail();
 

@@ -281,6 +281,18 @@ public:
         }
     }
 
+    // Waits until the file exists; false after the time limit.
+    static bool waitForFile(const std::string& file, double seconds = 20.0)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!std::filesystem::exists(file)) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
     bool running()
     {
         if (pid <= 0)
