@@ -119,7 +119,13 @@ protected:
         const Box box = programtest::widgetBox(dataFolder + "/Menus/" + lastMenu + ".ini", widget);
         ASSERT_TRUE(box.found) << widget << " is not in the script of " << lastMenu;
         ASSERT_TRUE(program.click(box.centreX(), box.centreY()));
-        const std::size_t at = program.waitForLog(widget + " was hit", mark);
+        std::size_t at = program.waitForLog(widget + " was hit", mark, 5.0);
+        if (at == std::string::npos) {
+            // A frame slower than the click's pauses can miss the press; a
+            // click that was not hit changed nothing, so it is safe to repeat.
+            ASSERT_TRUE(program.click(box.centreX(), box.centreY()));
+            at = program.waitForLog(widget + " was hit", mark, 10.0);
+        }
         ASSERT_NE(at, std::string::npos) << widget << " on " << lastMenu << " was not hit\n" << tail();
         mark = at;
     }
