@@ -37,16 +37,20 @@ bool readU32(std::FILE* file, std::uint32_t& value)
     return true;
 }
 
-// Little-endian 32-bit floats, whatever the host's byte order.
-bool readFloats(std::FILE* file, float* target, std::size_t count)
+// A new array of count little-endian 32-bit floats, whatever the host's byte
+// order; null when the file ends first.
+float* readFloats(std::FILE* file, std::size_t count)
 {
+    float* target = new float[count]();
     for (std::size_t i = 0; i < count; ++i) {
         std::uint32_t bits = 0;
-        if (!readU32(file, bits))
-            return false;
+        if (!readU32(file, bits)) {
+            delete[] target;
+            return nullptr;
+        }
         std::memcpy(&target[i], &bits, sizeof bits);
     }
-    return true;
+    return target;
 }
 
 void say(const std::string& line)
@@ -172,26 +176,20 @@ bool Format3DS::processChunk(int id, int length)
     }
 
     const std::size_t m = static_cast<std::size_t>(mesh);
-    if (id == chunkPointArray) {
-        float* array = new float[3 * static_cast<std::size_t>(count)]();
-        if (!readFloats(file, array, 3 * static_cast<std::size_t>(count))) {
-            delete[] array;
+    if (id == chunkPointArray || id == chunkTexCoords) {
+        const bool points = id == chunkPointArray;
+        float* array = readFloats(file, (points ? 3 : 2) * static_cast<std::size_t>(count));
+        if (array == nullptr) {
             ended = true;
             return true;
         }
-        delete[] vertices[m];
-        vertices[m] = array;
-        vertexCounts[m] = count;
-    } else if (id == chunkTexCoords) {
-        float* array = new float[2 * static_cast<std::size_t>(count)]();
-        if (!readFloats(file, array, 2 * static_cast<std::size_t>(count))) {
-            delete[] array;
-            ended = true;
-            return true;
-        }
-        delete[] texCoords[m];
-        texCoords[m] = array;
-        texCoordCounts[m] = 2 * count;
+        float*& slot = points ? vertices[m] : texCoords[m];
+        delete[] slot;
+        slot = array;
+        if (points)
+            vertexCounts[m] = count;
+        else
+            texCoordCounts[m] = 2 * count;
     } else {
         std::uint16_t* array = new std::uint16_t[3 * static_cast<std::size_t>(count)]();
         for (std::size_t face = 0; face < count; ++face) {

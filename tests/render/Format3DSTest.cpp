@@ -173,6 +173,8 @@ TEST(Format3DS, DamagedFilesEndOrSkipWithoutHarm)
     overlong[6] = 200; // 200 points claimed in a chunk of three
     Bytes truncated = file(object("A", join({points(triangle), faces({0, 1, 2})})));
     truncated.resize(truncated.size() - 5);
+    Bytes cutPoints = file(object("A", points(triangle)));
+    cutPoints.resize(cutPoints.size() - 5);
     const Case cases[] = {
         {"length below the header ends the parse", looping, 1, 3, 3},
         {"length 0 ends the parse", zeroLength, 1, 0, 3},
@@ -181,6 +183,7 @@ TEST(Format3DS, DamagedFilesEndOrSkipWithoutHarm)
         {"faces without vertices are dropped", file(object("A", faces({0, 1, 2}))), 1, 0, 0},
         {"count larger than the chunk skips the chunk", file(object("A", join({overlong, faces({0, 1, 2})}))), 1, 0, 0},
         {"file ending inside a face array", truncated, 1, 0, 3},
+        {"file ending inside a point array keeps no points", cutPoints, 1, 0, 0},
         {"empty file", Bytes(), 0, -1, -1},
         {"half a header", Bytes{0x4D, 0x4D, 0x10}, 0, -1, -1},
     };
