@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <string>
@@ -251,12 +252,9 @@ void ImageHandler::applyDims(const String& value)
     long long y = toInt(values[1]);
     long long width = toInt(values[2]);
     long long height = toInt(values[3]);
-    if (indexResolutionScale != 1.0f) {
-        x = scaled(x);
-        y = scaled(y);
-        width = scaled(width);
-        height = scaled(height);
-    }
+    if (indexResolutionScale != 1.0f)
+        for (long long* value : {&x, &y, &width, &height})
+            *value = scaled(*value);
     const int present = presentValues(value, 6);
     for (int i = 4; i < present; ++i) {
         const String word = String(values[static_cast<std::size_t>(i)]).toLowerCase();
@@ -282,12 +280,9 @@ void ImageHandler::applyRdims(const String& value)
         columns = 1;
     if (rows == 0)
         rows = 1;
-    if (indexResolutionScale != 1.0f) {
-        column = scaled(column);
-        row = scaled(row);
-        columns = scaled(columns);
-        rows = scaled(rows);
-    }
+    if (indexResolutionScale != 1.0f)
+        for (long long* value : {&column, &row, &columns, &rows})
+            *value = scaled(*value);
     appendFrame(column * rasterStep[0], row * rasterStep[1], columns * rasterStep[2], rows * rasterStep[3]);
 }
 
