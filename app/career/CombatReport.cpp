@@ -216,64 +216,70 @@ std::uint64_t shortCode(const char* text, std::size_t size)
     return (bytes & kept) | static_cast<std::uint64_t>(size) << 56;
 }
 
-// The keys that the events read, from one line.
-struct LineFields {
-    std::string_view atype;
-    std::string_view pid;
-    std::string_view plid;
-    std::string_view id;
-    std::string_view name;
-    std::string_view type;
-    std::string_view country;
-    std::string_view aid;
-    std::string_view tid;
-    std::string_view dmg;
-    std::string_view botid;
-    bool hasPlid = false;
+// The keys that the events read; every other key is otherKey.
+enum EventKey : std::uint8_t {
+    otherKey,
+    atypeKey,
+    pidKey,
+    plidKey,
+    idKey,
+    nameKey,
+    typeKey,
+    countryKey,
+    aidKey,
+    tidKey,
+    dmgKey,
+    botidKey,
+    eventKeyCount
+};
 
-    // The key's bytes lie in the pair texts, which stay readable eight bytes
-    // past any key.
-    void take(const char* key, std::size_t size, std::string_view value)
-    {
-        switch (shortCode(key, size)) {
-        case textCode("id"):
-            id = value;
-            break;
-        case textCode("pid"):
-            pid = value;
-            break;
-        case textCode("aid"):
-            aid = value;
-            break;
-        case textCode("tid"):
-            tid = value;
-            break;
-        case textCode("dmg"):
-            dmg = value;
-            break;
-        case textCode("plid"):
-            plid = value;
-            hasPlid = true;
-            break;
-        case textCode("name"):
-            name = value;
-            break;
-        case textCode("type"):
-            type = value;
-            break;
-        case textCode("atype"):
-            atype = value;
-            break;
-        case textCode("botid"):
-            botid = value;
-            break;
-        case textCode("country"):
-            country = value;
-            break;
-        default:
-            break;
-        }
+EventKey eventKeyOf(std::string_view key)
+{
+    switch (textCode(key)) {
+    case textCode("atype"):
+        return atypeKey;
+    case textCode("pid"):
+        return pidKey;
+    case textCode("plid"):
+        return plidKey;
+    case textCode("id"):
+        return idKey;
+    case textCode("name"):
+        return nameKey;
+    case textCode("type"):
+        return typeKey;
+    case textCode("country"):
+        return countryKey;
+    case textCode("aid"):
+        return aidKey;
+    case textCode("tid"):
+        return tidKey;
+    case textCode("dmg"):
+        return dmgKey;
+    case textCode("botid"):
+        return botidKey;
+    default:
+        return otherKey;
     }
+}
+
+// The values of the event keys of one line: pairs[key] is the line's last
+// pair of that key (from its first pair), when present has the key's bit.
+struct LineFields {
+    const ParsedLogLine::Texts& texts;
+    std::size_t firstPair;
+    const std::uint32_t* pairs;
+    unsigned present;
+
+    bool has(EventKey key) const { return (present >> key & 1u) != 0; }
+    std::string_view operator[](EventKey key) const
+    {
+        if (!has(key))
+            return std::string_view();
+        const ParsedLogLine::Texts::Pair& pair = texts.pairs[firstPair + pairs[key]];
+        return std::string_view(texts.bytes.get() + pair.valueStart, pair.valueSize);
+    }
+    int number(EventKey key) const { return wholeNumber((*this)[key]); }
 };
 
 [[gnu::noinline]] char* growInto(std::unique_ptr<char[]>& bytes, std::size_t& capacity, std::size_t used,
@@ -298,69 +304,6 @@ inline char* grow(std::unique_ptr<char[]>& bytes, std::size_t& capacity, std::si
     if (extra > capacity - used)
         return growInto(bytes, capacity, used, extra);
     return bytes.get() + used;
-}
-
-// The room was made for the whole line before its first word. Short texts
-// are copied as whole blocks when their source may be read that far; the
-// bytes past a text are overwritten by the next one or lie past the end.
-[[gnu::always_inline]] inline void addPair(ParsedLogLine::Texts& texts, std::string_view key, std::string_view value,
-                                           bool lower, const char* readableEnd)
-{
-    char* const text = texts.text.get();
-    std::size_t at = texts.textSize;
-    if (lower && key.size() <= 8 && readableEnd - key.data() >= 8) {
-        std::uint64_t bytes;
-        std::memcpy(&bytes, key.data(), 8);
-        bytes = lowerEight(bytes);
-        std::memcpy(text + at, &bytes, 8);
-        at += key.size();
-    } else {
-        for (char c : key) {
-            if (lower && c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-            text[at++] = c;
-        }
-    }
-    texts.bounds.push_back(at);
-    if (value.size() <= 16 && readableEnd - value.data() >= 16) {
-        std::memcpy(text + at, value.data(), 16);
-    } else if (value.size() <= 32 && readableEnd - value.data() >= 32) {
-        // Ammunition names and positions.
-        std::memcpy(text + at, value.data(), 16);
-        std::memcpy(text + at + 16, value.data() + 16, 16);
-    } else if (!value.empty()) {
-        std::memcpy(text + at, value.data(), value.size());
-    }
-    at += value.size();
-    texts.bounds.push_back(at);
-    texts.textSize = at;
-}
-
-// A word without blanks needs no trimming, and one without "(" in its value
-// no position rule; the answers are the same, found sooner.
-void addWord(ParsedLogLine::Texts& texts, std::string_view word, std::size_t colonAt, bool hasBlank, bool hasParen,
-             const char* readableEnd)
-{
-    std::string_view key = word.substr(0, colonAt);
-    std::string_view value = word.substr(colonAt + 1);
-    if (hasBlank) {
-        key = trimmed(key, ' ');
-        value = trimmed(value, ' ');
-    }
-
-    // Rule of the glued position word: "PID:7 POS(1,2,3)" arrives as the
-    // value "7 POS(1,2,3)"; the position becomes its own pair before it.
-    const std::size_t paren = hasParen ? value.find('(') : std::string_view::npos;
-    if (paren != std::string_view::npos && paren + 1 < value.size()) {
-        std::string_view position = value.substr(paren + 1);
-        value = trimmed(trimmed(trimmed(value.substr(0, paren), ' '), ')'), ' ');
-        if (value.size() > 3 && value.compare(value.size() - 3, 3, "POS") == 0)
-            value.remove_suffix(3);
-        position = trimmed(trimmed(trimmed(position, ')'), ' '), ')');
-        value = trimmed(value, ' ');
-        addPair(texts, "pos", position, false, readableEnd);
-    }
-    addPair(texts, key, value, true, readableEnd);
 }
 
 // Base and suffix of the continuation files: "x[0].txt" continues as
@@ -396,6 +339,7 @@ void say(const zel::String& line)
 
 CombatReport::CombatReport()
 {
+    forgetKeys();
     instance = this;
 }
 
@@ -409,12 +353,16 @@ bool CombatReport::loadLog(zel::String fileName)
 {
     log.clear();
     lines.clear();
-    logSize = 0;
     // The base file goes through EntireFile, which keeps its name for the
     // booking and says what it read.
     const bool baseRead = log.loadFile(fileName);
+    // The parsed lines of an unreadable log's predecessor stay, and their
+    // values lie in these bytes.
+    if (baseRead)
+        texts.size = 0;
     for (int i = 0; i < log.getLineCount(); ++i)
         addLine(log.getLine(i).getText());
+    logEnd = texts.size;
     if (!baseRead)
         return false;
 
@@ -430,6 +378,7 @@ bool CombatReport::loadLog(zel::String fileName)
         if (!appendLogFile(zel::String(base) + "[" + n + "]" + suffix))
             break;
     }
+    logEnd = texts.size;
     zel::Log::log(tag, zel::String("Total Lines Read: ") + static_cast<int>(lines.size()), 4);
     return analyse();
 }
@@ -445,8 +394,8 @@ bool CombatReport::appendLogFile(const zel::String& name)
     const int size = file.getSize();
     if (size <= 0)
         return false;
-    const std::size_t start = logSize;
-    char* bytes = growLogBytes(static_cast<std::size_t>(size));
+    const std::size_t start = texts.size;
+    char* bytes = growBytes(static_cast<std::size_t>(size));
     if (file.read(bytes, static_cast<unsigned>(size))) {
         // Shorter than at opening: the line reader takes what is there and
         // keeps the error, as for the base file.
@@ -455,24 +404,26 @@ bool CombatReport::appendLogFile(const zel::String& name)
             addLine(file.readLine().getText());
         return false;
     }
-    logSize += static_cast<std::size_t>(size);
+    texts.size += static_cast<std::size_t>(size);
     addLines(start);
     file.close();
     return !file.hasError();
 }
 
-char* CombatReport::growLogBytes(std::size_t extra)
+// Room for extra bytes after the used ones, and scanSlack more to scan past
+// them. Moves the bytes: views into them end here.
+char* CombatReport::growBytes(std::size_t extra)
 {
-    return grow(logBytes, logCapacity, logSize, extra + scanSlack);
+    return grow(texts.bytes, texts.capacity, texts.size, extra + scanSlack);
 }
 
 void CombatReport::addLine(std::string_view text)
 {
-    char* to = growLogBytes(text.size());
+    char* to = growBytes(text.size());
     if (!text.empty())
         std::memcpy(to, text.data(), text.size());
-    lines.push_back({logSize, text.size()});
-    logSize += text.size();
+    lines.push_back({texts.size, text.size()});
+    texts.size += text.size();
 }
 
 // The lines of the bytes from the offset on, cut as zel::File's line reader
@@ -480,9 +431,9 @@ void CombatReport::addLine(std::string_view text)
 // zero bytes at a line's start are dropped and one inside a line ends its text.
 void CombatReport::addLines(std::size_t from)
 {
-    const char* const bytes = logBytes.get();
+    const char* const bytes = texts.bytes.get();
     std::size_t at = from;
-    const std::size_t end = logSize;
+    const std::size_t end = texts.size;
     while (at < end) {
         if (bytes[at] == '\r' || bytes[at] == '\n') {
             ++at;
@@ -502,7 +453,7 @@ void CombatReport::addLines(std::size_t from)
 
 std::string_view CombatReport::lineText(std::size_t index) const
 {
-    return std::string_view(logBytes.get() + lines[index].offset, lines[index].length);
+    return std::string_view(texts.bytes.get() + lines[index].offset, lines[index].length);
 }
 
 const EntireFile& CombatReport::getLog() const
@@ -512,34 +463,148 @@ const EntireFile& CombatReport::getLog() const
     return log;
 }
 
+// The line joins the bytes past the log, so its values can point into it.
 void CombatReport::tokenizeLine(const zel::String& line)
 {
-    splitLine(line.getText(), line.getText().size());
+    const std::string& text = line.getText();
+    char* to = growBytes(text.size());
+    if (!text.empty())
+        std::memcpy(to, text.data(), text.size());
+    const std::size_t offset = texts.size;
+    texts.size += text.size();
+    splitLine(offset, text.size());
+}
+
+// Appends the text to the bytes, in room made before; its offset.
+std::size_t CombatReport::copyToEnd(std::string_view text)
+{
+    if (text.size() > texts.capacity - texts.size)
+        throw std::logic_error("combat report: no room made for a copied value");
+    const std::size_t start = texts.size;
+    if (!text.empty())
+        std::memcpy(texts.bytes.get() + start, text.data(), text.size());
+    texts.size += text.size();
+    return start;
+}
+
+// Keys are few and short: a sighting answers one of up to seven bytes from
+// its bytes as read, without lower-casing it into a string first. The key's
+// bytes lie in texts.bytes, readable eight bytes on.
+inline std::uint32_t CombatReport::keyId(const char* key, std::size_t size)
+{
+    if (size > 7)
+        return keyIdOfLong(std::string_view(key, size));
+    const std::uint64_t code = shortCode(key, size);
+    const KeySighting& sighting = keySightings[(code * 0x9E3779B97F4A7C15u) >> 56];
+    if (sighting.code == code)
+        return sighting.id;
+    std::uint64_t bytes;
+    std::memcpy(&bytes, key, 8);
+    bytes = lowerEight(bytes);
+    return keyIdOfShort(code, std::string_view(reinterpret_cast<const char*>(&bytes), size));
+}
+
+std::uint32_t CombatReport::keyIdOfShort(std::uint64_t code, std::string_view lower)
+{
+    const auto found = keyIds.find(lower);
+    KeySighting& sighting = keySightings[(code * 0x9E3779B97F4A7C15u) >> 56];
+    sighting.code = code;
+    sighting.id = found != keyIds.end() ? found->second : newKeyId(lower);
+    return sighting.id;
+}
+
+std::uint32_t CombatReport::keyIdOfLong(std::string_view key)
+{
+    std::string lower(key);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    const auto found = keyIds.find(lower);
+    return found != keyIds.end() ? found->second : newKeyId(lower);
+}
+
+std::uint32_t CombatReport::newKeyId(std::string_view key)
+{
+    const auto id = static_cast<std::uint32_t>(texts.keyNames.size());
+    texts.keyNames.emplace_back(key);
+    keyIds.emplace(std::string(key), id);
+    keyEvents.push_back(eventKeyOf(key));
+    return id;
+}
+
+void CombatReport::forgetKeys()
+{
+    texts.keyNames.clear();
+    keyIds.clear();
+    keyEvents.clear();
+    // No short key has this code: its length byte would be 255.
+    keySightings.fill({~std::uint64_t(0), 0});
+}
+
+// The value lies in texts.bytes. The pair of an event key is noted for the
+// line's event as well.
+[[gnu::always_inline]] inline void CombatReport::addPair(std::uint32_t key, std::string_view value)
+{
+    const std::uint8_t event = keyEvents[key];
+    lineEventPairs[event] = static_cast<std::uint32_t>(texts.pairs.size() - lineFirstPair);
+    lineEvents |= 1u << event;
+    texts.pairs.push_back({static_cast<std::size_t>(value.data() - texts.bytes.get()),
+                           static_cast<std::uint32_t>(value.size()), key});
+}
+
+// A word without blanks needs no trimming, and one without "(" in its value
+// no position rule; the answers are the same, found sooner. The word lies in
+// texts.bytes, and every part of it stays a stretch of it.
+void CombatReport::addWord(std::string_view word, std::size_t colonAt, bool hasBlank, bool hasParen)
+{
+    std::string_view key = word.substr(0, colonAt);
+    std::string_view value = word.substr(colonAt + 1);
+    if (hasBlank) {
+        key = trimmed(key, ' ');
+        value = trimmed(value, ' ');
+    }
+
+    // Rule of the glued position word: "PID:7 POS(1,2,3)" arrives as the
+    // value "7 POS(1,2,3)"; the position becomes its own pair before it.
+    const std::size_t paren = hasParen ? value.find('(') : std::string_view::npos;
+    if (paren != std::string_view::npos && paren + 1 < value.size()) {
+        std::string_view position = value.substr(paren + 1);
+        value = trimmed(trimmed(trimmed(value.substr(0, paren), ' '), ')'), ' ');
+        if (value.size() > 3 && value.compare(value.size() - 3, 3, "POS") == 0)
+            value.remove_suffix(3);
+        position = trimmed(trimmed(trimmed(position, ')'), ' '), ')');
+        value = trimmed(value, ' ');
+        static const char pos[8] = "pos";
+        addPair(keyId(pos, 3), position);
+    }
+    addPair(keyId(key.data(), key.size()), value);
 }
 
 // The words of a line as zel::String::getToken delivers them (blanks and tabs
 // separate, quotes group and are dropped); a word without ":" is glued to the
 // word before it with one blank. Without quotes a word is a stretch of the
-// line itself, unless blanks other than a single one glued it. Bytes of the
-// line's storage up to readable may be loaded by the scanner.
-void CombatReport::splitLine(std::string_view line, std::size_t readable)
+// line itself, unless blanks other than a single one glued it: then it is
+// copied past the log.
+void CombatReport::splitLine(std::size_t offset, std::size_t n)
 {
-    const std::size_t firstPair = pairTexts.pairCount();
-    const std::size_t firstText = pairTexts.textSize;
-    const char* const s = line.data();
-    const std::size_t n = line.size();
-    // A word's key and value take at most its bytes, and each word may add a
-    // "pos" key; the copies may write a block past the end.
-    grow(pairTexts.text, pairTexts.textCapacity, pairTexts.textSize, n + 3 * (n / 2 + 1) + scanSlack);
+    const std::size_t firstPair = texts.pairCount();
+    lineFirstPair = firstPair;
+    lineEvents = 0;
+    // Room for the copies, which take at most the line's bytes.
+    growBytes(n);
+    const std::size_t copiesFrom = texts.size;
+    const char* const s = texts.bytes.get() + offset;
+    const std::size_t readable = texts.capacity - offset;
 
-    const char* const lineReadableEnd = s + readable;
     bool haveWord = false;
-    bool wordInScratch = false;
+    bool wordCopied = false;
     bool wordHasBlank = false;
     bool wordHasParen = false;
     std::size_t wordStart = 0;
     std::size_t wordEnd = 0;
     std::size_t wordColon = 0;
+    std::size_t copyStart = 0;
     std::size_t i = 0;
     while (i < n && (s[i] == ' ' || s[i] == '\t'))
         ++i;
@@ -550,9 +615,10 @@ void CombatReport::splitLine(std::string_view line, std::size_t readable)
             token = scanToken(s, i, n, readable);
             if (token.quote) {
                 // Quotes regroup the words: start the line over the slow way.
-                pairTexts.textSize = firstText;
-                pairTexts.bounds.resize(2 * firstPair + 1);
-                splitQuotedLine(line);
+                texts.pairs.resize(firstPair);
+                lineEvents = 0;
+                texts.size = copiesFrom;
+                splitQuotedLine(offset, n);
                 return;
             }
             i = token.end;
@@ -562,21 +628,20 @@ void CombatReport::splitLine(std::string_view line, std::size_t readable)
         if (haveWord && (startsWord || tokenStart >= n)) {
             if (!wordHasBlank && !wordHasParen) {
                 const char* const word = s + wordStart;
-                addPair(pairTexts, std::string_view(word, wordColon),
-                        std::string_view(word + wordColon + 1, wordEnd - wordStart - wordColon - 1), true,
-                        lineReadableEnd);
-            } else if (wordInScratch) {
-                addWord(pairTexts, wordScratch, wordColon, true, wordHasParen, wordScratch.data() + wordScratch.size());
+                addPair(keyId(word, wordColon),
+                        std::string_view(word + wordColon + 1, wordEnd - wordStart - wordColon - 1));
+            } else if (wordCopied) {
+                addWord(std::string_view(texts.bytes.get() + copyStart, texts.size - copyStart), wordColon, true,
+                        wordHasParen);
             } else {
-                addWord(pairTexts, line.substr(wordStart, wordEnd - wordStart), wordColon, wordHasBlank, wordHasParen,
-                        lineReadableEnd);
+                addWord(std::string_view(s + wordStart, wordEnd - wordStart), wordColon, wordHasBlank, wordHasParen);
             }
         }
         if (tokenStart >= n)
             break;
         if (startsWord) {
             haveWord = true;
-            wordInScratch = false;
+            wordCopied = false;
             wordHasBlank = false;
             // Only a "(" in the value counts for the position rule.
             wordHasParen = token.lastParen < token.end && token.lastParen > token.colon;
@@ -586,29 +651,29 @@ void CombatReport::splitLine(std::string_view line, std::size_t readable)
         } else if (haveWord) {
             wordHasParen = wordHasParen || token.lastParen < token.end;
             wordHasBlank = true;
-            if (!wordInScratch && tokenStart == wordEnd + 1 && s[wordEnd] == ' ') {
+            if (!wordCopied && tokenStart == wordEnd + 1 && s[wordEnd] == ' ') {
                 wordEnd = i;
             } else {
-                if (!wordInScratch)
-                    wordScratch.assign(s + wordStart, wordEnd - wordStart);
-                wordInScratch = true;
-                wordScratch += ' ';
-                wordScratch.append(s + tokenStart, i - tokenStart);
+                if (!wordCopied)
+                    copyStart = copyToEnd(std::string_view(s + wordStart, wordEnd - wordStart));
+                wordCopied = true;
+                copyToEnd(" ");
+                copyToEnd(std::string_view(s + tokenStart, i - tokenStart));
             }
         }
         while (i < n && (s[i] == ' ' || s[i] == '\t'))
             ++i;
     }
 
-    if (pairTexts.pairCount() > std::numeric_limits<std::uint32_t>::max())
+    if (texts.pairCount() > std::numeric_limits<std::uint32_t>::max())
         throw std::length_error("mission log has too many pairs");
-    parsedLines.emplace_back(&pairTexts, static_cast<std::uint32_t>(firstPair),
-                             static_cast<std::uint32_t>(pairTexts.pairCount() - firstPair));
+    parsedLines.emplace_back(&texts, static_cast<std::uint32_t>(firstPair),
+                             static_cast<std::uint32_t>(texts.pairCount() - firstPair));
 }
 
-void CombatReport::splitQuotedLine(std::string_view line)
+void CombatReport::splitQuotedLine(std::size_t offset, std::size_t n)
 {
-    const std::size_t firstPair = pairTexts.pairCount();
+    const std::size_t firstPair = texts.pairCount();
     std::vector<std::string>& words = wordBuffer;
     std::size_t count = 0;
     std::string token;
@@ -626,7 +691,7 @@ void CombatReport::splitQuotedLine(std::string_view line)
         token.clear();
     };
     char open = '\0';
-    for (char c : line) {
+    for (char c : std::string_view(texts.bytes.get() + offset, n)) {
         const bool isBlank = c == ' ' || c == '\t';
         if (open != '\0' && c == open) {
             open = '\0';
@@ -642,13 +707,20 @@ void CombatReport::splitQuotedLine(std::string_view line)
         }
     }
     finishToken();
+    // The words are copied past the log, so their values can point at them.
+    std::size_t wordBytes = 0;
     for (std::size_t w = 0; w < count; ++w)
-        addWord(pairTexts, words[w], words[w].find(':'), true, true, words[w].data() + words[w].size());
+        wordBytes += words[w].size();
+    growBytes(wordBytes);
+    for (std::size_t w = 0; w < count; ++w) {
+        const std::size_t start = copyToEnd(words[w]);
+        addWord(std::string_view(texts.bytes.get() + start, words[w].size()), words[w].find(':'), true, true);
+    }
 
-    if (pairTexts.pairCount() > std::numeric_limits<std::uint32_t>::max())
+    if (texts.pairCount() > std::numeric_limits<std::uint32_t>::max())
         throw std::length_error("mission log has too many pairs");
-    parsedLines.emplace_back(&pairTexts, static_cast<std::uint32_t>(firstPair),
-                             static_cast<std::uint32_t>(pairTexts.pairCount() - firstPair));
+    parsedLines.emplace_back(&texts, static_cast<std::uint32_t>(firstPair),
+                             static_cast<std::uint32_t>(texts.pairCount() - firstPair));
 }
 
 void CombatReport::noteId(int id)
@@ -689,135 +761,130 @@ int CombatReport::findCrewOwner(int id) const
     return found == crewOwners.end() ? -1 : found->second;
 }
 
+// The event of the line split last, on the entries built so far.
+void CombatReport::applyLineEvent()
+{
+    static_assert(eventKeyCount <= eventKeySlots, "one slot per event key");
+    const LineFields fields{texts, lineFirstPair, lineEventPairs.data(), lineEvents};
+    // The action type compared as text: "12" matches, "012" does not.
+    const std::uint64_t atype = shortCode(fields[atypeKey].data(), fields[atypeKey].size());
+
+    if (atype == textCode("12")) {
+        const int pid = fields.number(pidKey);
+        const int id = fields.number(idKey);
+        if (pid < 0) {
+            bool known = false;
+            for (const CombatReportEntry& entry : entries)
+                known = known || entry.objectId == id;
+            if (!known) {
+                CombatReportEntry entry;
+                entry.name = zel::String(fields[nameKey]);
+                entry.type = zel::String(fields[typeKey]);
+                entry.country = fields.number(countryKey);
+                entry.objectId = id;
+                entries.push_back(entry);
+                noteId(id);
+            }
+            return;
+        }
+        int owner = -1;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].objectId == pid) {
+                entries[i].bodyId = id;
+                noteId(id);
+                if (owner < 0)
+                    owner = static_cast<int>(i);
+            }
+        }
+        if (owner < 0) {
+            zel::Log::log(tag, zel::String("Plane with ID ") + pid + " was not found", 3);
+            owner = findCrewOwner(pid);
+        }
+        // A turret or gunner spawned after the pilot takes over bodyId, so
+        // the pilot's later events are found through this table.
+        if (owner >= 0)
+            crewOwners[id] = owner;
+    } else if (atype == textCode("3")) {
+        const int targetId = fields.number(tidKey);
+        const int t = findEntry(targetId);
+        const int a = findEntry(fields.number(aidKey));
+        if (t < 0)
+            return;
+        CombatReportEntry& target = entries[static_cast<std::size_t>(t)];
+        if (target.shotDownBy < 0) {
+            if (t == a) {
+                target.shotDown = 1;
+            } else if (a >= 0 && entries[static_cast<std::size_t>(a)].country == target.country) {
+                target.shotDownByOwn = a;
+                target.shotDown = 1;
+            } else {
+                target.shotDownBy = a;
+                target.shotDown = 1;
+                if (a >= 0)
+                    entries[static_cast<std::size_t>(a)].kills.push_back(t);
+            }
+        }
+        if (isPilotId(targetId))
+            target.pilotKilled += 1;
+    } else if (atype == textCode("2") || atype == textCode("1")) {
+        const int targetId = fields.number(tidKey);
+        const int t = findEntry(targetId);
+        if (t < 0)
+            return;
+        const int a = findEntry(fields.number(aidKey));
+        if (atype == textCode("2")) {
+            const float damage = zel::String(fields[dmgKey]).toFloat();
+            if (isPilotId(targetId))
+                entries[static_cast<std::size_t>(t)].injury += damage;
+            else
+                entries[static_cast<std::size_t>(t)].damage += damage;
+        }
+        if (a >= 0) {
+            entries[static_cast<std::size_t>(a)].damagedEntries.push_back(t);
+            entries[static_cast<std::size_t>(t)].damagedBy.push_back(a);
+        }
+    } else if (atype == textCode("5") || atype == textCode("6")) {
+        const int e = findEntry(fields.number(pidKey));
+        if (e >= 0)
+            entries[static_cast<std::size_t>(e)].flightState = atype == textCode("5") ? 2 : 1;
+    } else if (atype == textCode("10")) {
+        // The simulator names the player's plane in "PLID" and its crew in
+        // "PID"; the plane is the sure way, the crew may have been replaced.
+        int e = -1;
+        if (fields.has(plidKey))
+            e = findEntry(fields.number(plidKey));
+        if (e < 0) {
+            const int pid = fields.number(pidKey);
+            e = findEntry(pid);
+            if (e < 0)
+                e = findCrewOwner(pid);
+        }
+        if (e >= 0)
+            entries[static_cast<std::size_t>(e)].humanPlayer = 1;
+    } else if (atype == textCode("16")) {
+        const int botId = fields.number(botidKey);
+        int e = findEntry(botId);
+        if (e < 0)
+            e = findCrewOwner(botId);
+        if (e >= 0)
+            entries[static_cast<std::size_t>(e)].finishedMission = 1;
+    }
+}
+
 bool CombatReport::analyse()
 {
     parsedLines.clear();
-    pairTexts.clear();
+    texts.pairs.clear();
+    texts.size = logEnd;
+    forgetKeys();
     entries.clear();
     crewOwners.clear();
     idFilter.fill(0);
     parsedLines.reserve(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        splitLine(lineText(i), logCapacity - lines[i].offset);
-
-    const char* const text = pairTexts.text.get();
-    const std::size_t* const bounds = pairTexts.bounds.data();
-    for (const ParsedLogLine& line : parsedLines) {
-        // The values of the keys the events use, in one pass over the line's
-        // pairs; a later pair with the same key stands, as in the record's map.
-        LineFields fields;
-        const std::size_t last = line.keys.firstPair() + line.keys.size();
-        for (std::size_t p = line.keys.firstPair(); p < last; ++p) {
-            const char* const key = text + bounds[2 * p];
-            const std::size_t valueStart = bounds[2 * p + 1];
-            const std::string_view value(text + valueStart, bounds[2 * p + 2] - valueStart);
-            fields.take(key, valueStart - bounds[2 * p], value);
-        }
-        // The action type compared as text: "12" matches, "012" does not.
-        const std::uint64_t atype = shortCode(fields.atype.data(), fields.atype.size());
-        const auto valueOf = [&](std::string_view LineFields::*field) { return fields.*field; };
-        const auto numberOf = [&](std::string_view LineFields::*field) { return wholeNumber(fields.*field); };
-
-        if (atype == textCode("12")) {
-            const int pid = numberOf(&LineFields::pid);
-            const int id = numberOf(&LineFields::id);
-            if (pid < 0) {
-                bool known = false;
-                for (const CombatReportEntry& entry : entries)
-                    known = known || entry.objectId == id;
-                if (!known) {
-                    CombatReportEntry entry;
-                    entry.name = zel::String(valueOf(&LineFields::name));
-                    entry.type = zel::String(valueOf(&LineFields::type));
-                    entry.country = numberOf(&LineFields::country);
-                    entry.objectId = id;
-                    entries.push_back(entry);
-                    noteId(id);
-                }
-                continue;
-            }
-            int owner = -1;
-            for (std::size_t i = 0; i < entries.size(); ++i) {
-                if (entries[i].objectId == pid) {
-                    entries[i].bodyId = id;
-                    noteId(id);
-                    if (owner < 0)
-                        owner = static_cast<int>(i);
-                }
-            }
-            if (owner < 0) {
-                zel::Log::log(tag, zel::String("Plane with ID ") + pid + " was not found", 3);
-                owner = findCrewOwner(pid);
-            }
-            // A turret or gunner spawned after the pilot takes over bodyId, so
-            // the pilot's later events are found through this table.
-            if (owner >= 0)
-                crewOwners[id] = owner;
-        } else if (atype == textCode("3")) {
-            const int targetId = numberOf(&LineFields::tid);
-            const int t = findEntry(targetId);
-            const int a = findEntry(numberOf(&LineFields::aid));
-            if (t < 0)
-                continue;
-            CombatReportEntry& target = entries[static_cast<std::size_t>(t)];
-            if (target.shotDownBy < 0) {
-                if (t == a) {
-                    target.shotDown = 1;
-                } else if (a >= 0 && entries[static_cast<std::size_t>(a)].country == target.country) {
-                    target.shotDownByOwn = a;
-                    target.shotDown = 1;
-                } else {
-                    target.shotDownBy = a;
-                    target.shotDown = 1;
-                    if (a >= 0)
-                        entries[static_cast<std::size_t>(a)].kills.push_back(t);
-                }
-            }
-            if (isPilotId(targetId))
-                target.pilotKilled += 1;
-        } else if (atype == textCode("2") || atype == textCode("1")) {
-            const int targetId = numberOf(&LineFields::tid);
-            const int t = findEntry(targetId);
-            if (t < 0)
-                continue;
-            const int a = findEntry(numberOf(&LineFields::aid));
-            if (atype == textCode("2")) {
-                const float damage = zel::String(valueOf(&LineFields::dmg)).toFloat();
-                if (isPilotId(targetId))
-                    entries[static_cast<std::size_t>(t)].injury += damage;
-                else
-                    entries[static_cast<std::size_t>(t)].damage += damage;
-            }
-            if (a >= 0) {
-                entries[static_cast<std::size_t>(a)].damagedEntries.push_back(t);
-                entries[static_cast<std::size_t>(t)].damagedBy.push_back(a);
-            }
-        } else if (atype == textCode("5") || atype == textCode("6")) {
-            const int e = findEntry(numberOf(&LineFields::pid));
-            if (e >= 0)
-                entries[static_cast<std::size_t>(e)].flightState = atype == textCode("5") ? 2 : 1;
-        } else if (atype == textCode("10")) {
-            // The simulator names the player's plane in "PLID" and its crew in
-            // "PID"; the plane is the sure way, the crew may have been replaced.
-            int e = -1;
-            if (fields.hasPlid)
-                e = findEntry(wholeNumber(fields.plid));
-            if (e < 0) {
-                const int pid = numberOf(&LineFields::pid);
-                e = findEntry(pid);
-                if (e < 0)
-                    e = findCrewOwner(pid);
-            }
-            if (e >= 0)
-                entries[static_cast<std::size_t>(e)].humanPlayer = 1;
-        } else if (atype == textCode("16")) {
-            const int botId = numberOf(&LineFields::botid);
-            int e = findEntry(botId);
-            if (e < 0)
-                e = findCrewOwner(botId);
-            if (e >= 0)
-                entries[static_cast<std::size_t>(e)].finishedMission = 1;
-        }
+    // Each line's event right after its split, while its pairs are at hand.
+    for (const LineSpan& line : lines) {
+        splitLine(line.offset, line.length);
+        applyLineEvent();
     }
 
     bool missionFinished = false;
@@ -974,10 +1041,12 @@ void CombatReport::clear()
     wordBuffer.clear();
     log.clear();
     lines.clear();
-    logSize = 0;
+    texts.size = 0;
+    texts.pairs.clear();
+    forgetKeys();
+    logEnd = 0;
     entries.clear();
     parsedLines.clear();
-    pairTexts.clear();
     crewOwners.clear();
     idFilter.fill(0);
 }

@@ -67,18 +67,35 @@ public:
     const EntireFile& getLog() const;
 
 private:
+    // Room for the keys that the events read.
+    static constexpr std::size_t eventKeySlots = 16;
+
     struct LineSpan {
         std::size_t offset;
         std::size_t length;
     };
+    // A recently seen short key, by the code of its bytes as read.
+    struct KeySighting {
+        std::uint64_t code;
+        std::uint32_t id;
+    };
 
     bool appendLogFile(const zel::String& name);
-    char* growLogBytes(std::size_t extra);
+    char* growBytes(std::size_t extra);
     void addLine(std::string_view text);
     void addLines(std::size_t from);
     std::string_view lineText(std::size_t index) const;
-    void splitLine(std::string_view line, std::size_t readable);
-    void splitQuotedLine(std::string_view line);
+    void splitLine(std::size_t offset, std::size_t length);
+    void splitQuotedLine(std::size_t offset, std::size_t length);
+    std::size_t copyToEnd(std::string_view text);
+    void addWord(std::string_view word, std::size_t colonAt, bool hasBlank, bool hasParen);
+    void addPair(std::uint32_t key, std::string_view value);
+    std::uint32_t keyId(const char* key, std::size_t size);
+    std::uint32_t keyIdOfShort(std::uint64_t code, std::string_view lower);
+    std::uint32_t keyIdOfLong(std::string_view key);
+    std::uint32_t newKeyId(std::string_view key);
+    void forgetKeys();
+    void applyLineEvent();
     void dumpEntries() const;
     int mapToCareerPilots();
     int findCrewOwner(int id) const;
@@ -88,15 +105,24 @@ private:
     // Holds the base file as read, with its name; the lines of the
     // continuation files join it only when someone asks for the log.
     mutable EntireFile log;
-    // Every line of the log, base file first, as spans of logBytes (the raw
-    // bytes of the files, line ends included).
-    std::unique_ptr<char[]> logBytes;
-    std::size_t logSize = 0;
-    std::size_t logCapacity = 0;
+    // The log's bytes (line ends included) and the pairs of its lines. The
+    // log ends at logEnd; what follows are copies the splitting made.
+    ParsedLogLine::Texts texts;
+    std::size_t logEnd = 0;
     std::vector<LineSpan> lines;
-    ParsedLogLine::Texts pairTexts;
     std::vector<ParsedLogLine> parsedLines;
     std::vector<CombatReportEntry> entries;
+    // Every key seen, lower-cased, to its id; the sightings answer the
+    // usual short keys without building a string.
+    std::map<std::string, std::uint32_t, std::less<>> keyIds;
+    std::array<KeySighting, 256> keySightings;
+    // Per key id, which of the event keys it is.
+    std::vector<std::uint8_t> keyEvents;
+    // The pairs of the event keys in the line split last, by the key's
+    // number, as found while splitting it; a bit of lineEvents per key found.
+    std::size_t lineFirstPair = 0;
+    unsigned lineEvents = 0;
+    std::array<std::uint32_t, eventKeySlots> lineEventPairs{};
     // Every child object seen (crew, turrets, gunners) to the entry of its plane.
     std::map<int, int> crewOwners;
     // One bit per hash of every plane and crew id the entries held since the
@@ -106,5 +132,4 @@ private:
     std::set<zel::String> bookedLogs;
     // The words of a line with quotes, kept between lines to save allocations.
     std::vector<std::string> wordBuffer;
-    std::string wordScratch;
 };

@@ -11,49 +11,62 @@
 
 // One line of a mission log split into its key/value words. A long log has
 // hundreds of thousands of lines, so a record holds no strings of its own: it
-// names a run of pairs in the texts of the report that split it. Records stay
-// readable while that report lives; once it splits other lines they may read
-// other pairs or empty texts, never bytes outside the report's texts.
+// names a run of pairs of the report that split it, whose values point into
+// the log's own bytes. Records stay readable while that report lives; once it
+// splits other lines they may read other pairs or empty texts, never bytes
+// outside the report's texts.
 struct ParsedLogLine {
-    // The keys and values of every pair of a report, end to end: the key of
-    // pair p is text[bounds[2p], bounds[2p+1]), its value text[bounds[2p+1],
-    // bounds[2p+2]).
+    // The pairs of every line a report split. The bytes hold the log's lines
+    // as read, then the few values that are not a stretch of their line (a
+    // word glued across several blanks, quoted words). A log uses a handful
+    // of keys, so each is stored once, lower-cased, and pairs name it by id.
     struct Texts {
-        std::unique_ptr<char[]> text;
-        std::size_t textSize = 0;
-        std::size_t textCapacity = 0;
-        std::vector<std::size_t> bounds = {0};
+        struct Pair {
+            std::size_t valueStart;
+            std::uint32_t valueSize;
+            std::uint32_t key;
+        };
 
-        std::size_t pairCount() const { return bounds.size() / 2; }
-        std::string_view slice(std::size_t from, std::size_t to) const
+        std::unique_ptr<char[]> bytes;
+        std::size_t size = 0;
+        std::size_t capacity = 0;
+        std::vector<std::string> keyNames;
+        std::vector<Pair> pairs;
+
+        std::size_t pairCount() const { return pairs.size(); }
+        // Checked, so a record kept past a clear of its report stays inside the texts.
+        std::string_view key(std::size_t pair) const
         {
-            // Clamped, so a record kept past a clear of its report stays inside the text.
-            if (to >= bounds.size() || from > to)
+            if (pair >= pairs.size() || pairs[pair].key >= keyNames.size())
                 return std::string_view();
-            const std::size_t begin = bounds[from];
-            const std::size_t end = bounds[to];
-            if (end > textSize || begin > end)
-                return std::string_view();
-            return std::string_view(text.get() + begin, end - begin);
+            return keyNames[pairs[pair].key];
         }
-        std::string_view key(std::size_t pair) const { return slice(2 * pair, 2 * pair + 1); }
-        std::string_view value(std::size_t pair) const { return slice(2 * pair + 1, 2 * pair + 2); }
-        void clear()
+        std::string_view value(std::size_t pair) const
         {
-            textSize = 0;
-            bounds.resize(1);
+            if (pair >= pairs.size())
+                return std::string_view();
+            const Pair& p = pairs[pair];
+            if (p.valueStart > size || p.valueSize > size - p.valueStart)
+                return std::string_view();
+            return std::string_view(bytes.get() + p.valueStart, p.valueSize);
         }
     };
 
     class Word {
     public:
-        Word(const Texts* texts, std::size_t from) : texts(texts), from(from) {}
-        std::string_view view() const { return texts == nullptr ? std::string_view() : texts->slice(from, from + 1); }
+        // Index 2p is the key of pair p, 2p + 1 its value.
+        Word(const Texts* texts, std::size_t index) : texts(texts), index(index) {}
+        std::string_view view() const
+        {
+            if (texts == nullptr)
+                return std::string_view();
+            return index % 2 == 0 ? texts->key(index / 2) : texts->value(index / 2);
+        }
         std::string getText() const { return std::string(view()); }
 
     private:
         const Texts* texts;
-        std::size_t from;
+        std::size_t index;
     };
 
     // The keys (Side 0) or the values (Side 1) of the line, in line order.
@@ -97,7 +110,7 @@ struct ParsedLogLine {
         {
             if (texts != nullptr) {
                 for (std::size_t p = first + count; p-- > first;) {
-                    if (texts->key(p) == key)
+                    if (texts->key(p) == key && p < texts->pairCount())
                         return const_iterator(texts, p);
                 }
             }
