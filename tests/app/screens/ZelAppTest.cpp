@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "StartUpFixture.h"
 #include "career/Aircraft.h"
@@ -109,6 +115,29 @@ zel::LoopApplication* makeApp()
     return new ZelApp();
 }
 
+const char* const traceVariable = "VORN_ZELAPP_TRACE";
+
+// Runs the current test again in a new process of this program, with the
+// trace variable naming the file it writes; returns that file.
+std::string traceInFreshProcess(const std::string& output)
+{
+    const std::string filter = std::string("--gtest_filter=") +
+                               testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "." +
+                               testing::UnitTest::GetInstance()->current_test_info()->name();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv(traceVariable, output.c_str(), 1);
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, 1);
+        ::execl("/proc/self/exe", "vorn_screens_tests", filter.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child)
+        return "no child";
+    return platformtest::readFile(output) + "child status " + std::to_string(status) + "\n";
+}
+
 class ZelAppTest : public startuptest::StartUpTest {
 protected:
     void SetUp() override
@@ -128,19 +157,23 @@ TEST_F(ZelAppTest, ANormalExitQuitsTwiceThenDeletesTheCareerTheMenusAndLastTheSc
     write("Menus/init.lst", list);
     zel::ZelLoop::setApplicationFactory(&makeTraceApp);
 
-    // In a child of its own, which ends without the leak check: after this
-    // run the checker's walk of the threads' dynamic TLS at exit crashes now
-    // and then on a stale entry left by the system libraries.
-    const std::string result = platformtest::inChild([] {
+    // The run happens in a fresh copy of this test program, which ends
+    // without the leak check: after it, the checker's walk of the threads'
+    // dynamic TLS at exit crashes now and then on a stale entry of the
+    // system libraries. A fork would share SDL's X connection instead.
+    if (const char* output = std::getenv(traceVariable)) {
         testing::internal::CaptureStderr();
         const int code = zel::runMainLoop(0, 0);
         const std::string said = testing::internal::GetCapturedStderr();
-        std::string lines = "exit code " + std::to_string(code) + "\n";
+        std::ofstream out(output, std::ios::binary);
+        out << "exit code " << code << "\n";
         for (const std::string& line : journal)
-            lines += line + "\n";
-        lines += "failed lookups " + std::to_string(countOf(said, " is unknown")) + "\n";
-        return lines;
-    });
+            out << line << "\n";
+        out << "failed lookups " << countOf(said, " is unknown") << "\n";
+        out.close();
+        ::_exit(0);
+    }
+    const std::string result = traceInFreshProcess(folder / "trace.txt");
 
     const std::string expected = "exit code 0\n"
                                  "initialize\n"
@@ -154,7 +187,8 @@ TEST_F(ZelAppTest, ANormalExitQuitsTwiceThenDeletesTheCareerTheMenusAndLastTheSc
                                  "unloadMenus with 12 menus, mission generator there\n"
                                  "extension deleted, menus left 0\n"
                                  "deleted\n"
-                                 "failed lookups 0\n";
+                                 "failed lookups 0\n"
+                                 "child status 0\n";
     EXPECT_EQ(result, expected);
     // Unsaved progress is lost at exit: nothing is written on the way out.
     EXPECT_FALSE(exists("user/Vorn/Saves/savegame_v03.vorn"));
