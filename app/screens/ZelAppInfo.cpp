@@ -21,20 +21,75 @@ zel::String ZelAppInfo::getFirstState()
     return zel::String("blackScreen");
 }
 
-zel::String ZelAppInfo::getEmptyConstant1() { return zel::String(""); }
-zel::String ZelAppInfo::getEmptyConstant2() { return zel::String(""); }
-zel::String ZelAppInfo::getEmptyConstant3() { return zel::String(""); }
-zel::String ZelAppInfo::getEmptyConstant4() { return zel::String(""); }
-zel::String ZelAppInfo::getEmptyConstant5() { return zel::String(""); }
-zel::String ZelAppInfo::getEmptyConstant6() { return zel::String(""); }
-zel::String ZelAppInfo::getEmptyConstant7() { return zel::String(""); }
-zel::String ZelAppInfo::getEmptyConstant8() { return zel::String(""); }
-zel::String ZelAppInfo::getEmptyConstant9() { return zel::String(""); }
-zel::String ZelAppInfo::getEmptyConstant10() { return zel::String(""); }
-zel::String ZelAppInfo::getEmptyConstant11() { return zel::String(""); }
-zel::String ZelAppInfo::getEmptyConstant12() { return zel::String(""); }
-zel::String ZelAppInfo::getEmptyConstant13() { return zel::String(""); }
-zel::String ZelAppInfo::getEmptyConstant14() { return zel::String(""); }
+zel::String ZelAppInfo::getEmptyConstant1()
+{
+    return zel::String("");
+}
+
+zel::String ZelAppInfo::getEmptyConstant2()
+{
+    return zel::String("");
+}
+
+zel::String ZelAppInfo::getEmptyConstant3()
+{
+    return zel::String("");
+}
+
+zel::String ZelAppInfo::getEmptyConstant4()
+{
+    return zel::String("");
+}
+
+zel::String ZelAppInfo::getEmptyConstant5()
+{
+    return zel::String("");
+}
+
+zel::String ZelAppInfo::getEmptyConstant6()
+{
+    return zel::String("");
+}
+
+zel::String ZelAppInfo::getEmptyConstant7()
+{
+    return zel::String("");
+}
+
+zel::String ZelAppInfo::getEmptyConstant8()
+{
+    return zel::String("");
+}
+
+zel::String ZelAppInfo::getEmptyConstant9()
+{
+    return zel::String("");
+}
+
+zel::String ZelAppInfo::getEmptyConstant10()
+{
+    return zel::String("");
+}
+
+zel::String ZelAppInfo::getEmptyConstant11()
+{
+    return zel::String("");
+}
+
+zel::String ZelAppInfo::getEmptyConstant12()
+{
+    return zel::String("");
+}
+
+zel::String ZelAppInfo::getEmptyConstant13()
+{
+    return zel::String("");
+}
+
+zel::String ZelAppInfo::getEmptyConstant14()
+{
+    return zel::String("");
+}
 
 zel::String ZelAppInfo::getSocialLink1()
 {
