@@ -79,7 +79,8 @@ protected:
     void SetUp() override
     {
         XvfbTest::SetUp();
-        std::filesystem::create_directories(screenshots);
+        shotFolder = screenshots + "/" + testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::create_directories(shotFolder);
         started = std::chrono::steady_clock::now();
         // The simulator lives where no fixed candidate folder looks: only the
         // registry of the prefix can lead there.
@@ -107,7 +108,7 @@ protected:
         ProgramRun::pause(150);
         char number[8];
         std::snprintf(number, sizeof number, "%02d-", ++shots);
-        lastShot = screenshots + "/" + number + menu + ".png";
+        lastShot = shotFolder + "/" + number + menu + ".png";
         ASSERT_TRUE(program.screenshot(lastShot)) << lastShot;
         lastMenu = menu;
         checkPicture(menu);
@@ -183,6 +184,7 @@ protected:
     std::string rof;
     std::size_t mark = 0;
     int shots = 0;
+    std::string shotFolder;
     std::string lastShot;
     std::string lastMenu;
     std::chrono::steady_clock::time_point started;
@@ -278,6 +280,68 @@ TEST_F(CareerCycleWindowTest, NewCareerMissionReportSaveAndContinue)
         EXPECT_TRUE(box.found && hubAfter.sameAs(hubBefore, box.x, box.y, box.width, box.height))
             << widget << " differs after continuing the saved career";
     }
+    ASSERT_TRUE(program.close());
+    EXPECT_EQ(program.waitForExit(), 0) << tail();
+    RecordProperty("seconds", static_cast<int>(elapsed()));
+}
+
+// The screens off the career cycle: both notifications, the black screen of
+// a missing save, the settings with their preference switches, the months of
+// 1918.
+TEST_F(CareerCycleWindowTest, NotificationsBlackScreenAndSettings)
+{
+    // No simulator anywhere: the title sends the player to the install notice.
+    program.unset("WINEPREFIX");
+    ASSERT_TRUE(program.start(VORN_EXECUTABLE));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuNotificationInstallDir"));
+    ASSERT_TRUE(program.close());
+    EXPECT_EQ(program.waitForExit(), 0) << tail();
+
+    // The simulator found, but its mission text log switched off.
+    program.setEnv("WINEPREFIX", prefix);
+    program.write("prefix/drive_c/Games/Rise of Flight/data/startup.cfg", "mission_text_log = 0\r\n");
+    mark = 0;
+    ASSERT_TRUE(program.start(VORN_EXECUTABLE));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuNotificationMissionTextLog"));
+    ASSERT_TRUE(program.close());
+    EXPECT_EQ(program.waitForExit(), 0) << tail();
+
+    // Switched on, as the notice tells the player to do.
+    program.write("prefix/drive_c/Games/Rise of Flight/data/startup.cfg", "mission_text_log = 1\r\n");
+    mark = 0;
+    ASSERT_TRUE(program.start(VORN_EXECUTABLE));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuMain"));
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton2"));
+    ASSERT_NO_FATAL_FAILURE(entered("BlackScreen"));
+    ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuMain"));
+
+    // Each settings click rewrites the preference file with the switch off.
+    const std::string prefs = program.path("user/Vorn/prefs.dat");
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton3"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuConfigurationMaps"));
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton1"));
+    EXPECT_TRUE(ProgramRun::waitForFile(prefs)) << tail();
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton3"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuConfigurationPlanes1"));
+    ASSERT_NO_FATAL_FAILURE(hit("item1"));
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuConfigurationPlanes2"));
+    ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuMain"));
+    const std::string stored = platformtest::readFile(prefs);
+    for (const char* key : {"mapWestern", "dh2"}) {
+        const std::string record = std::string(key) + '\0' + std::string("\x02\0\0\0", 4) + "0" + '\0';
+        EXPECT_NE(stored.find(record), std::string::npos) << key << " is not stored as off";
+    }
+
+    // A German career from 1918 offers January to October.
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton1"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuNewService"));
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton3"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuNewYear"));
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuNewMonth1918"));
     ASSERT_TRUE(program.close());
     EXPECT_EQ(program.waitForExit(), 0) << tail();
     RecordProperty("seconds", static_cast<int>(elapsed()));
