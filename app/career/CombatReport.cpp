@@ -263,22 +263,14 @@ EventKey eventKeyOf(std::string_view key)
     }
 }
 
-// The values of the event keys of one line: pairs[key] is the line's last
-// pair of that key (from its first pair), when present has the key's bit.
+// The values of the event keys of one line: values[key] is the line's last
+// value of that key when present has the key's bit.
 struct LineFields {
-    const ParsedLogLine::Texts& texts;
-    std::size_t firstPair;
-    const std::uint32_t* pairs;
+    const std::string_view* values;
     unsigned present;
 
     bool has(EventKey key) const { return (present >> key & 1u) != 0; }
-    std::string_view operator[](EventKey key) const
-    {
-        if (!has(key))
-            return std::string_view();
-        const ParsedLogLine::Texts::Pair& pair = texts.pairs[firstPair + pairs[key]];
-        return std::string_view(texts.bytes.get() + pair.valueStart, pair.valueSize);
-    }
+    std::string_view operator[](EventKey key) const { return has(key) ? values[key] : std::string_view(); }
     int number(EventKey key) const { return wholeNumber((*this)[key]); }
 };
 
@@ -542,12 +534,12 @@ void CombatReport::forgetKeys()
     keySightings.fill({~std::uint64_t(0), 0});
 }
 
-// The value lies in texts.bytes. The pair of an event key is noted for the
-// line's event as well.
+// The value lies in texts.bytes. The value of an event key is noted for the
+// line's event as well; the bytes do not move before that is applied.
 [[gnu::always_inline]] inline void CombatReport::addPair(std::uint32_t key, std::string_view value)
 {
     const std::uint8_t event = keyEvents[key];
-    lineEventPairs[event] = static_cast<std::uint32_t>(texts.pairs.size() - lineFirstPair);
+    lineEventValues[event] = value;
     lineEvents |= 1u << event;
     texts.pairs.push_back({static_cast<std::size_t>(value.data() - texts.bytes.get()),
                            static_cast<std::uint32_t>(value.size()), key});
@@ -589,7 +581,6 @@ void CombatReport::addWord(std::string_view word, std::size_t colonAt, bool hasB
 void CombatReport::splitLine(std::size_t offset, std::size_t n)
 {
     const std::size_t firstPair = texts.pairCount();
-    lineFirstPair = firstPair;
     lineEvents = 0;
     // Room for the copies, which take at most the line's bytes.
     growBytes(n);
@@ -765,7 +756,7 @@ int CombatReport::findCrewOwner(int id) const
 void CombatReport::applyLineEvent()
 {
     static_assert(eventKeyCount <= eventKeySlots, "one slot per event key");
-    const LineFields fields{texts, lineFirstPair, lineEventPairs.data(), lineEvents};
+    const LineFields fields{lineEventValues.data(), lineEvents};
     // The action type compared as text: "12" matches, "012" does not.
     const std::uint64_t atype = shortCode(fields[atypeKey].data(), fields[atypeKey].size());
 

@@ -118,11 +118,10 @@ private:
     std::array<KeySighting, 256> keySightings;
     // Per key id, which of the event keys it is.
     std::vector<std::uint8_t> keyEvents;
-    // The pairs of the event keys in the line split last, by the key's
+    // The values of the event keys in the line split last, by the key's
     // number, as found while splitting it; a bit of lineEvents per key found.
-    std::size_t lineFirstPair = 0;
     unsigned lineEvents = 0;
-    std::array<std::uint32_t, eventKeySlots> lineEventPairs{};
+    std::array<std::string_view, eventKeySlots> lineEventValues{};
     // Every child object seen (crew, turrets, gunners) to the entry of its plane.
     std::map<int, int> crewOwners;
     // One bit per hash of every plane and crew id the entries held since the
