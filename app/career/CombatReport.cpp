@@ -318,13 +318,13 @@ void splitLogName(const std::string& path, std::string& base, std::string& suffi
     suffix = rest.size() > 2 ? rest.substr(2) : std::string();
 }
 
-// One write per line: the text and its end of line, then the flush.
-void say(const zel::String& line)
+// A line of the report for standard error. The lines of one analysis are
+// written together: nothing else is logged between them, and a write per
+// line cost more than the rest of a short log's analysis.
+void say(std::string& report, const zel::String& line)
 {
-    std::string text = line.getText();
-    text += '\n';
-    std::cerr.write(text.data(), static_cast<std::streamsize>(text.size()));
-    std::cerr.flush();
+    report += line.getText();
+    report += '\n';
 }
 
 } // namespace
@@ -878,6 +878,7 @@ bool CombatReport::analyse()
         applyLineEvent();
     }
 
+    std::string report;
     bool missionFinished = false;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         CombatReportEntry& entry = entries[i];
@@ -891,7 +892,7 @@ bool CombatReport::analyse()
             }
         }
         if (entry.humanPlayer == 1 && entry.finishedMission == 1) {
-            say("HUMAN PLAYER FINISHED MISSION");
+            say(report, "HUMAN PLAYER FINISHED MISSION");
             missionFinished = true;
         }
         const float injury = entry.injury;
@@ -909,58 +910,60 @@ bool CombatReport::analyse()
             }
         }
         if (entry.humanPlayer == 1 && entry.dead == 1) {
-            say("HUMAN PLAYER DIED");
+            say(report, "HUMAN PLAYER DIED");
             missionFinished = true;
         }
     }
 
-    dumpEntries();
-    const int count = mapToCareerPilots();
-    say(zel::String("MISSION FINISHED: ") + (missionFinished ? 1 : 0));
-    say(zel::String("MATCHING PILOTS: ") + count);
+    dumpEntries(report);
+    const int count = mapToCareerPilots(report);
+    say(report, zel::String("MISSION FINISHED: ") + (missionFinished ? 1 : 0));
+    say(report, zel::String("MATCHING PILOTS: ") + count);
+    std::cerr.write(report.data(), static_cast<std::streamsize>(report.size()));
+    std::cerr.flush();
     return missionFinished && count > 0;
 }
 
-void CombatReport::dumpEntries() const
+void CombatReport::dumpEntries(std::string& report) const
 {
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const CombatReportEntry& entry = entries[i];
-        say(zel::String("PILOT ") + static_cast<int>(i));
-        say(zel::String("Name: ") + entry.name);
+        say(report, zel::String("PILOT ") + static_cast<int>(i));
+        say(report, zel::String("Name: ") + entry.name);
         if (entry.humanPlayer == 1)
-            say("(HUMAN PLAYER)");
+            say(report, "(HUMAN PLAYER)");
         if (entry.finishedMission == 1)
-            say("(HAS FINISHED MISSION)");
-        say(zel::String("CountryID: ") + entry.country);
-        say(zel::String("PlaneID: ") + entry.objectId);
-        say(zel::String("BodyID: ") + entry.bodyId);
-        say(zel::String("Kills: ") + static_cast<int>(entry.kills.size()));
+            say(report, "(HAS FINISHED MISSION)");
+        say(report, zel::String("CountryID: ") + entry.country);
+        say(report, zel::String("PlaneID: ") + entry.objectId);
+        say(report, zel::String("BodyID: ") + entry.bodyId);
+        say(report, zel::String("Kills: ") + static_cast<int>(entry.kills.size()));
         if (entry.shotDown == 0)
-            say("Survived");
+            say(report, "Survived");
         else if (entry.shotDownBy >= 0)
-            say(zel::String("Shotdown By: ") + entries[static_cast<std::size_t>(entry.shotDownBy)].name);
+            say(report, zel::String("Shotdown By: ") + entries[static_cast<std::size_t>(entry.shotDownBy)].name);
         else if (entry.shotDownByOwn >= 0)
-            say(zel::String("Shotdown/Collision By Own: ") +
+            say(report, zel::String("Shotdown/Collision By Own: ") +
                 entries[static_cast<std::size_t>(entry.shotDownByOwn)].name);
         else
-            say("Crashed");
+            say(report, "Crashed");
         if (entry.flightState == 1)
-            say("Has landed");
+            say(report, "Has landed");
         else if (entry.flightState == 2)
-            say("Has taken off");
+            say(report, "Has taken off");
         if (entry.damage > 0.0f)
-            say(zel::String("Damage taken: ") + static_cast<double>(entry.damage));
+            say(report, zel::String("Damage taken: ") + static_cast<double>(entry.damage));
         if (entry.injury > 0.0f)
-            say(zel::String("Injury: ") + static_cast<double>(entry.injury));
+            say(report, zel::String("Injury: ") + static_cast<double>(entry.injury));
         if (entry.pilotKilled != 0)
-            say("KILLED BY HEADSHOT");
+            say(report, "KILLED BY HEADSHOT");
         if (entry.pilotKilled != 0 || entry.injury > 0.977f)
-            say("PILOT DIED");
-        say("");
+            say(report, "PILOT DIED");
+        say(report, "");
     }
 }
 
-int CombatReport::mapToCareerPilots()
+int CombatReport::mapToCareerPilots(std::string& report)
 {
     const MissionGenerator* generator = MissionGenerator::instance;
     if (generator == nullptr)
@@ -977,7 +980,7 @@ int CombatReport::mapToCareerPilots()
             entry.skill = flight.skill;
             entry.careerKills = flight.kills;
             entry.careerMissions = flight.missions;
-            say(zel::String("MAPPING FOR ") + flight.name + " TO " + flight.pilot + " SUCCESSFUL");
+            say(report, zel::String("MAPPING FOR ") + flight.name + " TO " + flight.pilot + " SUCCESSFUL");
             ++count;
         }
     }

@@ -96,8 +96,8 @@ private:
     std::uint32_t newKeyId(std::string_view key);
     void forgetKeys();
     void applyLineEvent();
-    void dumpEntries() const;
-    int mapToCareerPilots();
+    void dumpEntries(std::string& report) const;
+    int mapToCareerPilots(std::string& report);
     int findCrewOwner(int id) const;
     void noteId(int id);
     bool mayHoldId(int id) const;
