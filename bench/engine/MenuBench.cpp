@@ -1,0 +1,294 @@
+// A standard menu of 200 labelled buttons made from a layout, entered through
+// the state machine: the CPU time of its update (every widget polls the
+// pointer) and of its render (background fill, widgets, text areas) per
+// frame, and the heap allocations each makes per frame once entered, counted
+// by the replaced operator new below.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "foundation/Log.h"
+#include "layout/LayoutHandler.h"
+#include "loop/LoopApplication.h"
+#include "loop/StatesMachine.h"
+#include "loop/ZelLoop.h"
+#include "menu/StandardMenu.h"
+#include "platform/Window.h"
+#include "render/ImageHandler.h"
+
+#include "BenchDisplay.h"
+
+namespace {
+
+std::atomic<std::uint64_t> allocations{0};
+
+void* allocate(std::size_t size)
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+} // namespace
+
+// Every allocation of this program is counted; the benchmarks read the
+// difference around their timed loops.
+void* operator new(std::size_t size)
+{
+    return allocate(size);
+}
+
+void* operator new[](std::size_t size)
+{
+    return allocate(size);
+}
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+
+namespace {
+
+std::string sourceRoot()
+{
+    std::string path = __FILE__;
+    return path.substr(0, path.rfind("/bench/"));
+}
+
+const std::string& benchFolder()
+{
+    static std::string folder;
+    if (folder.empty()) {
+        char pattern[] = "/tmp/vorn-menu-bench-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr)
+            std::abort();
+        folder = pattern;
+    }
+    return folder;
+}
+
+// A one-colour BMP, two pixels larger each way than the image it gives once
+// its texel margin is off.
+std::string writeBitmap(const char* name, int width, int height)
+{
+    const std::string bitmap = benchFolder() + "/" + name;
+    const int rowBytes = (width * 3 + 3) & ~3;
+    const std::uint32_t pixelBytes = static_cast<std::uint32_t>(rowBytes * height);
+    std::vector<unsigned char> file(54 + pixelBytes, 0);
+    auto put32 = [&](int at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            file[static_cast<std::size_t>(at + i)] = static_cast<unsigned char>(value >> (8 * i));
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(2, 54 + pixelBytes);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, width);
+    put32(22, height);
+    file[26] = 1;
+    file[28] = 24;
+    put32(34, pixelBytes);
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            unsigned char* p = &file[static_cast<std::size_t>(54 + row * rowBytes + column * 3)];
+            p[0] = 120;
+            p[1] = 80;
+            p[2] = 40;
+        }
+    }
+    std::FILE* out = std::fopen(bitmap.c_str(), "wb");
+    std::fwrite(file.data(), 1, file.size(), out);
+    std::fclose(out);
+    return bitmap;
+}
+
+std::string writeButtonBitmap()
+{
+    static const std::string bitmap = writeBitmap("menubutton.bmp", 130, 34);
+    return bitmap;
+}
+
+std::string writeBackgroundBitmap()
+{
+    static const std::string bitmap = writeBitmap("background.bmp", 1026, 770);
+    return bitmap;
+}
+
+zel::Window* window = nullptr;
+
+class BenchApplication : public zel::LoopApplication {
+public:
+    void initialize() override
+    {
+        window = new zel::Window(1024, 768, 32, false);
+        window->setSimulatedResolution(true, 1024, 768, true);
+        zel::ImageHandler::setDefaultImageFlags(0xAF);
+    }
+    zel::String getFirstState() const override { return "BenchMenu"; }
+};
+
+zel::LoopApplication* makeBenchApplication()
+{
+    return new BenchApplication();
+}
+
+// Buttons of 128 x 32 in ten columns and twenty rows, as a script's "init"
+// block would describe them.
+class BenchMenu : public zel::StandardMenu {
+public:
+    explicit BenchMenu(int count) : StandardMenu("BenchMenu", true)
+    {
+        const std::string bitmap = writeButtonBitmap();
+        zel::ImageHandler::getInstance()->loadBitmap(bitmap.c_str(), 2, 1, 1.0f);
+        zel::LayoutHandler::defineLayout("benchmenu");
+        zel::LayoutHandler::defineFont((sourceRoot() + "/data/Fonts/DejaVuSans-14.fnt").c_str(), 0);
+        for (int i = 0; i < count; ++i) {
+            const zel::String name = zel::String("button") + i;
+            zel::LayoutHandler::defineWidget(name, 1);
+            zel::LayoutHandler::defineWidgetPosition(4 + (i % 10) * 102, 4 + (i / 10) * 38);
+            zel::LayoutHandler::defineWidgetSize(96, 32);
+            zel::LayoutHandler::defineWidgetImage(bitmap.c_str(), 1 | 8);
+            zel::LayoutHandler::defineWidgetText(zel::String("Item ") + i);
+            addWidget(name, "", "");
+        }
+        setLayout("benchmenu");
+    }
+};
+
+// The loop runs until the menu is entered and its fade has ended.
+bool enter(zel::ZelLoop& loop, BenchMenu& menu)
+{
+    for (int frame = 0; frame < 2000; ++frame) {
+        loop.runOneFrame();
+        if (zel::StatesMachine::getCurrentState() == &menu &&
+            zel::StatesMachine::getTransitionPhase() == zel::StatesMachine::PHASE_IDLE &&
+            zel::StatesMachine::getStateCallCount() == 0 && menu.getAlpha() >= 1.0f)
+            break;
+        ::usleep(1000);
+    }
+    return zel::StatesMachine::getCurrentState() == &menu;
+}
+
+enum class Step { UPDATE, RENDER };
+
+void runMenu(benchmark::State& state, Step step)
+{
+    benchsupport::Display::ensure();
+    zel::Log::disable();
+    zel::ZelLoop::setApplicationFactory(&makeBenchApplication);
+    {
+        zel::ZelLoop loop;
+        if (window == nullptr || !window->hasVideoMode()) {
+            state.SkipWithError("no video mode");
+            return;
+        }
+        const int count = static_cast<int>(state.range(0));
+        const bool background = state.range(1) != 0;
+        BenchMenu menu(count);
+        if (background) {
+            const std::string bitmap = writeBackgroundBitmap();
+            zel::ImageHandler::getInstance()->loadBitmap(bitmap.c_str(), 2, 1, 1.0f);
+            menu.setMenuOverlay(bitmap.c_str(), 1, 1);
+        }
+        if (!enter(loop, menu) || (count > 0 && menu.getWidget("button0") == nullptr) ||
+            (background && menu.getBackgroundImage() == nullptr)) {
+            state.SkipWithError("menu not entered");
+            return;
+        }
+        // A few frames more so textures and text layouts exist.
+        for (int frame = 0; frame < 5; ++frame)
+            loop.runOneFrame();
+
+        std::uint64_t counted = 0;
+        for (auto _ : state) {
+            const std::uint64_t before = allocations.load(std::memory_order_relaxed);
+            if (step == Step::UPDATE) {
+                menu.update();
+            } else {
+                menu.render();
+            }
+            counted += allocations.load(std::memory_order_relaxed) - before;
+            if (step == Step::RENDER) {
+                // Show the frame so commands do not pile up; not part of the
+                // menu's own time.
+                state.PauseTiming();
+                window->swapBuffers();
+                state.ResumeTiming();
+            }
+        }
+        state.counters["allocs_per_frame"] =
+            benchmark::Counter(static_cast<double>(counted) / static_cast<double>(state.iterations()));
+        state.counters["widgets"] = count;
+        state.counters["background"] = background ? 1 : 0;
+    }
+    delete window;
+    window = nullptr;
+    zel::ZelLoop::resetForTests();
+    zel::Log::enable();
+}
+
+void BM_MenuUpdate(benchmark::State& state)
+{
+    runMenu(state, Step::UPDATE);
+}
+
+void BM_MenuRender(benchmark::State& state)
+{
+    runMenu(state, Step::RENDER);
+}
+
+// Arguments: widgets, and 1 for a background image (0: the menu fills the
+// frame black).
+BENCHMARK(BM_MenuUpdate)->Args({200, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MenuRender)->Args({0, 0})->Args({200, 0})->Args({0, 1})->Args({200, 1})->Unit(benchmark::kMicrosecond);
+
+} // namespace
