@@ -149,6 +149,23 @@ TEST_F(LogoMenuTest, AMissingFileIsLookedForUnderBitmapsAndNamedOnceWhenNowhere)
     }
 }
 
+TEST_F(LogoMenuTest, APictureWithoutSizeIsPlacedButNotScaled)
+{
+    zel::Window window(1024, 768, 32, false);
+    // Two pixels wide and high: nothing is left inside the texel margin.
+    writeLogo("speck.png", 0, 0);
+    ShownLogo logo("LogoSpeck", "speck.png", 1.0f);
+    logo.onFirstEnter();
+    zel::Image* image = logo.getLogoImage();
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->getWidth(), 0);
+    EXPECT_FLOAT_EQ(image->getScaleX(), 1.0f);
+    EXPECT_FLOAT_EQ(image->getScaleY(), 1.0f);
+    EXPECT_FLOAT_EQ(image->getX(), 512.0f);
+    EXPECT_FLOAT_EQ(image->getY(), 384.0f);
+    logo.render();
+}
+
 TEST_F(LogoMenuTest, TheLogoAndItsBlackFadeWithTheState)
 {
     zel::Window window(1024, 768, 32, false);
