@@ -28,7 +28,7 @@ const char* const tag = "CombatReport";
 
 // The log's bytes keep this many readable bytes after the last line, so the
 // scanners below may load whole blocks past a line's end and drop the excess.
-const std::size_t scanSlack = 32;
+const std::size_t scanSlack = 64;
 
 // Index of the first CR, LF or zero byte in [at, end); end when none. The
 // bytes up to end + scanSlack must be readable.
@@ -421,7 +421,64 @@ void CombatReport::addLine(std::string_view text)
 // The lines of the bytes from the offset on, cut as zel::File's line reader
 // cuts them: CR, LF or any run of them ends a line, empty lines are skipped,
 // zero bytes at a line's start are dropped and one inside a line ends its text.
+// Without zero bytes a line is a run of bytes other than CR and LF, found 64
+// bytes a step; a file with one is cut again byte by byte.
 void CombatReport::addLines(std::size_t from)
+{
+    const char* const bytes = texts.bytes.get();
+    const std::size_t end = texts.size;
+    const std::size_t linesBefore = lines.size();
+    bool inLine = false;
+    std::size_t begin = 0;
+    std::uint64_t zeros = 0;
+    for (std::size_t chunk = from; chunk < end; chunk += 64) {
+        std::uint64_t breaks = 0;
+#if defined(__SSE2__)
+        for (int block = 0; block < 4; ++block) {
+            const __m128i bytesOfBlock = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + chunk + 16 * block));
+            const __m128i lineEnds = _mm_or_si128(_mm_cmpeq_epi8(bytesOfBlock, _mm_set1_epi8('\r')),
+                                                  _mm_cmpeq_epi8(bytesOfBlock, _mm_set1_epi8('\n')));
+            breaks |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(lineEnds))) << (16 * block);
+            zeros |= static_cast<std::uint64_t>(static_cast<unsigned>(
+                         _mm_movemask_epi8(_mm_cmpeq_epi8(bytesOfBlock, _mm_setzero_si128()))))
+                     << (16 * block);
+        }
+#else
+        for (std::size_t i = 0; i < 64; ++i) {
+            const char c = bytes[chunk + i];
+            breaks |= static_cast<std::uint64_t>(c == '\r' || c == '\n') << i;
+            zeros |= static_cast<std::uint64_t>(c == '\0') << i;
+        }
+#endif
+        // The bytes past the end, read but not the file's, end the last line.
+        if (end - chunk < 64) {
+            breaks |= ~std::uint64_t(0) << (end - chunk);
+            zeros &= ~(~std::uint64_t(0) << (end - chunk));
+        }
+        // The bits from here on, past the last line start or end found.
+        std::uint64_t ahead = ~std::uint64_t(0);
+        while (true) {
+            const std::uint64_t next = (inLine ? breaks : ~breaks) & ahead;
+            if (next == 0)
+                break;
+            const unsigned at = static_cast<unsigned>(__builtin_ctzll(next));
+            if (inLine)
+                lines.push_back({begin, chunk + at - begin});
+            else
+                begin = chunk + at;
+            inLine = !inLine;
+            ahead = ~std::uint64_t(0) << at;
+        }
+    }
+    if (inLine)
+        lines.push_back({begin, end - begin});
+    if (zeros != 0) {
+        lines.resize(linesBefore);
+        addLinesWithZeros(from);
+    }
+}
+
+void CombatReport::addLinesWithZeros(std::size_t from)
 {
     const char* const bytes = texts.bytes.get();
     std::size_t at = from;

@@ -84,6 +84,7 @@ private:
     char* growBytes(std::size_t extra);
     void addLine(std::string_view text);
     void addLines(std::size_t from);
+    void addLinesWithZeros(std::size_t from);
     std::string_view lineText(std::size_t index) const;
     void splitLine(std::size_t offset, std::size_t length);
     void splitQuotedLine(std::size_t offset, std::size_t length);

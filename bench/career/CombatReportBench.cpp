@@ -2,6 +2,8 @@
 // every 8 seconds while a mission runs, against plain fread of the same files.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -62,6 +64,18 @@ GeneratedMission& mission()
     return generated;
 }
 
+// The one report of the finish-mission screen, kept for the whole run as the
+// screen keeps it. Its buffers grow on the first read; a fresh report per
+// benchmark run would time that growth (page faults of tens of MB) over and
+// over instead of the reads every 8 seconds.
+CombatReport& screenReport()
+{
+    static CombatReport report;
+    static const bool warm = report.loadLog(mission().base);
+    (void)warm;
+    return report;
+}
+
 // The analysis writes its report to standard error; keep it off the terminal.
 struct QuietStandardError {
     QuietStandardError() : saved(dup(2))
@@ -82,7 +96,7 @@ void readAndAnalyse(benchmark::State& state)
 {
     GeneratedMission& m = mission();
     QuietStandardError quiet;
-    CombatReport report;
+    CombatReport& report = screenReport();
     std::size_t lines = 0;
     for (auto _ : state) {
         report.clear();
@@ -99,7 +113,8 @@ void analyseReadLog(benchmark::State& state)
 {
     GeneratedMission& m = mission();
     QuietStandardError quiet;
-    CombatReport report;
+    CombatReport& report = screenReport();
+    report.clear();
     report.loadLog(m.base);
     for (auto _ : state)
         benchmark::DoNotOptimize(report.analyse());
@@ -120,28 +135,73 @@ void readLinesOnly(benchmark::State& state)
 }
 BENCHMARK(readLinesOnly)->Unit(benchmark::kMillisecond);
 
+// The bytes of the files through fread in 64 KB blocks; 0 when one cannot be opened.
+std::size_t freadAll(const std::vector<std::string>& files, std::vector<char>& buffer)
+{
+    std::size_t bytes = 0;
+    for (const std::string& name : files) {
+        std::FILE* file = std::fopen(name.c_str(), "rb");
+        if (file == nullptr)
+            return 0;
+        std::size_t got;
+        while ((got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0)
+            bytes += got;
+        std::fclose(file);
+    }
+    return bytes;
+}
+
 void plainFread(benchmark::State& state)
 {
     GeneratedMission& m = mission();
     std::vector<char> buffer(1 << 16);
     std::size_t bytes = 0;
     for (auto _ : state) {
-        bytes = 0;
-        for (const std::string& name : m.files) {
-            std::FILE* file = std::fopen(name.c_str(), "rb");
-            if (file == nullptr) {
-                state.SkipWithError("cannot open a log file");
-                break;
-            }
-            std::size_t got;
-            while ((got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0)
-                bytes += got;
-            std::fclose(file);
+        bytes = freadAll(m.files, buffer);
+        if (bytes == 0) {
+            state.SkipWithError("cannot open a log file");
+            break;
         }
         benchmark::DoNotOptimize(bytes);
     }
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(plainFread)->Unit(benchmark::kMillisecond);
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// Both in every iteration, so a busy machine slows both alike: the medians of
+// the two times and of their ratio (the goal is a ratio of 3 at most).
+void readAndAnalyseAgainstFread(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    GeneratedMission& m = mission();
+    QuietStandardError quiet;
+    CombatReport& report = screenReport();
+    std::vector<char> buffer(1 << 16);
+    std::vector<double> reportMs;
+    std::vector<double> freadMs;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        report.clear();
+        if (!report.loadLog(m.base))
+            state.SkipWithError("the generated mission did not read as finished");
+        const Clock::time_point read = Clock::now();
+        benchmark::DoNotOptimize(freadAll(m.files, buffer));
+        const Clock::time_point end = Clock::now();
+        reportMs.push_back(std::chrono::duration<double, std::milli>(read - start).count());
+        freadMs.push_back(std::chrono::duration<double, std::milli>(end - read).count());
+        ratios.push_back(reportMs.back() / freadMs.back());
+    }
+    state.counters["report_ms"] = median(reportMs);
+    state.counters["fread_ms"] = median(freadMs);
+    state.counters["ratio"] = median(ratios);
+}
+BENCHMARK(readAndAnalyseAgainstFread)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -317,6 +317,14 @@ TEST_F(CombatReportTest, ReadsContinuationsUntilTheFirstMissingOne)
         {"empty lines and mixed line ends", {{"log[0].txt", "a\r\n\r\nb\rc"}, {"log[1].txt", "\n\nd\r\n"}},
          {"a", "b", "c", "d"}},
         {"no continuation for another name", {{"log[0].txt", "a\n"}, {"lag[1].txt", "b\n"}}, {"a"}},
+        // Continuations are cut 64 bytes a step: lines ending with the file
+        // on a step, lines across steps, and zero bytes cut as the base file.
+        {"last line ends on a step", {{"log[0].txt", "a\n"}, {"log[1].txt", std::string(63, 'x') + "y"}},
+         {"a", std::string(63, 'x') + "y"}},
+        {"line across steps",
+         {{"log[0].txt", "a\n"}, {"log[1].txt", std::string(100, 'p') + "\r\n" + std::string(26, 'q')}},
+         {"a", std::string(100, 'p'), std::string(26, 'q')}},
+        {"zero bytes", {{"log[0].txt", "a\n"}, {"log[1].txt", std::string("b\0c\n\0\0d\r\n", 10)}}, {"a", "b", "d"}},
     };
     for (const Case& c : cases) {
         std::system(("rm -f '" + folder + "'/*").c_str());
