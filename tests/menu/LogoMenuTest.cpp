@@ -13,6 +13,7 @@
 #include "platform/TestSupport.h"
 #include "platform/Window.h"
 #include "platform/XvfbFixture.h"
+#include "render/Canvas.h"
 #include "render/Image.h"
 #include "render/ImageHandler.h"
 #include "render/ReaderTestSupport.h"
@@ -38,6 +39,8 @@ protected:
     void SetUp() override
     {
         XvfbTest::SetUp();
+        // Windows made from here on draw through the engine's canvas.
+        zel::Canvas::install();
         zel::ImageHandler::getInstance()->unloadAll();
     }
     void TearDown() override { zel::ImageHandler::getInstance()->unloadAll(); }

@@ -31,6 +31,8 @@ protected:
     void SetUp() override
     {
         XvfbTest::SetUp();
+        // Windows made from here on draw through the engine's canvas.
+        zel::Canvas::install();
         zel::ImageHandler::getInstance()->unloadAll();
     }
     void TearDown() override { zel::ImageHandler::getInstance()->unloadAll(); }
