@@ -17,9 +17,10 @@
 // outside the report's texts.
 struct ParsedLogLine {
     // The pairs of every line a report split. The bytes hold the log's lines
-    // as read, then the few values that are not a stretch of their line (a
-    // word glued across several blanks, quoted words). A log uses a handful
-    // of keys, so each is stored once, lower-cased, and pairs name it by id.
+    // as read, then lines split on their own and the few values that are not
+    // a stretch of their line (a word glued across several blanks, quoted
+    // words). A log uses a handful of keys, so each is stored once,
+    // lower-cased, and pairs name it by id.
     struct Texts {
         struct Pair {
             std::size_t valueStart;
