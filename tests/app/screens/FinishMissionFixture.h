@@ -27,6 +27,7 @@
 #include "foundation/Log.h"
 #include "foundation/TickSource.h"
 #include "menu/HandledMenu.h"
+#include "platform/Platform.h"
 #include "platform/Preferences.h"
 #include "screens/MenuGameFinishMission.h"
 #include "widgets/Widget.h"
@@ -106,6 +107,9 @@ protected:
         Configuration::load((folder + "/vornsettings.ini").c_str());
 
         ticks() = 100000;
+        // The platform installs SDL's counter when it starts, which the
+        // first widget or timer of a test may do: it starts before the clock.
+        zel::Platform::get();
         zel::TickSource::set(&fakeTicks);
         windowOpen() = true;
         MenuGameFinishMission::setWindowGate(&fakeWindowGate);
