@@ -639,6 +639,9 @@ void CombatReport::splitLine(std::size_t offset, std::size_t n)
 {
     const std::size_t firstPair = texts.pairCount();
     lineEvents = 0;
+    // A pair keeps its value's size in 32 bits.
+    if (n > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("mission log line too long");
     // Room for the copies, which take at most the line's bytes.
     growBytes(n);
     const std::size_t copiesFrom = texts.size;
