@@ -81,6 +81,8 @@ Canvas::Canvas(Window* window) : window(window)
 
 Canvas::~Canvas()
 {
+    delete fillRect;
+    fillRect = nullptr;
     delete camera;
     camera = nullptr;
 }
@@ -232,9 +234,14 @@ void Canvas::fill(std::uint32_t colour)
     const Window* target = Window::getWindow(0) ? Window::getWindow(0) : window;
     const int width = target ? target->getWidth() : 0;
     const int height = target ? target->getHeight() : 0;
-    Draw2DObject* rect = new Rect(0, 0, width + 1, height + 1, colour);
-    drawObject(rect);
-    delete rect;
+    if (fillRect == nullptr || width != fillWidth || height != fillHeight || colour != fillColour) {
+        delete fillRect;
+        fillRect = new Rect(0, 0, width + 1, height + 1, colour);
+        fillWidth = width;
+        fillHeight = height;
+        fillColour = colour;
+    }
+    drawObject(fillRect);
     gl.clear(GL_DEPTH_BUFFER_BIT);
 }
 

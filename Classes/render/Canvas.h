@@ -10,6 +10,7 @@ class Camera;
 class Draw2DObject;
 class Draw3DObject;
 class Raster;
+class Rect;
 class Window;
 
 // The OpenGL drawing surface of the main window. It keeps which projection
@@ -85,6 +86,13 @@ public:
 private:
     void init();
     void applyGlobalTransforms();
+
+    // The rectangle of the last fill, kept while size and colour stay, so a
+    // menu that fills every frame allocates nothing.
+    Rect* fillRect = nullptr;
+    int fillWidth = 0;
+    int fillHeight = 0;
+    std::uint32_t fillColour = 0;
 
     bool mode2D = false;
     bool mode3D = false;

@@ -497,8 +497,11 @@ TEST_F(CanvasTest, FillClearsThenCoversTheWindowWithOneMorePixel)
     ASSERT_NE(canvas, nullptr);
     const std::vector<FillCase> cases = {
         {"half-transparent black", false, 0x80000000u, "enable be2", "colorPointer 0 0 0 128"},
+        // The rectangle is kept between fills of one colour: it must draw the same.
+        {"the same fill again", false, 0x80000000u, "enable be2", "colorPointer 0 0 0 128"},
         {"opaque forced on transparent red", true, 0x00FF0000u, "disable be2", "colorPointer 255 0 0 255"},
         {"transparent kept by fill", false, 0x0000FF00u, "enable be2", "colorPointer 0 255 0 0"},
+        {"back to half-transparent black", false, 0x80000000u, "enable be2", "colorPointer 0 0 0 128"},
     };
     bool first = true;
     for (const FillCase& c : cases) {
