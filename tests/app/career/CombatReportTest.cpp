@@ -252,6 +252,8 @@ TEST_F(CombatReportTest, SplitsLinesIntoPairs)
         {"Key :value", {{"", "value"}}},
         {"", {}},
         {"   \t ", {}},
+        // Glued across several blanks and tabs: the words join with one blank.
+        {"NAME:Big \t Scout  POS(1,2) ID:5", {{"pos", "1,2"}, {"name", "Big Scout"}, {"id", "5"}}},
         {"no pairs at all", {}},
     };
     for (const Case& c : cases) {
@@ -260,6 +262,16 @@ TEST_F(CombatReportTest, SplitsLinesIntoPairs)
         EXPECT_EQ(pairsOf(report.getParsedLines().back()), c.pairs) << "[" << c.line << "]";
     }
     EXPECT_EQ(report.getParsedLines().size(), sizeof(cases) / sizeof(cases[0]));  // one record per line
+}
+
+TEST_F(CombatReportTest, RecordsStayReadableWhenLaterLinesGrowTheTexts)
+{
+    report.tokenizeLine("AType:12 NAME:Big  Scout ID:7 POS(1,2,3)");
+    for (int i = 0; i < 4; ++i)
+        report.tokenizeLine(std::string("X:") + std::string(std::size_t(1) << (18 + i), 'x'));
+    const ParsedLogLine& first = report.getParsedLines().front();
+    EXPECT_EQ(pairsOf(first), (Pairs{{"atype", "12"}, {"name", "Big Scout"}, {"pos", "1,2,3"}, {"id", "7"}}));
+    EXPECT_EQ(mapValue(report.getParsedLines().back(), "x").size(), std::size_t(1) << 21);
 }
 
 TEST_F(CombatReportTest, LaterPairOfAKeyStandsInTheMap)
