@@ -1,20 +1,75 @@
 #include "platform/WholeFile.h"
 
-#include <cstdio>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zel {
 
+WholeFile::WholeFile(const std::string& nativePath)
+{
+    do
+        descriptor = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC);
+    while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0)
+        return;
+    struct stat info;
+    if (::fstat(descriptor, &info) != 0)
+        return;
+    if (S_ISDIR(info.st_mode)) {
+        folder = true;
+        atEnd = true;
+    } else if (S_ISREG(info.st_mode)) {
+        size = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
+    } else {
+        const off_t end = ::lseek(descriptor, 0, SEEK_END);
+        if (end > 0)
+            size = static_cast<std::size_t>(end);
+        ::lseek(descriptor, 0, SEEK_SET);
+    }
+}
+
+WholeFile::~WholeFile()
+{
+    if (descriptor >= 0)
+        ::close(descriptor);
+}
+
+std::size_t WholeFile::read(char* to, std::size_t bytes)
+{
+    std::size_t got = 0;
+    while (got < bytes && descriptor >= 0 && !atEnd) {
+        const ssize_t step = ::read(descriptor, to + got, bytes - got);
+        if (step < 0 && errno == EINTR)
+            continue;
+        if (step <= 0) {
+            atEnd = true;
+            break;
+        }
+        got += static_cast<std::size_t>(step);
+    }
+    return got;
+}
+
 bool WholeFile::read(const std::string& nativePath, std::string& out)
 {
-    std::FILE* file = std::fopen(nativePath.c_str(), "rb");
-    if (file == nullptr)
+    WholeFile file(nativePath);
+    if (!file.isOpen())
         return false;
-    char chunk[65536];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        out.append(chunk, got);
-    std::fclose(file);
-    return true;
+    // The size is a hint: the file may grow or shrink while it is read, and
+    // only the bytes really read are kept.
+    std::size_t room = file.getSize() + 1;
+    while (true) {
+        const std::size_t start = out.size();
+        out.resize(start + room);
+        const std::size_t got = file.read(&out[start], room);
+        out.resize(start + got);
+        if (got < room)
+            return true;
+        room = 65536;
+    }
 }
 
 } // namespace zel
