@@ -16,7 +16,8 @@
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
 #include "foundation/Log.h"
-#include "platform/File.h"
+#include "platform/Path.h"
+#include "platform/WholeFile.h"
 
 CombatReport* CombatReport::instance = nullptr;
 zel::Directory CombatReport::logFolderBefore;
@@ -377,29 +378,25 @@ bool CombatReport::loadLog(zel::String fileName)
 
 // Reads a continuation file as EntireFile::appendFile would, with its log
 // line, but in one read into the log's bytes instead of a string per line.
+// The log screen reads hundreds of them every few seconds: a stdio stream
+// would add a seek, a second fstat and a read split at its buffer to each.
 bool CombatReport::appendLogFile(const zel::String& name)
 {
     zel::Log::log("EntireFile", zel::String("appendFile ") + name, 4);
-    zel::File file(name, 0);
-    if (file.hasError())
+    zel::WholeFile file(zel::Path::toNative(name));
+    if (!file.isOpen() || file.isFolder())
         return false;
-    const int size = file.getSize();
-    if (size <= 0)
+    // The engine's files stop short of 2 GB.
+    const std::size_t size = std::min<std::size_t>(file.getSize(), INT_MAX);
+    if (size == 0)
         return false;
     const std::size_t start = texts.size;
-    char* bytes = growBytes(static_cast<std::size_t>(size));
-    if (file.read(bytes, static_cast<unsigned>(size))) {
-        // Shorter than at opening: the line reader takes what is there and
-        // keeps the error, as for the base file.
-        file.seek(0, 0);
-        while (file.hasNextLine())
-            addLine(file.readLine().getText());
-        return false;
-    }
-    texts.size += static_cast<std::size_t>(size);
+    char* bytes = growBytes(size);
+    const std::size_t got = file.read(bytes, size);
+    texts.size += got;
     addLines(start);
-    file.close();
-    return !file.hasError();
+    // Shorter than at opening: its lines count, but the log ends here.
+    return got == size;
 }
 
 // Room for extra bytes after the used ones, and scanSlack more to scan past
