@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -383,16 +384,27 @@ bool CombatReport::loadLog(zel::String fileName)
 bool CombatReport::appendLogFile(const zel::String& name)
 {
     zel::Log::log("EntireFile", zel::String("appendFile ") + name, 4);
-    zel::WholeFile file(zel::Path::toNative(name));
-    if (!file.isOpen() || file.isFolder())
+    // The path as written names the file whenever it exists as written, and
+    // then Path would only have checked that: the resolution of its case is
+    // left to the names that do not open, the last of the log among them.
+    std::string native = name.getText();
+    std::replace(native.begin(), native.end(), '\\', '/');
+    std::optional<zel::WholeFile> file;
+    file.emplace(native);
+    if (!file->isOpen()) {
+        const std::string resolved = zel::Path::toNative(name);
+        if (resolved != native)
+            file.emplace(resolved);
+    }
+    if (!file->isOpen() || file->isFolder())
         return false;
     // The engine's files stop short of 2 GB.
-    const std::size_t size = std::min<std::size_t>(file.getSize(), INT_MAX);
+    const std::size_t size = std::min<std::size_t>(file->getSize(), INT_MAX);
     if (size == 0)
         return false;
     const std::size_t start = texts.size;
     char* bytes = growBytes(size);
-    const std::size_t got = file.read(bytes, size);
+    const std::size_t got = file->read(bytes, size);
     texts.size += got;
     addLines(start);
     // Shorter than at opening: its lines count, but the log ends here.

@@ -408,6 +408,30 @@ TEST_F(CombatReportTest, ContinuationNamesComeFromTheFileNameOnly)
     }
 }
 
+// The simulator's folder was written for a case-insensitive system: a
+// continuation whose name differs in case or is written with "\\" is still
+// found, and a folder with a continuation's name ends the log like a missing file.
+TEST_F(CombatReportTest, ContinuationsAreFoundWhateverTheCaseAndSeparator)
+{
+    ASSERT_EQ(std::system(("mkdir -p '" + path("Data") + "' '" + path("Data/cut[1].txt") + "'").c_str()), 0);
+    write("Data/flight[0].txt", "T:0 AType:15 VER:18\n");
+    write("Data/FLIGHT[1].TXT", "T:5 AType:5 PID:7\n");
+    write("Data/Flight[2].txt", "T:6 AType:6 PID:7\n");
+    write("Data/cut[0].txt", "T:0 AType:15 VER:18\n");
+    write("Data/cut[2].txt", "T:5 AType:5 PID:7\n");
+    struct Case { std::string base; std::vector<std::string> lines; };
+    const Case cases[] = {
+        {path("data") + "\\flight[0].txt", {"T:0 AType:15 VER:18", "T:5 AType:5 PID:7", "T:6 AType:6 PID:7"}},
+        {path("Data/flight[0].txt"), {"T:0 AType:15 VER:18", "T:5 AType:5 PID:7", "T:6 AType:6 PID:7"}},
+        {path("Data/cut[0].txt"), {"T:0 AType:15 VER:18"}},
+    };
+    for (const Case& c : cases) {
+        report.clear();
+        report.loadLog(c.base);
+        EXPECT_EQ(logLines(), c.lines) << c.base;
+    }
+}
+
 TEST_F(CombatReportTest, UnreadableBaseKeepsTheReport)
 {
     write("kept[0].txt", "AType:12 ID:5 TYPE:A COUNTRY:101 NAME:Kept PID:-1\n");
