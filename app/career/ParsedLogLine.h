@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "foundation/String.h"
@@ -138,12 +139,20 @@ struct ParsedLogLine {
         std::uint32_t count;
     };
 
-    ParsedLogLine(const Texts* texts, std::uint32_t first, std::uint32_t count)
-        : keys(texts, first, count), values(texts, first, count), valueByKey(texts, first, count)
-    {
-    }
+    ParsedLogLine(const Texts* texts, std::uint32_t first, std::uint32_t count) : keys(texts, first, count) {}
 
-    Words<0> keys;  // lower-case, in line order
-    Words<1> values;
-    Pairs valueByKey;
+    // The three views name the same run of pairs with the same three fields,
+    // so they share them: a record is 16 bytes, where a long log has hundreds
+    // of thousands of them rewritten at every analysis.
+    union {
+        Words<0> keys;  // lower-case, in line order
+        Words<1> values;
+        Pairs valueByKey;
+    };
 };
+
+static_assert(sizeof(ParsedLogLine) == sizeof(void*) + 2 * sizeof(std::uint32_t), "the views share their fields");
+static_assert(std::is_standard_layout<ParsedLogLine::Words<0>>::value &&
+                  std::is_standard_layout<ParsedLogLine::Words<1>>::value &&
+                  std::is_standard_layout<ParsedLogLine::Pairs>::value,
+              "the views are read through a common initial sequence");
