@@ -548,30 +548,31 @@ std::size_t CombatReport::copyToEnd(std::string_view text)
 // Keys are few and short: a sighting answers one of up to seven bytes from
 // its bytes as read, without lower-casing it into a string first. The key's
 // bytes lie in texts.bytes, readable eight bytes on.
-inline std::uint32_t CombatReport::keyId(const char* key, std::size_t size)
+inline CombatReport::KeyRef CombatReport::keyId(const char* key, std::size_t size)
 {
     if (size > 7)
         return keyIdOfLong(std::string_view(key, size));
     const std::uint64_t code = shortCode(key, size);
     const KeySighting& sighting = keySightings[(code * 0x9E3779B97F4A7C15u) >> 56];
     if (sighting.code == code)
-        return sighting.id;
+        return sighting.key;
     std::uint64_t bytes;
     std::memcpy(&bytes, key, 8);
     bytes = lowerEight(bytes);
     return keyIdOfShort(code, std::string_view(reinterpret_cast<const char*>(&bytes), size));
 }
 
-std::uint32_t CombatReport::keyIdOfShort(std::uint64_t code, std::string_view lower)
+CombatReport::KeyRef CombatReport::keyIdOfShort(std::uint64_t code, std::string_view lower)
 {
     const auto found = keyIds.find(lower);
+    const std::uint32_t id = found != keyIds.end() ? found->second : newKeyId(lower);
     KeySighting& sighting = keySightings[(code * 0x9E3779B97F4A7C15u) >> 56];
     sighting.code = code;
-    sighting.id = found != keyIds.end() ? found->second : newKeyId(lower);
-    return sighting.id;
+    sighting.key = {id, keyEvents[id]};
+    return sighting.key;
 }
 
-std::uint32_t CombatReport::keyIdOfLong(std::string_view key)
+CombatReport::KeyRef CombatReport::keyIdOfLong(std::string_view key)
 {
     std::string lower(key);
     for (char& c : lower) {
@@ -579,7 +580,8 @@ std::uint32_t CombatReport::keyIdOfLong(std::string_view key)
             c = static_cast<char>(c - 'A' + 'a');
     }
     const auto found = keyIds.find(lower);
-    return found != keyIds.end() ? found->second : newKeyId(lower);
+    const std::uint32_t id = found != keyIds.end() ? found->second : newKeyId(lower);
+    return {id, keyEvents[id]};
 }
 
 std::uint32_t CombatReport::newKeyId(std::string_view key)
@@ -597,18 +599,17 @@ void CombatReport::forgetKeys()
     keyIds.clear();
     keyEvents.clear();
     // No short key has this code: its length byte would be 255.
-    keySightings.fill({~std::uint64_t(0), 0});
+    keySightings.fill({~std::uint64_t(0), {0, 0}});
 }
 
 // The value lies in texts.bytes. The value of an event key is noted for the
 // line's event as well; the bytes do not move before that is applied.
-[[gnu::always_inline]] inline void CombatReport::addPair(std::uint32_t key, std::string_view value)
+[[gnu::always_inline]] inline void CombatReport::addPair(KeyRef key, std::string_view value)
 {
-    const std::uint8_t event = keyEvents[key];
-    lineEventValues[event] = value;
-    lineEvents |= 1u << event;
+    lineEventValues[key.event] = value;
+    lineEvents |= 1u << key.event;
     texts.pairs.push_back({static_cast<std::size_t>(value.data() - texts.bytes.get()),
-                           static_cast<std::uint32_t>(value.size()), key});
+                           static_cast<std::uint32_t>(value.size()), key.id});
 }
 
 // A word without blanks needs no trimming, and one without "(" in its value

@@ -74,10 +74,15 @@ private:
         std::size_t offset;
         std::size_t length;
     };
+    // A key's id and which of the event keys it is.
+    struct KeyRef {
+        std::uint32_t id;
+        std::uint32_t event;
+    };
     // A recently seen short key, by the code of its bytes as read.
     struct KeySighting {
         std::uint64_t code;
-        std::uint32_t id;
+        KeyRef key;
     };
 
     bool appendLogFile(const zel::String& name);
@@ -90,10 +95,10 @@ private:
     void splitQuotedLine(std::size_t offset, std::size_t length);
     std::size_t copyToEnd(std::string_view text);
     void addWord(std::string_view word, std::size_t colonAt, bool hasBlank, bool hasParen);
-    void addPair(std::uint32_t key, std::string_view value);
-    std::uint32_t keyId(const char* key, std::size_t size);
-    std::uint32_t keyIdOfShort(std::uint64_t code, std::string_view lower);
-    std::uint32_t keyIdOfLong(std::string_view key);
+    void addPair(KeyRef key, std::string_view value);
+    KeyRef keyId(const char* key, std::size_t size);
+    KeyRef keyIdOfShort(std::uint64_t code, std::string_view lower);
+    KeyRef keyIdOfLong(std::string_view key);
     std::uint32_t newKeyId(std::string_view key);
     void forgetKeys();
     void applyLineEvent();
