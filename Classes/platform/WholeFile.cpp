@@ -21,13 +21,8 @@ WholeFile::WholeFile(const std::string& nativePath)
     if (S_ISDIR(info.st_mode)) {
         folder = true;
         atEnd = true;
-    } else if (S_ISREG(info.st_mode)) {
-        size = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
-    } else {
-        const off_t end = ::lseek(descriptor, 0, SEEK_END);
-        if (end > 0)
-            size = static_cast<std::size_t>(end);
-        ::lseek(descriptor, 0, SEEK_SET);
+    } else if (S_ISREG(info.st_mode) && info.st_size > 0) {
+        size = static_cast<std::size_t>(info.st_size);
     }
 }
 

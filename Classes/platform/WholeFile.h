@@ -22,8 +22,9 @@ public:
 
     bool isOpen() const { return descriptor >= 0; }
     bool isFolder() const { return folder; }
-    // The size when opened: a regular file's from fstat, anything else's by a
-    // seek to its end; 0 for a folder or when it cannot be told.
+    // A regular file's size when opened. 0 for anything else (pipes, devices,
+    // folders): their size says nothing of the bytes there, and callers
+    // allocate by it.
     std::size_t getSize() const { return size; }
 
     // Reads up to bytes bytes into to, going on from where the last read

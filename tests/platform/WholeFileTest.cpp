@@ -66,6 +66,14 @@ TEST(WholeFile, SizeIsOnlyAHint)
     ASSERT_TRUE(zel::WholeFile::read("/proc/self/status", read));
     EXPECT_NE(read.find("Name:"), std::string::npos);
     EXPECT_NE(read.find("VmRSS:"), std::string::npos);
+
+    // A device reports no size to allocate by, however much it would give.
+    zel::WholeFile device("/dev/zero");
+    ASSERT_TRUE(device.isOpen());
+    EXPECT_EQ(device.getSize(), 0u);
+    char bytes[4] = {1, 1, 1, 1};
+    EXPECT_EQ(device.read(bytes, sizeof bytes), sizeof bytes);
+    EXPECT_EQ(std::string(bytes, 4), std::string(4, '\0'));
 }
 
 // Reads go on where the last one stopped and stop short only at the end.
