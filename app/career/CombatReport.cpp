@@ -751,10 +751,23 @@ void CombatReport::splitQuotedLine(std::size_t offset, std::size_t n)
         }
         token.clear();
     };
+    // The simulator writes names as the mission gave them, so "O'Connor"
+    // reaches the log bare: an apostrophe between two letters is part of the
+    // word, or it would swallow the rest of the line as a quote.
+    auto isLetter = [](char c) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b >= 0xC0;
+    };
+    const char* const line = texts.bytes.get() + offset;
     char open = '\0';
-    for (char c : std::string_view(texts.bytes.get() + offset, n)) {
+    for (std::size_t at = 0; at < n; ++at) {
+        const char c = line[at];
         const bool isBlank = c == ' ' || c == '\t';
-        if (open != '\0' && c == open) {
+        const bool apostrophe =
+            c == '\'' && open == '\0' && at > 0 && at + 1 < n && isLetter(line[at - 1]) && isLetter(line[at + 1]);
+        if (apostrophe) {
+            token.push_back(c);
+        } else if (open != '\0' && c == open) {
             open = '\0';
         } else if (open == '\0' && (c == '\'' || c == '"')) {
             open = c;

@@ -122,6 +122,9 @@ TEST_P(CareerCycleTest, NewCareerToMissionToSavedCareer)
     delete generator.random;
     generator.random = new zel::Random(c.seed + 2);
     MissionSimulator::fixedSeed = c.seed + 3;
+    // The mission generator reseeds from the career's seed, which a new
+    // database draws from the clock.
+    db.careerSeed = static_cast<std::int32_t>(c.seed + 4);
 
     // The new-career screen: a career, then the war until the chosen month.
     ::testing::internal::CaptureStderr();

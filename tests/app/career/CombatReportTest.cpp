@@ -247,6 +247,11 @@ TEST_F(CombatReportTest, SplitsLinesIntoPairs)
          {{"t", "0"}, {"gtime", "15:30:0"}, {"mid", ""}, {"name", ""}, {"pid", "5"}}},
         {"NAME:'Max  Immelmann' TYPE:\"Fokker E.III\"",
          {{"name", "Max  Immelmann"}, {"type", "Fokker E.III"}}},
+        // Names reach the log bare: an apostrophe between letters is no quote.
+        {"AType:12 ID:5119 NAME:Reuben O'Connor PID:-1 COUNTRY:102",
+         {{"atype", "12"}, {"id", "5119"}, {"name", "Reuben O'Connor"}, {"pid", "-1"}, {"country", "102"}}},
+        {"NAME:D'Arcy ID:7", {{"name", "D'Arcy"}, {"id", "7"}}},
+        {"NAME:'Ball' ID:7", {{"name", "Ball"}, {"id", "7"}}},
         {"T:27987\tAType:7 \t", {{"t", "27987"}, {"atype", "7"}}},
         {" Key Name: value", {{"name", "value"}}},  // "Key" comes before any pair
         {"Key :value", {{"", "value"}}},
