@@ -151,7 +151,7 @@ inline std::string differences(const std::vector<std::string>& got, const std::v
     return out;
 }
 
-struct PilotSpec {
+struct PilotFacts {
     std::string name;  // ISO 8859-1 bytes
     int kills;
     int missions;
@@ -199,7 +199,7 @@ protected:
         return static_cast<int>(db->historicalSquadrons.size()) - 1;
     }
 
-    int addSquadron(int country, int historical, const std::vector<PilotSpec>& pilots)
+    int addSquadron(int country, int historical, const std::vector<PilotFacts>& pilots)
     {
         SquadronRecord squadron{};
         squadron.country = static_cast<std::uint16_t>(country);
@@ -207,14 +207,14 @@ protected:
         for (std::int32_t& slot : squadron.roster)
             slot = -1;
         const int index = static_cast<int>(db->squadrons.size());
-        for (const PilotSpec& spec : pilots) {
+        for (const PilotFacts& facts : pilots) {
             PilotRecord pilot{};
-            setText(pilot.name, spec.name);
+            setText(pilot.name, facts.name);
             pilot.squadron = index;
             pilot.country = static_cast<std::uint16_t>(country);
-            pilot.alive = spec.alive ? 1 : 0;
-            pilot.kills = static_cast<std::uint16_t>(spec.kills);
-            pilot.missions = static_cast<std::uint16_t>(spec.missions);
+            pilot.alive = facts.alive ? 1 : 0;
+            pilot.kills = static_cast<std::uint16_t>(facts.kills);
+            pilot.missions = static_cast<std::uint16_t>(facts.missions);
             pilot.historicalPilot = -1;
             squadron.roster[squadron.rosterCount++] = static_cast<std::int32_t>(db->pilots.size());
             db->pilots.push_back(pilot);

@@ -11,7 +11,7 @@
 namespace {
 
 using screenstest::CareerScreenTest;
-using screenstest::PilotSpec;
+using screenstest::PilotFacts;
 
 class MenuGameInviteTest : public CareerScreenTest {
 protected:
@@ -53,7 +53,7 @@ TEST_F(MenuGameInviteTest, TheLetterNamesWhoInvitesTheSquadronItsAcesAndItsKills
     struct Case {
         const char* what;
         bool historical;
-        std::vector<PilotSpec> pilots;
+        std::vector<PilotFacts> pilots;
         const char* letter;
     };
     const Case cases[] = {

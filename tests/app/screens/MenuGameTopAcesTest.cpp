@@ -11,7 +11,7 @@
 namespace {
 
 using screenstest::CareerScreenTest;
-using screenstest::PilotSpec;
+using screenstest::PilotFacts;
 
 class MenuGameTopAcesTest : public CareerScreenTest {
 protected:
