@@ -26,6 +26,7 @@
 #include "render/ImageHandler.h"
 
 #include "BenchDisplay.h"
+#include "render/BmpFixture.h"
 
 namespace {
 
@@ -120,34 +121,7 @@ const std::string& benchFolder()
 std::string writeBitmap(const char* name, int width, int height)
 {
     const std::string bitmap = benchFolder() + "/" + name;
-    const int rowBytes = (width * 3 + 3) & ~3;
-    const std::uint32_t pixelBytes = static_cast<std::uint32_t>(rowBytes * height);
-    std::vector<unsigned char> file(54 + pixelBytes, 0);
-    auto put32 = [&](int at, std::uint32_t value) {
-        for (int i = 0; i < 4; ++i)
-            file[static_cast<std::size_t>(at + i)] = static_cast<unsigned char>(value >> (8 * i));
-    };
-    file[0] = 'B';
-    file[1] = 'M';
-    put32(2, 54 + pixelBytes);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, width);
-    put32(22, height);
-    file[26] = 1;
-    file[28] = 24;
-    put32(34, pixelBytes);
-    for (int row = 0; row < height; ++row) {
-        for (int column = 0; column < width; ++column) {
-            unsigned char* p = &file[static_cast<std::size_t>(54 + row * rowBytes + column * 3)];
-            p[0] = 120;
-            p[1] = 80;
-            p[2] = 40;
-        }
-    }
-    std::FILE* out = std::fopen(bitmap.c_str(), "wb");
-    std::fwrite(file.data(), 1, file.size(), out);
-    std::fclose(out);
+    rendertest::writeBmp24(bitmap, width, height, [](int, int) { return rendertest::Bgr{120, 80, 40}; });
     return bitmap;
 }
 

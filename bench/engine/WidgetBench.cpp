@@ -27,6 +27,7 @@
 #include "widgets/Widget.h"
 
 #include "BenchDisplay.h"
+#include "render/BmpFixture.h"
 
 namespace {
 
@@ -47,38 +48,11 @@ std::string writeButtonBitmap()
     if (::mkdtemp(folder) == nullptr)
         std::abort();
     bitmap = std::string(folder) + "/button.bmp";
-    const int width = 128;
-    const int height = 32;
-    const int rowBytes = width * 3;
-    const std::uint32_t pixelBytes = static_cast<std::uint32_t>(rowBytes * height);
-    std::vector<unsigned char> file(54 + pixelBytes, 0);
-    auto put32 = [&](int at, std::uint32_t value) {
-        for (int i = 0; i < 4; ++i)
-            file[static_cast<std::size_t>(at + i)] = static_cast<unsigned char>(value >> (8 * i));
-    };
-    file[0] = 'B';
-    file[1] = 'M';
-    put32(2, 54 + pixelBytes);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, width);
-    put32(22, height);
-    file[26] = 1;
-    file[28] = 24;
-    put32(34, pixelBytes);
-    for (int row = 0; row < height; ++row) {
-        for (int column = 0; column < width; ++column) {
-            const bool border = row < 2 || row >= height - 2 || column < 2 || column >= width - 2;
-            unsigned char* p = &file[static_cast<std::size_t>(54 + row * rowBytes + column * 3)];
-            p[0] = border ? 220 : 120;
-            p[1] = border ? 220 : 80;
-            p[2] = border ? 220 : 40;
-        }
-    }
-    std::FILE* out = std::fopen(bitmap.c_str(), "wb");
-    std::fwrite(file.data(), 1, file.size(), out);
-    std::fclose(out);
-    out = std::fopen((std::string(folder) + "/button.idx").c_str(), "wb");
+    rendertest::writeBmp24(bitmap, 128, 32, [](int column, int row) {
+        const bool border = row < 2 || row >= 32 - 2 || column < 2 || column >= 128 - 2;
+        return border ? rendertest::Bgr{220, 220, 220} : rendertest::Bgr{120, 80, 40};
+    });
+    std::FILE* out = std::fopen((std::string(folder) + "/button.idx").c_str(), "wb");
     std::fputs("image=benchButton\ndims=0 0 128 32\n", out);
     std::fclose(out);
     return bitmap;

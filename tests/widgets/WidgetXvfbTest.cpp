@@ -20,6 +20,7 @@
 #include "loop/ZelLoop.h"
 #include "platform/Window.h"
 #include "platform/XvfbFixture.h"
+#include "render/BmpFixture.h"
 #include "render/Canvas.h"
 #include "render/FontHandler.h"
 #include "render/ImageHandler.h"
@@ -33,33 +34,8 @@ using Pixel = rendertest::ScreenReader::Pixel;
 std::string writeButtonBitmap(const std::string& folder)
 {
     const std::string bitmap = folder + "/button.bmp";
-    const int width = 128;
-    const int height = 32;
-    const std::uint32_t pixelBytes = width * height * 3;
-    std::vector<unsigned char> file(54 + pixelBytes, 0);
-    auto put32 = [&](int at, std::uint32_t value) {
-        for (int i = 0; i < 4; ++i)
-            file[static_cast<std::size_t>(at + i)] = static_cast<unsigned char>(value >> (8 * i));
-    };
-    file[0] = 'B';
-    file[1] = 'M';
-    put32(2, 54 + pixelBytes);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, width);
-    put32(22, height);
-    file[26] = 1;
-    file[28] = 24;
-    put32(34, pixelBytes);
-    for (std::uint32_t i = 0; i < pixelBytes; i += 3) {
-        file[54 + i] = 200;
-        file[54 + i + 1] = 160;
-        file[54 + i + 2] = 120;
-    }
-    std::FILE* out = std::fopen(bitmap.c_str(), "wb");
-    std::fwrite(file.data(), 1, file.size(), out);
-    std::fclose(out);
-    out = std::fopen((folder + "/button.idx").c_str(), "wb");
+    rendertest::writeBmp24(bitmap, 128, 32, [](int, int) { return rendertest::Bgr{200, 160, 120}; });
+    std::FILE* out = std::fopen((folder + "/button.idx").c_str(), "wb");
     std::fputs("image=xvfbButton\ndims=0 0 128 32\n", out);
     std::fclose(out);
     return bitmap;
