@@ -37,6 +37,20 @@ struct WidgetText : zel::Widget {
     }
 };
 
+// "" when equal, else both, one item a line.
+inline std::string differences(const std::vector<std::string>& got, const std::vector<std::string>& expected)
+{
+    if (got == expected)
+        return "";
+    std::string out = "expected:\n";
+    for (const std::string& line : expected)
+        out += "  " + line + "\n";
+    out += "got:\n";
+    for (const std::string& line : got)
+        out += "  " + line + "\n";
+    return out;
+}
+
 // "prefs.dat" as it is on disk, decoded.
 inline std::map<zel::String, zel::String> storedPreferences()
 {
@@ -113,6 +127,37 @@ protected:
         return WidgetText::of(menu->getWidget(widget));
     }
 
+    // One stored value of a settings switch: what its button shows, what a
+    // click stores, what the button shows then.
+    struct SwitchCase {
+        const char* stored;
+        const char* shown;
+        const char* afterClick;
+        const char* shownAfter;
+    };
+
+    // For each case: store the value under key, enter the menu, click the
+    // widget whose caption starts with label, leave. "" when every case held.
+    template <std::size_t N>
+    std::string clickSwitch(zel::HandledMenu* menu, const char* key, const std::string& widget,
+                            const std::string& label, const SwitchCase (&cases)[N])
+    {
+        std::vector<std::string> got;
+        std::vector<std::string> expected;
+        for (const SwitchCase& c : cases) {
+            zel::Preferences::set(key, c.stored);
+            enter(menu);
+            const std::string before = text(menu, widget);
+            click(menu, widget);
+            got.push_back(std::string("'") + c.stored + "': " + before + ", stored " +
+                          storedPreferences()[key].getText() + ", " + text(menu, widget));
+            expected.push_back(std::string("'") + c.stored + "': " + label + c.shown + ", stored " + c.afterClick +
+                               ", " + label + c.shownAfter);
+            leave(menu);
+        }
+        return differences(got, expected);
+    }
+
     // The preference store loads once per process and keeps what it read, so
     // a scenario that needs it empty runs in a freshly started copy of this
     // program (gtest's "threadsafe" death tests re-execute the binary; see
@@ -137,19 +182,6 @@ protected:
     std::set<zel::HandledMenu*> entered;
 };
 
-// "" when equal, else both, one item a line.
-inline std::string differences(const std::vector<std::string>& got, const std::vector<std::string>& expected)
-{
-    if (got == expected)
-        return "";
-    std::string out = "expected:\n";
-    for (const std::string& line : expected)
-        out += "  " + line + "\n";
-    out += "got:\n";
-    for (const std::string& line : got)
-        out += "  " + line + "\n";
-    return out;
-}
 
 struct PilotFacts {
     std::string name;  // ISO 8859-1 bytes

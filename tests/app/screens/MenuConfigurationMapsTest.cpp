@@ -66,14 +66,8 @@ TEST_F(MenuConfigurationMapsTest, NothingStoredShowsBothOnAndEachClickFlipsOnlyI
 TEST_F(MenuConfigurationMapsTest, StoredValuesReadAsIntegersAndAClickStoresOneMinusThem)
 {
     EXPECT_IN_FRESH_PROCESS([&] {
-        struct Case {
-            const char* stored;
-            const char* shown;
-            const char* afterClick;
-            const char* shownAfter;
-        };
         // The reading saturates; one minus the lowest int does not fit an int.
-        const Case cases[] = {
+        const SwitchCase cases[] = {
             {"yes", "Off", "1", "On"},
             {"", "Off", "1", "On"},
             {"2", "On", "-1", "On"},
@@ -84,20 +78,7 @@ TEST_F(MenuConfigurationMapsTest, StoredValuesReadAsIntegersAndAClickStoresOneMi
         };
         zel::HandledMenu* menu = makeMenu("MenuConfigurationMaps", {"menuButton1", "menuButton2"});
         MenuConfigurationMaps screen;
-        std::vector<std::string> got;
-        std::vector<std::string> expected;
-        for (const Case& c : cases) {
-            zel::Preferences::set("mapChannel", c.stored);
-            enter(menu);
-            const std::string before = text(menu, "menuButton2");
-            click(menu, "menuButton2");
-            got.push_back(std::string("'") + c.stored + "': " + before + ", stored " +
-                          storedPreferences()["mapChannel"].getText() + ", " + text(menu, "menuButton2"));
-            expected.push_back(std::string("'") + c.stored + "': The Channel: " + c.shown + ", stored " +
-                               c.afterClick + ", The Channel: " + c.shownAfter);
-            leave(menu);
-        }
-        return differences(got, expected);
+        return clickSwitch(menu, "mapChannel", "menuButton2", "The Channel: ", cases);
     });
 }
 

@@ -151,13 +151,7 @@ TEST_F(MenuConfigurationPlanesTest, StoredValuesReadAsIntegersAndAClickStoresOne
 {
     EXPECT_IN_FRESH_PROCESS([&] {
         Aircraft::initNameTable();
-        struct Case {
-            const char* stored;
-            const char* shown;
-            const char* afterClick;
-            const char* shownAfter;
-        };
-        const Case cases[] = {
+        const SwitchCase cases[] = {
             {"yes", "Off", "1", "On"},
             {"", "Off", "1", "On"},
             {"2", "On", "-1", "On"},
@@ -167,20 +161,7 @@ TEST_F(MenuConfigurationPlanesTest, StoredValuesReadAsIntegersAndAClickStoresOne
         };
         zel::HandledMenu* menu = makeMenu("MenuConfigurationPlanes2", itemNames());
         MenuConfigurationPlanes2 screen;
-        std::vector<std::string> got;
-        std::vector<std::string> expected;
-        for (const Case& c : cases) {
-            zel::Preferences::set("fokkerdr1", c.stored);
-            enter(menu);
-            const std::string before = text(menu, "item8");
-            click(menu, "item8");
-            got.push_back(std::string("'") + c.stored + "': " + before + ", stored " +
-                          storedPreferences()["fokkerdr1"].getText() + ", " + text(menu, "item8"));
-            expected.push_back(std::string("'") + c.stored + "': Fokker Dr. I: " + c.shown + ", stored " +
-                               c.afterClick + ", Fokker Dr. I: " + c.shownAfter);
-            leave(menu);
-        }
-        return differences(got, expected);
+        return clickSwitch(menu, "fokkerdr1", "item8", "Fokker Dr. I: ", cases);
     });
 }
 
