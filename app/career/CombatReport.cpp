@@ -30,7 +30,7 @@ const char* const tag = "CombatReport";
 
 // The log's bytes keep this many readable bytes after the last line, so the
 // scanners below may load whole blocks past a line's end and drop the excess.
-const std::size_t scanSlack = 64;
+const std::size_t scanSlack = 128;
 
 // Index of the first CR, LF or zero byte in [at, end); end when none. The
 // bytes up to end + scanSlack must be readable.
@@ -62,6 +62,84 @@ std::size_t findLineByte(const char* bytes, std::size_t at, std::size_t end)
     return end;
 #endif
 }
+
+#if defined(__SIZEOF_INT128__)
+using Bits128 = unsigned __int128;
+
+// The lowest count bits.
+template <typename Bits>
+inline Bits lowBits(std::size_t count)
+{
+    return count >= 8 * sizeof(Bits) ? ~Bits(0) : (Bits(1) << count) - 1;
+}
+
+// Index of the lowest set bit; the mask is not zero.
+inline std::size_t lowestBit(std::uint64_t bits)
+{
+    return static_cast<std::size_t>(__builtin_ctzll(bits));
+}
+
+inline std::size_t lowestBit(Bits128 bits)
+{
+    const auto low = static_cast<std::uint64_t>(bits);
+    return low != 0 ? lowestBit(low) : 64 + lowestBit(static_cast<std::uint64_t>(bits >> 64));
+}
+
+// One past the highest set bit; 0 for no bit.
+inline std::size_t pastHighestBit(std::uint64_t bits)
+{
+    return bits != 0 ? 64 - static_cast<std::size_t>(__builtin_clzll(bits)) : 0;
+}
+
+inline std::size_t pastHighestBit(Bits128 bits)
+{
+    const auto high = static_cast<std::uint64_t>(bits >> 64);
+    return high != 0 ? 64 + pastHighestBit(high) : pastHighestBit(static_cast<std::uint64_t>(bits));
+}
+
+// Masks of 64 bytes, bit i for byte i: blanks, colons, and the bytes at or
+// below "(" other than the blank. Those are the line ends (CR, LF, zero) and
+// the bytes that take a line the general way (tab, quotes, "("), with a few
+// rare ones ("!", "#" to "&") that only cost a line the slower split.
+inline void scanChunk(const char* s, std::uint64_t& blanks, std::uint64_t& colons, std::uint64_t& stops)
+{
+    std::uint64_t low = 0;
+    blanks = 0;
+    colons = 0;
+#if defined(__SSE2__)
+    for (int block = 0; block < 4; ++block) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * block));
+        const auto maskOf = [block](__m128i hits) {
+            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << (16 * block);
+        };
+        blanks |= maskOf(_mm_cmpeq_epi8(b, _mm_set1_epi8(' ')));
+        colons |= maskOf(_mm_cmpeq_epi8(b, _mm_set1_epi8(':')));
+        low |= maskOf(_mm_cmpeq_epi8(_mm_min_epu8(b, _mm_set1_epi8('(')), b));
+    }
+#else
+    for (std::size_t i = 0; i < 64; ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        blanks |= static_cast<std::uint64_t>(c == ' ') << i;
+        colons |= static_cast<std::uint64_t>(c == ':') << i;
+        low |= static_cast<std::uint64_t>(c <= '(') << i;
+    }
+#endif
+    stops = low & ~blanks;
+}
+#endif
+
+} // namespace
+
+#if defined(__SIZEOF_INT128__)
+// The masks of scanChunk for the 64 or 128 bytes from a line's start.
+struct LogByteWindow {
+    std::uint64_t blanks[2] = {0, 0};
+    std::uint64_t colons[2] = {0, 0};
+    std::uint64_t stops[2] = {0, 0};
+};
+#endif
+
+namespace {
 
 // Where a token ends (its first blank, or the line's end), its first ":" and
 // its last "(" before that end (n when none), and whether it holds a quote.
@@ -189,6 +267,30 @@ int wholeNumber(std::string_view text)
     return static_cast<int>(negative ? -value : value);
 }
 
+// wholeNumber of a value in the log's bytes, which stay readable eight bytes
+// past its start: a value of one to eight digits, every id of a log, is
+// converted eight bytes at once.
+int logNumber(std::string_view text)
+{
+    const std::size_t n = text.size();
+    if (n == 0 || n > 8)
+        return wholeNumber(text);
+    std::uint64_t bytes;
+    std::memcpy(&bytes, text.data(), 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    bytes = __builtin_bswap64(bytes);
+#endif
+    // The text's bytes last, "0"s before them: eight digits of the same value.
+    const std::uint64_t zeros = 0x3030303030303030u;
+    const std::uint64_t digits = bytes << (8 * (8 - n)) | (n == 8 ? 0 : zeros >> (8 * n));
+    const std::uint64_t high = 0xF0F0F0F0F0F0F0F0u;
+    if ((digits & high) != zeros || ((digits + 0x0606060606060606u) & high) != zeros)
+        return wholeNumber(text);
+    std::uint64_t value = (digits & 0x0F0F0F0F0F0F0F0Fu) * 2561 >> 8;
+    value = (value & 0x00FF00FF00FF00FFu) * 6553601 >> 16;
+    return static_cast<int>((value & 0x0000FFFF0000FFFFu) * 42949672960001u >> 32);
+}
+
 // A text of at most seven bytes as one number: its bytes, first lowest, and
 // its length in the top byte, so texts compare as numbers. Longer texts give
 // a code no short one has.
@@ -273,7 +375,7 @@ struct LineFields {
 
     bool has(EventKey key) const { return (present >> key & 1u) != 0; }
     std::string_view operator[](EventKey key) const { return has(key) ? values[key] : std::string_view(); }
-    int number(EventKey key) const { return wholeNumber((*this)[key]); }
+    int number(EventKey key) const { return logNumber((*this)[key]); }
 };
 
 [[gnu::noinline]] char* growInto(std::unique_ptr<char[]>& bytes, std::size_t& capacity, std::size_t used,
@@ -366,6 +468,10 @@ bool CombatReport::loadLog(zel::String fileName)
     zel::Log::log(tag, zel::String("Base Filename: ") + base, 4);
     zel::Log::log(tag, zel::String("Appendix Filename: ") + suffix, 4);
 
+    // Each file's lines are split as soon as it is read, while its bytes are
+    // still in the cache; the copies the splitting makes lie between files.
+    beginAnalysis();
+    analyseLines(0);
     // The first continuation that cannot be read ends the log, even when
     // later numbers exist.
     for (int n = 1;; ++n) {
@@ -374,11 +480,12 @@ bool CombatReport::loadLog(zel::String fileName)
     }
     logEnd = texts.size;
     zel::Log::log(tag, zel::String("Total Lines Read: ") + static_cast<int>(lines.size()), 4);
-    return analyse();
+    return finishAnalysis();
 }
 
 // Reads a continuation file as EntireFile::appendFile would, with its log
-// line, but in one read into the log's bytes instead of a string per line.
+// line, but in one read into the log's bytes instead of a string per line,
+// and analyses its lines.
 // The log screen reads hundreds of them every few seconds: a stdio stream
 // would add a seek, a second fstat and a read split at its buffer to each.
 bool CombatReport::appendLogFile(const zel::String& name)
@@ -406,7 +513,7 @@ bool CombatReport::appendLogFile(const zel::String& name)
     char* bytes = growBytes(size);
     const std::size_t got = file->read(bytes, size);
     texts.size += got;
-    addLines(start);
+    addAndAnalyseLines(start);
     // Shorter than at opening: its lines count, but the log ends here.
     return got == size;
 }
@@ -429,74 +536,45 @@ void CombatReport::addLine(std::string_view text)
 
 // The lines of the bytes from the offset on, cut as zel::File's line reader
 // cuts them: CR, LF or any run of them ends a line, empty lines are skipped,
-// zero bytes at a line's start are dropped and one inside a line ends its text.
-// Without zero bytes a line is a run of bytes other than CR and LF, found 64
-// bytes a step; a file with one is cut again byte by byte.
-void CombatReport::addLines(std::size_t from)
+// zero bytes at a line's start are dropped and one inside a line ends its
+// text. Each line is split and its event applied as soon as it is found: the
+// masks of the bytes that find its end also find its words.
+void CombatReport::addAndAnalyseLines(std::size_t from)
 {
-    const char* const bytes = texts.bytes.get();
     const std::size_t end = texts.size;
-    const std::size_t linesBefore = lines.size();
-    bool inLine = false;
-    std::size_t begin = 0;
-    std::uint64_t zeros = 0;
-    for (std::size_t chunk = from; chunk < end; chunk += 64) {
-        std::uint64_t breaks = 0;
-#if defined(__SSE2__)
-        for (int block = 0; block < 4; ++block) {
-            const __m128i bytesOfBlock = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + chunk + 16 * block));
-            const __m128i lineEnds = _mm_or_si128(_mm_cmpeq_epi8(bytesOfBlock, _mm_set1_epi8('\r')),
-                                                  _mm_cmpeq_epi8(bytesOfBlock, _mm_set1_epi8('\n')));
-            breaks |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(lineEnds))) << (16 * block);
-            zeros |= static_cast<std::uint64_t>(static_cast<unsigned>(
-                         _mm_movemask_epi8(_mm_cmpeq_epi8(bytesOfBlock, _mm_setzero_si128()))))
-                     << (16 * block);
-        }
-#else
-        for (std::size_t i = 0; i < 64; ++i) {
-            const char c = bytes[chunk + i];
-            breaks |= static_cast<std::uint64_t>(c == '\r' || c == '\n') << i;
-            zeros |= static_cast<std::uint64_t>(c == '\0') << i;
-        }
-#endif
-        // The bytes past the end, read but not the file's, end the last line.
-        if (end - chunk < 64) {
-            breaks |= ~std::uint64_t(0) << (end - chunk);
-            zeros &= ~(~std::uint64_t(0) << (end - chunk));
-        }
-        // The bits from here on, past the last line start or end found.
-        std::uint64_t ahead = ~std::uint64_t(0);
-        while (true) {
-            const std::uint64_t next = (inLine ? breaks : ~breaks) & ahead;
-            if (next == 0)
-                break;
-            const unsigned at = static_cast<unsigned>(__builtin_ctzll(next));
-            if (inLine)
-                lines.push_back({begin, chunk + at - begin});
-            else
-                begin = chunk + at;
-            inLine = !inLine;
-            ahead = ~std::uint64_t(0) << at;
-        }
-    }
-    if (inLine)
-        lines.push_back({begin, end - begin});
-    if (zeros != 0) {
-        lines.resize(linesBefore);
-        addLinesWithZeros(from);
-    }
-}
-
-void CombatReport::addLinesWithZeros(std::size_t from)
-{
-    const char* const bytes = texts.bytes.get();
     std::size_t at = from;
-    const std::size_t end = texts.size;
     while (at < end) {
+        // Splitting may move the bytes.
+        const char* const bytes = texts.bytes.get();
         if (bytes[at] == '\r' || bytes[at] == '\n') {
             ++at;
             continue;
         }
+#if defined(__SIZEOF_INT128__)
+        // The line ends at its first stop byte or at the end of the bytes
+        // read; a CR or LF there leaves the usual line, anything else the
+        // byte-wise cut below.
+        const std::size_t left = end - at;
+        LogByteWindow window;
+        scanChunk(bytes + at, window.blanks[0], window.colons[0], window.stops[0]);
+        std::size_t n = 128;
+        if (const std::uint64_t stop = window.stops[0] | ~lowBits<std::uint64_t>(left); stop != 0) {
+            n = lowestBit(stop);
+        } else {
+            scanChunk(bytes + at + 64, window.blanks[1], window.colons[1], window.stops[1]);
+            if (const std::uint64_t stop = window.stops[1] | ~lowBits<std::uint64_t>(left - 64); stop != 0)
+                n = 64 + lowestBit(stop);
+        }
+        if (n < 128 && (n == left || bytes[at + n] == '\r' || bytes[at + n] == '\n')) {
+            lines.push_back({at, n});
+            if (!splitPlainLine(at, n, window))
+                splitGeneralLine(at, n);
+            applyLineEvent();
+            at += n;
+            continue;
+        }
+#endif
+        // A long line, or one with a zero byte or another stop byte.
         while (at < end && bytes[at] == '\0')
             ++at;
         const std::size_t begin = at;
@@ -504,8 +582,11 @@ void CombatReport::addLinesWithZeros(std::size_t from)
         const std::size_t textEnd = at;
         while (at < end && bytes[at] != '\r' && bytes[at] != '\n')
             ++at;
-        if (textEnd > begin)
+        if (textEnd > begin) {
             lines.push_back({begin, textEnd - begin});
+            splitLine(begin, textEnd - begin);
+            applyLineEvent();
+        }
     }
 }
 
@@ -608,8 +689,12 @@ void CombatReport::forgetKeys()
 {
     lineEventValues[key.event] = value;
     lineEvents |= 1u << key.event;
-    texts.pairs.push_back({static_cast<std::size_t>(value.data() - texts.bytes.get()),
-                           static_cast<std::uint32_t>(value.size()), key.id});
+    // Field by field: a pair built aside and copied in whole is written in
+    // two halves and read back at once, which stalls every pair.
+    ParsedLogLine::Texts::Pair& pair = texts.pairs.emplace_back();
+    pair.valueStart = static_cast<std::size_t>(value.data() - texts.bytes.get());
+    pair.valueSize = static_cast<std::uint32_t>(value.size());
+    pair.key = key.id;
 }
 
 // A word without blanks needs no trimming, and one without "(" in its value
@@ -640,12 +725,99 @@ void CombatReport::addWord(std::string_view word, std::size_t colonAt, bool hasB
     addPair(keyId(key.data(), key.size()), value);
 }
 
+#if defined(__SIZEOF_INT128__)
+// The usual line: single blanks between its tokens, no tab, quote or "(".
+// A word then runs from a token with a ":" up to the blank before the next
+// such token, or to the line's end, and every part of it is a stretch of the
+// line: the words are found from the masks of its blanks and colons alone.
+// The window holds the masks of the bytes from the line's start, of 128
+// bytes when the line is longer than 64. False, having done nothing, for any
+// other line.
+bool CombatReport::splitPlainLine(std::size_t offset, std::size_t n, const LogByteWindow& window)
+{
+    if (n == 0 || n >= 128)
+        return false;
+    if (n < 64)
+        return splitPlainWords<std::uint64_t>(offset, n, window.blanks[0], window.colons[0], window.stops[0]);
+    const auto join = [](const std::uint64_t* halves) { return Bits128(halves[1]) << 64 | halves[0]; };
+    return splitPlainWords<Bits128>(offset, n, join(window.blanks), join(window.colons), join(window.stops));
+}
+
+template <typename Bits>
+bool CombatReport::splitPlainWords(std::size_t offset, std::size_t n, Bits blanks, Bits colons, Bits stops)
+{
+    const char* const s = texts.bytes.get() + offset;
+    const Bits inside = lowBits<Bits>(n);
+    blanks &= inside;
+    colons &= inside;
+    if ((stops & inside) != 0 || (blanks & blanks << 1) != 0 || s[n - 1] == ' ')
+        return false;
+
+    // Token starts: bytes that are no blank, after a blank or first. Adding
+    // them to the bytes that are neither colon nor token end carries each
+    // start on to its token's first colon, or to its end when it has none
+    // (a blank, or the bit past the line): the carries mark the first colon
+    // of every token that begins a word.
+    const Bits ends = blanks | Bits(1) << n;
+    const Bits starts = (blanks << 1 | 1) & ~blanks & inside;
+    Bits wordColons = (~(colons | ends) + starts) & colons;
+
+    const std::size_t firstPair = texts.pairCount();
+    lineEvents = 0;
+    if (wordColons != 0) {
+        std::size_t colon = lowestBit(wordColons);
+        // Tokens before the first word are dropped.
+        std::size_t start = pastHighestBit(blanks & lowBits<Bits>(colon));
+        while (true) {
+            wordColons &= wordColons - 1;
+            const std::size_t nextColon = wordColons != 0 ? lowestBit(wordColons) : n;
+            // The next word starts after the blank before its colon; a word
+            // ends at that blank, the last one at the line's end.
+            const std::size_t nextStart =
+                wordColons != 0 ? pastHighestBit(blanks & lowBits<Bits>(nextColon)) : n + 1;
+            const std::size_t wordEnd = nextStart - 1;
+            std::size_t valueStart = colon + 1;
+            // A value glued to its key's token by a blank ("A: x") starts after it.
+            if (valueStart < wordEnd && s[valueStart] == ' ')
+                ++valueStart;
+            addPair(keyId(s + start, colon - start), std::string_view(s + valueStart, wordEnd - valueStart));
+            if (wordColons == 0)
+                break;
+            start = nextStart;
+            colon = nextColon;
+        }
+    }
+
+    if (texts.pairCount() > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("mission log has too many pairs");
+    parsedLines.emplace_back(&texts, static_cast<std::uint32_t>(firstPair),
+                             static_cast<std::uint32_t>(texts.pairCount() - firstPair));
+    return true;
+}
+#endif
+
 // The words of a line as zel::String::getToken delivers them (blanks and tabs
 // separate, quotes group and are dropped); a word without ":" is glued to the
 // word before it with one blank. Without quotes a word is a stretch of the
 // line itself, unless blanks other than a single one glued it: then it is
 // copied past the log.
 void CombatReport::splitLine(std::size_t offset, std::size_t n)
+{
+#if defined(__SIZEOF_INT128__)
+    if (n > 0 && n < 128 && texts.capacity - offset >= 128) {
+        const char* const s = texts.bytes.get() + offset;
+        LogByteWindow window;
+        scanChunk(s, window.blanks[0], window.colons[0], window.stops[0]);
+        if (n >= 64)
+            scanChunk(s + 64, window.blanks[1], window.colons[1], window.stops[1]);
+        if (splitPlainLine(offset, n, window))
+            return;
+    }
+#endif
+    splitGeneralLine(offset, n);
+}
+
+void CombatReport::splitGeneralLine(std::size_t offset, std::size_t n)
 {
     const std::size_t firstPair = texts.pairCount();
     lineEvents = 0;
@@ -947,6 +1119,14 @@ void CombatReport::applyLineEvent()
 
 bool CombatReport::analyse()
 {
+    beginAnalysis();
+    parsedLines.reserve(lines.size());
+    analyseLines(0);
+    return finishAnalysis();
+}
+
+void CombatReport::beginAnalysis()
+{
     parsedLines.clear();
     texts.pairs.clear();
     texts.size = logEnd;
@@ -954,13 +1134,21 @@ bool CombatReport::analyse()
     entries.clear();
     crewOwners.clear();
     idFilter.fill(0);
-    parsedLines.reserve(lines.size());
+}
+
+// Splits the lines from the index on and applies their events.
+void CombatReport::analyseLines(std::size_t from)
+{
     // Each line's event right after its split, while its pairs are at hand.
-    for (const LineSpan& line : lines) {
-        splitLine(line.offset, line.length);
+    for (std::size_t i = from; i < lines.size(); ++i) {
+        splitLine(lines[i].offset, lines[i].length);
         applyLineEvent();
     }
+}
 
+// The credits that the lines left open, the report and the mapping.
+bool CombatReport::finishAnalysis()
+{
     std::string report;
     bool missionFinished = false;
     for (std::size_t i = 0; i < entries.size(); ++i) {

@@ -21,6 +21,9 @@
 // pilots of the last generated flight and books the result into the career.
 // Created once by the finish-mission screen; the screens reach it through
 // instance.
+// Bit masks of 128 bytes of a mission log, made where the log is scanned.
+struct LogByteWindow;
+
 class CombatReport {
 public:
     CombatReport();
@@ -88,10 +91,15 @@ private:
     bool appendLogFile(const zel::String& name);
     char* growBytes(std::size_t extra);
     void addLine(std::string_view text);
-    void addLines(std::size_t from);
-    void addLinesWithZeros(std::size_t from);
+    void addAndAnalyseLines(std::size_t from);
     std::string_view lineText(std::size_t index) const;
     void splitLine(std::size_t offset, std::size_t length);
+    void splitGeneralLine(std::size_t offset, std::size_t length);
+#if defined(__SIZEOF_INT128__)
+    bool splitPlainLine(std::size_t offset, std::size_t length, const LogByteWindow& window);
+    template <typename Bits>
+    bool splitPlainWords(std::size_t offset, std::size_t length, Bits blanks, Bits colons, Bits stops);
+#endif
     void splitQuotedLine(std::size_t offset, std::size_t length);
     std::size_t copyToEnd(std::string_view text);
     void addWord(std::string_view word, std::size_t colonAt, bool hasBlank, bool hasParen);
@@ -102,6 +110,9 @@ private:
     std::uint32_t newKeyId(std::string_view key);
     void forgetKeys();
     void applyLineEvent();
+    void beginAnalysis();
+    void analyseLines(std::size_t from);
+    bool finishAnalysis();
     void dumpEntries(std::string& report) const;
     int mapToCareerPilots(std::string& report);
     int findCrewOwner(int id) const;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -260,6 +261,12 @@ TEST_F(CombatReportTest, SplitsLinesIntoPairs)
         // Glued across several blanks and tabs: the words join with one blank.
         {"NAME:Big \t Scout  POS(1,2) ID:5", {{"pos", "1,2"}, {"name", "Big Scout"}, {"id", "5"}}},
         {"no pairs at all", {}},
+        // Glued with single blanks, the usual words of a line.
+        {"A: x B:1 y z C:", {{"a", "x"}, {"b", "1 y z"}, {"c", ""}}},
+        {":x:y ab:c:d", {{"", "x:y"}, {"ab", "c:d"}}},
+        {"T:1 AMMO:#5 AID:2", {{"t", "1"}, {"ammo", "#5"}, {"aid", "2"}}},
+        {"LONGERKEY:1 Mixed:2", {{"longerkey", "1"}, {"mixed", "2"}}},
+        {"T:1 ", {{"t", "1"}}},
     };
     for (const Case& c : cases) {
         report.tokenizeLine(c.line);
@@ -267,6 +274,63 @@ TEST_F(CombatReportTest, SplitsLinesIntoPairs)
         EXPECT_EQ(pairsOf(report.getParsedLines().back()), c.pairs) << "[" << c.line << "]";
     }
     EXPECT_EQ(report.getParsedLines().size(), sizeof(cases) / sizeof(cases[0]));  // one record per line
+}
+
+// Random lines split alike whether blanks or tabs separate their words, and
+// whether they arrive one by one or cut from a log file, at every length
+// around the 64- and 128-byte steps of the scanners.
+TEST_F(CombatReportTest, SplitsRandomLinesAlikeWhateverTheirSeparatorsAndSource)
+{
+    std::mt19937 random(5);
+    // Mostly single blanks, so most lines take the quick way; now and then
+    // a double blank, a blank at either end or a "(" that do not.
+    const char alphabet[] = "aB1::#";
+    std::vector<std::string> lines;
+    while (lines.size() < 3000) {
+        const std::size_t length = 1 + random() % 150;
+        std::string line = random() % 10 == 0 ? " " : "";
+        while (line.size() < length) {
+            for (std::size_t n = random() % 9; n > 0; --n)
+                line += random() % 50 == 0 ? '(' : alphabet[random() % (sizeof(alphabet) - 1)];
+            line += random() % 15 == 0 ? "  " : " ";
+        }
+        line.resize(length);
+        if (line.find_first_not_of(' ') != std::string::npos)
+            lines.push_back(line);
+    }
+    const auto pairsOfLines = [&](std::size_t first) {
+        std::vector<Pairs> all;
+        const std::vector<ParsedLogLine>& parsed = report.getParsedLines();
+        for (std::size_t i = first; i < parsed.size(); ++i)
+            all.push_back(pairsOf(parsed[i]));
+        return all;
+    };
+
+    std::string fileBytes = "a\n";
+    for (const std::string& line : lines) {
+        report.tokenizeLine(line);
+        fileBytes += line + (line.size() % 2 == 0 ? "\n" : "\r\n");
+    }
+    const std::vector<Pairs> withBlanks = pairsOfLines(0);
+    report.clear();
+    for (std::string line : lines) {
+        std::replace(line.begin(), line.end(), ' ', '\t');
+        report.tokenizeLine(line);
+    }
+    const std::vector<Pairs> withTabs = pairsOfLines(0);
+    report.clear();
+    write("random[0].txt", "a\n");
+    write("random[1].txt", fileBytes.substr(2));
+    report.loadLog(path("random[0].txt"));
+    const std::vector<Pairs> fromFile = pairsOfLines(1);
+
+    ASSERT_EQ(withBlanks.size(), lines.size());
+    ASSERT_EQ(withTabs.size(), lines.size());
+    ASSERT_EQ(fromFile.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(withTabs[i], withBlanks[i]) << "[" << lines[i] << "]";
+        EXPECT_EQ(fromFile[i], withBlanks[i]) << "[" << lines[i] << "]";
+    }
 }
 
 TEST_F(CombatReportTest, RecordsStayReadableWhenLaterLinesGrowTheTexts)
