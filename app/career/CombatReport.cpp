@@ -66,11 +66,11 @@ std::size_t findLineByte(const char* bytes, std::size_t at, std::size_t end)
 #if defined(__SIZEOF_INT128__)
 using Bits128 = unsigned __int128;
 
-// The lowest count bits.
+// The lowest count bits, count below the width of Bits.
 template <typename Bits>
 inline Bits lowBits(std::size_t count)
 {
-    return count >= 8 * sizeof(Bits) ? ~Bits(0) : (Bits(1) << count) - 1;
+    return (Bits(1) << count) - 1;
 }
 
 // Index of the lowest set bit; the mask is not zero.
@@ -97,41 +97,41 @@ inline std::size_t pastHighestBit(Bits128 bits)
     return high != 0 ? 64 + pastHighestBit(high) : pastHighestBit(static_cast<std::uint64_t>(bits));
 }
 
-// Masks of 64 bytes, bit i for byte i: blanks, colons, and the bytes at or
-// below "(" other than the blank. Those are the line ends (CR, LF, zero) and
-// the bytes that take a line the general way (tab, quotes, "("), with a few
-// rare ones ("!", "#" to "&") that only cost a line the slower split.
-inline void scanChunk(const char* s, std::uint64_t& blanks, std::uint64_t& colons, std::uint64_t& stops)
+// Masks of the 16-byte blocks First to Last - 1 of 64 bytes, bit i for byte
+// i, added to the masks given: blanks, colons, and the bytes at or below "("
+// other than the blank. Those are the line ends (CR, LF, zero) and the bytes
+// that take a line the general way (tab, quotes, "("), with a few rare ones
+// ("!", "#" to "&") that only cost a line the slower split.
+template <int First, int Last>
+inline void scanBlocks(const char* s, std::uint64_t& blanks, std::uint64_t& colons, std::uint64_t& stops)
 {
-    std::uint64_t low = 0;
-    blanks = 0;
-    colons = 0;
 #if defined(__SSE2__)
-    for (int block = 0; block < 4; ++block) {
+    for (int block = First; block < Last; ++block) {
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * block));
         const auto maskOf = [block](__m128i hits) {
             return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << (16 * block);
         };
-        blanks |= maskOf(_mm_cmpeq_epi8(b, _mm_set1_epi8(' ')));
+        const std::uint64_t blank = maskOf(_mm_cmpeq_epi8(b, _mm_set1_epi8(' ')));
+        blanks |= blank;
         colons |= maskOf(_mm_cmpeq_epi8(b, _mm_set1_epi8(':')));
-        low |= maskOf(_mm_cmpeq_epi8(_mm_min_epu8(b, _mm_set1_epi8('(')), b));
+        stops |= maskOf(_mm_cmpeq_epi8(_mm_min_epu8(b, _mm_set1_epi8('(')), b)) & ~blank;
     }
 #else
-    for (std::size_t i = 0; i < 64; ++i) {
+    for (std::size_t i = 16 * First; i < 16 * Last; ++i) {
         const auto c = static_cast<unsigned char>(s[i]);
         blanks |= static_cast<std::uint64_t>(c == ' ') << i;
         colons |= static_cast<std::uint64_t>(c == ':') << i;
-        low |= static_cast<std::uint64_t>(c <= '(') << i;
+        stops |= static_cast<std::uint64_t>(c < ' ' || (c > ' ' && c <= '(')) << i;
     }
 #endif
-    stops = low & ~blanks;
 }
 #endif
 
 } // namespace
 
 #if defined(__SIZEOF_INT128__)
-// The masks of scanChunk for the 64 or 128 bytes from a line's start.
+// The masks of scanBlocks for the 128 bytes from a line's start, of as many
+// as were scanned.
 struct LogByteWindow {
     std::uint64_t blanks[2] = {0, 0};
     std::uint64_t colons[2] = {0, 0};
@@ -307,17 +307,18 @@ constexpr std::uint64_t textCode(std::string_view text)
 // textCode of size bytes at text, of which eight may be read.
 std::uint64_t shortCode(const char* text, std::size_t size)
 {
-    if (size == 0)
-        return 0;
-    if (size > 7)
-        return ~std::uint64_t(0);
+    // One test for both ends: size 0 wraps round.
+    if (size - 1 >= 7)
+        return size == 0 ? 0 : ~std::uint64_t(0);
     std::uint64_t bytes;
     std::memcpy(&bytes, text, 8);
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
     bytes = __builtin_bswap64(bytes);
 #endif
-    const std::uint64_t kept = ~std::uint64_t(0) >> (64 - 8 * size);
-    return (bytes & kept) | static_cast<std::uint64_t>(size) << 56;
+    static constexpr std::uint64_t kept[8] = {
+        0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF, 0xFFFFFFFFFF, 0xFFFFFFFFFFFF, 0xFFFFFFFFFFFFFF,
+    };
+    return (bytes & kept[size]) | static_cast<std::uint64_t>(size) << 56;
 }
 
 // The keys that the events read; every other key is otherKey.
@@ -447,20 +448,20 @@ CombatReport::~CombatReport()
 
 bool CombatReport::loadLog(zel::String fileName)
 {
+    zel::Log::log("EntireFile", zel::String("loadFile ") + fileName, 4);
     log.clear();
+    // The name stays for the booking, even of a log that cannot be read.
+    log.setFileName(fileName);
     lines.clear();
-    // The base file goes through EntireFile, which keeps its name for the
-    // booking and says what it read.
-    const bool baseRead = log.loadFile(fileName);
-    // The parsed lines of an unreadable log's predecessor stay, and their
-    // values lie in these bytes.
-    if (baseRead)
-        texts.size = 0;
-    for (int i = 0; i < log.getLineCount(); ++i)
-        addLine(log.getLine(i).getText());
-    logEnd = texts.size;
-    if (!baseRead)
+    std::optional<zel::WholeFile> baseFile;
+    if (!openLogFile(fileName, baseFile)) {
+        // The parsed lines of the report's last log stay, and their values
+        // lie in the bytes up to here.
+        logEnd = texts.size;
         return false;
+    }
+    logEnd = 0;
+    beginAnalysis();
 
     std::string base;
     std::string suffix;
@@ -470,51 +471,55 @@ bool CombatReport::loadLog(zel::String fileName)
 
     // Each file's lines are split as soon as it is read, while its bytes are
     // still in the cache; the copies the splitting makes lie between files.
-    beginAnalysis();
-    analyseLines(0);
     // The first continuation that cannot be read ends the log, even when
     // later numbers exist.
-    for (int n = 1;; ++n) {
-        if (!appendLogFile(zel::String(base) + "[" + n + "]" + suffix))
-            break;
+    if (readLogFile(*baseFile)) {
+        for (int n = 1;; ++n) {
+            const zel::String name = zel::String(base) + "[" + n + "]" + suffix;
+            zel::Log::log("EntireFile", zel::String("appendFile ") + name, 4);
+            std::optional<zel::WholeFile> file;
+            if (!openLogFile(name, file) || !readLogFile(*file))
+                break;
+        }
     }
     logEnd = texts.size;
     zel::Log::log(tag, zel::String("Total Lines Read: ") + static_cast<int>(lines.size()), 4);
     return finishAnalysis();
 }
 
-// Reads a continuation file as EntireFile::appendFile would, with its log
-// line, but in one read into the log's bytes instead of a string per line,
-// and analyses its lines.
-// The log screen reads hundreds of them every few seconds: a stdio stream
-// would add a seek, a second fstat and a read split at its buffer to each.
-bool CombatReport::appendLogFile(const zel::String& name)
+// A file of the log, open for reading; none when it cannot be opened, is a
+// folder, or is empty or no regular file (a size to read by is needed).
+bool CombatReport::openLogFile(const zel::String& name, std::optional<zel::WholeFile>& file)
 {
-    zel::Log::log("EntireFile", zel::String("appendFile ") + name, 4);
     // The path as written names the file whenever it exists as written, and
     // then Path would only have checked that: the resolution of its case is
     // left to the names that do not open, the last of the log among them.
     std::string native = name.getText();
     std::replace(native.begin(), native.end(), '\\', '/');
-    std::optional<zel::WholeFile> file;
     file.emplace(native);
     if (!file->isOpen()) {
         const std::string resolved = zel::Path::toNative(name);
         if (resolved != native)
             file.emplace(resolved);
     }
-    if (!file->isOpen() || file->isFolder())
-        return false;
+    if (!file->isOpen() || file->isFolder() || file->getSize() == 0)
+        file.reset();
+    return file.has_value();
+}
+
+// Reads the file in one read into the log's bytes, instead of a string per
+// line, and analyses its lines: the log screen reads hundreds of files every
+// few seconds. False when the file came up shorter than at opening: its lines
+// count, but the log ends there.
+bool CombatReport::readLogFile(zel::WholeFile& file)
+{
     // The engine's files stop short of 2 GB.
-    const std::size_t size = std::min<std::size_t>(file->getSize(), INT_MAX);
-    if (size == 0)
-        return false;
+    const std::size_t size = std::min<std::size_t>(file.getSize(), INT_MAX);
     const std::size_t start = texts.size;
     char* bytes = growBytes(size);
-    const std::size_t got = file->read(bytes, size);
+    const std::size_t got = file.read(bytes, size);
     texts.size += got;
     addAndAnalyseLines(start);
-    // Shorter than at opening: its lines count, but the log ends here.
     return got == size;
 }
 
@@ -523,15 +528,6 @@ bool CombatReport::appendLogFile(const zel::String& name)
 char* CombatReport::growBytes(std::size_t extra)
 {
     return grow(texts.bytes, texts.capacity, texts.size, extra + scanSlack);
-}
-
-void CombatReport::addLine(std::string_view text)
-{
-    char* to = growBytes(text.size());
-    if (!text.empty())
-        std::memcpy(to, text.data(), text.size());
-    lines.push_back({texts.size, text.size()});
-    texts.size += text.size();
 }
 
 // The lines of the bytes from the offset on, cut as zel::File's line reader
@@ -556,15 +552,17 @@ void CombatReport::addAndAnalyseLines(std::size_t from)
         // byte-wise cut below.
         const std::size_t left = end - at;
         LogByteWindow window;
-        scanChunk(bytes + at, window.blanks[0], window.colons[0], window.stops[0]);
-        std::size_t n = 128;
-        if (const std::uint64_t stop = window.stops[0] | ~lowBits<std::uint64_t>(left); stop != 0) {
-            n = lowestBit(stop);
-        } else {
-            scanChunk(bytes + at + 64, window.blanks[1], window.colons[1], window.stops[1]);
-            if (const std::uint64_t stop = window.stops[1] | ~lowBits<std::uint64_t>(left - 64); stop != 0)
-                n = 64 + lowestBit(stop);
+        // Most lines end within 80 bytes: the rest is scanned only when not.
+        scanBlocks<0, 4>(bytes + at, window.blanks[0], window.colons[0], window.stops[0]);
+        scanBlocks<0, 1>(bytes + at + 64, window.blanks[1], window.colons[1], window.stops[1]);
+        // The bytes past the end, read but not the file's, stop the line.
+        const Bits128 pastEnd = left < 128 ? ~lowBits<Bits128>(left) : 0;
+        Bits128 stops = (Bits128(window.stops[1]) << 64 | window.stops[0]) | pastEnd;
+        if ((stops & lowBits<Bits128>(80)) == 0) {
+            scanBlocks<1, 4>(bytes + at + 64, window.blanks[1], window.colons[1], window.stops[1]);
+            stops = (Bits128(window.stops[1]) << 64 | window.stops[0]) | pastEnd;
         }
+        const std::size_t n = stops != 0 ? lowestBit(stops) : 128;
         if (n < 128 && (n == left || bytes[at + n] == '\r' || bytes[at + n] == '\n')) {
             lines.push_back({at, n});
             if (!splitPlainLine(at, n, window))
@@ -737,8 +735,6 @@ bool CombatReport::splitPlainLine(std::size_t offset, std::size_t n, const LogBy
 {
     if (n == 0 || n >= 128)
         return false;
-    if (n < 64)
-        return splitPlainWords<std::uint64_t>(offset, n, window.blanks[0], window.colons[0], window.stops[0]);
     const auto join = [](const std::uint64_t* halves) { return Bits128(halves[1]) << 64 | halves[0]; };
     return splitPlainWords<Bits128>(offset, n, join(window.blanks), join(window.colons), join(window.stops));
 }
@@ -807,9 +803,9 @@ void CombatReport::splitLine(std::size_t offset, std::size_t n)
     if (n > 0 && n < 128 && texts.capacity - offset >= 128) {
         const char* const s = texts.bytes.get() + offset;
         LogByteWindow window;
-        scanChunk(s, window.blanks[0], window.colons[0], window.stops[0]);
+        scanBlocks<0, 4>(s, window.blanks[0], window.colons[0], window.stops[0]);
         if (n >= 64)
-            scanChunk(s + 64, window.blanks[1], window.colons[1], window.stops[1]);
+            scanBlocks<0, 4>(s + 64, window.blanks[1], window.colons[1], window.stops[1]);
         if (splitPlainLine(offset, n, window))
             return;
     }

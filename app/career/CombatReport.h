@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "career/ParsedLogLine.h"
 #include "foundation/String.h"
 #include "platform/Directory.h"
+#include "platform/WholeFile.h"
 
 // Reads one mission log of the simulator (the "[0]" file and its numbered
 // continuations), works out who shot down whom, maps the planes to the career
@@ -88,9 +90,9 @@ private:
         KeyRef key;
     };
 
-    bool appendLogFile(const zel::String& name);
+    static bool openLogFile(const zel::String& name, std::optional<zel::WholeFile>& file);
+    bool readLogFile(zel::WholeFile& file);
     char* growBytes(std::size_t extra);
-    void addLine(std::string_view text);
     void addAndAnalyseLines(std::size_t from);
     std::string_view lineText(std::size_t index) const;
     void splitLine(std::size_t offset, std::size_t length);
@@ -119,11 +121,12 @@ private:
     void noteId(int id);
     bool mayHoldId(int id) const;
 
-    // Holds the base file as read, with its name; the lines of the
-    // continuation files join it only when someone asks for the log.
+    // The log's name, and its lines as an EntireFile once someone asks for them.
     mutable EntireFile log;
-    // The log's bytes (line ends included) and the pairs of its lines. The
-    // log ends at logEnd; what follows are copies the splitting made.
+    // The log's bytes (line ends included) with the copies that splitting
+    // made after each file's lines, then the pairs of the lines. The log's
+    // bytes end at logEnd; an analysis of the lines read makes its copies
+    // from there.
     ParsedLogLine::Texts texts;
     std::size_t logEnd = 0;
     std::vector<LineSpan> lines;

@@ -27,6 +27,8 @@ public:
     void clear();
 
     const zel::String& getFileName() const { return fileName; }
+    // Names the lines without reading or storing anything.
+    void setFileName(const zel::String& name) { fileName = name; }
 
 private:
     std::vector<zel::String> lines;
