@@ -66,11 +66,10 @@ std::size_t findLineByte(const char* bytes, std::size_t at, std::size_t end)
 #if defined(__SIZEOF_INT128__)
 using Bits128 = unsigned __int128;
 
-// The lowest count bits, count below the width of Bits.
-template <typename Bits>
-inline Bits lowBits(std::size_t count)
+// The lowest count bits, count below 128.
+inline Bits128 lowBits(std::size_t count)
 {
-    return (Bits(1) << count) - 1;
+    return (Bits128(1) << count) - 1;
 }
 
 // Index of the lowest set bit; the mask is not zero.
@@ -304,12 +303,9 @@ constexpr std::uint64_t textCode(std::string_view text)
     return code;
 }
 
-// textCode of size bytes at text, of which eight may be read.
-std::uint64_t shortCode(const char* text, std::size_t size)
+// textCode of at most seven bytes at text, of which eight may be read.
+inline std::uint64_t codeOfShort(const char* text, std::size_t size)
 {
-    // One test for both ends: size 0 wraps round.
-    if (size - 1 >= 7)
-        return size == 0 ? 0 : ~std::uint64_t(0);
     std::uint64_t bytes;
     std::memcpy(&bytes, text, 8);
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
@@ -319,6 +315,16 @@ std::uint64_t shortCode(const char* text, std::size_t size)
         0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF, 0xFFFFFFFFFF, 0xFFFFFFFFFFFF, 0xFFFFFFFFFFFFFF,
     };
     return (bytes & kept[size]) | static_cast<std::uint64_t>(size) << 56;
+}
+
+// textCode of size bytes at text, of which eight may be read when size is
+// not 0.
+std::uint64_t shortCode(const char* text, std::size_t size)
+{
+    // One test for both ends: size 0 wraps round.
+    if (size - 1 >= 7)
+        return size == 0 ? 0 : ~std::uint64_t(0);
+    return codeOfShort(text, size);
 }
 
 // The keys that the events read; every other key is otherKey.
@@ -556,9 +562,9 @@ void CombatReport::addAndAnalyseLines(std::size_t from)
         scanBlocks<0, 4>(bytes + at, window.blanks[0], window.colons[0], window.stops[0]);
         scanBlocks<0, 1>(bytes + at + 64, window.blanks[1], window.colons[1], window.stops[1]);
         // The bytes past the end, read but not the file's, stop the line.
-        const Bits128 pastEnd = left < 128 ? ~lowBits<Bits128>(left) : 0;
+        const Bits128 pastEnd = left < 128 ? ~lowBits(left) : 0;
         Bits128 stops = (Bits128(window.stops[1]) << 64 | window.stops[0]) | pastEnd;
-        if ((stops & lowBits<Bits128>(80)) == 0) {
+        if ((stops & lowBits(80)) == 0) {
             scanBlocks<1, 4>(bytes + at + 64, window.blanks[1], window.colons[1], window.stops[1]);
             stops = (Bits128(window.stops[1]) << 64 | window.stops[0]) | pastEnd;
         }
@@ -631,7 +637,7 @@ inline CombatReport::KeyRef CombatReport::keyId(const char* key, std::size_t siz
 {
     if (size > 7)
         return keyIdOfLong(std::string_view(key, size));
-    const std::uint64_t code = shortCode(key, size);
+    const std::uint64_t code = codeOfShort(key, size);
     const KeySighting& sighting = keySightings[(code * 0x9E3779B97F4A7C15u) >> 56];
     if (sighting.code == code)
         return sighting.key;
@@ -683,10 +689,10 @@ void CombatReport::forgetKeys()
 
 // The value lies in texts.bytes. The value of an event key is noted for the
 // line's event as well; the bytes do not move before that is applied.
-[[gnu::always_inline]] inline void CombatReport::addPair(KeyRef key, std::string_view value)
+[[gnu::always_inline]] inline void CombatReport::addPair(KeyRef key, std::string_view value, unsigned& events)
 {
     lineEventValues[key.event] = value;
-    lineEvents |= 1u << key.event;
+    events |= 1u << key.event;
     // Field by field: a pair built aside and copied in whole is written in
     // two halves and read back at once, which stalls every pair.
     ParsedLogLine::Texts::Pair& pair = texts.pairs.emplace_back();
@@ -718,9 +724,9 @@ void CombatReport::addWord(std::string_view word, std::size_t colonAt, bool hasB
         position = trimmed(trimmed(trimmed(position, ')'), ' '), ')');
         value = trimmed(value, ' ');
         static const char pos[8] = "pos";
-        addPair(keyId(pos, 3), position);
+        addPair(keyId(pos, 3), position, lineEvents);
     }
-    addPair(keyId(key.data(), key.size()), value);
+    addPair(keyId(key.data(), key.size()), value, lineEvents);
 }
 
 #if defined(__SIZEOF_INT128__)
@@ -731,22 +737,17 @@ void CombatReport::addWord(std::string_view word, std::size_t colonAt, bool hasB
 // The window holds the masks of the bytes from the line's start, of 128
 // bytes when the line is longer than 64. False, having done nothing, for any
 // other line.
-bool CombatReport::splitPlainLine(std::size_t offset, std::size_t n, const LogByteWindow& window)
+[[gnu::always_inline]] inline bool CombatReport::splitPlainLine(std::size_t offset, std::size_t n,
+                                                               const LogByteWindow& window)
 {
     if (n == 0 || n >= 128)
         return false;
     const auto join = [](const std::uint64_t* halves) { return Bits128(halves[1]) << 64 | halves[0]; };
-    return splitPlainWords<Bits128>(offset, n, join(window.blanks), join(window.colons), join(window.stops));
-}
-
-template <typename Bits>
-bool CombatReport::splitPlainWords(std::size_t offset, std::size_t n, Bits blanks, Bits colons, Bits stops)
-{
     const char* const s = texts.bytes.get() + offset;
-    const Bits inside = lowBits<Bits>(n);
-    blanks &= inside;
-    colons &= inside;
-    if ((stops & inside) != 0 || (blanks & blanks << 1) != 0 || s[n - 1] == ' ')
+    const Bits128 inside = lowBits(n);
+    const Bits128 blanks = join(window.blanks) & inside;
+    const Bits128 colons = join(window.colons) & inside;
+    if ((join(window.stops) & inside) != 0 || (blanks & blanks << 1) != 0 || s[n - 1] == ' ')
         return false;
 
     // Token starts: bytes that are no blank, after a blank or first. Adding
@@ -754,35 +755,37 @@ bool CombatReport::splitPlainWords(std::size_t offset, std::size_t n, Bits blank
     // start on to its token's first colon, or to its end when it has none
     // (a blank, or the bit past the line): the carries mark the first colon
     // of every token that begins a word.
-    const Bits ends = blanks | Bits(1) << n;
-    const Bits starts = (blanks << 1 | 1) & ~blanks & inside;
-    Bits wordColons = (~(colons | ends) + starts) & colons;
+    const Bits128 ends = blanks | Bits128(1) << n;
+    const Bits128 starts = (blanks << 1 | 1) & ~blanks & inside;
+    Bits128 wordColons = (~(colons | ends) + starts) & colons;
 
     const std::size_t firstPair = texts.pairCount();
-    lineEvents = 0;
+    // In a register: the pairs' 32-bit fields could alias the member.
+    unsigned events = 0;
     if (wordColons != 0) {
         std::size_t colon = lowestBit(wordColons);
         // Tokens before the first word are dropped.
-        std::size_t start = pastHighestBit(blanks & lowBits<Bits>(colon));
+        std::size_t start = pastHighestBit(blanks & lowBits(colon));
         while (true) {
             wordColons &= wordColons - 1;
             const std::size_t nextColon = wordColons != 0 ? lowestBit(wordColons) : n;
             // The next word starts after the blank before its colon; a word
             // ends at that blank, the last one at the line's end.
             const std::size_t nextStart =
-                wordColons != 0 ? pastHighestBit(blanks & lowBits<Bits>(nextColon)) : n + 1;
+                wordColons != 0 ? pastHighestBit(blanks & lowBits(nextColon)) : n + 1;
             const std::size_t wordEnd = nextStart - 1;
             std::size_t valueStart = colon + 1;
             // A value glued to its key's token by a blank ("A: x") starts after it.
             if (valueStart < wordEnd && s[valueStart] == ' ')
                 ++valueStart;
-            addPair(keyId(s + start, colon - start), std::string_view(s + valueStart, wordEnd - valueStart));
+            addPair(keyId(s + start, colon - start), std::string_view(s + valueStart, wordEnd - valueStart), events);
             if (wordColons == 0)
                 break;
             start = nextStart;
             colon = nextColon;
         }
     }
+    lineEvents = events;
 
     if (texts.pairCount() > std::numeric_limits<std::uint32_t>::max())
         throw std::length_error("mission log has too many pairs");
@@ -858,7 +861,7 @@ void CombatReport::splitGeneralLine(std::size_t offset, std::size_t n)
             if (!wordHasBlank && !wordHasParen) {
                 const char* const word = s + wordStart;
                 addPair(keyId(word, wordColon),
-                        std::string_view(word + wordColon + 1, wordEnd - wordStart - wordColon - 1));
+                        std::string_view(word + wordColon + 1, wordEnd - wordStart - wordColon - 1), lineEvents);
             } else if (wordCopied) {
                 addWord(std::string_view(texts.bytes.get() + copyStart, texts.size - copyStart), wordColon, true,
                         wordHasParen);
@@ -1004,13 +1007,25 @@ int CombatReport::findCrewOwner(int id) const
 }
 
 // The event of the line split last, on the entries built so far.
-void CombatReport::applyLineEvent()
+inline void CombatReport::applyLineEvent()
 {
     static_assert(eventKeyCount <= eventKeySlots, "one slot per event key");
     const LineFields fields{lineEventValues.data(), lineEvents};
     // The action type compared as text: "12" matches, "012" does not.
     const std::uint64_t atype = shortCode(fields[atypeKey].data(), fields[atypeKey].size());
+    // Most lines are hits on objects that are no plane: nothing to do.
+    if (atype == textCode("1") || atype == textCode("2")) {
+        const int targetId = fields.number(tidKey);
+        if (targetId < 0 || !mayHoldId(targetId))
+            return;
+    }
+    applyEvent(atype);
+}
 
+// The event of that action type of the line split last.
+void CombatReport::applyEvent(std::uint64_t atype)
+{
+    const LineFields fields{lineEventValues.data(), lineEvents};
     if (atype == textCode("12")) {
         const int pid = fields.number(pidKey);
         const int id = fields.number(idKey);
@@ -1117,7 +1132,11 @@ bool CombatReport::analyse()
 {
     beginAnalysis();
     parsedLines.reserve(lines.size());
-    analyseLines(0);
+    // Each line's event right after its split, while its pairs are at hand.
+    for (const LineSpan& line : lines) {
+        splitLine(line.offset, line.length);
+        applyLineEvent();
+    }
     return finishAnalysis();
 }
 
@@ -1130,16 +1149,6 @@ void CombatReport::beginAnalysis()
     entries.clear();
     crewOwners.clear();
     idFilter.fill(0);
-}
-
-// Splits the lines from the index on and applies their events.
-void CombatReport::analyseLines(std::size_t from)
-{
-    // Each line's event right after its split, while its pairs are at hand.
-    for (std::size_t i = from; i < lines.size(); ++i) {
-        splitLine(lines[i].offset, lines[i].length);
-        applyLineEvent();
-    }
 }
 
 // The credits that the lines left open, the report and the mapping.

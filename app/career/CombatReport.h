@@ -18,14 +18,14 @@
 #include "platform/Directory.h"
 #include "platform/WholeFile.h"
 
+// Bit masks of 128 bytes of a mission log, made where the log is scanned.
+struct LogByteWindow;
+
 // Reads one mission log of the simulator (the "[0]" file and its numbered
 // continuations), works out who shot down whom, maps the planes to the career
 // pilots of the last generated flight and books the result into the career.
 // Created once by the finish-mission screen; the screens reach it through
 // instance.
-// Bit masks of 128 bytes of a mission log, made where the log is scanned.
-struct LogByteWindow;
-
 class CombatReport {
 public:
     CombatReport();
@@ -99,21 +99,19 @@ private:
     void splitGeneralLine(std::size_t offset, std::size_t length);
 #if defined(__SIZEOF_INT128__)
     bool splitPlainLine(std::size_t offset, std::size_t length, const LogByteWindow& window);
-    template <typename Bits>
-    bool splitPlainWords(std::size_t offset, std::size_t length, Bits blanks, Bits colons, Bits stops);
 #endif
     void splitQuotedLine(std::size_t offset, std::size_t length);
     std::size_t copyToEnd(std::string_view text);
     void addWord(std::string_view word, std::size_t colonAt, bool hasBlank, bool hasParen);
-    void addPair(KeyRef key, std::string_view value);
+    void addPair(KeyRef key, std::string_view value, unsigned& events);
     KeyRef keyId(const char* key, std::size_t size);
     KeyRef keyIdOfShort(std::uint64_t code, std::string_view lower);
     KeyRef keyIdOfLong(std::string_view key);
     std::uint32_t newKeyId(std::string_view key);
     void forgetKeys();
     void applyLineEvent();
+    void applyEvent(std::uint64_t atype);
     void beginAnalysis();
-    void analyseLines(std::size_t from);
     bool finishAnalysis();
     void dumpEntries(std::string& report) const;
     int mapToCareerPilots(std::string& report);

@@ -17,10 +17,10 @@
 // splits other lines they may read other pairs or empty texts, never bytes
 // outside the report's texts.
 struct ParsedLogLine {
-    // The pairs of every line a report split. The bytes hold the log's lines
-    // as read, then lines split on their own and the few values that are not
-    // a stretch of their line (a word glued across several blanks, quoted
-    // words). A log uses a handful of keys, so each is stored once,
+    // The pairs of every line a report split. The bytes hold the log's files
+    // as read, each followed by the few values of its lines that are not a
+    // stretch of their line (a word glued across several blanks, quoted
+    // words), then lines split on their own. A log uses a handful of keys, so each is stored once,
     // lower-cased, and pairs name it by id.
     struct Texts {
         struct Pair {
