@@ -700,6 +700,33 @@ TEST_F(CombatReportTest, KeepsHitsDamageAndFlightState)
     EXPECT_EQ(report.getEntries()[0].damagedBy.size(), 3u);
 }
 
+// Ids are read as the leading number of their text, whether it takes the
+// eight-digit way or not.
+TEST_F(CombatReportTest, IdsReadAsTheNumberTheySpell)
+{
+    struct Case { const char* spawned; const char* target; bool hit; };
+    const Case cases[] = {
+        {"50", "50", true},
+        {"50", "00000050", true},
+        {"50", "000000050", true},
+        {"12345678", "12345678", true},
+        {"123456789", "123456789", true},
+        {"50", "+50", true},
+        {"50", "50x", true},
+        {"50", "5O", false},
+        {"65", "5?", false},
+        {"50", "5", false},
+        {"50", "500", false},
+        {"2147483647", "99999999999", true},  // saturated at the int limit
+    };
+    for (const Case& c : cases) {
+        analyseLog({std::string("AType:12 ID:") + c.spawned + " TYPE:A COUNTRY:101 NAME:Solo PID:-1",
+                    std::string("AType:3 AID:-1 TID:") + c.target});
+        ASSERT_EQ(report.getEntries().size(), 1u) << c.target;
+        EXPECT_EQ(report.getEntries()[0].shotDown, c.hit ? 1 : 0) << c.spawned << " " << c.target;
+    }
+}
+
 TEST_F(CombatReportTest, WarnsAboutACrewObjectOfAnUnknownPlane)
 {
     std::vector<std::string> lines = threePlanes;
