@@ -374,14 +374,18 @@ EventKey eventKeyOf(std::string_view key)
     }
 }
 
-// The values of the event keys of one line: values[key] is the line's last
-// value of that key when present has the key's bit.
+// The values of the event keys of one line: the line's last value of a key
+// starts at starts[key] and has sizes[key] bytes when present has the key's bit.
 struct LineFields {
-    const std::string_view* values;
+    const char* const* starts;
+    const std::size_t* sizes;
     unsigned present;
 
     bool has(EventKey key) const { return (present >> key & 1u) != 0; }
-    std::string_view operator[](EventKey key) const { return has(key) ? values[key] : std::string_view(); }
+    std::string_view operator[](EventKey key) const
+    {
+        return has(key) ? std::string_view(starts[key], sizes[key]) : std::string_view();
+    }
     int number(EventKey key) const { return logNumber((*this)[key]); }
 };
 
@@ -570,7 +574,7 @@ void CombatReport::addAndAnalyseLines(std::size_t from)
         }
         const std::size_t n = stops != 0 ? lowestBit(stops) : 128;
         if (n < 128 && (n == left || bytes[at + n] == '\r' || bytes[at + n] == '\n')) {
-            lines.push_back({at, n});
+            addLineSpan(at, n);
             if (!splitPlainLine(at, n, window))
                 splitGeneralLine(at, n);
             applyLineEvent();
@@ -587,11 +591,20 @@ void CombatReport::addAndAnalyseLines(std::size_t from)
         while (at < end && bytes[at] != '\r' && bytes[at] != '\n')
             ++at;
         if (textEnd > begin) {
-            lines.push_back({begin, textEnd - begin});
+            addLineSpan(begin, textEnd - begin);
             splitLine(begin, textEnd - begin);
             applyLineEvent();
         }
     }
+}
+
+// Field by field, as the pairs: a span built aside and copied in whole stalls
+// every line.
+inline void CombatReport::addLineSpan(std::size_t offset, std::size_t length)
+{
+    LineSpan& line = lines.emplace_back();
+    line.offset = offset;
+    line.length = length;
 }
 
 std::string_view CombatReport::lineText(std::size_t index) const
@@ -691,7 +704,8 @@ void CombatReport::forgetKeys()
 // line's event as well; the bytes do not move before that is applied.
 [[gnu::always_inline]] inline void CombatReport::addPair(KeyRef key, std::string_view value, unsigned& events)
 {
-    lineEventValues[key.event] = value;
+    lineEventStarts[key.event] = value.data();
+    lineEventSizes[key.event] = value.size();
     events |= 1u << key.event;
     // Field by field: a pair built aside and copied in whole is written in
     // two halves and read back at once, which stalls every pair.
@@ -1010,7 +1024,7 @@ int CombatReport::findCrewOwner(int id) const
 inline void CombatReport::applyLineEvent()
 {
     static_assert(eventKeyCount <= eventKeySlots, "one slot per event key");
-    const LineFields fields{lineEventValues.data(), lineEvents};
+    const LineFields fields{lineEventStarts.data(), lineEventSizes.data(), lineEvents};
     // The action type compared as text: "12" matches, "012" does not.
     const std::uint64_t atype = shortCode(fields[atypeKey].data(), fields[atypeKey].size());
     // Most lines are hits on objects that are no plane: nothing to do.
@@ -1025,7 +1039,7 @@ inline void CombatReport::applyLineEvent()
 // The event of that action type of the line split last.
 void CombatReport::applyEvent(std::uint64_t atype)
 {
-    const LineFields fields{lineEventValues.data(), lineEvents};
+    const LineFields fields{lineEventStarts.data(), lineEventSizes.data(), lineEvents};
     if (atype == textCode("12")) {
         const int pid = fields.number(pidKey);
         const int id = fields.number(idKey);

@@ -94,6 +94,7 @@ private:
     bool readLogFile(zel::WholeFile& file);
     char* growBytes(std::size_t extra);
     void addAndAnalyseLines(std::size_t from);
+    void addLineSpan(std::size_t offset, std::size_t length);
     std::string_view lineText(std::size_t index) const;
     void splitLine(std::size_t offset, std::size_t length);
     void splitGeneralLine(std::size_t offset, std::size_t length);
@@ -138,8 +139,11 @@ private:
     std::vector<std::uint8_t> keyEvents;
     // The values of the event keys in the line split last, by the key's
     // number, as found while splitting it; a bit of lineEvents per key found.
+    // Starts and sizes apart: they are written apart, and a view read back
+    // whole from two halves just written waits for both.
     unsigned lineEvents = 0;
-    std::array<std::string_view, eventKeySlots> lineEventValues{};
+    std::array<const char*, eventKeySlots> lineEventStarts{};
+    std::array<std::size_t, eventKeySlots> lineEventSizes{};
     // Every child object seen (crew, turrets, gunners) to the entry of its plane.
     std::map<int, int> crewOwners;
     // One bit per hash of every plane and crew id the entries held since the
