@@ -44,8 +44,9 @@ template <typename Record>
 void expectSameRecords(const std::vector<Record>& a, const std::vector<Record>& b, const char* what)
 {
     ASSERT_EQ(a.size(), b.size()) << what;
-    if (!a.empty())
+    if (!a.empty()) {
         EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(Record)), 0) << what;
+    }
 }
 
 class CareerCycleTest : public ::testing::TestWithParam<Cycle> {

@@ -396,9 +396,11 @@ TEST_F(MissionGeneratorTest, WarFlightLeavesThePlayerOutAndFollowsTheSeed)
                 flight += std::to_string(entry.pilot) + entry.aircraftType.getText() + ",";
             }
             const std::vector<FlightEntry>& flights = generator->flights;
-            for (std::size_t i = 1; i < flights.size(); ++i)
-                if (flights[i].country == flights[0].country)
+            for (std::size_t i = 1; i < flights.size(); ++i) {
+                if (flights[i].country == flights[0].country) {
                     EXPECT_EQ(flights[i - 1].country, flights[0].country) << "the first entry's country leads";
+                }
+            }
             if (run == 0)
                 firstRun.push_back(flight);
             else
@@ -627,10 +629,12 @@ TEST_F(MissionGeneratorTest, PlayerPlaneSwitches)
                     << type;
             else
                 EXPECT_NE(type, "spad13") << "the type before it in the table is on";
-            for (std::size_t i = 1; i < generator->flights.size(); ++i)
+            for (std::size_t i = 1; i < generator->flights.size(); ++i) {
                 if (generator->flights[i].country == generator->flights[0].country && c.off.size() > 1 &&
-                    c.playerCountry < 500)
+                    c.playerCountry < 500) {
                     EXPECT_NE(generator->flights[i].aircraftType.getText(), "dh2") << "only the player's plane";
+                }
+            }
         }
         for (const char* type : c.off)
             zel::Preferences::set(type, "1");
@@ -1150,10 +1154,11 @@ TEST_F(MissionRoadTest, AuthoredTemplateKeepsItsLinesAndBalance)
 
         int depth = 0;
         for (const std::string& line : buffer) {
-            if (trimmed(line) == "{")
+            if (trimmed(line) == "{") {
                 ++depth;
-            else if (trimmed(line) == "}")
+            } else if (trimmed(line) == "}") {
                 ASSERT_GE(--depth, 0);
+            }
         }
         EXPECT_EQ(depth, 0);
 
@@ -1230,8 +1235,9 @@ TEST_F(MissionRoadTest, NothingIsWrittenWhenSomethingIsMissing)
         c.prepare(*this);
         EXPECT_FALSE(generator->generateMission(c.templateFile.c_str())) << c.what;
         std::ifstream stillThere(missionPath(), std::ios::binary);
-        if (stillThere)
+        if (stillThere) {
             EXPECT_EQ(readFile(missionPath()), previous) << c.what;
+        }
         if (!db) {
             db.reset(new Database());
             makeCareer();
