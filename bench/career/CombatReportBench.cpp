@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include "career/CombatReport.h"
-#include "career/EntireFile.h"
 #include "career/MissionGenerator.h"
 #include "missionlog/MissionLogWriter.h"
 
@@ -121,19 +120,6 @@ void analyseReadLog(benchmark::State& state)
     state.counters["lines"] = static_cast<double>(report.getParsedLines().size());
 }
 BENCHMARK(analyseReadLog)->Unit(benchmark::kMillisecond);
-
-void readLinesOnly(benchmark::State& state)
-{
-    GeneratedMission& m = mission();
-    EntireFile log;
-    for (auto _ : state) {
-        log.loadFile(m.base);
-        for (int n = 1; n < fileCount; ++n)
-            log.appendFile(m.files[static_cast<std::size_t>(n)]);
-        benchmark::DoNotOptimize(log.getLineCount());
-    }
-}
-BENCHMARK(readLinesOnly)->Unit(benchmark::kMillisecond);
 
 // The bytes of the files through fread in 64 KB blocks; 0 when one cannot be opened.
 std::size_t freadAll(const std::vector<std::string>& files, std::vector<char>& buffer)
