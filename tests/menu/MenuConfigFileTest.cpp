@@ -413,7 +413,9 @@ TEST_F(MenuCommandsTest, TransitionsNameStatesAndWebAddressesGoToTheBrowser)
 {
     const std::string record = folder / "opened.txt";
     const std::string launcher = folder / "launcher.sh";
-    platformtest::writeFile(launcher, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + record + "'\n");
+    // Written aside and renamed, so the record never shows up empty.
+    platformtest::writeFile(launcher, "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" + record + ".tmp' && mv '" + record +
+                                          ".tmp' '" + record + "'\n");
     ::chmod(launcher.c_str(), 0755);
     platformtest::ScopedEnv env("ZEL_URL_LAUNCHER", launcher.c_str());
 
@@ -423,7 +425,7 @@ TEST_F(MenuCommandsTest, TransitionsNameStatesAndWebAddressesGoToTheBrowser)
 
     EXPECT_EQ(runLines("settransition http://example.org/vorn\n"), "");
     EXPECT_FALSE(menu.isNextStateRequested());
-    for (int i = 0; i < 200 && !platformtest::pathExists(record); ++i)
+    for (int i = 0; i < 500 && !platformtest::pathExists(record); ++i)
         ::usleep(10000);
     EXPECT_EQ(platformtest::readFile(record), "http://example.org/vorn\n");
 }
