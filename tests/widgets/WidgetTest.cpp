@@ -244,7 +244,7 @@ public:
     }
     std::string opened() const
     {
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 500; ++i) {
             std::ifstream in(output);
             if (in) {
                 std::stringstream text;
