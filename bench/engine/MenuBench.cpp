@@ -16,16 +16,14 @@
 
 #include <unistd.h>
 
-#include "foundation/Log.h"
 #include "layout/LayoutHandler.h"
-#include "loop/LoopApplication.h"
 #include "loop/StatesMachine.h"
 #include "loop/ZelLoop.h"
 #include "menu/StandardMenu.h"
 #include "platform/Window.h"
 #include "render/ImageHandler.h"
 
-#include "BenchDisplay.h"
+#include "BenchLoop.h"
 #include "render/BmpFixture.h"
 
 namespace {
@@ -98,12 +96,6 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept
 
 namespace {
 
-std::string sourceRoot()
-{
-    std::string path = __FILE__;
-    return path.substr(0, path.rfind("/bench/"));
-}
-
 const std::string& benchFolder()
 {
     static std::string folder;
@@ -137,22 +129,10 @@ std::string writeBackgroundBitmap()
     return bitmap;
 }
 
-zel::Window* window = nullptr;
-
-class BenchApplication : public zel::LoopApplication {
-public:
-    void initialize() override
-    {
-        window = new zel::Window(1024, 768, 32, false);
-        window->setSimulatedResolution(true, 1024, 768, true);
-        zel::ImageHandler::setDefaultImageFlags(0xAF);
-    }
-    zel::String getFirstState() const override { return "BenchMenu"; }
-};
-
-zel::LoopApplication* makeBenchApplication()
+// The program's image flags, set at its start-up.
+void setImageFlags()
 {
-    return new BenchApplication();
+    zel::ImageHandler::setDefaultImageFlags(0xAF);
 }
 
 // Buttons of 128 x 32 in ten columns and twenty rows, as a script's "init"
@@ -164,7 +144,7 @@ public:
         const std::string bitmap = writeButtonBitmap();
         zel::ImageHandler::getInstance()->loadBitmap(bitmap.c_str(), 2, 1, 1.0f);
         zel::LayoutHandler::defineLayout("benchmenu");
-        zel::LayoutHandler::defineFont((sourceRoot() + "/data/Fonts/DejaVuSans-14.fnt").c_str(), 0);
+        zel::LayoutHandler::defineFont((benchsupport::sourceRoot() + "/data/Fonts/DejaVuSans-14.fnt").c_str(), 0);
         for (int i = 0; i < count; ++i) {
             const zel::String name = zel::String("button") + i;
             zel::LayoutHandler::defineWidget(name, 1);
@@ -196,58 +176,48 @@ enum class Step { UPDATE, RENDER };
 
 void runMenu(benchmark::State& state, Step step)
 {
-    benchsupport::Display::ensure();
-    zel::Log::disable();
-    zel::ZelLoop::setApplicationFactory(&makeBenchApplication);
-    {
-        zel::ZelLoop loop;
-        if (window == nullptr || !window->hasVideoMode()) {
-            state.SkipWithError("no video mode");
-            return;
-        }
-        const int count = static_cast<int>(state.range(0));
-        const bool background = state.range(1) != 0;
-        BenchMenu menu(count);
-        if (background) {
-            const std::string bitmap = writeBackgroundBitmap();
-            zel::ImageHandler::getInstance()->loadBitmap(bitmap.c_str(), 2, 1, 1.0f);
-            menu.setMenuOverlay(bitmap.c_str(), 1, 1);
-        }
-        if (!enter(loop, menu) || (count > 0 && menu.getWidget("button0") == nullptr) ||
-            (background && menu.getBackgroundImage() == nullptr)) {
-            state.SkipWithError("menu not entered");
-            return;
-        }
-        // A few frames more so textures and text layouts exist.
-        for (int frame = 0; frame < 5; ++frame)
-            loop.runOneFrame();
-
-        std::uint64_t counted = 0;
-        for (auto _ : state) {
-            const std::uint64_t before = allocations.load(std::memory_order_relaxed);
-            if (step == Step::UPDATE) {
-                menu.update();
-            } else {
-                menu.render();
-            }
-            counted += allocations.load(std::memory_order_relaxed) - before;
-            if (step == Step::RENDER) {
-                // Show the frame so commands do not pile up; not part of the
-                // menu's own time.
-                state.PauseTiming();
-                window->swapBuffers();
-                state.ResumeTiming();
-            }
-        }
-        state.counters["allocs_per_frame"] =
-            benchmark::Counter(static_cast<double>(counted) / static_cast<double>(state.iterations()));
-        state.counters["widgets"] = count;
-        state.counters["background"] = background ? 1 : 0;
+    benchsupport::BenchLoop loop("BenchMenu", &setImageFlags);
+    if (!loop.hasVideoMode()) {
+        state.SkipWithError("no video mode");
+        return;
     }
-    delete window;
-    window = nullptr;
-    zel::ZelLoop::resetForTests();
-    zel::Log::enable();
+    const int count = static_cast<int>(state.range(0));
+    const bool background = state.range(1) != 0;
+    BenchMenu menu(count);
+    if (background) {
+        const std::string bitmap = writeBackgroundBitmap();
+        zel::ImageHandler::getInstance()->loadBitmap(bitmap.c_str(), 2, 1, 1.0f);
+        menu.setMenuOverlay(bitmap.c_str(), 1, 1);
+    }
+    if (!enter(loop.get(), menu) || (count > 0 && menu.getWidget("button0") == nullptr) ||
+        (background && menu.getBackgroundImage() == nullptr)) {
+        state.SkipWithError("menu not entered");
+        return;
+    }
+    // A few frames more so textures and text layouts exist.
+    loop.runFrames(5);
+
+    std::uint64_t counted = 0;
+    for (auto _ : state) {
+        const std::uint64_t before = allocations.load(std::memory_order_relaxed);
+        if (step == Step::UPDATE) {
+            menu.update();
+        } else {
+            menu.render();
+        }
+        counted += allocations.load(std::memory_order_relaxed) - before;
+        if (step == Step::RENDER) {
+            // Show the frame so commands do not pile up; not part of the
+            // menu's own time.
+            state.PauseTiming();
+            benchsupport::BenchLoop::window()->swapBuffers();
+            state.ResumeTiming();
+        }
+    }
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(counted) / static_cast<double>(state.iterations()));
+    state.counters["widgets"] = count;
+    state.counters["background"] = background ? 1 : 0;
 }
 
 void BM_MenuUpdate(benchmark::State& state)

@@ -16,27 +16,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "foundation/Log.h"
-#include "loop/LoopApplication.h"
 #include "loop/State.h"
-#include "loop/ZelLoop.h"
 #include "platform/Window.h"
 #include "render/Canvas.h"
 #include "render/FontHandler.h"
 #include "render/ImageHandler.h"
 #include "widgets/Widget.h"
 
-#include "BenchDisplay.h"
+#include "BenchLoop.h"
 #include "render/BmpFixture.h"
 
 namespace {
-
-// The repository, from this file's own path.
-std::string sourceRoot()
-{
-    std::string path = __FILE__;
-    return path.substr(0, path.rfind("/bench/"));
-}
 
 // A 128 x 32 button bitmap (24-bit BMP, a lighter border) with its index.
 std::string writeButtonBitmap()
@@ -58,30 +48,14 @@ std::string writeButtonBitmap()
     return bitmap;
 }
 
-zel::Window* window = nullptr;
-
-class BenchApplication : public zel::LoopApplication {
-public:
-    void initialize() override
-    {
-        window = new zel::Window(1024, 768, 32, false);
-        window->setSimulatedResolution(true, 1024, 768, true);
-    }
-    zel::String getFirstState() const override { return "Buttons"; }
-};
-
-zel::LoopApplication* makeBenchApplication()
-{
-    return new BenchApplication();
-}
-
 // Fills the frame black, then updates and draws its widgets as a menu does.
 class ButtonsState : public zel::State {
 public:
     explicit ButtonsState(int count) : zel::State("Buttons", 0)
     {
         zel::ImageHandler::getInstance()->loadBitmap(writeButtonBitmap().c_str(), 2, 1, 1.0f);
-        zel::Font* font = zel::FontHandler::getFont((sourceRoot() + "/data/Fonts/DejaVuSans-14.fnt").c_str());
+        const std::string fontFile = benchsupport::sourceRoot() + "/data/Fonts/DejaVuSans-14.fnt";
+        zel::Font* font = zel::FontHandler::getFont(fontFile.c_str());
         for (int i = 0; i < count; ++i) {
             auto widget = std::make_unique<zel::Widget>(20 + (i % 5) * 200, 20 + (i / 5) * 72, 128, 32, font,
                                                         zel::String("Button ") + i, 0xFFFFFFFFu, nullptr);
@@ -95,7 +69,7 @@ public:
     }
     void render() override
     {
-        window->getCanvas()->fillOpaque(0);
+        benchsupport::BenchLoop::window()->getCanvas()->fillOpaque(0);
         for (auto& widget : widgets) {
             widget->update();
             widget->setAlpha(getAlpha255());
@@ -120,27 +94,17 @@ private:
 // Argument: the number of widgets; 0 is the empty frame.
 void BM_FrameWithWidgets(benchmark::State& state)
 {
-    benchsupport::Display::ensure();
-    zel::Log::disable();
-    zel::ZelLoop::setApplicationFactory(&makeBenchApplication);
-    {
-        zel::ZelLoop loop;
-        if (window == nullptr || !window->hasVideoMode()) {
-            state.SkipWithError("no video mode");
-            return;
-        }
-        ButtonsState buttons(static_cast<int>(state.range(0)));
-        // Past the blank frames, the first state's start and the first uploads.
-        for (int frame = 0; frame < 30; ++frame)
-            loop.runOneFrame();
-        for (auto _ : state)
-            loop.runOneFrame();
-        state.SetItemsProcessed(state.iterations());
+    benchsupport::BenchLoop loop("Buttons");
+    if (!loop.hasVideoMode()) {
+        state.SkipWithError("no video mode");
+        return;
     }
-    delete window;
-    window = nullptr;
-    zel::ZelLoop::resetForTests();
-    zel::Log::enable();
+    ButtonsState buttons(static_cast<int>(state.range(0)));
+    // Past the blank frames, the first state's start and the first uploads.
+    loop.runFrames(30);
+    for (auto _ : state)
+        loop.get().runOneFrame();
+    state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_FrameWithWidgets)->Arg(0)->Arg(50)->Arg(0)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 

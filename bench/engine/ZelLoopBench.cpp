@@ -15,36 +15,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "foundation/Log.h"
-#include "loop/LoopApplication.h"
 #include "loop/State.h"
 #include "loop/StatesMachine.h"
-#include "loop/ZelLoop.h"
 #include "platform/Platform.h"
 #include "platform/Window.h"
 #include "render/Canvas.h"
 
 #include "BenchDisplay.h"
+#include "BenchLoop.h"
 
 namespace {
-
-zel::Window* window = nullptr;
-
-// The program's start-up, as far as a frame needs it.
-class BenchApplication : public zel::LoopApplication {
-public:
-    void initialize() override
-    {
-        window = new zel::Window(1024, 768, 32, false);
-        window->setSimulatedResolution(true, 1024, 768, true);
-    }
-    zel::String getFirstState() const override { return "Empty"; }
-};
-
-zel::LoopApplication* makeBenchApplication()
-{
-    return new BenchApplication();
-}
 
 // Clears the frame as the program's blank screen does (a fill: clear, then an
 // opaque black rectangle over the picture), or with the buffer clear alone.
@@ -53,10 +33,11 @@ public:
     explicit EmptyState(bool fill) : zel::State("Empty", 0), fill(fill) {}
     void render() override
     {
+        zel::Canvas* canvas = benchsupport::BenchLoop::window()->getCanvas();
         if (fill)
-            window->getCanvas()->fillOpaque(0);
+            canvas->fillOpaque(0);
         else
-            window->getCanvas()->clear();
+            canvas->clear();
     }
     void update() override {}
     void reset() override {}
@@ -76,27 +57,17 @@ private:
 // Argument 1: the frame is cleared with a fill; 0: with a buffer clear.
 void BM_LoopEmptyFrame(benchmark::State& state)
 {
-    benchsupport::Display::ensure();
-    zel::Log::disable();
-    zel::ZelLoop::setApplicationFactory(&makeBenchApplication);
-    {
-        EmptyState empty(state.range(0) != 0);
-        zel::ZelLoop loop;
-        if (window == nullptr || !window->hasVideoMode()) {
-            state.SkipWithError("no video mode");
-            return;
-        }
-        // Past the blank frames and the first state's start.
-        for (int frame = 0; frame < 20; ++frame)
-            loop.runOneFrame();
-        for (auto _ : state)
-            loop.runOneFrame();
-        state.SetItemsProcessed(state.iterations());
+    EmptyState empty(state.range(0) != 0);
+    benchsupport::BenchLoop loop("Empty");
+    if (!loop.hasVideoMode()) {
+        state.SkipWithError("no video mode");
+        return;
     }
-    delete window;
-    window = nullptr;
-    zel::ZelLoop::resetForTests();
-    zel::Log::enable();
+    // Past the blank frames and the first state's start.
+    loop.runFrames(20);
+    for (auto _ : state)
+        loop.get().runOneFrame();
+    state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_LoopEmptyFrame)->Arg(1)->Arg(0)->UseRealTime();
 
