@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "foundation/TickSource.h"
+#include "foundation/WallClock.h"
 
 namespace zel {
 namespace {
@@ -21,10 +22,7 @@ Timer::SleepFunction& sleeper()
 
 std::tm now()
 {
-    const std::time_t seconds = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&seconds, &local);
-    return local;
+    return WallClock::local();
 }
 
 } // namespace
