@@ -19,9 +19,7 @@ public:
     MenuGameStartMission& operator=(const MenuGameStartMission&) = delete;
 
 private:
-    // Nothing was written: the reason goes to the log, the caption onto the
-    // start button, and no line shows a plane.
-    void fail(const char* caption, const zel::String& reason);
+    void showOutcome(bool written);
     void clearLines(int from);
 
     MissionGenerator* generator = nullptr;
