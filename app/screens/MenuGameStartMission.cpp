@@ -85,7 +85,8 @@ void MenuGameStartMission::showOutcome(bool written)
     if (zel::Widget* problem = getWidget(zel::String("problem")))
         problem->setText(written ? zel::String("") : zel::String("No mission was written. ") + generator->problem);
     if (zel::Widget* file = getWidget(zel::String("problemFile")))
-        file->setText(written ? zel::String("") : generator->problemFile);
+        file->setText(written || generator->problemFile.isEmpty() ? zel::String("")
+                                                                  : zel::String("File: ") + generator->problemFile);
 }
 
 // Lines a flight does not reach must not show the planes of another mission.

@@ -236,8 +236,10 @@ TEST_F(MenuGameStartMissionTest, NothingIsWrittenWhenTheMissionCannotBeMade)
         std::string (*file)(const MenuGameStartMissionTest&);
     };
     auto noFile = [](const MenuGameStartMissionTest&) { return std::string(); };
-    auto templateFile = [](const MenuGameStartMissionTest&) { return std::string(MissionGenerator::templatePath); };
-    auto missionFile = [](const MenuGameStartMissionTest& t) { return t.missionPath(); };
+    auto templateFile = [](const MenuGameStartMissionTest&) {
+        return "File: " + std::string(MissionGenerator::templatePath);
+    };
+    auto missionFile = [](const MenuGameStartMissionTest& t) { return "File: " + t.missionPath(); };
     const Case cases[] = {
         {"missing template",
          [](MenuGameStartMissionTest& t) { std::filesystem::remove(t.folder + "/Data/Missions/GenericTemplate.Mission"); },
