@@ -27,6 +27,12 @@ def squadron_rows(country, count, first=1):
             % (types, country, first + i, start) for i in range(count)]
 
 
+def sound_rows():
+    """The table of the sound folder."""
+    return (squadron_rows(101, 15) + squadron_rows(102, 15) + squadron_rows(103, 5)
+            + squadron_rows(501, 15) + pilot_rows(80))
+
+
 def pilot_rows(count):
     # Distinct first words: rows of one family name and one first word are one pilot.
     return [b"dh2,102001,1916-03-01,1916-12-31,,P%s Tester,,2" % bytes([97 + i // 26, 97 + i % 26])
@@ -42,10 +48,8 @@ class Folder:
         for nation in NATIONS:
             self.write("Data/Names/%s_1st.txt" % nation, name_list(b"First"))
             self.write("Data/Names/%s_2nd.txt" % nation, name_list(b"Last"))
-        rows = (squadron_rows(101, 15) + squadron_rows(102, 15) + squadron_rows(103, 5)
-                + squadron_rows(501, 15) + pilot_rows(80))
         self.table = os.path.join(self.root, "table.csv")
-        self.write_table(rows)
+        self.write_table(sound_rows())
 
     def write(self, rel, content):
         path = os.path.join(self.root, rel)
@@ -110,10 +114,17 @@ class CheckTest(unittest.TestCase):
         self.folder.write("Data/Names/USA_2nd.txt", name_list(b"L") + b"L" * 22 + b"\n")
         self.assertEqual(self.folder.problems(), (0, ""))
 
+    def assertTableFaults(self, cases):
+        """Each case's rows added to the sound table give its problem."""
+        for label, extra, expected in cases:
+            with self.subTest(label):
+                self.folder.write_table(sound_rows() + extra)
+                status, out = self.folder.problems()
+                self.assertEqual(status, 1)
+                self.assertIn(expected, out)
+
     def test_table_faults(self):
-        base = (squadron_rows(101, 15) + squadron_rows(102, 15) + squadron_rows(103, 5)
-                + squadron_rows(501, 15) + pilot_rows(80))
-        cases = [
+        self.assertTableFaults([
             ("type outside the 24", [b"spad12,101099,1916-01-01,1918-11-11,,,,"],
              "101099.txt:1: aircraft=b'spad12' is none of the 24 types"),
             ("type of the other side", [b"fokkerdr1,101099,1916-01-01,1918-11-11,,,,"],
@@ -142,18 +153,10 @@ class CheckTest(unittest.TestCase):
              "Late Early.txt:3: unit 102001 comes before the date"),
             ("level not a number", [b"dh2,102001,1916-03-01,1916-12-31,,Odd Level,,two"],
              "acelevel=b'two' is no whole number"),
-        ]
-        for label, extra, expected in cases:
-            with self.subTest(label):
-                self.folder.write_table(base + extra)
-                status, out = self.folder.problems()
-                self.assertEqual(status, 1)
-                self.assertIn(expected, out)
+        ])
 
     def test_unit_kind_and_aircraft_must_fit(self):
-        base = (squadron_rows(101, 15) + squadron_rows(102, 15) + squadron_rows(103, 5)
-                + squadron_rows(501, 15) + pilot_rows(80))
-        cases = [
+        self.assertTableFaults([
             ("Jasta before August 1916", [b"fokkere3,501099,1916-07-31,1916-10-31,,,,"],
              "501099.txt:1: a Jasta flying on 19160731, before the Jagdstaffeln were formed"),
             ("Marine-Feldjagdstaffel before 1917", [b"albatrosd3,501301,1917-01-31,1917-10-31,,,,"],
@@ -175,15 +178,9 @@ class CheckTest(unittest.TestCase):
              [b"fokkere3,501262,1915-07-01,1916-08-31,,,,",
               b"fokkere3,501262,1916-10-01,1916-12-31,,Late Comer,,2"],
              "Late Comer.txt:1: joins the Feldflieger-Abteilung 501262 on 19161001"),
-        ]
-        for label, extra, expected in cases:
-            with self.subTest(label):
-                self.folder.write_table(base + extra)
-                status, out = self.folder.problems()
-                self.assertEqual(status, 1)
-                self.assertIn(expected, out)
+        ])
         # The Fokker flights of 1915 and 1916 and a Jasta of August 1916 pass.
-        self.folder.write_table(base + [b"fokkere3,501262,1915-07-01,1916-08-31,,,,",
+        self.folder.write_table(sound_rows() + [b"fokkere3,501262,1915-07-01,1916-08-31,,,,",
                                         b"fokkere3,501262,1915-07-01,1916-06-18,,Max Eindecker,,1",
                                         b"halberstadtd2,501099,1916-08-01,1917-01-31,,,,"])
         self.assertEqual(self.folder.problems(), (0, ""))
@@ -231,9 +228,7 @@ class CheckTest(unittest.TestCase):
             with self.subTest(label):
                 self.folder.write(rel, content)
                 self.assertIn(expected, self.folder.problems()[1])
-                self.folder.write_table(squadron_rows(101, 15) + squadron_rows(102, 15)
-                                        + squadron_rows(103, 5) + squadron_rows(501, 15)
-                                        + pilot_rows(80))
+                self.folder.write_table(sound_rows())
 
 
 class ImportTest(unittest.TestCase):

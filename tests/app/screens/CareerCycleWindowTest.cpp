@@ -115,6 +115,26 @@ protected:
         checkPicture(menu);
     }
 
+    // From the title to the squadron office of a new career: the buttons of
+    // the service and the year, and the month's (none for 1915).
+    void newCareer(const char* service, const char* year, const char* month)
+    {
+        ASSERT_NO_FATAL_FAILURE(hit("menuButton1"));
+        ASSERT_NO_FATAL_FAILURE(entered("MenuNewService"));
+        ASSERT_NO_FATAL_FAILURE(hit(service));
+        ASSERT_NO_FATAL_FAILURE(entered("MenuNewYear"));
+        ASSERT_NO_FATAL_FAILURE(hit(year));
+        if (month != nullptr) {
+            ASSERT_NO_FATAL_FAILURE(entered("MenuNewMonth"));
+            ASSERT_NO_FATAL_FAILURE(hit(month));
+        }
+        // The new career page writes its facts into lines that are no buttons.
+        notButtons = {"menuButton1"};
+        ASSERT_NO_FATAL_FAILURE(entered("MenuNewCareer"));
+        ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
+        ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
+    }
+
     // A click in the middle of the widget, then the widget's hit in the log.
     void hit(const std::string& widget)
     {
@@ -207,18 +227,7 @@ TEST_F(CareerCycleWindowTest, NewCareerMissionReportSaveAndContinue)
     EXPECT_EQ(program.caption(), "Vorn");
 
     // New career: French service, June 1916.
-    ASSERT_NO_FATAL_FAILURE(hit("menuButton1"));
-    ASSERT_NO_FATAL_FAILURE(entered("MenuNewService"));
-    ASSERT_NO_FATAL_FAILURE(hit("menuButton1"));
-    ASSERT_NO_FATAL_FAILURE(entered("MenuNewYear"));
-    ASSERT_NO_FATAL_FAILURE(hit("menuButton2"));
-    ASSERT_NO_FATAL_FAILURE(entered("MenuNewMonth"));
-    ASSERT_NO_FATAL_FAILURE(hit("item6"));
-    // The new career page writes its facts into lines that are no buttons.
-    notButtons = {"menuButton1"};
-    ASSERT_NO_FATAL_FAILURE(entered("MenuNewCareer"));
-    ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
-    ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
+    ASSERT_NO_FATAL_FAILURE(newCareer("menuButton1", "menuButton2", "item6"));
 
     // The next mission: the mission file appears in the simulator's folder.
     const std::string missionFile = rof + "/data/Missions/VornMission.Mission";
@@ -371,15 +380,8 @@ TEST_F(CareerCycleWindowTest, UnwritableMissionFileShowsTheReasonAndNoWayOn)
 {
     ASSERT_TRUE(program.start(VORN_EXECUTABLE));
     ASSERT_NO_FATAL_FAILURE(entered("MenuMain"));
-    ASSERT_NO_FATAL_FAILURE(hit("menuButton1"));
-    ASSERT_NO_FATAL_FAILURE(entered("MenuNewService"));
-    ASSERT_NO_FATAL_FAILURE(hit("menuButton2"));
-    ASSERT_NO_FATAL_FAILURE(entered("MenuNewYear"));
-    ASSERT_NO_FATAL_FAILURE(hit("menuButton1"));
-    notButtons = {"menuButton1"};
-    ASSERT_NO_FATAL_FAILURE(entered("MenuNewCareer"));
-    ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
-    ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
+    // English service, December 1915: the shortest war before the first day.
+    ASSERT_NO_FATAL_FAILURE(newCareer("menuButton2", "menuButton1", nullptr));
 
     // A folder where the mission's temporary file must go.
     const std::string missionFile = rof + "/data/Missions/VornMission.Mission";
