@@ -189,9 +189,8 @@ bool MissionGenerator::generateMission(const zel::String& templateFile, const ch
     auto refuse = [this, roadTag](const char* why, const zel::String& file) {
         problem = zel::String(why);
         problemFile = file;
-        zel::Log::log(roadTag,
-                      zel::String("No mission written: ") + problem + (file.isEmpty() ? zel::String("") : zel::String(" ") + file),
-                      2);
+        const zel::String where = file.isEmpty() ? zel::String("") : zel::String(" ") + file;
+        zel::Log::log(roadTag, zel::String("No mission written: ") + problem + where, 2);
         return false;
     };
 

@@ -42,7 +42,8 @@ void MenuGameStartMission::onEnter()
     if (zel::Widget* date = getWidget(zel::String("date")))
         date->setText(zel::String(db.day) + "-" + Calendar::monthName(db.month) + "-" + db.year);
 
-    const bool written = generator->generateMission(zel::String(MissionGenerator::templatePath), "MenuGameStartMission");
+    const bool written =
+        generator->generateMission(zel::String(MissionGenerator::templatePath), "MenuGameStartMission");
     showOutcome(written);
     if (!written) {
         clearLines(firstLine);

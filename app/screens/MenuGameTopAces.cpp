@@ -55,8 +55,8 @@ void MenuGameTopAces::onEnter()
         const int index = topAces[static_cast<std::size_t>(n - 1)];
         const PilotRecord& pilot = db->pilots[static_cast<std::size_t>(index)];
         if (pilot.kills > 4) {
-            line->setText(
-                PilotLine::make(PlayerCareer::text(pilot.name), index == db->playerPilot, pilot.kills, pilot.alive == 0));
+            const bool player = index == db->playerPilot;
+            line->setText(PilotLine::make(PlayerCareer::text(pilot.name), player, pilot.kills, pilot.alive == 0));
         } else if (n == 1) {
             line->setText("(NO PILOTS WITH MORE THAN 5 SHOTDOWNS)");
         } else {

@@ -145,7 +145,8 @@ void makeWorst(Database& db, int squadron, int historical, const std::string& to
     SquadronRecord& record = db.squadrons[static_cast<std::size_t>(squadron)];
     record.historicalSquadron = static_cast<std::int16_t>(historical);
     setField(record.baseTown, town);
-    const int slots = std::min<int>(record.rosterCount, static_cast<int>(sizeof record.roster / sizeof record.roster[0]));
+    const int slots =
+        std::min<int>(record.rosterCount, static_cast<int>(sizeof record.roster / sizeof record.roster[0]));
     for (int slot = 0; slot < slots; ++slot) {
         const int index = record.roster[slot];
         if (index < 0 || static_cast<std::size_t>(index) >= db.pilots.size())
@@ -331,9 +332,10 @@ int main(int argc, char** argv)
     std::printf("widest town: %s\n", town.c_str());
 
     // The player's squadron and an inviting one of the same country.
+    const int playerCountry = db->squadrons[static_cast<std::size_t>(player)].country;
     int inviting = -1;
     for (std::size_t s = 0; s < db->squadrons.size() && inviting < 0; ++s)
-        if (static_cast<int>(s) != player && db->squadrons[s].country == db->squadrons[static_cast<std::size_t>(player)].country)
+        if (static_cast<int>(s) != player && db->squadrons[s].country == playerCountry)
             inviting = static_cast<int>(s);
     makeWorst(*db, player, widestHistorical, town, {name, capitals});
     makeWorst(*db, inviting, widestHistorical, town, {name, capitals});
@@ -416,7 +418,8 @@ int main(int argc, char** argv)
         std::printf("%s\n", line.c_str());
     for (const std::string& problem : run.problems)
         std::printf("%s\n", problem.c_str());
-    std::printf("%s: %zu menus, %zu text(s) that do not fit\n", language.c_str(), run.entered.size(), run.problems.size());
+    std::printf("%s: %zu menus, %zu text(s) that do not fit\n", language.c_str(), run.entered.size(),
+                run.problems.size());
 
     screens.clear();
     zel::HandledMenu::deleteAll();

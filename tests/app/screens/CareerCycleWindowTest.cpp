@@ -100,14 +100,15 @@ protected:
     }
 
     // Waits for the menu's entry to end, from the log mark on, and keeps its picture.
+    // A start of the sanitizer build on a loaded machine can take most of a minute.
     void entered(const std::string& menu)
     {
-        const std::size_t at = program.waitForLog(menu + ": onEntered()", mark);
+        const std::size_t at = program.waitForLog(menu + ": onEntered()", mark, 60.0);
         ASSERT_NE(at, std::string::npos) << "never entered " << menu << "\n" << tail();
         mark = at;
         // The entry's last frame is drawn and swapped a frame later.
         ProgramRun::pause(150);
-        char number[8];
+        char number[16];
         std::snprintf(number, sizeof number, "%02d-", ++shots);
         lastShot = shotFolder + "/" + number + menu + ".png";
         ASSERT_TRUE(program.screenshot(lastShot)) << lastShot;

@@ -286,7 +286,8 @@ TEST_F(MenuGameStartMissionTest, NothingIsWrittenWhenTheMissionCannotBeMade)
         zel::HandledMenu* menu = standardMenu();
         MenuGameStartMission screen;
         const std::string out = captured("MenuGameStartMission", 2, [&] { enter(menu); });
-        EXPECT_NE(out.find(std::string("No mission written: ") + c.problem), std::string::npos) << c.what << "\n" << out;
+        EXPECT_NE(out.find(std::string("No mission written: ") + c.problem), std::string::npos)
+            << c.what << "\n" << out;
         EXPECT_EQ(text(menu, "problem").rfind(std::string("No mission was written. ") + c.problem, 0), 0u)
             << c.what << ": " << text(menu, "problem");
         EXPECT_EQ(text(menu, "problemFile"), c.file(*this)) << c.what;
