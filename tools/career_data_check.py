@@ -21,10 +21,18 @@ What it holds the data to:
 - every "date" and "until" value a real day from 1914 to 1918 written as
   eight digits, every "aircraft" value one of the 24 types and of the
   squadron's side, at most 256 lines per file and 255 bytes per line;
+- a squadron's kind (its name) and its aircraft fit each other, every type
+  of the game being a single-seat fighter: a Jasta flies from the forming of
+  the Jagdstaffeln in August 1916, a Marine-Feldjagdstaffel from February
+  1917, a Feldflieger-Abteilung only its Fokker flight of 1915 and 1916 (the
+  Fokker E.III, up to August 1916), a Schlasta or an observation escadrille
+  no fighter at all;
 - at least 80 pilots; every "unit" names a squadron file, carries a date,
   an "acelevel" and, where given, an "acepotential" that are whole numbers;
   a pilot's units come in date order and none twice (a second line for the
-  unit an ace already serves in would pull him back there after a move);
+  unit an ace already serves in would pull him back there after a move); no
+  ace joins a squadron before its first date, nor a Feldflieger-Abteilung
+  after its Fokker flight;
 - no files in the custom folders (each would become a record);
 - the history files are exactly what the skins-table import makes of CSV,
   appended to empty folders.
@@ -98,6 +106,50 @@ NAMED_RANGES = [(101000, 1, 227), (101900, 1, 99), (102000, 1, 100), (102100, 1,
 
 def has_proper_name(squadron_id):
     return any(low <= squadron_id - base <= high for base, low, high in NAMED_RANGES)
+
+
+# --- the kinds of unit and what they fly ----------------------------------------
+
+JASTAS_FORMED = b"19160801"        # the Jagdstaffeln, from August 1916
+NAVAL_JASTAS_FORMED = b"19170201"  # Marine-Feldjagdstaffel I, February 1917
+FOKKER_FLIGHTS_END = b"19160831"   # the Feldflieger-Abteilungen's Fokkers went to the Jastas
+
+
+def unit_kind(squadron_id):
+    """The kind of unit its name says: "jasta", "naval jasta", "schlasta",
+    "fa" (Feldflieger-Abteilung), "observation" or "fighter"."""
+    if 501001 <= squadron_id <= 501100:
+        return "jasta"
+    if 501101 <= squadron_id <= 501200:
+        return "schlasta"
+    if 501201 <= squadron_id <= 501300 or 501400 <= squadron_id <= 501500:
+        return "fa"
+    if 501301 <= squadron_id <= 501399:
+        return "naval jasta"
+    if squadron_id == 101903:
+        return "observation"
+    return "fighter"
+
+
+def kind_problem(kind, fields):
+    """Why a squadron line's aircraft does not fit the kind of unit, or None."""
+    date = fields.get(b"date", b"")
+    aircraft = fields.get(b"aircraft")
+    if aircraft is None:
+        return None
+    if kind == "jasta" and date < JASTAS_FORMED:
+        return "a Jasta flying on %s, before the Jagdstaffeln were formed in August 1916" % date.decode()
+    if kind == "naval jasta" and date < NAVAL_JASTAS_FORMED:
+        return ("a Marine-Feldjagdstaffel flying on %s, before the first was formed in February 1917"
+                % date.decode())
+    until = fields.get(b"until") or b"the end of the war"
+    if kind == "fa" and (aircraft.lower() != b"fokkere3" or until > FOKKER_FLIGHTS_END):
+        return ("a Feldflieger-Abteilung is a two-seater unit: it flies a single-seat fighter only as "
+                "its Fokker E.III flight, up to August 1916, not %s until %s"
+                % (aircraft.decode("latin-1"), until.decode("latin-1")))
+    if kind in ("schlasta", "observation"):
+        return "a %s unit flies no single-seat fighter such as %s" % (kind, aircraft.decode("latin-1"))
+    return None
 
 
 # --- the skins-table import ---------------------------------------------------
@@ -352,6 +404,7 @@ def check_history(data_dir, report):
     squadrons = read_records(data_dir, SQUADRON_FOLDER, report)
     counts = dict.fromkeys(NATIONS, 0)
     countries = {}
+    starts = {}
     for name, lines in sorted(squadrons.items()):
         where = SQUADRON_FOLDER + "/" + name
         if not re.fullmatch(r"\d{6}", name):
@@ -371,8 +424,14 @@ def check_history(data_dir, report):
             report.add(where, 0, "no usable date= value: the squadron never enters the war")
         if not any(key == b"aircraft" for _, _, line in lines for key, _ in words(line)):
             report.add(where, 0, "no aircraft= line: the squadron flies no type")
+        dates = [value for _, _, line in lines for key, value in words(line) if key == b"date" and len(value) > 3]
+        if dates:
+            starts[name] = min(dates)
         for file, number, line in lines:
             check_values(file, number, line, country < 500, report)
+            problem = kind_problem(unit_kind(int(name)), dict(words(line)))
+            if problem:
+                report.add(file, number, problem)
     for country, minimum in MIN_SQUADRONS.items():
         if counts[country] < minimum:
             report.add(SQUADRON_FOLDER, 0, "%d squadrons of %s, at least %d wanted"
@@ -400,6 +459,13 @@ def check_history(data_dir, report):
                 report.add(file, number, "unit line without an acelevel")
             if unit in (u for u, _ in units):
                 report.add(file, number, "second line for unit %s" % unit)
+            date = fields.get(b"date", b"")
+            if unit in starts and date < starts[unit]:
+                report.add(file, number, "joins unit %s on %s, before its first date %s"
+                           % (unit, date.decode("latin-1"), starts[unit].decode()))
+            if unit in countries and unit_kind(int(unit)) == "fa" and date > FOKKER_FLIGHTS_END:
+                report.add(file, number, "joins the Feldflieger-Abteilung %s on %s, after its Fokker flight "
+                           "went to the Jagdstaffeln" % (unit, date.decode("latin-1")))
             if units and fields.get(b"date", b"") < units[-1][1]:
                 report.add(file, number, "unit %s comes before the date of the line above" % unit)
             if unit in countries and units and countries.get(units[-1][0], 0) >= 500 \

@@ -20,9 +20,17 @@ def name_list(prefix, count=200):
 
 
 def squadron_rows(country, count, first=1):
-    types = {101: b"nieuport11", 102: b"dh2", 103: b"spad13", 501: b"fokkere3"}[country]
-    return [b"%s,%d%03d,1916-01-01,1918-11-11,,,,"
-            % (types, country, first + i) for i in range(count)]
+    types = {101: b"nieuport11", 102: b"dh2", 103: b"spad13", 501: b"albatrosd2"}[country]
+    # German ids from 501001 on name Jastas, which fly from August 1916.
+    start = b"1916-09-01" if country == 501 else b"1916-01-01"
+    return [b"%s,%d%03d,%s,1918-11-11,,,,"
+            % (types, country, first + i, start) for i in range(count)]
+
+
+def sound_rows():
+    """The table of the sound folder."""
+    return (squadron_rows(101, 15) + squadron_rows(102, 15) + squadron_rows(103, 5)
+            + squadron_rows(501, 15) + pilot_rows(80))
 
 
 def pilot_rows(count):
@@ -40,10 +48,8 @@ class Folder:
         for nation in NATIONS:
             self.write("Data/Names/%s_1st.txt" % nation, name_list(b"First"))
             self.write("Data/Names/%s_2nd.txt" % nation, name_list(b"Last"))
-        rows = (squadron_rows(101, 15) + squadron_rows(102, 15) + squadron_rows(103, 5)
-                + squadron_rows(501, 15) + pilot_rows(80))
         self.table = os.path.join(self.root, "table.csv")
-        self.write_table(rows)
+        self.write_table(sound_rows())
 
     def write(self, rel, content):
         path = os.path.join(self.root, rel)
@@ -108,10 +114,17 @@ class CheckTest(unittest.TestCase):
         self.folder.write("Data/Names/USA_2nd.txt", name_list(b"L") + b"L" * 22 + b"\n")
         self.assertEqual(self.folder.problems(), (0, ""))
 
+    def assertTableFaults(self, cases):
+        """Each case's rows added to the sound table give its problem."""
+        for label, extra, expected in cases:
+            with self.subTest(label):
+                self.folder.write_table(sound_rows() + extra)
+                status, out = self.folder.problems()
+                self.assertEqual(status, 1)
+                self.assertIn(expected, out)
+
     def test_table_faults(self):
-        base = (squadron_rows(101, 15) + squadron_rows(102, 15) + squadron_rows(103, 5)
-                + squadron_rows(501, 15) + pilot_rows(80))
-        cases = [
+        self.assertTableFaults([
             ("type outside the 24", [b"spad12,101099,1916-01-01,1918-11-11,,,,"],
              "101099.txt:1: aircraft=b'spad12' is none of the 24 types"),
             ("type of the other side", [b"fokkerdr1,101099,1916-01-01,1918-11-11,,,,"],
@@ -140,13 +153,37 @@ class CheckTest(unittest.TestCase):
              "Late Early.txt:3: unit 102001 comes before the date"),
             ("level not a number", [b"dh2,102001,1916-03-01,1916-12-31,,Odd Level,,two"],
              "acelevel=b'two' is no whole number"),
-        ]
-        for label, extra, expected in cases:
-            with self.subTest(label):
-                self.folder.write_table(base + extra)
-                status, out = self.folder.problems()
-                self.assertEqual(status, 1)
-                self.assertIn(expected, out)
+        ])
+
+    def test_unit_kind_and_aircraft_must_fit(self):
+        self.assertTableFaults([
+            ("Jasta before August 1916", [b"fokkere3,501099,1916-07-31,1916-10-31,,,,"],
+             "501099.txt:1: a Jasta flying on 19160731, before the Jagdstaffeln were formed"),
+            ("Marine-Feldjagdstaffel before 1917", [b"albatrosd3,501301,1917-01-31,1917-10-31,,,,"],
+             "501301.txt:1: a Marine-Feldjagdstaffel flying on 19170131"),
+            ("Feldflieger-Abteilung with a later fighter", [b"fokkerd7,501262,1918-06-01,1918-11-11,,,,"],
+             "501262.txt:1: a Feldflieger-Abteilung is a two-seater unit"),
+            ("Feldflieger-Abteilung's Fokkers after the Jagdstaffeln",
+             [b"fokkere3,501262,1915-07-01,1916-09-30,,,,"],
+             "501262.txt:1: a Feldflieger-Abteilung is a two-seater unit"),
+            ("Feldflieger-Abteilung's Fokkers without an end", [b"fokkere3,501423,1915-07-01,,,,,"],
+             "501423.txt:1: a Feldflieger-Abteilung is a two-seater unit"),
+            ("Schlasta", [b"fokkerd7,501101,1918-04-01,1918-11-11,,,,"],
+             "501101.txt:1: a schlasta unit flies no single-seat fighter"),
+            ("observation escadrille", [b"nieuport17,101903,1917-04-01,1918-11-11,,,,"],
+             "101903.txt:1: a observation unit flies no single-seat fighter"),
+            ("ace before his unit", [b"dh2,102001,1915-12-01,1916-12-31,,Early Bird,,2"],
+             "Early Bird.txt:1: joins unit 102001 on 19151201, before its first date 19160101"),
+            ("ace in a Feldflieger-Abteilung after its Fokkers",
+             [b"fokkere3,501262,1915-07-01,1916-08-31,,,,",
+              b"fokkere3,501262,1916-10-01,1916-12-31,,Late Comer,,2"],
+             "Late Comer.txt:1: joins the Feldflieger-Abteilung 501262 on 19161001"),
+        ])
+        # The Fokker flights of 1915 and 1916 and a Jasta of August 1916 pass.
+        self.folder.write_table(sound_rows() + [b"fokkere3,501262,1915-07-01,1916-08-31,,,,",
+                                        b"fokkere3,501262,1915-07-01,1916-06-18,,Max Eindecker,,1",
+                                        b"halberstadtd2,501099,1916-08-01,1917-01-31,,,,"])
+        self.assertEqual(self.folder.problems(), (0, ""))
 
     def test_counts(self):
         cases = [
@@ -191,9 +228,7 @@ class CheckTest(unittest.TestCase):
             with self.subTest(label):
                 self.folder.write(rel, content)
                 self.assertIn(expected, self.folder.problems()[1])
-                self.folder.write_table(squadron_rows(101, 15) + squadron_rows(102, 15)
-                                        + squadron_rows(103, 5) + squadron_rows(501, 15)
-                                        + pilot_rows(80))
+                self.folder.write_table(sound_rows())
 
 
 class ImportTest(unittest.TestCase):

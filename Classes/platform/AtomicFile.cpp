@@ -16,7 +16,8 @@ AtomicFile::AtomicFile(const String& path)
 {
     if (path.isEmpty()) {
         failed = true;
-        Log::log("AtomicFile", "no file name given", 2);
+        reason = "no file name given";
+        Log::log("AtomicFile", reason, 2);
         return;
     }
     temporary = target + ".tmp";
@@ -81,12 +82,10 @@ bool AtomicFile::replace(const String& path, const void* data, std::size_t size)
 
 void AtomicFile::fail(const char* step)
 {
-    const int reason = errno;
+    reason = std::strerror(errno);
     failed = true;
     Log::log("AtomicFile",
-             String("cannot ") + step + " " + temporary + ": " + std::strerror(reason) + "; " + target +
-                 " left as it was",
-             2);
+             String("cannot ") + step + " " + temporary + ": " + reason + "; " + target + " left as it was", 2);
     discard();
 }
 

@@ -33,6 +33,9 @@ public:
     bool commit();
 
     bool hasError() const { return failed; }
+    // What went wrong, in the system's words ("Permission denied"); empty
+    // while nothing has failed.
+    const std::string& getReason() const { return reason; }
     // The target after path mapping.
     const std::string& getNativePath() const { return target; }
 
@@ -45,6 +48,7 @@ private:
 
     std::string target;
     std::string temporary;
+    std::string reason;
     int descriptor = -1;
     bool failed = false;
     bool committed = false;

@@ -48,6 +48,8 @@ public:
     void setMaxFontIndex(int index);
     void setBorderX(int border);
     void setBorderY(int border);
+    int getBorderX() const { return borderX; }
+    int getBorderY() const { return borderY; }
 
     // Priorities: 1 layout, 2 theme, 3 direct. Setting a font empties the
     // entries of higher indexes that were set with a lower priority.

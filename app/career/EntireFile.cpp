@@ -35,10 +35,12 @@ bool EntireFile::appendFile(const zel::String& name)
     return !file.hasError();
 }
 
-bool EntireFile::storeFile(const zel::String& name) const
+bool EntireFile::storeFile(const zel::String& name, zel::String* reason) const
 {
     if (name.isEmpty()) {
         zel::File reportsTheEmptyName(name, 1);
+        if (reason != nullptr)
+            *reason = zel::String("no file name given");
         return false;
     }
     // The generated mission goes through here: written to a temporary file and
@@ -50,7 +52,11 @@ bool EntireFile::storeFile(const zel::String& name) const
     }
     zel::AtomicFile file(name);
     file.write(content.data(), content.size());
-    return file.commit();
+    if (file.commit())
+        return true;
+    if (reason != nullptr)
+        *reason = zel::String(file.getReason());
+    return false;
 }
 
 void EntireFile::insertLine(int index, const zel::String& line)

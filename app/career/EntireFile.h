@@ -15,8 +15,9 @@ public:
     bool loadFile(const zel::String& name);
     bool appendFile(const zel::String& name);
     // Every line ends in CR LF, the last one too. Replaces the file whole
-    // through a temporary file; false, with the old file kept, on any failure.
-    bool storeFile(const zel::String& name) const;
+    // through a temporary file; false, with the old file kept, on any failure,
+    // and then reason (when given) says why in the system's words.
+    bool storeFile(const zel::String& name, zel::String* reason = nullptr) const;
 
     // An index outside 0..count is ignored: the line is not inserted.
     void insertLine(int index, const zel::String& line);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -13,7 +14,9 @@
 #include "career/SquadronSimulator.h"
 #include "foundation/Log.h"
 #include "platform/Directory.h"
+#include "platform/Path.h"
 #include "platform/Preferences.h"
+#include "platform/WholeFile.h"
 
 MissionGenerator* MissionGenerator::instance = nullptr;
 const char* const MissionGenerator::templatePath = "Data/Missions/GenericTemplate.Mission";
@@ -136,6 +139,21 @@ bool isHistorical(const Database& db, int squadron)
     return db.squadrons[static_cast<std::size_t>(squadron)].historicalSquadron >= 0;
 }
 
+// The line reader takes a file byte by byte and cuts lines at zero bytes, so
+// text of two bytes a character reads as lines of single letters, in which no
+// block is ever found: such a template must be refused for what it is.
+bool isWideText(const zel::String& path)
+{
+    zel::WholeFile file(zel::Path::toNative(path));
+    char head[512];
+    const std::size_t count = file.read(head, sizeof head);
+    const unsigned char first = count >= 2 ? static_cast<unsigned char>(head[0]) : 0;
+    const unsigned char second = count >= 2 ? static_cast<unsigned char>(head[1]) : 0;
+    if ((first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF))
+        return true;
+    return std::memchr(head, '\0', count) != nullptr;
+}
+
 } // namespace
 
 MissionGenerator::MissionGenerator() : random(new zel::Random()), season("su")
@@ -164,29 +182,28 @@ zel::String MissionGenerator::quotable(const zel::String& text)
     return zel::String(kept);
 }
 
-bool MissionGenerator::generateMission(const zel::String& templateFile)
+bool MissionGenerator::generateMission(const zel::String& templateFile, const char* roadTag)
 {
+    problem = zel::String("");
+    problemFile = zel::String("");
+    auto refuse = [this, roadTag](const char* why, const zel::String& file) {
+        problem = zel::String(why);
+        problemFile = file;
+        const zel::String where = file.isEmpty() ? zel::String("") : zel::String(" ") + file;
+        zel::Log::log(roadTag, zel::String("No mission written: ") + problem + where, 2);
+        return false;
+    };
+
     Database* db = Database::instance;
-    if (db == nullptr) {
-        zel::Log::log(logTag, "No mission written: no career is loaded", 3);
-        return false;
-    }
-    if (!validPilot(*db, db->playerPilot) ||
-        !validSquadron(*db, db->pilots[static_cast<std::size_t>(db->playerPilot)].squadron)) {
-        zel::Log::log(logTag,
-                      zel::String("No mission written: the player's pilot ") + db->playerPilot +
-                          " has no squadron in the career",
-                      3);
-        return false;
-    }
+    if (db == nullptr || !validPilot(*db, db->playerPilot) ||
+        !validSquadron(*db, db->pilots[static_cast<std::size_t>(db->playerPilot)].squadron))
+        return refuse("There is no career with a pilot in a squadron.", zel::String(""));
     const zel::String rofDirectory = Configuration::getRofDirectory();
-    if (rofDirectory.isEmpty()) {
-        zel::Log::log(logTag, "No mission written: the simulator folder was not found", 3);
-        return false;
-    }
+    if (rofDirectory.isEmpty())
+        return refuse("The Rise of Flight folder was not found.", zel::String(""));
 
     CombatReport::logFolderBefore = zel::Directory(rofDirectory + "data\\", "*[0]*.txt");
-    zel::Log::log(logTag, "Generating mission file", 4);
+    zel::Log::log(roadTag, "Generating mission file", 4);
 
     const SquadronRecord& squadron =
         db->squadrons[static_cast<std::size_t>(db->pilots[static_cast<std::size_t>(db->playerPilot)].squadron)];
@@ -198,28 +215,28 @@ bool MissionGenerator::generateMission(const zel::String& templateFile)
     delete random;
     random = new zel::Random(static_cast<unsigned int>(db->careerSeed));
 
-    if (!loadTemplate(templateFile)) {
-        zel::Log::log(logTag, zel::String("No mission written: cannot read the mission template ") + templateFile, 3);
-        return false;
-    }
+    if (isWideText(templateFile))
+        return refuse("The mission template is UTF-16 text, which Vorn cannot read: save it as plain (ANSI) text.",
+                      templateFile);
+    if (!loadTemplate(templateFile))
+        return refuse("The mission template could not be read.", templateFile);
     findAttackArea();
-    if (attackAreaIndex < 0) {
-        zel::Log::log(logTag,
-                      zel::String("No mission written: the mission template ") + templateFile +
-                          " has no MCU_CMD_AttackArea",
-                      3);
-        return false;
-    }
+    if (attackAreaIndex < 0)
+        return refuse("The mission template has no MCU_CMD_AttackArea block to place the fight at.", templateFile);
     chooseFlight(true);
-    if (flights.size() < 2) {
-        zel::Log::log(logTag, "No mission written: the career cannot put a flight together", 3);
-        return false;
-    }
+    if (flights.size() < 2 || flights.front().pilot != db->playerPilot)
+        return refuse("No flight with your pilot could be put together.", zel::String(""));
     writeMission();
+    // The planes go behind the Options block: without one the mission would
+    // hold no plane at all, the player's neither.
+    if (newPlaneIndices.empty())
+        return refuse("The mission template has no Options block, behind which the planes are written.",
+                      templateFile);
     const zel::String path = rofDirectory + "data\\Missions\\" + missionFileName;
-    if (!storeMission(path)) {
-        zel::Log::log(logTag, zel::String("Cannot write the mission file ") + path, 3);
-        return false;
+    zel::String reason;
+    if (!storeMission(path, &reason)) {
+        const std::string why = "The mission file could not be written: " + reason.getText() + ".";
+        return refuse(why.c_str(), zel::String(zel::Path::toNative(path)));
     }
     return true;
 }
@@ -245,9 +262,9 @@ bool MissionGenerator::loadTemplate(const zel::String& path)
     return lines.loadFile(path);
 }
 
-bool MissionGenerator::storeMission(const zel::String& path)
+bool MissionGenerator::storeMission(const zel::String& path, zel::String* reason)
 {
-    return lines.storeFile(path);
+    return lines.storeFile(path, reason);
 }
 
 void MissionGenerator::findAttackArea()
@@ -256,8 +273,11 @@ void MissionGenerator::findAttackArea()
     templateObjects.clear();
     attackAreaIndex = -1;
     newPlaneIndices.clear();
-    std::vector<zel::String> blocks;
-    TemplateObjectRecord working;
+    // One record per open block, so that each object is filed under its own
+    // block's type: the editor writes some blocks (icons, objectives) without a
+    // Name line, and such a block must not take the type of the object before it.
+    std::vector<TemplateObjectRecord> open;
+    TemplateObjectRecord outside;
 
     const int count = lines.getLineCount();
     for (int i = 0; i < count; ++i) {
@@ -266,10 +286,13 @@ void MissionGenerator::findAttackArea()
         const zel::String key = keyOf(line);
         const zel::String value = valueOf(line).trim(';').trim(' ').trim('\t').trim(' ').trim('"');
 
-        if (key == "{" && i > 0)
-            blocks.push_back(blockName(lines.getLine(i - 1)));
-        else if (key == "}" && !blocks.empty())
-            blocks.pop_back();
+        if (key == "{" && i > 0) {
+            open.emplace_back();
+            open.back().blockType = blockName(lines.getLine(i - 1));
+        } else if (key == "}" && !open.empty()) {
+            open.pop_back();
+        }
+        TemplateObjectRecord& working = open.empty() ? outside : open.back();
 
         if (key == "index") {
             const int n = value.trim(';').toInt();
@@ -277,7 +300,6 @@ void MissionGenerator::findAttackArea()
                 highestIndex = n;
         } else if (key == "name") {
             working.name = value.trim(';').trim('"');
-            working.blockType = blocks.empty() ? zel::String("") : blocks.back();
         } else if (key == "xpos") {
             working.x = value.trim(';').toFloat();
         } else if (key == "ypos") {

@@ -25,9 +25,16 @@ public:
     // The whole road of the start-mission screen: lists the simulator's logs,
     // places and reseeds, reads the template, chooses the flight, rewrites and
     // stores "VornMission.Mission". False, with the old mission file left as it
-    // was, when the career, the simulator folder, the template, its attack area
-    // or a flight is missing, or the file could not be written.
-    bool generateMission(const zel::String& templateFile = zel::String(templatePath));
+    // was and the reason in problem, when the career, the simulator folder, a
+    // usable template or a flight is missing, or the file could not be written.
+    // The road's log lines carry the tag given, the caller's name.
+    bool generateMission(const zel::String& templateFile = zel::String(templatePath),
+                         const char* roadTag = "MissionGenerator");
+
+    // Why the last generateMission wrote nothing, in the player's words, and
+    // the file it concerns (empty when none); both empty after a success.
+    zel::String problem;
+    zel::String problemFile;
 
     void setLocation(int channelMap, float baseX, float baseY, float baseZ, float rangeX, float rangeY,
                      float rangeZ);
@@ -41,7 +48,8 @@ public:
     zel::String seasonPrefix(int year, int month, int day);
     void writeMission();
     void writePlanes(int insertAt);
-    bool storeMission(const zel::String& path);
+    // On failure reason (when given) says why, in the system's words.
+    bool storeMission(const zel::String& path, zel::String* reason = nullptr);
 
     // Text that goes between double quotes in the mission file: quotes and
     // control characters would end the value early or start a new line there.

@@ -25,6 +25,12 @@ bool isEntente(const CombatReportEntry& entry)
     return entry.country <= 199;
 }
 
+// The heading over a column: the coalition its planes flew for.
+const char* sideName(bool entente)
+{
+    return entente ? "Entente" : "Central Powers";
+}
+
 zel::String outcomeText(const CombatReportEntry& entry)
 {
     const float least = 0.01f;
@@ -102,6 +108,8 @@ void MenuGameCombatReport::onEnter()
         setText(zel::String("left") + i, i == 1 ? zel::String(noMission) : zel::String(""));
         setText(zel::String("right") + i, "");
     }
+    setText("leftSide", "");
+    setText("rightSide", "");
     if (db != nullptr) {
         const Calendar date(db->year, db->month, db->day);
         setText("date", zel::String(date.getDay()) + "-" + Calendar::monthName(date.getMonth()) + "-" +
@@ -116,6 +124,8 @@ void MenuGameCombatReport::onEnter()
     zel::Log::log(tag, zel::String("Number of Pilots: ") + static_cast<int>(entries.size()), logLevel);
 
     const bool leftEntente = isEntente(entries.front());
+    setText("leftSide", sideName(leftEntente));
+    setText("rightSide", sideName(!leftEntente));
     int leftRow = -1;
     int rightRow = -1;
     for (const CombatReportEntry& entry : entries) {

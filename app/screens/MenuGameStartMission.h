@@ -6,7 +6,8 @@
 class MissionGenerator;
 
 // Writes the next mission of the player's squadron into the simulator on every
-// entry and shows its flight. Owns the program's one mission generator.
+// entry and shows its flight, or why none was written, with no way on then.
+// Owns the program's one mission generator.
 class MenuGameStartMission : public zel::HandledMenuExtension {
 public:
     MenuGameStartMission();
@@ -19,9 +20,8 @@ public:
     MenuGameStartMission& operator=(const MenuGameStartMission&) = delete;
 
 private:
-    // Nothing was written: the reason goes to the log, the caption onto the
-    // start button, and no line shows a plane.
-    void fail(const char* caption, const zel::String& reason);
+    // The briefing and the way on, or the reason and its file.
+    void showOutcome(bool written);
     void clearLines(int from);
 
     MissionGenerator* generator = nullptr;

@@ -5,6 +5,7 @@
 
 #include "career/Database.h"
 #include "menu/HandledMenu.h"
+#include "screens/PilotLine.h"
 #include "screens/PlayerCareer.h"
 #include "widgets/Widget.h"
 
@@ -54,14 +55,8 @@ void MenuGameTopAces::onEnter()
         const int index = topAces[static_cast<std::size_t>(n - 1)];
         const PilotRecord& pilot = db->pilots[static_cast<std::size_t>(index)];
         if (pilot.kills > 4) {
-            zel::String text = zel::String(pilot.name);
-            if (index == db->playerPilot)
-                text += " (you!)";
-            text += ": ";
-            text += pilot.kills;
-            if (pilot.alive == 0)
-                text += " RIP";
-            line->setText(text.replaceUmlauts().toUpperCase());
+            const bool player = index == db->playerPilot;
+            line->setText(PilotLine::make(PlayerCareer::text(pilot.name), player, pilot.kills, pilot.alive == 0));
         } else if (n == 1) {
             line->setText("(NO PILOTS WITH MORE THAN 5 SHOTDOWNS)");
         } else {

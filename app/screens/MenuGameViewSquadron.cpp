@@ -5,6 +5,7 @@
 
 #include "career/Database.h"
 #include "career/SquadronSimulator.h"
+#include "screens/PilotLine.h"
 #include "screens/PlayerCareer.h"
 #include "widgets/Widget.h"
 
@@ -42,11 +43,8 @@ void MenuGameViewSquadron::onEnter()
         }
         const int index = roster[position];
         const PilotRecord& pilot = db.pilots[static_cast<std::size_t>(index)];
-        zel::String text = PlayerCareer::text(pilot.name);
-        if (index == db.playerPilot)
-            text += " (you!)";
-        text = text + ": " + static_cast<int>(pilot.kills);
-        widget->setText(text.replaceUmlauts().toUpperCase());
+        widget->setText(
+            PilotLine::make(PlayerCareer::text(pilot.name), index == db.playerPilot, pilot.kills, false));
     }
 
     if (zel::Widget* airport = getWidget(zel::String("airport")))

@@ -1,18 +1,53 @@
 #include "screens/MenuMain.h"
 
+#include <cstddef>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "career/Configuration.h"
 #include "career/Database.h"
-#include "career/EntireFile.h"
 #include "menu/HandledMenu.h"
+#include "platform/File.h"
+#include "platform/Path.h"
+#include "platform/System.h"
+#include "platform/WholeFile.h"
 #include "widgets/Widget.h"
 
 namespace {
 
+const char* const saveGameName = "Saves/savegame_v03.vorn";
+
+// The simulator's start-up configuration is a few kilobytes. The title reads
+// it on every visit, so a huge file must cost no more than this.
+const std::size_t startupReadLimit = 64 * 1024;
+
 zel::String trimmed(const zel::String& text)
 {
     return text.trim(' ').trim('\t').trim(' ');
+}
+
+// The non-empty lines of the file's first bytes, split at CR or LF.
+std::vector<zel::String> startupLines(const zel::String& path)
+{
+    zel::WholeFile file(zel::Path::toNative(path));
+    std::string bytes(startupReadLimit, '\0');
+    bytes.resize(file.read(&bytes[0], bytes.size()));
+    // An editor that saves UTF-8 may put a byte-order mark before the first
+    // key, which would then read as a different key.
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        bytes.erase(0, 3);
+    std::vector<zel::String> lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find_first_of("\r\n", start);
+        if (end == std::string::npos)
+            end = bytes.size();
+        if (end > start)
+            lines.push_back(zel::String(bytes.substr(start, end - start)));
+        start = end + 1;
+    }
+    return lines;
 }
 
 } // namespace
@@ -29,16 +64,12 @@ MenuMain::~MenuMain() = default;
 void MenuMain::onEnter()
 {
     const zel::String path = Configuration::getRofDirectory() + "data\\startup.cfg";
-    EntireFile file(path);
+    std::vector<zel::String> lines = startupLines(path);
     std::cerr << "CHECKING FILE: " << path << std::endl;
 
-    bool present = false;
+    const bool present = !lines.empty();
     int missionTextLog = 0;
-    for (int i = 0; i < file.getLineCount(); ++i) {
-        zel::String& line = file.getLine(i);
-        if (line.isEmpty())
-            continue;
-        present = true;
+    for (zel::String& line : lines) {
         line = trimmed(line);
         line.setSeparator('=');
         if (trimmed(line.getKey().toLowerCase()) != "mission_text_log")
@@ -62,8 +93,15 @@ void MenuMain::onEvent(zel::Widget* widget, int)
 {
     if (widget == nullptr || widget->getName() != "menuButton2")
         return;
-    const bool loaded = Database::instance != nullptr &&
-                        Database::instance->loadFile(zel::String("Saves/savegame_v03.vorn"));
-    if (zel::HandledMenu* menu = getHandledMenu())
+    zel::HandledMenu* menu = getHandledMenu();
+    // The save lives in the user data folder, where the database stores it.
+    // No file at all is a player without a saved career, not a broken save.
+    if (!zel::File::exists(zel::System::getDataFolder() + saveGameName)) {
+        if (menu != nullptr)
+            menu->setNextState(zel::String("MenuNoSavedCareer"));
+        return;
+    }
+    const bool loaded = Database::instance != nullptr && Database::instance->loadFile(zel::String(saveGameName));
+    if (menu != nullptr)
         menu->setNextState(zel::String(loaded ? "MenuGameMain" : "BlackScreen"));
 }

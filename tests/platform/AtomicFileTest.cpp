@@ -46,18 +46,23 @@ TEST(AtomicFile, FailuresKeepTheOldFileAndReport)
     struct FailCase {
         const char* title;
         std::string target;
+        const char* reason;
     };
     const FailCase cases[] = {
-        {"missing folder", folder / "no/such/keep.dat"},
-        {"target is a non-empty folder", folder / "taken"},
-        {"no name", ""},
+        {"missing folder", folder / "no/such/keep.dat", "No such file or directory"},
+        {"target is a non-empty folder", folder / "taken", "Is a directory"},
+        {"no name", "", "no file name given"},
     };
     for (const FailCase& c : cases) {
         SCOPED_TRACE(c.title);
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(zel::AtomicFile::replace(zel::String(c.target), "new", 3));
+        zel::AtomicFile out{zel::String(c.target)};
+        out.write("new", 3);
+        EXPECT_FALSE(out.commit());
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_NE(log.find("[AtomicFile]"), std::string::npos) << log;
+        // The caller can show the player why, not only that it failed.
+        EXPECT_EQ(out.getReason(), c.reason);
         EXPECT_FALSE(pathExists(c.target + ".tmp"));
     }
     EXPECT_EQ(readFile(folder / "taken/inside"), "x");

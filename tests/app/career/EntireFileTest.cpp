@@ -126,9 +126,12 @@ TEST_F(EntireFileTest, FailedStoreKeepsTheOldFile)
     ASSERT_EQ(std::system(("mkdir '" + path("mission.txt") + ".tmp'").c_str()), 0);
     EntireFile file;
     file.insertLine(0, "new mission");
-    EXPECT_FALSE(file.storeFile(path("mission.txt").c_str()));
+    zel::String reason;
+    EXPECT_FALSE(file.storeFile(path("mission.txt").c_str(), &reason));
     EXPECT_EQ(read("mission.txt"), "old mission\r\n");
-    EXPECT_FALSE(file.storeFile(""));
+    EXPECT_EQ(reason, "Is a directory");
+    EXPECT_FALSE(file.storeFile("", &reason));
+    EXPECT_EQ(reason, "no file name given");
 }
 
 TEST_F(EntireFileTest, AnInsertedEmptyLineIsStoredWithoutError)

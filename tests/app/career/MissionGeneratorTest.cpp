@@ -22,6 +22,7 @@
 #include "career/Configuration.h"
 #include "career/Database.h"
 #include "career/SquadronSimulator.h"
+#include "foundation/Log.h"
 #include "platform/Preferences.h"
 
 namespace {
@@ -253,13 +254,64 @@ TEST_F(MissionGeneratorTest, ScanFindsHighestIndexPositionsAndTheLastAttackArea)
     EXPECT_EQ(timer.x, 120.5f);
     EXPECT_EQ(timer.y, 3.0f);
     EXPECT_EQ(timer.z, -4.25f);
-    // No Name line of its own: it carries the record before it.
-    EXPECT_EQ(generator->templateObjects[2].name.getText(), "First area");
-    EXPECT_EQ(generator->templateObjects[2].blockType.getText(), "MCU_CMD_AttackArea");
+    // No Name line of its own: its own block's type, nothing of the object before it.
+    EXPECT_EQ(generator->templateObjects[2].name.getText(), "");
+    EXPECT_EQ(generator->templateObjects[2].blockType.getText(), "MCU_Waypoint");
+    EXPECT_EQ(generator->templateObjects[2].x, 0.0f);
     EXPECT_EQ(generator->templateObjects[2].z, 9.0f);
     EXPECT_EQ(generator->attackAreaIndex, 3);
-    EXPECT_EQ(generator->templateObjects[3].x, 1.0f);
+    EXPECT_EQ(generator->templateObjects[3].name.getText(), "Second area");
+    EXPECT_EQ(generator->templateObjects[3].x, 0.0f);
     EXPECT_EQ(generator->templateObjects[3].y, 1500.0f);
+}
+
+// The editor writes icons and objectives without a Name line. One after the
+// attack area must not pass for a second attack area: the planes start at the
+// attack area's height, not the icon's.
+TEST_F(MissionGeneratorTest, NamelessBlockAfterTheAttackAreaKeepsItsOwnType)
+{
+    setLines(generator->lines, {
+                                   "MCU_CMD_AttackArea",
+                                   "{",
+                                   "  Index = 3;",
+                                   "  Name = \"Command Attack Area\";",
+                                   "  OnEvents",
+                                   "  {",
+                                   "    OnEvent",
+                                   "    {",
+                                   "      Type = 59;",
+                                   "    }",
+                                   "  }",
+                                   "  XPos = 100.000;",
+                                   "  YPos = 1500.000;",
+                                   "  ZPos = 200.000;",
+                                   "}",
+                                   "MCU_Icon",
+                                   "{",
+                                   "  Index = 4;",
+                                   "  XPos = 100.000;",
+                                   "  YPos = 80.000;",
+                                   "  ZPos = 200.000;",
+                                   "}",
+                               });
+    const std::string log = [&] {
+        zel::Log::setTagMaxLevel("MissionGenerator", 4);
+        testing::internal::CaptureStderr();
+        generator->findAttackArea();
+        const std::string out = testing::internal::GetCapturedStderr();
+        zel::Log::setTagMaxLevel("MissionGenerator", 3);
+        return out;
+    }();
+    ASSERT_EQ(generator->templateObjects.size(), 2u);
+    EXPECT_EQ(generator->attackAreaIndex, 0);
+    EXPECT_EQ(generator->templateObjects[1].blockType.getText(), "MCU_Icon");
+    EXPECT_EQ(generator->templateObjects[1].name.getText(), "");
+    std::size_t found = 0;
+    for (std::size_t at = log.find("Attack area found"); at != std::string::npos;
+         at = log.find("Attack area found", at + 1))
+        ++found;
+    EXPECT_EQ(found, 1u) << log;
+    EXPECT_EQ(generator->templateObjects[static_cast<std::size_t>(generator->attackAreaIndex)].y, 1500.0f);
 }
 
 TEST_F(MissionGeneratorTest, RealMissionHasItsObjectsButNoAttackArea)
@@ -1079,6 +1131,11 @@ protected:
     void SetUp() override
     {
         MissionGeneratorTest::SetUp();
+        makeRoadCareer();
+    }
+
+    void makeRoadCareer()
+    {
         makeCareer();
         db->year = 1917;
         db->month = 1;
@@ -1203,47 +1260,46 @@ TEST_F(MissionRoadTest, NothingIsWrittenWhenSomethingIsMissing)
         const char* what;
         void (*prepare)(MissionRoadTest&);
         std::string templateFile;
+        const char* problem;
     };
     const std::string noArea = folder + "/noarea.Mission";
     writeFile(noArea, "Options\r\n{\r\n  Time = 1:0:0;\r\n}\r\nMCU_Timer\r\n{\r\n  ZPos = 1;\r\n}\r\n");
     const std::vector<Case> cases = {
-        {"missing template", [](MissionRoadTest&) {}, folder + "/none.Mission"},
-        {"template without attack area", [](MissionRoadTest&) {}, noArea},
-        {"real mission without attack area", [](MissionRoadTest&) {}, realMission},
-        {"no career", [](MissionRoadTest& t) { t.db.reset(); }, smallTemplate},
-        {"player outside the pilots", [](MissionRoadTest& t) { t.db->playerPilot = 9999; }, smallTemplate},
+        {"missing template", [](MissionRoadTest&) {}, folder + "/none.Mission", "could not be read"},
+        {"template without attack area", [](MissionRoadTest&) {}, noArea, "no MCU_CMD_AttackArea"},
+        {"real mission without attack area", [](MissionRoadTest&) {}, realMission, "no MCU_CMD_AttackArea"},
+        {"no career", [](MissionRoadTest& t) { t.db.reset(); }, smallTemplate, "no career"},
+        {"player outside the pilots", [](MissionRoadTest& t) { t.db->playerPilot = 9999; }, smallTemplate,
+         "no career"},
         {"no German squadron",
          [](MissionRoadTest& t) {
              for (SquadronRecord& s : t.db->squadrons)
                  if (s.country >= 500)
                      s.country = 102;
          },
-         smallTemplate},
-        {"no simulator folder", [](MissionRoadTest&) { Configuration::reset(); }, smallTemplate},
+         smallTemplate, "No flight"},
+        {"no simulator folder", [](MissionRoadTest&) { Configuration::reset(); }, smallTemplate,
+         "Rise of Flight folder was not found"},
         {"no missions folder",
          [](MissionRoadTest& t) { std::system(("rm -rf '" + t.folder + "/rof/data/Missions'").c_str()); },
-         smallTemplate},
+         smallTemplate, "could not be written: No such file or directory"},
     };
     for (const Case& c : cases) {
         makeSimulator();
         const std::string previous = "previous mission\r\n";
         writeFile(missionPath(), previous);
-        if (!db) {
-            db.reset(new Database());
-            makeCareer();
-        }
+        db.reset(new Database());
+        makeRoadCareer();
         c.prepare(*this);
         EXPECT_FALSE(generator->generateMission(c.templateFile.c_str())) << c.what;
+        EXPECT_NE(generator->problem.getText().find(c.problem), std::string::npos)
+            << c.what << ": " << generator->problem.getText();
         std::ifstream stillThere(missionPath(), std::ios::binary);
         if (stillThere) {
             EXPECT_EQ(readFile(missionPath()), previous) << c.what;
         }
-        if (!db) {
-            db.reset(new Database());
-            makeCareer();
-        }
-        db->playerPilot = 0;
     }
+    db.reset(new Database());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -99,19 +100,40 @@ protected:
     }
 
     // Waits for the menu's entry to end, from the log mark on, and keeps its picture.
+    // A start of the sanitizer build on a loaded machine can take most of a minute.
     void entered(const std::string& menu)
     {
-        const std::size_t at = program.waitForLog(menu + ": onEntered()", mark);
+        const std::size_t at = program.waitForLog(menu + ": onEntered()", mark, 60.0);
         ASSERT_NE(at, std::string::npos) << "never entered " << menu << "\n" << tail();
         mark = at;
         // The entry's last frame is drawn and swapped a frame later.
         ProgramRun::pause(150);
-        char number[8];
+        char number[16];
         std::snprintf(number, sizeof number, "%02d-", ++shots);
         lastShot = shotFolder + "/" + number + menu + ".png";
         ASSERT_TRUE(program.screenshot(lastShot)) << lastShot;
         lastMenu = menu;
         checkPicture(menu);
+    }
+
+    // From the title to the squadron office of a new career: the buttons of
+    // the service and the year, and the month's (none for 1915).
+    void newCareer(const char* service, const char* year, const char* month)
+    {
+        ASSERT_NO_FATAL_FAILURE(hit("menuButton1"));
+        ASSERT_NO_FATAL_FAILURE(entered("MenuNewService"));
+        ASSERT_NO_FATAL_FAILURE(hit(service));
+        ASSERT_NO_FATAL_FAILURE(entered("MenuNewYear"));
+        ASSERT_NO_FATAL_FAILURE(hit(year));
+        if (month != nullptr) {
+            ASSERT_NO_FATAL_FAILURE(entered("MenuNewMonth"));
+            ASSERT_NO_FATAL_FAILURE(hit(month));
+        }
+        // The new career page writes its facts into lines that are no buttons.
+        notButtons = {"menuButton1"};
+        ASSERT_NO_FATAL_FAILURE(entered("MenuNewCareer"));
+        ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
+        ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
     }
 
     // A click in the middle of the widget, then the widget's hit in the log.
@@ -139,15 +161,22 @@ protected:
         ASSERT_TRUE(picture.valid()) << lastShot;
         const Colour whole = picture.mean(0, 0, 1024, 768);
         EXPECT_GT(whole.r + whole.g + whole.b, 150) << menu << " draws nothing: " << whole;
-        for (const char* button : {"menuButton1", "menuButton4", "menuBack"}) {
-            const Box box = programtest::widgetBox(dataFolder + "/Menus/" + menu + ".ini", button);
-            if (!box.found || box.width < 8 || box.height < 8 || box.x < box.width)
-                continue;
-            const Colour inside = picture.mean(box.x, box.y, box.width, box.height);
-            const Colour beside = picture.mean(box.x - box.width, box.y, box.width, box.height);
-            EXPECT_GT(inside.distance(beside), 20)
-                << menu << " " << button << " looks like the page beside it: " << inside << " " << beside;
-        }
+        for (const char* button : {"menuButton1", "menuButton4", "menuBack"})
+            if (notButtons.count(button) == 0 && standsOut(picture, menu, button) == 0)
+                ADD_FAILURE() << menu << " " << button << " looks like the page beside it";
+        notButtons.clear();
+    }
+
+    // How far the widget's box differs from the page beside it; -1 when the
+    // script puts it where there is nothing beside it to compare with.
+    int standsOut(const programtest::Picture& picture, const std::string& menu, const char* widget) const
+    {
+        const Box box = programtest::widgetBox(dataFolder + "/Menus/" + menu + ".ini", widget);
+        if (!box.found || box.width < 8 || box.height < 8 || box.x < box.width)
+            return -1;
+        const Colour inside = picture.mean(box.x, box.y, box.width, box.height);
+        const Colour beside = picture.mean(box.x - box.width, box.y, box.width, box.height);
+        return inside.distance(beside) > 20 ? 1 : 0;
     }
 
     // Writes the log of the flight (flights.txt) with the generator, as base +
@@ -187,6 +216,8 @@ protected:
     std::string shotFolder;
     std::string lastShot;
     std::string lastMenu;
+    // Widgets of the next page entered that are no buttons, or hidden ones.
+    std::set<std::string> notButtons;
     std::chrono::steady_clock::time_point started;
 };
 
@@ -197,16 +228,7 @@ TEST_F(CareerCycleWindowTest, NewCareerMissionReportSaveAndContinue)
     EXPECT_EQ(program.caption(), "Vorn");
 
     // New career: French service, June 1916.
-    ASSERT_NO_FATAL_FAILURE(hit("menuButton1"));
-    ASSERT_NO_FATAL_FAILURE(entered("MenuNewService"));
-    ASSERT_NO_FATAL_FAILURE(hit("menuButton1"));
-    ASSERT_NO_FATAL_FAILURE(entered("MenuNewYear"));
-    ASSERT_NO_FATAL_FAILURE(hit("menuButton2"));
-    ASSERT_NO_FATAL_FAILURE(entered("MenuNewMonth"));
-    ASSERT_NO_FATAL_FAILURE(hit("item6"));
-    ASSERT_NO_FATAL_FAILURE(entered("MenuNewCareer"));
-    ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
-    ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
+    ASSERT_NO_FATAL_FAILURE(newCareer("menuButton1", "menuButton2", "item6"));
 
     // The next mission: the mission file appears in the simulator's folder.
     const std::string missionFile = rof + "/data/Missions/VornMission.Mission";
@@ -285,9 +307,9 @@ TEST_F(CareerCycleWindowTest, NewCareerMissionReportSaveAndContinue)
     RecordProperty("seconds", static_cast<int>(elapsed()));
 }
 
-// The screens off the career cycle: both notifications, the black screen of
-// a missing save, the settings with their preference switches, the months of
-// 1918.
+// The screens off the career cycle: both notifications, the pages of a
+// missing and of an unreadable save, the settings with their preference
+// switches, the months of 1918.
 TEST_F(CareerCycleWindowTest, NotificationsBlackScreenAndSettings)
 {
     // No simulator anywhere: the title sends the player to the install notice.
@@ -311,6 +333,12 @@ TEST_F(CareerCycleWindowTest, NotificationsBlackScreenAndSettings)
     mark = 0;
     ASSERT_TRUE(program.start(VORN_EXECUTABLE));
     ASSERT_NO_FATAL_FAILURE(entered("MenuMain"));
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton2"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuNoSavedCareer"));
+    ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuMain"));
+    // A save that is no save is another matter: it could not be read.
+    program.write("user/Vorn/Saves/savegame_v03.vorn", "no career in here");
     ASSERT_NO_FATAL_FAILURE(hit("menuButton2"));
     ASSERT_NO_FATAL_FAILURE(entered("BlackScreen"));
     ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
@@ -342,6 +370,59 @@ TEST_F(CareerCycleWindowTest, NotificationsBlackScreenAndSettings)
     ASSERT_NO_FATAL_FAILURE(entered("MenuNewYear"));
     ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
     ASSERT_NO_FATAL_FAILURE(entered("MenuNewMonth1918"));
+    ASSERT_TRUE(program.close());
+    EXPECT_EQ(program.waitForExit(), 0) << tail();
+    RecordProperty("seconds", static_cast<int>(elapsed()));
+}
+
+// A mission file that cannot be written: the briefing says why and where,
+// shows no flight and offers no way on, until a mission is written.
+TEST_F(CareerCycleWindowTest, UnwritableMissionFileShowsTheReasonAndNoWayOn)
+{
+    ASSERT_TRUE(program.start(VORN_EXECUTABLE));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuMain"));
+    // English service, December 1915: the shortest war before the first day.
+    ASSERT_NO_FATAL_FAILURE(newCareer("menuButton2", "menuButton1", nullptr));
+
+    // A folder where the mission's temporary file must go.
+    const std::string missionFile = rof + "/data/Missions/VornMission.Mission";
+    std::filesystem::create_directories(missionFile + ".tmp");
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton1"));
+    notButtons = {"menuButton4"};
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameStartMission"));
+    EXPECT_NE(program.log().find("No mission written: The mission file could not be written: Is a directory. " +
+                                 missionFile),
+              std::string::npos)
+        << tail();
+    EXPECT_FALSE(std::filesystem::exists(missionFile));
+    const programtest::Picture failed(lastShot);
+    const std::string script = dataFolder + "/Menus/MenuGameStartMission.ini";
+    for (const char* written : {"problem", "problemFile"}) {
+        const Box box = programtest::widgetBox(script, written);
+        EXPECT_GT(failed.inkPixels(box.x, box.y, box.width, box.height), 100) << written << " shows nothing";
+    }
+    EXPECT_EQ(standsOut(failed, "MenuGameStartMission", "menuButton4"), 0) << "the way on is still drawn";
+
+    // A click where the way on was does nothing: the click on the way back
+    // after it is seen, and nothing before it.
+    const Box start = programtest::widgetBox(script, "menuButton4");
+    ASSERT_TRUE(program.click(start.centreX(), start.centreY()));
+    const std::size_t before = mark;
+    ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
+    const std::string between = program.log().substr(before, mark - before);
+    EXPECT_EQ(between.find("menuButton4 was hit"), std::string::npos) << between;
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
+    EXPECT_EQ(program.log().find("MenuGameFinishMission: onEntered()"), std::string::npos);
+
+    // Once the file can be written, the briefing and its way on are back.
+    std::filesystem::remove(missionFile + ".tmp");
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton1"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameStartMission"));
+    EXPECT_TRUE(std::filesystem::exists(missionFile)) << tail();
+    const programtest::Picture written(lastShot);
+    EXPECT_EQ(standsOut(written, "MenuGameStartMission", "menuButton4"), 1);
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameFinishMission"));
     ASSERT_TRUE(program.close());
     EXPECT_EQ(program.waitForExit(), 0) << tail();
     RecordProperty("seconds", static_cast<int>(elapsed()));

@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         FinishMissionFixture::SetUp();
-        std::vector<std::string> widgets = {"date", "menuBack"};
+        std::vector<std::string> widgets = {"date", "menuBack", "leftSide", "rightSide"};
         for (const char* column : {"left", "right"})
             for (int i = 0; i < MenuGameCombatReport::rowCount; ++i)
                 widgets.push_back(column + std::to_string(i));
@@ -104,6 +104,8 @@ TEST_F(MenuGameCombatReportTest, EachAircraftGetsItsNameOutcomeAndShooter)
 
     EXPECT_EQ(text(menu, "date"), "1-December-1915");
     // The first entry is British, so the British fly on the left.
+    EXPECT_EQ(text(menu, "leftSide"), "Entente");
+    EXPECT_EQ(text(menu, "rightSide"), "Central Powers");
     EXPECT_EQ(column("left", 0, 7),
               (Texts{"", "Shooter - Kills: 3", "No damage", "", "Wingman - Kills: 0", "No damage", "", ""}));
     const Texts right = column("right", 0, 49);
@@ -144,6 +146,8 @@ TEST_F(MenuGameCombatReportTest, TheFirstEntryChoosesTheLeftSideEvenWithoutAName
           "T:1 AType:3 AID:20 TID:10"});
     MenuGameCombatReport screen;
     menu->onEnter();
+    EXPECT_EQ(text(menu, "leftSide"), "Central Powers") << "a code above 199 is no Entente plane";
+    EXPECT_EQ(text(menu, "rightSide"), "Entente");
     EXPECT_EQ(column("left", 0, 6), (Texts{"", "Ltn Graf - Kills: 1", "No damage", "", "", "", ""}));
     EXPECT_EQ(column("right", 0, 3), (Texts{"", "Pierre - Kills: 0", "Survived without injuries",
                                             "Shotdown By: Ltn Graf"}));
@@ -188,6 +192,8 @@ TEST_F(MenuGameCombatReportTest, EveryVisitDrawsASeedAndASecondVisitShowsNoMissi
     EXPECT_EQ(text(menu, "date"), "2-December-1915");
     EXPECT_EQ(column("left", 0, 3), (Texts{"", "(No mission played.)", "", ""}));
     EXPECT_EQ(column("right", 0, 6), (Texts(7, "")));
+    EXPECT_EQ(text(menu, "leftSide"), "") << "no sides without a mission";
+    EXPECT_EQ(text(menu, "rightSide"), "");
     EXPECT_EQ(messagesOf(output, "MenuGameCombatReport").size(), 1u) << "no \"Number of Pilots: \" line";
 }
 

@@ -21,7 +21,7 @@ using careerscreens::readFile;
 const std::string smallTemplate = std::string(ZEL_SOURCE_DIR) + "/tests/app/career/data/SmallTemplate.Mission";
 
 class MenuGameStartMissionTest : public CareerScreensFixture {
-protected:
+public:
     void SetUp() override
     {
         CareerScreensFixture::SetUp();
@@ -59,8 +59,8 @@ protected:
     zel::HandledMenu* standardMenu()
     {
         return makeMenu("MenuGameStartMission",
-                        {"date", "line3", "line4", "line5", "line6", "line7", "line8", "line9", "line10", "line11",
-                         "line12", "menuButton4", "menuBack"});
+                        {"date", "line1", "line2", "problem", "problemFile", "line3", "line4", "line5", "line6",
+                         "line7", "line8", "line9", "line10", "line11", "line12", "menuButton4", "menuBack"});
     }
 
     static void reseed(unsigned seed)
@@ -128,6 +128,12 @@ TEST_F(MenuGameStartMissionTest, EntryWritesTheMissionAndShowsTheOwnPlanes)
     }
     EXPECT_EQ(text(menu, "line3").rfind("Pierre M\xFCller 0-0 (", 0), 0u) << "the player's own plane first";
     EXPECT_EQ(text(menu, "menuButton4"), "Start Mission");
+    for (const char* shown : {"line1", "line2", "menuButton4"}) {
+        zel::Widget* widget = menu->getWidget(zel::String(shown));
+        EXPECT_TRUE(widget->isVisible() && widget->isEnabled()) << shown;
+    }
+    EXPECT_EQ(text(menu, "problem"), "");
+    EXPECT_EQ(text(menu, "problemFile"), "");
 }
 
 // The offset comes from the generator as it stood before the entry; the
@@ -219,37 +225,59 @@ TEST_F(MenuGameStartMissionTest, NoLineWidgetLeavesTheKeyEmpty)
     EXPECT_EQ(text(menu, "menuButton4"), "Start Mission");
 }
 
+// The page says why and where, claims no mission and offers no way on.
 TEST_F(MenuGameStartMissionTest, NothingIsWrittenWhenTheMissionCannotBeMade)
 {
     struct Case {
         const char* what;
         void (*prepare)(MenuGameStartMissionTest&);
-        const char* caption;
-        const char* logged;
+        const char* problem;
+        // Empty: no file concerned.
+        std::string (*file)(const MenuGameStartMissionTest&);
     };
+    auto noFile = [](const MenuGameStartMissionTest&) { return std::string(); };
+    auto templateFile = [](const MenuGameStartMissionTest&) {
+        return "File: " + std::string(MissionGenerator::templatePath);
+    };
+    auto missionFile = [](const MenuGameStartMissionTest& t) { return "File: " + t.missionPath(); };
     const Case cases[] = {
         {"missing template",
          [](MenuGameStartMissionTest& t) { std::filesystem::remove(t.folder + "/Data/Missions/GenericTemplate.Mission"); },
-         "No mission: mission template missing", "cannot read the mission template"},
+         "The mission template could not be read.", templateFile},
         {"template without attack area",
          [](MenuGameStartMissionTest& t) {
              t.write("Data/Missions/GenericTemplate.Mission", "Options\r\n{\r\n  Time = 1:0:0;\r\n}\r\n");
          },
-         "No mission: mission template unusable", "has no MCU_CMD_AttackArea"},
+         "The mission template has no MCU_CMD_AttackArea block", templateFile},
+        {"template without Options block",
+         [](MenuGameStartMissionTest& t) {
+             std::string small = readFile(smallTemplate);
+             small.replace(small.find("Options\r\n"), 9, "Settings\r\n");
+             t.write("Data/Missions/GenericTemplate.Mission", small);
+         },
+         "The mission template has no Options block", templateFile},
+        {"template in UTF-16",
+         [](MenuGameStartMissionTest& t) {
+             std::string wide = "\xFF\xFE";
+             for (const char c : readFile(smallTemplate))
+                 wide += std::string(1, c) + '\0';
+             t.write("Data/Missions/GenericTemplate.Mission", wide);
+         },
+         "The mission template is UTF-16 text", templateFile},
         {"no simulator folder", [](MenuGameStartMissionTest& t) { t.useSimulator(false); },
-         "No mission: Rise of Flight folder not found", "simulator folder was not found"},
+         "The Rise of Flight folder was not found.", noFile},
         {"no enemy squadron",
          [](MenuGameStartMissionTest& t) {
              for (SquadronRecord& s : t.db->squadrons)
                  if (s.country == 501)
                      s.country = 102;
          },
-         "No mission: no flight for your squadron", "no flight with the player"},
+         "No flight with your pilot could be put together.", noFile},
         {"mission file cannot be written",
          [](MenuGameStartMissionTest& t) {
              std::filesystem::create_directories(t.rof + "/data/Missions/VornMission.Mission.tmp");
          },
-         "No mission: mission file could not be written", "Cannot write the mission file"},
+         "The mission file could not be written: Is a directory.", missionFile},
     };
     for (const Case& c : cases) {
         TearDown();
@@ -258,13 +286,37 @@ TEST_F(MenuGameStartMissionTest, NothingIsWrittenWhenTheMissionCannotBeMade)
         zel::HandledMenu* menu = standardMenu();
         MenuGameStartMission screen;
         const std::string out = captured("MenuGameStartMission", 2, [&] { enter(menu); });
-        EXPECT_NE(out.find(c.logged), std::string::npos) << c.what << "\n" << out;
-        EXPECT_EQ(text(menu, "menuButton4"), c.caption) << c.what;
+        EXPECT_NE(out.find(std::string("No mission written: ") + c.problem), std::string::npos)
+            << c.what << "\n" << out;
+        EXPECT_EQ(text(menu, "problem").rfind(std::string("No mission was written. ") + c.problem, 0), 0u)
+            << c.what << ": " << text(menu, "problem");
+        EXPECT_EQ(text(menu, "problemFile"), c.file(*this)) << c.what;
+        for (const char* claim : {"line1", "line2", "menuButton4"}) {
+            zel::Widget* widget = menu->getWidget(zel::String(claim));
+            EXPECT_FALSE(widget->isVisible() || widget->isEnabled()) << c.what << ": " << claim;
+        }
         EXPECT_EQ(text(menu, "line3"), "") << c.what;
         EXPECT_EQ(text(menu, "line12"), "") << c.what;
         EXPECT_EQ(readFile(missionPath()), previousMission) << c.what;
         EXPECT_EQ(next(menu), "") << c.what;
     }
+}
+
+// A later entry that writes the mission shows the briefing and the way on again.
+TEST_F(MenuGameStartMissionTest, AWrittenMissionReopensTheWayOn)
+{
+    zel::HandledMenu* menu = standardMenu();
+    MenuGameStartMission screen;
+    std::filesystem::create_directories(rof + "/data/Missions/VornMission.Mission.tmp");
+    enter(menu);
+    ASSERT_FALSE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
+    menu->onLeave();
+    std::filesystem::remove(rof + "/data/Missions/VornMission.Mission.tmp");
+    enter(menu);
+    EXPECT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
+    EXPECT_TRUE(menu->getWidget(zel::String("line1"))->isVisible());
+    EXPECT_EQ(text(menu, "problem"), "");
+    EXPECT_NE(readFile(missionPath()), previousMission);
 }
 
 TEST_F(MenuGameStartMissionTest, WithoutACareerNothingIsGenerated)

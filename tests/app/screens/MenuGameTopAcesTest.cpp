@@ -62,7 +62,7 @@ TEST_F(MenuGameTopAcesTest, TopTenOfBothSidesByKillsThenMissionsThenIndex)
     enter(menu);
 
     EXPECT_EQ(screen.topAces, (std::vector<int>{1, 5, 2, 6, 0, 7, 8, 3, 9, 10}));
-    EXPECT_EQ(lines(menu), (Lines{"GEORGES GUYNEMER: 53", "MAX MULLER: 12", "CHARLES NUNGESSER: 12", "JORG WEIS: 12",
+    EXPECT_EQ(lines(menu), (Lines{"GEORGES GUYNEMER: 53", "MAX MULLER: 12", "CHARLES NUNGESSER: 12", "JORG WEISS: 12",
                                   "JEAN DUPONT (YOU!): 7 RIP", "OTTO KISSENBERTH: 5 RIP", "", "", "<no widget>", ""}));
     EXPECT_EQ(menu->getNextStateName(), "");
 

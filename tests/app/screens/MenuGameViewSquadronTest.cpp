@@ -57,7 +57,7 @@ TEST_F(MenuGameViewSquadronTest, TwelveBestInOrderOfMeritPlayerMarkedDeadLast)
         "GEORGES GUYNEMER: 20",
         "SAME KILLS MORE MISSIONS: 5",
         "SAME KILLS FEWER MISSIONS: 5",
-        "JURGEN MUSIG (YOU!): 5",
+        "JURGEN MUSSIG (YOU!): 5",
         "BETTER SKILL: 2",
         "EQUAL A: 2",
         "EQUAL B: 2",
@@ -81,7 +81,7 @@ TEST_F(MenuGameViewSquadronTest, TwelveBestInOrderOfMeritPlayerMarkedDeadLast)
     enter(menu);
     EXPECT_EQ(text(menu, "pilot6"), "EQUAL B: 2");
     EXPECT_EQ(text(menu, "pilot7"), "DEAD ACE: 30");
-    EXPECT_EQ(text(menu, "pilot8"), "JURGEN MUSIG (YOU!): 5");
+    EXPECT_EQ(text(menu, "pilot8"), "JURGEN MUSSIG (YOU!): 5");
 }
 
 // Lines past a short roster and the name of a squadron without one are

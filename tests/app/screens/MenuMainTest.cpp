@@ -51,6 +51,10 @@ TEST_F(MenuMainTest, StartupConfigurationDecidesTheNotification)
         {"mission_text_log\r\n", "MenuNotificationMissionTextLog", "1", "0"},
         {"mission_text_log = 1\r\nmission_text_log = 0\r\n", "MenuNotificationMissionTextLog", "1", "0"},
         {"mission_text_log = 0\r\nmission_text_log = 1\r\n", "", "1", "1"},
+        // A UTF-8 editor's byte-order mark before the first key.
+        {"\xEF\xBB\xBFmission_text_log = 1\r\n", "", "1", "1"},
+        {"\xEF\xBB\xBFmission_text_log = 0\r\n", "MenuNotificationMissionTextLog", "1", "0"},
+        {"\xEF\xBB\xBF", "MenuNotificationInstallDir", "0", "0"},
         {"graphics = 1\r\nmission_text_logs = 1\r\n", "MenuNotificationMissionTextLog", "1", "0"},
         {"", "MenuNotificationInstallDir", "0", "0"},
         {"\r\n\r\n", "MenuNotificationInstallDir", "0", "0"},
@@ -82,6 +86,29 @@ TEST_F(MenuMainTest, MatchingLinesAreEchoedTrimmed)
     EXPECT_EQ(out.find("startup.cfg: detail"), std::string::npos) << out;
 }
 
+// The real file is a few kilobytes: of a huge one only the head is read, so a
+// key far behind it is not seen, and the title stays quick.
+TEST_F(MenuMainTest, OnlyTheHeadOfAHugeConfigurationIsRead)
+{
+    const std::string filler(8 * 1024 * 1024, 'x');
+    MenuMain screen;
+    struct Case {
+        std::string content;
+        const char* next;
+    };
+    const Case cases[] = {
+        {"mission_text_log = 1\r\n" + filler + "\r\n", ""},
+        {"graphics = 1\r\n" + filler + "\r\nmission_text_log = 1\r\n", "MenuNotificationMissionTextLog"},
+    };
+    for (const Case& c : cases) {
+        write("RoF/data/startup.cfg", c.content);
+        menu->setNextState(zel::String(""));
+        const std::string out = enterCapturing();
+        EXPECT_EQ(next(menu), c.next) << out.substr(0, 200);
+        menu->onLeave();
+    }
+}
+
 // Without a simulator folder the file is looked for in the working folder.
 TEST_F(MenuMainTest, NoSimulatorFolderReadsTheWorkingFolder)
 {
@@ -98,7 +125,7 @@ TEST_F(MenuMainTest, NoSimulatorFolderReadsTheWorkingFolder)
     EXPECT_EQ(next(menu), "");
 }
 
-TEST_F(MenuMainTest, ContinueLoadsTheSaveOrNamesTheBlackScreen)
+TEST_F(MenuMainTest, ContinueLoadsTheSaveOrSaysWhyNot)
 {
     const int squadron = addSquadron(102, "Bailleul");
     db->playerPilot = addPilot(squadron, "Albert Ball", 44);
@@ -125,11 +152,13 @@ TEST_F(MenuMainTest, ContinueLoadsTheSaveOrNamesTheBlackScreen)
     struct Case {
         const char* what;
         const char* bytes;  // nullptr: no file
+        const char* next;
     };
     const Case cases[] = {
-        {"no save", nullptr},
-        {"not a save", "this is no save game"},
-        {"cut short", "VORN\x02\0\0\0\x01"},
+        {"no save", nullptr, "MenuNoSavedCareer"},
+        {"not a save", "this is no save game", "BlackScreen"},
+        {"cut short", "VORN\x02\0\0\0\x01", "BlackScreen"},
+        {"empty file", "", "BlackScreen"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(saveGamePath());
@@ -139,7 +168,7 @@ TEST_F(MenuMainTest, ContinueLoadsTheSaveOrNamesTheBlackScreen)
         testing::internal::CaptureStderr();
         hit(menu, "menuButton2");
         testing::internal::GetCapturedStderr();
-        EXPECT_EQ(next(menu), "BlackScreen") << c.what;
+        EXPECT_EQ(next(menu), c.next) << c.what;
     }
 }
 

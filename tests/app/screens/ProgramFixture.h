@@ -148,6 +148,22 @@ public:
         return colour;
     }
 
+    // The pixels of the rectangle dark enough to be ink on the paper.
+    int inkPixels(int x, int y, int w, int h) const
+    {
+        if (!valid())
+            return 0;
+        int count = 0;
+        for (int row = std::max(0, y); row < std::min(height, y + h); ++row)
+            for (int column = std::max(0, x); column < std::min(width, x + w); ++column) {
+                const std::size_t at = (static_cast<std::size_t>(row) * width + column) * 3;
+                const int sum = static_cast<unsigned char>(bytes[at]) + static_cast<unsigned char>(bytes[at + 1]) +
+                                static_cast<unsigned char>(bytes[at + 2]);
+                count += sum < 300 ? 1 : 0;
+            }
+        return count;
+    }
+
     // True when the rectangle holds the same pixels in both pictures.
     bool sameAs(const Picture& other, int x, int y, int w, int h) const
     {

@@ -1,0 +1,430 @@
+// textfit --data DIR --language CODE [--list]
+// Runs the career screens of the program data in DIR on a career made of the
+// widest values the data holds (names, towns, squadron names, dates, the
+// longest texts of the screens' outcomes), in the language CODE over English,
+// and checks that every text written into every widget of every menu fits its
+// box, measured with the program's fonts and text layout. Prints one line per
+// text that does not fit (with --list, per text that fits too); exit status 0
+// when all fit, 1 otherwise, 2 on a usage error. What the career code writes
+// to standard error while the screens run is dropped. Nothing of the user's is read or written: the simulator folder,
+// the preferences and the working folder are scratch copies.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <unistd.h>
+
+#include "TextFit.h"
+#include "WidestValues.h"
+#include "career/Aircraft.h"
+#include "career/CombatReport.h"
+#include "career/Configuration.h"
+#include "career/Database.h"
+#include "career/SquadronSimulator.h"
+#include "foundation/Log.h"
+#include "layout/Language.h"
+#include "menu/HandledMenu.h"
+#include "menu/HandledMenuExtension.h"
+#include "platform/Preferences.h"
+#include "render/FontHandler.h"
+#include "screens/MenuConfigurationMaps.h"
+#include "screens/MenuConfigurationPlanes1.h"
+#include "screens/MenuConfigurationPlanes2.h"
+#include "screens/MenuGameCombatReport.h"
+#include "screens/MenuGameFinishMission.h"
+#include "screens/MenuGameInvite.h"
+#include "screens/MenuGameMain.h"
+#include "screens/MenuGameStartMission.h"
+#include "screens/MenuGameTopAces.h"
+#include "screens/MenuGameViewSquadron.h"
+#include "screens/MenuMain.h"
+#include "screens/MenuNewCareer.h"
+#include "widgets/Font.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+template <std::size_t N>
+void setField(char (&field)[N], const std::string& text)
+{
+    std::memset(field, 0, N);
+    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
+}
+
+// A working folder like the program's: the data linked in, but a mission
+// template of its own, which a scenario may replace.
+std::string makeWorkingFolder(const std::string& data, const std::string& scratch)
+{
+    const fs::path work = fs::path(scratch) / "work";
+    fs::create_directories(work / "Data" / "Missions");
+    for (const auto& entry : fs::directory_iterator(data))
+        if (entry.path().filename() != "Data")
+            fs::create_symlink(fs::absolute(entry.path()), work / entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(fs::path(data) / "Data"))
+        if (entry.path().filename() != "Missions")
+            fs::create_symlink(fs::absolute(entry.path()), work / "Data" / entry.path().filename());
+    fs::copy_file(fs::path(data) / "Data/Missions/GenericTemplate.Mission",
+                  work / "Data/Missions/GenericTemplate.Mission");
+    return work.string();
+}
+
+// A simulator folder where a Wine prefix puts it, so the mission's path on the
+// page is as long as a player's.
+std::string makeSimulator(const std::string& scratch)
+{
+    const std::string rof = scratch + "/home/pilot/.wine/drive_c/Program Files (x86)/Rise of Flight";
+    fs::create_directories(rof + "/data/Missions");
+    fs::create_directories(rof + "/bin_game/release");
+    std::ofstream(rof + "/bin_game/release/ROF.exe").put('\0');
+    std::ofstream(rof + "/data/startup.cfg") << "mission_text_log = 1\r\n";
+    std::ofstream(scratch + "/settings.ini") << "rof.directory = " << rof << "\n";
+    Configuration::load(zel::String(scratch + "/settings.ini"));
+    return rof;
+}
+
+class Run {
+public:
+    Run(const std::string& language, bool list) : language(language), list(list) {}
+
+    zel::HandledMenu* menu(const char* name)
+    {
+        for (int i = 0; i < zel::HandledMenu::getCount(); ++i)
+            if (zel::HandledMenu* m = zel::HandledMenu::getAt(static_cast<unsigned>(i)))
+                if (m->getName() == name)
+                    return m;
+        problems.push_back(std::string("Menus/init.lst: no menu ") + name);
+        return nullptr;
+    }
+
+    // The state calls of an entry, then the check of every widget.
+    void enter(const char* name)
+    {
+        zel::HandledMenu* m = menu(name);
+        if (m == nullptr)
+            return;
+        m->onEnter();
+        m->reset();
+        m->onEntered();
+        std::vector<std::string> found;
+        std::vector<std::string> fitting;
+        TextFit::checkMenu(*m, language, found, list ? &fitting : nullptr);
+        // A text seen again on another entry is told once.
+        for (const std::string& problem : found)
+            if (told.insert(problem).second)
+                problems.push_back(problem);
+        for (const std::string& line : fitting)
+            if (told.insert(line).second)
+                fits.push_back(line);
+        entered.insert(name);
+    }
+
+    std::vector<std::string> problems;
+    // With the list: the texts that fit.
+    std::vector<std::string> fits;
+    std::set<std::string> entered;
+
+private:
+    std::string language;
+    bool list;
+    std::set<std::string> told;
+};
+
+// Gives the squadron the widest name and town and fills its roster with the
+// widest names and three-digit kills.
+void makeWorst(Database& db, int squadron, int historical, const std::string& town,
+               const std::vector<std::string>& names)
+{
+    SquadronRecord& record = db.squadrons[static_cast<std::size_t>(squadron)];
+    record.historicalSquadron = static_cast<std::int16_t>(historical);
+    setField(record.baseTown, town);
+    const int slots =
+        std::min<int>(record.rosterCount, static_cast<int>(sizeof record.roster / sizeof record.roster[0]));
+    for (int slot = 0; slot < slots; ++slot) {
+        const int index = record.roster[slot];
+        if (index < 0 || static_cast<std::size_t>(index) >= db.pilots.size())
+            continue;
+        PilotRecord& pilot = db.pilots[static_cast<std::size_t>(index)];
+        setField(pilot.name, names[static_cast<std::size_t>(slot) % names.size()]);
+        pilot.kills = 888;
+        pilot.missions = 888;
+        pilot.alive = 1;
+    }
+}
+
+// A log of eight planes a side, each with the widest name: every other one
+// brought down by a countryman, the rest landed with a destroyed plane.
+std::string writeCombatLog(const std::string& folder, const std::string& name)
+{
+    std::string log;
+    int id = 10;
+    for (const char* country : {"101", "501"}) {
+        for (int plane = 0; plane < 8; ++plane, id += 10) {
+            log += "T:0 AType:12 ID:" + std::to_string(id) + " TYPE:SPAD VII COUNTRY:" + country + " NAME:" + name +
+                   " PID:-1\n";
+            log += "T:0 AType:12 ID:" + std::to_string(id + 1) + " TYPE:Common Bot COUNTRY:" + country +
+                   " NAME: PID:" + std::to_string(id) + "\n";
+        }
+    }
+    for (int plane = 0; plane < 16; ++plane) {
+        const int target = 10 + 10 * plane;
+        if (plane % 2 == 0) {
+            log += "T:5 AType:3 AID:" + std::to_string(target + 10) + " TID:" + std::to_string(target) + "\n";
+        } else {
+            log += "T:5 AType:2 DMG:0.5 AID:-1 TID:" + std::to_string(target) + "\n";
+            log += "T:6 AType:6 PID:" + std::to_string(target) + "\n";
+        }
+    }
+    const std::string path = folder + "/missionReport(1918-09-28_10-00-00)[0].txt";
+    std::ofstream(path, std::ios::binary) << log;
+    return path;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string data;
+    std::string language;
+    bool list = false;
+    bool usage = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc)
+            data = argv[++i];
+        else if (std::strcmp(argv[i], "--language") == 0 && i + 1 < argc)
+            language = argv[++i];
+        else if (std::strcmp(argv[i], "--list") == 0)
+            list = true;
+        else
+            usage = true;
+    }
+    if (usage || data.empty() || language.empty()) {
+        std::fprintf(stderr, "usage: %s --data DIR --language CODE [--list]\n", argv[0]);
+        return 2;
+    }
+    char pattern[] = "/tmp/textfit-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) {
+        std::perror("textfit: mkdtemp");
+        return 2;
+    }
+    const std::string scratch = pattern;
+    ::setenv("APPDATA", (scratch + "/appdata").c_str(), 1);
+    ::setenv("WINEPREFIX", (scratch + "/no-wine").c_str(), 1);
+    ::setenv("ZEL_URL_LAUNCHER", "true", 1);
+    zel::Preferences::setSaveSuspended(true);
+    // Images and such cannot load without a window; only the texts matter here.
+    zel::Log::setDefaultMaxLevel(1);
+    zel::Font::setPageLoader(zel::Font::PageLoader());
+
+    const std::string work = makeWorkingFolder(data, scratch);
+    if (::chdir(work.c_str()) != 0) {
+        std::perror("textfit: working folder");
+        return 2;
+    }
+    const std::string rof = makeSimulator(scratch);
+    zel::Language::readLanguage("en");
+    if (language != "en")
+        zel::Language::readLanguage(zel::String(language));
+    if (zel::Language::getLanguage() != language.c_str()) {
+        std::fprintf(stderr, "textfit: no language %s in %s\n", language.c_str(), data.c_str());
+        return 2;
+    }
+
+    std::fflush(stderr);
+    if (std::freopen("/dev/null", "w", stderr) == nullptr)
+        return 2;
+
+    Aircraft::initNameTable();
+    std::unique_ptr<Database> db(new Database());
+    db->random.seed(1918);
+    if (!zel::HandledMenu::loadMenuList("Menus/init.lst")) {
+        std::fprintf(stderr, "textfit: no Menus/init.lst in %s\n", data.c_str());
+        return 2;
+    }
+    std::vector<std::unique_ptr<zel::HandledMenuExtension>> screens;
+    screens.emplace_back(new MenuGameStartMission());
+    screens.emplace_back(new MenuGameFinishMission());
+    screens.emplace_back(new MenuMain());
+    screens.emplace_back(new MenuGameMain());
+    screens.emplace_back(new MenuGameViewSquadron());
+    screens.emplace_back(new MenuGameTopAces());
+    screens.emplace_back(new MenuGameCombatReport());
+    screens.emplace_back(new MenuConfigurationMaps());
+    screens.emplace_back(new MenuConfigurationPlanes1());
+    screens.emplace_back(new MenuConfigurationPlanes2());
+    screens.emplace_back(new MenuNewCareer());
+    screens.emplace_back(new MenuGameInvite());
+
+    std::vector<zel::Font*> fonts;
+    for (const auto& entry : fs::directory_iterator("Fonts"))
+        if (entry.path().extension() == ".fnt")
+            if (zel::Font* font = zel::FontHandler::getFont(zel::String("Fonts/" + entry.path().filename().string())))
+                fonts.push_back(font);
+    const WidestValues widest(fonts);
+
+    // The widest names of each nation's lists, a new career's pilots all named so.
+    const char* const nations[4] = {"French", "English", "German", "American"};
+    std::vector<std::string> names;
+    std::vector<std::string> capitalNames;
+    for (int n = 0; n < 4; ++n) {
+        const std::string first = widest.of(widest.linesOf(db->nameLists[n]), false);
+        const std::string family = widest.of(widest.linesOf(db->nameLists[n + 4]), false);
+        names.push_back(first + " " + family);
+        capitalNames.push_back(widest.of(widest.linesOf(db->nameLists[n]), true) + " " +
+                               widest.of(widest.linesOf(db->nameLists[n + 4]), true));
+        db->nameLists[n].clear();
+        db->nameLists[n].insertLine(0, zel::String(first));
+        db->nameLists[n + 4].clear();
+        db->nameLists[n + 4].insertLine(0, zel::String(family));
+        std::printf("widest %s name: %s\n", nations[n], names.back().c_str());
+    }
+
+    Run run(language, list);
+    zel::HandledMenu* newCareer = run.menu("MenuNewCareer");
+    if (newCareer == nullptr)
+        return 1;
+    for (const char* service : {"0", "1", "2"}) {
+        newCareer->setGlobalString(zel::String("service"), zel::String(service));
+        newCareer->setGlobalString(zel::String("startYear"), zel::String("1918"));
+        newCareer->setGlobalString(zel::String("startMonth"), zel::String("9"));
+        run.enter("MenuNewCareer");
+    }
+
+    // The aces of the historical files may be anyone's squadron mates.
+    for (const HistoricalPilotRecord& ace : db->historicalPilots) {
+        names.push_back(std::string(ace.name, strnlen(ace.name, sizeof ace.name)));
+        capitalNames.push_back(names.back());
+    }
+    const std::string name = widest.of(names, false);
+    const std::string capitals = widest.of(capitalNames, true);
+    std::printf("widest name: %s\nwidest name in capitals: %s\n", name.c_str(), capitals.c_str());
+
+    std::vector<std::string> squadronNames;
+    int widestHistorical = -1;
+    for (std::size_t h = 0; h < db->historicalSquadrons.size(); ++h) {
+        const int id = SquadronSimulator::getSquadronId(static_cast<int>(h));
+        squadronNames.push_back(SquadronSimulator::hasProperName(id) ? SquadronSimulator::makeSquadronName(id).getText()
+                                                                     : std::string());
+    }
+    const std::string squadronName = widest.of(squadronNames, false);
+    for (std::size_t h = 0; h < squadronNames.size(); ++h)
+        if (squadronNames[h] == squadronName && widestHistorical < 0)
+            widestHistorical = static_cast<int>(h);
+    std::printf("widest squadron name: %s\n", squadronName.c_str());
+
+    // The base towns come from the war's own tables: draw until every one was seen.
+    const int player = db->pilots[static_cast<std::size_t>(db->playerPilot)].squadron;
+    const int other = player == 0 ? 1 : 0;
+    std::vector<std::string> towns;
+    for (int draw = 0; draw < 400; ++draw) {
+        SquadronSimulator::assignBase(other, draw % 2 == 0, true);
+        const SquadronRecord& record = db->squadrons[static_cast<std::size_t>(other)];
+        towns.push_back(std::string(record.baseTown, strnlen(record.baseTown, sizeof record.baseTown)));
+    }
+    const std::string town = widest.of(towns, false);
+    std::printf("widest town: %s\n", town.c_str());
+
+    // The player's squadron and an inviting one of the same country.
+    const int playerCountry = db->squadrons[static_cast<std::size_t>(player)].country;
+    int inviting = -1;
+    for (std::size_t s = 0; s < db->squadrons.size() && inviting < 0; ++s)
+        if (static_cast<int>(s) != player && db->squadrons[s].country == playerCountry)
+            inviting = static_cast<int>(s);
+    makeWorst(*db, player, widestHistorical, town, {name, capitals});
+    makeWorst(*db, inviting, widestHistorical, town, {name, capitals});
+    for (PilotRecord& pilot : db->pilots)
+        if (pilot.squadron != player && pilot.squadron != inviting)
+            pilot.kills = 0;
+    PilotRecord& you = db->pilots[static_cast<std::size_t>(db->playerPilot)];
+    setField(you.name, capitals);
+
+    for (const int day : {19180928, 19181128}) {
+        db->year = day / 10000;
+        db->month = day / 100 % 100;
+        db->day = day % 100;
+        db->invitingSquadron = inviting;
+        db->nextInvitationYear = 1918;
+        db->nextInvitationMonth = 1;
+        run.enter("MenuGameMain");
+        run.enter("MenuGameViewSquadron");
+        run.enter("MenuGameInvite");
+        run.enter("MenuGameFinishMission");
+        // A dead player among the aces shows both marks.
+        you.alive = 0;
+        run.enter("MenuGameTopAces");
+        you.alive = 1;
+    }
+
+    // Missions of many seeds, so the flight shows the types of the squadron.
+    db->year = 1918;
+    db->month = 9;
+    db->day = 28;
+    for (int seed = 1; seed <= 16; ++seed) {
+        db->careerSeed = seed;
+        run.enter("MenuGameStartMission");
+    }
+    // No mission: the longest reasons, one with the mission file's path.
+    const std::string missionFile = rof + "/data/Missions/VornMission.Mission";
+    fs::create_directories(missionFile + ".tmp");
+    run.enter("MenuGameStartMission");
+    fs::remove(missionFile + ".tmp");
+    const std::string templateFile = "Data/Missions/GenericTemplate.Mission";
+    std::ifstream in(templateFile, std::ios::binary);
+    const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    std::string wide = "\xFF\xFE";
+    for (const char c : original)
+        wide += std::string(1, c) + '\0';
+    std::ofstream(templateFile, std::ios::binary | std::ios::trunc) << wide;
+    run.enter("MenuGameStartMission");
+    std::ofstream(templateFile, std::ios::binary | std::ios::trunc) << original;
+
+    {
+        CombatReport report;
+        report.loadLog(zel::String(writeCombatLog(rof + "/data", name)));
+        run.enter("MenuGameCombatReport");
+    }
+
+    // Every switch on, then off: the settings' captions, and the caption of a
+    // mission without a flyable plane.
+    for (const char* value : {"1", "0"}) {
+        for (const zel::String& type : Aircraft::typeIds)
+            zel::Preferences::set(type, zel::String(value));
+        zel::Preferences::set(zel::String("mapWestern"), zel::String(value));
+        zel::Preferences::set(zel::String("mapChannel"), zel::String(value));
+        run.enter("MenuGameStartMission");
+        run.enter("MenuConfigurationMaps");
+        run.enter("MenuConfigurationPlanes1");
+        run.enter("MenuConfigurationPlanes2");
+    }
+
+    // Every other menu shows only the texts of its script.
+    for (int i = 0; i < zel::HandledMenu::getCount(); ++i) {
+        zel::HandledMenu* m = zel::HandledMenu::getAt(static_cast<unsigned>(i));
+        const std::string menuName = m->getName().getText();
+        if (run.entered.count(menuName) == 0 && menuName != "MenuMain")
+            run.enter(menuName.c_str());
+    }
+    run.enter("MenuMain");
+
+    for (const std::string& line : run.fits)
+        std::printf("%s\n", line.c_str());
+    for (const std::string& problem : run.problems)
+        std::printf("%s\n", problem.c_str());
+    std::printf("%s: %zu menus, %zu text(s) that do not fit\n", language.c_str(), run.entered.size(),
+                run.problems.size());
+
+    screens.clear();
+    zel::HandledMenu::deleteAll();
+    db.reset();
+    std::error_code ignored;
+    fs::remove_all(scratch, ignored);
+    return run.problems.size() == 0 ? 0 : 1;
+}
