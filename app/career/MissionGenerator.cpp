@@ -10,6 +10,7 @@
 #include "career/CombatReport.h"
 #include "career/Configuration.h"
 #include "career/Database.h"
+#include "career/HistoricalData.h"
 #include "career/SquadronSimulator.h"
 #include "foundation/Log.h"
 #include "platform/Directory.h"
@@ -400,7 +401,7 @@ void MissionGenerator::collectPlanes(bool forPlayer)
 
     auto flies = [&](int squadron, const zel::String& type) {
         zel::Log::log(selectionTag, zel::String("Checking squadron ") + squadron, 5);
-        if (!db->squadronHasAircraft(historicalIdText(*db, squadron), type))
+        if (!HistoricalData::squadronHasAircraft(*db, historicalIdText(*db, squadron), type))
             return false;
         zel::Log::log(selectionTag, "Skin found", 5);
         return true;
@@ -813,13 +814,13 @@ void MissionGenerator::writePlanes(int insertAt)
         if (db != nullptr && validSquadron(*db, entry.squadron))
             historicalSquadron = db->squadrons[static_cast<std::size_t>(entry.squadron)].historicalSquadron;
         if (db != nullptr)
-            pilotSkinValue = quotable(db->getPilotSkin(entry.historicalPilot, type));
+            pilotSkinValue = quotable(HistoricalData::getPilotSkin(*db, entry.historicalPilot, type));
         if (db != nullptr && historicalSquadron >= 0 &&
             static_cast<std::size_t>(historicalSquadron) < db->historicalSquadrons.size()) {
             const HistoricalSquadronRecord& record =
                 db->historicalSquadrons[static_cast<std::size_t>(historicalSquadron)];
             const zel::String id = fieldText(record.idText, sizeof record.idText);
-            const zel::String skin = quotable(db->getSquadronSkin(id, type));
+            const zel::String skin = quotable(HistoricalData::getSquadronSkin(*db, id, type));
             if (!skin.isEmpty())
                 squadronSkinValue = quote + lowerType + "\\" + skin + quote;
         }

@@ -7,6 +7,7 @@
 #include "career/Aircraft.h"
 #include "career/Calendar.h"
 #include "career/Database.h"
+#include "career/HistoricalData.h"
 #include "career/MissionGenerator.h"
 #include "career/MissionSimulator.h"
 #include "foundation/Log.h"
@@ -257,7 +258,7 @@ int SquadronSimulator::chooseInvitation()
         float score = rating;
         if (hasProperName(getSquadronId(record.historicalSquadron)))
             score = score + 100000.0f;
-        if (db->squadronHasAircraft(fieldText(record.idText, sizeof record.idText), type))
+        if (HistoricalData::squadronHasAircraft(*db, fieldText(record.idText, sizeof record.idText), type))
             score = score + 10000.0f;
         if (score > bestScore) {
             bestScore = score;

@@ -2,6 +2,7 @@
 
 #include "career/Calendar.h"
 #include "career/Database.h"
+#include "career/SaveGame.h"
 #include "career/SquadronSimulator.h"
 #include "menu/HandledMenu.h"
 #include "platform/Preferences.h"
@@ -91,7 +92,7 @@ void MenuGameMain::onEvent(zel::Widget* widget, int)
     if (!PlayerCareer::require(*this))
         return;
     if (save) {
-        Database::instance->storeFile(zel::String(saveGameName));
+        SaveGame::store(*Database::instance, zel::String(saveGameName));
         return;
     }
     if (zel::HandledMenu* menu = getHandledMenu())

@@ -5,6 +5,7 @@
 #include "career/Configuration.h"
 #include "career/Database.h"
 #include "career/EntireFile.h"
+#include "career/SaveGame.h"
 #include "menu/HandledMenu.h"
 #include "widgets/Widget.h"
 
@@ -63,7 +64,7 @@ void MenuMain::onEvent(zel::Widget* widget, int)
     if (widget == nullptr || widget->getName() != "menuButton2")
         return;
     const bool loaded = Database::instance != nullptr &&
-                        Database::instance->loadFile(zel::String("Saves/savegame_v03.vorn"));
+                        SaveGame::load(*Database::instance, zel::String("Saves/savegame_v03.vorn"));
     if (zel::HandledMenu* menu = getHandledMenu())
         menu->setNextState(zel::String(loaded ? "MenuGameMain" : "BlackScreen"));
 }
