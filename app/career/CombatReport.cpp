@@ -14,6 +14,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "career/CareerBooking.h"
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
 #include "foundation/Log.h"
@@ -1284,35 +1285,15 @@ bool CombatReport::applyToDatabase()
         zel::Log::log(tag, zel::String("Mission log ") + fileName + " is booked already; not booking it again", 2);
         return false;
     }
-    Database* db = Database::instance;
-    bool result = false;
-    bool booked = false;
-    for (const CombatReportEntry& entry : entries) {
-        if (entry.careerPilot < 0)
-            continue;
-        result = true;
-        if (db == nullptr)
-            continue;
-        if (static_cast<std::size_t>(entry.careerPilot) >= db->pilots.size()) {
-            zel::Log::log(tag, zel::String("Career pilot ") + entry.careerPilot + " of " + entry.name +
-                                   " is not in the career (" + static_cast<int>(db->pilots.size()) +
-                                   " pilots); not booked",
-                          2);
-            continue;
-        }
-        PilotRecord& pilot = db->pilots[static_cast<std::size_t>(entry.careerPilot)];
-        // Saturate rather than wrap the 16-bit counters of the save format.
-        const std::size_t kills = pilot.kills + entry.kills.size();
-        pilot.kills = static_cast<std::uint16_t>(kills > 0xFFFFu ? 0xFFFFu : kills);
-        if (pilot.missions < 0xFFFFu)
-            pilot.missions = static_cast<std::uint16_t>(pilot.missions + 1);
-        if (entry.dead != 0)
-            pilot.alive = 0;
-        booked = true;
-    }
-    if (booked && !fileName.isEmpty())
+    const CareerBooking::OutsideCareer outside = [](const CombatReportEntry& entry, std::size_t pilotCount) {
+        zel::Log::log(tag, zel::String("Career pilot ") + entry.careerPilot + " of " + entry.name +
+                               " is not in the career (" + static_cast<int>(pilotCount) + " pilots); not booked",
+                      2);
+    };
+    const CareerBooking::Outcome outcome = CareerBooking::book(entries, Database::instance, outside);
+    if (outcome.anyBooked && !fileName.isEmpty())
         bookedLogs.insert(fileName);
-    return result;
+    return outcome.anyMapped;
 }
 
 bool CombatReport::hasBooked(const zel::String& fileName) const
