@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "career/Country.h"
 #include "career/EventLineWords.h"
 #include "foundation/Log.h"
 
@@ -169,11 +170,11 @@ zel::String Database::randomPilotName(std::uint16_t country)
 {
     int first = 1;   // English
     switch (country) {
-    case 101: first = 0; break;
-    case 102: first = 1; break;
-    case 103: first = 3; break;
-    case 501: first = 2; break;
-    default: first = country <= 499 ? 1 : 2; break;
+    case Country::french: first = 0; break;
+    case Country::british: first = 1; break;
+    case Country::american: first = 3; break;
+    case Country::german: first = 2; break;
+    default: first = Country::isBelowGerman(country) ? 1 : 2; break;
     }
     EntireFile& firstNames = nameLists[first];
     EntireFile& familyNames = nameLists[first + 4];
@@ -357,10 +358,10 @@ void Database::updateActiveSquadrons(int activeYear, int activeMonth, int active
     int german = 0;
     auto counter = [&](std::uint16_t country) -> int* {
         switch (country) {
-        case 101: return &french;
-        case 102: return &british;
-        case 103: return &american;
-        case 501: return &german;
+        case Country::french: return &french;
+        case Country::british: return &british;
+        case Country::american: return &american;
+        case Country::german: return &german;
         default: return nullptr;
         }
     };
@@ -386,9 +387,9 @@ void Database::updateActiveSquadrons(int activeYear, int activeMonth, int active
             int* count = nullptr;
             int quota = 0;
             switch (squadron.country) {
-            case 101: count = &french; quota = ententeQuota; break;
-            case 102: count = &british; quota = ententeQuota; break;
-            case 501: count = &german; quota = germanQuota; break;
+            case Country::french: count = &french; quota = ententeQuota; break;
+            case Country::british: count = &british; quota = ententeQuota; break;
+            case Country::german: count = &german; quota = germanQuota; break;
             default: break;
             }
             if (count != nullptr && *count < quota) {

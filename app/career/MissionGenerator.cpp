@@ -9,6 +9,7 @@
 #include "career/Aircraft.h"
 #include "career/CombatReport.h"
 #include "career/Configuration.h"
+#include "career/Country.h"
 #include "career/Database.h"
 #include "career/HistoricalData.h"
 #include "career/SquadronSimulator.h"
@@ -69,11 +70,6 @@ zel::String fieldText(const char* field, std::size_t size)
     return zel::String(std::string(field, length));
 }
 
-bool isEntente(int country)
-{
-    return country <= 199;
-}
-
 bool validSquadron(const Database& db, int squadron)
 {
     return squadron >= 0 && static_cast<std::size_t>(squadron) < db.squadrons.size();
@@ -106,7 +102,7 @@ enum class Side { German, Entente };
 
 bool onSide(Side side, int country)
 {
-    return side == Side::German ? country >= 500 : isEntente(country);
+    return side == Side::German ? Country::isGerman(country) : Country::isEntente(country);
 }
 
 bool sideCanFly(const Database& db, Side side)
@@ -392,8 +388,8 @@ void MissionGenerator::collectPlanes(bool forPlayer)
             return;
         playerCountry = db->squadrons[static_cast<std::size_t>(playerSquadron)].country;
     }
-    const bool playerGerman = forPlayer && playerCountry >= 500;
-    const bool playerEntente = forPlayer && playerCountry <= 199;
+    const bool playerGerman = forPlayer && Country::isGerman(playerCountry);
+    const bool playerEntente = forPlayer && Country::isEntente(playerCountry);
     // A player of neither side (a code from 200 to 499) flies with neither:
     // both squadrons are drawn as enemies would be.
     if ((!playerGerman && !sideCanFly(*db, Side::German)) || (!playerEntente && !sideCanFly(*db, Side::Entente)))
@@ -768,7 +764,7 @@ void MissionGenerator::writePlanes(int insertAt)
             formation = 0;
             previousCountry = entry.country;
         }
-        const bool entente = isEntente(entry.country);
+        const bool entente = Country::isEntente(entry.country);
         const int side = entente ? 0 : 1;
         const zel::String& type = entry.aircraftType;
         const zel::String lowerType = type.toLowerCase();

@@ -9,6 +9,7 @@
 #endif
 
 #include "career/CareerBooking.h"
+#include "career/Country.h"
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
 #include "career/SquadronSimulator.h"
@@ -20,7 +21,7 @@ namespace {
 
 bool centralPowers(const CombatReportEntry& entry)
 {
-    return entry.country > 199;
+    return Country::isCentralPowers(entry.country);
 }
 
 // The draws below are those of zel::Random::getInt and getFloat, written out

@@ -6,6 +6,7 @@
 
 #include "career/Aircraft.h"
 #include "career/Calendar.h"
+#include "career/Country.h"
 #include "career/Database.h"
 #include "career/HistoricalData.h"
 #include "career/MissionGenerator.h"
@@ -141,7 +142,7 @@ void SquadronSimulator::simulateSquadrons()
 
     for (std::size_t i = 0; i < db->squadrons.size(); ++i)
         if (random.getInt(0, 29) == 0)
-            assignBase(static_cast<int>(i), db->squadrons[i].country <= 199, true);
+            assignBase(static_cast<int>(i), Country::isEntente(db->squadrons[i].country), true);
 
     db->advanceHistory();
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "career/Aircraft.h"
+#include "career/Country.h"
 #include "career/Database.h"
 #include "career/EventLineWords.h"
 #include "career/HistoricalData.h"
@@ -83,14 +84,13 @@ void War::simulateWarUntil(Database& db, int targetYear, int targetMonth, int ta
 
 void War::newCareer(Database& db, int service)
 {
-    static const std::uint16_t serviceCountries[3] = {101, 102, 501};
     if (service < 0 || service > 2) {
         zel::Log::log("Database", zel::String("No new career for service ") + service +
                                       ": only 0 (French), 1 (British) and 2 (German) exist; the career is kept",
                       3);
         return;
     }
-    const std::uint16_t country = serviceCountries[service];
+    const std::uint16_t country = Country::services[service];
 
     HistoricalData::load(db);
     db.pilots.clear();
@@ -137,8 +137,7 @@ void War::newCareer(Database& db, int service)
     }
 
     while (db.squadrons.size() < 400) {
-        static const std::uint16_t generatedCountries[3] = {101, 102, 501};
-        addSquadron(db, generatedCountries[db.squadrons.size() % 3]);
+        addSquadron(db, Country::services[db.squadrons.size() % 3]);
     }
 
     // With 398 or more historical squadrons a service's country may have none,
@@ -194,7 +193,7 @@ int War::addSquadron(Database& db, std::uint16_t country)
         slot = -1;
     db.squadrons.push_back(record);
     const int s = static_cast<int>(db.squadrons.size() - 1);
-    const bool known = country == 101 || country == 102 || country == 103 || country == 501;
+    const bool known = Country::isKnown(country);
 
     for (int i = 0; i < 12; ++i) {
         if (!known)
@@ -216,6 +215,6 @@ int War::addSquadron(Database& db, std::uint16_t country)
         ++squadron.rosterCount;
     }
 
-    SquadronSimulator::assignBase(s, static_cast<std::int16_t>(country) <= 499, true);
+    SquadronSimulator::assignBase(s, Country::isBelowGerman(static_cast<std::int16_t>(country)), true);
     return s;
 }

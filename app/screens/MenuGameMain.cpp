@@ -1,6 +1,7 @@
 #include "screens/MenuGameMain.h"
 
 #include "career/Calendar.h"
+#include "career/Country.h"
 #include "career/Database.h"
 #include "career/SaveGame.h"
 #include "career/SquadronSimulator.h"
@@ -51,7 +52,7 @@ void MenuGameMain::onEnter()
         return;
     const SquadronRecord& squadron = *PlayerCareer::squadron();
     if (needsNewBase(squadron.channelMap))
-        SquadronSimulator::assignBase(PlayerCareer::pilot()->squadron, squadron.country <= 199, true);
+        SquadronSimulator::assignBase(PlayerCareer::pilot()->squadron, Country::isEntente(squadron.country), true);
     // The texts, the new town included, are in place while the menu fades in.
     onEntered();
 }
