@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "career/Country.h"
 #include "career/MissionGenerator.h"
 
 // Built in this order before main, destroyed in reverse after it.
@@ -166,7 +167,7 @@ zel::String Aircraft::randomTypeForSide(bool entente, int year, int month, int d
 
 zel::String Aircraft::randomTypeForCountry(std::int16_t country, int year, int month, int day)
 {
-    const bool entente = country <= 499;
+    const bool entente = Country::isBelowGerman(country);
     int workingYear = year;
     int workingMonth = month;
     zel::String result;
@@ -183,10 +184,10 @@ zel::String Aircraft::randomTypeForCountry(std::int16_t country, int year, int m
             workingMonth = month;
         }
         result = randomTypeForSide(entente, workingYear, workingMonth, day);
-        if (country == 101) {
+        if (country == Country::french) {
             if (!isOneOf(result, {"soppup", "soptriplane", "sopcamel", "sopdolphin", "se5a", "dh2", "nieuport28"}))
                 return result;
-        } else if (country == 103) {
+        } else if (country == Country::american) {
             if (isOneOf(result, {"sopcamel", "nieuport28", "spad13"}))
                 return result;
         } else {

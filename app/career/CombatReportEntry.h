@@ -14,7 +14,7 @@ struct CombatReportEntry {
     zel::String type;
     std::int32_t humanPlayer = 0;
     std::int32_t finishedMission = 0;
-    std::int32_t country = 0;  // 199 and below Entente, 200 and above Central Powers
+    std::int32_t country = 0;  // its side by Country::isEntente
     std::int32_t objectId = 0;
     std::int32_t bodyId = -1;
     float damage = 0.0f;

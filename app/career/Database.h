@@ -12,9 +12,11 @@
 #include "foundation/Random.h"
 #include "foundation/String.h"
 
-// The whole state of one career. Screens and the war simulation read and write
-// the fields directly; records refer to each other by index (-1 none), and
-// records are only appended, so an index stays valid for the whole career.
+// The whole state of one career, and the advance of its history by date.
+// Screens and the war simulation read and write the fields directly; records
+// refer to each other by index (-1 none), and records are only appended, so an
+// index stays valid for the whole career. The save game (SaveGame), the
+// historical files (HistoricalData) and the war (War) work on it from outside.
 class Database {
 public:
     Database();
@@ -28,16 +30,6 @@ public:
     // The squadron's pilots, living before dead, then by kills, missions, skill.
     std::vector<int> getSortedRoster(int squadron) const;
 
-    // The save game, in the user data folder. Written through a temporary file,
-    // so a failed or interrupted save keeps the old one; false on any failure.
-    bool storeFile(const zel::String& name) const;
-    // Replaces the career only when the whole file is valid; on any failure the
-    // career in memory is left exactly as it was.
-    bool loadFile(const zel::String& name);
-
-    // Replaces the historical squadrons, pilots and event lines with those of the
-    // historical and custom data files of the working folder.
-    void loadHistoricalData();
     // Applies the aces' lines that have come due by the career date, then
     // replaces every dead pilot of a roster with a new one of its nation.
     void advanceHistory();
@@ -48,24 +40,6 @@ public:
     // Marks the squadrons in the war on that date: historical ones from their
     // start date, generated ones up to a monthly quota per country. Never clears.
     void updateActiveSquadrons(int year, int month, int day);
-    // Runs a batch of simulated missions, then steps the war until the career
-    // date is no longer before the target. Stops with a warning when a step
-    // cannot move the date (a target after the war, a career outside it).
-    void simulateWarUntil(int year, int month, int day);
-
-    // A fresh career on 1 December 1915 for service 0 (French), 1 (British) or
-    // 2 (German): historical and generated squadrons, their pilots and bases,
-    // and the player's squadron. Any other service leaves the career as it was.
-    void newCareer(int service);
-    // Appends a squadron of that country with twelve new pilots and a base;
-    // its index.
-    int addSquadron(std::uint16_t country);
-
-    bool squadronHasAircraft(const zel::String& squadronId, const zel::String& type) const;
-    zel::String getSquadronSkin(const zel::String& squadronId, const zel::String& type) const;
-    // An index outside the historical pilots answers like -1.
-    zel::String getPilotSkin(int historicalPilot, const zel::String& type) const;
-    bool pilotHasAircraft(int historicalPilot, const zel::String& type) const;
 
     // First name, a blank and family name from the nation's lists, the family
     // name drawn first. A code outside the four nations draws from the English

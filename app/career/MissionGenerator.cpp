@@ -10,7 +10,9 @@
 #include "career/Aircraft.h"
 #include "career/CombatReport.h"
 #include "career/Configuration.h"
+#include "career/Country.h"
 #include "career/Database.h"
+#include "career/HistoricalData.h"
 #include "career/SquadronSimulator.h"
 #include "foundation/Log.h"
 #include "platform/Directory.h"
@@ -71,11 +73,6 @@ zel::String fieldText(const char* field, std::size_t size)
     return zel::String(std::string(field, length));
 }
 
-bool isEntente(int country)
-{
-    return country <= 199;
-}
-
 bool validSquadron(const Database& db, int squadron)
 {
     return squadron >= 0 && static_cast<std::size_t>(squadron) < db.squadrons.size();
@@ -108,7 +105,7 @@ enum class Side { German, Entente };
 
 bool onSide(Side side, int country)
 {
-    return side == Side::German ? country >= 500 : isEntente(country);
+    return side == Side::German ? Country::isGerman(country) : Country::isEntente(country);
 }
 
 bool sideCanFly(const Database& db, Side side)
@@ -413,8 +410,8 @@ void MissionGenerator::collectPlanes(bool forPlayer)
             return;
         playerCountry = db->squadrons[static_cast<std::size_t>(playerSquadron)].country;
     }
-    const bool playerGerman = forPlayer && playerCountry >= 500;
-    const bool playerEntente = forPlayer && playerCountry <= 199;
+    const bool playerGerman = forPlayer && Country::isGerman(playerCountry);
+    const bool playerEntente = forPlayer && Country::isEntente(playerCountry);
     // A player of neither side (a code from 200 to 499) flies with neither:
     // both squadrons are drawn as enemies would be.
     if ((!playerGerman && !sideCanFly(*db, Side::German)) || (!playerEntente && !sideCanFly(*db, Side::Entente)))
@@ -422,7 +419,7 @@ void MissionGenerator::collectPlanes(bool forPlayer)
 
     auto flies = [&](int squadron, const zel::String& type) {
         zel::Log::log(selectionTag, zel::String("Checking squadron ") + squadron, 5);
-        if (!db->squadronHasAircraft(historicalIdText(*db, squadron), type))
+        if (!HistoricalData::squadronHasAircraft(*db, historicalIdText(*db, squadron), type))
             return false;
         zel::Log::log(selectionTag, "Skin found", 5);
         return true;
@@ -789,7 +786,7 @@ void MissionGenerator::writePlanes(int insertAt)
             formation = 0;
             previousCountry = entry.country;
         }
-        const bool entente = isEntente(entry.country);
+        const bool entente = Country::isEntente(entry.country);
         const int side = entente ? 0 : 1;
         const zel::String& type = entry.aircraftType;
         const zel::String lowerType = type.toLowerCase();
@@ -835,13 +832,13 @@ void MissionGenerator::writePlanes(int insertAt)
         if (db != nullptr && validSquadron(*db, entry.squadron))
             historicalSquadron = db->squadrons[static_cast<std::size_t>(entry.squadron)].historicalSquadron;
         if (db != nullptr)
-            pilotSkinValue = quotable(db->getPilotSkin(entry.historicalPilot, type));
+            pilotSkinValue = quotable(HistoricalData::getPilotSkin(*db, entry.historicalPilot, type));
         if (db != nullptr && historicalSquadron >= 0 &&
             static_cast<std::size_t>(historicalSquadron) < db->historicalSquadrons.size()) {
             const HistoricalSquadronRecord& record =
                 db->historicalSquadrons[static_cast<std::size_t>(historicalSquadron)];
             const zel::String id = fieldText(record.idText, sizeof record.idText);
-            const zel::String skin = quotable(db->getSquadronSkin(id, type));
+            const zel::String skin = quotable(HistoricalData::getSquadronSkin(*db, id, type));
             if (!skin.isEmpty())
                 squadronSkinValue = quote + lowerType + "\\" + skin + quote;
         }

@@ -8,6 +8,8 @@
 #define MISSION_SIMULATOR_WIDE_SCAN 1
 #endif
 
+#include "career/CareerBooking.h"
+#include "career/Country.h"
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
 #include "career/SquadronSimulator.h"
@@ -19,7 +21,7 @@ namespace {
 
 bool centralPowers(const CombatReportEntry& entry)
 {
-    return entry.country > 199;
+    return Country::isCentralPowers(entry.country);
 }
 
 // The draws below are those of zel::Random::getInt and getFloat, written out
@@ -382,28 +384,10 @@ bool MissionSimulator::fight(int attacker, int target, const Strength& attack, c
 
 bool MissionSimulator::applyResults()
 {
-    Database* db = Database::instance;
-    bool result = false;
-    for (const CombatReportEntry& entry : participants) {
-        if (entry.careerPilot < 0)
-            continue;
-        result = true;
-        if (db == nullptr)
-            continue;
-        if (static_cast<std::size_t>(entry.careerPilot) >= db->pilots.size()) {
-            zel::Log::log("Database", zel::String("Simulated mission: career pilot ") + entry.careerPilot + " of " +
-                                          entry.name + " is not in the career; not booked",
-                          3);
-            continue;
-        }
-        PilotRecord& pilot = db->pilots[static_cast<std::size_t>(entry.careerPilot)];
-        // The save format keeps 16-bit counters: saturate rather than wrap.
-        const std::size_t kills = pilot.kills + entry.kills.size();
-        pilot.kills = static_cast<std::uint16_t>(kills > 0xFFFFu ? 0xFFFFu : kills);
-        if (pilot.missions < 0xFFFFu)
-            pilot.missions = static_cast<std::uint16_t>(pilot.missions + 1);
-        if (entry.dead == 1)
-            pilot.alive = 0;
-    }
-    return result;
+    const CareerBooking::OutsideCareer outside = [](const CombatReportEntry& entry, std::size_t) {
+        zel::Log::log("Database", zel::String("Simulated mission: career pilot ") + entry.careerPilot + " of " +
+                                      entry.name + " is not in the career; not booked",
+                      3);
+    };
+    return CareerBooking::book(participants, Database::instance, outside).anyMapped;
 }

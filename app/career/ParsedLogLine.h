@@ -12,16 +12,17 @@
 
 // One line of a mission log split into its key/value words. A long log has
 // hundreds of thousands of lines, so a record holds no strings of its own: it
-// names a run of pairs of the report that split it, whose values point into
-// the log's own bytes. Records stay readable while that report lives; once it
+// names a run of pairs of the reader that split it, whose values point into
+// the log's own bytes. Records stay readable while that reader lives; once it
 // splits other lines they may read other pairs or empty texts, never bytes
-// outside the report's texts.
+// outside the reader's texts.
 struct ParsedLogLine {
-    // The pairs of every line a report split. The bytes hold the log's files
-    // as read, each followed by the few values of its lines that are not a
-    // stretch of their line (a word glued across several blanks, quoted
-    // words), then lines split on their own. A log uses a handful of keys, so each is stored once,
-    // lower-cased, and pairs name it by id.
+    // The pairs of every line a reader split. The bytes hold the log's files
+    // as read, each followed by the values of its lines that are not a
+    // stretch of their line (a word glued across several blanks, the words of
+    // a line split plainly), then lines split on their own. A log uses a
+    // handful of keys, so each is stored once, lower-cased, and pairs name it
+    // by id.
     struct Texts {
         struct Pair {
             std::size_t valueStart;
@@ -36,7 +37,7 @@ struct ParsedLogLine {
         std::vector<Pair> pairs;
 
         std::size_t pairCount() const { return pairs.size(); }
-        // Checked, so a record kept past a clear of its report stays inside the texts.
+        // Checked, so a record kept past a clear of its reader stays inside the texts.
         std::string_view key(std::size_t pair) const
         {
             if (pair >= pairs.size() || pairs[pair].key >= keyNames.size())

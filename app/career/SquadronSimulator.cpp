@@ -6,7 +6,9 @@
 
 #include "career/Aircraft.h"
 #include "career/Calendar.h"
+#include "career/Country.h"
 #include "career/Database.h"
+#include "career/HistoricalData.h"
 #include "career/MissionGenerator.h"
 #include "career/MissionSimulator.h"
 #include "foundation/Log.h"
@@ -140,7 +142,7 @@ void SquadronSimulator::simulateSquadrons()
 
     for (std::size_t i = 0; i < db->squadrons.size(); ++i)
         if (random.getInt(0, 29) == 0)
-            assignBase(static_cast<int>(i), db->squadrons[i].country <= 199, true);
+            assignBase(static_cast<int>(i), Country::isEntente(db->squadrons[i].country), true);
 
     db->advanceHistory();
 }
@@ -257,7 +259,7 @@ int SquadronSimulator::chooseInvitation()
         float score = rating;
         if (hasProperName(getSquadronId(record.historicalSquadron)))
             score = score + 100000.0f;
-        if (db->squadronHasAircraft(fieldText(record.idText, sizeof record.idText), type))
+        if (HistoricalData::squadronHasAircraft(*db, fieldText(record.idText, sizeof record.idText), type))
             score = score + 10000.0f;
         if (score > bestScore) {
             bestScore = score;

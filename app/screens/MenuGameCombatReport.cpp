@@ -7,6 +7,7 @@
 #include "career/Calendar.h"
 #include "career/CombatReport.h"
 #include "career/CombatReportEntry.h"
+#include "career/Country.h"
 #include "career/Database.h"
 #include "career/SquadronSimulator.h"
 #include "foundation/Log.h"
@@ -19,11 +20,6 @@ const int logLevel = 4;
 // Not INT_MAX: the seed range the saves have always been drawn from.
 const int highestSeed = 2147438647;
 const char* const noMission = "(No mission played.)";
-
-bool isEntente(const CombatReportEntry& entry)
-{
-    return entry.country <= 199;
-}
 
 // The heading over a column: the coalition its planes flew for.
 const char* sideName(bool entente)
@@ -123,7 +119,7 @@ void MenuGameCombatReport::onEnter()
     const std::vector<CombatReportEntry>& entries = report->getEntries();
     zel::Log::log(tag, zel::String("Number of Pilots: ") + static_cast<int>(entries.size()), logLevel);
 
-    const bool leftEntente = isEntente(entries.front());
+    const bool leftEntente = Country::isEntente(entries.front().country);
     setText("leftSide", sideName(leftEntente));
     setText("rightSide", sideName(!leftEntente));
     int leftRow = -1;
@@ -131,7 +127,7 @@ void MenuGameCombatReport::onEnter()
     for (const CombatReportEntry& entry : entries) {
         if (entry.name.isEmpty())
             continue;
-        const bool left = isEntente(entry) == leftEntente;
+        const bool left = Country::isEntente(entry.country) == leftEntente;
         const int row = left ? ++leftRow : ++rightRow;
         const zel::String prefix = left ? "left" : "right";
         setText(prefix + (3 * row + 1), CombatReport::nameBeforeSlash(entry.name) + " - " + "Kills: " +

@@ -1,7 +1,9 @@
 #include "screens/MenuGameMain.h"
 
 #include "career/Calendar.h"
+#include "career/Country.h"
 #include "career/Database.h"
+#include "career/SaveGame.h"
 #include "career/SquadronSimulator.h"
 #include "menu/HandledMenu.h"
 #include "platform/Preferences.h"
@@ -50,7 +52,7 @@ void MenuGameMain::onEnter()
         return;
     const SquadronRecord& squadron = *PlayerCareer::squadron();
     if (needsNewBase(squadron.channelMap))
-        SquadronSimulator::assignBase(PlayerCareer::pilot()->squadron, squadron.country <= 199, true);
+        SquadronSimulator::assignBase(PlayerCareer::pilot()->squadron, Country::isEntente(squadron.country), true);
     // The texts, the new town included, are in place while the menu fades in.
     onEntered();
 }
@@ -91,7 +93,7 @@ void MenuGameMain::onEvent(zel::Widget* widget, int)
     if (!PlayerCareer::require(*this))
         return;
     if (save) {
-        Database::instance->storeFile(zel::String(saveGameName));
+        SaveGame::store(*Database::instance, zel::String(saveGameName));
         return;
     }
     if (zel::HandledMenu* menu = getHandledMenu())

@@ -7,6 +7,8 @@
 
 #include "career/Configuration.h"
 #include "career/Database.h"
+#include "career/EntireFile.h"
+#include "career/SaveGame.h"
 #include "menu/HandledMenu.h"
 #include "platform/File.h"
 #include "platform/Path.h"
@@ -101,7 +103,7 @@ void MenuMain::onEvent(zel::Widget* widget, int)
             menu->setNextState(zel::String("MenuNoSavedCareer"));
         return;
     }
-    const bool loaded = Database::instance != nullptr && Database::instance->loadFile(zel::String(saveGameName));
+    const bool loaded = Database::instance != nullptr && SaveGame::load(*Database::instance, zel::String(saveGameName));
     if (menu != nullptr)
         menu->setNextState(zel::String(loaded ? "MenuGameMain" : "BlackScreen"));
 }

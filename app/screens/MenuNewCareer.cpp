@@ -5,6 +5,7 @@
 #include "career/Calendar.h"
 #include "career/Database.h"
 #include "career/SquadronSimulator.h"
+#include "career/War.h"
 #include "foundation/Log.h"
 #include "menu/HandledMenu.h"
 #include "screens/PlayerCareer.h"
@@ -73,7 +74,7 @@ void MenuNewCareer::reset()
     int month = 0;
     if (!acceptChoice(service, year, month) || Database::instance == nullptr)
         return;
-    Database::instance->newCareer(service);
+    War::newCareer(*Database::instance, service);
 
     const zel::String serviceText = read("service");
     if (serviceText == "0")
@@ -115,7 +116,7 @@ void MenuNewCareer::onEvent(zel::Widget* widget, int)
     int month = 0;
     if (!acceptChoice(service, year, month) || !PlayerCareer::require(*this))
         return;
-    Database::instance->simulateWarUntil(year, month, 1);
+    War::simulateWarUntil(*Database::instance, year, month, 1);
     // The delay counts from the month the war run reached.
     const int bound = random.getInt(2, 4);
     SquadronSimulator::progressInvitationDate(random.getInt(1, bound));

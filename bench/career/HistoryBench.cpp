@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "career/Database.h"
+#include "career/HistoricalData.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ void BM_LoadHistoricalData(benchmark::State& state)
     programData();
     Database db;
     for (auto _ : state) {
-        db.loadHistoricalData();
+        HistoricalData::load(db);
         benchmark::DoNotOptimize(db.eventLines.data());
     }
     state.counters["files"] = static_cast<double>(programData().files.size());
@@ -87,7 +88,7 @@ void startCareer(Database& db)
 {
     db.squadrons.clear();
     db.pilots.clear();
-    db.loadHistoricalData();
+    HistoricalData::load(db);
     const std::uint16_t generated[3] = {101, 102, 501};
     for (int s = 0; s < 400; ++s) {
         SquadronRecord squadron{};

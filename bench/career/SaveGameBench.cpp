@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "career/Database.h"
+#include "career/SaveGame.h"
 #include "platform/Path.h"
 #include "platform/System.h"
 
@@ -69,7 +70,7 @@ struct LargeCareer {
         }
         db.invitingSquadron = -2;
         db.lastInvitingSquadron = -2;
-        if (!db.storeFile(saveName))
+        if (!SaveGame::store(db, saveName))
             std::abort();
         path = zel::Path::toNative(zel::System::getDataFolder() + saveName);
         std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -110,7 +111,7 @@ void BM_StoreCareer(benchmark::State& state)
 {
     LargeCareer& c = career();
     for (auto _ : state)
-        if (!c.db.storeFile(saveName))
+        if (!SaveGame::store(c.db, saveName))
             state.SkipWithError("store failed");
     state.SetBytesProcessed(state.iterations() * c.size());
 }
@@ -119,7 +120,7 @@ void BM_LoadCareer(benchmark::State& state)
 {
     LargeCareer& c = career();
     for (auto _ : state)
-        if (!c.db.loadFile(saveName))
+        if (!SaveGame::load(c.db, saveName))
             state.SkipWithError("load failed");
     state.SetBytesProcessed(state.iterations() * c.size());
 }

@@ -19,6 +19,7 @@
 #include "career/MissionGenerator.h"
 #include "career/MissionSimulator.h"
 #include "career/SquadronSimulator.h"
+#include "career/War.h"
 #include "platform/Preferences.h"
 
 namespace {
@@ -77,7 +78,7 @@ void BM_WarFromDecember1915ToNovember1918(benchmark::State& state)
         ++seed;
         {
             QuietConsole quiet;
-            db.newCareer(service);
+            War::newCareer(db, service);
         }
         state.ResumeTiming();
 

@@ -18,6 +18,7 @@
 #include "career/Configuration.h"
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
+#include "career/War.h"
 #include "foundation/Log.h"
 #include "platform/Preferences.h"
 
@@ -68,9 +69,9 @@ int main(int argc, char** argv)
     for (int service = 0; service < 3; ++service) {
         Database db;
         db.random.seed(static_cast<std::uint32_t>(1916 + service));
-        db.newCareer(service);
+        War::newCareer(db, service);
         // Far enough into the war for full flights and the squadrons' own skins.
-        db.simulateWarUntil(1917, 6 + service, 1);
+        War::simulateWarUntil(db, 1917, 6 + service, 1);
         db.careerSeed = 20170110 + service;
         MissionGenerator generator;
         generator.random->seed(static_cast<std::uint32_t>(77 + service));

@@ -22,7 +22,9 @@
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
 #include "career/MissionSimulator.h"
+#include "career/SaveGame.h"
 #include "career/SquadronSimulator.h"
+#include "career/War.h"
 #include "missionlog/MissionLogWriter.h"
 #include "platform/Preferences.h"
 
@@ -129,8 +131,8 @@ TEST_P(CareerCycleTest, NewCareerToMissionToSavedCareer)
 
     // The new-career screen: a career, then the war until the chosen month.
     ::testing::internal::CaptureStderr();
-    db.newCareer(c.service);
-    db.simulateWarUntil(c.year, c.month, 1);
+    War::newCareer(db, c.service);
+    War::simulateWarUntil(db, c.year, c.month, 1);
     SquadronSimulator::progressInvitationDate(db.random.getInt(1, db.random.getInt(2, 4)));
     ::testing::internal::GetCapturedStderr();
 
@@ -207,10 +209,10 @@ TEST_P(CareerCycleTest, NewCareerToMissionToSavedCareer)
     EXPECT_GT(db.year * 10000L + db.month * 100L + db.day, reached);
 
     // Saved on the hub, read back by the title screen.
-    ASSERT_TRUE(db.storeFile("Saves/savegame_v03.vorn"));
+    ASSERT_TRUE(SaveGame::store(db, "Saves/savegame_v03.vorn"));
     {
         Database loaded;
-        ASSERT_TRUE(loaded.loadFile("Saves/savegame_v03.vorn"));
+        ASSERT_TRUE(SaveGame::load(loaded, "Saves/savegame_v03.vorn"));
         EXPECT_EQ(loaded.playerPilot, db.playerPilot);
         EXPECT_EQ(loaded.year, db.year);
         EXPECT_EQ(loaded.month, db.month);

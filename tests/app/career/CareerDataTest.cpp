@@ -16,6 +16,7 @@
 
 #include "WorkingFolderFixture.h"
 #include "career/Aircraft.h"
+#include "career/HistoricalData.h"
 
 namespace {
 
@@ -167,7 +168,7 @@ std::vector<std::string> checkCareerData(const Minimums& minimums)
     std::vector<std::string> problems;
     Aircraft::initNameTable();
     Database db;
-    db.loadHistoricalData();
+    HistoricalData::load(db);
     checkNameLists(db, minimums, problems);
 
     std::map<int, int> perCountry;

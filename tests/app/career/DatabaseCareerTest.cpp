@@ -15,6 +15,7 @@
 #include "career/MissionGenerator.h"
 #include "career/MissionSimulator.h"
 #include "career/SquadronSimulator.h"
+#include "career/War.h"
 #include "platform/Preferences.h"
 
 namespace {
@@ -182,7 +183,7 @@ protected:
     std::string newCareer(int service)
     {
         ::testing::internal::CaptureStderr();
-        db->newCareer(service);
+        War::newCareer(*db, service);
         return ::testing::internal::GetCapturedStderr();
     }
 
@@ -262,7 +263,7 @@ TEST_F(NewCareerTest, SquadronDrawsInOrder)
     db->playerPilot = 2;
     db->random = zel::Random(55);
     zel::Random mirror(55);
-    const int s = db->addSquadron(102);
+    const int s = War::addSquadron(*db, 102);
     ASSERT_EQ(s, 0);
     for (int i = 0; i < 12; ++i) {
         const int family = mirror.getInt(0, 1);
@@ -439,7 +440,7 @@ protected:
     std::string runUntil(int year, int month, int day)
     {
         ::testing::internal::CaptureStderr();
-        db->simulateWarUntil(year, month, day);
+        War::simulateWarUntil(*db, year, month, day);
         return ::testing::internal::GetCapturedStderr();
     }
 };

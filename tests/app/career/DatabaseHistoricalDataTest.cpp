@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "WorkingFolderFixture.h"
+#include "career/HistoricalData.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ TEST_F(HistoricalDataTest, RecordNameDropsOnlyAThreeCharacterExtension)
         SCOPED_TRACE(c.entry);
         std::filesystem::remove_all(folder + "/Data");
         write("Data/Historical/Pilots/" + c.entry, "date=19160101 unit=101003\r");
-        db->loadHistoricalData();
+        HistoricalData::load(*db);
         ASSERT_EQ(db->historicalPilots.size(), 1u);
         const HistoricalPilotRecord& pilot = db->historicalPilots[0];
         EXPECT_EQ(textOf(pilot.name), c.record);
@@ -90,7 +91,7 @@ TEST_F(HistoricalDataTest, HistoricalFoldersComeFirstAndCustomLinesFollowTheirRe
     write("Data/Historical/Pilots/Georges Guynemer.txt", "date=19150601 unit=101003\r");
     write("Data/Custom/Pilots/Georges Guynemer.txt", "date=19170101 unit=101003\r");
     write("Data/Custom/Pilots/Ace Zero.txt", "date=19170101 unit=501011\r");
-    db->loadHistoricalData();
+    HistoricalData::load(*db);
 
     ASSERT_EQ(db->historicalSquadrons.size(), 3u);
     const char* const ids[] = {"101003", "501011", "102056"};
@@ -124,7 +125,7 @@ TEST_F(HistoricalDataTest, TwoExtensionsOfOneNameShareARecordInListingOrder)
 {
     write("Data/Historical/Pilots/Max Immelmann.txt", "from txt\n");
     write("Data/Historical/Pilots/Max Immelmann.dat", "from dat\n");
-    db->loadHistoricalData();
+    HistoricalData::load(*db);
     ASSERT_EQ(db->historicalPilots.size(), 1u);
     EXPECT_EQ(lineTexts(), (std::vector<std::string>{"from dat", "from txt"}));
     EXPECT_EQ(linked(db->historicalPilots[0]), (std::vector<int>{0, 1}));
@@ -137,7 +138,7 @@ TEST_F(HistoricalDataTest, LinesPastTheTwoHundredFiftySixthAreKeptButLinkNowhere
         text += "line" + std::to_string(i) + "\r\n";
     write("Data/Historical/Squadrons/101003.txt", text);
     write("Data/Custom/Squadrons/101003.txt", "custom line\r\n");
-    db->loadHistoricalData();
+    HistoricalData::load(*db);
 
     ASSERT_EQ(db->eventLines.size(), 258u);
     EXPECT_EQ(textOf(db->eventLines[256].text), "line256");
@@ -155,7 +156,7 @@ TEST_F(HistoricalDataTest, SubFoldersAreNotRead)
     makeFolder("Data/Historical/Squadrons/102001.txt");
     write("Data/Custom/Pilots/Drafts/Ace.txt", "date=19150101\n");
     write("Data/Historical/Squadrons/101003.txt", "date=19150301\n");
-    db->loadHistoricalData();
+    HistoricalData::load(*db);
     ASSERT_EQ(db->historicalSquadrons.size(), 1u);
     EXPECT_EQ(textOf(db->historicalSquadrons[0].idText), "101003");
     EXPECT_TRUE(db->historicalPilots.empty());
@@ -183,7 +184,7 @@ TEST_F(HistoricalDataTest, LineEndsAndLineLengths)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         write("Data/Historical/Pilots/Ace.txt", c.bytes);
-        db->loadHistoricalData();
+        HistoricalData::load(*db);
         EXPECT_EQ(lineTexts(), c.lines);
         ASSERT_EQ(db->historicalPilots.size(), 1u) << "a file without lines still makes its record";
         EXPECT_EQ(linked(db->historicalPilots[0]).size(), c.lines.size());
@@ -200,7 +201,7 @@ TEST_F(HistoricalDataTest, NamesOfOnlyPointsOrBlanksAreRefused)
     write("Data/Custom/Squadrons/. ..txt", "date=19160101\n");
     write("Data/Custom/Pilots/.a.txt", "date=19160101 unit=101003\n");
     testing::internal::CaptureStderr();
-    db->loadHistoricalData();
+    HistoricalData::load(*db);
     const std::string log = testing::internal::GetCapturedStderr();
 
     EXPECT_TRUE(db->historicalSquadrons.empty());
@@ -223,11 +224,11 @@ TEST_F(HistoricalDataTest, ReplacesOnlyTheHistoricalListsAndLoadsAlikeTwice)
     db->pilots.resize(3);
     db->historicalPilots.resize(5);
     db->eventLines.resize(9);
-    db->loadHistoricalData();
+    HistoricalData::load(*db);
     const std::vector<std::string> first = lineTexts();
     db->eventLines[0].applied = 1;
     db->historicalPilots[0].joined = 1;
-    db->loadHistoricalData();
+    HistoricalData::load(*db);
 
     EXPECT_EQ(lineTexts(), first);
     EXPECT_EQ(db->eventLines[0].applied, 0);
@@ -241,20 +242,20 @@ TEST_F(HistoricalDataTest, ReplacesOnlyTheHistoricalListsAndLoadsAlikeTwice)
 TEST_F(HistoricalDataTest, MissingOrEmptyFoldersGiveEmptyLists)
 {
     db->historicalSquadrons.resize(1);
-    db->loadHistoricalData();
+    HistoricalData::load(*db);
     EXPECT_TRUE(db->historicalSquadrons.empty() && db->historicalPilots.empty() && db->eventLines.empty());
 
     for (const char* f : {"Data/Historical/Squadrons", "Data/Custom/Squadrons", "Data/Historical/Pilots",
                           "Data/Custom/Pilots"})
         makeFolder(f);
-    db->loadHistoricalData();
+    HistoricalData::load(*db);
     EXPECT_TRUE(db->historicalSquadrons.empty() && db->historicalPilots.empty() && db->eventLines.empty());
 }
 
 TEST_F(HistoricalDataTest, FolderNamesAreFoundWhateverTheirCase)
 {
     write("data/historical/squadrons/101003.txt", "date=19150301\n");
-    db->loadHistoricalData();
+    HistoricalData::load(*db);
     ASSERT_EQ(db->historicalSquadrons.size(), 1u);
     EXPECT_EQ(lineTexts(), std::vector<std::string>{"date=19150301"});
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "WorkingFolderFixture.h"
+#include "career/HistoricalData.h"
 #include "foundation/Random.h"
 
 namespace {
@@ -560,7 +561,7 @@ TEST_F(HistoryTest, LinesReadFromFilesComeDue)
     write("Data/Historical/Pilots/Manfred von Richthofen.txt",
           "date=19170115 until=19170630 action=transfer unit=501011 acelevel=1 acepotential=14\r"
           "date=19170115 until=19170630 action=skin aircraft=albatrosd3 skin=red\r");
-    db->loadHistoricalData();
+    HistoricalData::load(*db);
     const int squadron = addSquadron(501, "501011", 2);
     setDate(1917, 1, 14);
     kill(squadron, 1);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "WorkingFolderFixture.h"
+#include "career/HistoricalData.h"
 
 namespace {
 
@@ -103,10 +104,10 @@ TEST_F(SkinTest, LookUpsOverOneRecordsLines)
         db->eventLines.clear();
         addSquadron("101003", c.lines);
         const int pilot = addPilot(c.lines);
-        EXPECT_EQ(db->squadronHasAircraft("101003", c.type), c.squadronHas);
-        EXPECT_EQ(db->getSquadronSkin("101003", c.type).getText(), c.squadronSkin);
-        EXPECT_EQ(db->pilotHasAircraft(pilot, c.type), c.pilotHas);
-        EXPECT_EQ(db->getPilotSkin(pilot, c.type).getText(), c.pilotSkin);
+        EXPECT_EQ(HistoricalData::squadronHasAircraft(*db, "101003", c.type), c.squadronHas);
+        EXPECT_EQ(HistoricalData::getSquadronSkin(*db, "101003", c.type).getText(), c.squadronSkin);
+        EXPECT_EQ(HistoricalData::pilotHasAircraft(*db, pilot, c.type), c.pilotHas);
+        EXPECT_EQ(HistoricalData::getPilotSkin(*db, pilot, c.type).getText(), c.pilotSkin);
     }
 }
 
@@ -115,12 +116,12 @@ TEST_F(SkinTest, SquadronsAreFoundByTheirWholeIdInIndexOrder)
     addSquadron("101003", {"aircraft=nieuport11"});
     addSquadron("501011", {"aircraft=albatrosd3 skin=Red"});
     addSquadron("101003", {"aircraft=spad7 skin=Stork"});
-    EXPECT_TRUE(db->squadronHasAircraft("101003", "spad7")) << "both records of one id are searched";
-    EXPECT_EQ(db->getSquadronSkin("101003", "spad7").getText(), "Stork");
-    EXPECT_FALSE(db->squadronHasAircraft("10100", "nieuport11"));
-    EXPECT_FALSE(db->squadronHasAircraft("1010033", "nieuport11"));
-    EXPECT_FALSE(db->squadronHasAircraft("101003", "albatrosd3"));
-    EXPECT_EQ(db->getSquadronSkin("999999", "albatrosd3").getText(), "");
+    EXPECT_TRUE(HistoricalData::squadronHasAircraft(*db, "101003", "spad7")) << "both records of one id are searched";
+    EXPECT_EQ(HistoricalData::getSquadronSkin(*db, "101003", "spad7").getText(), "Stork");
+    EXPECT_FALSE(HistoricalData::squadronHasAircraft(*db, "10100", "nieuport11"));
+    EXPECT_FALSE(HistoricalData::squadronHasAircraft(*db, "1010033", "nieuport11"));
+    EXPECT_FALSE(HistoricalData::squadronHasAircraft(*db, "101003", "albatrosd3"));
+    EXPECT_EQ(HistoricalData::getSquadronSkin(*db, "999999", "albatrosd3").getText(), "");
 }
 
 TEST_F(SkinTest, OutOfRangeIndicesAnswerLikeNone)
@@ -128,13 +129,13 @@ TEST_F(SkinTest, OutOfRangeIndicesAnswerLikeNone)
     const int pilot = addPilot({"aircraft=spad7 skin=Red"});
     for (int index : {-1, -5, pilot + 1, 1000000}) {
         SCOPED_TRACE(index);
-        EXPECT_FALSE(db->pilotHasAircraft(index, "spad7"));
-        EXPECT_EQ(db->getPilotSkin(index, "spad7").getText(), "");
+        EXPECT_FALSE(HistoricalData::pilotHasAircraft(*db, index, "spad7"));
+        EXPECT_EQ(HistoricalData::getPilotSkin(*db, index, "spad7").getText(), "");
     }
     // A line index past the event lines is passed over like a free slot.
     db->historicalPilots[pilot].eventLines[0] = 99;
     db->historicalPilots[pilot].eventLines[1] = 0;
-    EXPECT_EQ(db->getPilotSkin(pilot, "spad7").getText(), "Red");
+    EXPECT_EQ(HistoricalData::getPilotSkin(*db, pilot, "spad7").getText(), "Red");
 }
 
 TEST_F(SkinTest, DebugLinesOfTheSquadronLookUps)
@@ -147,13 +148,13 @@ TEST_F(SkinTest, DebugLinesOfTheSquadronLookUps)
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {"has aircraft", [this] { db->squadronHasAircraft("101003", "spad7"); },
+        {"has aircraft", [this] { HistoricalData::squadronHasAircraft(*db, "101003", "spad7"); },
          {"Scanning for aircraft spad7 at hsquadron 101003", "LINE: date=19150301 aircraft=Nieuport11",
           "Checking spad7 and nieuport11", "LINE: aircraft=SPAD7 skin=Stork", "Checking spad7 and spad7", "FOUND!"}},
-        {"skin", [this] { db->getSquadronSkin("101003", "Spad7"); },
+        {"skin", [this] { HistoricalData::getSquadronSkin(*db, "101003", "Spad7"); },
          {"Scanning for aircraft Spad7 at hsquadron 101003", "Found aircraft spad7", "Returning skin: Stork"}},
-        {"empty id: no line", [this] { db->squadronHasAircraft("", "spad7"); }, {}},
-        {"empty id for a skin: no line", [this] { db->getSquadronSkin("", "spad7"); }, {}},
+        {"empty id: no line", [this] { HistoricalData::squadronHasAircraft(*db, "", "spad7"); }, {}},
+        {"empty id for a skin: no line", [this] { HistoricalData::getSquadronSkin(*db, "", "spad7"); }, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

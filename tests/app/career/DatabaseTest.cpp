@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "career/SaveGame.h"
 #include "platform/Path.h"
 #include "platform/System.h"
 
@@ -220,14 +221,14 @@ TEST_F(DatabaseTest, RoundTripKeepsEveryByte)
         Database saved;
         fillCareer(saved, shape.squadrons, shape.pilotsPerSquadron, shape.lines, shape.historicalSquadrons,
                    shape.historicalPilots, 1234);
-        ASSERT_TRUE(saved.storeFile(saveName));
+        ASSERT_TRUE(SaveGame::store(saved, saveName));
         const std::string bytes = readSave();
         ASSERT_EQ(bytes.size(), expectedSize(saved)) << shape.squadrons;
         EXPECT_EQ(bytes.substr(0, 8), std::string("VORN\x02\x00\x00\x00", 8));
 
         Database loaded;
         fillCareer(loaded, 1, 3, 1, 1, 1, 99);
-        ASSERT_TRUE(loaded.loadFile(saveName)) << shape.squadrons;
+        ASSERT_TRUE(SaveGame::load(loaded, saveName)) << shape.squadrons;
         EXPECT_EQ(careerOf(loaded), careerOf(saved)) << shape.squadrons;
     }
 }
@@ -236,7 +237,7 @@ TEST_F(DatabaseTest, FileSizeOfThreeSquadronsWithTwelvePilots)
 {
     Database db;
     fillCareer(db, 3, 12, 0, 0, 0, 7);
-    ASSERT_TRUE(db.storeFile(saveName));
+    ASSERT_TRUE(SaveGame::store(db, saveName));
     EXPECT_EQ(readSave().size(), 4320u);
 }
 
@@ -245,7 +246,7 @@ TEST_F(DatabaseTest, StoreCreatesTheSavesFolder)
     Database db;
     fillCareer(db, 1, 2, 0, 0, 0, 3);
     ASSERT_NE(std::system(("test -d '" + folder + "/Vorn/Saves'").c_str()), 0);
-    EXPECT_TRUE(db.storeFile(saveName));
+    EXPECT_TRUE(SaveGame::store(db, saveName));
     EXPECT_EQ(readSave().size(), expectedSize(db));
 }
 
@@ -253,13 +254,13 @@ TEST_F(DatabaseTest, FailedStoreKeepsTheOldSave)
 {
     Database db;
     fillCareer(db, 2, 4, 0, 0, 0, 5);
-    ASSERT_TRUE(db.storeFile(saveName));
+    ASSERT_TRUE(SaveGame::store(db, saveName));
     const std::string old = readSave();
 
     // A folder where the temporary file must go makes the write fail, even as root.
     ASSERT_EQ(std::system(("mkdir '" + savePath + ".tmp'").c_str()), 0);
     fillCareer(db, 3, 5, 0, 0, 0, 6);
-    EXPECT_FALSE(db.storeFile(saveName));
+    EXPECT_FALSE(SaveGame::store(db, saveName));
     EXPECT_EQ(readSave(), old);
 }
 
@@ -275,7 +276,7 @@ TEST_F(DatabaseTest, DamagedSavesLeaveTheCareerUntouched)
     // 2 squadrons of 3 pilots, 4 lines, 1 historical squadron, 2 historical pilots.
     Database source;
     fillCareer(source, 2, 3, 4, 1, 2, 42);
-    ASSERT_TRUE(source.storeFile(saveName));
+    ASSERT_TRUE(SaveGame::store(source, saveName));
     const std::string good = readSave();
     const std::size_t squadrons = 40;
     const std::size_t pilotsCount = squadrons + 2 * 360;
@@ -332,7 +333,7 @@ TEST_F(DatabaseTest, DamagedSavesLeaveTheCareerUntouched)
         fillCareer(db, 4, 5, 2, 1, 1, 77);
         const std::string before = careerOf(db);
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(db.loadFile(saveName)) << c.what;
+        EXPECT_FALSE(SaveGame::load(db, saveName)) << c.what;
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_EQ(careerOf(db), before) << c.what;
         EXPECT_NE(log.find(std::string("File ") + saveName), std::string::npos) << c.what << ": " << log;
@@ -341,7 +342,7 @@ TEST_F(DatabaseTest, DamagedSavesLeaveTheCareerUntouched)
 
     writeSave(good);
     Database db;
-    EXPECT_TRUE(db.loadFile(saveName)) << "the unpatched save is valid";
+    EXPECT_TRUE(SaveGame::load(db, saveName)) << "the unpatched save is valid";
 }
 
 // Event lines have an odd stride, so with an odd count the arrays after them
@@ -351,9 +352,9 @@ TEST_F(DatabaseTest, RecordsAfterAnOddNumberOfLinesRoundTrip)
     for (int lines : {1, 3, 7}) {
         Database source;
         fillCareer(source, 3, 2, lines, 2, 3, 5 + lines);
-        ASSERT_TRUE(source.storeFile(saveName));
+        ASSERT_TRUE(SaveGame::store(source, saveName));
         Database copy;
-        ASSERT_TRUE(copy.loadFile(saveName)) << lines;
+        ASSERT_TRUE(SaveGame::load(copy, saveName)) << lines;
         EXPECT_EQ(careerOf(copy), careerOf(source)) << lines;
     }
 }
@@ -361,11 +362,11 @@ TEST_F(DatabaseTest, RecordsAfterAnOddNumberOfLinesRoundTrip)
 TEST_F(DatabaseTest, AFileFarLargerThanAnyCareerIsRefusedUnread)
 {
     // Sparse: the size is there without the disk space.
-    ASSERT_TRUE(Database().storeFile(saveName));
+    ASSERT_TRUE(SaveGame::store(Database(), saveName));
     ASSERT_EQ(::truncate(savePath.c_str(), (std::int64_t(256) << 20) + 1), 0);
     Database db;
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(db.loadFile(saveName));
+    EXPECT_FALSE(SaveGame::load(db, saveName));
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("is too large for a save game"), std::string::npos) << log;
 }
@@ -376,7 +377,7 @@ TEST_F(DatabaseTest, MissingSaveIsNoSaveGame)
     fillCareer(db, 2, 2, 0, 0, 0, 1);
     const std::string before = careerOf(db);
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(db.loadFile(saveName));
+    EXPECT_FALSE(SaveGame::load(db, saveName));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("File Saves/savegame_v03.vorn is no save game"),
               std::string::npos);
     EXPECT_EQ(careerOf(db), before);
@@ -388,7 +389,7 @@ TEST_F(DatabaseTest, SaveThatIsAFolderIsNoSaveGame)
     Database db;
     fillCareer(db, 2, 2, 0, 0, 0, 1);
     const std::string before = careerOf(db);
-    EXPECT_FALSE(db.loadFile(saveName));
+    EXPECT_FALSE(SaveGame::load(db, saveName));
     EXPECT_EQ(careerOf(db), before);
 }
 
@@ -401,10 +402,10 @@ TEST_F(DatabaseTest, TextFieldsAreCutToTheirField)
     std::memset(db.eventLines[0].text, 'C', sizeof db.eventLines[0].text);
     std::memset(db.historicalSquadrons[0].idText, 'D', sizeof db.historicalSquadrons[0].idText);
     std::memset(db.historicalPilots[0].name, 'E', sizeof db.historicalPilots[0].name);
-    ASSERT_TRUE(db.storeFile(saveName));
+    ASSERT_TRUE(SaveGame::store(db, saveName));
 
     Database loaded;
-    ASSERT_TRUE(loaded.loadFile(saveName));
+    ASSERT_TRUE(SaveGame::load(loaded, saveName));
     EXPECT_EQ(zel::String(loaded.pilots[0].name).getText(), std::string(63, 'A'));
     EXPECT_EQ(zel::String(loaded.squadrons[0].baseTown).getText(), std::string(63, 'B'));
     EXPECT_EQ(zel::String(loaded.eventLines[0].text).getText(), std::string(255, 'C'));
@@ -420,7 +421,7 @@ TEST_F(DatabaseTest, KilledWhileSavingLeavesAWholeSave)
     Database second;
     fillCareer(second, 45, 12, 200, 25, 10, 2);
     const std::string careers[2] = {careerOf(first), careerOf(second)};
-    ASSERT_TRUE(first.storeFile(saveName));
+    ASSERT_TRUE(SaveGame::store(first, saveName));
 
     std::mt19937 random(20);
     for (int round = 0; round < 25; ++round) {
@@ -428,7 +429,7 @@ TEST_F(DatabaseTest, KilledWhileSavingLeavesAWholeSave)
         ASSERT_GE(child, 0);
         if (child == 0) {
             for (int i = 0;; ++i)
-                (i % 2 == 0 ? second : first).storeFile(saveName);
+                SaveGame::store(i % 2 == 0 ? second : first, saveName);
         }
         usleep(1000 + random() % 20000);
         kill(child, SIGKILL);
@@ -437,7 +438,7 @@ TEST_F(DatabaseTest, KilledWhileSavingLeavesAWholeSave)
         ASSERT_TRUE(WIFSIGNALED(status));
 
         Database loaded;
-        ASSERT_TRUE(loaded.loadFile(saveName)) << "round " << round;
+        ASSERT_TRUE(SaveGame::load(loaded, saveName)) << "round " << round;
         const std::string career = careerOf(loaded);
         EXPECT_TRUE(career == careers[0] || career == careers[1]) << "round " << round;
     }

@@ -21,6 +21,7 @@
 #include "career/CombatReport.h"
 #include "career/Configuration.h"
 #include "career/Database.h"
+#include "career/HistoricalData.h"
 #include "career/SquadronSimulator.h"
 #include "foundation/Log.h"
 #include "platform/Preferences.h"
@@ -420,7 +421,8 @@ TEST_F(MissionGeneratorTest, PlayerFlightIsBuiltAroundThePlayer)
                 EXPECT_EQ(entry.squadron, germanSquadron);
                 const SquadronRecord& squadron = db->squadrons[static_cast<std::size_t>(entry.squadron)];
                 ASSERT_GE(squadron.historicalSquadron, 0) << "the enemy is a historical squadron";
-                EXPECT_TRUE(db->squadronHasAircraft(
+                EXPECT_TRUE(HistoricalData::squadronHasAircraft(
+                    *db,
                     db->historicalSquadrons[static_cast<std::size_t>(squadron.historicalSquadron)].idText,
                     entry.aircraftType));
             } else {

@@ -13,6 +13,7 @@
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
 #include "career/MissionSimulator.h"
+#include "career/War.h"
 #include "platform/Preferences.h"
 
 namespace {
@@ -190,7 +191,7 @@ protected:
         db->random = zel::Random(2024);
         Aircraft::random = zel::Random(2025);
         ::testing::internal::CaptureStderr();
-        db->newCareer(1);
+        War::newCareer(*db, 1);
         ::testing::internal::GetCapturedStderr();
     }
 

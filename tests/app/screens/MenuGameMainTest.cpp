@@ -7,6 +7,7 @@
 
 #include "CareerScreensFixture.h"
 #include "career/Database.h"
+#include "career/SaveGame.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ TEST_F(MenuGameMainTest, SaveButtonsWriteTheCareer)
         hit(menu, button);
         {
             Database loaded;
-            ASSERT_TRUE(loaded.loadFile("Saves/savegame_v03.vorn")) << button;
+            ASSERT_TRUE(SaveGame::load(loaded, "Saves/savegame_v03.vorn")) << button;
             EXPECT_EQ(loaded.month, 2);
             ASSERT_EQ(loaded.pilots.size(), 2u);
             EXPECT_EQ(std::string(loaded.pilots[1].name), "Karl Allmenr\xF6" "der");

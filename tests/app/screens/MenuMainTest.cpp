@@ -7,6 +7,7 @@
 
 #include "CareerScreensFixture.h"
 #include "career/Database.h"
+#include "career/SaveGame.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ TEST_F(MenuMainTest, ContinueLoadsTheSaveOrSaysWhyNot)
     const int squadron = addSquadron(102, "Bailleul");
     db->playerPilot = addPilot(squadron, "Albert Ball", 44);
     setDate(1917, 5, 6);
-    ASSERT_TRUE(db->storeFile("Saves/savegame_v03.vorn"));
+    ASSERT_TRUE(SaveGame::store(*db, "Saves/savegame_v03.vorn"));
     db->pilots.clear();
     db->squadrons.clear();
     setDate(1915, 12, 1);

@@ -1,0 +1,357 @@
+#include "career/SaveGame.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "career/Database.h"
+#include "foundation/Log.h"
+#include "platform/AtomicFile.h"
+#include "platform/File.h"
+#include "platform/Path.h"
+#include "platform/System.h"
+
+// The save is a raw image of the records in the machine's byte order; the
+// format is little-endian, so a big-endian build would need byte swapping.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the save format is little-endian");
+
+namespace {
+
+const char saveSignature[4] = {'V', 'O', 'R', 'N'};
+const std::uint32_t saveVersion = 2;
+
+template <typename Record>
+void writeRecords(zel::AtomicFile& out, const std::vector<Record>& records)
+{
+    const std::uint32_t count = static_cast<std::uint32_t>(records.size());
+    out.write(&count, sizeof count);
+    if (count > 0)
+        out.write(records.data(), records.size() * sizeof(Record));
+}
+
+// Reads a save in one go and copies its records out, never past the bytes the
+// file really has: every count is checked against them before anything is
+// allocated. One read and one copy cost less than growing the vectors first,
+// which would fill every record with zeros before the read overwrites them.
+class SaveReader {
+public:
+    SaveReader(zel::File& file, std::size_t size)
+        : words(new std::uint64_t[size / sizeof(std::uint64_t) + 1]), size(size)
+    {
+        // The file may have shrunk since it was measured: the read then fails.
+        if (size > 0 && file.read(words.get(), static_cast<unsigned>(size))) {
+            this->size = 0;
+            unreadable = true;
+        }
+    }
+
+    bool isUnreadable() const { return unreadable; }
+    std::size_t remaining() const { return size - offset; }
+
+    template <typename T>
+    bool take(T& value)
+    {
+        if (sizeof(T) > remaining())
+            return false;
+        std::memcpy(&value, bytes() + offset, sizeof(T));
+        offset += sizeof(T);
+        return true;
+    }
+
+    template <typename Record>
+    bool takeRecords(std::vector<Record>& records, const char* what, std::string& reason)
+    {
+        std::uint32_t count = 0;
+        if (!take(count)) {
+            reason = std::string("it ends before the number of ") + what;
+            return false;
+        }
+        if (count > remaining() / sizeof(Record)) {
+            reason = std::string("it claims ") + std::to_string(count) + " " + what + " but holds bytes for only " +
+                     std::to_string(remaining() / sizeof(Record));
+            return false;
+        }
+        static_assert(alignof(Record) <= alignof(std::uint64_t), "the buffer's alignment");
+        const std::size_t length = count * sizeof(Record);
+        // Records follow a 269-byte stride, so an array may start off its
+        // type's alignment: the bytes move down to an aligned place first.
+        // Everything below offset has been copied out already.
+        std::size_t at = offset;
+        if (at % alignof(Record) != 0) {
+            at -= at % alignof(Record);
+            std::memmove(bytes() + at, bytes() + offset, length);
+        }
+        const Record* first = reinterpret_cast<const Record*>(bytes() + at);
+        records.assign(first, first + count);
+        offset += length;
+        return true;
+    }
+
+private:
+    unsigned char* bytes() { return reinterpret_cast<unsigned char*>(words.get()); }
+
+    // Whole words: the buffer starts aligned for every record type.
+    std::unique_ptr<std::uint64_t[]> words;
+    std::size_t size;
+    std::size_t offset = 0;
+    bool unreadable = false;
+};
+
+template <std::size_t N>
+void forceTerminated(char (&text)[N])
+{
+    text[N - 1] = '\0';
+}
+
+bool indexValid(std::int64_t index, std::size_t count)
+{
+    return index == -1 || (index >= 0 && static_cast<std::uint64_t>(index) < count);
+}
+
+// The same test as indexValid over a whole array, branch-free so that it
+// vectorises: a large save holds close to a hundred thousand of these. In 32
+// bits -1 + 1 wraps to 0 and every other negative index lands at 2^31 or above,
+// beyond any count a save can hold.
+template <std::size_t N>
+bool indicesValid(const std::int32_t (&indices)[N], std::size_t count)
+{
+    const std::uint32_t limit = count < 0x80000000u ? static_cast<std::uint32_t>(count) : 0x7FFFFFFFu;
+    std::uint32_t bad = 0;
+    for (std::int32_t index : indices)
+        bad |= static_cast<std::uint32_t>(static_cast<std::uint32_t>(index) + 1u > limit);
+    return bad == 0;
+}
+
+// Everything loaded from a save before it may replace the career.
+struct SaveContents {
+    std::int32_t header[7] = {};
+    std::vector<SquadronRecord> squadrons;
+    std::vector<PilotRecord> pilots;
+    std::vector<EventLineRecord> eventLines;
+    std::vector<HistoricalSquadronRecord> historicalSquadrons;
+    std::vector<HistoricalPilotRecord> historicalPilots;
+    std::int32_t invitation[4] = {};
+};
+
+// Indices that point outside the career would make later code read out of
+// bounds, so a record that breaks them refuses the whole file. Texts are only
+// cut to their field: that loses nothing a valid save holds.
+bool validate(SaveContents& save, std::string& reason)
+{
+    const std::size_t squadronCount = save.squadrons.size();
+    const std::size_t pilotCount = save.pilots.size();
+    const std::size_t lineCount = save.eventLines.size();
+    const std::size_t historicalSquadronCount = save.historicalSquadrons.size();
+    const std::size_t historicalPilotCount = save.historicalPilots.size();
+
+    // The screens index the pilots with the player's pilot unchecked, so "none"
+    // is no valid value here; only a career without pilots may hold 0.
+    const std::int32_t player = save.header[0];
+    if (!((player >= 0 && static_cast<std::size_t>(player) < pilotCount) || (pilotCount == 0 && player == 0))) {
+        reason = "the player's pilot " + std::to_string(player) + " is not one of its " + std::to_string(pilotCount) +
+                 " pilots";
+        return false;
+    }
+    for (std::size_t i = 0; i < squadronCount; ++i) {
+        SquadronRecord& squadron = save.squadrons[i];
+        forceTerminated(squadron.reserved);
+        forceTerminated(squadron.idText);
+        forceTerminated(squadron.baseTown);
+        forceTerminated(squadron.startDate);
+        auto where = [i] { return "squadron " + std::to_string(i); };
+        if (squadron.rosterCount > 32) {
+            reason = where() + " has a roster of " + std::to_string(squadron.rosterCount) + " of at most 32 pilots";
+            return false;
+        }
+        if (!indexValid(squadron.historicalSquadron, historicalSquadronCount)) {
+            reason = where() + " names historical squadron " + std::to_string(squadron.historicalSquadron);
+            return false;
+        }
+        if (!indicesValid(squadron.roster, pilotCount)) {
+            reason = where() + " has a pilot outside the " + std::to_string(pilotCount) + " pilots in its roster";
+            return false;
+        }
+    }
+    for (std::size_t i = 0; i < pilotCount; ++i) {
+        PilotRecord& pilot = save.pilots[i];
+        forceTerminated(pilot.name);
+        auto where = [i] { return "pilot " + std::to_string(i); };
+        if (!indexValid(pilot.squadron, squadronCount)) {
+            reason = where() + " serves in squadron " + std::to_string(pilot.squadron) + " of " +
+                     std::to_string(squadronCount);
+            return false;
+        }
+        if (!indexValid(pilot.historicalPilot, historicalPilotCount)) {
+            reason = where() + " names historical pilot " + std::to_string(pilot.historicalPilot);
+            return false;
+        }
+    }
+    for (EventLineRecord& line : save.eventLines)
+        forceTerminated(line.text);
+    for (std::size_t i = 0; i < historicalSquadronCount; ++i) {
+        HistoricalSquadronRecord& record = save.historicalSquadrons[i];
+        forceTerminated(record.name);
+        forceTerminated(record.idText);
+        forceTerminated(record.scratchDate);
+        if (!indicesValid(record.eventLines, lineCount)) {
+            reason = "historical squadron " + std::to_string(i) + " names a line outside the " +
+                     std::to_string(lineCount) + " event lines";
+            return false;
+        }
+    }
+    for (std::size_t i = 0; i < historicalPilotCount; ++i) {
+        HistoricalPilotRecord& record = save.historicalPilots[i];
+        forceTerminated(record.name);
+        forceTerminated(record.reservedText71);
+        forceTerminated(record.reservedText83);
+        auto where = [i] { return "historical pilot " + std::to_string(i); };
+        if (!indexValid(record.careerPilot, pilotCount)) {
+            reason = where() + " names career pilot " + std::to_string(record.careerPilot);
+            return false;
+        }
+        if (!indicesValid(record.eventLines, lineCount)) {
+            reason = where() + " names a line outside the " + std::to_string(lineCount) + " event lines";
+            return false;
+        }
+    }
+    // -2 is "none" for the invitation words; -1 is tolerated the same way.
+    for (int i = 2; i < 4; ++i) {
+        const std::int32_t squadron = save.invitation[i];
+        if (squadron != -2 && !indexValid(squadron, squadronCount)) {
+            reason = "the invitation names squadron " + std::to_string(squadron) + " of " +
+                     std::to_string(squadronCount);
+            return false;
+        }
+    }
+    return true;
+}
+
+void logRefusal(const zel::String& name, const zel::String& message)
+{
+    zel::Log::log("Database", zel::String("File ") + name + message, 3);
+}
+
+// Parses and validates the whole image; the result is usable only when true.
+bool readSave(zel::File& file, std::size_t size, const zel::String& name, SaveContents& save)
+{
+    // Far beyond any career; the reader holds the whole file at once.
+    const std::size_t largestSave = std::size_t(256) << 20;
+    if (size > largestSave) {
+        logRefusal(name, " is too large for a save game");
+        return false;
+    }
+    SaveReader reader(file, size);
+    if (reader.isUnreadable()) {
+        logRefusal(name, " could not be read");
+        return false;
+    }
+    char signature[4] = {};
+    if (!reader.take(signature) || std::memcmp(signature, saveSignature, 4) != 0) {
+        logRefusal(name, " is no save game");
+        return false;
+    }
+    std::uint32_t version = 0;
+    if (!reader.take(version)) {
+        logRefusal(name, " is damaged: it ends before its version");
+        return false;
+    }
+    if (version != saveVersion) {
+        logRefusal(name, " requires a newer version");
+        return false;
+    }
+    std::string reason;
+    bool ok = true;
+    for (std::int32_t& word : save.header)
+        if (ok && !reader.take(word)) {
+            reason = "it ends inside its header";
+            ok = false;
+        }
+    ok = ok && reader.takeRecords(save.squadrons, "squadrons", reason) &&
+         reader.takeRecords(save.pilots, "pilots", reason) &&
+         reader.takeRecords(save.eventLines, "event lines", reason) &&
+         reader.takeRecords(save.historicalSquadrons, "historical squadrons", reason) &&
+         reader.takeRecords(save.historicalPilots, "historical pilots", reason);
+    for (std::int32_t& word : save.invitation)
+        if (ok && !reader.take(word)) {
+            reason = "it ends inside its invitation words";
+            ok = false;
+        }
+    if (ok && reader.remaining() != 0) {
+        reason = std::to_string(reader.remaining()) + " unknown bytes follow the career";
+        ok = false;
+    }
+    ok = ok && validate(save, reason);
+    if (!ok)
+        logRefusal(name, zel::String(" is damaged: ") + zel::String(reason));
+    return ok;
+}
+
+zel::String savePath(const zel::String& name)
+{
+    // The data folder's parents may be missing too on a fresh machine.
+    const zel::String folder = zel::System::getDataFolder();
+    zel::Path::createFolders(zel::Path::toNative(folder + "Saves"));
+    return folder + name;
+}
+
+} // namespace
+
+bool SaveGame::store(const Database& db, const zel::String& name)
+{
+    const zel::String path = savePath(name);
+    zel::Log::log("Database", zel::String("storeFile") + path, 4);
+
+    // One write per item: the file is written unbuffered.
+    zel::AtomicFile out(path);
+    std::int32_t header[9] = {0, 0, db.playerPilot, db.year, db.month, db.day, db.reserved1, db.reserved2,
+                              db.careerSeed};
+    std::memcpy(&header[0], saveSignature, 4);
+    std::memcpy(&header[1], &saveVersion, 4);
+    out.write(header, sizeof header);
+    writeRecords(out, db.squadrons);
+    writeRecords(out, db.pilots);
+    writeRecords(out, db.eventLines);
+    writeRecords(out, db.historicalSquadrons);
+    writeRecords(out, db.historicalPilots);
+    const std::int32_t invitation[4] = {db.nextInvitationYear, db.nextInvitationMonth, db.invitingSquadron,
+                                        db.lastInvitingSquadron};
+    out.write(invitation, sizeof invitation);
+    if (!out.commit()) {
+        zel::Log::log("Database", zel::String("Could not write the save game ") + path +
+                                      "; the previous save is kept",
+                      2);
+        return false;
+    }
+    return true;
+}
+
+bool SaveGame::load(Database& db, const zel::String& name)
+{
+    const zel::String path = savePath(name);
+    // A missing or unreadable file has no bytes, so it reads as no save game.
+    zel::File file(path, 0);
+    const int size = file.hasError() ? 0 : file.getSize();
+    SaveContents save;
+    if (!readSave(file, size > 0 ? static_cast<std::size_t>(size) : 0, name, save))
+        return false;
+    file.close();
+
+    db.playerPilot = save.header[0];
+    db.year = save.header[1];
+    db.month = save.header[2];
+    db.day = save.header[3];
+    db.reserved1 = save.header[4];
+    db.reserved2 = save.header[5];
+    db.careerSeed = save.header[6];
+    db.squadrons = std::move(save.squadrons);
+    db.pilots = std::move(save.pilots);
+    db.eventLines = std::move(save.eventLines);
+    db.historicalSquadrons = std::move(save.historicalSquadrons);
+    db.historicalPilots = std::move(save.historicalPilots);
+    db.nextInvitationYear = save.invitation[0];
+    db.nextInvitationMonth = save.invitation[1];
+    db.invitingSquadron = save.invitation[2];
+    db.lastInvitingSquadron = save.invitation[3];
+    return true;
+}

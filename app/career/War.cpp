@@ -1,0 +1,220 @@
+#include "career/War.h"
+
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "career/Aircraft.h"
+#include "career/Country.h"
+#include "career/Database.h"
+#include "career/EventLineWords.h"
+#include "career/HistoricalData.h"
+#include "career/MissionGenerator.h"
+#include "career/MissionSimulator.h"
+#include "career/SquadronSimulator.h"
+#include "foundation/Log.h"
+
+namespace {
+
+// Diagnostic lines that go to the console whatever the log levels say.
+void say(const zel::String& line)
+{
+    std::cerr << line.getText() << std::endl;
+}
+
+template <std::size_t N>
+zel::String fieldText(const char (&field)[N])
+{
+    return zel::String(std::string(field, strnlen(field, N)));
+}
+
+bool isBefore(int yearA, int monthA, int dayA, int yearB, int monthB, int dayB)
+{
+    if (yearA != yearB)
+        return yearA < yearB;
+    if (monthA != monthB)
+        return monthA < monthB;
+    return dayA < dayB;
+}
+
+// Past this many tries the player's squadron is the first of the service's
+// country: the draw can only keep failing on a career that has too few.
+constexpr int maxPlayerSquadronTries = 100000;
+
+} // namespace
+
+void War::simulateWarUntil(Database& db, int targetYear, int targetMonth, int targetDay)
+{
+    MissionGenerator* generator = MissionGenerator::instance;
+    MissionGenerator* made = nullptr;
+    if (generator == nullptr) {
+        made = new MissionGenerator();
+        generator = made;
+    }
+    {
+        MissionSimulator simulator;
+        const int missions = db.random.getInt(200, 300);
+        for (int i = 0; i < missions; ++i) {
+            generator->chooseFlight(false);
+            simulator.clear();
+            simulator.setupParticipants();
+            simulator.run(1000);
+            simulator.applyResults();
+        }
+    }
+    say("SIMULATED MISSIONS");
+
+    while (isBefore(db.year, db.month, db.day, targetYear, targetMonth, targetDay)) {
+        const int beforeYear = db.year;
+        const int beforeMonth = db.month;
+        const int beforeDay = db.day;
+        SquadronSimulator::simulateSquadrons();
+        // The war steps move the date only from 1915 to 1918; a target past
+        // that would otherwise keep the loop going for ever.
+        if (db.year == beforeYear && db.month == beforeMonth && db.day == beforeDay) {
+            zel::Log::log("Database",
+                          zel::String("The war stands still on ") + EventLineWords::date(db.year, db.month, db.day) +
+                              "; it cannot reach " + EventLineWords::date(targetYear, targetMonth, targetDay),
+                          3);
+            break;
+        }
+    }
+    delete made;
+}
+
+void War::newCareer(Database& db, int service)
+{
+    if (service < 0 || service > 2) {
+        zel::Log::log("Database", zel::String("No new career for service ") + service +
+                                      ": only 0 (French), 1 (British) and 2 (German) exist; the career is kept",
+                      3);
+        return;
+    }
+    const std::uint16_t country = Country::services[service];
+
+    HistoricalData::load(db);
+    db.pilots.clear();
+    db.squadrons.clear();
+    db.year = 1915;
+    db.month = 12;
+    db.day = 1;
+    db.nextInvitationYear = 0;
+    db.nextInvitationMonth = 0;
+    db.invitingSquadron = -2;
+    db.lastInvitingSquadron = -2;
+    SquadronSimulator::progressInvitationDate(db.random.getInt(1, db.random.getInt(2, 4)));
+
+    for (std::size_t h = 0; h < db.historicalSquadrons.size(); ++h) {
+        HistoricalSquadronRecord& historical = db.historicalSquadrons[h];
+        const zel::String idText = fieldText(historical.idText);
+        const int code = idText.left(3).toInt();
+        const int s = addSquadron(db, static_cast<std::uint16_t>(code));
+        SquadronRecord& squadron = db.squadrons[static_cast<std::size_t>(s)];
+        squadron.historicalSquadron = static_cast<std::int16_t>(h);
+        idText.copyTo(squadron.idText, sizeof squadron.idText);
+
+        for (std::int32_t index : historical.eventLines) {
+            if (index < 0 || static_cast<std::size_t>(index) >= db.eventLines.size())
+                continue;
+            const zel::String line = EventLineWords::text(db.eventLines[static_cast<std::size_t>(index)]);
+            for (const zel::String& word : line.split(" ")) {
+                zel::String key;
+                zel::String value;
+                if (!EventLineWords::split(word, key, value) || key != "date")
+                    continue;
+                value.copyTo(historical.scratchDate, sizeof historical.scratchDate);
+                if (value.length() <= 3)
+                    continue;
+                const zel::String earliest = fieldText(squadron.startDate);
+                if (earliest.isEmpty() || value.getText() < earliest.getText())
+                    value.copyTo(squadron.startDate, sizeof squadron.startDate);
+            }
+        }
+        if (zel::Log::isLogged("Database", 5))
+            zel::Log::log("Database", zel::String("Earliest date for squadron ") + fieldText(squadron.idText) +
+                                          " is: " + fieldText(squadron.startDate),
+                          5);
+    }
+
+    while (db.squadrons.size() < 400) {
+        addSquadron(db, Country::services[db.squadrons.size() % 3]);
+    }
+
+    // With 398 or more historical squadrons a service's country may have none,
+    // and no try could ever be accepted.
+    bool countryServes = false;
+    for (const SquadronRecord& squadron : db.squadrons)
+        countryServes = countryServes || squadron.country == country;
+    if (!countryServes) {
+        zel::Log::log("Database", zel::String("No squadron of country ") + static_cast<int>(country) +
+                                      " in the career; one is added for the player",
+                      3);
+        addSquadron(db, country);
+    }
+
+    const int squadronCount = static_cast<int>(db.squadrons.size());
+    zel::String type;
+    int attempt = 1;
+    for (;; ++attempt) {
+        const int k = db.random.getInt(0, squadronCount - 1);
+        const SquadronRecord& squadron = db.squadrons[static_cast<std::size_t>(k)];
+        db.playerPilot = squadron.roster[0];
+        const bool countryMatches = squadron.country == country;
+        type = Aircraft::randomTypeForCountry(static_cast<std::int16_t>(squadron.country), db.year, db.month, db.day);
+        const bool named =
+            SquadronSimulator::hasProperName(SquadronSimulator::getSquadronId(squadron.historicalSquadron));
+        const bool flies = HistoricalData::squadronHasAircraft(db, fieldText(squadron.idText), type);
+        if (countryMatches && (named || attempt >= 1250) && (flies || attempt >= 2500))
+            break;
+        if (attempt >= maxPlayerSquadronTries) {
+            for (const SquadronRecord& candidate : db.squadrons)
+                if (candidate.country == country) {
+                    db.playerPilot = candidate.roster[0];
+                    break;
+                }
+            zel::Log::log("Database", zel::String("No squadron drawn for the player in ") + attempt +
+                                          " tries; the first of his country is taken",
+                          3);
+            break;
+        }
+    }
+    say(zel::String("Selected aircraft: ") + type);
+    say(zel::String("Counter: ") + attempt);
+
+    db.updateActiveSquadrons(db.year, db.month, db.day);
+}
+
+int War::addSquadron(Database& db, std::uint16_t country)
+{
+    SquadronRecord record{};
+    record.country = country;
+    record.historicalSquadron = -1;
+    for (std::int32_t& slot : record.roster)
+        slot = -1;
+    db.squadrons.push_back(record);
+    const int s = static_cast<int>(db.squadrons.size() - 1);
+    const bool known = Country::isKnown(country);
+
+    for (int i = 0; i < 12; ++i) {
+        if (!known)
+            say(zel::String("UNKNOWN NATION: ") + static_cast<unsigned>(country));
+        PilotRecord pilot{};
+        db.randomPilotName(country).copyTo(pilot.name, sizeof pilot.name);
+        pilot.skill = static_cast<std::uint8_t>(db.random.getInt(0, db.random.getInt(2, 10)));
+        // The pilot that takes the index of the player's pilot starts with no missions.
+        if (static_cast<std::int64_t>(db.pilots.size()) != db.playerPilot)
+            pilot.missions = static_cast<std::uint16_t>(
+                db.random.getInt(0, db.random.getInt(0, db.random.getInt(0, db.random.getInt(5, 75)))));
+        pilot.squadron = s;
+        pilot.alive = 1;
+        pilot.country = country;
+        pilot.historicalPilot = -1;
+        db.pilots.push_back(pilot);
+        SquadronRecord& squadron = db.squadrons[static_cast<std::size_t>(s)];
+        squadron.roster[squadron.rosterCount] = static_cast<std::int32_t>(db.pilots.size() - 1);
+        ++squadron.rosterCount;
+    }
+
+    SquadronSimulator::assignBase(s, Country::isBelowGerman(static_cast<std::int16_t>(country)), true);
+    return s;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+class Database;
+
+// A career's war from outside its records: a new career, and the run of
+// simulated missions and war steps up to a chosen date. The career is passed
+// in; the steps themselves are SquadronSimulator's, on Database::instance.
+class War {
+public:
+    // A fresh career on 1 December 1915 for service 0 (French), 1 (British) or
+    // 2 (German): historical and generated squadrons, their pilots and bases,
+    // and the player's squadron. Any other service leaves the career as it was.
+    static void newCareer(Database& db, int service);
+    // Appends a squadron of that country with twelve new pilots and a base;
+    // its index.
+    static int addSquadron(Database& db, std::uint16_t country);
+    // Runs a batch of simulated missions, then steps the war until the career
+    // date is no longer before the target. Stops with a warning when a step
+    // cannot move the date (a target after the war, a career outside it).
+    static void simulateWarUntil(Database& db, int year, int month, int day);
+};

@@ -1,0 +1,163 @@
+#include "career/MissionLogReader.h"
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "WorkingFolderFixture.h"
+
+namespace {
+
+using Fields = MissionLogReader::EventFields;
+
+// The real log of the simulator.
+const char* const realLog = ZEL_SHARED_TESTDATA "/rof-log/missionReport(2017-03-10_23-26-10)[0].txt";
+
+// Each line's event fields as the listener is handed them: every key's
+// value, number and code, or "-" when the line lacks the key.
+class FieldRecorder : public MissionLogReader::Listener {
+public:
+    void beginLines() override { lines.clear(); }
+    void takeLine(const Fields& fields) override
+    {
+        std::string line;
+        for (int k = Fields::other + 1; k < Fields::keyCount; ++k) {
+            const auto key = static_cast<Fields::Key>(k);
+            if (!fields.has(key)) {
+                line += "- ";
+                continue;
+            }
+            line += "[" + std::string(fields[key]) + "]=" + std::to_string(fields.number(key)) + "/" +
+                    std::to_string(fields.code(key)) + " ";
+        }
+        lines.push_back(line);
+    }
+
+    std::vector<std::string> lines;
+};
+
+// Everything a read hands over: the log's lines, each record's pairs and
+// each line's event fields.
+struct Split {
+    std::vector<std::string> lines;
+    std::vector<std::vector<std::pair<std::string, std::string>>> pairs;
+    std::vector<std::string> fields;
+};
+
+Split splitOf(const MissionLogReader& reader, const FieldRecorder& recorder)
+{
+    Split split;
+    EntireFile log = reader.getLog();
+    for (int i = 0; i < log.getLineCount(); ++i)
+        split.lines.push_back(log.getLine(i).getText());
+    for (const ParsedLogLine& record : reader.getParsedLines()) {
+        split.pairs.emplace_back();
+        for (std::size_t i = 0; i < record.keys.size(); ++i)
+            split.pairs.back().emplace_back(record.keys[i].getText(), record.values[i].getText());
+    }
+    split.fields = recorder.lines;
+    return split;
+}
+
+class ScanMode {
+public:
+    explicit ScanMode(bool fast) : saved(MissionLogReader::fastScan) { MissionLogReader::fastScan = fast; }
+    ~ScanMode() { MissionLogReader::fastScan = saved; }
+
+private:
+    bool saved;
+};
+
+// Reads the log, splits its lines again and splits each of them once more on
+// its own: all three must agree within one mode before the modes are compared.
+Split readWith(bool fast, const std::string& base)
+{
+    ScanMode mode(fast);
+    MissionLogReader reader;
+    FieldRecorder recorder;
+    EXPECT_TRUE(reader.read(base, recorder)) << base;
+    const Split read = splitOf(reader, recorder);
+    reader.splitAgain(recorder);
+    EXPECT_EQ(splitOf(reader, recorder).pairs, read.pairs) << "split again, fast " << fast;
+    EXPECT_EQ(recorder.lines, read.fields) << "split again, fast " << fast;
+
+    MissionLogReader alone;
+    for (const std::string& line : read.lines)
+        alone.tokenizeLine(line);
+    EXPECT_EQ(splitOf(alone, recorder).pairs, read.pairs) << "line by line, fast " << fast;
+    return read;
+}
+
+// Lines of the usual words with now and then a byte that takes them another
+// way (tab, quote, "(", zero byte, a run of blanks), of every length around
+// the 16-, 64- and 128-byte steps of the scanners, with mixed line ends.
+std::string randomLog(unsigned seed)
+{
+    std::mt19937 random(seed);
+    const char* const keys[] = {"T",    "AType", "PID", "PLID", "ID",  "NAME", "TYPE", "COUNTRY", "aid",
+                                "TID",  "DMG",   "BOTID", "POS", "Bul", "LONGERKEYNAME"};
+    const char* const values[] = {"12", "3", "-1", "0.25", "62463", "00000050", "123456789", "Sopwith Camel",
+                                  "O'Connor", "(1.0,2.0,3.0)", "POS(4,5)", "", "x"};
+    const char rare[] = {'\t', '(', ')', '\'', '"', '#', '!', '\0', '\xC3', ' ', ':'};
+    const char* const ends[] = {"\n", "\r\n", "\r", "\n\n", "\r\n\r\n"};
+    std::string log;
+    for (int l = 0; l < 4000; ++l) {
+        const std::size_t length = random() % 3 == 0 ? 1 + random() % 260 : 56 + random() % 80;
+        std::string line = random() % 12 == 0 ? " " : "";
+        while (line.size() < length) {
+            if (random() % 4 != 0)
+                line += std::string(keys[random() % std::size(keys)]) + ":" + values[random() % std::size(values)];
+            else
+                line += "word" + std::to_string(random() % 100);
+            if (random() % 20 == 0)
+                line.insert(line.size() - random() % 3, 1, rare[random() % std::size(rare)]);
+            line += random() % 15 == 0 ? "  " : (random() % 25 == 0 ? "\t" : " ");
+        }
+        line.resize(length);
+        log += line + ends[random() % std::size(ends)];
+    }
+    return log;
+}
+
+class MissionLogReaderTest : public WorkingFolderFixture {
+protected:
+    // The bytes as a log of three files, cut at two places inside it.
+    std::string writeLog(const std::string& name, const std::string& bytes) const
+    {
+        const std::size_t cuts[] = {0, bytes.size() / 3 + 7, 2 * bytes.size() / 3 + 1, bytes.size()};
+        for (int n = 0; n < 3; ++n)
+            write(name + "[" + std::to_string(n) + "].txt", bytes.substr(cuts[n], cuts[n + 1] - cuts[n]));
+        return folder + "/" + name + "[0].txt";
+    }
+};
+
+// The block scans and bit masks against the plain splitter, as the simulator's
+// wide scan is held to its portable one. On a build without the fast paths
+// both reads take the plain splitter.
+TEST_F(MissionLogReaderTest, FastAndPlainSplittersAgree)
+{
+    struct Case { const char* name; std::string base; std::size_t leastLines; };
+    const Case cases[] = {
+        {"real log", realLog, 350},
+        {"random lines", writeLog("random", randomLog(1)), 4000},
+        {"other random lines", writeLog("other", randomLog(2)), 4000},
+    };
+    for (const Case& c : cases) {
+        const Split fast = readWith(true, c.base);
+        const Split plain = readWith(false, c.base);
+        ASSERT_GE(fast.lines.size(), c.leastLines) << c.name;
+        ASSERT_EQ(plain.lines, fast.lines) << c.name;
+        ASSERT_EQ(plain.pairs.size(), fast.pairs.size()) << c.name;
+        ASSERT_EQ(plain.fields.size(), fast.fields.size()) << c.name;
+        for (std::size_t i = 0; i < fast.lines.size(); ++i) {
+            EXPECT_EQ(plain.pairs[i], fast.pairs[i]) << c.name << " [" << fast.lines[i] << "]";
+            EXPECT_EQ(plain.fields[i], fast.fields[i]) << c.name << " [" << fast.lines[i] << "]";
+        }
+    }
+}
+
+} // namespace
