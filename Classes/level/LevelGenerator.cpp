@@ -20,6 +20,28 @@ const char* const slowDevices[] = {"iPhone1,1", "iPhone1,2", "iPhone2,1", "iPhon
                                    "iPod1,1",   "iPod2,1",   "iPod3,1",   "iPad1,1",   "iPad1,2"};
 const char* const middlingDevices[] = {"iPhone4,1", "iPod4,1", "iPad2,1", "iPad2,2", "iPad2,3"};
 
+// Worlds 1 to 4. The enemy gaps shrink and the walkers grow with the stage;
+// the ranges are drawn in the order listed.
+struct WorldSet {
+    int gapMin;
+    int gapMax;
+    int walkers;
+    int lightning[2];
+    int flyers[2];
+    int spikes[2];
+    int items[2];
+    float heightChange[2];
+    bool holesAllowed;
+    float gapProbability;
+    float ledgeProbability;
+};
+const WorldSet worldSets[] = {
+    {35, 55, 4, {0, 5}, {0, 10}, {0, 6}, {0, 25}, {0.03f, 0.15f}, false, 0.225f, 0.1f},
+    {35, 55, 7, {5, 25}, {0, 10}, {6, 12}, {0, 25}, {0.03f, 0.12f}, false, 0.275f, 0.2f},
+    {33, 50, 12, {5, 12}, {5, 25}, {0, 10}, {0, 40}, {0.15f, 0.35f}, false, 0.295f, 0.3f},
+    {32, 50, 15, {5, 25}, {4, 20}, {12, 25}, {0, 20}, {0.05f, 0.2f}, true, 0.325f, 0.4f},
+};
+
 constexpr int maxGeneratedWidth = 240;
 constexpr int defaultHeight = 10;
 constexpr int blockSteps = 40;
@@ -144,97 +166,22 @@ LevelGenerator::Amounts LevelGenerator::applyWorldParameters()
 {
     const int s = stage;
     Amounts amounts;
-    switch (world) {
-    case 0:
-        enemyGapMin = 25 - s;
-        enemyGapMax = 50 - s;
-        amounts.walkers = s + 2;
-        amounts.lightning = random.getInt(0, 1);
-        amounts.flyers = random.getInt(0, 1);
-        amounts.spikes = random.getInt(0, s + 1);
-        amounts.items = random.getInt(0, 10);
-        holesAllowed = false;
-        ledgeProbability = 0.0f;
-        gapProbability = 0.1f;
-        switch (s) {
-        case 0:
-            heightChangeProbability = 0.05f;
-            gapProbability = 0.0f;
-            amounts.lightning = 0;
-            break;
-        case 1:
-            heightChangeProbability = 0.15f;
-            gapProbability = 0.05f;
-            amounts.lightning = 0;
-            break;
-        case 2:
-            heightChangeProbability = 0.25f;
-            amounts.lightning = 0;
-            break;
-        case 3:
-            heightChangeProbability = 0.3f;
-            break;
-        case 4:
-            heightChangeProbability = 0.35f;
-            break;
-        default:
-            heightChangeProbability = random.getFloat(0.05f, 0.45f);
-            break;
-        }
-        break;
-    case 1:
-        enemyGapMin = 35 - s;
-        enemyGapMax = 55 - s;
-        amounts.walkers = s + 4;
-        amounts.lightning = random.getInt(0, 5);
-        amounts.flyers = random.getInt(0, 10);
-        amounts.spikes = random.getInt(0, 6);
-        amounts.items = random.getInt(0, 25);
-        heightChangeProbability = random.getFloat(0.03f, 0.15f);
-        holesAllowed = false;
-        gapProbability = 0.225f;
-        ledgeProbability = 0.1f;
-        break;
-    case 2:
-        enemyGapMin = 35 - s;
-        enemyGapMax = 55 - s;
-        amounts.walkers = s + 7;
-        amounts.lightning = random.getInt(5, 25);
-        amounts.flyers = random.getInt(0, 10);
-        amounts.spikes = random.getInt(6, 12);
-        amounts.items = random.getInt(0, 25);
-        heightChangeProbability = random.getFloat(0.03f, 0.12f);
-        holesAllowed = false;
-        gapProbability = 0.275f;
-        ledgeProbability = 0.2f;
-        break;
-    case 3:
-        enemyGapMin = 33 - s;
-        enemyGapMax = 50 - s;
-        amounts.walkers = s + 12;
-        amounts.lightning = random.getInt(5, 12);
-        amounts.flyers = random.getInt(5, 25);
-        amounts.spikes = random.getInt(0, 10);
-        amounts.items = random.getInt(0, 40);
-        heightChangeProbability = random.getFloat(0.15f, 0.35f);
-        holesAllowed = false;
-        gapProbability = 0.295f;
-        ledgeProbability = 0.3f;
-        break;
-    case 4:
-        enemyGapMin = 32 - s;
-        enemyGapMax = 50 - s;
-        amounts.walkers = s + 15;
-        amounts.lightning = random.getInt(5, 25);
-        amounts.flyers = random.getInt(4, 20);
-        amounts.spikes = random.getInt(12, 25);
-        amounts.items = random.getInt(0, 20);
-        heightChangeProbability = random.getFloat(0.05f, 0.2f);
-        holesAllowed = true;
-        gapProbability = 0.325f;
-        ledgeProbability = 0.4f;
-        break;
-    default:
+    if (world >= 1 && world <= 4) {
+        const WorldSet& set = worldSets[world - 1];
+        enemyGapMin = set.gapMin - s;
+        enemyGapMax = set.gapMax - s;
+        amounts.walkers = s + set.walkers;
+        amounts.lightning = random.getInt(set.lightning[0], set.lightning[1]);
+        amounts.flyers = random.getInt(set.flyers[0], set.flyers[1]);
+        amounts.spikes = random.getInt(set.spikes[0], set.spikes[1]);
+        amounts.items = random.getInt(set.items[0], set.items[1]);
+        heightChangeProbability = random.getFloat(set.heightChange[0], set.heightChange[1]);
+        holesAllowed = set.holesAllowed;
+        gapProbability = set.gapProbability;
+        ledgeProbability = set.ledgeProbability;
+        return amounts;
+    }
+    if (world != 0) {
         enemyGapMin = 20;
         enemyGapMax = 45;
         amounts.walkers = 23;
@@ -246,6 +193,43 @@ LevelGenerator::Amounts LevelGenerator::applyWorldParameters()
         holesAllowed = false;
         gapProbability = 0.275f;
         ledgeProbability = 0.4f;
+        return amounts;
+    }
+
+    // The first world eases in by stage: no pits and no lightning at first.
+    enemyGapMin = 25 - s;
+    enemyGapMax = 50 - s;
+    amounts.walkers = s + 2;
+    amounts.lightning = random.getInt(0, 1);
+    amounts.flyers = random.getInt(0, 1);
+    amounts.spikes = random.getInt(0, s + 1);
+    amounts.items = random.getInt(0, 10);
+    holesAllowed = false;
+    ledgeProbability = 0.0f;
+    gapProbability = 0.1f;
+    switch (s) {
+    case 0:
+        heightChangeProbability = 0.05f;
+        gapProbability = 0.0f;
+        amounts.lightning = 0;
+        break;
+    case 1:
+        heightChangeProbability = 0.15f;
+        gapProbability = 0.05f;
+        amounts.lightning = 0;
+        break;
+    case 2:
+        heightChangeProbability = 0.25f;
+        amounts.lightning = 0;
+        break;
+    case 3:
+        heightChangeProbability = 0.3f;
+        break;
+    case 4:
+        heightChangeProbability = 0.35f;
+        break;
+    default:
+        heightChangeProbability = random.getFloat(0.05f, 0.45f);
         break;
     }
     return amounts;

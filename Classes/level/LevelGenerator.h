@@ -82,6 +82,9 @@ public:
     String getEnemy(int slot) const;
 
 protected:
+    // Protected rather than private, so that a game that wants a level again
+    // can derive and seed random.
+
     // The amounts a world's parameter set fixes for one generation.
     struct Amounts {
         int walkers = 0;
@@ -102,6 +105,10 @@ protected:
     static int findSlot(const Grid& grid, int x, int y);
     // An information line under the tag "LevelGenerator".
     static void report(const String& message);
+    // The single-cell passes: a position per try, the column from 20 to
+    // W - 10 and then the row, until attempt(grid, x, y) writes and answers true.
+    template <class Attempt>
+    Grid tryPositions(Grid grid, int tries, Attempt attempt);
 
     std::vector<String> rows;
     Random random;

@@ -47,6 +47,20 @@ bool isBrickOrRope(int cell)
 
 } // namespace
 
+template <class Attempt>
+LevelGenerator::Grid LevelGenerator::tryPositions(Grid grid, int tries, Attempt attempt)
+{
+    lastX = -1;
+    lastY = -1;
+    for (int i = 0; i < tries; ++i) {
+        const int x = random.getInt(20, grid.width - 10);
+        const int y = random.getInt(0, grid.height - 1);
+        if (attempt(grid, x, y))
+            break;
+    }
+    return grid;
+}
+
 String LevelGenerator::getEnemy(int slot) const
 {
     const char* const* enemies = enemiesOfStage(stage);
@@ -57,173 +71,127 @@ String LevelGenerator::getEnemy(int slot) const
 
 LevelGenerator::Grid LevelGenerator::placeLightning(Grid grid)
 {
-    lastX = -1;
-    lastY = -1;
     const int W = grid.width;
-    for (int attempt = 0; attempt < lightningTries; ++attempt) {
-        const int x = random.getInt(20, W - 10);
-        const int y = random.getInt(0, grid.height - 1);
+    return tryPositions(std::move(grid), lightningTries, [this, W](Grid& g, int x, int y) {
         int xl = x;
         if (x > lightningMargin)
-            while (xl > lightningMargin && isFree(grid, xl, y))
+            while (xl > lightningMargin && isFree(g, xl, y))
                 --xl;
-        if (getCell(grid, xl, y) != '+')
-            continue;
+        if (getCell(g, xl, y) != '+')
+            return false;
         int xr = x;
         if (x < W - lightningMargin)
-            while (xr < W - lightningMargin && isFree(grid, xr, y))
+            while (xr < W - lightningMargin && isFree(g, xr, y))
                 ++xr;
-        if (getCell(grid, xr, y) != '+')
-            continue;
-        if (xr - xl > random.getInt(5, 6))
-            continue;
+        if (getCell(g, xr, y) != '+' || xr - xl > random.getInt(5, 6))
+            return false;
         // A brick drawn itself gives an empty span: the pass ends with nothing.
         for (int cx = xl + 1; cx < xr; ++cx)
-            setCell(grid, cx, y, '~');
-        return grid;
-    }
-    return grid;
+            setCell(g, cx, y, '~');
+        return true;
+    });
 }
 
 LevelGenerator::Grid LevelGenerator::placeSpikes(Grid grid)
 {
-    lastX = -1;
-    lastY = -1;
-    const auto onFloorOrCeiling = [&grid](int x, int y) {
-        return isFree(grid, x, y) && (getCell(grid, x, y + 1) == '+' || getCell(grid, x, y - 1) == '+');
-    };
-    for (int attempt = 0; attempt < spikeTries; ++attempt) {
-        const int x = random.getInt(20, grid.width - 10);
-        const int y = random.getInt(0, grid.height - 1);
+    return tryPositions(std::move(grid), spikeTries, [this](Grid& g, int x, int y) {
+        const auto onFloorOrCeiling = [&g](int cx, int cy) {
+            return isFree(g, cx, cy) && (getCell(g, cx, cy + 1) == '+' || getCell(g, cx, cy - 1) == '+');
+        };
         if (!onFloorOrCeiling(x, y))
-            continue;
-        bool crowded = false;
-        for (int yy = y - 3; yy <= y + 2 && !crowded; ++yy)
-            for (int xx = x - 5; xx <= x + 4 && !crowded; ++xx)
-                crowded = getCell(grid, xx, yy) == '|';
-        if (crowded)
-            continue;
-        setCell(grid, x, y, '|');
+            return false;
+        for (int yy = y - 3; yy <= y + 2; ++yy)
+            for (int xx = x - 5; xx <= x + 4; ++xx)
+                if (getCell(g, xx, yy) == '|')
+                    return false;
+        setCell(g, x, y, '|');
         if (random.getBool()) {
             const int x2 = random.getBool() ? x - 1 : x + 1;
             if (onFloorOrCeiling(x2, y))
-                setCell(grid, x2, y, '|');
+                setCell(g, x2, y, '|');
         }
-        return grid;
-    }
-    return grid;
+        return true;
+    });
 }
 
 LevelGenerator::Grid LevelGenerator::placeBlock(Grid grid)
 {
-    lastX = -1;
-    lastY = -1;
-    for (int attempt = 0; attempt < blockTries; ++attempt) {
-        const int x = random.getInt(20, grid.width - 10);
-        const int y = random.getInt(0, grid.height - 1);
-        if (isFree(grid, x, y) && getCell(grid, x, y + 1) == '+' && getCell(grid, x, y - 1) == '+') {
-            setCell(grid, x, y, '#');
-            return grid;
-        }
-    }
-    return grid;
+    return tryPositions(std::move(grid), blockTries, [](Grid& g, int x, int y) {
+        if (!isFree(g, x, y) || getCell(g, x, y + 1) != '+' || getCell(g, x, y - 1) != '+')
+            return false;
+        setCell(g, x, y, '#');
+        return true;
+    });
 }
 
 LevelGenerator::Grid LevelGenerator::placeItem(Grid grid)
 {
-    lastX = -1;
-    lastY = -1;
-    for (int attempt = 0; attempt < itemTries; ++attempt) {
-        const int x = random.getInt(20, grid.width - 10);
-        const int y = random.getInt(0, grid.height - 1);
-        if (isFree(grid, x, y) && getCell(grid, x, y + 1) == '+') {
-            setCell(grid, x, y, 'p');
-            return grid;
-        }
-    }
-    return grid;
+    return tryPositions(std::move(grid), itemTries, [](Grid& g, int x, int y) {
+        if (!isFree(g, x, y) || getCell(g, x, y + 1) != '+')
+            return false;
+        setCell(g, x, y, 'p');
+        return true;
+    });
 }
 
 LevelGenerator::Grid LevelGenerator::placeLedge(Grid grid)
 {
-    lastX = -1;
-    lastY = -1;
-    for (int attempt = 0; attempt < ledgeTries; ++attempt) {
-        const int x = random.getInt(20, grid.width - 10);
-        const int y = random.getInt(0, grid.height - 1);
-        if (!isFree(grid, x, y) || getCell(grid, x, y + 1) != '+' || !isAreaFree(grid, x - 1, y - 1, x + 1, y - 1))
-            continue;
+    return tryPositions(std::move(grid), ledgeTries, [this](Grid& g, int x, int y) {
+        if (!isFree(g, x, y) || getCell(g, x, y + 1) != '+' || !isAreaFree(g, x - 1, y - 1, x + 1, y - 1))
+            return false;
         // The corner between the ground and a one-brick step on either side.
         const int step = random.getBool() ? -1 : 1;
-        if (getCell(grid, x + step, y) != '+' || getCell(grid, x + step, y + 1) != '+' ||
-            getCell(grid, x - step, y + 1) != '+')
-            continue;
-        setCell(grid, x, y, '-');
-        return grid;
-    }
-    return grid;
+        if (getCell(g, x + step, y) != '+' || getCell(g, x + step, y + 1) != '+' ||
+            getCell(g, x - step, y + 1) != '+')
+            return false;
+        setCell(g, x, y, '-');
+        return true;
+    });
 }
 
 LevelGenerator::Grid LevelGenerator::growLedge(Grid grid)
 {
-    lastX = -1;
-    lastY = -1;
-    for (int attempt = 0; attempt < ledgeGrowthTries; ++attempt) {
-        const int x = random.getInt(20, grid.width - 10);
-        const int y = random.getInt(0, grid.height - 1);
-        if (getCell(grid, x, y) != '-')
-            continue;
+    return tryPositions(std::move(grid), ledgeGrowthTries, [this](Grid& g, int x, int y) {
+        if (getCell(g, x, y) != '-')
+            return false;
         const int s = random.getBool() ? -1 : 1;
-        if (getCell(grid, x + s, y + 1) != '+' || getCell(grid, x + 2 * s, y + 1) != '+' ||
-            !isFree(grid, x + 2 * s, y - 1) || !isFree(grid, x + s, y - 1) || !isFree(grid, x + s, y))
-            continue;
-        setCell(grid, x + s, y, '-');
-        return grid;
-    }
-    return grid;
+        if (getCell(g, x + s, y + 1) != '+' || getCell(g, x + 2 * s, y + 1) != '+' || !isFree(g, x + 2 * s, y - 1) ||
+            !isFree(g, x + s, y - 1) || !isFree(g, x + s, y))
+            return false;
+        setCell(g, x + s, y, '-');
+        return true;
+    });
 }
 
 LevelGenerator::Grid LevelGenerator::placeFlyer(Grid grid)
 {
-    lastX = -1;
-    lastY = -1;
-    for (int attempt = 0; attempt < flyerTries; ++attempt) {
-        const int x = random.getInt(20, grid.width - 10);
-        const int y = random.getInt(0, grid.height - 1);
-        if (isAreaFree(grid, x - 10, y - 1, x + 10, y + 1)) {
-            setCell(grid, x, y, '4');
-            return grid;
-        }
-    }
-    return grid;
+    return tryPositions(std::move(grid), flyerTries, [](Grid& g, int x, int y) {
+        if (!isAreaFree(g, x - 10, y - 1, x + 10, y + 1))
+            return false;
+        setCell(g, x, y, '4');
+        return true;
+    });
 }
 
 LevelGenerator::Grid LevelGenerator::placeGroundFlyer(Grid grid)
 {
-    lastX = -1;
-    lastY = -1;
-    for (int attempt = 0; attempt < groundFlyerTries; ++attempt) {
-        const int x = random.getInt(20, grid.width - 10);
-        int y = random.getInt(0, grid.height - 1);
-        if (!isAreaFree(grid, x - 4, y - 1, x + 4, y + 1))
-            continue;
+    return tryPositions(std::move(grid), groundFlyerTries, [this](Grid& g, int x, int y) {
+        if (!isAreaFree(g, x - 4, y - 1, x + 4, y + 1))
+            return false;
         y += 2;
-        while (isAreaFree(grid, x - 4, y, x + 4, y))
+        while (isAreaFree(g, x - 4, y, x + 4, y))
             ++y;
         const int leftMost = random.getInt(1, 3);
         const int a = random.getInt(1, leftMost);
         const int rightMost = random.getInt(1, 3);
         const int b = random.getInt(1, rightMost);
-        bool standing = true;
-        for (int cx = x - a; cx <= x + b - 1 && standing; ++cx)
-            standing = isBrickOrRope(getCell(grid, cx, y));
-        if (!standing)
-            continue;
+        for (int cx = x - a; cx <= x + b - 1; ++cx)
+            if (!isBrickOrRope(getCell(g, cx, y)))
+                return false;
         // Two rows above the ground, with one empty row under it.
-        setCell(grid, x, y - 2, '4');
-        return grid;
-    }
-    return grid;
+        setCell(g, x, y - 2, '4');
+        return true;
+    });
 }
 
 LevelGenerator::Grid LevelGenerator::placeWalker(Grid grid)
