@@ -171,11 +171,12 @@ TEST(LevelGeneratorCloudsTest, TeleporterCloudPairsAGateOnItWithOneOnTheGround)
         // The hill pass on the gate finds no platform.
         ASSERT_FALSE(log.empty());
         EXPECT_EQ(log[0], "There is sufficient space for teleporter cloud");
-        if (log.size() > 1)
+        if (log.size() > 1) {
             EXPECT_EQ(log, (std::vector<std::string>{log[0],
                                                      "Trying to extend from " + std::to_string(tx) + " to " +
                                                          std::to_string(tx) + " in line " + std::to_string(gateRow),
                                                      "Too small"}));
+        }
     }
 }
 

@@ -91,10 +91,11 @@ TEST(LevelGeneratorHazardsTest, LightningFillsPitsUpToTheDrawnSpan)
             filled += rows != pitRow(width);
         }
         // Up to four cells always, five only on a span draw of 6, six never.
-        if (width <= 5)
+        if (width <= 5) {
             EXPECT_GT(filled, 0) << "width " << width;
-        else
+        } else {
             EXPECT_EQ(filled, 0);
+        }
     }
 }
 
@@ -137,10 +138,11 @@ TEST(LevelGeneratorHazardsTest, SpikesStandOnFloorsOrHangFromCeilingsApart)
                 grid = next;
             }
         }
-        if (floor == "+")
+        if (floor == "+") {
             EXPECT_GT(pairs, 0);
-        else
+        } else {
             EXPECT_EQ(pairs, 0);
+        }
     }
 }
 

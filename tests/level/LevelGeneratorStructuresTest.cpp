@@ -74,12 +74,13 @@ TEST(LevelGeneratorStructuresTest, IslandStepAndLedgeFollowTheDrawsInOrder)
             EXPECT_EQ(generator.lastY, 2);
             EXPECT_EQ(textOf(before), islandGround);
         }
-        if (ledgeProbability == 0.0f)
+        if (ledgeProbability == 0.0f) {
             EXPECT_EQ(ledgeSteps, 0);
-        else if (ledgeProbability == 1.0f)
+        } else if (ledgeProbability == 1.0f) {
             EXPECT_EQ(ledgeSteps, 40);
-        else
+        } else {
             EXPECT_GT(ledgeSteps, 5);
+        }
     }
 }
 
@@ -346,8 +347,9 @@ TEST(LevelGeneratorStructuresTest, HillWithoutAPlatformChangesNothing)
         const std::vector<std::string> log =
             generatorLog([&] { after = generator.extendPlatform(gridOf(reservedAbove), 30, 7); });
         EXPECT_EQ(textOf(after), reservedAbove);
-        if (!log.empty())
+        if (!log.empty()) {
             EXPECT_EQ(log, (std::vector<std::string>{"Trying to extend from 30 to 30 in line 7", "Too small"}));
+        }
     }
 }
 
