@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,6 +38,9 @@ struct Recording {
     };
     std::vector<Draw> draws;
 
+    // The client arrays switched off since last switched on: a draw does not
+    // read them (an array never switched either way is read).
+    std::set<unsigned int> disabledArrays;
     // What glGetIntegerv answers by name; 0 for the rest.
     std::map<unsigned int, int> integers;
     // Whether the driver offers the second texture unit's selection.
@@ -160,19 +164,20 @@ inline std::string clearMask(unsigned int mask)
 
 inline void copyArrays(int vertexCount, Recording::Draw& draw)
 {
-    if (recording.vertexPointer != nullptr) {
+    auto enabled = [](unsigned int array) { return recording.disabledArrays.count(array) == 0; };
+    if (recording.vertexPointer != nullptr && enabled(GL_VERTEX_ARRAY)) {
         const float* v = static_cast<const float*>(recording.vertexPointer);
         draw.vertices.assign(v, v + recording.vertexSize * vertexCount);
     }
-    if (recording.normalPointer != nullptr) {
+    if (recording.normalPointer != nullptr && enabled(GL_NORMAL_ARRAY)) {
         const float* n = static_cast<const float*>(recording.normalPointer);
         draw.normals.assign(n, n + 3 * vertexCount);
     }
-    if (recording.colorPointer != nullptr) {
+    if (recording.colorPointer != nullptr && enabled(GL_COLOR_ARRAY)) {
         const std::uint8_t* c = static_cast<const std::uint8_t*>(recording.colorPointer);
         draw.colors.assign(c, c + 4 * vertexCount);
     }
-    if (recording.texCoordPointer != nullptr) {
+    if (recording.texCoordPointer != nullptr && enabled(GL_TEXTURE_COORD_ARRAY)) {
         const float* t = static_cast<const float*>(recording.texCoordPointer);
         draw.texCoords.assign(t, t + 2 * vertexCount);
     }
@@ -195,8 +200,14 @@ inline const zel::GLDispatch& recorder()
             note("multMatrixf", m[0], m[1], m[4], m[5], m[12], m[13]);
         };
         t.shadeModel = [](unsigned int mode) { note("shadeModel", glName(mode)); };
-        t.enableClientState = [](unsigned int a) { note("enableClientState", glName(a)); };
-        t.disableClientState = [](unsigned int a) { note("disableClientState", glName(a)); };
+        t.enableClientState = [](unsigned int a) {
+            recording.disabledArrays.erase(a);
+            note("enableClientState", glName(a));
+        };
+        t.disableClientState = [](unsigned int a) {
+            recording.disabledArrays.insert(a);
+            note("disableClientState", glName(a));
+        };
         t.vertexPointer = [](int size, unsigned int type, int stride, const void* p) {
             recording.vertexPointer = p;
             recording.vertexSize = size;
