@@ -4,6 +4,7 @@
 #include "scene/World.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -129,6 +130,16 @@ TEST_F(SceneWindowTest, ProjectionsAndViewsReadBackFromOpenGL)
     EXPECT_NEAR(world.getCameraView().getElement(14), -10.0f, 1e-6);
     const auto right = onScreen(world, 2, 2, 0);
     EXPECT_LT(right.first, width / 2);
+
+    // A window that reports no height gives a camera of aspect 1, and a world
+    // that draws into it without dividing by zero.
+    window->setSimulatedResolution(true, width, 0, false);
+    zel::Camera flat(window.get());
+    EXPECT_EQ(flat.getAspect(), 1.0f);
+    world.setCamera(&flat);
+    world.render();
+    EXPECT_TRUE(std::isfinite(world.getCameraProjection().getElement(0)));
+    window->setSimulatedResolution(false, width, height, false);
 }
 
 TEST_F(SceneWindowTest, HoldingLShowsTheSceneFromTheLight)
