@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <random>
 #include <string>
@@ -15,6 +16,7 @@
 #include "foundation/Log.h"
 #include "render/Bitmap.h"
 #include "render/DrawTestSupport.h"
+#include "render/ReadyTextures.h"
 #include "render/Format3DSFixture.h"
 #include "render/ReaderTestSupport.h"
 #include "scene/Cube.h"
@@ -41,6 +43,20 @@ struct Normal {
     float x, y, z;
 };
 
+// What every draw of a mesh at the origin begins and ends with.
+const Calls unmoved = {"translatef 0 0 0", "rotatef 0 0 0 1", "rotatef 0 0 1 0", "rotatef 0 1 0 0", "scalef 1 1 1"};
+const Calls cleanUp = {"disableClientState NORMAL_ARRAY", "disable CULL_FACE", "color4f 1 1 1 1", "enable BLEND",
+                       "blendFunc SRC_ALPHA ONE_MINUS_SRC_ALPHA", "matrixMode TEXTURE", "loadIdentity",
+                       "matrixMode MODELVIEW"};
+
+Calls joined(std::initializer_list<Calls> parts)
+{
+    Calls all;
+    for (const Calls& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
 Normal normalOf(const zel::Mesh& mesh, int vertex)
 {
     const std::vector<float>& n = mesh.getNormals();
@@ -53,18 +69,11 @@ protected:
     void TearDown() override { zel::Log::setTagMaxLevel("Mesh", 3); }
 
     // A 16 x 16 bitmap whose texture is ready under the given name.
-    zel::Bitmap* texture(unsigned int name)
-    {
-        const std::string path = folder / ("t" + std::to_string(name) + ".zg");
-        rendertest::writeFile(path, rendertest::zgFile(16, 16, 32, rendertest::Bytes(16 * 16 * 4, 0xFF)));
-        bitmaps.emplace_back(new zel::Bitmap(zel::String(path), 0));
-        drawtest::fakeBitmaps[bitmaps.back().get()] = {name, name, {}, nullptr};
-        return bitmaps.back().get();
-    }
+    zel::Bitmap* texture(unsigned int name) { return textures.make(name); }
 
     drawtest::Fakes fakes;
     rendertest::TempFolder folder;
-    std::vector<std::unique_ptr<zel::Bitmap>> bitmaps;
+    drawtest::ReadyTextures textures;
 };
 
 TEST_F(MeshTest, DefaultCubeDrawsWhiteBlendedAndCulledAndCleansUp)
@@ -75,31 +84,12 @@ TEST_F(MeshTest, DefaultCubeDrawsWhiteBlendedAndCulledAndCleansUp)
               Calls{"   [Mesh] Normals updated: 24"});
     recording.calls.clear();
     cube.render();
-    const Calls expected = {
-        "translatef 0 0 0",
-        "rotatef 0 0 0 1",
-        "rotatef 0 0 1 0",
-        "rotatef 0 1 0 0",
-        "scalef 1 1 1",
-        "enable BLEND",
-        "enable CULL_FACE",
-        "cullFace BACK",
-        "color4f 1 1 1 1",
-        "vertexPointer 3 FLOAT 0",
-        "enableClientState VERTEX_ARRAY",
-        "enable LIGHTING",
-        "normalPointer FLOAT 0",
-        "enableClientState NORMAL_ARRAY",
-        "drawElements TRIANGLES 36 UNSIGNED_SHORT",
-        "disableClientState NORMAL_ARRAY",
-        "disable CULL_FACE",
-        "color4f 1 1 1 1",
-        "enable BLEND",
-        "blendFunc SRC_ALPHA ONE_MINUS_SRC_ALPHA",
-        "matrixMode TEXTURE",
-        "loadIdentity",
-        "matrixMode MODELVIEW",
-    };
+    const Calls expected = joined({unmoved,
+                                   {"enable BLEND", "enable CULL_FACE", "cullFace BACK", "color4f 1 1 1 1",
+                                    "vertexPointer 3 FLOAT 0", "enableClientState VERTEX_ARRAY", "enable LIGHTING",
+                                    "normalPointer FLOAT 0", "enableClientState NORMAL_ARRAY",
+                                    "drawElements TRIANGLES 36 UNSIGNED_SHORT"},
+                                   cleanUp});
     EXPECT_EQ(recording.calls, expected);
     ASSERT_EQ(recording.draws.size(), 1u);
     EXPECT_EQ(recording.draws[0].vertices.size(), 24u);
@@ -194,39 +184,18 @@ TEST_F(MeshTest, TexturedDrawScalesTheTextureMatrixAndSwitchesTexturingOnce)
     mesh.setBlendMode(0, false);
     recording.calls.clear();
     mesh.draw(false);
-    const Calls expected = {
-        "translatef 0 0 0",
-        "rotatef 0 0 0 1",
-        "rotatef 0 0 1 0",
-        "rotatef 0 1 0 0",
-        "scalef 1 1 1",
-        "disable BLEND",
-        "enable CULL_FACE",
-        "cullFace BACK",
-        "color4f 1 0.25098 0 0.501961",
-        "vertexPointer 3 FLOAT 0",
-        "enableClientState VERTEX_ARRAY",
-        "matrixMode TEXTURE",
-        "loadIdentity",
-        "scalef 0.166667 0.166667 1",
-        "matrixMode MODELVIEW",
-        "enable TEXTURE_2D",
-        "bindTexture TEXTURE_2D 7",
-        "texCoordPointer 2 FLOAT 0",
-        "enableClientState TEXTURE_COORD_ARRAY",
-        "texParameteri TEXTURE_2D WRAP_S REPEAT",
-        "texParameteri TEXTURE_2D WRAP_T REPEAT",
-        "texParameteri TEXTURE_2D MIN_FILTER LINEAR",
-        "drawElements TRIANGLES 3 UNSIGNED_SHORT",
-        "disableClientState NORMAL_ARRAY",
-        "disable CULL_FACE",
-        "color4f 1 1 1 1",
-        "enable BLEND",
-        "blendFunc SRC_ALPHA ONE_MINUS_SRC_ALPHA",
-        "matrixMode TEXTURE",
-        "loadIdentity",
-        "matrixMode MODELVIEW",
-    };
+    const Calls expected = joined({unmoved,
+                                   {"disable BLEND", "enable CULL_FACE", "cullFace BACK",
+                                    "color4f 1 0.25098 0 0.501961", "vertexPointer 3 FLOAT 0",
+                                    "enableClientState VERTEX_ARRAY", "matrixMode TEXTURE", "loadIdentity",
+                                    "scalef 0.166667 0.166667 1", "matrixMode MODELVIEW", "enable TEXTURE_2D",
+                                    "bindTexture TEXTURE_2D 7", "texCoordPointer 2 FLOAT 0",
+                                    "enableClientState TEXTURE_COORD_ARRAY", "texParameteri TEXTURE_2D WRAP_S REPEAT",
+                                    "texParameteri TEXTURE_2D WRAP_T REPEAT",
+                                    // Bitmaps have no mip levels: a mipmapped filter would leave them untextured.
+                                    "texParameteri TEXTURE_2D MIN_FILTER LINEAR",
+                                    "drawElements TRIANGLES 3 UNSIGNED_SHORT"},
+                                   cleanUp});
     EXPECT_EQ(recording.calls, expected);
     ASSERT_EQ(recording.draws.size(), 1u);
     EXPECT_EQ(recording.draws[0].texCoords, (std::vector<float>{0, 0, 6, 0, 0, 6}));

@@ -5,9 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,13 +12,10 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
-#include <SDL/SDL.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "foundation/Vector4.h"
-#include "platform/Keyboard.h"
 #include "platform/Platform.h"
 #include "platform/TestSupport.h"
 #include "platform/Window.h"
@@ -38,11 +32,27 @@
 #include "scene/Mesh.h"
 #include "scene/SimpleTerrain.h"
 #include "scene/Sky.h"
+#include "widgets/InputTestSupport.h"
 
 namespace {
 
 const int width = 640;
 const int height = 480;
+
+// A world seen by a camera standing at (x, y, z), lit by a light looking
+// straight down.
+struct Stage {
+    Stage(zel::Window* window, float x, float y, float z) : camera(window)
+    {
+        camera.setPosition(x, y, z);
+        light.setRotation(-90, 0, 0);
+        world.setCamera(&camera);
+        world.setLight(&light);
+    }
+    zel::Camera camera;
+    zel::Light light;
+    zel::World world;
+};
 
 class SceneWindowTest : public platformtest::XvfbTest {
 protected:
@@ -99,14 +109,9 @@ protected:
 
 TEST_F(SceneWindowTest, ProjectionsAndViewsReadBackFromOpenGL)
 {
-    zel::Camera camera(window.get());
-    camera.setPosition(1, 2, 10);
-    zel::Light light;
-    light.setPosition(0, 20, 0);
-    light.setRotation(-90, 0, 0);
-    zel::World world;
-    world.setCamera(&camera);
-    world.setLight(&light);
+    Stage stage(window.get(), 1, 2, 10);
+    stage.light.setPosition(0, 20, 0);
+    zel::World& world = stage.world;
     world.updateMatrices();
 
     // The light's box: (-50, 50) and (50, -50) are its opposite corners.
@@ -142,56 +147,21 @@ TEST_F(SceneWindowTest, ProjectionsAndViewsReadBackFromOpenGL)
     window->setSimulatedResolution(false, width, height, false);
 }
 
-TEST_F(SceneWindowTest, HoldingLShowsTheSceneFromTheLight)
-{
-    const std::string caption = "VornScene" + std::to_string(::getpid());
-    window->setCaption(caption.c_str());
-    window->swapBuffers();
-    auto run = [](const std::string& command) {
-        std::string text;
-        if (FILE* pipe = ::popen(command.c_str(), "r")) {
-            char buffer[256];
-            while (std::fgets(buffer, sizeof buffer, pipe))
-                text += buffer;
-            ::pclose(pipe);
-        }
-        return text;
-    };
-    std::string id = run("xdotool search --sync --name '^" + caption + "$' | head -n 1");
-    while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
-        id.pop_back();
-    ASSERT_FALSE(id.empty());
-    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + id + " >/dev/null 2>&1").c_str()), 0);
-    auto eventually = [&](const std::function<bool()>& condition) {
-        for (int round = 0; round < 400; ++round) {
-            zel::Platform::get()->handleEvents(false);
-            if (condition())
-                return true;
-            window->swapBuffers();
-            SDL_Delay(5);
-        }
-        return false;
-    };
+// Keys need real X input (see KeyTest).
+class SceneKeyTest : public inputtest::KeyTest {
+};
 
-    zel::Camera camera(window.get());
-    camera.setPosition(0, 3, 30);
-    zel::Light light;
-    light.setRotation(-90, 0, 0);
-    zel::World world;
-    world.setCamera(&camera);
-    world.setLight(&light);
+TEST_F(SceneKeyTest, HoldingLShowsTheSceneFromTheLight)
+{
+    Stage stage(window.get(), 0, 3, 30);
+    zel::World& world = stage.world;
     world.updateMatrices();
     EXPECT_NE(world.getCameraProjection(), world.getLightProjection());
-
-    ASSERT_EQ(std::system("xdotool keydown l >/dev/null 2>&1"), 0);
-    const bool held = eventually([] { return zel::Keyboard::isKeyDown(108); });
+    ASSERT_TRUE(keys(true, "l", 108));
     world.updateMatrices();
-    std::system("xdotool keyup l >/dev/null 2>&1");
-    ASSERT_TRUE(held);
     EXPECT_EQ(world.getCameraProjection(), world.getLightProjection());
     EXPECT_EQ(world.getCameraView(), world.getLightView());
-
-    EXPECT_TRUE(eventually([] { return !zel::Keyboard::isKeyDown(108); }));
+    ASSERT_TRUE(keys(false, "l", 108));
     world.updateMatrices();
     EXPECT_NE(world.getCameraView(), world.getLightView());
 }
@@ -199,23 +169,19 @@ TEST_F(SceneWindowTest, HoldingLShowsTheSceneFromTheLight)
 TEST_F(SceneWindowTest, ACubeCastsAShadowOnTheTerrainUnderTheSky)
 {
     zel::Bitmap* skyPicture = zel::ImageHandler::getInstance()->loadBitmap(zel::String(folder / "sky.bmp"), 2, 0, 1.0f);
-    zel::Camera camera(window.get());
-    camera.setPosition(0, 15, 35);
-    camera.setRotation(-25, 0, 0);
-    zel::Light light;
-    light.setPosition(0, 20, 0);
+    Stage stage(window.get(), 0, 15, 35);
+    stage.camera.setRotation(-25, 0, 0);
+    stage.light.setPosition(0, 20, 0);
     // Looking down and toward the camera: the shadow falls in front of the cube.
-    light.setRotation(-120, 0, 0);
-    zel::Sky sky(skyPicture, &camera);
+    stage.light.setRotation(-120, 0, 0);
+    zel::Sky sky(skyPicture, &stage.camera);
     zel::HeightMap ground(42, 42);
     zel::SimpleTerrain terrain(&ground);
     terrain.setPosition(-20, 0, -20);
     zel::Cube cube;
     cube.setPosition(0, 4, 0);
     cube.setScale(3, 3, 3);
-    zel::World world;
-    world.setCamera(&camera);
-    world.setLight(&light);
+    zel::World& world = stage.world;
     world.addObject(&sky);
     world.addObject(&terrain);
     world.addObject(&cube);
@@ -283,13 +249,8 @@ TEST_F(SceneWindowTest, ARealModelIsDrawnLit)
     rock.setScale(scale, scale, scale);
     rock.setPosition(-scale * (low[0] + high[0]) / 2, -scale * (low[1] + high[1]) / 2,
                      -scale * (low[2] + high[2]) / 2);
-    zel::Camera camera(window.get());
-    camera.setPosition(0, 0, 20);
-    zel::Light light;
-    light.setRotation(-90, 0, 0);
-    zel::World world;
-    world.setCamera(&camera);
-    world.setLight(&light);
+    Stage stage(window.get(), 0, 0, 20);
+    zel::World& world = stage.world;
     world.addObject(&rock);
     world.render();
     const rendertest::ScreenReader screen(width, height);

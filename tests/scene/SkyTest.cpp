@@ -11,7 +11,7 @@
 
 #include "render/Bitmap.h"
 #include "render/DrawTestSupport.h"
-#include "render/ReaderTestSupport.h"
+#include "render/ReadyTextures.h"
 #include "scene/Camera.h"
 #include "scene/SkyBox.h"
 
@@ -22,18 +22,11 @@ using Calls = std::vector<std::string>;
 
 class SkyTest : public testing::Test {
 protected:
-    zel::Bitmap* texture(unsigned int name)
-    {
-        const std::string path = folder / ("t" + std::to_string(name) + ".zg");
-        rendertest::writeFile(path, rendertest::zgFile(16, 16, 32, rendertest::Bytes(16 * 16 * 4, 0xFF)));
-        bitmaps.emplace_back(new zel::Bitmap(zel::String(path), 0));
-        drawtest::fakeBitmaps[bitmaps.back().get()] = {name, name, {}, nullptr};
-        return bitmaps.back().get();
-    }
+    // A 16 x 16 bitmap whose texture is ready under the given name.
+    zel::Bitmap* texture(unsigned int name) { return textures.make(name); }
 
     drawtest::Fakes fakes;
-    rendertest::TempFolder folder;
-    std::vector<std::unique_ptr<zel::Bitmap>> bitmaps;
+    drawtest::ReadyTextures textures;
     zel::Camera camera{nullptr};
 };
 
