@@ -42,6 +42,10 @@ public:
     // True when the name is a file (not a folder) that can be opened for reading.
     static bool exists(const String& name);
 
+    // The runtime library's stream, for a reader that reads it itself (the
+    // 3-D mesh's); null when opening failed. The file still owns and closes it.
+    std::FILE* getHandle() const { return handle; }
+
 private:
     void bufferContents();
     bool fetchNextLine();

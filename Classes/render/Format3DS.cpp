@@ -4,6 +4,8 @@
 #include <cstring>
 #include <iostream>
 
+#include "foundation/Log.h"
+
 namespace zel {
 
 namespace {
@@ -241,6 +243,12 @@ void Format3DS::dropFacesOutOfRange()
             array[kept + 2] = array[i + 2];
             kept += 3;
         }
+        if (kept < indexCounts[m])
+            Log::log("Format3DS",
+                     String("Mesh ") + static_cast<long>(m) + ": dropped " +
+                         static_cast<long>((indexCounts[m] - kept) / 3) +
+                         " faces naming a vertex it does not have (it has " + static_cast<long>(vertexCount) + ")",
+                     3);
         indexCounts[m] = kept;
         if (kept == 0) {
             delete[] array;

@@ -1,10 +1,19 @@
 #include "render/GLDispatch.h"
 
+// The framebuffer entry points are declared with the extensions'.
+#define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
+#include <GL/glext.h>
+#include <SDL.h>
 
 namespace zel {
 
 namespace {
+
+void* procAddress(const char* name)
+{
+    return SDL_GL_GetProcAddress(name);
+}
 
 const GLDispatch realTable = {
     &glMatrixMode, &glLoadIdentity, &glEnable, &glDisable, &glBlendFunc,
@@ -16,6 +25,13 @@ const GLDispatch realTable = {
     &glDrawElements, &glColorMask, &glClearStencil, &glStencilFunc, &glStencilOp,
     &glGenTextures, &glDeleteTextures, &glTexImage2D, &glTexParameterf, &glGetError,
     &glPixelStorei, &glColor4ub,
+
+    &glOrtho, &glPushMatrix, &glPopMatrix, &glLoadMatrixf, &glGetFloatv, &glViewport,
+    &glNormalPointer, &glLightfv, &glClearColor, &glClearDepth, &glDepthFunc, &glDepthMask,
+    &glCullFace, &glTexGeni, &glTexGenfv, &glTexParameterfv, &glCopyTexSubImage2D,
+    &procAddress,
+    &glGenFramebuffers, &glBindFramebuffer, &glGenRenderbuffers, &glBindRenderbuffer,
+    &glRenderbufferStorage, &glFramebufferRenderbuffer, &glBlitFramebuffer,
 };
 
 const GLDispatch* installed = &realTable;

@@ -53,6 +53,41 @@ struct GLDispatch {
     // GLubyte is unsigned char.
     void (*color4ub)(unsigned char red, unsigned char green, unsigned char blue, unsigned char alpha);
 
+    // What the 3-D scene adds: matrices, lights, depth and culling, texture
+    // coordinate generation and the shadow map's copy of the depth buffer.
+    void (*ortho)(double left, double right, double bottom, double top, double zNear, double zFar);
+    void (*pushMatrix)();
+    void (*popMatrix)();
+    void (*loadMatrixf)(const float* matrix);
+    void (*getFloatv)(unsigned int name, float* values);
+    void (*viewport)(int x, int y, int width, int height);
+    void (*normalPointer)(unsigned int type, int stride, const void* pointer);
+    void (*lightfv)(unsigned int light, unsigned int name, const float* values);
+    void (*clearColor)(float red, float green, float blue, float alpha);
+    void (*clearDepth)(double depth);
+    void (*depthFunc)(unsigned int function);
+    void (*depthMask)(unsigned char flag);
+    void (*cullFace)(unsigned int face);
+    void (*texGeni)(unsigned int coordinate, unsigned int name, int value);
+    void (*texGenfv)(unsigned int coordinate, unsigned int name, const float* values);
+    void (*texParameterfv)(unsigned int target, unsigned int name, const float* values);
+    void (*copyTexSubImage2D)(unsigned int target, int level, int xOffset, int yOffset, int x, int y, int width,
+                              int height);
+    // An extension's entry point by name (the second texture unit's
+    // selection, for one); null when the driver has none.
+    void* (*getProcAddress)(const char* name);
+    // Framebuffer objects: a multisampled depth buffer is resolved into a
+    // plain one before it can be copied into a texture.
+    void (*genFramebuffers)(int count, unsigned int* names);
+    void (*bindFramebuffer)(unsigned int target, unsigned int framebuffer);
+    void (*genRenderbuffers)(int count, unsigned int* names);
+    void (*bindRenderbuffer)(unsigned int target, unsigned int renderbuffer);
+    void (*renderbufferStorage)(unsigned int target, unsigned int internalFormat, int width, int height);
+    void (*framebufferRenderbuffer)(unsigned int target, unsigned int attachment, unsigned int renderbufferTarget,
+                                    unsigned int renderbuffer);
+    void (*blitFramebuffer)(int sourceX0, int sourceY0, int sourceX1, int sourceY1, int targetX0, int targetY0,
+                            int targetX1, int targetY1, unsigned int mask, unsigned int filter);
+
     // The table in use: the real library unless a test installed another.
     static const GLDispatch& get();
     // nullptr goes back to the real library.

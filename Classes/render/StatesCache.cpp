@@ -23,6 +23,7 @@ void StatesCache::resetAll()
 {
     StatesCache* cache = getInstance();
     cache->texture2D = false;
+    cache->texture2DUnit1 = false;
     cache->vertexArray = false;
     cache->texCoordArray = false;
     cache->colorArray = false;

@@ -29,7 +29,11 @@ public:
     int getWrapS(unsigned int texture) const;
     int getWrapT(unsigned int texture) const;
 
+    // GL_TEXTURE_2D is kept per texture unit: texture2D is unit 0's, which
+    // every drawable uses; the second unit is selected only by the 3-D
+    // world's shadow pass, which switches it off again when it is done.
     bool texture2D = false;
+    bool texture2DUnit1 = false;
     bool vertexArray = false;
     bool texCoordArray = false;
     bool colorArray = false;

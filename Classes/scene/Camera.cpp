@@ -35,10 +35,7 @@ void Camera::apply()
 
 void Camera::loadViewMatrix()
 {
-    const GLDispatch& gl = GLDispatch::get();
-    gl.matrixMode(GL_MODELVIEW);
-    gl.loadIdentity();
-    applyInverseTransform(true, true);
+    loadInverseAsView();
 }
 
 void Camera::setFieldOfView(float degrees)

@@ -1,5 +1,7 @@
 #include "scene/Pivot.h"
 
+#include <GL/gl.h>
+
 #include "foundation/Vertex.h"
 #include "render/GLDispatch.h"
 
@@ -55,6 +57,14 @@ void Pivot::applyInverseTransform(bool scale, bool translate) const
     gl.rotatef(-rotationZ, 0.0f, 0.0f, 1.0f);
     if (translate)
         gl.translatef(-positionX, -positionY, -positionZ);
+}
+
+void Pivot::loadInverseAsView() const
+{
+    const GLDispatch& gl = GLDispatch::get();
+    gl.matrixMode(GL_MODELVIEW);
+    gl.loadIdentity();
+    applyInverseTransform(true, true);
 }
 
 } // namespace zel

@@ -35,6 +35,10 @@ public:
     void applyInverseTransform(bool scale, bool translate) const;
 
 protected:
+    // The view of a camera or light: the model-view matrix, reset, times the
+    // inverse of the full transform.
+    void loadInverseAsView() const;
+
     void* userPointer = nullptr;
     float positionX = 0.0f;
     float positionY = 0.0f;

@@ -8,76 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "render/Format3DSFixture.h"
 #include "render/ReaderTestSupport.h"
 
 namespace {
 
 using rendertest::Bytes;
-using rendertest::put16;
-using rendertest::put32;
-using rendertest::putFloat;
-
-Bytes chunk(unsigned id, const Bytes& body)
-{
-    Bytes out;
-    put16(out, id);
-    put32(out, static_cast<std::uint32_t>(body.size() + 6));
-    out.insert(out.end(), body.begin(), body.end());
-    return out;
-}
-
-Bytes join(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& part : parts)
-        out.insert(out.end(), part.begin(), part.end());
-    return out;
-}
-
-Bytes points(const std::vector<float>& xyz)
-{
-    Bytes body;
-    put16(body, static_cast<unsigned>(xyz.size() / 3));
-    for (float value : xyz)
-        putFloat(body, value);
-    return chunk(0x4110, body);
-}
-
-Bytes faces(const std::vector<unsigned>& abc)
-{
-    Bytes body;
-    put16(body, static_cast<unsigned>(abc.size() / 3));
-    for (std::size_t i = 0; i < abc.size(); i += 3) {
-        put16(body, abc[i]);
-        put16(body, abc[i + 1]);
-        put16(body, abc[i + 2]);
-        put16(body, 7); // flags
-    }
-    return chunk(0x4120, body);
-}
-
-Bytes texCoords(const std::vector<float>& uv)
-{
-    Bytes body;
-    put16(body, static_cast<unsigned>(uv.size() / 2));
-    for (float value : uv)
-        putFloat(body, value);
-    return chunk(0x4140, body);
-}
-
-Bytes object(const std::string& name, const Bytes& meshBody)
-{
-    Bytes body(name.begin(), name.end());
-    body.push_back(0);
-    const Bytes mesh = chunk(0x4100, meshBody);
-    body.insert(body.end(), mesh.begin(), mesh.end());
-    return chunk(0x4000, body);
-}
-
-Bytes file(const Bytes& editBody)
-{
-    return chunk(0x4D4D, chunk(0x3D3D, editBody));
-}
+using rendertest::chunk;
+using rendertest::faces;
+using rendertest::file;
+using rendertest::join;
+using rendertest::object;
+using rendertest::points;
+using rendertest::texCoords;
 
 const std::vector<float> triangle = {0, 0, 0, 1, 0, 0, 0, 1, 0};
 
@@ -198,6 +141,18 @@ TEST(Format3DS, DamagedFilesEndOrSkipWithoutHarm)
         for (int i = 0; i < parsed.reader->getIndexCount(last); ++i)
             EXPECT_LT(parsed.reader->getIndices(last)[i], c.vertexCount) << c.title;
     }
+}
+
+TEST(Format3DS, DroppedFacesAreLogged)
+{
+    Parsed parsed(file(join({object("A", join({points(triangle), faces({0, 1, 2, 0, 1, 3, 9, 1, 2})})),
+                             object("B", join({points(triangle), faces({0, 1, 2})}))})));
+    std::vector<std::string> warnings;
+    for (const std::string& line : rendertest::logLines(parsed.output))
+        if (line.find("[Format3DS]") != std::string::npos)
+            warnings.push_back(line);
+    EXPECT_EQ(warnings, std::vector<std::string>{
+                            " w [Format3DS] Mesh 0: dropped 2 faces naming a vertex it does not have (it has 3)"});
 }
 
 TEST(Format3DS, FaceWithoutAreaAddsNoDirection)

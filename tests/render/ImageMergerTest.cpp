@@ -10,7 +10,7 @@
 #include "render/Bitmap.h"
 #include "render/DrawTestSupport.h"
 #include "render/Image.h"
-#include "render/ReaderTestSupport.h"
+#include "render/ReadyTextures.h"
 #include "render/Rect.h"
 
 namespace {
@@ -22,14 +22,7 @@ using Calls = std::vector<std::string>;
 class ImageMergerTest : public testing::Test {
 protected:
     // A 16 x 16 bitmap whose texture is ready under the given name.
-    zel::Bitmap* texture(unsigned int name)
-    {
-        const std::string path = folder / ("t" + std::to_string(name) + ".zg");
-        rendertest::writeFile(path, rendertest::zgFile(16, 16, 32, rendertest::Bytes(16 * 16 * 4, 0xFF)));
-        bitmaps.emplace_back(new zel::Bitmap(zel::String(path), 0));
-        fakeBitmaps[bitmaps.back().get()] = {name, name, {}, nullptr};
-        return bitmaps.back().get();
-    }
+    zel::Bitmap* texture(unsigned int name) { return textures.make(name); }
     zel::Image* image(zel::Bitmap* bitmap, std::uint32_t flags, float x = 0, float y = 0)
     {
         images.emplace_back(new zel::Image(bitmap, 0, 0, 8, 8));
@@ -48,8 +41,7 @@ protected:
     }
 
     drawtest::Fakes fakes;
-    rendertest::TempFolder folder;
-    std::vector<std::unique_ptr<zel::Bitmap>> bitmaps;
+    drawtest::ReadyTextures textures;
     std::vector<std::unique_ptr<zel::Image>> images;
 };
 
