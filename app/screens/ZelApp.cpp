@@ -7,6 +7,9 @@
 #include "loop/State.h"
 #include "loop/ZelLoop.h"
 #include "menu/HandledMenu.h"
+#include "online/HTTPRequest.h"
+#include "online/OnlineServices.h"
+#include "online/SyncHandler.h"
 #include "platform/Window.h"
 #include "render/ImageHandler.h"
 #include "screens/MenuConfigurationMaps.h"
@@ -25,11 +28,31 @@
 
 ZelApp::~ZelApp() = default;
 
+void ZelApp::installEngineServices()
+{
+    static zel::OnlineServices services;
+    zel::ZelLoop::setServices(&services);
+}
+
+void ZelApp::applyOnlineSettings()
+{
+    // The signing text is shared with the servers: it is never logged.
+    zel::HTTPRequest::setSigningText(
+        Configuration::get("signing.text", zel::HTTPRequest::getDefaultSigningText()));
+    zel::String host("");
+    int port = 80;
+    const zel::String sync = Configuration::get("sync.server", "");
+    if (!sync.isEmpty() && !zel::HTTPRequest::parseServer(sync, host, port))
+        zel::Log::log("ZelApp", zel::String("vornsettings.ini: sync.server is no host[:port]: ") + sync, 3);
+    zel::SyncHandler::setServer(host, port);
+}
+
 void ZelApp::initialize()
 {
     zel::Log::setDefaultMaxLevel(7);
     // Missing settings are normal: the simulator folder is then looked up elsewhere.
     Configuration::load("vornsettings.ini");
+    applyOnlineSettings();
     zel::Log::setTagMaxLevel("Performance", 3);
     // Lives until the process ends; it makes itself the current window.
     new zel::Window(1024, 768, 32, false);
