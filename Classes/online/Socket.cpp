@@ -175,7 +175,8 @@ bool Socket::waitFor(int handle, short events)
     for (;;) {
         int wait = -1;
         if (hasDeadline) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            // Rounded up: the wait never ends before the deadline.
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0) {
                 timedOut = true;
                 return false;
