@@ -10,7 +10,7 @@
 #include "layout/LayoutHandler.h"
 #include "layout/ThemeHandler.h"
 #include "menu/HandledMenu.h"
-#include "online/ActivityIndicator.h"
+#include "online/IPhoneEnvHandler.h"
 #include "online/SyncHandler.h"
 #include "platform/File.h"
 #include "platform/Path.h"
@@ -340,7 +340,7 @@ const Command commands[] = {
     {"synchandler.restoreby", 1, 5, MENU_COMMAND(SyncHandler::restoreBy(words[1], word(words, 2), word(words, 3), word(words, 4), word(words, 5)))},
     {"synchandler.setupdatetime", 1, 1, MENU_COMMAND(SyncHandler::setUpdateTime(words[1].toInt()))},
     {"synchandler.excludestate", 1, 1, MENU_COMMAND(SyncHandler::excludeState(words[1]))},
-    {"showactivityindicator", 0, 0, MENU_COMMAND(ActivityIndicator::setShown(true))},
+    {"showactivityindicator", 0, 0, MENU_COMMAND(IPhoneEnvHandler::showActivityIndicator(true))},
 };
 
 #undef MENU_COMMAND

@@ -6,6 +6,7 @@
 #include "foundation/Log.h"
 #include "loop/HighLevelScheduler.h"
 #include "loop/StatesMachine.h"
+#include "online/ServerSetting.h"
 #include "platform/Preferences.h"
 #include "platform/System.h"
 
@@ -21,16 +22,10 @@ const char* const restorePath = "/restore.php";
 // Issued by the server; its value never reaches the log.
 const char* const secretAnswer = "installChk";
 
-struct Server {
-    String host{""};
-    int port = 80;
-    bool offReported = false;
-};
-
-Server& server()
+ServerSetting& server()
 {
-    static Server settings;
-    return settings;
+    static ServerSetting setting;
+    return setting;
 }
 
 void log(const String& message, int level)
@@ -105,7 +100,7 @@ bool isDisabled(SyncHandler* handler)
 SyncHandler::SyncHandler() : appName(System::getAppName())
 {
     request.reset();
-    request.setServer(server().host, server().port);
+    request.setServer(server().getHost(), server().getPort());
     request.setPath(normalPath);
     request.setMaxTries(1);
     request.setTotalTimeout(12000);
@@ -272,16 +267,14 @@ void SyncHandler::setAppName(const String& name)
 
 void SyncHandler::setServer(const String& host, int port)
 {
-    server().host = host;
-    server().port = port;
-    server().offReported = false;
+    server().set(host, port);
     if (instance)
         instance->request.setServer(host, port);
 }
 
 String SyncHandler::getServerHost()
 {
-    return server().host;
+    return server().getHost();
 }
 
 String SyncHandler::todayText()
@@ -379,12 +372,8 @@ void SyncHandler::update()
 void SyncHandler::doSync()
 {
     log("doSync()", 5);
-    if (server().host.isEmpty()) {
-        if (!server().offReported)
-            log("No sync server is set: nothing is sent", 3);
-        server().offReported = true;
+    if (server().isOff(tag, "sync"))
         return;
-    }
     request.setPath(restorePending ? restorePath : normalPath);
     buildRequest();
     request.start();
@@ -517,7 +506,8 @@ void SyncHandler::storeAnswerPiece(const String& key, const String& rawValue, in
     }
     if (!isField) {
         Preferences::set(answerKey(key), rawValue);
-        log(String("Store answer key=") + key + " value=" + shownValue(key, rawValue), 5);
+        if (Log::isLogged(tag, 5))
+            log(String("Store answer key=") + key + " value=" + shownValue(key, rawValue), 5);
         return;
     }
     if (Preferences::get(markKey(id), String("0")) == "1") {
@@ -528,7 +518,9 @@ void SyncHandler::storeAnswerPiece(const String& key, const String& rawValue, in
     if (record)
         record->value = value;
     Preferences::set(fieldKey(id), value);
-    log(String("Store field key=") + id + " value=" + value, 5);
+    // Answers carry a thousand fields: no line is built that nobody logs.
+    if (Log::isLogged(tag, 5))
+        log(String("Store field key=") + id + " value=" + value, 5);
 }
 
 } // namespace zel

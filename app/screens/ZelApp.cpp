@@ -7,6 +7,7 @@
 #include "loop/State.h"
 #include "loop/ZelLoop.h"
 #include "menu/HandledMenu.h"
+#include "online/AdHandler.h"
 #include "online/HTTPRequest.h"
 #include "online/OnlineServices.h"
 #include "online/SyncHandler.h"
@@ -34,6 +35,20 @@ void ZelApp::installEngineServices()
     zel::ZelLoop::setServices(&services);
 }
 
+namespace {
+
+// An empty or malformed setting leaves no host: that service sends nothing.
+void readServer(const char* key, zel::String& host, int& port)
+{
+    host = zel::String("");
+    port = 80;
+    const zel::String value = Configuration::get(key, "");
+    if (!value.isEmpty() && !zel::HTTPRequest::parseServer(value, host, port))
+        zel::Log::log("ZelApp", zel::String("vornsettings.ini: ") + key + " is no host[:port]: " + value, 3);
+}
+
+} // namespace
+
 void ZelApp::applyOnlineSettings()
 {
     // The signing text is shared with the servers: it is never logged.
@@ -41,10 +56,10 @@ void ZelApp::applyOnlineSettings()
         Configuration::get("signing.text", zel::HTTPRequest::getDefaultSigningText()));
     zel::String host("");
     int port = 80;
-    const zel::String sync = Configuration::get("sync.server", "");
-    if (!sync.isEmpty() && !zel::HTTPRequest::parseServer(sync, host, port))
-        zel::Log::log("ZelApp", zel::String("vornsettings.ini: sync.server is no host[:port]: ") + sync, 3);
+    readServer("sync.server", host, port);
     zel::SyncHandler::setServer(host, port);
+    readServer("advertising.server", host, port);
+    zel::AdHandler::setServer(host, port);
 }
 
 void ZelApp::initialize()

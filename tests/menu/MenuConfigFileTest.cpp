@@ -11,7 +11,7 @@
 #include "layout/Theme.h"
 #include "layout/ThemeHandler.h"
 #include "menu/HandledMenu.h"
-#include "online/ActivityIndicator.h"
+#include "online/IPhoneEnvHandler.h"
 #include "online/SyncHandler.h"
 #include "widgets/ControllerMultipleButtons.h"
 #include "platform/TestSupport.h"
@@ -669,10 +669,10 @@ TEST_F(MenuCommandsTest, SyncLinesWithTheWrongWordCountAreRefused)
 
 TEST_F(MenuCommandsTest, ActivityIndicatorLineSetsTheFlag)
 {
-    zel::ActivityIndicator::setShown(false);
+    zel::IPhoneEnvHandler::showActivityIndicator(false);
     EXPECT_EQ(runLines("showactivityindicator\n"), "");
-    EXPECT_TRUE(zel::ActivityIndicator::isShown());
-    zel::ActivityIndicator::setShown(false);
+    EXPECT_TRUE(zel::IPhoneEnvHandler::isActivityIndicatorShown());
+    zel::IPhoneEnvHandler::showActivityIndicator(false);
 }
 
 TEST_F(MenuCommandsTest, ThemeLineSelectsTheNamedThemeForTheMenu)
