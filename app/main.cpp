@@ -21,5 +21,6 @@ int main(int, char**)
     // ("prefs.dat", the saves) is named after this.
     zel::System::setAppName(ZelAppInfo::getAppName());
     zel::ZelLoop::setApplicationFactory(&makeApp);
+    ZelApp::installEngineServices();
     return zel::runMainLoop(0, 0);
 }

@@ -14,6 +14,7 @@
 #include "render/BitmapData.h"
 #include "render/FontHandler.h"
 #include "widgets/TextArea.h"
+#include "online/AdBanner.h"
 #include "widgets/TextInput.h"
 #include "widgets/Widget.h"
 
@@ -385,9 +386,7 @@ Widget* LayoutHandler::createWidgetFromLayout(const String& name, Layout* layout
     if (d.kind == 2)
         widget = new TextInput(x, y, d.width, d.height, mainFont, d.text, d.textColor, raster);
     else if (d.kind == 3)
-        // The banner is a widget without font or text; its advertising part
-        // does nothing on this platform.
-        widget = new Widget(x, y, d.width, d.height, nullptr, String(""), d.textColor, raster);
+        widget = new AdBanner(x, y, d.width, d.height, d.textColor, raster);
     else
         widget = new Widget(x, y, d.width, d.height, mainFont, d.text, d.textColor, raster);
 

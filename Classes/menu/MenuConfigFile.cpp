@@ -10,8 +10,8 @@
 #include "layout/LayoutHandler.h"
 #include "layout/ThemeHandler.h"
 #include "menu/HandledMenu.h"
-#include "online/ActivityIndicator.h"
-#include "online/SyncTarget.h"
+#include "online/IPhoneEnvHandler.h"
+#include "online/SyncHandler.h"
 #include "platform/File.h"
 #include "platform/Path.h"
 #include "platform/System.h"
@@ -334,13 +334,13 @@ const Command commands[] = {
     {"controller.addkey", 2, 2, MENU_COMMAND(int id = 0; if (buttonId(script, words, 2, id)) menu->getController()->addKey(words[1].toInt(), id))},
     {"controller.definebuttonorigin", 1, 1024, MENU_COMMAND(menu->getController()->setButtonOrigin(static_cast<int>(anchorFlags(script, line, count(words)))))},
     {"controller.definebuttonhandle", 1, 1024, MENU_COMMAND(menu->getController()->setButtonHandle(static_cast<int>(anchorFlags(script, line, count(words)))))},
-    {"synchandler.enable", 1, 1, MENU_COMMAND(const int on = flagWord(words[1].toLowerCase()); if (on >= 0) if (SyncTarget* sync = SyncTarget::getTarget()) sync->enable(on == 1))},
-    {"synchandler.syncnow", 0, 1, MENU_COMMAND(if (SyncTarget* sync = SyncTarget::getTarget()) sync->syncNow(words.size() > 1 ? words[1].toInt() : -1))},
-    {"synchandler.syncnowimportant", 0, 0, MENU_COMMAND(if (SyncTarget* sync = SyncTarget::getTarget()) sync->syncNowImportant())},
-    {"synchandler.restoreby", 1, 5, MENU_COMMAND(if (SyncTarget* sync = SyncTarget::getTarget()) sync->restoreBy(words[1], word(words, 2), word(words, 3), word(words, 4), word(words, 5)))},
-    {"synchandler.setupdatetime", 1, 1, MENU_COMMAND(if (SyncTarget* sync = SyncTarget::getTarget()) sync->setUpdateTime(words[1].toInt()))},
-    {"synchandler.excludestate", 1, 1, MENU_COMMAND(if (SyncTarget* sync = SyncTarget::getTarget()) sync->excludeState(words[1]))},
-    {"showactivityindicator", 0, 0, MENU_COMMAND(ActivityIndicator::setShown(true))},
+    {"synchandler.enable", 1, 1, MENU_COMMAND(const int on = flagWord(words[1].toLowerCase()); if (on >= 0) SyncHandler::enable(on == 1))},
+    {"synchandler.syncnow", 0, 1, MENU_COMMAND(SyncHandler::syncNow(words.size() > 1 ? words[1].toInt() : -1))},
+    {"synchandler.syncnowimportant", 0, 0, MENU_COMMAND(SyncHandler::syncNowImportant())},
+    {"synchandler.restoreby", 1, 5, MENU_COMMAND(SyncHandler::restoreBy(words[1], word(words, 2), word(words, 3), word(words, 4), word(words, 5)))},
+    {"synchandler.setupdatetime", 1, 1, MENU_COMMAND(SyncHandler::setUpdateTime(words[1].toInt()))},
+    {"synchandler.excludestate", 1, 1, MENU_COMMAND(SyncHandler::excludeState(words[1]))},
+    {"showactivityindicator", 0, 0, MENU_COMMAND(IPhoneEnvHandler::showActivityIndicator(true))},
 };
 
 #undef MENU_COMMAND

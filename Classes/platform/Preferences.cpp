@@ -77,6 +77,22 @@ void Preferences::set(const String& key, const String& value)
         save();
 }
 
+Preferences::Batch::Batch() : before(isSaveSuspended())
+{
+    setSaveSuspended(true);
+}
+
+Preferences::Batch::~Batch()
+{
+    setSaveSuspended(before);
+}
+
+void Preferences::Batch::finish() const
+{
+    if (!before)
+        flush();
+}
+
 void Preferences::setSaveSuspended(bool suspended)
 {
     store().saveSuspended = suspended;

@@ -17,6 +17,20 @@ namespace zel {
 // count N (the text's length plus one) and N bytes, the text and a zero byte.
 class Preferences {
 public:
+    // Saving held back while it lives; finish writes the file once, unless the
+    // caller holds a batch of its own. The suspension goes back to what it was.
+    class Batch {
+    public:
+        Batch();
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+        void finish() const;
+
+    private:
+        bool before;
+    };
+
     static String get(const String& key, const String& defaultValue);
     static void set(const String& key, const String& value);
 

@@ -7,6 +7,10 @@
 #include "loop/State.h"
 #include "loop/ZelLoop.h"
 #include "menu/HandledMenu.h"
+#include "online/AdHandler.h"
+#include "online/HTTPRequest.h"
+#include "online/OnlineServices.h"
+#include "online/SyncHandler.h"
 #include "platform/Window.h"
 #include "render/ImageHandler.h"
 #include "screens/MenuConfigurationMaps.h"
@@ -25,11 +29,45 @@
 
 ZelApp::~ZelApp() = default;
 
+void ZelApp::installEngineServices()
+{
+    static zel::OnlineServices services;
+    zel::ZelLoop::setServices(&services);
+}
+
+namespace {
+
+// An empty or malformed setting leaves no host: that service sends nothing.
+void readServer(const char* key, zel::String& host, int& port)
+{
+    host = zel::String("");
+    port = 80;
+    const zel::String value = Configuration::get(key, "");
+    if (!value.isEmpty() && !zel::HTTPRequest::parseServer(value, host, port))
+        zel::Log::log("ZelApp", zel::String("vornsettings.ini: ") + key + " is no host[:port]: " + value, 3);
+}
+
+} // namespace
+
+void ZelApp::applyOnlineSettings()
+{
+    // The signing text is shared with the servers: it is never logged.
+    zel::HTTPRequest::setSigningText(
+        Configuration::get("signing.text", zel::HTTPRequest::getDefaultSigningText()));
+    zel::String host("");
+    int port = 80;
+    readServer("sync.server", host, port);
+    zel::SyncHandler::setServer(host, port);
+    readServer("advertising.server", host, port);
+    zel::AdHandler::setServer(host, port);
+}
+
 void ZelApp::initialize()
 {
     zel::Log::setDefaultMaxLevel(7);
     // Missing settings are normal: the simulator folder is then looked up elsewhere.
     Configuration::load("vornsettings.ini");
+    applyOnlineSettings();
     zel::Log::setTagMaxLevel("Performance", 3);
     // Lives until the process ends; it makes itself the current window.
     new zel::Window(1024, 768, 32, false);

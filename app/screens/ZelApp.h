@@ -30,4 +30,9 @@ public:
     // Menus before screens: no menu may dispatch to a deleted screen.
     void unloadMenus() override;
     zel::String getFirstState() const override;
+
+    // The online services the main loop drives; main installs them before the loop starts.
+    static void installEngineServices();
+    // The servers and the signing text from "vornsettings.ini".
+    static void applyOnlineSettings();
 };

@@ -13,7 +13,7 @@
 #include "foundation/String.h"
 #include "menu/HandledMenu.h"
 #include "menu/MenuConfigFile.h"
-#include "online/SyncTarget.h"
+#include "platform/Preferences.h"
 
 namespace {
 
@@ -39,6 +39,7 @@ public:
         std::remove((path + "/Menus/fz.ini").c_str());
         std::remove((path + "/Menus/back.ini").c_str());
         ::rmdir((path + "/Menus").c_str());
+        ::rmdir((path + "/Vorn").c_str());
         ::rmdir(path.c_str());
     }
 
@@ -57,20 +58,6 @@ public:
 
 private:
     std::string path;
-};
-
-// Takes the sync lines' arguments and drops them, so those lines run in full.
-class SilentSync : public zel::SyncTarget {
-public:
-    void enable(bool) override {}
-    void syncNow(int) override {}
-    void syncNowImportant() override {}
-    void restoreBy(const zel::String&, const zel::String&, const zel::String&, const zel::String&,
-                   const zel::String&) override
-    {
-    }
-    void setUpdateTime(int) override {}
-    void excludeState(const zel::String&) override {}
 };
 
 class Inside {
@@ -100,9 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The interpreter's messages go to standard output: thousands per second.
     static const bool quiet = (zel::Log::disable(), std::freopen("/dev/null", "w", stdout) != nullptr);
     (void)quiet;
+    // Sync lines reach the real handler, whose preferences stay in the scratch
+    // folder and in memory: no sync server is set, so nothing is sent.
+    static const bool ownPrefs = (::setenv("APPDATA", scratch.getPath().c_str(), 1) == 0);
+    (void)ownPrefs;
+    zel::Preferences::setSaveSuspended(true);
     static zel::HandledMenu menu("FuzzMenu", false);
-    static SilentSync sync;
-    zel::SyncTarget::setTarget(&sync);
     Inside inside(scratch.getPath());
     scratch.write("Menus/fz.ini", data, size);
 

@@ -15,6 +15,7 @@
 #include "render/ReaderTestSupport.h"
 #include "widgets/InputTestSupport.h"
 #include "widgets/TextArea.h"
+#include "online/AdBanner.h"
 #include "widgets/TextInput.h"
 #include "widgets/Widget.h"
 
@@ -311,6 +312,7 @@ TEST_F(LayoutFactoryTest, KindChoosesTheObjectAndUnknownNamesGiveNull)
         std::unique_ptr<zel::Widget> widget(LayoutHandler::createWidgetFromLayout("w", LayoutHandler::getLayout("L")));
         ASSERT_NE(widget, nullptr);
         EXPECT_EQ(dynamic_cast<zel::TextInput*>(widget.get()) != nullptr, kind == 2);
+        EXPECT_EQ(dynamic_cast<zel::AdBanner*>(widget.get()) != nullptr, kind == 3);
     }
     EXPECT_EQ(LayoutHandler::createWidgetFromLayout("w", nullptr), nullptr);
     EXPECT_EQ(LayoutHandler::createWidgetFromLayout("missing", LayoutHandler::getLayout("L")), nullptr);

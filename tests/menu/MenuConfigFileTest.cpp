@@ -11,8 +11,8 @@
 #include "layout/Theme.h"
 #include "layout/ThemeHandler.h"
 #include "menu/HandledMenu.h"
-#include "online/ActivityIndicator.h"
-#include "online/SyncTarget.h"
+#include "online/IPhoneEnvHandler.h"
+#include "online/SyncHandler.h"
 #include "widgets/ControllerMultipleButtons.h"
 #include "platform/TestSupport.h"
 #include "platform/Window.h"
@@ -580,80 +580,99 @@ TEST_F(MenuCommandsTest, ControllerLinesBoundTheirButtonIds)
     EXPECT_EQ(a->marginBottom, 0.0f);
 }
 
-// Writes each call it receives as one line.
-class RecordingSync : public zel::SyncTarget {
-public:
-    void enable(bool on) override { note("enable " + std::to_string(on)); }
-    void syncNow(int seconds) override { note("syncNow " + std::to_string(seconds)); }
-    void syncNowImportant() override { note("syncNowImportant"); }
-    void restoreBy(const zel::String& a, const zel::String& b, const zel::String& c, const zel::String& d,
-                   const zel::String& e) override
-    {
-        note("restoreBy " + a.getText() + "|" + b.getText() + "|" + c.getText() + "|" + d.getText() + "|" +
-             e.getText());
+// The sync lines reach the one sync handler of the process, and the
+// preference store loads once per process: each script runs in a child of
+// its own, with its own user data folder, and hands back the log.
+std::string syncLog(const std::string& lines)
+{
+    TempFolder user;
+    platformtest::ScopedEnv appData("APPDATA", user.path.c_str());
+    return platformtest::inChild([&lines] {
+        TempFolder scripts;
+        ScopedWorkingFolder here(scripts.path);
+        ::mkdir("Menus", 0755);
+        platformtest::writeFile("Menus/Sync.ini", ".init:\n" + lines);
+        zel::HandledMenu menu("SyncScriptMenu", false);
+        zel::MenuConfigFile script;
+        script.load("Menus/Sync.ini");
+        zel::Log::setTagMaxLevel("SyncHandler", 5);
+        ::testing::internal::CaptureStderr();
+        script.runEvent("init", &menu);
+        return ::testing::internal::GetCapturedStderr();
+    });
+}
+
+// The handler's log lines, without the stamp in front of each.
+std::vector<std::string> syncLines(const std::string& log)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end = log.find('\n'); end != std::string::npos; start = end + 1, end = log.find('\n', start)) {
+        const std::string line = log.substr(start, end - start);
+        const std::size_t tag = line.find("] ");
+        if (line.find("[SyncHandler]") != std::string::npos || line.find("[StatesMachine]") != std::string::npos)
+            lines.push_back(line.substr(tag + 2));
     }
-    void setUpdateTime(int seconds) override { note("setUpdateTime " + std::to_string(seconds)); }
-    void excludeState(const zel::String& name) override { note("excludeState " + name.getText()); }
+    return lines;
+}
 
-    std::string calls;
+TEST(MenuSyncLines, ReachTheSyncHandler)
+{
+    using Lines = std::vector<std::string>;
+    const std::string disabled = "syncNow() called but SyncHandler is disabled";
+    const std::string added = "added SyncHandler to global scheduler";
+    const std::string noServer = "No sync server is set: nothing is sent";
+    struct Case {
+        const char* script;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {"synchandler.syncnow\nsynchandler.syncnowimportant\nsynchandler.restoreby a\n",
+         {disabled, disabled, disabled}},
+        {"SyncHandler.Enable YES\nsynchandler.enable on\nsynchandler.syncnow\nsynchandler.syncnow 3600\n",
+         {added, "doSync()", noServer}},
+        {"synchandler.enable on\nsynchandler.enable DISABLED\nsynchandler.restoreby a \"b c\"\n",
+         {added, disabled}},
+        {"synchandler.enable perhaps\nsynchandler.syncnowimportant\n", {disabled}},
+        {"synchandler.excludestate SyncScriptMenu\nsynchandler.excludestate SyncScriptMenu\n"
+         "synchandler.excludestate Nowhere\n",
+         {"Added same state SyncScriptMenu twice", "Requested state Nowhere is unknown"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(syncLines(syncLog(c.script)), c.expected) << c.script;
+}
 
-private:
-    void note(const std::string& call) { calls += call + "\n"; }
-};
-
-TEST_F(MenuCommandsTest, SyncLinesReachTheInstalledSyncTarget)
+TEST_F(MenuCommandsTest, SyncLinesWithTheWrongWordCountAreRefused)
 {
     struct Case {
         const char* line;
-        const char* calls;
         const char* output;
     };
     const Case cases[] = {
-        {"synchandler.enable Yes", "enable 1\n", ""},
-        {"synchandler.enable DISABLED", "enable 0\n", ""},
-        {"synchandler.enable perhaps", "", ""},
-        {"synchandler.syncnow", "syncNow -1\n", ""},
-        {"synchandler.syncnow 3600", "syncNow 3600\n", ""},
-        {"synchandler.syncnowimportant", "syncNowImportant\n", ""},
         {"synchandler.syncnowimportant now",
-         "",
          "Illegal Number of Arguments (has 1 and expected between 0 and 0): L synchandler.syncnowimportant now\n"
          "Syntax Error: L synchandler.syncnowimportant now\n"},
-        {"synchandler.restoreby Abc \"d e\"", "restoreBy Abc|d e|||\n", ""},
-        {"synchandler.restoreby 1 2 3 4 5", "restoreBy 1|2|3|4|5\n", ""},
         {"synchandler.restoreby",
-         "",
          "Illegal Number of Arguments (has 0 and expected between 1 and 5): L synchandler.restoreby\n"
          "Syntax Error: L synchandler.restoreby\n"},
-        {"synchandler.setupdatetime 120", "setUpdateTime 120\n", ""},
-        {"SyncHandler.ExcludeState MenuMain", "excludeState MenuMain\n", ""},
+        {"synchandler.restoreby 1 2 3 4 5 6",
+         "Illegal Number of Arguments (has 6 and expected between 1 and 5): L synchandler.restoreby 1 2 3 4 5 6\n"
+         "Syntax Error: L synchandler.restoreby 1 2 3 4 5 6\n"},
     };
     for (const Case& c : cases) {
-        RecordingSync sync;
-        zel::SyncTarget::setTarget(&sync);
         std::string expected = c.output;
         for (std::size_t at = expected.find(" L "); at != std::string::npos; at = expected.find(" L ", at + 1))
             expected.replace(at + 1, 1, "Menus/Commands.ini:2");
         EXPECT_EQ(runLines(std::string(c.line) + "\n"), expected) << c.line;
-        EXPECT_EQ(sync.calls, c.calls) << c.line;
     }
-    EXPECT_EQ(zel::SyncTarget::getTarget(), nullptr) << "a target takes itself out when it goes";
-}
-
-TEST_F(MenuCommandsTest, WithoutASyncTargetSyncLinesDoNothing)
-{
-    zel::SyncTarget::setTarget(nullptr);
-    EXPECT_EQ(runLines("synchandler.enable on\nsynchandler.syncnow\nsynchandler.restoreby a\n"
-                       "synchandler.excludestate MenuMain\n"),
-              "");
 }
 
 TEST_F(MenuCommandsTest, ActivityIndicatorLineSetsTheFlag)
 {
-    zel::ActivityIndicator::setShown(false);
+    zel::IPhoneEnvHandler::showActivityIndicator(false);
     EXPECT_EQ(runLines("showactivityindicator\n"), "");
-    EXPECT_TRUE(zel::ActivityIndicator::isShown());
-    zel::ActivityIndicator::setShown(false);
+    EXPECT_TRUE(zel::IPhoneEnvHandler::isActivityIndicatorShown());
+    zel::IPhoneEnvHandler::showActivityIndicator(false);
 }
 
 TEST_F(MenuCommandsTest, ThemeLineSelectsTheNamedThemeForTheMenu)

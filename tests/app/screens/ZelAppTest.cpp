@@ -18,6 +18,8 @@
 #include "loop/ZelLoop.h"
 #include "menu/HandledMenu.h"
 #include "menu/HandledMenuExtension.h"
+#include "online/AdHandler.h"
+#include "online/SyncHandler.h"
 #include "platform/Window.h"
 
 namespace {
@@ -264,6 +266,59 @@ TEST_F(ZelAppTest, WithoutAMenuListEveryScreenIsMadeAndTheProgramEndsNormally)
     EXPECT_GT(lookup, previous);
     EXPECT_GT(noState, lookup);
     EXPECT_EQ(zel::HandledMenu::getCount(), 0);
+}
+
+// The program's services: the advertising handler is there from the start-up
+// to the shutdown, does nothing by itself, and the loop's pause and continue
+// reach it, and the sync bookkeeping after it, in their order. No server is
+// set, so no request goes out.
+TEST_F(ZelAppTest, TheAdvertisingHandlerIsInstalledInertAndPauseAndContinueReachIt)
+{
+    write("Menus/init.lst", "");
+    if (const char* output = std::getenv(traceVariable)) {
+        ZelApp::installEngineServices();
+        zel::ZelLoop::setApplicationFactory(&makeApp);
+        for (const char* tag : {"AdHandler", "ZelLoop", "SyncHandler"})
+            zel::Log::setTagMaxLevel(tag, 5);
+        std::ofstream out(output, std::ios::binary);
+        auto* loop = new zel::ZelLoop();
+        zel::AdHandler* handler = zel::AdHandler::getInstance();
+        out << "installed " << (handler ? "yes" : "no") << ", banners " << zel::AdHandler::bannersEnabled
+            << ", request " << (handler && handler->getRequest() ? "yes" : "no") << "\n";
+        zel::AdHandler::shownBanner = "admob_728x90";
+        zel::AdHandler::shownBannerX = 148;
+        zel::AdHandler::shownBannerY = 678;
+        testing::internal::CaptureStderr();
+        zel::ZelLoop::onPause();
+        zel::ZelLoop::onContinue(false);
+        const std::string said = testing::internal::GetCapturedStderr();
+        std::size_t start = 0;
+        for (std::size_t end = said.find('\n'); end != std::string::npos; start = end + 1, end = said.find('\n', start)) {
+            const std::string line = said.substr(start, end - start);
+            for (const char* tag : {"[AdHandler] ", "[ZelLoop] ", "[SyncHandler] "})
+                if (line.find(tag) != std::string::npos)
+                    out << tag << line.substr(line.find(tag) + std::string(tag).size()) << "\n";
+        }
+        out << "request " << (handler->getRequest() ? "yes" : "no") << ", sync request '"
+            << zel::SyncHandler::getInstance()->getRequest().getTarget().c_str() << "'\n";
+        delete loop;
+        out << "after the loop " << (zel::AdHandler::getInstance() ? "there" : "gone") << "\n";
+        out.close();
+        ::_exit(0);
+    }
+    EXPECT_EQ(traceInFreshProcess(folder / "trace.txt"),
+              "installed yes, banners 0, request no\n"
+              "[ZelLoop] onPause started\n"
+              "[ZelLoop] onPause finished\n"
+              "[ZelLoop] onContinue called\n"
+              "[AdHandler] setAd  (148,678)\n"
+              "[AdHandler] setAd  (0,0)\n"
+              "[AdHandler] No advertising server is set: nothing is sent\n"
+              "[SyncHandler] syncNow() called but SyncHandler is disabled\n"
+              "[ZelLoop] onContinue finished\n"
+              "request no, sync request ''\n"
+              "after the loop gone\n"
+              "child status 0\n");
 }
 
 } // namespace

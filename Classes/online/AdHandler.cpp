@@ -1,0 +1,631 @@
+#include "online/AdHandler.h"
+
+#include <map>
+
+#include "foundation/Log.h"
+#include "loop/State.h"
+#include "loop/StatesMachine.h"
+#include "online/HTTPRequest.h"
+#include "online/ServerSetting.h"
+#include "platform/Preferences.h"
+#include "platform/System.h"
+#include "platform/Window.h"
+
+namespace zel {
+
+AdHandler* AdHandler::instance = nullptr;
+bool AdHandler::updatedOnce = false;
+bool AdHandler::bannersEnabled = false;
+bool AdHandler::rotationRequested = false;
+bool AdHandler::fullscreenEnabled = false;
+bool AdHandler::fullscreenPending = false;
+String AdHandler::currentAdvertiser("");
+String AdHandler::currentBanner("");
+int AdHandler::currentBannerX = 0;
+int AdHandler::currentBannerY = 0;
+String AdHandler::shownBanner("");
+int AdHandler::shownBannerX = 0;
+int AdHandler::shownBannerY = 0;
+String AdHandler::rememberedBanner("");
+int AdHandler::rememberedBannerX = 0;
+int AdHandler::rememberedBannerY = 0;
+int AdHandler::adMobState = 0;
+int AdHandler::mobclixState = 0;
+int AdHandler::mobFoxState = 0;
+int AdHandler::tapjoyState = 0;
+bool AdHandler::iAdActive = false;
+bool AdHandler::fullscreenCovering = false;
+bool AdHandler::bannerMoving = false;
+
+namespace {
+
+ServerSetting& server()
+{
+    static ServerSetting setting;
+    return setting;
+}
+
+void log(const String& message, int level)
+{
+    Log::log("AdHandler", message, level);
+}
+
+int preferenceInt(const String& key)
+{
+    return Preferences::get(key, String("0")).toInt();
+}
+
+bool between(int value, int low, int high)
+{
+    return value >= low && value <= high;
+}
+
+bool isPhoneSized(int width, int height)
+{
+    return between(width, 320, 576) && between(height, 320, 576);
+}
+
+bool isTabletSized(int width, int height)
+{
+    return between(width, 768, 1024) && between(height, 768, 1024);
+}
+
+struct Network {
+    const char* name;
+    const char* tabletBanner;
+    const char* otherBanner;
+};
+
+const Network networks[] = {
+    {"admob", "admob_728x90", "admob_320x50"},     {"iad", "iad_728x90", "iad_320x50"},
+    {"tapjoy", "tapjoy_768x90", "tapjoy_320x50"},  {"mobfox", "mobfox_728x90", "mobfox_320x50"},
+    {"mobclix", "mobclix_728x90", "mobclix_320x50"},
+};
+
+const char* const acceptedBanners[] = {
+    "admob_320x50",  "admob_468x60",   "admob_728x90",  "iad_320x50",    "iad_728x90",
+    "iad_480x32",    "iad_768x66",     "iad_1024x66",   "tapjoy_320x50", "tapjoy_640x100",
+    "tapjoy_768x90", "mobfox_320x50",  "mobfox_728x90", "mobclix_728x90", "mobclix_320x50",
+};
+
+// The texts one weighted choice reads and writes.
+struct ChoiceKeys {
+    const char* chance;
+    const char* broken;
+    const char* chanceLog;
+};
+
+const ChoiceKeys bannerKeys = {"__advertiser_", "__advertiserbroken_", "Advertiser "};
+const ChoiceKeys fullscreenKeys = {"__fullscreenadvertiser_", "__fullscreenadvertiserbroken_", "Fullscreenadvertiser "};
+
+// Gives every entry its range of draw values and answers the top of the draw;
+// -1 when no entry is usable. Chances of 0 or less all round fall back to
+// equal chances for the entries not marked broken.
+int assignRanges(std::vector<AdHandler::AdvertiserEntry>& entries, const ChoiceKeys& keys)
+{
+    int total = 0;
+    for (AdHandler::AdvertiserEntry& entry : entries) {
+        entry.chance = preferenceInt(String(keys.chance) + entry.name);
+        log(String(keys.chanceLog) + entry.name + " with chance " + entry.chance, 5);
+        if (entry.chance > 0)
+            entry.available = true;
+        entry.rangeLow = total;
+        total += entry.chance;
+        entry.rangeHigh = total - 1;
+    }
+    int top = total - 1;
+    if (!entries.empty() && top >= 0)
+        return top;
+    top = -1;
+    if (entries.empty())
+        return top;
+    Preferences::Batch batch;
+    for (AdHandler::AdvertiserEntry& entry : entries) {
+        if (preferenceInt(String(keys.broken) + entry.name) == 1) {
+            entry.available = false;
+            entry.chance = 0;
+            entry.rangeLow = -1;
+            entry.rangeHigh = -1;
+            continue;
+        }
+        Preferences::set(String(keys.chance) + entry.name, String("1"));
+        ++top;
+        entry.available = true;
+        entry.chance = 1;
+        entry.rangeLow = top;
+        entry.rangeHigh = top;
+    }
+    batch.finish();
+    return top;
+}
+
+const AdHandler::AdvertiserEntry* drawn(const std::vector<AdHandler::AdvertiserEntry>& entries, int value)
+{
+    for (const AdHandler::AdvertiserEntry& entry : entries)
+        if (entry.available && entry.rangeLow <= value && value <= entry.rangeHigh)
+            return &entry;
+    return nullptr;
+}
+
+void addEntry(std::vector<AdHandler::AdvertiserEntry>& entries, const String& name)
+{
+    for (const AdHandler::AdvertiserEntry& entry : entries)
+        if (entry.name == name)
+            return;
+    AdHandler::AdvertiserEntry entry;
+    entry.name = name;
+    entries.push_back(entry);
+}
+
+bool queryAllows(State* state)
+{
+    return state == nullptr || state->query();
+}
+
+// A view that shows and hides: 0 none yet, 1 made and hidden, 2 shown.
+void initView(int& state, const char* name)
+{
+    if (state == 2)
+        return;
+    if (state == 0) {
+        log(String(name) + " creates view", 5);
+        AdHandler::restartRotationTimer();
+    } else {
+        log(String(name) + " show", 5);
+    }
+    state = 2;
+}
+
+void deinitView(int& state, const char* name)
+{
+    if (state != 2)
+        return;
+    if (name)
+        log(name, 5);
+    state = 1;
+}
+
+} // namespace
+
+AdHandler::AdHandler()
+{
+    instance = this;
+}
+
+AdHandler::~AdHandler()
+{
+    instance = nullptr;
+    // Only at exit can a configuration request still run.
+    delete request;
+    request = nullptr;
+}
+
+void AdHandler::addAdvertiser(const String& name)
+{
+    Preferences::set(String("__advertiser_appstart_disabled_") + name, String("0"));
+    addEntry(advertisers, name);
+}
+
+void AdHandler::addFullscreenAdvertiser(const String& name)
+{
+    Preferences::set(String("__fullscreenadvertiser_appstart_disabled_") + name, String("0"));
+    addEntry(fullscreenAdvertisers, name);
+}
+
+void AdHandler::setServer(const String& host, int port)
+{
+    server().set(host, port);
+}
+
+bool AdHandler::isFrameHeldBack()
+{
+    return fullscreenCovering || bannerMoving;
+}
+
+bool AdHandler::setAdvertiser(const String& name, int x, int y)
+{
+    const int width = Window::getCurrentWidth();
+    const int height = Window::getCurrentHeight();
+    const bool phone = isPhoneSized(width, height);
+    String banner = name;
+    if (x < -32767)
+        x = width / 2 - (phone ? 160 : 364);
+    if (y < -32767)
+        y = height - (phone ? 50 : 90);
+    for (const Network& network : networks)
+        if (name == network.name)
+            banner = String(isTabletSized(width, height) ? network.tabletBanner : network.otherBanner);
+    bool success = false;
+    for (const char* accepted : acceptedBanners)
+        success = success || banner == accepted;
+    if (success) {
+        currentBannerX = x;
+        currentBannerY = y;
+        currentBanner = banner;
+        currentAdvertiser = name;
+    }
+    log(String("setAdvertiser (success=") + success + ")", 5);
+    return success;
+}
+
+void AdHandler::chooseAdvertiser()
+{
+    if (instance == nullptr) {
+        log("chooseAdvertiser has no AdHandler instance", 3);
+        return;
+    }
+    if (!bannersEnabled || instance->request)
+        return;
+    std::vector<AdvertiserEntry>& entries = instance->advertisers;
+    const int top = assignRanges(entries, bannerKeys);
+    if (top == -1)
+        setAdvertiser(String(""), defaultPosition, defaultPosition);
+    rotationRequested = false;
+    const int value = instance->random.getInt(0, top);
+    if (const AdvertiserEntry* winner = drawn(entries, value)) {
+        log(String("Choose advertiser ") + winner->name + " with random " + value, 5);
+        setAdvertiser(winner->name, defaultPosition, defaultPosition);
+        return;
+    }
+    setAdvertiser(String(""), defaultPosition, defaultPosition);
+}
+
+String AdHandler::chooseFullscreenAdvertiser()
+{
+    if (instance == nullptr) {
+        log("chooseFullscreenAdvertiser has no AdHandler instance", 3);
+        return String("");
+    }
+    if (instance->request)
+        return String("");
+    std::vector<AdvertiserEntry>& entries = instance->fullscreenAdvertisers;
+    const int top = assignRanges(entries, fullscreenKeys);
+    if (top == -1)
+        return String("");
+    const int value = instance->random.getInt(0, top);
+    const AdvertiserEntry* winner = drawn(entries, value);
+    if (winner == nullptr)
+        return String("");
+    log(String("choose fullscreenadvertiser ") + winner->name + " with random " + value, 5);
+    return winner->name;
+}
+
+bool AdHandler::setAd(String banner, int x, int y)
+{
+    if (!bannersEnabled)
+        banner = String("");
+    log(String("setAd ") + banner + " (" + x + "," + y + ")", 5);
+    shownBanner = banner;
+    shownBannerX = x;
+    shownBannerY = y;
+    return false;
+}
+
+void AdHandler::rotate()
+{
+    if (instance == nullptr || instance->request || !bannersEnabled)
+        return;
+    if (currentAdvertiser.isEmpty() || preferenceInt(String("__advertiser_") + currentAdvertiser) <= 0) {
+        if (!currentAdvertiser.isEmpty())
+            log(String("Detected that ") + currentAdvertiser + " ran out of banners", 5);
+        chooseAdvertiser();
+        setAd(currentBanner, currentBannerX, currentBannerY);
+    }
+    const float interval = Preferences::get(String("__advertiserautorotation"), String("0")).toFloat();
+    if (interval >= 1.0f && instance->rotationTimer.getSeconds() > interval)
+        rotationRequested = true;
+    if (rotationRequested) {
+        instance->rotationTimer.reset();
+        rotationRequested = false;
+        log("Forcing advertiser rotation", 5);
+        chooseAdvertiser();
+        setAd(currentBanner, currentBannerX, currentBannerY);
+    }
+}
+
+bool AdHandler::showAds()
+{
+    bannersEnabled = true;
+    rotate();
+    if (currentBanner.isEmpty())
+        chooseAdvertiser();
+    return setAd(currentBanner, currentBannerX, currentBannerY);
+}
+
+void AdHandler::hideAds()
+{
+    bannersEnabled = false;
+    setAd(String(""), currentBannerX, currentBannerY);
+}
+
+void AdHandler::requestFullscreenBanner()
+{
+    fullscreenEnabled = true;
+    fullscreenPending = true;
+}
+
+bool AdHandler::showFullscreenBanner(const String& network)
+{
+    fullscreenEnabled = true;
+    if (instance == nullptr || instance->request)
+        return false;
+    if (instance->fullscreenTimer.getSeconds() < 75.0f)
+        return true;
+    if (!queryAllows(StatesMachine::getCurrentState()))
+        return false;
+    const String chosen = network.isEmpty() ? chooseFullscreenAdvertiser() : network;
+    // Read as the banner's address; this platform shows nothing and opens nothing.
+    (void)Preferences::get(String("__fullscreenadvertiserurl_") + chosen, String(""));
+    log(String("showFullscreenBanner ") + chosen, 5);
+    return false;
+}
+
+void AdHandler::setAdvertiserChance(const String& network, int chance)
+{
+    log(String("setAdvertiserChance ") + network + " to " + chance, 5);
+    Preferences::set(String("__advertiser_") + network, String(chance));
+}
+
+void AdHandler::setFullscreenAdvertiserChance(const String& network, int chance)
+{
+    log(String("setFullscreenAdvertiserChance ") + network + " to " + chance, 5);
+    Preferences::set(String("__fullscreenadvertiser_") + network, String(chance));
+}
+
+void AdHandler::restartRotationTimer()
+{
+    if (instance)
+        instance->rotationTimer.reset();
+}
+
+void AdHandler::restoreRememberedAd()
+{
+    rememberedBanner = shownBanner;
+    rememberedBannerX = shownBannerX;
+    rememberedBannerY = shownBannerY;
+}
+
+void AdHandler::reapplyAd()
+{
+    if (instance)
+        instance->advertiserTimer.reset();
+    restartRotationTimer();
+    setAd(rememberedBanner, rememberedBannerX, rememberedBannerY);
+}
+
+void AdHandler::onPause()
+{
+}
+
+void AdHandler::onContinue()
+{
+}
+
+void AdHandler::connect()
+{
+    setAd(String(""), 0, 0);
+    {
+        // Twenty defaults, one write of the store.
+        Preferences::Batch batch;
+        const char* const banners[][2] = {
+            {"__advertiser_iad", "5"},    {"__advertiser_admob", "1"},   {"__advertiser_tapjoy", "1"},
+            {"__advertiser_mobfox", "1"}, {"__advertiser_mobclix", "1"}, {"__advertiserautorotation", "0"},
+            {"__fullscreenadvertiser_tapjoy", "1"},  {"__fullscreenadvertiser_iad", "1"},
+            {"__fullscreenadvertiser_mobclix", "1"}, {"__fullscreenadvertiser_chartboost", "1"},
+        };
+        for (const auto& entry : banners)
+            Preferences::set(String(entry[0]), String(entry[1]));
+        for (int i = 0; i <= 9; ++i)
+            Preferences::set(String("__fullscreenadvertiser_url") + i, String("0"));
+        batch.finish();
+    }
+    if (instance == nullptr)
+        return;
+    instance->advertiserTimer.reset();
+    if (server().isOff("AdHandler", "advertising"))
+        return;
+    delete instance->request;
+    HTTPRequest* request = new HTTPRequest();
+    instance->request = request;
+    request->reset();
+    request->setServer(server().getHost(), server().getPort());
+    request->setPath("/getadv.php");
+    const int width = Window::getCurrentWidth();
+    const int height = Window::getCurrentHeight();
+    request->addParameter("ouid", makeDeviceId());
+    request->addParameter("iphone", isPhoneSized(width, height) ? "1" : "0");
+    request->addParameter("ipad", isTabletSized(width, height) ? "1" : "0");
+    request->addParameter("coc", System::getCountry());
+    // The application identifier is the display name in lower case: "vorn".
+    request->addParameter("app", System::getAppName().toLowerCase());
+    request->addParameter("ver", System::getAppVersion());
+    request->addParameter("lad", Preferences::get(String("__last_advertiser"), String("-")));
+    request->addParameter("cci", Preferences::get(String("__count_iad_clicks"), String("0")));
+    request->addParameter("cca", Preferences::get(String("__count_admob_clicks"), String("0")));
+    request->addParameter("ccmf", Preferences::get(String("__count_mobfox_clicks"), String("0")));
+    request->addParameter("ccmc", Preferences::get(String("__count_mobclix_clicks"), String("0")));
+    request->setMaxTries(4);
+    request->setTotalTimeout(60000);
+    request->setConnectionTimeout(30000);
+    request->start();
+}
+
+void AdHandler::parseAnswer(HTTPRequest* request)
+{
+    if (request == nullptr || !request->isFinished())
+        return;
+    parseAnswerText(request->getAnswer());
+}
+
+void AdHandler::parseAnswerText(const String& answer)
+{
+    const std::vector<String> tokens = answer.split(" ");
+    std::map<String, String> pairs;
+    std::vector<String> rotations;
+    bool marked = false;
+    for (const String& token : tokens) {
+        marked = marked || token == "advanswer";
+        // A token without "=" carries no value and sets nothing.
+        const std::vector<String> pieces = token.split("=");
+        if (pieces.size() < 2)
+            continue;
+        pairs[pieces[0]] = pieces[1];
+        if (pieces[0] == "rot")
+            rotations.push_back(pieces[1]);
+    }
+    if (!marked) {
+        log("Server answer did not contain 'advanswer'", 3);
+        return;
+    }
+    auto value = [&pairs](const String& key) {
+        const auto found = pairs.find(key);
+        return found == pairs.end() ? String("") : found->second;
+    };
+    // One write of the store for the whole answer.
+    Preferences::Batch batch;
+    for (int k = 0; k <= 9; ++k) {
+        const String network = value(String("adv") + k + "id");
+        const String chance = value(String("adv") + k + "ch");
+        if (network.isEmpty() || chance.isEmpty())
+            continue;
+        log(String("Advertiser ") + network + " receives a chance of " + chance, 5);
+        setAdvertiserChance(network, chance.toInt());
+        const bool off = chance == "0";
+        Preferences::set(String("__advertiserbroken_") + network, String(off ? "1" : "0"));
+        if (off)
+            log(String("Advertiser ") + network + " is deactived", 5);
+    }
+    for (int k = 0; k <= 9; ++k) {
+        const String network = value(String("fsa") + k + "id");
+        const String chance = value(String("fsa") + k + "ch");
+        if (network.isEmpty() || chance.isEmpty())
+            continue;
+        log(String("Fullscreen-Advertiser ") + network + " receives a chance of " + chance, 5);
+        setFullscreenAdvertiserChance(network, chance.toInt());
+        const bool off = chance == "0";
+        Preferences::set(String("__fullscreenadvertiserbroken_") + network, String(off ? "1" : "0"));
+        if (off)
+            log(String("Fullscreenadvertiser ") + network + " is deactived", 5);
+        // Stored only: this platform never opens it.
+        Preferences::set(String("__fullscreenadvertiserurl_") + network, value(String("fsa") + k + "url"));
+    }
+    for (const String& seconds : rotations) {
+        log(String("Auto advertiser rotation set to ") + seconds, 5);
+        Preferences::set(String("__advertiserautorotation"), seconds);
+    }
+    batch.finish();
+}
+
+void AdHandler::update()
+{
+    if (!bannersEnabled && !fullscreenEnabled)
+        return;
+    State* current = StatesMachine::getCurrentState();
+    if (!queryAllows(current) && updatedOnce)
+        return;
+    updatedOnce = true;
+    if (request) {
+        if (!request->isDone()) {
+            UpdateObject* step = request;
+            step->update();
+            return;
+        }
+        if (request->isFinished()) {
+            parseAnswer(request);
+            rotationRequested = true;
+        }
+        delete request;
+        request = nullptr;
+        rotate();
+    }
+    if (!queryAllows(current))
+        return;
+    if (advertiserTimer.getSeconds() > 15.0f &&
+        preferenceInt(String("__advertiser_appstart_disabled_") + currentAdvertiser) == 1) {
+        log(currentAdvertiser + " was previously disabled", 5);
+        setAdvertiserChance(currentAdvertiser, 0);
+        rotate();
+        advertiserTimer.reset();
+    }
+    if (advertiserTimer.getSeconds() > 45.0f) {
+        rotate();
+        advertiserTimer.reset();
+    }
+    if (fullscreenPending && current && current->query() && queryAllows(StatesMachine::getPreviousState())) {
+        log("Show fullscreen banner", 4);
+        fullscreenPending = !showFullscreenBanner(String(""));
+    }
+}
+
+void AdHandler::initAdMob()
+{
+    initView(adMobState, "initAdMob");
+}
+
+void AdHandler::deinitAdMob()
+{
+    deinitView(adMobState, "deinitAdMob");
+}
+
+void AdHandler::initiAd()
+{
+    if (iAdActive)
+        return;
+    iAdActive = true;
+    log("initiAd creates view", 5);
+    restartRotationTimer();
+}
+
+void AdHandler::deinitiAd()
+{
+    if (!iAdActive)
+        return;
+    log("deinitiAd", 5);
+    iAdActive = false;
+}
+
+void AdHandler::initMobclix()
+{
+    initView(mobclixState, "initMobclix");
+}
+
+void AdHandler::deinitMobclix()
+{
+    deinitView(mobclixState, "deinitMobclix");
+}
+
+void AdHandler::initMobFox()
+{
+    initView(mobFoxState, "initMobFox");
+}
+
+void AdHandler::deinitMobFox()
+{
+    deinitView(mobFoxState, "deinitMobFox");
+}
+
+void AdHandler::initTapjoy()
+{
+    if (tapjoyState == 2)
+        return;
+    if (tapjoyState == 0)
+        log("initTapjoy", 5);
+    restartRotationTimer();
+    tapjoyState = 2;
+}
+
+void AdHandler::deinitTapjoy()
+{
+    deinitView(tapjoyState, nullptr);
+}
+
+void AdHandler::deinitAll()
+{
+    deinitAdMob();
+    deinitiAd();
+    deinitTapjoy();
+    deinitMobFox();
+    deinitMobclix();
+}
+
+} // namespace zel

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <vector>
+
+#include "foundation/Random.h"
+#include "foundation/String.h"
+#include "loop/UpdateObject.h"
+#include "platform/Timer.h"
+
+namespace zel {
+
+class HTTPRequest;
+
+// The advertising handler: which banner network and which full-screen network
+// an application shows, their chances, switches and addresses in the
+// preference store, the configuration from the advertising server, the
+// weighted choice and the rotation between networks.
+//
+// No advertising network exists on this platform: every operation keeps its
+// bookkeeping and logs (tag "AdHandler"); nothing is displayed, and a web
+// address from an answer is only stored, never opened. The configuration
+// request goes only to the server set with setServer (none by default).
+//
+// Preference keys: "__advertiser_" + network (banner chance),
+// "__fullscreenadvertiser_" + network, "__advertiserbroken_" + network,
+// "__fullscreenadvertiserbroken_" + network, "__fullscreenadvertiserurl_" +
+// network, "__advertiserautorotation", "__advertiser_appstart_disabled_" +
+// network, "__fullscreenadvertiser_appstart_disabled_" + network.
+class AdHandler : public UpdateObject {
+public:
+    struct AdvertiserEntry {
+        String name;
+        bool available = true;
+        int chance = 0;
+        int rangeLow = 0;
+        int rangeHigh = 0;
+    };
+
+    // A coordinate below this stands for the default position.
+    static constexpr int defaultPosition = -32768;
+
+    AdHandler();
+    ~AdHandler() override;
+    AdHandler(const AdHandler&) = delete;
+    AdHandler& operator=(const AdHandler&) = delete;
+
+    void update() override;
+    void addAdvertiser(const String& name);
+    void addFullscreenAdvertiser(const String& name);
+
+    static AdHandler* getInstance() { return instance; }
+
+    // True when the name (a network or one of its banners) fits the window.
+    static bool setAdvertiser(const String& name, int x, int y);
+    static void chooseAdvertiser();
+    static String chooseFullscreenAdvertiser();
+    static bool setAd(String banner, int x, int y);
+    static void rotate();
+    static bool showAds();
+    static void hideAds();
+    static void requestFullscreenBanner();
+    static bool showFullscreenBanner(const String& network);
+    static void setAdvertiserChance(const String& network, int chance);
+    static void setFullscreenAdvertiserChance(const String& network, int chance);
+    static void restartRotationTimer();
+    static void restoreRememberedAd();
+    static void reapplyAd();
+    static void onPause();
+    static void onContinue();
+
+    static void connect();
+    static void parseAnswer(HTTPRequest* request);
+    // The answer text of a finished request.
+    static void parseAnswerText(const String& answer);
+
+    static void initAdMob();
+    static void deinitAdMob();
+    static void initiAd();
+    static void deinitiAd();
+    static void initMobclix();
+    static void deinitMobclix();
+    static void initMobFox();
+    static void deinitMobFox();
+    static void initTapjoy();
+    static void deinitTapjoy();
+    static void deinitAll();
+
+    // The advertising server, a setting of the program; with no host
+    // connect sends nothing.
+    static void setServer(const String& host, int port);
+    // A host platform holds single frames back while a full-screen ad covers
+    // the window or a banner view moves; nothing does on this one.
+    static bool isFrameHeldBack();
+
+    const std::vector<AdvertiserEntry>& getAdvertisers() const { return advertisers; }
+    HTTPRequest* getRequest() const { return request; }
+    const Timer& getAdvertiserTimer() const { return advertiserTimer; }
+    const Timer& getRotationTimer() const { return rotationTimer; }
+
+    // The class statics: they outlive the object.
+    static bool updatedOnce;
+    static bool bannersEnabled;
+    static bool rotationRequested;
+    static bool fullscreenEnabled;
+    static bool fullscreenPending;
+    static String currentAdvertiser;
+    static String currentBanner;
+    static int currentBannerX;
+    static int currentBannerY;
+    static String shownBanner;
+    static int shownBannerX;
+    static int shownBannerY;
+    static String rememberedBanner;
+    static int rememberedBannerX;
+    static int rememberedBannerY;
+    static int adMobState;
+    static int mobclixState;
+    static int mobFoxState;
+    static int tapjoyState;
+    static bool iAdActive;
+    static bool fullscreenCovering;
+    static bool bannerMoving;
+
+private:
+    Timer advertiserTimer;
+    Timer rotationTimer;
+    Timer fullscreenTimer;
+    std::vector<AdvertiserEntry> advertisers;
+    std::vector<AdvertiserEntry> fullscreenAdvertisers;
+    Random random;
+    HTTPRequest* request = nullptr;
+
+    static AdHandler* instance;
+};
+
+} // namespace zel

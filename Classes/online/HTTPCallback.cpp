@@ -1,0 +1,7 @@
+#include "online/HTTPCallback.h"
+
+namespace zel {
+
+HTTPCallback::~HTTPCallback() = default;
+
+} // namespace zel

@@ -1,0 +1,304 @@
+#include "online/Socket.h"
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace zel {
+
+namespace {
+
+void say(const std::string& line)
+{
+    std::cerr << line << std::endl;
+}
+
+bool makeNonBlocking(int handle)
+{
+    const int flags = ::fcntl(handle, F_GETFL, 0);
+    return flags >= 0 && ::fcntl(handle, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+void closeHandle(int& handle)
+{
+    if (handle >= 0)
+        ::close(handle);
+    handle = -1;
+}
+
+} // namespace
+
+Socket::Socket(const String& host, int port, int mode, int protocol, bool blocking)
+{
+    construct(host, port, mode, protocol, blocking);
+}
+
+Socket::Socket(const String& host, int port, int mode, int protocol, bool blocking, Clock::time_point deadline)
+    : hasDeadline(true), deadline(deadline)
+{
+    construct(host, port, mode, protocol, blocking);
+}
+
+void Socket::construct(const String& hostName, int portNumber, int socketMode, int socketProtocol, bool block)
+{
+    host = hostName;
+    port = portNumber;
+    mode = socketMode;
+    protocol = socketProtocol;
+    blocking = block;
+    if (mode == 0) {
+        create();
+        connect();
+    } else if (mode == 1) {
+        listen();
+    }
+}
+
+Socket::~Socket()
+{
+    close();
+}
+
+void Socket::fail(const char* message)
+{
+    say(message);
+    error = true;
+}
+
+bool Socket::create()
+{
+    if (protocol != 0 && protocol != 1)
+        return true;
+    dataHandle = ::socket(AF_INET, protocol == 0 ? SOCK_STREAM : SOCK_DGRAM, 0);
+    // Non-blocking underneath: every wait goes through poll with the deadline.
+    if (dataHandle < 0 || !makeNonBlocking(dataHandle)) {
+        closeHandle(dataHandle);
+        fail("Fatal error: Invalid socket");
+        return false;
+    }
+    return true;
+}
+
+bool Socket::connect()
+{
+    if (dataHandle < 0) {
+        say(std::string("Fatal error: ") + std::strerror(EBADF));
+        error = true;
+        return false;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = protocol == 0 ? SOCK_STREAM : SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    const int resolved = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
+    if (resolved != 0 || found == nullptr) {
+        say(std::string("Fatal error: ") + ::gai_strerror(resolved));
+        error = true;
+        return false;
+    }
+    sockaddr_in address{};
+    std::memcpy(&address, found->ai_addr, sizeof address);
+    ::freeaddrinfo(found);
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+
+    int result = ::connect(dataHandle, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    if (result != 0 && errno == EINPROGRESS) {
+        if (waitFor(dataHandle, POLLOUT)) {
+            int pending = 0;
+            socklen_t length = sizeof pending;
+            if (::getsockopt(dataHandle, SOL_SOCKET, SO_ERROR, &pending, &length) != 0)
+                pending = errno;
+            errno = pending;
+            result = pending == 0 ? 0 : -1;
+        } else if (timedOut) {
+            errno = ETIMEDOUT;
+        }
+    }
+    if (result != 0) {
+        say(std::string("Fatal error: ") + std::strerror(errno));
+        error = true;
+        return false;
+    }
+    connected = true;
+    return true;
+}
+
+bool Socket::listen()
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    listenHandle = ::socket(AF_INET, protocol == 0 ? SOCK_STREAM : SOCK_DGRAM, 0);
+    if (listenHandle >= 0 && !blocking)
+        makeNonBlocking(listenHandle);
+    if (listenHandle < 0 || ::bind(listenHandle, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        closeHandle(listenHandle);
+        fail("Fatal error: Invalid server socket");
+        return false;
+    }
+    ::listen(listenHandle, 1);
+    return !error;
+}
+
+bool Socket::accept()
+{
+    if (mode == 0)
+        return dataHandle >= 0;
+    const int client = ::accept(listenHandle, nullptr, nullptr);
+    const int acceptError = errno;
+    // The client it replaces would otherwise stay open for good.
+    closeHandle(dataHandle);
+    if (client < 0) {
+        if (acceptError != EAGAIN && acceptError != EWOULDBLOCK)
+            fail("Fatal error: Invalid socket");
+        return false;
+    }
+    makeNonBlocking(client);
+    dataHandle = client;
+    connected = true;
+    return true;
+}
+
+bool Socket::waitFor(int handle, short events)
+{
+    for (;;) {
+        int wait = -1;
+        if (hasDeadline) {
+            // Rounded up: the wait never ends before the deadline.
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) {
+                timedOut = true;
+                return false;
+            }
+            wait = static_cast<int>(left > 1000000 ? 1000000 : left);
+        }
+        pollfd entry{handle, events, 0};
+        const int ready = ::poll(&entry, 1, wait);
+        if (ready > 0)
+            return true;
+        if (ready < 0 && errno != EINTR)
+            return false;
+    }
+}
+
+int Socket::receive(void* buffer, unsigned size)
+{
+    if (dataHandle < 0)
+        return -1;
+    for (;;) {
+        const ssize_t got = ::recv(dataHandle, buffer, size, 0);
+        if (got > 0)
+            return static_cast<int>(got);
+        if (got == 0) {
+            endOfStream = true;
+            return 0;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (waitFor(dataHandle, POLLIN))
+                continue;
+            if (timedOut)
+                return -1;
+        }
+        // A reset ends the stream like a close: what arrived before it stands.
+        if (errno == ECONNRESET) {
+            endOfStream = true;
+            return 0;
+        }
+        say("error reading data from socket");
+        error = true;
+        endOfStream = true;
+        return -1;
+    }
+}
+
+bool Socket::read(void* buffer, unsigned size)
+{
+    return receive(buffer, size) > 0;
+}
+
+bool Socket::write(const void* buffer, unsigned size)
+{
+    const char* bytes = static_cast<const char*>(buffer);
+    unsigned left = size;
+    while (left > 0) {
+        const ssize_t sent = dataHandle < 0 ? -1 : ::send(dataHandle, bytes, left, MSG_NOSIGNAL);
+        if (sent > 0) {
+            bytes += sent;
+            left -= static_cast<unsigned>(sent);
+            continue;
+        }
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(dataHandle, POLLOUT))
+            continue;
+        say("error writing data to socket");
+        return false;
+    }
+    return true;
+}
+
+void Socket::setDeadline(Clock::time_point when)
+{
+    hasDeadline = true;
+    deadline = when;
+}
+
+int Socket::getSize()
+{
+    int waiting = 0;
+    if (dataHandle < 0 || ::ioctl(dataHandle, FIONREAD, &waiting) != 0)
+        return 0;
+    return waiting;
+}
+
+bool Socket::isEndOfStream()
+{
+    if (error || !connected || dataHandle < 0)
+        return true;
+    return endOfStream;
+}
+
+bool Socket::isOpen()
+{
+    return dataHandle >= 0;
+}
+
+bool Socket::canRead()
+{
+    return dataHandle >= 0 && connected;
+}
+
+bool Socket::canWrite()
+{
+    return dataHandle >= 0 && connected;
+}
+
+void Socket::close()
+{
+    closeHandle(dataHandle);
+    closeHandle(listenHandle);
+}
+
+bool Socket::hasError()
+{
+    return error;
+}
+
+void Socket::seek(int, int)
+{
+}
+
+} // namespace zel

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <chrono>
+
+#include "foundation/String.h"
+#include "platform/DataStream.h"
+
+namespace zel {
+
+// A TCP (or UDP) byte stream over the system's sockets: a client that
+// connects in its constructor, or a server that listens on a port and takes
+// one waiting client at a time. Failures print one line on standard error
+// and set the error flag (a failed send only prints); nothing is thrown.
+//
+// Handles are non-blocking underneath: a client given a deadline gives up its
+// connect, reads and writes when the deadline passes, so no peer can hold the
+// caller longer than that. Without a deadline they wait as long as it takes.
+class Socket : public DataStream {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // mode 0 client, 1 server; protocol 0 stream, 1 datagram. blocking only
+    // matters to a server's listening handle.
+    Socket(const String& host, int port, int mode, int protocol, bool blocking);
+    Socket(const String& host, int port, int mode, int protocol, bool blocking, Clock::time_point deadline);
+    ~Socket() override;
+
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+
+    int getSize() override;
+    bool isEndOfStream() override;
+    bool isOpen() override;
+    bool canRead() override;
+    bool canWrite() override;
+    void close() override;
+    bool hasError() override;
+    void seek(int offset, int origin) override;
+    // True when at least one byte arrived.
+    bool read(void* buffer, unsigned size) override;
+    // Sends every byte; false when the send failed or the deadline passed.
+    bool write(const void* buffer, unsigned size) override;
+
+    bool create();
+    bool connect();
+    bool listen();
+    // A new client replaces (and closes) the previous one.
+    bool accept();
+
+    // Bytes received: more than 0, 0 at the end of the stream, -1 after a
+    // failure or when the deadline passed first.
+    int receive(void* buffer, unsigned size);
+    void setDeadline(Clock::time_point deadline);
+    // The deadline passed while waiting; the stream is neither ended nor in error.
+    bool hasTimedOut() const { return timedOut; }
+
+private:
+    void construct(const String& host, int port, int mode, int protocol, bool blocking);
+    // Waits until the handle is ready for the events; false when the deadline
+    // passed (timedOut is then set) or the wait failed.
+    bool waitFor(int handle, short events);
+    void fail(const char* message);
+
+    bool error = false;
+    String host;
+    int port = 0;
+    int mode = 0;
+    int protocol = 0;
+    bool blocking = true;
+    bool connected = false;
+    bool endOfStream = false;
+    bool timedOut = false;
+    bool hasDeadline = false;
+    Clock::time_point deadline;
+    int dataHandle = -1;
+    int listenHandle = -1;
+};
+
+} // namespace zel

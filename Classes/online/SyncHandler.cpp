@@ -1,0 +1,526 @@
+#include "online/SyncHandler.h"
+
+#include <algorithm>
+#include <string>
+
+#include "foundation/Log.h"
+#include "loop/HighLevelScheduler.h"
+#include "loop/StatesMachine.h"
+#include "online/ServerSetting.h"
+#include "platform/Preferences.h"
+#include "platform/System.h"
+
+namespace zel {
+
+SyncHandler* SyncHandler::instance = nullptr;
+
+namespace {
+
+const char* const tag = "SyncHandler";
+const char* const normalPath = "/highscore_submit.php";
+const char* const restorePath = "/restore.php";
+// Issued by the server; its value never reaches the log.
+const char* const secretAnswer = "installChk";
+
+ServerSetting& server()
+{
+    static ServerSetting setting;
+    return setting;
+}
+
+void log(const String& message, int level)
+{
+    Log::log(tag, message, level);
+}
+
+String internalKey(const char* name)
+{
+    return String("__synchandler__internal__") + name;
+}
+
+String answerKey(const String& key)
+{
+    return String("__synchandler__answer__") + key;
+}
+
+String fieldKey(const String& id)
+{
+    return String("__synchandler__field__") + id;
+}
+
+String markKey(const String& id)
+{
+    return String("_rc___synchandler__field__") + id;
+}
+
+String internalValue(const char* name, const char* fallback)
+{
+    return Preferences::get(internalKey(name), String(fallback));
+}
+
+void setInternal(const char* name, const String& value)
+{
+    Preferences::set(internalKey(name), value);
+}
+
+String shownValue(const String& key, const String& value)
+{
+    return key == secretAnswer ? String("***") : value;
+}
+
+bool hasControlBytes(const String& text)
+{
+    for (const char c : text.getText()) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 32 || byte == 127)
+            return true;
+    }
+    return false;
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return static_cast<unsigned char>(c);
+}
+
+bool isDisabled(SyncHandler* handler)
+{
+    if (handler->isEnabled())
+        return false;
+    log("syncNow() called but SyncHandler is disabled", 3);
+    return true;
+}
+
+} // namespace
+
+SyncHandler::SyncHandler() : appName(System::getAppName())
+{
+    request.reset();
+    request.setServer(server().getHost(), server().getPort());
+    request.setPath(normalPath);
+    request.setMaxTries(1);
+    request.setTotalTimeout(12000);
+    request.setConnectionTimeout(12000);
+    request.setCallback(this, "sync");
+    request.setPost(true);
+    request.addSecretName(secretAnswer);
+    syncTimer.reset();
+    syncTimer.pause();
+    recordAppStart();
+    usageTimer.reset();
+}
+
+SyncHandler::~SyncHandler()
+{
+    if (instance == this)
+        instance = nullptr;
+    for (auto& entry : fields)
+        delete entry.second;
+}
+
+SyncHandler* SyncHandler::getInstance()
+{
+    if (instance == nullptr)
+        instance = new SyncHandler();
+    return instance;
+}
+
+void SyncHandler::enable(bool on)
+{
+    SyncHandler* handler = getInstance();
+    if (on && !handler->taskAdded) {
+        HighLevelScheduler* scheduler = HighLevelScheduler::getInstance();
+        UpdateObject* task = handler;
+        scheduler->addTask(task, nullptr);
+        scheduler->setTaskName(task, tag);
+        scheduler->setTaskPriority(task, 6);
+        handler->taskAdded = true;
+        log("added SyncHandler to global scheduler", 4);
+    }
+    handler->enabled = on;
+}
+
+void SyncHandler::syncNow(int seconds)
+{
+    SyncHandler* handler = getInstance();
+    if (isDisabled(handler))
+        return;
+    if (handler->syncTimer.getSeconds() > static_cast<float>(seconds)) {
+        setInternal("manualsync", "1");
+        handler->doSync();
+    }
+}
+
+void SyncHandler::syncNowImportant()
+{
+    SyncHandler* handler = getInstance();
+    if (isDisabled(handler))
+        return;
+    setInternal("manualsync", "1");
+    setInternal("importantsync", "1");
+    handler->doSync();
+}
+
+void SyncHandler::restoreBy(const String& id1, const String& id2, const String& id3, const String& id4,
+                            const String& id5)
+{
+    SyncHandler* handler = getInstance();
+    if (isDisabled(handler))
+        return;
+    setInternal("manualsync", "1");
+    setInternal("importantsync", "1");
+    handler->restorePending = true;
+    const String* ids[5] = {&id1, &id2, &id3, &id4, &id5};
+    for (int i = 0; i < 5; ++i)
+        handler->restoreIds[i] = *ids[i];
+    handler->doSync();
+}
+
+void SyncHandler::setUpdateTime(int seconds)
+{
+    getInstance()->updateTime = seconds;
+}
+
+void SyncHandler::excludeState(const String& stateName)
+{
+    SyncHandler* handler = getInstance();
+    State* state = StatesMachine::getState(stateName);
+    std::vector<State*>& excluded = handler->excludedStates;
+    if (std::find(excluded.begin(), excluded.end(), state) != excluded.end())
+        log(String("Added same state ") + stateName + " twice", 3);
+    else
+        excluded.push_back(state);
+}
+
+bool SyncHandler::registerField(const String& id, int type, int mode)
+{
+    SyncHandler* handler = getInstance();
+    FieldRecord*& record = handler->fields[id];
+    const bool isNew = record == nullptr;
+    if (isNew)
+        record = new FieldRecord();
+    record->id = id;
+    record->value = Preferences::get(fieldKey(id), String(""));
+    record->type = type;
+    record->mode = mode;
+    return isNew;
+}
+
+String SyncHandler::getField(const String& id)
+{
+    SyncHandler* handler = getInstance();
+    const auto found = handler->fields.find(id);
+    if (found == handler->fields.end()) {
+        log(String("getField to identifier ") + id + " which was not registered", 3);
+        return String("");
+    }
+    return found->second->value;
+}
+
+bool SyncHandler::setField(const String& id, const String& value)
+{
+    SyncHandler* handler = getInstance();
+    const auto found = handler->fields.find(id);
+    if (found == handler->fields.end()) {
+        log(String("setField to identifier ") + id + " which was not registered", 3);
+        return false;
+    }
+    found->second->value = value;
+    Preferences::Batch batch;
+    Preferences::set(fieldKey(id), value);
+    Preferences::set(markKey(id), String("1"));
+    batch.finish();
+    return true;
+}
+
+void SyncHandler::recordAppStart()
+{
+    const String now = nowText();
+    Preferences::Batch batch;
+    if (internalValue("firststart", "").isEmpty())
+        setInternal("firststart", now);
+    setInternal("appstarts", String(internalValue("appstarts", "0").toInt() + 1));
+    setInternal("laststart", now);
+    batch.finish();
+}
+
+String SyncHandler::restoreAnswers(const String& key)
+{
+    const String value = Preferences::get(answerKey(key), String(""));
+    log(String("Restore answer key=") + key + " value=" + shownValue(key, value), 5);
+    return value;
+}
+
+String SyncHandler::getAppName()
+{
+    return getInstance()->appName;
+}
+
+void SyncHandler::setAppName(const String& name)
+{
+    getInstance()->appName = name;
+}
+
+void SyncHandler::setServer(const String& host, int port)
+{
+    server().set(host, port);
+    if (instance)
+        instance->request.setServer(host, port);
+}
+
+String SyncHandler::getServerHost()
+{
+    return server().getHost();
+}
+
+String SyncHandler::todayText()
+{
+    return String(Timer::getYear()) + "-" + twoDigits(Timer::getMonth()) + "-" + twoDigits(Timer::getDay());
+}
+
+String SyncHandler::nowText()
+{
+    return todayText() + "_" + twoDigits(Timer::getHour()) + ":" + twoDigits(Timer::getMinute()) + ":" +
+           twoDigits(Timer::getSecond());
+}
+
+String SyncHandler::typeLetter(int type)
+{
+    static const char* const letters[] = {"X", "A", "I", "F", "D"};
+    return String(type >= 0 && type <= 4 ? letters[type] : "U");
+}
+
+String SyncHandler::modeLetter(int mode)
+{
+    static const char* const letters[] = {"L", "H", "S", "C", "N"};
+    return String(mode >= 0 && mode <= 4 ? letters[mode] : "U");
+}
+
+String SyncHandler::encodeFieldValue(int type, const String& value)
+{
+    switch (type) {
+    case 0: {
+        static const char hex[] = "0123456789abcdef";
+        std::string out;
+        for (const char c : value.getText()) {
+            const unsigned char byte = static_cast<unsigned char>(c);
+            out += hex[byte >> 4];
+            out += hex[byte & 15];
+        }
+        return String(out);
+    }
+    case 1: {
+        std::string out;
+        for (const char c : value.getText())
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.')
+                out += c;
+        return String(out);
+    }
+    case 2:
+        return String(value.toInt());
+    case 3:
+        return String(value.toFloat());
+    case 4:
+        return String(value.toDouble());
+    default:
+        return value;
+    }
+}
+
+String SyncHandler::decodeFieldValue(int type, const String& value)
+{
+    if (type != 0)
+        return value;
+    const std::string digits = value.toLowerCase().getText();
+    const std::size_t length = digits.size();
+    std::string out;
+    for (std::size_t i = 0; i < length; i += 2) {
+        const int high = hexDigit(digits[i]);
+        const int low = hexDigit(digits[(i + 1) % length]);
+        out += static_cast<char>(((high * 16) | low) & 0xFF);
+    }
+    return String(out);
+}
+
+void SyncHandler::update()
+{
+    if (!excludedStates.empty()) {
+        State* current = StatesMachine::getCurrentState();
+        if (current && std::find(excludedStates.begin(), excludedStates.end(), current) != excludedStates.end())
+            return;
+    }
+    request.update();
+    if (usageTimer.getSeconds() >= 10.0f) {
+        const double total = internalValue("usagetime", "0").toInt() + static_cast<double>(usageTimer.getSeconds());
+        setInternal("usagetime", String(static_cast<int>(total)));
+        usageTimer.reset();
+    }
+    if (!enabled)
+        return;
+    if (syncTimer.isPaused()) {
+        doSync();
+        return;
+    }
+    if (syncTimer.getSeconds() > static_cast<float>(updateTime))
+        doSync();
+}
+
+void SyncHandler::doSync()
+{
+    log("doSync()", 5);
+    if (server().isOff(tag, "sync"))
+        return;
+    request.setPath(restorePending ? restorePath : normalPath);
+    buildRequest();
+    request.start();
+    request.update();
+    syncTimer.reset();
+    restorePending = false;
+    for (String& id : restoreIds)
+        id = String("");
+    request.setPath(normalPath);
+}
+
+void SyncHandler::buildRequest()
+{
+    Preferences::Batch batch;
+    const String now = nowText();
+    const String today = todayText();
+    if (internalValue("lastsyncdate", "") == today) {
+        setInternal("dailysynccount", String(internalValue("dailysynccount", "0").toInt() + 1));
+    } else {
+        setInternal("dailysynccount", String("0"));
+        setInternal("lastsyncdate", today);
+    }
+    request.clearParameters();
+    if (!gameCenterRegistered) {
+        gameCenterRegistered = true;
+        registerField("gameCenterName", 0, 4);
+    }
+    request.addParameter("ver", "1");
+    request.addParameter("installId", Preferences::get(answerKey("installId"), String("")));
+    request.addParameter(secretAnswer, Preferences::get(answerKey(secretAnswer), String("")));
+    if (restorePending) {
+        for (int i = 0; i < 5; ++i)
+            if (!restoreIds[i].isEmpty())
+                request.addParameter(String("restoreBy") + (i + 1), restoreIds[i]);
+    }
+    request.addParameter("id3", makeDeviceId());
+    request.addParameter("dsc", internalValue("dailysynccount", ""));
+    request.addParameter("msc", internalValue("manualsync", "0"));
+    request.addParameter("isc", internalValue("importantsync", "0"));
+    request.addParameter("app", appName);
+    request.addParameter("fst", internalValue("firststart", ""));
+    request.addParameter("lst", internalValue("laststart", ""));
+    request.addParameter("lsy", now);
+    request.addParameter("stc", internalValue("appstarts", ""));
+    request.addParameter("uti", internalValue("usagetime", ""));
+    request.addParameter("appVersion", System::getAppVersion());
+    request.addParameter("country", System::getCountry());
+    request.addParameter("language", System::getLanguage());
+    request.addParameter("deviceType", System::getDeviceType());
+    request.addParameter("osVersion", System::getPlatformName());
+    request.addParameter("lad", "0");
+    // A changed mark stays until an answer shows the value arrived, so a
+    // failed sync never loses a local change.
+    sentValues.clear();
+    for (const auto& entry : fields) {
+        const FieldRecord& field = *entry.second;
+        request.addParameter(String("FV") + typeLetter(field.type) + modeLetter(field.mode) + "_" + field.id,
+                             encodeFieldValue(field.type, field.value));
+        sentValues[field.id] = field.value;
+    }
+    setInternal("manualsync", String("0"));
+    setInternal("importantsync", String("0"));
+}
+
+bool SyncHandler::readAnswer(const String& answer, std::vector<std::pair<String, String>>& pieces)
+{
+    pieces.clear();
+    const std::string& text = answer.getText();
+    const std::size_t start = text.find("SYNC_START");
+    if (start == std::string::npos || text.rfind("SYNC_END") == std::string::npos)
+        return false;
+    std::size_t from = start;
+    for (;;) {
+        const std::size_t end = text.find('&', from);
+        const std::string piece = text.substr(from, end == std::string::npos ? std::string::npos : end - from);
+        const std::size_t equals = piece.find('=');
+        if (equals == std::string::npos)
+            pieces.emplace_back(String(piece), String(""));
+        else
+            pieces.emplace_back(String(piece.substr(0, equals)), String(piece.substr(equals + 1)));
+        if (end == std::string::npos)
+            return true;
+        from = end + 1;
+    }
+}
+
+void SyncHandler::onAnswer(String answer, String, bool success)
+{
+    if (!success)
+        return;
+    std::vector<std::pair<String, String>> pieces;
+    if (!readAnswer(answer, pieces))
+        return;
+    Preferences::Batch batch;
+    for (const auto& sent : sentValues) {
+        const auto found = fields.find(sent.first);
+        if (found != fields.end() && found->second->value == sent.second)
+            Preferences::set(markKey(sent.first), String("0"));
+    }
+    sentValues.clear();
+    int storedKeys = 0;
+    for (const auto& piece : pieces)
+        storeAnswerPiece(piece.first, piece.second, storedKeys);
+    Preferences::flush();
+}
+
+void SyncHandler::storeAnswerPiece(const String& key, const String& rawValue, int& storedKeys)
+{
+    const bool isField = key.left(2) == "FV";
+    const String id = isField ? key.substring(5) : key;
+    if (hasControlBytes(id)) {
+        log("Answer key with control bytes ignored", 3);
+        return;
+    }
+    FieldRecord* record = nullptr;
+    if (isField) {
+        const auto found = fields.find(id);
+        if (found != fields.end())
+            record = found->second;
+        else
+            log(String("Field ") + id + " is not registered", 3);
+    }
+    // Only registered fields are known keys; anything else the server names
+    // adds a preference, and a server may not add without bound.
+    if (record == nullptr) {
+        if (storedKeys == maxStoredAnswerKeys)
+            log(String("More than ") + maxStoredAnswerKeys + " answer keys: the rest is ignored", 3);
+        if (storedKeys++ >= maxStoredAnswerKeys)
+            return;
+    }
+    if (!isField) {
+        Preferences::set(answerKey(key), rawValue);
+        if (Log::isLogged(tag, 5))
+            log(String("Store answer key=") + key + " value=" + shownValue(key, rawValue), 5);
+        return;
+    }
+    if (Preferences::get(markKey(id), String("0")) == "1") {
+        log(String("Ignore changed field key=") + id + " value=" + rawValue, 5);
+        return;
+    }
+    const String value = key.substring(2, 1) == "X" ? decodeFieldValue(0, rawValue) : rawValue;
+    if (record)
+        record->value = value;
+    Preferences::set(fieldKey(id), value);
+    // Answers carry a thousand fields: no line is built that nobody logs.
+    if (Log::isLogged(tag, 5))
+        log(String("Store field key=") + id + " value=" + value, 5);
+}
+
+} // namespace zel

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "foundation/String.h"
+#include "loop/UpdateObject.h"
+#include "online/HTTPCallback.h"
+#include "online/HTTPRequest.h"
+#include "platform/Timer.h"
+
+namespace zel {
+
+class State;
+
+// The highscore and restore synchronisation: usage counters, registered
+// fields and the server's answers live in the preference store and travel to
+// the sync server in signed POST requests, every updateTime seconds while
+// enabled and on demand. One object for the run, created on first use; only
+// menu-script commands switch it on.
+//
+// Preference keys: "__synchandler__" + "internal__" / "answer__" / "field__"
+// + a name; a field's changed mark is "_rc_" + the field's key.
+class SyncHandler : public HTTPCallback, public UpdateObject {
+public:
+    struct FieldRecord {
+        String id;
+        String value;
+        int type = 0;
+        int mode = 0;
+    };
+
+    // At most this many answer keys (and fields not registered) one answer may store.
+    static constexpr int maxStoredAnswerKeys = 64;
+
+    ~SyncHandler() override;
+    SyncHandler(const SyncHandler&) = delete;
+    SyncHandler& operator=(const SyncHandler&) = delete;
+
+    void onAnswer(String answer, String identifier, bool success) override;
+    void update() override;
+    virtual void doSync();
+    virtual void buildRequest();
+    virtual String typeLetter(int type);
+    virtual String modeLetter(int mode);
+
+    static SyncHandler* getInstance();
+
+    static void enable(bool on);
+    // Syncs when the last sync of this run started more than seconds ago; -1 always.
+    static void syncNow(int seconds);
+    static void syncNowImportant();
+    static void restoreBy(const String& id1, const String& id2, const String& id3, const String& id4,
+                          const String& id5);
+    static void setUpdateTime(int seconds);
+    static void excludeState(const String& stateName);
+    // True when the id was new.
+    static bool registerField(const String& id, int type, int mode);
+    static String getField(const String& id);
+    static bool setField(const String& id, const String& value);
+    // Needs only the preference store; creates no handler.
+    static void recordAppStart();
+    static String restoreAnswers(const String& key);
+    static String getAppName();
+    static void setAppName(const String& name);
+
+    // The server, a setting of the program; with no host a sync sends nothing.
+    static void setServer(const String& host, int port);
+    static String getServerHost();
+
+    // "2016-03-07" and "2016-03-07_09:05:30", local time of the wall clock.
+    static String todayText();
+    static String nowText();
+    static String encodeFieldValue(int type, const String& value);
+    static String decodeFieldValue(int type, const String& value);
+
+    // The pieces of an answer as key and value, from its first "SYNC_START"
+    // on; false when either marker is missing.
+    static bool readAnswer(const String& answer, std::vector<std::pair<String, String>>& pieces);
+
+    bool isEnabled() const { return enabled; }
+    HTTPRequest& getRequest() { return request; }
+
+private:
+    SyncHandler();
+    void storeAnswerPiece(const String& key, const String& value, int& storedKeys);
+
+    bool enabled = false;
+    bool taskAdded = false;
+    std::map<String, FieldRecord*> fields;
+    HTTPRequest request;
+    Timer syncTimer;
+    int updateTime = 300;
+    std::vector<State*> excludedStates;
+    Timer usageTimer;
+    String appName;
+    bool gameCenterRegistered = false;
+    bool restorePending = false;
+    String restoreIds[5];
+    // The values the running request carries, to clear the changed marks of
+    // those still unchanged once its answer arrives.
+    std::map<String, String> sentValues;
+
+    static SyncHandler* instance;
+};
+
+} // namespace zel

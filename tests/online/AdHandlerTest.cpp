@@ -1,0 +1,355 @@
+#include "online/AdHandler.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "OnlineTestSupport.h"
+#include "SyncTestSupport.h"
+#include "loop/LoopTestSupport.h"
+#include "loop/StatesMachine.h"
+#include "online/HTTPRequest.h"
+#include "platform/Preferences.h"
+#include "platform/System.h"
+
+namespace {
+
+using synctest::join;
+using synctest::SyncTest;
+using zel::AdHandler;
+
+// A state whose yes/no query the test sets.
+class AskedState : public looptest::TraceState {
+public:
+    explicit AskedState(const char* name) : TraceState(name, 0, nullptr) {}
+    bool query() override { return answer; }
+    bool answer = true;
+};
+
+void setPreference(const char* key, const char* value)
+{
+    zel::Preferences::set(key, value);
+}
+
+std::string ranges(const AdHandler& handler)
+{
+    std::string text;
+    for (const AdHandler::AdvertiserEntry& entry : handler.getAdvertisers())
+        text += entry.name.getText() + (entry.available ? " " : " off ") + std::to_string(entry.rangeLow) + ".." +
+                std::to_string(entry.rangeHigh) + "\n";
+    return text;
+}
+
+// Every draw of many lands in the range the chances give its advertiser.
+TEST_F(SyncTest, AdvertisersAreDrawnByTheirChancesNegativeOnesIncluded)
+{
+    struct Case {
+        std::vector<std::pair<const char*, const char*>> chances;
+        std::string ranges;
+        // The advertiser each draw value must choose, from 0 to the top.
+        std::vector<std::string> byValue;
+    };
+    const std::vector<Case> cases = {
+        {{{"admob", "3"}, {"iad", "0"}, {"mobfox", "2"}},
+         "admob 0..2\niad 3..2\nmobfox 3..4\n",
+         {"admob", "admob", "admob", "mobfox", "mobfox"}},
+        {{{"admob", "5"}, {"iad", "-3"}, {"mobfox", "4"}},
+         "admob 0..4\niad 5..1\nmobfox 2..5\n",
+         {"admob", "admob", "admob", "admob", "admob", "mobfox"}},
+    };
+    for (const Case& c : cases) {
+        const std::string result = run([&c] {
+            AdHandler handler;
+            AdHandler::bannersEnabled = true;
+            for (const auto& [name, chance] : c.chances) {
+                handler.addAdvertiser(name);
+                setPreference((std::string("__advertiser_") + name).c_str(), chance);
+            }
+            onlinetest::CapturedLog log("AdHandler", 5);
+            std::set<int> seen;
+            std::string wrong;
+            for (int i = 0; i < 200; ++i)
+                AdHandler::chooseAdvertiser();
+            for (const std::string& line : onlinetest::messages(log.text(), "AdHandler")) {
+                const std::string prefix = "Choose advertiser ";
+                if (line.rfind(prefix, 0) != 0)
+                    continue;
+                const std::string name = line.substr(prefix.size(), line.find(' ', prefix.size()) - prefix.size());
+                const int value = std::stoi(line.substr(line.rfind(' ') + 1));
+                seen.insert(value);
+                if (value < 0 || value >= static_cast<int>(c.byValue.size()) || c.byValue[value] != name)
+                    wrong += line + "\n";
+            }
+            return ranges(handler) + "values " + std::to_string(seen.size()) + "\n" + wrong;
+        });
+        EXPECT_EQ(result, c.ranges + "values " + std::to_string(c.byValue.size()) + "\n");
+    }
+}
+
+TEST_F(SyncTest, WithoutPositiveChancesEveryUnbrokenAdvertiserGetsOneChance)
+{
+    struct Case {
+        const char* broken;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"", "admob 0..0\niad 1..1\nmobfox 2..2\nstored 1 1 1\n"},
+        {"iad", "admob 0..0\niad off -1..-1\nmobfox 1..1\nstored 1 0 1\n"},
+        {"admob iad mobfox",
+         "admob off -1..-1\niad off -1..-1\nmobfox off -1..-1\nstored 0 0 0\n"
+         "setAdvertiser (success=0)\nsetAdvertiser (success=0)\nkept admob_468x60, rotation cleared\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run([&c] {
+                      AdHandler handler;
+                      AdHandler::bannersEnabled = true;
+                      AdHandler::setAdvertiser("admob_468x60", 1, 2);
+                      AdHandler::rotationRequested = true;
+                      for (const char* name : {"admob", "iad", "mobfox"}) {
+                          handler.addAdvertiser(name);
+                          setPreference((std::string("__advertiser_") + name).c_str(), "0");
+                          if (std::string(c.broken).find(name) != std::string::npos)
+                              setPreference((std::string("__advertiserbroken_") + name).c_str(), "1");
+                      }
+                      onlinetest::CapturedLog log("AdHandler", 5);
+                      AdHandler::chooseAdvertiser();
+                      std::string text = ranges(handler) + "stored";
+                      for (const char* name : {"admob", "iad", "mobfox"})
+                          text += " " + zel::Preferences::get(std::string("__advertiser_") + name, "").getText();
+                      text += "\n";
+                      if (handler.getAdvertisers()[2].available)
+                          return text;
+                      for (const std::string& line : onlinetest::messages(log.text(), "AdHandler"))
+                          if (line.rfind("setAdvertiser", 0) == 0)
+                              text += line + "\n";
+                      return text + "kept " + AdHandler::currentBanner.getText() +
+                             (AdHandler::rotationRequested ? "" : ", rotation cleared") + "\n";
+                  }),
+                  c.expected)
+            << c.broken;
+    }
+}
+
+TEST_F(SyncTest, TheFullscreenBannerWaitsSeventyFiveSecondsAndRetriesUntilShown)
+{
+    EXPECT_EQ(run([] {
+                  AskedState state("Asked");
+                  zel::StatesMachine::changeState(&state, false);
+                  AdHandler handler;
+                  handler.addFullscreenAdvertiser("chartboost");
+                  setPreference("__fullscreenadvertiser_chartboost", "1");
+                  onlinetest::CapturedLog log("AdHandler", 5);
+                  std::string seen;
+                  AdHandler::requestFullscreenBanner();
+                  looptest::fakeTicks() += 74999;
+                  handler.update();
+                  seen += AdHandler::fullscreenPending ? "pending " : "shown ";
+                  AdHandler::requestFullscreenBanner();
+                  looptest::fakeTicks() += 1;
+                  handler.update();
+                  seen += AdHandler::fullscreenPending ? "pending " : "shown ";
+                  state.answer = false;
+                  handler.update();
+                  seen += AdHandler::showFullscreenBanner("") ? "true\n" : "false\n";
+                  return seen + join(onlinetest::messages(log.text(), "AdHandler"));
+              }),
+              "shown pending false\nShow fullscreen banner\nShow fullscreen banner\n"
+              "Fullscreenadvertiser chartboost with chance 1\nchoose fullscreenadvertiser chartboost with random 0\n"
+              "showFullscreenBanner chartboost\n");
+}
+
+TEST_F(SyncTest, TheUpdateDropsAnAdvertiserDisabledAtStartAndRotatesStrictlyAfterFortyFiveSeconds)
+{
+    EXPECT_EQ(run([] {
+                  AdHandler handler;
+                  AdHandler::bannersEnabled = true;
+                  handler.addAdvertiser("admob");
+                  setPreference("__advertiser_admob", "1");
+                  AdHandler::setAdvertiser("admob", AdHandler::defaultPosition, AdHandler::defaultPosition);
+                  std::string seen;
+                  auto timer = [&handler, &seen] {
+                      seen += std::to_string(handler.getAdvertiserTimer().getMilliseconds()) + " ";
+                  };
+                  looptest::fakeTicks() += 45000;
+                  handler.update();
+                  timer();
+                  looptest::fakeTicks() += 1;
+                  handler.update();
+                  timer();
+                  setPreference("__advertiser_appstart_disabled_admob", "1");
+                  onlinetest::CapturedLog log("AdHandler", 5);
+                  looptest::fakeTicks() += 15000;
+                  handler.update();
+                  timer();
+                  looptest::fakeTicks() += 500;
+                  handler.update();
+                  timer();
+                  return seen + "\n" + join(onlinetest::messages(log.text(), "AdHandler")) +
+                         zel::Preferences::get("__advertiser_admob", "").getText();
+              }),
+              "45000 0 15000 0 \nadmob was previously disabled\nsetAdvertiserChance admob to 0\n"
+              "Detected that admob ran out of banners\nAdvertiser admob with chance 0\n"
+              "Choose advertiser admob with random 0\nsetAdvertiser (success=1)\nsetAd admob_320x50 (-364,-90)\n1");
+}
+
+TEST_F(SyncTest, NetworkViewsLogTheirFirstShowAndLaterShows)
+{
+    EXPECT_EQ(run([] {
+                  AdHandler handler;
+                  onlinetest::CapturedLog log("AdHandler", 5);
+                  AdHandler::initMobclix();
+                  AdHandler::initMobclix();
+                  AdHandler::deinitMobclix();
+                  AdHandler::initMobclix();
+                  AdHandler::initTapjoy();
+                  AdHandler::deinitTapjoy();
+                  looptest::fakeTicks() += 5000;
+                  AdHandler::initTapjoy();
+                  const std::uint32_t rotation = handler.getRotationTimer().getMilliseconds();
+                  AdHandler::initiAd();
+                  AdHandler::deinitAll();
+                  AdHandler::initiAd();
+                  return join(onlinetest::messages(log.text(), "AdHandler")) + "rotation " + std::to_string(rotation) +
+                         " states " + std::to_string(AdHandler::mobclixState) + std::to_string(AdHandler::tapjoyState) +
+                         std::to_string(AdHandler::adMobState);
+              }),
+              "initMobclix creates view\ndeinitMobclix\ninitMobclix show\ninitTapjoy\ninitiAd creates view\n"
+              "deinitiAd\ndeinitMobclix\ninitiAd creates view\nrotation 0 states 110");
+}
+
+// Watches a folder for files renamed into place under one name.
+class Rewrites {
+public:
+    Rewrites(const std::string& folder, std::string name) : name(std::move(name))
+    {
+        handle = ::inotify_init1(IN_NONBLOCK);
+        ::inotify_add_watch(handle, folder.c_str(), IN_MOVED_TO);
+    }
+    ~Rewrites() { ::close(handle); }
+    int count()
+    {
+        int found = 0;
+        alignas(inotify_event) char buffer[8192];
+        for (ssize_t n = ::read(handle, buffer, sizeof buffer); n > 0; n = ::read(handle, buffer, sizeof buffer)) {
+            for (char* at = buffer; at < buffer + n;) {
+                const inotify_event* event = reinterpret_cast<const inotify_event*>(at);
+                if (event->len > 0 && name == event->name)
+                    ++found;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return found;
+    }
+
+private:
+    int handle = -1;
+    std::string name;
+};
+
+TEST_F(SyncTest, AConfigurationAnswerIsStoredWithOneRewriteAndItsAddressIsNeverOpened)
+{
+    serve("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nadvanswer adv0id=iad adv0ch=3 adv5id=admob adv5ch=0 "
+          "adv10id=tapjoy adv10ch=9 fsa2id=url3 fsa2ch=4 fsa2url=http://ads.example/x=y fsa0id=tapjoy fsa0ch=007 "
+          "rot=30 rot=0 adv1id=mobfox\n");
+    const std::string marker = folder / "opened";
+    const std::string launcher = folder / "launcher.sh";
+    platformtest::writeFile(launcher, "#!/bin/sh\ntouch '" + marker + "'\n");
+    ::chmod(launcher.c_str(), 0755);
+    platformtest::ScopedEnv urlLauncher("ZEL_URL_LAUNCHER", launcher.c_str());
+    const int port = server->port();
+    const std::string user = folder / "user/Vorn";
+    EXPECT_EQ(run([port, user] {
+                  AdHandler::setServer("127.0.0.1", port);
+                  AdHandler handler;
+                  AdHandler::bannersEnabled = true;
+                  zel::Preferences::get("", "");
+                  Rewrites rewrites(user, "prefs.dat");
+                  AdHandler::connect();
+                  std::string seen = "connect " + std::to_string(rewrites.count());
+                  for (int i = 0; i < 10 && handler.getRequest(); ++i)
+                      handler.update();
+                  seen += ", answer " + std::to_string(rewrites.count());
+                  looptest::fakeTicks() += 75000;
+                  handler.addFullscreenAdvertiser("url3");
+                  AdHandler::showFullscreenBanner("url3");
+                  return seen;
+              }),
+              "connect 1, answer 1");
+    EXPECT_FALSE(platformtest::pathExists(marker)) << "the banner's address was opened";
+    const std::vector<std::string> sent = synctest::parameters(recorded(1));
+    EXPECT_EQ(recorded(1).rfind("GET /getadv.php?ouid=win-", 0), 0u) << recorded(1);
+    EXPECT_EQ(std::vector<std::string>(sent.begin() + 1, sent.end() - 1),
+              (std::vector<std::string>{"iphone=0", "ipad=0", "coc=" + zel::HTTPRequest::encodeFormText(zel::System::getCountry()).getText(),
+                                        "app=vorn", "ver=" + zel::HTTPRequest::encodeFormText(zel::System::getAppVersion()).getText(),
+                                        "lad=-", "cci=0", "cca=0", "ccmf=0", "ccmc=0"}));
+    EXPECT_EQ(prefs(), "__advertiser_admob=0\n"
+                       "__advertiser_iad=3\n"
+                       "__advertiser_mobclix=1\n"
+                       "__advertiser_mobfox=1\n"
+                       "__advertiser_tapjoy=1\n"
+                       "__advertiserautorotation=0\n"
+                       "__advertiserbroken_admob=1\n"
+                       "__advertiserbroken_iad=0\n"
+                       "__fullscreenadvertiser_appstart_disabled_url3=0\n"
+                       "__fullscreenadvertiser_chartboost=1\n"
+                       "__fullscreenadvertiser_iad=1\n"
+                       "__fullscreenadvertiser_mobclix=1\n"
+                       "__fullscreenadvertiser_tapjoy=7\n"
+                       "__fullscreenadvertiser_url0=0\n"
+                       "__fullscreenadvertiser_url1=0\n"
+                       "__fullscreenadvertiser_url2=0\n"
+                       "__fullscreenadvertiser_url3=4\n"
+                       "__fullscreenadvertiser_url4=0\n"
+                       "__fullscreenadvertiser_url5=0\n"
+                       "__fullscreenadvertiser_url6=0\n"
+                       "__fullscreenadvertiser_url7=0\n"
+                       "__fullscreenadvertiser_url8=0\n"
+                       "__fullscreenadvertiser_url9=0\n"
+                       "__fullscreenadvertiserbroken_tapjoy=0\n"
+                       "__fullscreenadvertiserbroken_url3=0\n"
+                       "__fullscreenadvertiserurl_tapjoy=\n"
+                       "__fullscreenadvertiserurl_url3=http://ads.example/x\n");
+}
+
+TEST_F(SyncTest, AnAnswerWithoutItsMarkerChangesNothingAndNoServerMeansNoRequest)
+{
+    EXPECT_EQ(run([] {
+                  AdHandler handler;
+                  onlinetest::CapturedLog log("AdHandler", 3);
+                  AdHandler::parseAnswerText("ADVANSWER adv0id=iad adv0ch=3");
+                  AdHandler::connect();
+                  return join(onlinetest::messages(log.text(), "AdHandler")) +
+                         zel::Preferences::get("__advertiser_iad", "-").getText() +
+                         (handler.getRequest() ? " request" : " no request");
+              }),
+              "Server answer did not contain 'advanswer'\nNo advertising server is set: nothing is sent\n5 no request");
+}
+
+// Run in this process, so the leak check at its end sees a request left behind.
+TEST(AdHandlerLife, TheClassStatesOutliveTheObjectAndARunningRequestGoesWithIt)
+{
+    platformtest::TempFolder user;
+    platformtest::ScopedEnv appData("APPDATA", user.path.c_str());
+    AdHandler::setServer("127.0.0.1", onlinetest::closedPort());
+    {
+        AdHandler first;
+        EXPECT_EQ(AdHandler::getInstance(), &first);
+        AdHandler::currentAdvertiser = "admob";
+        AdHandler::connect();
+        EXPECT_NE(first.getRequest(), nullptr);
+    }
+    AdHandler::setServer("", 80);
+    EXPECT_EQ(AdHandler::getInstance(), nullptr);
+    AdHandler second;
+    EXPECT_EQ(AdHandler::currentAdvertiser, "admob");
+    AdHandler::currentAdvertiser = "";
+}
+
+} // namespace

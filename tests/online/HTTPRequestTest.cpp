@@ -1,0 +1,378 @@
+#include "online/HTTPRequest.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <iterator>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "OnlineTestSupport.h"
+#include "TestServer.h"
+#include "foundation/MD5.h"
+#include "foundation/TickSource.h"
+#include "online/HTTPCallback.h"
+#include "platform/TestSupport.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using onlinetest::CapturedLog;
+using onlinetest::TestServer;
+using platformtest::TempFolder;
+
+// Every answer it is given, one line each.
+class Answers : public zel::HTTPCallback {
+public:
+    void onAnswer(zel::String answer, zel::String identifier, bool success) override
+    {
+        calls.push_back(identifier.getText() + (success ? " ok: " : " failed: ") + answer.getText());
+    }
+    std::vector<std::string> calls;
+};
+
+// Updates until the request is done, at most the given number of times.
+int runToEnd(zel::HTTPRequest& request, int bound = 50)
+{
+    int updates = 0;
+    while (!request.isDone() && updates < bound) {
+        request.update();
+        ++updates;
+    }
+    return updates;
+}
+
+class HTTPRequestTest : public testing::Test {
+protected:
+    // The answer server with a response of the given bytes.
+    TestServer& serve(const std::string& response, const std::string& mode = "answer")
+    {
+        platformtest::writeFile(folder / "answer", response);
+        TestServer::Options options;
+        options.mode = mode;
+        options.answerFile = folder / "answer";
+        options.recordFolder = folder.path;
+        server = std::make_unique<TestServer>(options);
+        EXPECT_NE(server->port(), 0) << "the test server did not start";
+        return *server;
+    }
+    void aim(zel::HTTPRequest& request, const char* path)
+    {
+        request.setServer("127.0.0.1", server->port());
+        request.setPath(path);
+    }
+    std::string recorded(int number) const
+    {
+        return platformtest::readFile(folder / ("request-" + std::to_string(number)));
+    }
+
+    TempFolder folder;
+    std::unique_ptr<TestServer> server;
+};
+
+std::string md5(const std::string& text)
+{
+    return zel::md5Hex(zel::String(text)).getText();
+}
+
+TEST_F(HTTPRequestTest, APostCarriesTheSignedFormBody)
+{
+    serve("HTTP/1.0 200 OK\r\n\r\nthanks");
+    zel::HTTPRequest request;
+    aim(request, "/x.php");
+    request.setPost(true);
+    request.addParameter("a", "1");
+    request.addParameter("b", "2");
+    request.start();
+    runToEnd(request);
+    ASSERT_TRUE(request.isFinished()) << request.getAnswer().getText();
+
+    const std::string body = "a=1&b=2&key=" + md5("vornsignal-x.php?a=1&b=2");
+    EXPECT_EQ(recorded(1), "POST /x.php HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                               std::to_string(body.size()) +
+                               "\r\nContent-Type: application/x-www-form-urlencoded\r\nConnection: close\r\n\r\n" +
+                               body);
+    EXPECT_EQ(request.getAnswer(), "HTTP/1.0 200 OK    thanks");
+}
+
+TEST_F(HTTPRequestTest, AGetCarriesTheSignedQueryAndWithoutParametersNoKey)
+{
+    serve("HTTP/1.0 200 OK\r\n\r\n");
+    zel::HTTPRequest request;
+    aim(request, "/dir/get.php");
+    request.addParameter("ouid", "win-0a1B");
+    request.start();
+    runToEnd(request);
+    EXPECT_EQ(recorded(1), "GET /dir/get.php?ouid=win-0a1B&key=" + md5("vornsignal-get.php?ouid=win-0a1B") +
+                               " HTTP/1.0\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+
+    request.clearParameters();
+    request.start();
+    runToEnd(request);
+    EXPECT_EQ(recorded(2), "GET /dir/get.php HTTP/1.0\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+}
+
+TEST(HTTPRequestForm, NamesAndValuesAreFormEncodedAndTheEncodedTextIsSigned)
+{
+    struct Case {
+        std::string value;
+        std::string sent;
+    };
+    const Case cases[] = {
+        {"abcXYZ019-._~", "abcXYZ019-._~"},
+        {"a b", "a+b"},
+        {"x&y=z", "x%26y%3Dz"},
+        {"1/2", "1%2F2"},
+        {"2016-03-07_09:05:30", "2016-03-07_09%3A05%3A30"},
+        {"\xE9\x01+%", "%E9%01%2B%25"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(zel::HTTPRequest::encodeFormText(c.value), c.sent) << c.value;
+        zel::HTTPRequest request;
+        request.setPath("/s/p.php");
+        request.addParameter(c.value, c.value);
+        request.setMaxTries(0);
+        request.start();
+        request.update();
+        const std::string query = c.sent + "=" + c.sent;
+        EXPECT_EQ(request.getTarget(), "/s/p.php?" + query + "&key=" + md5("vornsignal-p.php?" + query)) << c.value;
+    }
+}
+
+TEST_F(HTTPRequestTest, EveryByteOfSignedValue32OrLessArrivesAsABlank)
+{
+    serve(std::string("HTTP/1.0 200 OK\r\n\r\na\tb\x7F\xE9\x80") + std::string(1, '\0') + "z");
+    zel::HTTPRequest request;
+    aim(request, "/x.php");
+    request.start();
+    runToEnd(request);
+    EXPECT_EQ(request.getAnswer(), "HTTP/1.0 200 OK    a b\x7F   z");
+}
+
+TEST_F(HTTPRequestTest, ACompleteExchangeLogsItsStepsAndCallsBackOnceInTheSecondUpdate)
+{
+    serve("HTTP/1.0 404 Not Found\r\n\r\nno");
+    zel::HTTPRequest request;
+    Answers answers;
+    aim(request, "/x.php");
+    request.setCallback(&answers, "id7");
+    CapturedLog log("HTTPRequest", 5);
+    request.start();
+    request.update();
+    EXPECT_TRUE(answers.calls.empty());
+    request.update();
+    request.update();
+    request.update();
+    const std::string port = std::to_string(server->port());
+    EXPECT_EQ(onlinetest::messages(log.text(), "HTTPRequest"),
+              (std::vector<std::string>{"Try 1 of 1 to 127.0.0.1 started", "Query: /x.php",
+                                        "Successful connect to 127.0.0.1/x.php",
+                                        "update(): wasAbleToConnect=1 isFinished=0 string='HTTP/1.0 404 Not Found    no'",
+                                        "update(): wasAbleToConnect=1 isFinished=1 string='HTTP/1.0 404 Not Found    no'",
+                                        "Connection finished (success)"}));
+    EXPECT_EQ(answers.calls, std::vector<std::string>{"id7 ok: HTTP/1.0 404 Not Found    no"});
+}
+
+TEST_F(HTTPRequestTest, AnErrorStatusIsAFinishedAnswer)
+{
+    for (const char* status : {"HTTP/1.0 404 Not Found\r\n\r\n", "HTTP/1.0 501 Not Implemented\r\n\r\n"}) {
+        serve(status);
+        zel::HTTPRequest request;
+        aim(request, "/x.php");
+        request.start();
+        runToEnd(request);
+        EXPECT_TRUE(request.isFinished()) << status;
+        EXPECT_FALSE(request.hasFailed()) << status;
+    }
+}
+
+TEST(HTTPRequestCycle, ARefusedPortFailsAfterItsTriesWithOneCallback)
+{
+    zel::HTTPRequest request;
+    Answers answers;
+    request.setServer("127.0.0.1", onlinetest::closedPort());
+    request.setPath("/x.php");
+    request.setMaxTries(2);
+    request.setCallback(&answers, "sync");
+    CapturedLog log("HTTPRequest", 4);
+    request.start();
+    EXPECT_EQ(runToEnd(request), 3);
+    request.update();
+    EXPECT_EQ(onlinetest::messages(log.text(), "HTTPRequest"),
+              (std::vector<std::string>{"Try 1 of 2 to 127.0.0.1 started", "Try 1 of 2 has failed",
+                                        "Try 2 of 2 to 127.0.0.1 started", "Try 2 of 2 has failed",
+                                        "Failed (no more retries)", "Connection finished (failed)"}));
+    EXPECT_EQ(answers.calls, std::vector<std::string>{"sync failed: "});
+    EXPECT_TRUE(request.hasFailed());
+}
+
+TEST(HTTPRequestCycle, NoTriesFailsAtOnceWithoutASocket)
+{
+    zel::HTTPRequest request;
+    request.setMaxTries(0);
+    CapturedLog log("HTTPRequest", 4);
+    request.start();
+    request.update();
+    EXPECT_TRUE(request.hasFailed());
+    EXPECT_EQ(onlinetest::messages(log.text(), "HTTPRequest"), std::vector<std::string>{"Failed (no more retries)"});
+}
+
+// The clock the timers read, moved on by a test's own server thread.
+std::atomic<std::uint32_t> ticks{1000};
+std::uint32_t readTicks()
+{
+    return ticks.load();
+}
+
+TEST(HTTPRequestCycle, AnAnswerClosedInOrderIsFinishedWhateverTheTimersSay)
+{
+    zel::TickSource::set(&readTicks);
+    onlinetest::Listener listener;
+    std::thread peer([&listener] {
+        const int connection = listener.accept();
+        char buffer[4096];
+        if (::read(connection, buffer, sizeof buffer) < 0)
+            return;
+        // Both time-outs pass before the answer is out.
+        ticks += 60000;
+        const char answer[] = "HTTP/1.0 200 OK\r\n\r\nlate";
+        if (::write(connection, answer, sizeof answer - 1) < 0)
+            return;
+        ::close(connection);
+    });
+    zel::HTTPRequest request;
+    request.setServer("127.0.0.1", listener.port());
+    request.setPath("/x.php");
+    request.start();
+    CapturedLog log("HTTPRequest", 4);
+    runToEnd(request);
+    peer.join();
+    zel::TickSource::set(nullptr);
+    const std::string text = log.text();
+    EXPECT_TRUE(request.isFinished()) << text;
+    EXPECT_EQ(request.getAnswer(), "HTTP/1.0 200 OK    late");
+    EXPECT_EQ(text.find("timeout"), std::string::npos) << text;
+}
+
+TEST_F(HTTPRequestTest, ARetryStartsItsAnswerAfresh)
+{
+    serve("", "trickle");
+    zel::HTTPRequest request;
+    aim(request, "/x.php");
+    request.setMaxTries(2);
+    request.setConnectionTimeout(1500);
+    request.setTotalTimeout(20000);
+    request.start();
+    runToEnd(request);
+    EXPECT_TRUE(request.hasFailed());
+    EXPECT_EQ(request.getAnswer().getText().rfind("H", 0), 0u) << request.getAnswer().getText();
+    EXPECT_EQ(request.getAnswer().getText().find("H", 1), std::string::npos)
+        << "the first try's bytes are gone: " << request.getAnswer().getText();
+}
+
+// Each hostile server: no update takes much longer than the time-out, the
+// answer stays under its cap, and the request ends as the table says.
+TEST_F(HTTPRequestTest, HostileServersCannotHoldAFrameOrFloodTheAnswer)
+{
+    struct Case {
+        const char* mode;
+        bool post;
+        bool finished;
+    };
+    const Case cases[] = {
+        {"headers", false, false}, {"endless", false, false}, {"trickle", false, false}, {"silent", false, false},
+        {"noread", true, false},   {"close", false, true},    {"reset", false, true},
+    };
+    std::string modes;
+    for (const Case& c : cases)
+        modes += (modes.empty() ? "" : ",") + std::string(c.mode);
+    serve("", modes);
+    const int timeout = 1200;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        zel::HTTPRequest request;
+        request.setServer("127.0.0.1", server->port(i));
+        request.setPath("/x.php");
+        request.setConnectionTimeout(timeout);
+        request.setTotalTimeout(3 * timeout);
+        // Building and signing a large body is the request's own work, not
+        // the server's doing: a request without tries measures it.
+        Clock::duration ownWork{};
+        if (c.post) {
+            zel::HTTPRequest unsent;
+            for (zel::HTTPRequest* r : {&request, &unsent}) {
+                r->setPost(true);
+                r->addParameter("big", std::string(8u << 20, 'b'));
+            }
+            unsent.setMaxTries(0);
+            unsent.start();
+            const auto start = Clock::now();
+            unsent.update();
+            ownWork = Clock::now() - start;
+        }
+        request.start();
+        Clock::duration longest{};
+        for (int update = 0; update < 20 && !request.isDone(); ++update) {
+            const auto start = Clock::now();
+            request.update();
+            longest = std::max(longest, Clock::now() - start);
+        }
+        EXPECT_TRUE(request.isDone()) << c.mode;
+        EXPECT_EQ(request.isFinished(), c.finished) << c.mode;
+        EXPECT_LT(longest, ownWork + std::chrono::milliseconds(timeout + 1500)) << c.mode;
+        EXPECT_LE(static_cast<std::size_t>(request.getAnswer().length()), zel::HTTPRequest::answerLimit) << c.mode;
+    }
+}
+
+TEST(HTTPRequestLog, SecretValuesAreMaskedAndLongTextsCut)
+{
+    const std::vector<zel::String> secrets = {"installChk"};
+    struct Case {
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"/p.php?installId=7&installChk=s3cr3t&key=ab", "/p.php?installId=7&installChk=***&key=ab"},
+        {"SYNC_START&installChk=s3cr3t SYNC_END", "SYNC_START&installChk=*** SYNC_END"},
+        {"?installChk=", "?installChk=***"},
+        {"xinstallChk=shown", "xinstallChk=shown"},
+        {std::string(300, 'a'), std::string(200, 'a') + "..."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zel::HTTPRequest::logText(c.text, secrets), c.shown) << c.text;
+}
+
+TEST(HTTPRequestServer, HostAndPortAreReadFromOneSetting)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        const char* host;
+        int port;
+    };
+    const Case cases[] = {
+        {"sync.example", true, "sync.example", 80}, {"127.0.0.1:8080", true, "127.0.0.1", 8080},
+        {"", false, "", 0},                         {":80", false, "", 0},
+        {"host:", false, "", 0},                    {"host:99999", false, "", 0},
+        {"host:8x", false, "", 0},
+    };
+    for (const Case& c : cases) {
+        zel::String host("unchanged");
+        int port = -1;
+        EXPECT_EQ(zel::HTTPRequest::parseServer(c.text, host, port), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(host, c.host) << c.text;
+            EXPECT_EQ(port, c.port) << c.text;
+        } else {
+            EXPECT_EQ(host, "unchanged") << c.text;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,218 @@
+#include "online/Socket.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "OnlineTestSupport.h"
+
+namespace {
+
+using onlinetest::Listener;
+using Clock = std::chrono::steady_clock;
+
+zel::Socket* client(int port)
+{
+    return new zel::Socket("127.0.0.1", port, 0, 0, false);
+}
+
+TEST(Socket, ARefusedConnectionPrintsOneLineAndEndsInError)
+{
+    testing::internal::CaptureStderr();
+    zel::Socket socket("127.0.0.1", onlinetest::closedPort(), 0, 0, false);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Fatal error: Connection refused\n");
+    EXPECT_TRUE(socket.hasError());
+    EXPECT_TRUE(socket.isEndOfStream());
+    EXPECT_FALSE(socket.canRead());
+}
+
+TEST(Socket, AnUnknownProtocolOpensNothingAndItsConnectFails)
+{
+    testing::internal::CaptureStderr();
+    zel::Socket socket("127.0.0.1", 80, 0, 2, false);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("Fatal error: ") + std::strerror(EBADF) + "\n");
+    EXPECT_TRUE(socket.hasError());
+    EXPECT_FALSE(socket.isOpen());
+    EXPECT_EQ(socket.getSize(), 0);
+}
+
+TEST(Socket, BytesThenAnOrderlyCloseEndTheStreamWithoutError)
+{
+    Listener listener;
+    zel::Socket socket("127.0.0.1", listener.port(), 0, 0, false);
+    const int peer = listener.accept();
+    ASSERT_GE(peer, 0);
+    ASSERT_EQ(::write(peer, "abc", 3), 3);
+    ::close(peer);
+
+    std::string got;
+    char byte = 0;
+    while (socket.read(&byte, 1))
+        got += byte;
+    EXPECT_EQ(got, "abc");
+    EXPECT_TRUE(socket.isEndOfStream());
+    EXPECT_FALSE(socket.hasError());
+    EXPECT_TRUE(socket.canRead()) << "the handle stays until close";
+}
+
+TEST(Socket, AResetAfterTheBytesEndsTheStreamLikeAClose)
+{
+    Listener listener;
+    zel::Socket socket("127.0.0.1", listener.port(), 0, 0, false);
+    const int peer = listener.accept();
+    ASSERT_GE(peer, 0);
+    char request[4] = {};
+    ASSERT_TRUE(socket.write("ping", 4));
+    ASSERT_EQ(::read(peer, request, 4), 4);
+    ASSERT_EQ(::write(peer, "ab", 2), 2);
+    const linger abort{1, 0};
+    ::setsockopt(peer, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    ::close(peer);
+
+    testing::internal::CaptureStderr();
+    char buffer[16];
+    int total = 0;
+    for (int got = socket.receive(buffer, sizeof buffer); got > 0; got = socket.receive(buffer, sizeof buffer))
+        total += got;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(total, 2);
+    EXPECT_TRUE(socket.isEndOfStream());
+    EXPECT_FALSE(socket.hasError());
+    EXPECT_FALSE(socket.read(buffer, 1)) << "a reset never reads true again";
+}
+
+TEST(Socket, CloseReleasesTheHandleAndKeepsTheFlags)
+{
+    Listener listener;
+    zel::Socket socket("127.0.0.1", listener.port(), 0, 0, false);
+    ASSERT_TRUE(socket.canWrite());
+    socket.close();
+    EXPECT_FALSE(socket.isOpen());
+    EXPECT_FALSE(socket.canRead());
+    EXPECT_FALSE(socket.canWrite());
+    EXPECT_TRUE(socket.isEndOfStream());
+    EXPECT_FALSE(socket.hasError());
+}
+
+TEST(Socket, GetSizeCountsTheBytesWaiting)
+{
+    Listener listener;
+    zel::Socket socket("127.0.0.1", listener.port(), 0, 0, false);
+    const int peer = listener.accept();
+    ASSERT_EQ(::write(peer, "12345", 5), 5);
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (socket.getSize() < 5 && Clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_EQ(socket.getSize(), 5);
+    ::close(peer);
+}
+
+TEST(Socket, AReadFromASilentPeerGivesUpAtTheDeadline)
+{
+    Listener listener;
+    const auto start = Clock::now();
+    zel::Socket socket("127.0.0.1", listener.port(), 0, 0, false, start + std::chrono::milliseconds(300));
+    const int peer = listener.accept();
+    char byte = 0;
+    EXPECT_FALSE(socket.read(&byte, 1));
+    const auto waited = Clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(300));
+    EXPECT_LT(waited, std::chrono::milliseconds(3000));
+    EXPECT_TRUE(socket.hasTimedOut());
+    EXPECT_FALSE(socket.hasError());
+    EXPECT_FALSE(socket.isEndOfStream());
+    ::close(peer);
+}
+
+TEST(Socket, AWriteToAPeerThatNeverReadsGivesUpAtTheDeadline)
+{
+    Listener listener;
+    const auto start = Clock::now();
+    zel::Socket socket("127.0.0.1", listener.port(), 0, 0, false, start + std::chrono::milliseconds(500));
+    const int peer = listener.accept();
+    const std::vector<char> bytes(64u << 20, 'x');
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(socket.write(bytes.data(), static_cast<unsigned>(bytes.size())));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error writing data to socket\n");
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(5000));
+    EXPECT_FALSE(socket.hasError()) << "a failed send sets no error";
+    ::close(peer);
+}
+
+TEST(Socket, AWriteLargerThanTheBuffersArrivesWhole)
+{
+    Listener listener;
+    zel::Socket socket("127.0.0.1", listener.port(), 0, 0, false);
+    const int peer = listener.accept();
+    std::size_t received = 0;
+    std::thread reader([peer, &received] {
+        char buffer[65536];
+        for (ssize_t n = ::read(peer, buffer, sizeof buffer); n > 0; n = ::read(peer, buffer, sizeof buffer))
+            received += static_cast<std::size_t>(n);
+    });
+    const std::vector<char> bytes(16u << 20, 'y');
+    EXPECT_TRUE(socket.write(bytes.data(), static_cast<unsigned>(bytes.size())));
+    socket.close();
+    reader.join();
+    ::close(peer);
+    EXPECT_EQ(received, bytes.size());
+}
+
+TEST(Socket, ASendToAClosedPeerFailsWithoutErrorOrSignal)
+{
+    Listener listener;
+    zel::Socket socket("127.0.0.1", listener.port(), 0, 0, false);
+    ::close(listener.accept());
+    testing::internal::CaptureStderr();
+    bool sent = true;
+    for (int i = 0; i < 100 && sent; ++i) {
+        sent = socket.write("data", 4);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error writing data to socket\n");
+    EXPECT_FALSE(sent);
+    EXPECT_FALSE(socket.hasError());
+}
+
+TEST(SocketServer, WithoutAWaitingClientANonBlockingAcceptSaysNothing)
+{
+    testing::internal::CaptureStderr();
+    zel::Socket server("", onlinetest::closedPort(), 1, 0, false);
+    EXPECT_FALSE(server.accept());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(server.hasError());
+}
+
+TEST(SocketServer, AcceptClosesTheClientItReplaces)
+{
+    const int port = onlinetest::closedPort();
+    zel::Socket server("", port, 1, 0, false);
+    ASSERT_FALSE(server.hasError());
+    std::unique_ptr<zel::Socket> first(client(port));
+    std::unique_ptr<zel::Socket> second(client(port));
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!server.accept() && Clock::now() < deadline)
+        std::this_thread::yield();
+    while (!server.accept() && Clock::now() < deadline)
+        std::this_thread::yield();
+
+    // The first client sees its connection end; the second is the one served.
+    first->setDeadline(Clock::now() + std::chrono::seconds(10));
+    char byte = 0;
+    EXPECT_FALSE(first->read(&byte, 1));
+    EXPECT_TRUE(first->isEndOfStream());
+    EXPECT_FALSE(first->hasTimedOut());
+    EXPECT_TRUE(server.write("z", 1));
+    EXPECT_TRUE(second->read(&byte, 1));
+    EXPECT_EQ(byte, 'z');
+}
+
+} // namespace

@@ -1,0 +1,395 @@
+#include "online/SyncHandler.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "OnlineTestSupport.h"
+#include "SyncTestSupport.h"
+#include "loop/HighLevelScheduler.h"
+#include "loop/LoopTestSupport.h"
+#include "loop/StatesMachine.h"
+#include "online/HTTPRequest.h"
+#include "platform/Preferences.h"
+#include "platform/System.h"
+
+namespace {
+
+using synctest::join;
+using synctest::parameters;
+using synctest::SyncTest;
+using synctest::syncToEnd;
+using zel::SyncHandler;
+
+const char* const okAnswer = "HTTP/1.0 200 OK\r\n\r\nSYNC_START&SYNC_END";
+
+std::string enc(const zel::String& text)
+{
+    return zel::HTTPRequest::encodeFormText(text).getText();
+}
+
+TEST(SyncFieldValues, AreEncodedByTypeAndHexDecoded)
+{
+    struct Case {
+        int type;
+        const char* value;
+        const char* sent;
+    };
+    const Case encoded[] = {
+        {0, "abc", "616263"}, {0, "", ""},           {1, "a b_c&d=e-1.5\xE9", "abcde-1.5"},
+        {2, "12abc", "12"},   {2, "abc", "0"},       {3, "3.14159265", "3.14159"},
+        {4, "2.5", "2.5"},    {7, "a b&", "a b&"},   {-1, "x", "x"},
+    };
+    for (const Case& c : encoded)
+        EXPECT_EQ(SyncHandler::encodeFieldValue(c.type, c.value), c.sent) << c.type << " " << c.value;
+
+    const Case decoded[] = {
+        {0, "616263", "abc"}, {0, "616C6F", "alo"}, {0, "616", "af"}, {2, "61", "61"},
+    };
+    for (const Case& c : decoded)
+        EXPECT_EQ(SyncHandler::decodeFieldValue(c.type, c.value), c.sent) << c.value;
+}
+
+TEST(SyncAnswer, IsReadFromTheFirstStartMarkerAndNeedsAnEndMarker)
+{
+    struct Case {
+        const char* answer;
+        bool read;
+        std::vector<std::string> pieces;
+    };
+    const Case cases[] = {
+        {"HTTP/1.0 200 OK  SYNC_START&a=1&b=x=y&c&SYNC_END", true, {"SYNC_START=", "a=1", "b=x=y", "c=", "SYNC_END="}},
+        {"SYNC_END&x=1&SYNC_START&k=v", true, {"SYNC_START=", "k=v"}},
+        {"SYNC_START&a=1", false, {}},
+        {"a=1&SYNC_END", false, {}},
+        {"SYNC_START&&SYNC_END", true, {"SYNC_START=", "=", "SYNC_END="}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<zel::String, zel::String>> pieces;
+        EXPECT_EQ(SyncHandler::readAnswer(c.answer, pieces), c.read) << c.answer;
+        std::vector<std::string> shown;
+        for (const auto& piece : pieces)
+            shown.push_back(piece.first.getText() + "=" + piece.second.getText());
+        EXPECT_EQ(shown, c.pieces) << c.answer;
+    }
+}
+
+TEST_F(SyncTest, EnablingTwiceRegistersOneSchedulerTaskAndLogsOnce)
+{
+    EXPECT_EQ(run([] {
+                  onlinetest::CapturedLog log("SyncHandler", 4);
+                  SyncHandler::enable(true);
+                  SyncHandler::enable(false);
+                  SyncHandler::enable(true);
+                  zel::HighLevelScheduler* scheduler = zel::HighLevelScheduler::getInstance();
+                  zel::UpdateObject* handler = SyncHandler::getInstance();
+                  const zel::HighLevelScheduler::Task* task = scheduler->findTask(handler);
+                  return join(onlinetest::messages(log.text(), "SyncHandler")) + "tasks " +
+                         std::to_string(scheduler->getTaskCount()) + ", " + task->name.getText() + ", priority " +
+                         std::to_string(task->priority) + ", skip " + std::to_string(task->frameSkip) +
+                         (task->owner ? ", owned" : ", global") +
+                         (SyncHandler::getInstance()->isEnabled() ? ", enabled" : "");
+              }),
+              "added SyncHandler to global scheduler\ntasks 1, SyncHandler, priority 6, skip 100, global, enabled");
+}
+
+TEST_F(SyncTest, UsageTimeIsStoredInWholeSecondsButNotWhileAnExcludedStateIsCurrent)
+{
+    EXPECT_EQ(run([] {
+                  looptest::TraceState busy("Busy", 0, nullptr);
+                  looptest::TraceState free("Free", 0, nullptr);
+                  SyncHandler* handler = SyncHandler::getInstance();
+                  std::string seen;
+                  auto usage = [&seen] {
+                      seen += zel::Preferences::get("__synchandler__internal__usagetime", "-").getText() + " ";
+                  };
+                  looptest::fakeTicks() += 12500;
+                  handler->update();
+                  usage();
+                  looptest::fakeTicks() += 3000;
+                  handler->update();
+                  usage();
+                  SyncHandler::excludeState("Busy");
+                  zel::StatesMachine::changeState(&busy, false);
+                  looptest::fakeTicks() += 10700;
+                  handler->update();
+                  usage();
+                  zel::StatesMachine::changeState(&free, false);
+                  handler->update();
+                  usage();
+                  return seen;
+              }),
+              "12 12 12 25 ");
+}
+
+TEST_F(SyncTest, TheFirstUpdateSyncsAtOnceThenEveryUpdateTime)
+{
+    serve(okAnswer);
+    EXPECT_EQ(run([this] {
+                  SyncHandler::enable(true);
+                  SyncHandler::setUpdateTime(60);
+                  SyncHandler* handler = SyncHandler::getInstance();
+                  std::string seen;
+                  auto note = [&seen, this] {
+                      for (int n = 1; n <= 3; ++n)
+                          seen += wasRecorded(n) ? "1" : "0";
+                      seen += " ";
+                  };
+                  handler->update();
+                  syncToEnd();
+                  note();
+                  looptest::fakeTicks() += 60000;
+                  handler->update();
+                  note();
+                  looptest::fakeTicks() += 1;
+                  handler->update();
+                  syncToEnd();
+                  note();
+                  // Too soon for a sync on request that asks for a minute's gap.
+                  SyncHandler::syncNow(60);
+                  note();
+                  SyncHandler::syncNow(-1);
+                  syncToEnd();
+                  note();
+                  return seen;
+              }),
+              "100 100 110 110 111 ");
+}
+
+TEST_F(SyncTest, ARequestCarriesTheCountersDeviceFactsAndFieldsInOrder)
+{
+    serve(okAnswer);
+    const std::string child = run([] {
+        SyncHandler::registerField("coins", 2, 1);
+        SyncHandler::setField("coins", "17");
+        SyncHandler::registerField("name", 1, 9);
+        SyncHandler::setField("name", "Jean Navarre");
+        looptest::fakeTicks() += 11000;
+        SyncHandler::enable(true);
+        SyncHandler::getInstance()->update();
+        syncToEnd();
+        return std::string("id3=") + enc(zel::makeDeviceId()) + "\nappVersion=" + enc(zel::System::getAppVersion()) +
+               "\ncountry=" + enc(zel::System::getCountry()) + "\nlanguage=" + enc(zel::System::getLanguage()) +
+               "\ndeviceType=" + enc(zel::System::getDeviceType()) + "\nosVersion=" +
+               enc(zel::System::getPlatformName()) + "\n";
+    });
+    const std::string request = recorded(1);
+    ASSERT_EQ(request.rfind("POST /highscore_submit.php HTTP/1.0\r\n", 0), 0u) << request;
+    std::vector<std::string> sent = parameters(request);
+    ASSERT_FALSE(sent.empty());
+    const std::string key = sent.back();
+    sent.pop_back();
+    EXPECT_EQ(key.rfind("key=", 0), 0u);
+    auto fact = [&child](const std::string& name) {
+        const std::size_t at = child.find(name + "=");
+        return child.substr(at, child.find('\n', at) - at);
+    };
+    EXPECT_EQ(sent, (std::vector<std::string>{"ver=1",
+                                              "installId=",
+                                              "installChk=",
+                                              fact("id3"),
+                                              "dsc=0",
+                                              "msc=0",
+                                              "isc=0",
+                                              "app=Vorn",
+                                              "fst=2016-03-07_09%3A05%3A30",
+                                              "lst=2016-03-07_09%3A05%3A30",
+                                              "lsy=2016-03-07_09%3A05%3A30",
+                                              "stc=1",
+                                              "uti=11",
+                                              fact("appVersion"),
+                                              fact("country"),
+                                              fact("language"),
+                                              fact("deviceType"),
+                                              fact("osVersion"),
+                                              "lad=0",
+                                              "FVIH_coins=17",
+                                              "FVXN_gameCenterName=",
+                                              "FVAU_name=JeanNavarre"}));
+}
+
+TEST_F(SyncTest, DailyCountManualMarksAndRestoresTravelWithTheRightRequests)
+{
+    serve(okAnswer);
+    run([] {
+        SyncHandler::enable(true);
+        SyncHandler* handler = SyncHandler::getInstance();
+        handler->update();
+        syncToEnd();
+        SyncHandler::syncNow(-1);
+        syncToEnd();
+        SyncHandler::syncNowImportant();
+        syncToEnd();
+        synctest::wallSeconds() += 3 * 86400;
+        looptest::fakeTicks() += 301000;
+        handler->update();
+        syncToEnd();
+        SyncHandler::restoreBy("", "r 2", "", "", "");
+        syncToEnd();
+        SyncHandler::syncNow(-1);
+        syncToEnd();
+        return std::string();
+    });
+    struct Expected {
+        const char* path;
+        const char* counters;
+    };
+    const Expected expected[] = {
+        {"/highscore_submit.php", "dsc=0 msc=0 isc=0"}, {"/highscore_submit.php", "dsc=1 msc=1 isc=0"},
+        {"/highscore_submit.php", "dsc=2 msc=1 isc=1"}, {"/highscore_submit.php", "dsc=0 msc=0 isc=0"},
+        {"/restore.php", "restoreBy2=r+2 dsc=1 msc=1 isc=1"}, {"/highscore_submit.php", "dsc=2 msc=1 isc=0"},
+    };
+    for (int n = 1; n <= 6; ++n) {
+        const std::string request = recorded(n);
+        std::string counters;
+        for (const std::string& p : parameters(request))
+            if (p.rfind("restoreBy", 0) == 0 || p.rfind("dsc=", 0) == 0 || p.rfind("msc=", 0) == 0 ||
+                p.rfind("isc=", 0) == 0)
+                counters += (counters.empty() ? "" : " ") + p;
+        EXPECT_EQ(request.substr(5, request.find(' ', 5) - 5), expected[n - 1].path) << n;
+        EXPECT_EQ(counters, expected[n - 1].counters) << n;
+    }
+    EXPECT_FALSE(wasRecorded(7));
+}
+
+TEST_F(SyncTest, AnAnswerSetsFieldsAndAnswersAndNeverLogsTheInstallCheck)
+{
+    serve("HTTP/1.0 200 OK\r\nX-Check: installChk=s3cr3t\r\n\r\nSYNC_START&installId=i-42&installChk=s3cr3t&"
+          "FVIH_coins=42&FVXN_gameCenterName=616263&FVIH_ghost=1&note=a=b&SYNC_END");
+    const std::string log = run([] {
+        onlinetest::CapturedLog capture("SyncHandler", 5);
+        zel::Log::setTagMaxLevel("HTTPRequest", 5);
+        SyncHandler::registerField("coins", 2, 1);
+        SyncHandler::enable(true);
+        SyncHandler::getInstance()->update();
+        syncToEnd();
+        // The next request carries the answers back.
+        SyncHandler::syncNow(-1);
+        syncToEnd();
+        return capture.text() + "coins=" + SyncHandler::getField("coins").getText() +
+               " gameCenterName=" + SyncHandler::getField("gameCenterName").getText() + "\n";
+    });
+    EXPECT_EQ(log.find("s3cr3t"), std::string::npos) << log;
+    EXPECT_NE(log.find("Store answer key=installChk value=***"), std::string::npos) << log;
+    EXPECT_NE(log.find("Field ghost is not registered"), std::string::npos) << log;
+    EXPECT_NE(log.find("coins=42 gameCenterName=abc\n"), std::string::npos) << log;
+    const std::vector<std::string> second = parameters(recorded(2));
+    EXPECT_EQ(second[1], "installId=i-42");
+    EXPECT_EQ(second[2], "installChk=s3cr3t");
+
+    const std::string stored = prefs();
+    for (const char* line : {"__synchandler__answer__SYNC_END=\n", "__synchandler__answer__SYNC_START=\n",
+                             "__synchandler__answer__installChk=s3cr3t\n", "__synchandler__answer__installId=i-42\n",
+                             "__synchandler__answer__note=a=b\n", "__synchandler__field__coins=42\n",
+                             "__synchandler__field__gameCenterName=abc\n", "__synchandler__field__ghost=1\n",
+                             "__synchandler__internal__appstarts=1\n", "__synchandler__internal__dailysynccount=1\n",
+                             "__synchandler__internal__firststart=2016-03-07_09:05:30\n",
+                             "__synchandler__internal__importantsync=0\n",
+                             "__synchandler__internal__laststart=2016-03-07_09:05:30\n",
+                             "__synchandler__internal__lastsyncdate=2016-03-07\n",
+                             "__synchandler__internal__manualsync=0\n"})
+        EXPECT_NE(stored.find(line), std::string::npos) << line << " in\n" << stored;
+}
+
+TEST_F(SyncTest, ALocalChangeKeepsItsMarkUntilAnAnswerShowsItArrived)
+{
+    serve("HTTP/1.0 200 OK\r\n\r\nSYNC_START&FVIH_coins=42&SYNC_END");
+    const int port = server->port();
+    EXPECT_EQ(run([port] {
+                  std::string seen;
+                  auto note = [&seen] {
+                      seen += SyncHandler::getField("coins").getText() + "/" +
+                              zel::Preferences::get("_rc___synchandler__field__coins", "-").getText() + " ";
+                  };
+                  SyncHandler::registerField("coins", 2, 1);
+                  SyncHandler::setField("coins", "5");
+                  SyncHandler::enable(true);
+                  // A failed sync: the server cannot be reached.
+                  SyncHandler::setServer("127.0.0.1", onlinetest::closedPort());
+                  SyncHandler::syncNow(-1);
+                  syncToEnd();
+                  note();
+                  SyncHandler::setServer("127.0.0.1", port);
+                  // Changed again while the request runs: the answer must not undo it.
+                  SyncHandler::syncNow(-1);
+                  SyncHandler::setField("coins", "7");
+                  syncToEnd();
+                  note();
+                  // Unchanged while it runs: the server's value stands.
+                  SyncHandler::syncNow(-1);
+                  syncToEnd();
+                  note();
+                  return seen;
+              }),
+              "5/1 7/1 42/0 ");
+}
+
+TEST_F(SyncTest, WithoutAServerNothingIsSentAndTheLogSaysSoOnce)
+{
+    EXPECT_EQ(run([] {
+                  onlinetest::CapturedLog log("SyncHandler", 3);
+                  SyncHandler::enable(true);
+                  SyncHandler::getInstance()->update();
+                  SyncHandler::syncNow(-1);
+                  SyncHandler::syncNowImportant();
+                  return join(onlinetest::messages(log.text(), "SyncHandler")) +
+                         SyncHandler::getInstance()->getRequest().getTarget().getText();
+              }),
+              "No sync server is set: nothing is sent\n");
+}
+
+TEST_F(SyncTest, AnAnswerStoresABoundedNumberOfKeysAndNoneWithControlBytes)
+{
+    EXPECT_EQ(run([] {
+                  std::string answer = "SYNC_START";
+                  for (int i = 0; i < 100; ++i)
+                      answer += "&k" + std::to_string(i) + "=v";
+                  answer += "&bad\x7Fkey=1&SYNC_END";
+                  SyncHandler::registerField("coins", 2, 1);
+                  answer += "&FVIH_coins=9";
+                  onlinetest::CapturedLog log("SyncHandler", 3);
+                  SyncHandler::getInstance()->onAnswer(answer, "sync", true);
+                  return join(onlinetest::messages(log.text(), "SyncHandler")) +
+                         zel::Preferences::get("__synchandler__answer__k62", "-").getText() +
+                         zel::Preferences::get("__synchandler__answer__k63", "-").getText() +
+                         zel::Preferences::get("__synchandler__answer__k64", "-").getText() +
+                         zel::Preferences::get("__synchandler__answer__bad\x7Fkey", "-").getText() + " " +
+                         SyncHandler::getField("coins").getText();
+              }),
+              "More than 64 answer keys: the rest is ignored\nAnswer key with control bytes ignored\nv--- 9");
+}
+
+TEST_F(SyncTest, FieldsRegisterOnceAndUnknownIdentifiersAreReported)
+{
+    EXPECT_EQ(run([] {
+                  onlinetest::CapturedLog log("SyncHandler", 3);
+                  zel::Preferences::set("__synchandler__field__coins", "3");
+                  std::string seen = SyncHandler::registerField("coins", 2, 1) ? "new " : "old ";
+                  seen += SyncHandler::getField("coins").getText() + " ";
+                  zel::Preferences::set("__synchandler__field__coins", "4");
+                  seen += SyncHandler::registerField("coins", 0, 0) ? "new " : "old ";
+                  seen += SyncHandler::getField("coins").getText() + " ";
+                  seen += SyncHandler::setField("ghost", "1") ? "set " : "unset ";
+                  seen += "'" + SyncHandler::getField("ghost").getText() + "'\n";
+                  return seen + join(onlinetest::messages(log.text(), "SyncHandler"));
+              }),
+              "new 3 old 4 unset ''\nsetField to identifier ghost which was not registered\n"
+              "getField to identifier ghost which was not registered\n");
+}
+
+TEST_F(SyncTest, StartsAreCountedAndTheFirstStartIsKept)
+{
+    EXPECT_EQ(run([] {
+                  zel::Preferences::set("__synchandler__internal__appstarts", "x");
+                  SyncHandler::recordAppStart();
+                  synctest::wallSeconds() += 3600;
+                  SyncHandler::recordAppStart();
+                  return zel::Preferences::get("__synchandler__internal__firststart", "").getText() + " " +
+                         zel::Preferences::get("__synchandler__internal__laststart", "").getText() + " " +
+                         zel::Preferences::get("__synchandler__internal__appstarts", "").getText();
+              }),
+              "2016-03-07_09:05:30 2016-03-07_10:05:30 2");
+}
+
+} // namespace

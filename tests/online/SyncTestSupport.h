@@ -1,0 +1,133 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "OnlineTestSupport.h"
+#include "TestServer.h"
+#include "foundation/TickSource.h"
+#include "foundation/WallClock.h"
+#include "loop/LoopTestSupport.h"
+#include "online/SyncHandler.h"
+#include "platform/Preferences.h"
+#include "platform/TestSupport.h"
+
+namespace synctest {
+
+// 2016-03-07 09:05:30 UTC.
+inline std::int64_t& wallSeconds()
+{
+    static std::int64_t value = 1457341530;
+    return value;
+}
+
+inline std::int64_t readWall()
+{
+    return wallSeconds();
+}
+
+// The clocks of a child: the tick count moves only when a test moves it and
+// the wall clock stands on a fixed UTC date.
+inline void pinClocks()
+{
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    looptest::fakeTicks() = 1000;
+    zel::TickSource::set(&looptest::readFakeTicks);
+    zel::WallClock::set(&readWall);
+}
+
+// The parameters of a recorded request's body (or query), still encoded.
+inline std::vector<std::string> parameters(const std::string& request)
+{
+    std::string text = request.substr(request.find("\r\n\r\n") + 4);
+    if (request.rfind("GET ", 0) == 0) {
+        const std::size_t start = request.find('?');
+        text = request.substr(start + 1, request.find(' ', start) - start - 1);
+    }
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    for (std::size_t end = text.find('&'); ; end = text.find('&', start)) {
+        pieces.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return pieces;
+}
+
+inline std::string join(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+// The store as it is on disk: key and value a line, in file order.
+inline std::string prefsFile(const std::string& path)
+{
+    std::map<zel::String, zel::String> table;
+    zel::Preferences::decode(platformtest::readFile(path), table);
+    std::string text;
+    for (const auto& entry : table)
+        text += entry.first.getText() + "=" + entry.second.getText() + "\n";
+    return text;
+}
+
+// Runs the handler in children of their own (one handler and one preference
+// store per process), with a user data folder and a recording test server.
+class SyncTest : public testing::Test {
+protected:
+    void serve(const std::string& response, const std::string& mode = "answer")
+    {
+        platformtest::writeFile(folder / "answer", response);
+        onlinetest::TestServer::Options options;
+        options.mode = mode;
+        options.answerFile = folder / "answer";
+        options.recordFolder = folder.path;
+        server = std::make_unique<onlinetest::TestServer>(options);
+        ASSERT_NE(server->port(), 0) << "the test server did not start";
+    }
+    void answerWith(const std::string& response) const { platformtest::writeFile(folder / "answer", response); }
+
+    std::string run(const std::function<std::string()>& body)
+    {
+        platformtest::ScopedEnv appData("APPDATA", (folder / "user").c_str());
+        const int port = server ? server->port() : 0;
+        return platformtest::inChild([&body, port] {
+            pinClocks();
+            zel::SyncHandler::setServer(port ? zel::String("127.0.0.1") : zel::String(""), port);
+            return body();
+        });
+    }
+
+    std::string recorded(int number) const
+    {
+        return platformtest::readFile(folder / ("request-" + std::to_string(number)));
+    }
+    bool wasRecorded(int number) const { return platformtest::pathExists(folder / ("request-" + std::to_string(number))); }
+    std::string prefs() const { return prefsFile(folder / "user/Vorn/prefs.dat"); }
+
+    platformtest::TempFolder folder;
+    std::unique_ptr<onlinetest::TestServer> server;
+};
+
+// Runs one sync to its end: the update that starts it and those that finish it.
+inline void syncToEnd()
+{
+    zel::SyncHandler* handler = zel::SyncHandler::getInstance();
+    for (int i = 0; i < 10 && !handler->getRequest().isDone(); ++i)
+        handler->update();
+}
+
+} // namespace synctest
