@@ -67,6 +67,8 @@ void readValue(File& file, T& value)
 
 } // namespace
 
+int CollisionInfo::segmentTests = 0;
+
 CollisionInfo::CollisionInfo() = default;
 
 CollisionInfo::~CollisionInfo() = default;
@@ -207,6 +209,7 @@ bool CollisionInfo::rectanglesOverlap(float ax1, float ay1, float ax2, float ay2
                                       float aMarginX, float aMarginY, float bOffsetX, float bOffsetY,
                                       float bScaleX, float bScaleY, float bMarginX, float bMarginY)
 {
+    ++segmentTests;
     if (!axisOverlaps(ax1, ax2, aOffsetX, aScaleX, aMarginX, bx1, bx2, bOffsetX, bScaleX, bMarginX))
         return false;
     return axisOverlaps(ay1, ay2, aOffsetY, aScaleY, aMarginY, by1, by2, bOffsetY, bScaleY, bMarginY);

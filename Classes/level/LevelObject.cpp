@@ -593,6 +593,12 @@ int LevelObject::getLinkId() const
     return linkId;
 }
 
+int LevelObject::setCollisionLayer(int layer)
+{
+    collisionLayer = layer;
+    return collisionLayer;
+}
+
 void LevelObject::markRemoved()
 {
     removed = true;

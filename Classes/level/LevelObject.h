@@ -115,6 +115,8 @@ public:
     virtual void setTuningC(float value);
     virtual void setLinkId(int id);
     virtual int getLinkId() const;
+    // Kept for the object's users; the search does not read it.
+    int setCollisionLayer(int layer);
     // Flags the object removed and forgets its block; the field lists stay.
     virtual void markRemoved();
 
@@ -184,6 +186,7 @@ private:
     float tuningB = 1.0f;
     float tuningC = 0.005f;
     std::int32_t linkId = -1;
+    std::int32_t collisionLayer = 0;
     // Entries naming this object in field lists and block update lists,
     // kept by the blocks, so the destructor knows whether any are left.
     int fieldEntries = 0;

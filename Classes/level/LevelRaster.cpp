@@ -3,7 +3,15 @@
 #include <cmath>
 #include <limits>
 
+#include "foundation/Log.h"
+#include "level/LevelMovable.h"
 #include "level/LevelObject.h"
+#include "level/LevelParticles.h"
+#include "level/LevelText.h"
+#include "platform/Window.h"
+#include "render/Image.h"
+#include "scene/Sprite.h"
+#include "widgets/Text.h"
 
 namespace zel {
 
@@ -40,14 +48,326 @@ LevelRaster::~LevelRaster()
 {
     reset();
     pool.clear();
+    followObject = nullptr;
 }
 
 void LevelRaster::update()
 {
+    follow();
+    if (Window::getCurrent() != nullptr)
+        updateArea(getVisibleArea());
+    else
+        logNoWindow();
+    retireTexts();
+}
+
+namespace {
+
+// One axis of the view's move towards its target, the target held within
+// the limits that are switched on; the smallest wins when they conflict.
+float followAxis(float view, float target, bool maxSet, float maxValue, bool minSet, float minValue, float factor)
+{
+    if (maxSet && target > maxValue)
+        target = maxValue;
+    if (minSet && target < minValue)
+        target = minValue;
+    return (1.0f - factor) * view + factor * target;
+}
+
+} // namespace
+
+void LevelRaster::follow()
+{
+    if (followObject == nullptr)
+        return;
+    if (followX)
+        viewX = followAxis(viewX, followObject->getX() + followOffsetX + followShiftX, viewMaxXSet, viewMaxX,
+                           viewMinXSet, viewMinX, followFactorX);
+    if (followY)
+        viewY = followAxis(viewY, followObject->getY() + followOffsetY + followShiftY, viewMaxYSet, viewMaxY,
+                           viewMinYSet, viewMinY, followFactorY);
+}
+
+void LevelRaster::updateArea(const VisibleArea& area)
+{
+    // One sampled field per block width and height: a block is stepped when
+    // a sample falls in it.
+    const int x0 = truncateToInt(area.minFieldX);
+    const int y0 = truncateToInt(area.minFieldY);
+    const int stepX = subRasterWidth > 0 ? subRasterWidth : 1;
+    const int stepY = subRasterHeight > 0 ? subRasterHeight : 1;
+    for (long long y = y0; static_cast<float>(y) < area.maxFieldY; y += stepY) {
+        for (long long x = x0; static_cast<float>(x) < area.maxFieldX; x += stepX) {
+            const Location location = getFieldLocation(static_cast<int>(x), static_cast<int>(y), false);
+            if (location.subRaster != nullptr)
+                location.subRaster->update();
+        }
+    }
+}
+
+void LevelRaster::retireTexts()
+{
+    for (std::size_t i = 0; i < texts.size();) {
+        LevelText* text = texts[i];
+        if (text == nullptr || text->update()) {
+            ++i;
+            continue;
+        }
+        texts.erase(texts.begin() + static_cast<std::ptrdiff_t>(i));
+        delete text;
+    }
+}
+
+bool LevelRaster::logNoWindow()
+{
+    if (!noWindowLogged) {
+        Log::log("LevelRaster", "No window: the level is neither stepped nor drawn", 3);
+        noWindowLogged = true;
+    }
+    return false;
 }
 
 void LevelRaster::render()
 {
+    if (Window::getCurrent() == nullptr) {
+        logNoWindow();
+        return;
+    }
+    renderArea(getVisibleArea());
+}
+
+void LevelRaster::renderArea(const VisibleArea& area)
+{
+    CollisionInfo::segmentTests = 0;
+    if (!layersLogged) {
+        for (int k = 0; k < layerCount; ++k)
+            Log::log("LevelRaster",
+                     String("Rendering ZLayer ") + k + (layerObjectCount[k] > 0 ? " enabled" : " disabled"), 5);
+        layersLogged = true;
+    }
+    const int x0 = truncateToInt(area.minFieldX);
+    const int y0 = truncateToInt(area.minFieldY);
+    for (int layer = 0; layer < layerCount; ++layer) {
+        merger.clear();
+        for (long long y = y0; static_cast<float>(y) < area.maxFieldY; ++y) {
+            // A location per row, and again wherever the row enters the next block.
+            Location location = getFieldLocation(x0, static_cast<int>(y), false);
+            for (long long x = x0; static_cast<float>(x) < area.maxFieldX; ++x) {
+                if (location.subRasterFieldX >= subRasterWidth)
+                    computeFieldLocation(location, static_cast<int>(x), static_cast<int>(y), false);
+                LevelSubRaster::Field* field =
+                    location.subRaster != nullptr
+                        ? location.subRaster->getField(location.subRasterFieldX, location.subRasterFieldY)
+                        : nullptr;
+                ++location.subRasterFieldX;
+                if (field == nullptr)
+                    continue;
+                // Indexed, as a sprite or text drawn here may not change the
+                // list, but the length is read anew all the same.
+                for (std::size_t i = 0; i < field->size(); ++i) {
+                    LevelObject* object = (*field)[i];
+                    if (object != nullptr && object->getZLayer() == layer)
+                        drawObject(object, static_cast<int>(x), static_cast<int>(y), area);
+                }
+            }
+        }
+        merger.render();
+    }
+}
+
+void LevelRaster::drawObject(LevelObject* object, int fieldX, int fieldY, const VisibleArea& area)
+{
+    const bool byField = object->hasMultiplePlacements();
+    const float objectX = object->getX() + area.offsetX;
+    const float objectY = object->getY() + area.offsetY;
+    const float x = byField ? static_cast<float>(fieldX) * static_cast<float>(fieldWidth) + halfFieldWidth +
+                                  area.offsetX + object->getOffsetX()
+                            : objectX;
+    const float y = byField ? static_cast<float>(fieldY) * static_cast<float>(fieldHeight) + halfFieldHeight +
+                                  area.offsetY + object->getOffsetY()
+                            : objectY;
+    Sprite* sprite = object->getSprite();
+    Image* image = object->getImage();
+    LevelMovable* movable = object->getAttachment();
+    if (sprite != nullptr) {
+        sprite->setPosition(objectX, objectY);
+        sprite->render();
+        return;
+    }
+    if (image != nullptr) {
+        image->setPosition(x, y);
+        merger.addImage(image);
+        return;
+    }
+    Draw2DObject* drawable = object->getDrawable();
+    LevelParticles* particles = object->forwardState(object->getUserValue());
+    if (particles != nullptr) {
+        particles->prepareParticle(object->getUserValue());
+        Image* particleImage = particles->getImage();
+        if (particleImage != nullptr) {
+            particleImage->setPosition(x, y);
+            merger.addImage(particleImage);
+        }
+        return;
+    }
+    if (movable != nullptr) {
+        Image* movableImage = movable->getImage();
+        if (movableImage != nullptr) {
+            movableImage->setRotation(object->getUserFloat());
+            movableImage->setPosition(objectX, objectY);
+            merger.addImage(movableImage);
+        }
+        return;
+    }
+    if (drawable != nullptr) {
+        if (Text* text = dynamic_cast<Text*>(drawable))
+            text->setPosition(x, y);
+        drawable->render();
+    }
+}
+
+void LevelRaster::setViewCenter(float x, float y)
+{
+    viewSet = true;
+    viewX = x;
+    viewY = y;
+}
+
+void LevelRaster::setFollowObject(LevelObject* object, float offsetX, float offsetY)
+{
+    if (!viewSet && object != nullptr) {
+        viewSet = true;
+        viewX = object->getX() - offsetX;
+        viewY = object->getY() - offsetY;
+    }
+    followObject = object;
+    followOffsetX = -offsetX;
+    followOffsetY = -offsetY;
+}
+
+void LevelRaster::setFollowShift(float x, float y)
+{
+    followShiftX = x;
+    followShiftY = y;
+}
+
+void LevelRaster::setFollowAxes(bool x, bool y)
+{
+    followX = x;
+    followY = y;
+}
+
+void LevelRaster::setFollowFactor(float factor)
+{
+    followFactorX = factor;
+    followFactorY = factor;
+}
+
+void LevelRaster::setFollowFactors(float x, float y)
+{
+    followFactorX = x;
+    followFactorY = y;
+}
+
+void LevelRaster::setViewLimit(int axis, int kind, float value, bool enabled)
+{
+    const bool maximum = kind == 0 || kind == 1;
+    if (axis == 0) {
+        (maximum ? viewMaxX : viewMinX) = value;
+        (maximum ? viewMaxXSet : viewMinXSet) = enabled;
+    } else if (axis == 1) {
+        (maximum ? viewMaxY : viewMinY) = value;
+        (maximum ? viewMaxYSet : viewMinYSet) = enabled;
+    }
+}
+
+void LevelRaster::setViewMargin(int fields)
+{
+    viewMargin = fields;
+}
+
+LevelRaster::VisibleArea LevelRaster::getVisibleArea()
+{
+    const Window* window = Window::getCurrent();
+    if (window == nullptr) {
+        logNoWindow();
+        return getVisibleArea(0, 0);
+    }
+    return getVisibleArea(window->getWidth(), window->getHeight());
+}
+
+LevelRaster::VisibleArea LevelRaster::getVisibleArea(int viewWidth, int viewHeight) const
+{
+    const int columns = (fieldWidth > 0 ? viewWidth / fieldWidth : 0) + 2;
+    const int rows = (fieldHeight > 0 ? viewHeight / fieldHeight : 0) + 2;
+    VisibleArea area;
+    area.offsetX = 0.5f * static_cast<float>(viewWidth) - viewX;
+    area.offsetY = 0.5f * static_cast<float>(viewHeight) - viewY;
+    area.centerFieldX = viewX / static_cast<float>(fieldWidth);
+    area.centerFieldY = viewY / static_cast<float>(fieldHeight);
+    area.minFieldX = area.centerFieldX - static_cast<float>(columns / 2) - static_cast<float>(viewMargin);
+    area.maxFieldX = area.centerFieldX + static_cast<float>(columns / 2) + static_cast<float>(viewMargin);
+    area.minFieldY = area.centerFieldY - static_cast<float>(rows / 2) - static_cast<float>(viewMargin);
+    area.maxFieldY = area.centerFieldY + static_cast<float>(rows / 2) + static_cast<float>(viewMargin);
+    return area;
+}
+
+LevelText* LevelRaster::addText(Font* font, const String& text, float fadeInTime, float holdTime, float fadeOutTime,
+                                float velocityX, float velocityY, unsigned rgb)
+{
+    if (static_cast<int>(texts.size()) >= maxTexts) {
+        if (!tooManyTextsLogged) {
+            Log::log("LevelRaster", String("More than ") + maxTexts + " level texts: the oldest go early", 3);
+            tooManyTextsLogged = true;
+        }
+        delete texts.front();
+        texts.erase(texts.begin());
+    }
+    LevelText* added = new LevelText(this, font, text);
+    texts.push_back(added);
+    added->setTimes(fadeInTime, holdTime, fadeOutTime);
+    added->setVelocity(velocityX, velocityY);
+    added->setRGB(rgb);
+    return added;
+}
+
+void LevelRaster::deleteTexts()
+{
+    // Taken out of the list first: a text's level object leaves the grid
+    // while it is deleted.
+    std::vector<LevelText*> going;
+    going.swap(texts);
+    for (LevelText* text : going)
+        delete text;
+}
+
+void LevelRaster::dumpOrigin() const
+{
+    for (const Row& row : rows) {
+        String line("");
+        for (const std::unique_ptr<LevelSubRaster>& block : row)
+            line += String(block->getIndexX()) + ";" + block->getIndexY() + " ";
+        Log::log("LevelRaster", line, 5);
+    }
+    if (!rows.empty())
+        Log::log("LevelRaster", String("Origin: ") + originX + ";" + originY, 5);
+    else
+        Log::log("LevelRaster", "Origin: none", 5);
+}
+
+void LevelRaster::dumpLocation(const Location& location)
+{
+    const String tag("LevelRaster");
+    Log::log(tag, String("Location.globalPixelPositionX: ") + location.globalPixelPositionX, 5);
+    Log::log(tag, String("Location.globalPixelPositionY: ") + location.globalPixelPositionY, 5);
+    Log::log(tag, String("Location.globalFieldPositionX: ") + location.globalFieldPositionX, 5);
+    Log::log(tag, String("Location.globalFieldPositionY: ") + location.globalFieldPositionY, 5);
+    Log::log(tag, String("Location.mainRaster: ") + static_cast<const void*>(location.mainRaster), 5);
+    Log::log(tag, String("Location.mainSubRasterX: ") + location.mainSubRasterX, 5);
+    Log::log(tag, String("Location.mainSubRasterY: ") + location.mainSubRasterY, 5);
+    Log::log(tag, String("Location.subRaster: ") + static_cast<const void*>(location.subRaster), 5);
+    Log::log(tag, String("Location.subRasterFieldX: ") + location.subRasterFieldX, 5);
+    Log::log(tag, String("Location.subRasterFieldY: ") + location.subRasterFieldY, 5);
 }
 
 void LevelRaster::setFieldSize(int width, int height)
@@ -265,6 +585,7 @@ void LevelRaster::clear()
         ++originY;
     }
     removeEmptyRows();
+    deleteTexts();
 }
 
 void LevelRaster::reset()

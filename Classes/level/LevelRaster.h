@@ -4,13 +4,17 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/String.h"
 #include "level/LevelSubRaster.h"
 #include "level/Location.h"
 #include "loop/UpdateAndRenderObject.h"
+#include "render/ImageMerger.h"
 
 namespace zel {
 
+class Font;
 class LevelObject;
+class LevelText;
 
 // The level grid: a plane of fields (48 x 48 pixels unless set otherwise)
 // addressed by signed field coordinates, grouped into blocks of 10 x 10
@@ -18,9 +22,26 @@ class LevelObject;
 // that grows on demand in any direction and can be trimmed at its edges;
 // blocks that leave the grid wait in a pool for reuse. The fields list the
 // level objects, which place and remove themselves through locations.
+// Each frame update moves the view and steps the objects of the visible
+// blocks; render draws the visible fields layer by layer, 0 to 4.
 class LevelRaster : public UpdateAndRenderObject {
 public:
     static constexpr int layerCount = 5;
+    // Live level texts at most; a further text retires the oldest.
+    static constexpr int maxTexts = 256;
+
+    // The fields in view (fractional, with the margin) and the drawing
+    // offset: screen x = level pixel x + offsetX.
+    struct VisibleArea {
+        float minFieldX;
+        float maxFieldX;
+        float minFieldY;
+        float maxFieldY;
+        float offsetX;
+        float offsetY;
+        float centerFieldX;
+        float centerFieldY;
+    };
 
     LevelRaster();
     ~LevelRaster() override;
@@ -28,8 +49,45 @@ public:
     LevelRaster(const LevelRaster&) = delete;
     LevelRaster& operator=(const LevelRaster&) = delete;
 
+    // Follows the followed object, steps the visible blocks' objects and
+    // retires finished texts. Without a window only the blocks are skipped.
     void update() override;
+    // Draws the visible fields; nothing without a window.
     void render() override;
+    // The two steps for a given area, which the window's size otherwise gives.
+    void updateArea(const VisibleArea& area);
+    void renderArea(const VisibleArea& area);
+
+    // The view: the level pixel shown at the centre of the window.
+    void setViewCenter(float x, float y);
+    // The first call jumps the view to the object; later ones only change the
+    // target. Null stops following.
+    void setFollowObject(LevelObject* object, float offsetX, float offsetY);
+    void setFollowShift(float x, float y);
+    void setFollowAxes(bool x, bool y);
+    // The share of the distance to the target covered per update.
+    void setFollowFactor(float factor);
+    void setFollowFactors(float x, float y);
+    // Axis 0 is x, 1 is y; kinds 0 and 1 set the largest target, others the
+    // smallest. The smallest wins when the two conflict.
+    void setViewLimit(int axis, int kind, float value, bool enabled);
+    void setViewMargin(int fields);
+    float getViewX() const { return viewX; }
+    float getViewY() const { return viewY; }
+    bool isViewSet() const { return viewSet; }
+    // From the current window's size.
+    VisibleArea getVisibleArea();
+    VisibleArea getVisibleArea(int viewWidth, int viewHeight) const;
+
+    // A floating text of the level, owned by the raster. Seconds, pixels per
+    // second and 0xRRGGBB; the caller may place and move it but never deletes it.
+    LevelText* addText(Font* font, const String& text, float fadeInTime, float holdTime, float fadeOutTime,
+                       float velocityX, float velocityY, unsigned rgb);
+    const std::vector<LevelText*>& getTexts() const { return texts; }
+
+    // Diagnostics, tag "LevelRaster", level 5.
+    void dumpOrigin() const;
+    static void dumpLocation(const Location& location);
 
     void setFieldSize(int width, int height);
     // Blocks already in the grid keep their size.
@@ -96,6 +154,11 @@ private:
     void releaseRow(Row& row);
     void removeEmptyRows();
     unsigned propertiesOf(LevelSubRaster::Field* field) const;
+    void follow();
+    void retireTexts();
+    void deleteTexts();
+    void drawObject(LevelObject* object, int fieldX, int fieldY, const VisibleArea& area);
+    bool logNoWindow();
 
     std::int32_t originX = 0;
     std::int32_t originY = 0;
@@ -109,9 +172,33 @@ private:
     // until setFieldSize makes it the centre.
     float halfFieldWidth = 0.0f;
     float halfFieldHeight = 0.0f;
+    bool viewSet = false;
     float viewX = 0.0f;
     float viewY = 0.0f;
+    LevelObject* followObject = nullptr;
+    float followOffsetX = 0.0f;
+    float followOffsetY = 0.0f;
+    float followShiftX = 0.0f;
+    float followShiftY = 0.0f;
+    float followFactorX = 0.5f;
+    float followFactorY = 0.5f;
+    bool followX = true;
+    bool followY = true;
+    std::int32_t viewMargin = 2;
     std::int32_t layerObjectCount[layerCount] = {};
+    bool layersLogged = false;
+    float viewMaxX = 0.0f;
+    float viewMaxY = 0.0f;
+    float viewMinX = 0.0f;
+    float viewMinY = 0.0f;
+    bool viewMaxXSet = false;
+    bool viewMaxYSet = false;
+    bool viewMinXSet = false;
+    bool viewMinYSet = false;
+    ImageMerger merger;
+    std::vector<LevelText*> texts;
+    bool noWindowLogged = false;
+    bool tooManyTextsLogged = false;
 };
 
 } // namespace zel

@@ -11,7 +11,6 @@
 //     object for 10,000 single objects.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <random>
@@ -31,6 +30,8 @@
 #include "level/LevelObject.h"
 #include "level/LevelRaster.h"
 
+#include "BenchStatistics.h"
+
 namespace {
 
 double heapInUse()
@@ -41,12 +42,6 @@ double heapInUse()
     const struct mallinfo2 heap = mallinfo2();
     return static_cast<double>(heap.uordblks + heap.hblkhd);
 #endif
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
 struct Mover {
@@ -134,9 +129,9 @@ void compareSizes(benchmark::State& state, Level& small, Level& large, Frame fra
         largeUs.push_back(std::chrono::duration<double, std::micro>(end - middle).count());
         ratios.push_back(largeUs.back() / smallUs.back());
     }
-    state.counters["small_us"] = median(smallUs);
-    state.counters["large_us"] = median(largeUs);
-    state.counters["large_over_small"] = median(ratios);
+    state.counters["small_us"] = benchsupport::median(smallUs);
+    state.counters["large_us"] = benchsupport::median(largeUs);
+    state.counters["large_over_small"] = benchsupport::median(ratios);
 }
 
 // The log stays quiet until the levels are gone.

@@ -12,6 +12,7 @@
 
 #include "foundation/Log.h"
 #include "render/ReaderTestSupport.h"
+#include "LevelTestSupport.h"
 
 namespace {
 
@@ -41,21 +42,12 @@ Bytes cacheFile(std::int32_t count, const std::vector<std::vector<float>>& lines
     return out;
 }
 
-std::vector<std::string> logged(const std::function<void()>& step)
-{
-    testing::internal::CaptureStderr();
-    step();
-    return rendertest::logLines(testing::internal::GetCapturedStderr());
-}
+using leveltest::logged;
 
 // The outline's own lines, without those of the file writer beneath it.
 std::vector<std::string> collisionLines(const std::vector<std::string>& lines)
 {
-    std::vector<std::string> kept;
-    for (const std::string& line : lines)
-        if (line.find("[CollisionInfo]") != std::string::npos)
-            kept.push_back(line);
-    return kept;
+    return leveltest::tagged(lines, "CollisionInfo");
 }
 
 TEST(CollisionInfoTest, AddLineWidensTheBoundsOnlyFromTheMatchingCorners)

@@ -151,14 +151,14 @@ TEST_F(CollisionTest, AMultiplePlacementObjectDoesNotSearch)
 
 TEST_F(CollisionTest, TheOutlineInUse)
 {
-    leveltest::TestTile source;
+    leveltest::TestTile source(&raster);
     zel::CollisionInfo sourced;
     zel::CollisionInfo explicitOutline;
     zel::LevelObject& object = objectAt(1, 1, 2);
     zel::CollisionInfo* own = object.getCollisionInfo();
     object.setCollisionSource(&source);
     EXPECT_EQ(object.getCollisionInfo(), own);
-    source.outline = &sourced;
+    source.givenOutline = &sourced;
     EXPECT_EQ(object.getCollisionInfo(), &sourced);
     object.setCollisionInfo(&explicitOutline);
     EXPECT_EQ(object.getCollisionInfo(), &explicitOutline);
@@ -199,8 +199,8 @@ TEST_F(CollisionTest, OwnersAreAskedAndToldInOrder)
     for (const OwnerCase& c : cases) {
         SCOPED_TRACE(c.name);
         CallLog calls;
-        leveltest::RecordingFigure figure("p", calls);
-        leveltest::RecordingTile tile("o", calls);
+        leveltest::RecordingFigure figure("p", calls, &raster);
+        leveltest::RecordingTile tile("o", calls, &raster);
         tile.accepts = c.otherAccepts;
         zel::LevelObject& other = objectAt(5, 5, 3);
         other.setCollisionField(-7, -7);
@@ -221,8 +221,8 @@ TEST_F(CollisionTest, OwnersAreAskedAndToldInOrder)
 TEST_F(CollisionTest, EachOwnerKindHearsOfTheOthersKind)
 {
     CallLog calls;
-    leveltest::RecordingFigure figure("f", calls);
-    leveltest::RecordingTile tile("t", calls);
+    leveltest::RecordingFigure figure("f", calls, &raster);
+    leveltest::RecordingTile tile("t", calls, &raster);
     leveltest::RecordingMovable movable("m", calls);
     zel::LevelObject& a = objectAt(5, 5, 3);
     zel::LevelObject& b = objectAt(5, 5, 3);
@@ -256,6 +256,7 @@ TEST_F(CollisionTest, OwnersMayChangeTheFieldDuringTheSearch)
 {
     class Remover : public leveltest::TestTile {
     public:
+        using TestTile::TestTile;
         void onCollisionWithFigure(zel::GameFigure*, bool) override
         {
             for (zel::LevelObject* object : victims)
@@ -265,12 +266,10 @@ TEST_F(CollisionTest, OwnersMayChangeTheFieldDuringTheSearch)
         }
         std::vector<zel::LevelObject*> victims;
         bool clearAll = false;
-        zel::LevelRaster* raster = nullptr;
     };
-    leveltest::TestFigure figure;
+    leveltest::TestFigure figure(&raster);
     probe.setOwner(&figure);
-    Remover remover;
-    remover.raster = &raster;
+    Remover remover(&raster);
     zel::LevelObject& first = objectAt(5, 5, 3);
     zel::LevelObject& second = objectAt(5, 5, 3);
     zel::LevelObject& third = objectAt(5, 5, 3);

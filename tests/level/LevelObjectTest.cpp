@@ -240,8 +240,8 @@ TEST(LevelObjectTest, ImagesAndImageTilesExcludeEachOther)
     own.addFrame(nullptr, 0, 0, 4, 4);
     own.addFrame(nullptr, 4, 0, 4, 4);
     zel::Image tileImage(nullptr, 0, 0, 2, 2);
-    leveltest::TestTile tile;
-    tile.image = &tileImage;
+    leveltest::TestTile tile(&raster);
+    tile.shownImage = &tileImage;
 
     EXPECT_EQ(object.getImage(), nullptr);
     object.setImage(&own);

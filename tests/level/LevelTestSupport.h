@@ -6,12 +6,16 @@
 #include <vector>
 
 #include "foundation/Log.h"
+#include "foundation/TickSource.h"
 #include "level/CollisionInfo.h"
 #include "level/LevelMovable.h"
 #include "level/LevelObject.h"
 #include "level/LevelRaster.h"
 #include "level/LevelTile.h"
+#include "render/DrawTestSupport.h"
+#include "render/ImageHandler.h"
 #include "render/ReaderTestSupport.h"
+#include "render/StatesCache.h"
 #include "scene/GameFigure.h"
 
 namespace leveltest {
@@ -22,6 +26,16 @@ inline std::vector<std::string> logged(const std::function<void()>& step)
     testing::internal::CaptureStderr();
     step();
     return rendertest::logLines(testing::internal::GetCapturedStderr());
+}
+
+// The lines of one tag among those a step logged.
+inline std::vector<std::string> tagged(const std::vector<std::string>& lines, const std::string& tag)
+{
+    std::vector<std::string> kept;
+    for (const std::string& line : lines)
+        if (line.find("[" + tag + "]") != std::string::npos)
+            kept.push_back(line);
+    return kept;
 }
 
 // Calls of the recording owners, in the order they happened, as
@@ -92,34 +106,34 @@ private:
     CallLog& calls;
 };
 
-// The owner operations of a kind with the plain answers: reports do
-// nothing, every contact is accepted.
-template <class Kind>
-class Quiet : public Kind {
+// A figure that does nothing by itself.
+class TestFigure : public zel::GameFigure {
 public:
+    explicit TestFigure(zel::LevelRaster* raster) : GameFigure(raster) {}
+    void update() override {}
+};
+
+// A tile whose image and outline the test sets.
+class TestTile : public zel::LevelTile {
+public:
+    explicit TestTile(zel::LevelRaster* raster) : LevelTile(raster, "TestTile", 0, false, 0, 0.0f, 0.0f) {}
+    zel::Image* getImage() override { return shownImage; }
+    zel::CollisionInfo* getCollisionInfo() override { return givenOutline; }
+
+    zel::Image* shownImage = nullptr;
+    zel::CollisionInfo* givenOutline = nullptr;
+};
+
+// A movable with the plain answers: reports do nothing, contacts count.
+class TestMovable : public zel::LevelMovable {
+public:
+    zel::Image* getImage() override { return nullptr; }
     void onCollisionWithFigure(zel::GameFigure*, bool) override {}
     void onCollisionWithTile(zel::LevelTile*, bool) override {}
     void onCollisionWithMovable(zel::LevelMovable*, bool) override {}
     bool canCollideWithFigure(zel::GameFigure*, bool) override { return true; }
     bool canCollideWithTile(zel::LevelTile*, bool) override { return true; }
     bool canCollideWithMovable(zel::LevelMovable*, bool) override { return true; }
-};
-
-class TestFigure : public Quiet<zel::GameFigure> {
-};
-
-class TestTile : public Quiet<zel::LevelTile> {
-public:
-    zel::Image* getImage() override { return image; }
-    zel::CollisionInfo* getCollisionInfo() override { return outline; }
-
-    zel::Image* image = nullptr;
-    zel::CollisionInfo* outline = nullptr;
-};
-
-class TestMovable : public Quiet<zel::LevelMovable> {
-public:
-    zel::Image* getImage() override { return nullptr; }
 };
 
 using RecordingFigure = Recording<TestFigure>;
@@ -133,6 +147,53 @@ inline void giveSquare(zel::LevelObject& object, float half)
     square.addLine(-half, -half, half, half);
     object.copyCollisionInfo(&square);
 }
+
+// The placeholder tiles our image generator draws for these tests.
+inline std::string tileAtlas()
+{
+    return std::string(ZEL_SOURCE_DIR) + "/tests/data/level/LevelTiles.png";
+}
+
+// The tile atlas in the image registry, its texture uploaded into the GL
+// call recorder rather than a real context; everything undone at the end.
+class RegisteredTiles {
+public:
+    RegisteredTiles()
+    {
+        zel::GLDispatch::install(&drawtest::recorder());
+        zel::StatesCache::resetAll();
+        bitmap = zel::ImageHandler::getInstance()->loadBitmap(zel::String(tileAtlas()), 1, 0, 1.0f);
+    }
+    ~RegisteredTiles()
+    {
+        zel::ImageHandler::getInstance()->unloadAll();
+        zel::GLDispatch::install(nullptr);
+        zel::StatesCache::resetAll();
+    }
+    RegisteredTiles(const RegisteredTiles&) = delete;
+    RegisteredTiles& operator=(const RegisteredTiles&) = delete;
+
+    zel::Bitmap* bitmap = nullptr;
+};
+
+// A millisecond clock the test sets, behind every zel::Timer.
+class SetClock {
+public:
+    SetClock() { zel::TickSource::set(&now); }
+    ~SetClock() { zel::TickSource::set(nullptr); }
+    SetClock(const SetClock&) = delete;
+    SetClock& operator=(const SetClock&) = delete;
+
+    static void at(std::uint32_t ms) { milliseconds() = ms; }
+
+private:
+    static std::uint32_t& milliseconds()
+    {
+        static std::uint32_t value = 0;
+        return value;
+    }
+    static std::uint32_t now() { return milliseconds(); }
+};
 
 // A raster of 20 x 20 pixel fields in blocks of 10 x 10.
 inline void smallFields(zel::LevelRaster& raster)
