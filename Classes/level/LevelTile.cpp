@@ -8,6 +8,7 @@
 #include "level/LevelObject.h"
 #include "render/Image.h"
 #include "render/ImageHandler.h"
+#include "scene/GameFigure.h"
 
 namespace zel {
 
@@ -227,6 +228,24 @@ float LevelTile::getContactPositionY()
 LevelRaster* LevelTile::getLevelRaster() const
 {
     return raster;
+}
+
+void LevelTile::drawImageThroughTile()
+{
+    image->addFlags(Image::FLAG_SCALE);
+    image->setMergeable(false);
+    levelObject->setImageTile(this);
+}
+
+bool LevelTile::alwaysHeld(const GameFigure* figure)
+{
+    const int state = figure->state;
+    return state == 0x23 || state == 0x40 || state == 0x41 || state == 0x42;
+}
+
+bool LevelTile::oneWayHolds(GameFigure* figure)
+{
+    return figure == nullptr || alwaysHeld(figure) || figure->getSpeedY() >= 0.0f;
 }
 
 } // namespace zel

@@ -73,6 +73,16 @@ public:
     static LevelTile* getTile(const String& name);
 
 protected:
+    // States in which a one-way tile holds a figure whatever its speed.
+    static bool alwaysHeld(const GameFigure* figure);
+    // A one-way tile lets a figure moving up pass and holds one falling or
+    // standing (y grows downwards).
+    static bool oneWayHolds(GameFigure* figure);
+    // For kinds that change their image as they are asked for it: the image
+    // scales, is drawn on its own rather than merged, and the level object
+    // asks the tile for it at every draw.
+    void drawImageThroughTile();
+
     LevelRaster* raster;
     LevelObject* levelObject = nullptr;
     String imageName;

@@ -223,7 +223,7 @@ TEST_F(CollisionTest, EachOwnerKindHearsOfTheOthersKind)
     CallLog calls;
     leveltest::RecordingFigure figure("f", calls, &raster);
     leveltest::RecordingTile tile("t", calls, &raster);
-    leveltest::RecordingMovable movable("m", calls);
+    leveltest::RecordingMovable movable("m", calls, &raster);
     zel::LevelObject& a = objectAt(5, 5, 3);
     zel::LevelObject& b = objectAt(5, 5, 3);
     a.setOwner(&tile);

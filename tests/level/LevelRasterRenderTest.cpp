@@ -49,7 +49,7 @@ public:
 
 class RecordingParticles : public zel::LevelParticles {
 public:
-    explicit RecordingParticles(Drawn& drawn) : drawn(drawn) {}
+    RecordingParticles(zel::LevelRaster* raster, Drawn& drawn) : LevelParticles(raster, "", 1), drawn(drawn) {}
     void selectParticle(int index) override { drawn.push_back("select " + std::to_string(index)); }
     void prepareParticle(int index) override { drawn.push_back("prepare " + std::to_string(index)); }
     zel::Image* getImage() override { return &image; }
@@ -57,11 +57,6 @@ public:
     Drawn& drawn;
 };
 
-class ImageMovable : public leveltest::TestMovable {
-public:
-    zel::Image* getImage() override { return &image; }
-    zel::Image image{nullptr};
-};
 
 // Fields of 20 pixels and a 200 x 200 view centred on (100, 100), so level
 // and screen coordinates agree; GL calls go to the recorder.
@@ -133,13 +128,19 @@ TEST_F(LevelRenderTest, TheFirstRenderNamesTheLayersInUse)
 
 TEST_F(LevelRenderTest, EveryKindOfVisualIsPlaced)
 {
-    RecordingParticles particles(drawn);
+    testing::internal::CaptureStderr();
+    RecordingParticles particles(&raster, drawn);
+    testing::internal::GetCapturedStderr();
     zel::LevelObject& particle = object(0, 1);
     particle.setStateReceiver(&particles);
     particle.setUserValue(3);
     particle.setOffset(0, 4);
     particle.setPosition(30, 30);
-    ImageMovable movable;
+    testing::internal::CaptureStderr();
+    leveltest::TestMovable movable(&raster);
+    testing::internal::GetCapturedStderr();
+    zel::Image movableImage(nullptr);
+    movable.shownImage = &movableImage;
     zel::LevelObject& body = object(0, 1);
     body.setAttachment(&movable);
     body.setUserFloat(45);
@@ -155,8 +156,8 @@ TEST_F(LevelRenderTest, EveryKindOfVisualIsPlaced)
     EXPECT_EQ(drawn, (Drawn{"select 3", "prepare 3"}));
     EXPECT_EQ(particles.image.getX(), 30.0f);
     EXPECT_EQ(particles.image.getY(), 34.0f);
-    EXPECT_EQ(movable.image.getRotation(), 45.0f);
-    EXPECT_EQ(movable.image.getX(), 70.0f);
+    EXPECT_EQ(movableImage.getRotation(), 45.0f);
+    EXPECT_EQ(movableImage.getX(), 70.0f);
     EXPECT_EQ(picture.getX(), 88.0f);
     EXPECT_EQ(picture.getY(), 30.0f);
     raster.clear();

@@ -124,16 +124,32 @@ public:
     zel::CollisionInfo* givenOutline = nullptr;
 };
 
-// A movable with the plain answers: reports do nothing, contacts count.
+// A movable whose image the test sets.
 class TestMovable : public zel::LevelMovable {
 public:
-    zel::Image* getImage() override { return nullptr; }
-    void onCollisionWithFigure(zel::GameFigure*, bool) override {}
-    void onCollisionWithTile(zel::LevelTile*, bool) override {}
-    void onCollisionWithMovable(zel::LevelMovable*, bool) override {}
-    bool canCollideWithFigure(zel::GameFigure*, bool) override { return true; }
-    bool canCollideWithTile(zel::LevelTile*, bool) override { return true; }
-    bool canCollideWithMovable(zel::LevelMovable*, bool) override { return true; }
+    explicit TestMovable(zel::LevelRaster* raster) : LevelMovable(raster, "TestMovable", 0) {}
+    zel::Image* getImage() override { return shownImage; }
+
+    zel::Image* shownImage = nullptr;
+};
+
+// A figure whose speeds and direction the test sets, and which notes the
+// pushes tiles give it.
+class PuppetFigure : public zel::GameFigure {
+public:
+    explicit PuppetFigure(zel::LevelRaster* raster) : GameFigure(raster) {}
+    void update() override {}
+    float getSpeedX() override { return speedX; }
+    float getSpeedY() override { return speedY; }
+    int getExtraInt() override { return direction; }
+    void setExtra1(float value) override { pushesX.push_back(value); }
+    void setExtra2(float value) override { pushesY.push_back(value); }
+
+    float speedX = 0.0f;
+    float speedY = 0.0f;
+    int direction = 1;
+    std::vector<float> pushesX;
+    std::vector<float> pushesY;
 };
 
 using RecordingFigure = Recording<TestFigure>;
@@ -148,10 +164,22 @@ inline void giveSquare(zel::LevelObject& object, float half)
     object.copyCollisionInfo(&square);
 }
 
-// The placeholder tiles our image generator draws for these tests.
+// The placeholder tiles our image generator draws for these tests, copied to
+// a folder of our own: an image's index file is found by cutting its path at
+// the first dot, and the checkout's path may hold one.
 inline std::string tileAtlas()
 {
-    return std::string(ZEL_SOURCE_DIR) + "/tests/data/level/LevelTiles.png";
+    static const rendertest::TempFolder copy;
+    static const std::string path = [] {
+        const std::string source = std::string(ZEL_SOURCE_DIR) + "/tests/data/level/LevelTiles";
+        for (const char* extension : {".png", ".idx"}) {
+            const std::string bytes = rendertest::readFile(source + extension);
+            rendertest::writeFile(copy / (std::string("LevelTiles") + extension),
+                                  rendertest::Bytes(bytes.begin(), bytes.end()));
+        }
+        return copy / "LevelTiles.png";
+    }();
+    return path;
 }
 
 // The tile atlas in the image registry, its texture uploaded into the GL
@@ -179,7 +207,11 @@ public:
 // A millisecond clock the test sets, behind every zel::Timer.
 class SetClock {
 public:
-    SetClock() { zel::TickSource::set(&now); }
+    explicit SetClock(std::uint32_t start = 0)
+    {
+        at(start);
+        zel::TickSource::set(&now);
+    }
     ~SetClock() { zel::TickSource::set(nullptr); }
     SetClock(const SetClock&) = delete;
     SetClock& operator=(const SetClock&) = delete;

@@ -2,7 +2,6 @@
 // simple figure, drawn by the raster in a real window; pixels read back.
 #include "level/LevelRaster.h"
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,25 +11,17 @@
 #include "level/LevelObject.h"
 #include "level/LevelText.h"
 #include "level/LevelTile.h"
-#include "platform/Platform.h"
-#include "platform/Window.h"
-#include "platform/XvfbFixture.h"
-#include "render/Canvas.h"
 #include "render/Image.h"
 #include "render/ImageHandler.h"
-#include "render/ScreenReader.h"
-#include "render/StatesCache.h"
 #include "scene/GameFigureSimple.h"
 #include "scene/Sprite.h"
 #include "widgets/Font.h"
-#include "LevelTestSupport.h"
+#include "LevelWindowFixture.h"
 
 namespace {
 
 using Pixel = rendertest::ScreenReader::Pixel;
-
-constexpr int screenWidth = 480;
-constexpr int screenHeight = 360;
+using leveltest::LevelWindowTest;
 
 class Tile : public zel::LevelTile {
 public:
@@ -59,52 +50,12 @@ public:
     std::unique_ptr<zel::Image> image;
 };
 
-std::string screenshot(const std::string& name)
-{
-    std::filesystem::create_directories(ZEL_ENGINE_SCREENSHOTS);
-    return std::string(ZEL_ENGINE_SCREENSHOTS) + "/" + name + ".png";
-}
-
-class LevelWindowTest : public platformtest::XvfbTest {
-protected:
-    void SetUp() override
-    {
-        XvfbTest::SetUp();
-        zel::Canvas::install();
-        zel::StatesCache::resetAll();
-        window.reset(new zel::Window(screenWidth, screenHeight, 32, false));
-        ASSERT_TRUE(window->hasVideoMode());
-        ASSERT_NE(zel::ImageHandler::getInstance()->loadBitmap(zel::String(leveltest::tileAtlas()), 1, 0, 1.0f),
-                  nullptr);
-    }
-    void TearDown() override
-    {
-        zel::ImageHandler::getInstance()->unloadAll();
-        window.reset();
-        zel::StatesCache::resetAll();
-        zel::Platform::destroy();
-    }
-
-    // One frame of the raster: update, then render into a cleared window.
-    void drawFrame(zel::LevelRaster& raster)
-    {
-        raster.update();
-        zel::Canvas* canvas = window->getCanvas();
-        canvas->set2DMode(true);
-        glClearColor(0, 0, 0, 1);
-        canvas->clear();
-        raster.render();
-    }
-
-    std::unique_ptr<zel::Window> window;
-};
-
 TEST_F(LevelWindowTest, TilesTextAndFigureAreDrawnLayerOverLayer)
 {
     zel::LevelRaster raster;
     raster.setFieldSize(48, 48);
     // Level pixel (0, 0) at the window's top left.
-    raster.setViewCenter(screenWidth / 2.0f, screenHeight / 2.0f);
+    centreView(raster);
 
     Tile ground(&raster, "Ground", zel::LevelTile::LAYER_0);
     Tile sky(&raster, "Sky", zel::LevelTile::LAYER_0);
