@@ -65,8 +65,9 @@ protected:
 
     static std::string screenshot(const std::string& name)
     {
-        std::filesystem::create_directories(ZEL_ENGINE_SCREENSHOTS);
-        return std::string(ZEL_ENGINE_SCREENSHOTS) + "/" + name + ".png";
+        const std::string folder = std::string(ZEL_SCREENSHOTS) + "/level";
+        std::filesystem::create_directories(folder);
+        return folder + "/" + name + ".png";
     }
 
     std::unique_ptr<zel::Window> window;
