@@ -1,10 +1,13 @@
 #include "level/CollisionInfo.h"
 
 #include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <stdexcept>
+#include <utility>
 
 #include "foundation/Log.h"
+#include "platform/AtomicFile.h"
 #include "platform/File.h"
 
 namespace zel {
@@ -47,10 +50,13 @@ bool axisOverlaps(float aLo, float aHi, float aOffset, float aScale, float aMarg
     return low <= high;
 }
 
+// The cache file is little-endian, as this machine is.
 template <class T>
-void writeValue(File& file, const T& value)
+void appendValue(std::vector<unsigned char>& bytes, const T& value)
 {
-    file.write(&value, sizeof(T));
+    unsigned char raw[sizeof(T)];
+    std::memcpy(raw, &value, sizeof(T));
+    bytes.insert(bytes.end(), raw, raw + sizeof(T));
 }
 
 template <class T>
@@ -60,6 +66,8 @@ void readValue(File& file, T& value)
 }
 
 } // namespace
+
+int CollisionInfo::segmentTests = 0;
 
 CollisionInfo::CollisionInfo() = default;
 
@@ -201,6 +209,7 @@ bool CollisionInfo::rectanglesOverlap(float ax1, float ay1, float ax2, float ay2
                                       float aMarginX, float aMarginY, float bOffsetX, float bOffsetY,
                                       float bScaleX, float bScaleY, float bMarginX, float bMarginY)
 {
+    ++segmentTests;
     if (!axisOverlaps(ax1, ax2, aOffsetX, aScaleX, aMarginX, bx1, bx2, bOffsetX, bScaleX, bMarginX))
         return false;
     return axisOverlaps(ay1, ay2, aOffsetY, aScaleY, aMarginY, by1, by2, bOffsetY, bScaleY, bMarginY);
@@ -242,28 +251,31 @@ bool CollisionInfo::intersects(const CollisionInfo& other, bool boundsOnly) cons
 
 bool CollisionInfo::store(const String& path) const
 {
-    File file(path, 1);
-    if (!file.canWrite()) {
-        file.close();
-        Log::log("CollisionInfo", String("Failed to write ") + path + " (maybe the direction does not exist?)", 3);
-        return false;
-    }
-    writeValue(file, std::uint32_t{0});
-    writeValue(file, static_cast<std::uint8_t>(valid ? 1 : 0));
-    writeValue(file, static_cast<std::uint8_t>(boxOnly ? 1 : 0));
+    // Written whole to a temporary file and renamed over the cache file, so a
+    // killed program never leaves half a cache behind.
+    std::vector<unsigned char> bytes;
+    bytes.reserve(headerBytes + lineBytes * lines.size());
+    appendValue(bytes, std::uint32_t{0});
+    appendValue(bytes, static_cast<std::uint8_t>(valid ? 1 : 0));
+    appendValue(bytes, static_cast<std::uint8_t>(boxOnly ? 1 : 0));
     const float fields[] = {offsetX, offsetY, scaleX, scaleY, marginX, marginY,
                             bounds.x1, bounds.y1, bounds.x2, bounds.y2};
     for (float value : fields)
-        writeValue(file, value);
-    writeValue(file, static_cast<std::int32_t>(lines.size()));
+        appendValue(bytes, value);
+    appendValue(bytes, static_cast<std::int32_t>(lines.size()));
     for (const Line& line : lines) {
-        writeValue(file, line.x1);
-        writeValue(file, line.y1);
-        writeValue(file, line.x2);
-        writeValue(file, line.y2);
+        appendValue(bytes, line.x1);
+        appendValue(bytes, line.y1);
+        appendValue(bytes, line.x2);
+        appendValue(bytes, line.y2);
     }
-    file.close();
+    AtomicFile file(path);
     if (file.hasError()) {
+        Log::log("CollisionInfo", String("Failed to write ") + path + " (maybe the direction does not exist?)", 3);
+        return false;
+    }
+    file.write(bytes.data(), bytes.size());
+    if (!file.commit()) {
         Log::log("CollisionInfo", String("Failed to write ") + path + " (disk full?)", 3);
         return false;
     }
@@ -279,6 +291,8 @@ bool CollisionInfo::restore(const String& path)
         Log::log("CollisionInfo", String("Failed to restore ") + path + " (file does not exist?)", 3);
         return false;
     }
+    // Read into a copy, so a file that fails half way leaves this outline as it was.
+    CollisionInfo read(*this);
     const long long size = file.getSize();
     std::uint32_t header = 0;
     readValue(file, header);
@@ -286,10 +300,10 @@ bool CollisionInfo::restore(const String& path)
     std::uint8_t boxByte = 0;
     readValue(file, validByte);
     readValue(file, boxByte);
-    valid = validByte != 0;
-    boxOnly = boxByte != 0;
-    float* const fields[] = {&offsetX, &offsetY, &scaleX, &scaleY, &marginX, &marginY,
-                             &bounds.x1, &bounds.y1, &bounds.x2, &bounds.y2};
+    read.valid = validByte != 0;
+    read.boxOnly = boxByte != 0;
+    float* const fields[] = {&read.offsetX, &read.offsetY, &read.scaleX, &read.scaleY, &read.marginX,
+                             &read.marginY, &read.bounds.x1, &read.bounds.y1, &read.bounds.x2, &read.bounds.y2};
     for (float* field : fields)
         readValue(file, *field);
     std::int32_t count = 0;
@@ -311,7 +325,7 @@ bool CollisionInfo::restore(const String& path)
             readValue(file, line.x2);
             readValue(file, line.y2);
             if (!file.hasError())
-                lines.push_back(line);
+                read.lines.push_back(line);
         }
     }
     file.close();
@@ -319,6 +333,7 @@ bool CollisionInfo::restore(const String& path)
         Log::log("CollisionInfo", String("Failed to restore ") + path, 3);
         return false;
     }
+    *this = std::move(read);
     return true;
 }
 

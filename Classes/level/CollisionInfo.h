@@ -58,6 +58,10 @@ public:
 
     void dump() const;
 
+    // Rectangle tests made since the level raster last set it to 0, which it
+    // does at the start of every frame it draws.
+    static int segmentTests;
+
 private:
     bool overlapsPlaced(const Line& mine, const CollisionInfo& other, const Line& theirs) const;
 

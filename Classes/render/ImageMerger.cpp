@@ -34,6 +34,8 @@ ImageMerger::~ImageMerger()
     std::vector<ImageMerger*>& list = mergers();
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
     clear();
+    for (Batch* batch : spareBatches)
+        delete batch;
 }
 
 bool ImageMerger::addImage(Image* image)
@@ -60,9 +62,7 @@ bool ImageMerger::addImage(Image* image)
     BatchMap& batches = blended ? blendedBatches : opaqueBatches;
     std::vector<Batch*>& chain = batches[key];
     if (chain.empty()) {
-        chain.push_back(new Batch());
-        chain.back()->texture = key;
-        chain.back()->flags = flags;
+        chain.push_back(takeBatch(key, flags));
         (blended ? blendedOrder : opaqueOrder).push_back(key);
     }
     if (chain.back()->flags != flags) {
@@ -71,11 +71,8 @@ bool ImageMerger::addImage(Image* image)
     }
     // Past 65536 vertices the indices would wrap onto the batch's first
     // images: start another batch of the same texture and flags instead.
-    if (chain.back()->vertexCount + 4 > maxVertices) {
-        chain.push_back(new Batch());
-        chain.back()->texture = key;
-        chain.back()->flags = flags;
-    }
+    if (chain.back()->vertexCount + 4 > maxVertices)
+        chain.push_back(takeBatch(key, flags));
     Batch& batch = *chain.back();
 
     const int v = batch.vertexCount;
@@ -204,15 +201,50 @@ void ImageMerger::renderBatch(Batch* batch)
 
 void ImageMerger::clear()
 {
+    // Batches are emptied and kept with their memory for the next frame, so
+    // a merger filled every frame stops allocating once it has warmed up.
     for (BatchMap* batches : {&opaqueBatches, &blendedBatches}) {
-        for (auto& entry : *batches)
-            for (Batch* batch : entry.second)
-                delete batch;
-        batches->clear();
+        for (auto& entry : *batches) {
+            for (Batch* batch : entry.second) {
+                emptyBatch(*batch);
+                spareBatches.push_back(batch);
+            }
+            entry.second.clear();
+        }
     }
     blendedOrder.clear();
     opaqueOrder.clear();
     directImages.clear();
+}
+
+void ImageMerger::emptyBatch(Batch& batch)
+{
+    batch.texture = 0;
+    batch.flags = -1;
+    batch.indexCount = 0;
+    batch.indices.clear();
+    batch.vertexValueCount = 0;
+    batch.vertices.clear();
+    batch.colorByteCount = 0;
+    batch.colors.clear();
+    batch.textureCoordinateCount = 0;
+    batch.textureCoordinates.clear();
+    batch.vertexCount = 0;
+    batch.lastImage = nullptr;
+}
+
+ImageMerger::Batch* ImageMerger::takeBatch(std::uint32_t texture, int flags)
+{
+    Batch* batch = nullptr;
+    if (spareBatches.empty()) {
+        batch = new Batch();
+    } else {
+        batch = spareBatches.back();
+        spareBatches.pop_back();
+    }
+    batch->texture = texture;
+    batch->flags = flags;
+    return batch;
 }
 
 void ImageMerger::clearAll()

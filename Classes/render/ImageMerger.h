@@ -55,12 +55,16 @@ private:
     using BatchMap = std::map<std::uint32_t, std::vector<Batch*>>;
 
     void renderPass(const std::vector<std::uint32_t>& order, BatchMap& batches);
+    static void emptyBatch(Batch& batch);
+    Batch* takeBatch(std::uint32_t texture, int flags);
 
     BatchMap opaqueBatches;
     BatchMap blendedBatches;
     std::vector<Image*> directImages;
     std::vector<std::uint32_t> blendedOrder;
     std::vector<std::uint32_t> opaqueOrder;
+    // Emptied batches that keep their memory for reuse.
+    std::vector<Batch*> spareBatches;
 };
 
 } // namespace zel

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "foundation/Log.h"
 #include "render/ReaderTestSupport.h"
+#include "LevelTestSupport.h"
 
 namespace {
 
@@ -40,11 +42,12 @@ Bytes cacheFile(std::int32_t count, const std::vector<std::vector<float>>& lines
     return out;
 }
 
-std::vector<std::string> logged(const std::function<void()>& step)
+using leveltest::logged;
+
+// The outline's own lines, without those of the file writer beneath it.
+std::vector<std::string> collisionLines(const std::vector<std::string>& lines)
 {
-    testing::internal::CaptureStderr();
-    step();
-    return rendertest::logLines(testing::internal::GetCapturedStderr());
+    return leveltest::tagged(lines, "CollisionInfo");
 }
 
 TEST(CollisionInfoTest, AddLineWidensTheBoundsOnlyFromTheMatchingCorners)
@@ -165,36 +168,43 @@ TEST_F(CollisionInfoFileTest, StoreAndRestoreKeepEveryField)
 struct BrokenCase {
     const char* name;
     Bytes bytes;
-    unsigned lines;
 };
 
 TEST_F(CollisionInfoFileTest, CountsAreBoundedByTheFileSize)
 {
     zel::Log::setTagMaxLevel("CollisionInfo", 5);
     const std::vector<BrokenCase> cases = {
-        {"huge count", cacheFile(0x7FFFFFFF, {{1, 2, 3, 4}}), 1},
-        {"one line short", cacheFile(3, {{1, 2, 3, 4}, {5, 6, 7, 8}}), 2},
+        {"huge count", cacheFile(0x7FFFFFFF, {{1, 2, 3, 4}})},
+        {"one line short", cacheFile(3, {{1, 2, 3, 4}, {5, 6, 7, 8}})},
         {"cut in a line", [] {
              Bytes b = cacheFile(1, {{1, 2, 3, 4}});
              b.resize(b.size() - 3);
              return b;
-         }(), 0},
+         }()},
         {"cut in the head", [] {
              Bytes b = cacheFile(1, {});
              b.resize(20);
              return b;
-         }(), 0},
+         }()},
     };
     for (const BrokenCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = folder / "broken.cic";
         rendertest::writeFile(path, c.bytes);
+        // A failed restore leaves the outline exactly as it was.
         zel::CollisionInfo info;
+        info.addLine(-3, -3, -1, -1);
+        info.setMargin(2, 2);
         bool answer = true;
         EXPECT_EQ(logged([&] { answer = info.restore(zel::String(path)); }),
                   (std::vector<std::string>{" w [CollisionInfo] Failed to restore " + path}));
         EXPECT_FALSE(answer);
-        EXPECT_EQ(info.getLineCount(), c.lines);
+        ASSERT_EQ(info.getLineCount(), 1u);
+        EXPECT_EQ(info.getLine(0).x1, -3.0f);
+        EXPECT_EQ(boundsOf(info), (std::vector<float>{-3, -3, -1, -1}));
+        EXPECT_EQ(info.getMarginX(), 2.0f);
+        EXPECT_FALSE(info.getFlag());
+        EXPECT_EQ(info.getOffsetX(), 0.0f);
     }
     const std::string negative = folder / "negative.cic";
     rendertest::writeFile(negative, cacheFile(-5, {{1, 2, 3, 4}}));
@@ -211,7 +221,7 @@ TEST_F(CollisionInfoFileTest, MissingFilesAndFoldersAreLogged)
     info.addLine(0, 0, 1, 1);
     const std::string missing = folder / "none/a.cic";
     bool answer = true;
-    EXPECT_EQ(logged([&] { answer = info.store(zel::String(missing)); }),
+    EXPECT_EQ(collisionLines(logged([&] { answer = info.store(zel::String(missing)); })),
               (std::vector<std::string>{" w [CollisionInfo] Failed to write " + missing +
                                         " (maybe the direction does not exist?)"}));
     EXPECT_FALSE(answer);
@@ -225,6 +235,31 @@ TEST_F(CollisionInfoFileTest, MissingFilesAndFoldersAreLogged)
               (std::vector<std::string>{"   [CollisionInfo] Successfully wrote " + written}));
     EXPECT_TRUE(answer);
     zel::Log::setTagMaxLevel("CollisionInfo", 3);
+}
+
+// The cache goes through a temporary file renamed over the target: a write
+// that cannot finish leaves the old cache whole and no temporary behind.
+TEST_F(CollisionInfoFileTest, StoreReplacesTheCacheWholeOrNotAtAll)
+{
+    zel::CollisionInfo first;
+    first.addLine(0, 0, 1, 1);
+    const std::string path = folder / "c_0.cic";
+    ASSERT_TRUE(first.store(zel::String(path)));
+    zel::CollisionInfo second;
+    second.addLine(0, 0, 1, 1);
+    second.addLine(2, 2, 3, 3);
+    ASSERT_TRUE(second.store(zel::String(path)));
+    EXPECT_EQ(rendertest::readFile(path).size(), 50u + 16u * 2u);
+    EXPECT_FALSE(std::ifstream(path + ".tmp").good());
+
+    // A folder in the cache file's place: the rename fails at the very end.
+    const std::string blocked = folder / "d_0.cic";
+    ASSERT_EQ(::mkdir(blocked.c_str(), 0777), 0);
+    bool answer = true;
+    EXPECT_EQ(collisionLines(logged([&] { answer = second.store(zel::String(blocked)); })),
+              (std::vector<std::string>{" w [CollisionInfo] Failed to write " + blocked + " (disk full?)"}));
+    EXPECT_FALSE(answer);
+    EXPECT_FALSE(std::ifstream(blocked + ".tmp").good());
 }
 
 } // namespace

@@ -6,7 +6,10 @@
 
 #include <cstdint>
 #include <ostream>
+#include <string>
 #include <vector>
+
+#include <stb/stb_image_write.h>
 
 namespace rendertest {
 
@@ -63,6 +66,20 @@ public:
         const std::size_t i = (static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(width) +
                                static_cast<std::size_t>(x)) * 4;
         return {pixels[i], pixels[i + 1], pixels[i + 2]};
+    }
+
+    // The picture as an RGB PNG, top row first, for a test's screenshot.
+    bool writePng(const std::string& path) const
+    {
+        std::vector<std::uint8_t> rows;
+        rows.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const Pixel p = at(x, y);
+                rows.insert(rows.end(), {static_cast<std::uint8_t>(p.r), static_cast<std::uint8_t>(p.g),
+                                         static_cast<std::uint8_t>(p.b)});
+            }
+        return stbi_write_png(path.c_str(), width, height, 3, rows.data(), width * 3) != 0;
     }
 
 private:

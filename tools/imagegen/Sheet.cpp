@@ -14,7 +14,12 @@ Sheet::Sheet(std::string fileName, int width, int height, int channels, Colour g
 
 void Sheet::addImage(const std::string& name, int x, int y, int width, int height)
 {
-    entries.push_back({name, x, y, width, height});
+    entries.push_back({name, x, y, width, height, 1});
+}
+
+void Sheet::addAnimation(const std::string& name, int x, int y, int width, int height, int frames)
+{
+    entries.push_back({name, x, y, width, height, frames});
 }
 
 std::string Sheet::indexText() const
@@ -23,8 +28,9 @@ std::string Sheet::indexText() const
     text += "dims=0 0 " + std::to_string(picture.getWidth()) + " " + std::to_string(picture.getHeight()) + "\n";
     for (const Entry& entry : entries) {
         text += "image=" + entry.name + "\n";
-        text += "dims=" + std::to_string(entry.x) + " " + std::to_string(entry.y) + " " +
-                std::to_string(entry.width) + " " + std::to_string(entry.height) + "\n";
+        for (int frame = 0; frame < entry.frames; ++frame)
+            text += "dims=" + std::to_string(entry.x + frame * entry.width) + " " + std::to_string(entry.y) + " " +
+                    std::to_string(entry.width) + " " + std::to_string(entry.height) + "\n";
     }
     return text;
 }

@@ -18,6 +18,8 @@ public:
         int y = 0;
         int width = 0;
         int height = 0;
+        // Frames side by side, the first at (x, y), each width further right.
+        int frames = 1;
     };
 
     // fileName: base name of the file without extension, e.g. "Buttons";
@@ -31,6 +33,7 @@ public:
     const std::vector<Entry>& getEntries() const { return entries; }
 
     void addImage(const std::string& name, int x, int y, int width, int height);
+    void addAnimation(const std::string& name, int x, int y, int width, int height, int frames);
 
     // The index file's text. Its first "dims" line gives the image named after
     // the file the whole sheet; without it the registry would give that image

@@ -1,5 +1,7 @@
 // imagegen --out FOLDER     draws the career menus' images into FOLDER
 // imagegen --check FOLDER   fails when FOLDER's images differ from a fresh drawing
+// imagegen --tiles --out FOLDER, --tiles --check FOLDER: the same for the
+//                           level kit's placeholder tiles
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -10,6 +12,7 @@
 #include <stb/stb_image.h>
 
 #include "ImageSet.h"
+#include "TileSet.h"
 
 namespace {
 
@@ -59,14 +62,18 @@ bool matches(const imagegen::Sheet& sheet, const std::string& folder)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3 || (std::strcmp(argv[1], "--out") != 0 && std::strcmp(argv[1], "--check") != 0)) {
-        std::fprintf(stderr, "usage: imagegen --out FOLDER | --check FOLDER\n");
+    const bool tiles = argc == 4 && std::strcmp(argv[1], "--tiles") == 0;
+    const int first = tiles ? 2 : 1;
+    if (argc != first + 2 || (std::strcmp(argv[first], "--out") != 0 && std::strcmp(argv[first], "--check") != 0)) {
+        std::fprintf(stderr, "usage: imagegen [--tiles] --out FOLDER | [--tiles] --check FOLDER\n");
         return 2;
     }
-    const bool check = std::strcmp(argv[1], "--check") == 0;
-    const std::string folder = argv[2];
+    const bool check = std::strcmp(argv[first], "--check") == 0;
+    const std::string folder = argv[first + 1];
+    const std::vector<imagegen::Sheet> sheets =
+        tiles ? std::vector<imagegen::Sheet>{imagegen::TileSet::build()} : imagegen::ImageSet::build();
     bool allGood = true;
-    for (const imagegen::Sheet& sheet : imagegen::ImageSet::build()) {
+    for (const imagegen::Sheet& sheet : sheets) {
         if (check) {
             allGood = matches(sheet, folder) && allGood;
             continue;

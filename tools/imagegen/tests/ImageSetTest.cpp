@@ -1,4 +1,5 @@
 #include "ImageSet.h"
+#include "TileSet.h"
 
 #include <map>
 #include <set>
@@ -13,7 +14,11 @@ using imagegen::Sheet;
 
 const std::vector<Sheet>& sheets()
 {
-    static const std::vector<Sheet> built = ImageSet::build();
+    static const std::vector<Sheet> built = [] {
+        std::vector<Sheet> all = ImageSet::build();
+        all.push_back(imagegen::TileSet::build());
+        return all;
+    }();
     return built;
 }
 
@@ -56,7 +61,8 @@ TEST(ImageSetTest, EveryImageLiesInsideItsSheetUnderAUniqueName)
             EXPECT_GE(e.y, 0);
             EXPECT_GT(e.width, 0);
             EXPECT_GT(e.height, 0);
-            EXPECT_LE(e.x + e.width, width);
+            EXPECT_GE(e.frames, 1);
+            EXPECT_LE(e.x + e.width * e.frames, width);
             EXPECT_LE(e.y + e.height, height);
         }
     }
@@ -70,8 +76,8 @@ TEST(ImageSetTest, ImagesOfOneSheetDoNotOverlap)
             for (std::size_t j = i + 1; j < entries.size(); ++j) {
                 const auto& a = entries[i];
                 const auto& b = entries[j];
-                const bool apart = a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y ||
-                                   b.y + b.height <= a.y;
+                const bool apart = a.x + a.width * a.frames <= b.x || b.x + b.width * b.frames <= a.x ||
+                                   a.y + a.height <= b.y || b.y + b.height <= a.y;
                 EXPECT_TRUE(apart) << a.name << " and " << b.name;
             }
     }
@@ -125,11 +131,13 @@ TEST(ImageSetTest, IndexCutsTheNamedRectanglesAfterAWholeSheetLine)
     Sheet sheet("Test", 64, 32, 4, {0, 0, 0}, 0.0f);
     sheet.addImage("One", 0, 0, 16, 8);
     sheet.addImage("Two words", 16, 8, 4, 2);
+    sheet.addAnimation("Three", 20, 16, 8, 8, 3);
     const std::string text = sheet.indexText();
     const std::string body = text.substr(text.find('\n') + 1);
     EXPECT_EQ(text[0], '#');
     EXPECT_EQ(text.substr(0, text.find('\n')).find('='), std::string::npos);
-    EXPECT_EQ(body, "dims=0 0 64 32\nimage=One\ndims=0 0 16 8\nimage=Two words\ndims=16 8 4 2\n");
+    EXPECT_EQ(body, "dims=0 0 64 32\nimage=One\ndims=0 0 16 8\nimage=Two words\ndims=16 8 4 2\n"
+                    "image=Three\ndims=20 16 8 8\ndims=28 16 8 8\ndims=36 16 8 8\n");
 }
 
 TEST(ImageSetTest, DrawingTwiceGivesTheSameBytes)

@@ -1,0 +1,204 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "foundation/String.h"
+#include "level/LevelSubRaster.h"
+#include "level/Location.h"
+#include "loop/UpdateAndRenderObject.h"
+#include "render/ImageMerger.h"
+
+namespace zel {
+
+class Font;
+class LevelObject;
+class LevelText;
+
+// The level grid: a plane of fields (48 x 48 pixels unless set otherwise)
+// addressed by signed field coordinates, grouped into blocks of 10 x 10
+// fields (the sub-rasters). The raster keeps a rectangular grid of blocks
+// that grows on demand in any direction and can be trimmed at its edges;
+// blocks that leave the grid wait in a pool for reuse. The fields list the
+// level objects, which place and remove themselves through locations.
+// Each frame update moves the view and steps the objects of the visible
+// blocks; render draws the visible fields layer by layer, 0 to 4.
+class LevelRaster : public UpdateAndRenderObject {
+public:
+    static constexpr int layerCount = 5;
+    // Live level texts at most; a further text retires the oldest.
+    static constexpr int maxTexts = 256;
+
+    // The fields in view (fractional, with the margin) and the drawing
+    // offset: screen x = level pixel x + offsetX.
+    struct VisibleArea {
+        float minFieldX;
+        float maxFieldX;
+        float minFieldY;
+        float maxFieldY;
+        float offsetX;
+        float offsetY;
+        float centerFieldX;
+        float centerFieldY;
+    };
+
+    LevelRaster();
+    ~LevelRaster() override;
+
+    LevelRaster(const LevelRaster&) = delete;
+    LevelRaster& operator=(const LevelRaster&) = delete;
+
+    // Follows the followed object, steps the visible blocks' objects and
+    // retires finished texts. Without a window only the blocks are skipped.
+    void update() override;
+    // Draws the visible fields; nothing without a window.
+    void render() override;
+    // The two steps for a given area, which the window's size otherwise gives.
+    void updateArea(const VisibleArea& area);
+    void renderArea(const VisibleArea& area);
+
+    // The view: the level pixel shown at the centre of the window.
+    void setViewCenter(float x, float y);
+    // The first call jumps the view to the object; later ones only change the
+    // target. Null stops following.
+    void setFollowObject(LevelObject* object, float offsetX, float offsetY);
+    void setFollowShift(float x, float y);
+    void setFollowAxes(bool x, bool y);
+    // The share of the distance to the target covered per update.
+    void setFollowFactor(float factor);
+    void setFollowFactors(float x, float y);
+    // Axis 0 is x, 1 is y; kinds 0 and 1 set the largest target, others the
+    // smallest. The smallest wins when the two conflict.
+    void setViewLimit(int axis, int kind, float value, bool enabled);
+    void setViewMargin(int fields);
+    float getViewX() const { return viewX; }
+    float getViewY() const { return viewY; }
+    bool isViewSet() const { return viewSet; }
+    // From the current window's size.
+    VisibleArea getVisibleArea();
+    VisibleArea getVisibleArea(int viewWidth, int viewHeight) const;
+
+    // A floating text of the level, owned by the raster. Seconds, pixels per
+    // second and 0xRRGGBB; the caller may place and move it but never deletes it.
+    LevelText* addText(Font* font, const String& text, float fadeInTime, float holdTime, float fadeOutTime,
+                       float velocityX, float velocityY, unsigned rgb);
+    const std::vector<LevelText*>& getTexts() const { return texts; }
+
+    // Diagnostics, tag "LevelRaster", level 5.
+    void dumpOrigin() const;
+    static void dumpLocation(const Location& location);
+
+    void setFieldSize(int width, int height);
+    // Blocks already in the grid keep their size.
+    void setSubRasterSize(int width, int height);
+    int getFieldWidth() const { return fieldWidth; }
+    int getFieldHeight() const { return fieldHeight; }
+    int getSubRasterWidth() const { return subRasterWidth; }
+    int getSubRasterHeight() const { return subRasterHeight; }
+
+    // The grid. Lookups never create anything.
+    LevelSubRaster* getSubRaster(int sx, int sy) const;
+    bool hasSubRaster(int sx, int sy) const;
+    void ensureSubRaster(int sx, int sy);
+    // Kinds 0: above n, 1: n and above, 2 (and any other): below n, 3: n and below.
+    void trim(bool rowsAxis, int kind, int n);
+    void trim(bool rowsAxis, int kind, int n, int maxCount);
+    void trimColumnsRight(int count);
+    void trimColumnsLeft(int count);
+    void trimRowsBottom(int count);
+    void trimRowsTop(int count);
+    void clear();
+    void reset();
+
+    bool isGridStarted() const { return !rows.empty(); }
+    int getOriginX() const { return originX; }
+    int getOriginY() const { return originY; }
+    int getGridWidth() const { return rows.empty() ? 0 : static_cast<int>(rows.front().size()); }
+    int getGridHeight() const { return static_cast<int>(rows.size()); }
+    int getPoolSize() const { return static_cast<int>(pool.size()); }
+
+    // Fields.
+    LevelSubRaster::Field* getField(int fx, int fy);
+    // Null as well when the location's block has since left the grid.
+    LevelSubRaster::Field* getField(const Location& location);
+    unsigned getFieldProperties(int fx, int fy);
+    unsigned getFieldProperties(const Location& location);
+    int findFreeFieldDown(float fx, float fy);
+    int findFreeFieldUp(float fx, float fy);
+    bool removeFromField(LevelObject* object, int fx, int fy);
+
+    // Locations.
+    float getFieldCenterX(float fx) const;
+    float getFieldCenterY(float fy) const;
+    void computeLocation(Location& out, float px, float py, bool create);
+    void offsetLocation(Location& out, const Location& base, float fieldsX, float fieldsY);
+    void computeFieldLocation(Location& out, int fx, int fy, bool create);
+    Location getFieldLocation(int fx, int fy, bool create);
+
+    // Kept by the level objects as they change layers; out-of-range layers
+    // are not counted.
+    int getLayerObjectCount(int layer) const;
+    void changeLayerObjectCount(int layer, int delta);
+
+    // Takes every entry of a level object that is going away out of the
+    // fields and update lists of the grid.
+    void forget(LevelObject* object);
+
+private:
+    using Row = std::vector<std::unique_ptr<LevelSubRaster>>;
+
+    std::unique_ptr<LevelSubRaster> takeSubRaster(int sx, int sy);
+    void releaseSubRaster(std::unique_ptr<LevelSubRaster> subRaster);
+    // From the row's end to its start.
+    void releaseRow(Row& row);
+    void removeEmptyRows();
+    unsigned propertiesOf(LevelSubRaster::Field* field) const;
+    void follow();
+    void retireTexts();
+    void deleteTexts();
+    void drawObject(LevelObject* object, int fieldX, int fieldY, const VisibleArea& area);
+    bool logNoWindow();
+
+    std::int32_t originX = 0;
+    std::int32_t originY = 0;
+    std::vector<Row> rows;
+    std::vector<std::unique_ptr<LevelSubRaster>> pool;
+    std::int32_t subRasterWidth = 10;
+    std::int32_t subRasterHeight = 10;
+    std::int32_t fieldWidth = 48;
+    std::int32_t fieldHeight = 48;
+    // The reference point of a field inside it; 0 (the top-left corner)
+    // until setFieldSize makes it the centre.
+    float halfFieldWidth = 0.0f;
+    float halfFieldHeight = 0.0f;
+    bool viewSet = false;
+    float viewX = 0.0f;
+    float viewY = 0.0f;
+    LevelObject* followObject = nullptr;
+    float followOffsetX = 0.0f;
+    float followOffsetY = 0.0f;
+    float followShiftX = 0.0f;
+    float followShiftY = 0.0f;
+    float followFactorX = 0.5f;
+    float followFactorY = 0.5f;
+    bool followX = true;
+    bool followY = true;
+    std::int32_t viewMargin = 2;
+    std::int32_t layerObjectCount[layerCount] = {};
+    bool layersLogged = false;
+    float viewMaxX = 0.0f;
+    float viewMaxY = 0.0f;
+    float viewMinX = 0.0f;
+    float viewMinY = 0.0f;
+    bool viewMaxXSet = false;
+    bool viewMaxYSet = false;
+    bool viewMinXSet = false;
+    bool viewMinYSet = false;
+    ImageMerger merger;
+    std::vector<LevelText*> texts;
+    bool noWindowLogged = false;
+    bool tooManyTextsLogged = false;
+};
+
+} // namespace zel
