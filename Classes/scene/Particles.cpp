@@ -8,7 +8,8 @@
 
 namespace zel {
 
-Particles::Particles(int capacity) : capacity(capacity), particles(capacity > 0 ? static_cast<std::size_t>(capacity) : 0)
+Particles::Particles(int capacity)
+    : capacity(capacity), particles(capacity > 0 ? static_cast<std::size_t>(capacity) : 0)
 {
 }
 
@@ -92,74 +93,65 @@ int Particles::getLastIndex()
     return nextIndex == 0 ? capacity - 1 : static_cast<int>(nextIndex) - 1;
 }
 
-Particles::Particle* Particles::slot(int index)
+template <class Change>
+Particles::Particle* Particles::change(int index, Change change)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= particles.size())
         return nullptr;
-    return &particles[static_cast<std::size_t>(index)];
+    Particle& p = particles[static_cast<std::size_t>(index)];
+    change(p);
+    return &p;
 }
 
 Particles::Particle* Particles::setPosition(int index, float x, float y)
 {
-    Particle* p = slot(index);
-    if (p != nullptr) {
-        p->x = x;
-        p->y = y;
-    }
-    return p;
+    return change(index, [&](Particle& p) {
+        p.x = x;
+        p.y = y;
+    });
 }
 
 Particles::Particle* Particles::setVelocity(int index, float vx, float vy)
 {
-    Particle* p = slot(index);
-    if (p != nullptr) {
-        p->vx = vx;
-        p->vy = vy;
-    }
-    return p;
+    return change(index, [&](Particle& p) {
+        p.vx = vx;
+        p.vy = vy;
+    });
 }
 
 Particles::Particle* Particles::setAcceleration(int index, float ax, float ay)
 {
-    Particle* p = slot(index);
-    if (p != nullptr) {
-        p->ax = ax;
-        p->ay = ay;
-    }
-    return p;
+    return change(index, [&](Particle& p) {
+        p.ax = ax;
+        p.ay = ay;
+    });
 }
 
 Particles::Particle* Particles::setRotation(int index, float rotation, float speed, float acceleration)
 {
-    Particle* p = slot(index);
-    if (p != nullptr) {
-        p->rotation = rotation;
-        p->rotationSpeed = speed;
-        p->rotationAcceleration = acceleration;
-    }
-    return p;
+    return change(index, [&](Particle& p) {
+        p.rotation = rotation;
+        p.rotationSpeed = speed;
+        p.rotationAcceleration = acceleration;
+    });
 }
 
 Particles::Particle* Particles::setAlpha(int index, float alpha, float speed, float acceleration)
 {
-    Particle* p = slot(index);
-    if (p != nullptr) {
-        p->alpha = alpha;
-        p->alphaSpeed = speed;
-        p->alphaAcceleration = acceleration;
-    }
-    return p;
+    return change(index, [&](Particle& p) {
+        p.alpha = alpha;
+        p.alphaSpeed = speed;
+        p.alphaAcceleration = acceleration;
+    });
 }
 
 Particles::Particle* Particles::setScale(int index, float scale, float speed, float acceleration)
 {
-    Particle* p = slot(index);
-    if (p != nullptr) {
-        p->scale = scale;
-        p->scaleSpeed = speed;
-        p->scaleAcceleration = acceleration;
-    }
-    return p;
+    return change(index, [&](Particle& p) {
+        p.scale = scale;
+        p.scaleSpeed = speed;
+        p.scaleAcceleration = acceleration;
+    });
 }
 
 void Particles::update()

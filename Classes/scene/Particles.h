@@ -79,7 +79,9 @@ public:
     void render() override;
 
 private:
-    Particle* slot(int index);
+    // Applies the change to the slot's record; null for a slot out of range.
+    template <class Change>
+    Particle* change(int index, Change change);
     int take(float x, float y);
 
     std::vector<Image*> images;

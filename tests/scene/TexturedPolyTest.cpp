@@ -11,6 +11,7 @@
 
 #include "render/DrawTestSupport.h"
 #include "render/Image.h"
+#include "render/ReaderTestSupport.h"
 #include "scene/VisualizationTestSupport.h"
 
 namespace {
@@ -20,15 +21,6 @@ using Point = std::pair<float, float>;
 
 const Floats square = {0, 0, 4, 0, 4, 4, 0, 4};
 const Floats squareTexture = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f};
-
-std::vector<std::string> polyLog(const std::string& captured)
-{
-    std::vector<std::string> lines;
-    for (const std::string& line : rendertest::logLines(captured))
-        if (line.find("[TexturedPoly]") != std::string::npos)
-            lines.push_back(line);
-    return lines;
-}
 
 // Every pair of a list as points.
 std::vector<Point> points(const Floats& list)
@@ -74,7 +66,7 @@ TEST_F(TexturedPolyTest, EachCornerTakesTheTexturePairOfItsOutlinePoint)
 
     testing::internal::CaptureStderr();
     zel::TexturedPoly poly(zel::String("sheet_tile"), square, squareTexture, 0);
-    EXPECT_TRUE(polyLog(testing::internal::GetCapturedStderr()).empty());
+    EXPECT_TRUE(rendertest::taggedLogLines(testing::internal::GetCapturedStderr(), "TexturedPoly").empty());
     const std::vector<Point> corners = points(poly.getVertices());
     const std::vector<Point> texture = points(poly.getTexCoords());
     ASSERT_EQ(texture.size(), corners.size());
@@ -88,7 +80,8 @@ TEST_F(TexturedPolyTest, ACornerWithoutATexturePairIsLoggedAndTexturedAtItsPosit
     const Floats texture = {0.1f, 0.2f, 0.3f, 0.4f};
     testing::internal::CaptureStderr();
     zel::TexturedPoly poly(zel::String("sheet_tile"), square, texture, 0);
-    const std::vector<std::string> said = polyLog(testing::internal::GetCapturedStderr());
+    const std::vector<std::string> said =
+        rendertest::taggedLogLines(testing::internal::GetCapturedStderr(), "TexturedPoly");
     const std::vector<Point> corners = points(poly.getVertices());
     const std::vector<Point> coords = points(poly.getTexCoords());
     ASSERT_EQ(coords.size(), corners.size());
@@ -112,7 +105,7 @@ TEST_F(TexturedPolyTest, AnOutlineThatCannotBeCutLeavesThePolygonEmptyAndSaysNot
     testing::internal::CaptureStderr();
     zel::TexturedPoly line(zel::String("sheet_tile"), {0, 0, 4, 4}, 0);
     zel::TexturedPoly textured(zel::String("sheet_tile"), {0, 0, 4, 4}, {0, 0, 1, 1}, 0);
-    EXPECT_TRUE(polyLog(testing::internal::GetCapturedStderr()).empty());
+    EXPECT_TRUE(rendertest::taggedLogLines(testing::internal::GetCapturedStderr(), "TexturedPoly").empty());
     EXPECT_TRUE(line.getVertices().empty());
     EXPECT_TRUE(line.getTexCoords().empty());
     EXPECT_TRUE(textured.getVertices().empty());

@@ -13,6 +13,7 @@
 #include "render/Bitmap.h"
 #include "render/Canvas.h"
 #include "render/DrawTestSupport.h"
+#include "render/ReaderTestSupport.h"
 #include "render/ReadyTextures.h"
 #include "render/StatesCache.h"
 #include "scene/OutlinePoly.h"
@@ -77,15 +78,6 @@ std::unique_ptr<zel::TexturedRect> rect(const Floats& vertices = unitSquare, con
     made->setVertices(vertices);
     made->setTexCoords(uv);
     return made;
-}
-
-std::vector<std::string> layerLog(const std::string& captured)
-{
-    std::vector<std::string> lines;
-    for (const std::string& line : rendertest::logLines(captured))
-        if (line.find("[VisualizationLayer]") != std::string::npos)
-            lines.push_back(line);
-    return lines;
 }
 
 // The layer takes its projection from the current window: a real 640 x 480
@@ -498,7 +490,8 @@ TEST_F(VisualizationLayerTest, ARecordFullFor16BitIndicesRefusesMoreAndSaysSoOnc
     circle.push_back(0);
     zel::OutlinePoly tooBig(circle);
     EXPECT_FALSE(layer.add(&tooBig, Placement(), key(0, true, true)));
-    const std::vector<std::string> said = layerLog(testing::internal::GetCapturedStderr());
+    const std::vector<std::string> said =
+        rendertest::taggedLogLines(testing::internal::GetCapturedStderr(), "VisualizationLayer");
     ASSERT_EQ(said.size(), 1u);
     EXPECT_EQ(said[0].substr(0, 3), " w ");
 
