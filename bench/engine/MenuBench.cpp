@@ -2,15 +2,13 @@
 // the state machine: the CPU time of its update (every widget polls the
 // pointer) and of its render (background fill, widgets, text areas) per
 // frame, and the heap allocations each makes per frame once entered, counted
-// by the replaced operator new below.
+// by the program's replaced operator new (AllocationCounter).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -23,76 +21,9 @@
 #include "platform/Window.h"
 #include "render/ImageHandler.h"
 
+#include "AllocationCounter.h"
 #include "BenchLoop.h"
 #include "render/BmpFixture.h"
-
-namespace {
-
-std::atomic<std::uint64_t> allocations{0};
-
-void* allocate(std::size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-} // namespace
-
-// Every allocation of this program is counted; the benchmarks read the
-// difference around their timed loops.
-void* operator new(std::size_t size)
-{
-    return allocate(size);
-}
-
-void* operator new[](std::size_t size)
-{
-    return allocate(size);
-}
-
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
 
 namespace {
 
@@ -199,13 +130,13 @@ void runMenu(benchmark::State& state, Step step)
 
     std::uint64_t counted = 0;
     for (auto _ : state) {
-        const std::uint64_t before = allocations.load(std::memory_order_relaxed);
+        const std::uint64_t before = benchsupport::allocationCount();
         if (step == Step::UPDATE) {
             menu.update();
         } else {
             menu.render();
         }
-        counted += allocations.load(std::memory_order_relaxed) - before;
+        counted += benchsupport::allocationCount() - before;
         if (step == Step::RENDER) {
             // Show the frame so commands do not pile up; not part of the
             // menu's own time.
