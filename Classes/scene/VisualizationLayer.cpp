@@ -1,6 +1,7 @@
 #include "scene/VisualizationLayer.h"
 
 #include <cstddef>
+#include <utility>
 
 #include <GL/gl.h>
 
@@ -156,7 +157,6 @@ bool VisualizationLayer::add(VisualizationObject* object, const Placement& p, co
             float u = uv[2 * i];
             float v = uv[2 * i + 1];
             if (flags & VisualizationObject::TEXTURE_TRANSFORM) {
-                // Textures tile over a polygon but stretch over an outline.
                 if (textured) {
                     u = (u + offsetU) / textureScale;
                     v = -(v + offsetV) / textureScale;

@@ -526,4 +526,15 @@ TEST_F(VisualizationLayerTest, TheColourArrayLeftOnIsKnownToTheStateCache)
               recording.calls.end());
 }
 
+TEST(VisualizationLayer, WithoutAWindowNothingIsDrawn)
+{
+    ASSERT_EQ(zel::Window::getCurrent(), nullptr);
+    drawtest::Fakes fakes;
+    zel::VisualizationLayer layer;
+    auto square = rect();
+    EXPECT_TRUE(layer.add(square.get(), Placement(), key(1)));
+    layer.render();
+    EXPECT_TRUE(recording.calls.empty());
+}
+
 } // namespace
