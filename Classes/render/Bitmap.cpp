@@ -327,6 +327,13 @@ int Bitmap::getTextureHeight()
     return textureHeight;
 }
 
+int Bitmap::getDepth()
+{
+    if (depth < 0)
+        readHeader();
+    return depth;
+}
+
 bool Bitmap::hasError() const
 {
     return !error.isEmpty();

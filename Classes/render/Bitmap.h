@@ -36,6 +36,8 @@ public:
     int getHeight();
     int getTextureWidth();
     int getTextureHeight();
+    // Bits per pixel: 24 or 32.
+    int getDepth();
 
     bool hasError() const;
     String getError() const;

@@ -32,6 +32,8 @@ const GLDispatch realTable = {
     &procAddress,
     &glGenFramebuffers, &glBindFramebuffer, &glGenRenderbuffers, &glBindRenderbuffer,
     &glRenderbufferStorage, &glFramebufferRenderbuffer, &glBlitFramebuffer,
+
+    &glAlphaFunc,
 };
 
 const GLDispatch* installed = &realTable;

@@ -88,6 +88,9 @@ struct GLDispatch {
     void (*blitFramebuffer)(int sourceX0, int sourceY0, int sourceX1, int sourceY1, int targetX0, int targetY0,
                             int targetX1, int targetY1, unsigned int mask, unsigned int filter);
 
+    // What the visualization layer adds: its alpha test's threshold.
+    void (*alphaFunc)(unsigned int function, float reference);
+
     // The table in use: the real library unless a test installed another.
     static const GLDispatch& get();
     // nullptr goes back to the real library.

@@ -138,6 +138,11 @@ public:
     int getTextureRight() const { return textureRight; }
     int getTextureTop() const { return textureTop; }
     int getTextureBottom() const { return textureBottom; }
+    // The crop margins of setTextureInsets, in pixels.
+    int getInsetLeft() const { return insetLeft; }
+    int getInsetTop() const { return insetTop; }
+    int getInsetRight() const { return insetRight; }
+    int getInsetBottom() const { return insetBottom; }
     // Null for an index out of range.
     const Frame* getFrameRecord(int index) const;
     const FrameTransform& getFrameTransform() const { return frameTransform; }

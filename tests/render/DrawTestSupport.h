@@ -26,6 +26,8 @@ struct Recording {
     const void* vertexPointer = nullptr;
     int vertexSize = 2;
     const void* colorPointer = nullptr;
+    // GL_UNSIGNED_BYTE colours are copied into colors, GL_FLOAT ones into floatColors.
+    unsigned int colorType = GL_UNSIGNED_BYTE;
     const void* texCoordPointer = nullptr;
     const void* normalPointer = nullptr;
 
@@ -35,6 +37,7 @@ struct Recording {
         std::vector<float> texCoords;
         std::vector<float> normals;
         std::vector<int> indices;
+        std::vector<float> floatColors;
     };
     std::vector<Draw> draws;
 
@@ -129,6 +132,10 @@ inline std::string glName(unsigned int value)
         {GL_RENDERBUFFER, "RENDERBUFFER"},
         {GL_DEPTH_ATTACHMENT, "DEPTH_ATTACHMENT"},
         {GL_DEPTH24_STENCIL8, "DEPTH24_STENCIL8"},
+        {GL_LINE_SMOOTH, "LINE_SMOOTH"},
+        {GL_LINE_SMOOTH_HINT, "LINE_SMOOTH_HINT"},
+        {GL_SRC_COLOR, "SRC_COLOR"},
+        {GL_ONE_MINUS_SRC_COLOR, "ONE_MINUS_SRC_COLOR"},
     };
     const auto found = names.find(value);
     if (found != names.end())
@@ -136,6 +143,12 @@ inline std::string glName(unsigned int value)
     std::ostringstream text;
     text << "0x" << std::hex << value;
     return text.str();
+}
+
+// Primitive kinds share their values with other names (GL_LINES is GL_ONE).
+inline std::string primitiveName(unsigned int mode)
+{
+    return mode == GL_LINES ? "LINES" : glName(mode);
 }
 
 template <class... Values>
@@ -174,8 +187,13 @@ inline void copyArrays(int vertexCount, Recording::Draw& draw)
         draw.normals.assign(n, n + 3 * vertexCount);
     }
     if (recording.colorPointer != nullptr && enabled(GL_COLOR_ARRAY)) {
-        const std::uint8_t* c = static_cast<const std::uint8_t*>(recording.colorPointer);
-        draw.colors.assign(c, c + 4 * vertexCount);
+        if (recording.colorType == GL_FLOAT) {
+            const float* c = static_cast<const float*>(recording.colorPointer);
+            draw.floatColors.assign(c, c + 4 * vertexCount);
+        } else {
+            const std::uint8_t* c = static_cast<const std::uint8_t*>(recording.colorPointer);
+            draw.colors.assign(c, c + 4 * vertexCount);
+        }
     }
     if (recording.texCoordPointer != nullptr && enabled(GL_TEXTURE_COORD_ARRAY)) {
         const float* t = static_cast<const float*>(recording.texCoordPointer);
@@ -215,6 +233,7 @@ inline const zel::GLDispatch& recorder()
         };
         t.colorPointer = [](int size, unsigned int type, int stride, const void* p) {
             recording.colorPointer = p;
+            recording.colorType = type;
             note("colorPointer", size, glName(type), stride);
         };
         t.texCoordPointer = [](int size, unsigned int type, int stride, const void* p) {
@@ -228,13 +247,13 @@ inline const zel::GLDispatch& recorder()
             note("texParameteri", glName(target), glName(name), glName(static_cast<unsigned int>(value)));
         };
         t.drawArrays = [](unsigned int mode, int first, int count) {
-            note("drawArrays", glName(mode), first, count);
+            note("drawArrays", primitiveName(mode), first, count);
             Recording::Draw draw;
             copyArrays(first + count, draw);
             recording.draws.push_back(draw);
         };
         t.drawElements = [](unsigned int mode, int count, unsigned int type, const void* indices) {
-            note("drawElements", glName(mode), count, glName(type));
+            note("drawElements", primitiveName(mode), count, glName(type));
             Recording::Draw draw;
             const std::uint16_t* i = static_cast<const std::uint16_t*>(indices);
             int vertices = 0;
@@ -358,6 +377,8 @@ inline const zel::GLDispatch& recorder()
                                unsigned int mask, unsigned int filter) {
             note("blitFramebuffer", sx0, sy0, sx1, sy1, tx0, ty0, tx1, ty1, clearMask(mask), glName(filter));
         };
+
+        t.alphaFunc = [](unsigned int function, float reference) { note("alphaFunc", glName(function), reference); };
         return t;
     }();
     return table;

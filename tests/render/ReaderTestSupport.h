@@ -183,6 +183,16 @@ inline std::vector<std::string> logLines(const std::string& captured)
     return lines;
 }
 
+// The lines of one tag in a capture, as logLines gives them.
+inline std::vector<std::string> taggedLogLines(const std::string& captured, const std::string& tag)
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : logLines(captured))
+        if (line.find("[" + tag + "]") != std::string::npos)
+            lines.push_back(line);
+    return lines;
+}
+
 // A fresh folder under /tmp, removed with everything in it at the end.
 class TempFolder {
 public:

@@ -24,6 +24,7 @@
 #include "render/Canvas.h"
 #include "render/ImageHandler.h"
 #include "render/ScreenReader.h"
+#include "render/Screenshot.h"
 #include "render/StatesCache.h"
 #include "scene/Camera.h"
 #include "scene/Cube.h"
@@ -88,16 +89,9 @@ protected:
         return {static_cast<int>((nx + 1.0f) * 0.5f * width), static_cast<int>((1.0f - (ny + 1.0f) * 0.5f) * height)};
     }
 
-    // Keeps the picture as a BMP in the build folder.
     static void keep(const rendertest::ScreenReader& screen, const std::string& name)
     {
-        const std::string folderName = std::string(ZEL_SCREENSHOTS);
-        ::mkdir(folderName.c_str(), 0755);
-        EXPECT_TRUE(rendertest::writeBmp24(folderName + "/" + name + ".bmp", width, height, [&](int x, int row) {
-            const rendertest::ScreenReader::Pixel p = screen.at(x, height - 1 - row);
-            return rendertest::Bgr{static_cast<unsigned char>(p.b), static_cast<unsigned char>(p.g),
-                                   static_cast<unsigned char>(p.r)};
-        }));
+        EXPECT_TRUE(rendertest::keepScreenshot(screen, width, height, name));
     }
 
     static int brightness(const rendertest::ScreenReader::Pixel& p) { return p.r + p.g + p.b; }

@@ -1,0 +1,7 @@
+#include "scene/RenderPrepareHandler.h"
+
+namespace zel {
+
+RenderPrepareHandler::~RenderPrepareHandler() = default;
+
+} // namespace zel
