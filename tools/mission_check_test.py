@@ -12,7 +12,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import mission_check  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-SHARED = os.path.join(os.path.dirname(ROOT), "shared", "testdata", "rof-mission")
+REAL_MISSIONS = os.path.join(ROOT, "tests", "data", "external", "rof-mission")
 
 MISSION = """# Mission File Version = 1.0;
 
@@ -189,11 +189,10 @@ class MissionCheckTest(unittest.TestCase):
                 self.assertEqual(problems, [])
                 self.assertIn("attack area at", summary)
 
-    @unittest.skipUnless(os.path.isdir(SHARED), "shared test data not beside the clone")
     def test_real_mission_faults_are_found(self):
         # The editor's layout of the real file passes; what it lacks for a
         # template, and its repeated Index 2, are reported.
-        with open(os.path.join(SHARED, "sample.Mission"), "rb") as f:
+        with open(os.path.join(REAL_MISSIONS, "sample.Mission"), "rb") as f:
             data = f.read()
         found = self.problems(data)
         messages = [t for _, t in found]

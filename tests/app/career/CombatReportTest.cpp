@@ -47,7 +47,7 @@ std::string readBytes(const std::string& path)
 }
 
 // The real log of the simulator, part by part, in the order of its numbers.
-const char* const realLogStem = ZEL_SHARED_TESTDATA "/rof-log/missionReport(2017-03-10_23-26-10)";
+const char* const realLogStem = ZEL_EXTERNAL_TESTDATA "/rof-log/missionReport(2017-03-10_23-26-10)";
 const int realLogParts = 19;
 
 class CombatReportTest : public ::testing::Test {
@@ -538,7 +538,7 @@ TEST_F(CombatReportTest, RealLogReadsTheSameWithEitherLineEnd)
     }
     EXPECT_EQ(parsed[0], parsed[1]);
 
-    // Straight from the shared folder, too: the parts are found by their numbers.
+    // Straight from the project's copy, too: the parts are found by their numbers.
     report.loadLog(std::string(realLogStem) + "[0].txt");
     EXPECT_EQ(logLines(), expected);
 }

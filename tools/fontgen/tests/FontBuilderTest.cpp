@@ -45,7 +45,7 @@ TEST(GlyphRendererTest, RefusesWhatItCannotRender) {
     };
     const Case cases[] = {
         {"missing file", "/nonexistent/font.ttf", 14, {65}, "not a font"},
-        {"not a font", std::string(ZEL_SHARED_TESTDATA) + "/README.md", 14, {65}, "not a font"},
+        {"not a font", std::string(FONTGEN_REAL_FONTS) + "/SOURCE.txt", 14, {65}, "not a font"},
         {"code the face lacks", dejavu("DejaVuSans.ttf"), 14, {65, 0x10FFFF}, "no glyph for code 1114111"},
         {"zero size", dejavu("DejaVuSans.ttf"), 0, {65}, "pixel size 0"},
     };
