@@ -1,5 +1,6 @@
 #include "platform/Window.h"
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -223,13 +224,19 @@ TEST_F(WindowTest, OnlyTheFirstWindowWithADepthOf16Or32GetsAVideoMode)
 
 TEST_F(WindowTest, WithoutASizeTheWindowTakesTheDesktops)
 {
-    // The test server's screen is 2048 x 1536.
+    int screenWidth = 0;
+    int screenHeight = 0;
+    if (std::FILE* size = ::popen("xdotool getdisplaygeometry", "r")) {
+        ASSERT_EQ(std::fscanf(size, "%d %d", &screenWidth, &screenHeight), 2);
+        ::pclose(size);
+    }
+    ASSERT_GT(screenWidth, 0);
     zel::Window window(32, false);
     ASSERT_TRUE(window.hasVideoMode());
-    EXPECT_EQ(window.getRealWidth(), 2048);
-    EXPECT_EQ(window.getRealHeight(), 1536);
+    EXPECT_EQ(window.getRealWidth(), screenWidth);
+    EXPECT_EQ(window.getRealHeight(), screenHeight);
     window.recreate(16, false);
-    EXPECT_EQ(window.getRealWidth(), 2048);
+    EXPECT_EQ(window.getRealWidth(), screenWidth);
     EXPECT_EQ(window.getBitsPerPixel(), 16);
 }
 

@@ -622,6 +622,7 @@ GLint polygonMode()
 // Real X input: the left Ctrl key is read only when the base state is sent.
 TEST_F(CanvasTest, LeftCtrlHeldWhileTheBaseStateIsSentGivesWireframe)
 {
+    platformtest::Xvfb::holdInput();
     zel::Window window(1024, 768, 32, false);
     ASSERT_TRUE(window.hasVideoMode());
     zel::Canvas* canvas = window.getCanvas();
@@ -633,13 +634,10 @@ TEST_F(CanvasTest, LeftCtrlHeldWhileTheBaseStateIsSentGivesWireframe)
     ASSERT_FALSE(windowId.empty());
     ASSERT_EQ(xdo("windowfocus --sync " + windowId), 0);
     const auto ctrlSeen = [&](bool down) {
-        for (int round = 0; round < 300; ++round) {
+        return platformtest::waitUntil([&] {
             window.swapBuffers();
-            if (zel::Keyboard::isKeyDown(306) == down)
-                return true;
-            SDL_Delay(5);
-        }
-        return false;
+            return zel::Keyboard::isKeyDown(306) == down;
+        });
     };
 
     canvas->resetBaseMode();

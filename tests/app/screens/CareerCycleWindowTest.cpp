@@ -104,14 +104,33 @@ protected:
         const std::size_t at = program.waitForLog(menu + ": onEntered()", mark);
         ASSERT_NE(at, std::string::npos) << "never entered " << menu << "\n" << tail();
         mark = at;
-        // The entry's last frame is drawn and swapped a frame later.
-        ProgramRun::pause(150);
         char number[8];
         std::snprintf(number, sizeof number, "%02d-", ++shots);
         lastShot = shotFolder + "/" + number + menu + ".png";
-        ASSERT_TRUE(program.screenshot(lastShot)) << lastShot;
+        ASSERT_NO_FATAL_FAILURE(screenshotWhenStill(lastShot));
         lastMenu = menu;
         checkPicture(menu);
+    }
+
+    // The entry's last frame is drawn and swapped a frame or so after its log
+    // line: the picture is kept once two screenshots in a row agree.
+    void screenshotWhenStill(const std::string& file)
+    {
+        const std::string previous = file + ".previous.png";
+        ASSERT_TRUE(program.screenshot(previous)) << previous;
+        bool still = false;
+        platformtest::waitUntil([&] {
+            if (!program.screenshot(file))
+                return false;
+            const programtest::Picture before(previous);
+            const programtest::Picture after(file);
+            still = before.valid() && after.sameAs(before, 0, 0, programtest::Picture::width,
+                                                   programtest::Picture::height);
+            std::filesystem::rename(file, previous);
+            return still;
+        });
+        std::filesystem::rename(previous, file);
+        ASSERT_TRUE(still) << "the picture of " << file << " never came to rest";
     }
 
     // A click in the middle of the widget, then the widget's hit in the log.
@@ -119,12 +138,12 @@ protected:
     {
         const Box box = programtest::widgetBox(dataFolder + "/Menus/" + lastMenu + ".ini", widget);
         ASSERT_TRUE(box.found) << widget << " is not in the script of " << lastMenu;
-        ASSERT_TRUE(program.click(box.centreX(), box.centreY()));
-        std::size_t at = program.waitForLog(widget + " was hit", mark, 5.0);
-        if (at == std::string::npos) {
-            // A frame slower than the click's pauses can miss the press; a
-            // click that was not hit changed nothing, so it is safe to repeat.
-            ASSERT_TRUE(program.click(box.centreX(), box.centreY()));
+        std::size_t at = std::string::npos;
+        // A frame slower than the click's steps can miss the press; a click
+        // that was not hit changed nothing, so it is repeated, held longer.
+        for (int hold = 200; hold <= 3200 && at == std::string::npos; hold *= 2) {
+            ASSERT_TRUE(program.click(box.centreX(), box.centreY(),
+                                      static_cast<int>(hold * platformtest::timeScale())));
             at = program.waitForLog(widget + " was hit", mark, 10.0);
         }
         ASSERT_NE(at, std::string::npos) << widget << " on " << lastMenu << " was not hit\n" << tail();

@@ -211,10 +211,13 @@ public:
 
     std::string path(const std::string& relative) const { return root / relative; }
 
+    // The program's window takes the test run's input corner: the tests click
+    // into it and take screenshots of it.
     bool start(const std::string& program)
     {
         if (pid > 0 || platformtest::Xvfb::display().empty())
             return false;
+        platformtest::Xvfb::holdInput();
         environment["DISPLAY"] = platformtest::Xvfb::display();
         std::vector<std::string> pairs;
         for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -265,32 +268,28 @@ public:
     std::string logFile() const { return root / ("program-" + std::to_string(runs) + ".log"); }
 
     // Waits until the log holds the text at or after the offset; returns the
-    // offset just past it, or npos after the time limit or when the program
-    // ended without it.
-    std::size_t waitForLog(const std::string& text, std::size_t from = 0, double seconds = 20.0)
+    // offset just past it, or npos after the (scaled) time limit or when the
+    // program ended without it.
+    std::size_t waitForLog(const std::string& text, std::size_t from = 0, double seconds = 60.0)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        for (;;) {
-            const std::string now = log();
-            const std::size_t at = from <= now.size() ? now.find(text, from) : std::string::npos;
-            if (at != std::string::npos)
-                return at + text.size();
-            if (std::chrono::steady_clock::now() > deadline || !running())
-                return std::string::npos;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        std::size_t found = std::string::npos;
+        platformtest::waitUntil(
+            [&] {
+                const bool alive = running();
+                const std::string now = log();
+                const std::size_t at = from <= now.size() ? now.find(text, from) : std::string::npos;
+                if (at != std::string::npos)
+                    found = at + text.size();
+                return found != std::string::npos || !alive;
+            },
+            seconds);
+        return found;
     }
 
-    // Waits until the file exists; false after the time limit.
-    static bool waitForFile(const std::string& file, double seconds = 20.0)
+    // Waits until the file exists; false after the (scaled) time limit.
+    static bool waitForFile(const std::string& file, double seconds = 60.0)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!std::filesystem::exists(file)) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
+        return platformtest::waitUntil([&] { return std::filesystem::exists(file); }, seconds);
     }
 
     bool running()
@@ -310,40 +309,39 @@ public:
     std::string window()
     {
         if (windowId.empty() && pid > 0)
-            windowId = commandOutput("timeout 20 xdotool search --sync --all --pid " + std::to_string(pid) +
+            windowId = commandOutput("timeout " + std::to_string(static_cast<int>(60 * platformtest::timeScale())) +
+                                     " xdotool search --sync --all --pid " + std::to_string(pid) +
                                      " --name '^Vorn$' 2>/dev/null | head -n 1");
         return windowId;
     }
 
     std::string caption() { return commandOutput("xdotool getwindowname " + window() + " 2>/dev/null"); }
 
-    // A left click at a point of the 1024 x 768 picture, which fills the window.
-    bool click(int x, int y)
+    // A left click at a point of the 1024 x 768 picture, which fills the
+    // window. The widgets poll the pointer once a frame: it must be seen over
+    // the button, then pressed, then released, each in a frame of its own, so
+    // each step is held for the given time, as a hand holds it.
+    bool click(int x, int y, int holdMilliseconds = 200)
     {
         const std::string id = window();
-        // The widgets poll the pointer once a frame: it must be seen over the
-        // button, then pressed, then released, each in a frame of its own.
         return xdotool("mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y)) &&
-               pause(200) && xdotool("mousedown 1") && pause(200) && xdotool("mouseup 1");
+               pause(holdMilliseconds) && xdotool("mousedown 1") && pause(holdMilliseconds) &&
+               xdotool("mouseup 1");
     }
 
     bool screenshot(const std::string& file) { return std::system(("import -window " + window() + " -quality 10 '" + file + "' 2>/dev/null").c_str()) == 0; }
 
     bool close() { return !window().empty() && requestWindowClose(std::stoul(window(), nullptr, 0)); }
 
-    // The exit code, or -1 when the program had to be killed after the time
-    // limit or did not end by exit.
-    int waitForExit(double seconds = 20.0)
+    // The exit code, or -1 when the program had to be killed after the
+    // (scaled) time limit or did not end by exit.
+    int waitForExit(double seconds = 60.0)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (running()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, nullptr, 0);
-                pid = 0;
-                return -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!platformtest::waitUntil([this] { return !running(); }, seconds)) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            pid = 0;
+            return -1;
         }
         return WIFEXITED(exitStatus) ? WEXITSTATUS(exitStatus) : -1;
     }
