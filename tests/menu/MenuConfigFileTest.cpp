@@ -425,8 +425,7 @@ TEST_F(MenuCommandsTest, TransitionsNameStatesAndWebAddressesGoToTheBrowser)
 
     EXPECT_EQ(runLines("settransition http://example.org/vorn\n"), "");
     EXPECT_FALSE(menu.isNextStateRequested());
-    for (int i = 0; i < 500 && !platformtest::pathExists(record); ++i)
-        ::usleep(10000);
+    EXPECT_TRUE(platformtest::waitUntil([&] { return platformtest::pathExists(record); }));
     EXPECT_EQ(platformtest::readFile(record), "http://example.org/vorn\n");
 }
 
