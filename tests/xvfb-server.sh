@@ -3,24 +3,64 @@
 # after them (CTest fixture tests run "start FOLDER" and "stop FOLDER").
 # FOLDER keeps "pid", the server's log and "display" (":N"), which is written
 # only once the server takes clients; tests/platform/XvfbFixture.h reads it.
-# The screen has room for the input corner and the place of the other windows
-# that XvfbFixture.h lays out, and for the largest window a test opens.
+# The screen holds the input corner and the start of the place of the other
+# windows that XvfbFixture.h lays out.
+# "prepare DISPLAY" readies a server that a test program started for itself.
 set -euo pipefail
 
 action=${1:-}
 folder=${2:-}
-if [ -z "$folder" ] || { [ "$action" != start ] && [ "$action" != stop ]; }; then
-    echo "usage: $0 start|stop FOLDER" >&2
+if [ -z "$folder" ] || { [ "$action" != start ] && [ "$action" != stop ] && [ "$action" != prepare ]; }; then
+    echo "usage: $0 start|stop FOLDER, or $0 prepare DISPLAY" >&2
     exit 2
 fi
 
-geometry=3400x1600x24
+geometry=2048x1536x24
 # Where the pointer waits between tests: outside every window a test opens.
 park_x=1285
 park_y=1029
 # Seconds to wait, multiplied like every wait of the tests.
 scale=${ZEL_TEST_TIME_SCALE:-1}
 wait_tenths=$(awk -v s="$scale" 'BEGIN { t = int(300 * s); print (t < 300 ? 300 : t) }')
+
+# Without a window manager SDL gives every window it shows the keyboard focus,
+# so a window one test opens would take the keys another test types. The root
+# window names itself as a window manager's check window, which tells SDL that
+# one is there (nothing else acts as one). The pointer waits where no window is.
+wm_check='
+import ctypes
+import sys
+
+x11 = ctypes.CDLL("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XDefaultRootWindow.restype = ctypes.c_ulong
+x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x11.XInternAtom.restype = ctypes.c_ulong
+x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x11.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
+                                ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
+x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+display = x11.XOpenDisplay(sys.argv[1].encode())
+if not display:
+    sys.exit("cannot open display " + sys.argv[1])
+root = ctypes.c_ulong(x11.XDefaultRootWindow(display))
+check = x11.XInternAtom(display, b"_NET_SUPPORTING_WM_CHECK", 0)
+XA_WINDOW = 33
+PROP_MODE_REPLACE = 0
+x11.XChangeProperty(display, root.value, check, XA_WINDOW, 32, PROP_MODE_REPLACE, ctypes.byref(root), 1)
+x11.XCloseDisplay(display)
+'
+
+prepare() {
+    python3 -c "$wm_check" "$1"
+    DISPLAY="$1" xdotool mousemove "$park_x" "$park_y"
+}
+
+if [ "$action" = prepare ]; then
+    prepare "$folder"
+    exit 0
+fi
 
 ours() {
     [ -r "/proc/$1/cmdline" ] && tr '\0' ' ' <"/proc/$1/cmdline" | grep -q '^Xvfb '
@@ -76,7 +116,7 @@ if [ -z "$number" ]; then
     stop_server
     exit 1
 fi
-DISPLAY=":$number" xdotool mousemove "$park_x" "$park_y"
+prepare ":$number"
 echo ":$number" >"$folder/display.tmp"
 mv "$folder/display.tmp" "$folder/display"
 echo "Xvfb $(cat "$folder/pid") on :$number"

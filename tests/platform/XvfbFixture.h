@@ -27,7 +27,8 @@ namespace platformtest {
 //
 // Tests of one run share the server, so they keep out of each other's way:
 // windows open at the right of the screen, where the pointer never goes, and
-// may overlap there (they read their pictures back through OpenGL, not X). A
+// may overlap there or reach past the screen's edge (they read their pictures
+// back through OpenGL, not X). A
 // test that drives real input (xdotool, the key layout, focus) or takes
 // screenshots through X calls holdInput() before it opens a window: it then
 // has the pointer, the keyboard and the top-left corner to itself.
@@ -74,7 +75,8 @@ public:
 private:
     // Input windows (at most 1280 x 1024) open at the top-left corner, the
     // others from x 1290 on; the pointer waits in the gap at (1285, 1029),
-    // inside no window. tests/xvfb-server.sh makes the screen large enough.
+    // inside no window. tests/xvfb-server.sh keeps SDL from giving each new
+    // window the keyboard focus.
     static constexpr const char* inputCorner = "0,0";
     static constexpr const char* sharedPlace = "1290,0";
 
@@ -92,6 +94,12 @@ private:
     }
 
     static void parkPointer() { quietly("xdotool mousemove 1285 1029"); }
+
+    // Readied as the run's shared server is, by its script.
+    static void prepare(const std::string& name)
+    {
+        quietly(std::string("'") + ZEL_SOURCE_DIR + "/tests/xvfb-server.sh' prepare " + name);
+    }
 
     // SDL unloads the GL library when it shuts down, and with it Mesa's driver;
     // the driver's own leftovers would then be reported without a module name
@@ -141,7 +149,7 @@ private:
                 ::dup2(quiet, 2);
             }
             const std::string fd = std::to_string(channel[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "3400x1600x24", "-nolisten",
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "2048x1536x24", "-nolisten",
                      "tcp", "-noreset", static_cast<char*>(nullptr));
             ::_exit(127);
         }
@@ -164,8 +172,7 @@ private:
             return;
         }
         name = ":" + number;
-        ::setenv("DISPLAY", name.c_str(), 1);
-        parkPointer();
+        prepare(name);
     }
 
     ~Xvfb()

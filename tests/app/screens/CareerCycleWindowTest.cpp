@@ -107,30 +107,27 @@ protected:
         char number[8];
         std::snprintf(number, sizeof number, "%02d-", ++shots);
         lastShot = shotFolder + "/" + number + menu + ".png";
-        ASSERT_NO_FATAL_FAILURE(screenshotWhenStill(lastShot));
+        ASSERT_NO_FATAL_FAILURE(pictureWhenStill());
+        EXPECT_TRUE(lastPicture.save(lastShot)) << lastShot;
         lastMenu = menu;
         checkPicture(menu);
     }
 
     // The entry's last frame is drawn and swapped a frame or so after its log
-    // line: the picture is kept once two screenshots in a row agree.
-    void screenshotWhenStill(const std::string& file)
+    // line: the picture is taken once two screenshots in a row agree.
+    void pictureWhenStill()
     {
-        const std::string previous = file + ".previous.png";
-        ASSERT_TRUE(program.screenshot(previous)) << previous;
+        ASSERT_FALSE(program.window().empty()) << "no window\n" << tail();
+        programtest::Picture previous = program.picture();
         bool still = false;
         platformtest::waitUntil([&] {
-            if (!program.screenshot(file))
-                return false;
-            const programtest::Picture before(previous);
-            const programtest::Picture after(file);
-            still = before.valid() && after.sameAs(before, 0, 0, programtest::Picture::width,
-                                                   programtest::Picture::height);
-            std::filesystem::rename(file, previous);
+            lastPicture = program.picture();
+            still = previous.valid() && lastPicture.sameAs(previous, 0, 0, programtest::Picture::width,
+                                                           programtest::Picture::height);
+            previous = lastPicture;
             return still;
         });
-        std::filesystem::rename(previous, file);
-        ASSERT_TRUE(still) << "the picture of " << file << " never came to rest";
+        ASSERT_TRUE(still) << "the picture of " << lastShot << " never came to rest";
     }
 
     // A click in the middle of the widget, then the widget's hit in the log.
@@ -154,7 +151,7 @@ protected:
     // out from the paper where the layout puts them.
     void checkPicture(const std::string& menu)
     {
-        const programtest::Picture picture(lastShot);
+        const programtest::Picture& picture = lastPicture;
         ASSERT_TRUE(picture.valid()) << lastShot;
         const Colour whole = picture.mean(0, 0, 1024, 768);
         EXPECT_GT(whole.r + whole.g + whole.b, 150) << menu << " draws nothing: " << whole;
@@ -205,6 +202,7 @@ protected:
     int shots = 0;
     std::string shotFolder;
     std::string lastShot;
+    programtest::Picture lastPicture;
     std::string lastMenu;
     std::chrono::steady_clock::time_point started;
 };
@@ -278,7 +276,7 @@ TEST_F(CareerCycleWindowTest, NewCareerMissionReportSaveAndContinue)
     ASSERT_NO_FATAL_FAILURE(entered("MenuGameTopAces"));
     ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
     ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
-    const programtest::Picture hubBefore(lastShot);
+    const programtest::Picture hubBefore = lastPicture;
 
     // Save; close the window; start again and continue the career.
     const std::string save = program.path("user/Vorn/Saves/savegame_v03.vorn");
@@ -293,7 +291,7 @@ TEST_F(CareerCycleWindowTest, NewCareerMissionReportSaveAndContinue)
     ASSERT_NO_FATAL_FAILURE(entered("MenuMain"));
     ASSERT_NO_FATAL_FAILURE(hit("menuButton2"));
     ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
-    const programtest::Picture hubAfter(lastShot);
+    const programtest::Picture hubAfter = lastPicture;
     for (const char* widget : {"date", "squadron", "airport"}) {
         const Box box = programtest::widgetBox(dataFolder + "/Menus/MenuGameMain.ini", widget);
         EXPECT_TRUE(box.found && hubAfter.sameAs(hubBefore, box.x, box.y, box.width, box.height))

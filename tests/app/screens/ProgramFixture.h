@@ -34,16 +34,29 @@ namespace programtest {
 // (WM_DELETE_WINDOW); false when the display cannot be reached.
 bool requestWindowClose(unsigned long window);
 
-inline std::string commandOutput(const std::string& command)
+// A command that gives up after the (scaled) time limit, so a stuck one ends the
+// test's wait instead of the run's.
+inline std::string limited(const std::string& command, double seconds = 60.0)
 {
-    std::string text;
-    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[512];
+    return "timeout " + std::to_string(static_cast<int>(seconds * platformtest::timeScale())) + " " + command;
+}
+
+inline std::string commandOutputBytes(const std::string& command)
+{
+    std::string bytes;
+    if (std::FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buffer[65536];
         std::size_t n;
         while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            text.append(buffer, n);
+            bytes.append(buffer, n);
         ::pclose(pipe);
     }
+    return bytes;
+}
+
+inline std::string commandOutput(const std::string& command)
+{
+    std::string text = commandOutputBytes(command);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
         text.pop_back();
     return text;
@@ -107,21 +120,33 @@ inline std::ostream& operator<<(std::ostream& out, const Colour& c)
     return out << "(" << c.r << "," << c.g << "," << c.b << ")";
 }
 
-// The pixels of a screenshot of the 1024 x 768 window, decoded once.
+// The pixels of a screenshot of the 1024 x 768 window.
 class Picture {
 public:
     static constexpr int width = 1024;
     static constexpr int height = 768;
 
-    explicit Picture(const std::string& file)
+    Picture() = default;
+
+    // The window's pixels as the server has them; invalid without a window.
+    static Picture ofWindow(const std::string& window)
     {
-        if (std::FILE* pipe = ::popen(("convert '" + file + "' -depth 8 rgb:- 2>/dev/null").c_str(), "r")) {
-            char buffer[65536];
-            std::size_t n;
-            while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-                bytes.append(buffer, n);
-            ::pclose(pipe);
-        }
+        Picture picture;
+        if (!window.empty())
+            picture.bytes = commandOutputBytes(limited("import -window " + window + " -depth 8 rgb:-"));
+        return picture;
+    }
+
+    // Kept as a PNG file for whoever looks into a failure.
+    bool save(const std::string& file) const
+    {
+        if (!valid())
+            return false;
+        std::FILE* pipe = ::popen(limited("convert -size 1024x768 -depth 8 rgb:- -quality 10 '" + file + "'").c_str(), "w");
+        if (pipe == nullptr)
+            return false;
+        const bool written = std::fwrite(bytes.data(), 1, bytes.size(), pipe) == bytes.size();
+        return ::pclose(pipe) == 0 && written;
     }
 
     bool valid() const { return bytes.size() == static_cast<std::size_t>(width * height * 3); }
@@ -309,9 +334,9 @@ public:
     std::string window()
     {
         if (windowId.empty() && pid > 0)
-            windowId = commandOutput("timeout " + std::to_string(static_cast<int>(60 * platformtest::timeScale())) +
-                                     " xdotool search --sync --all --pid " + std::to_string(pid) +
-                                     " --name '^Vorn$' 2>/dev/null | head -n 1");
+            windowId = commandOutput(limited("xdotool search --sync --all --pid " + std::to_string(pid) +
+                                             " --name '^Vorn$'") +
+                                     " 2>/dev/null | head -n 1");
         return windowId;
     }
 
@@ -329,7 +354,7 @@ public:
                xdotool("mouseup 1");
     }
 
-    bool screenshot(const std::string& file) { return std::system(("import -window " + window() + " -quality 10 '" + file + "' 2>/dev/null").c_str()) == 0; }
+    Picture picture() { return Picture::ofWindow(window()); }
 
     bool close() { return !window().empty() && requestWindowClose(std::stoul(window(), nullptr, 0)); }
 
