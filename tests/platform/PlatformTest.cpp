@@ -433,8 +433,9 @@ TEST_F(PlatformRealInputTest, KeysCarryTheirCodesAndCharacters)
             event = zel::Keyboard::getLastKey();
             return event.unicode != 0;
         }));
-        if (k.key >= 0)
+        if (k.key >= 0) {
             EXPECT_EQ(event.key, k.key);
+        }
         EXPECT_EQ(event.unicode, k.unicode);
         EXPECT_EQ(event.character, k.unicode & 0xFF);
         EXPECT_EQ(event.printable, k.printable);

@@ -166,8 +166,9 @@ TEST_P(FontBuilderBuildTest, PagesHoldExactlyTheRenderedGlyphs) {
         for (size_t pixel = 0; pixel < pagePixels; ++pixel) {
             const uint8_t* rgba = &built.pages[p][pixel * 4];
             ASSERT_EQ(rgba[0] & rgba[1] & rgba[2], 255) << "page " << p << " pixel " << pixel;
-            if (!covered[p][pixel])
+            if (!covered[p][pixel]) {
                 ASSERT_EQ(rgba[3], 0) << "page " << p << " pixel " << pixel;
+            }
         }
 }
 
