@@ -104,7 +104,7 @@ protected:
         const std::size_t at = program.waitForLog(menu + ": onEntered()", mark);
         ASSERT_NE(at, std::string::npos) << "never entered " << menu << "\n" << tail();
         mark = at;
-        char number[8];
+        char number[16];
         std::snprintf(number, sizeof number, "%02d-", ++shots);
         lastShot = shotFolder + "/" + number + menu + ".png";
         ASSERT_NO_FATAL_FAILURE(pictureWhenStill());
