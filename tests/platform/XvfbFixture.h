@@ -1,7 +1,7 @@
 #pragma once
 
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -28,10 +28,10 @@ namespace platformtest {
 // Tests of one run share the server, so they keep out of each other's way:
 // windows open at the right of the screen, where the pointer never goes, and
 // may overlap there or reach past the screen's edge (they read their pictures
-// back through OpenGL, not X). A
-// test that drives real input (xdotool, the key layout, focus) or takes
-// screenshots through X calls holdInput() before it opens a window: it then
-// has the pointer, the keyboard and the top-left corner to itself.
+// back through OpenGL, not X). A test that drives real input (xdotool, the key
+// layout, focus) or takes screenshots through X calls holdInput() before it
+// opens a window: it then has the pointer, the keyboard and the top-left
+// corner to itself.
 class Xvfb {
 public:
     // Points DISPLAY at the server, starting one when needed; empty on failure.
