@@ -41,15 +41,23 @@ run)
     ;;
 test)
     install_packages "${test_packages[@]}"
+    # A warning of either compiler fails: the sanitizer build with clang, and everything
+    # (tests, tools and benchmarks too) compiled with gcc as the run build compiles it.
     cmake -S "$root" -B "$root/build/test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZEL_SANITIZE=ON
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZEL_SANITIZE=ON -DZEL_WERROR=ON
     cmake --build "$root/build/test" -j "$jobs"
+    cmake -S "$root" -B "$root/build/gcc" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DZEL_WERROR=ON
+    cmake --build "$root/build/gcc" -j "$jobs"
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
     export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     export SDL_AUDIODRIVER=dummy
+    # Every time limit of the tests is multiplied by ZEL_TEST_TIME_SCALE (1 when unset);
+    # set it above 1 on a much slower machine.
+    timeout=$(awk -v s="${ZEL_TEST_TIME_SCALE:-1}" 'BEGIN { t = int(300 * s); print (t < 300 ? 300 : t) }')
     cd "$root/build/test"
-    ctest --output-on-failure -j "$jobs" --timeout 300
+    ctest --output-on-failure -j "$jobs" --timeout "$timeout"
     ;;
 *)
     echo "usage: $0 run|test" >&2

@@ -107,10 +107,8 @@ void place(std::uint32_t origin, std::uint32_t handle, std::int32_t x, std::int3
             offsetY = canvas->getGlobalOffsetY();
         }
     }
-    const Axis h = anchorAxis(horizontalFlags, origin, handle, windowWidth, offsetX, static_cast<float>(width));
-    const Axis v = anchorAxis(verticalFlags, origin, handle, windowHeight, offsetY, static_cast<float>(height));
-    px = h.direction * static_cast<float>(x) + h.base;
-    py = v.direction * static_cast<float>(y) + v.base;
+    LayoutHandler::placeOnScreen(origin, handle, x, y, width, height, windowWidth, windowHeight, offsetX, offsetY, px,
+                                 py);
 }
 
 // An element with a font of its own takes its own further fonts too; without
@@ -152,6 +150,16 @@ LayoutHandler::~LayoutHandler()
     layouts.clear();
     if (instance == this)
         instance = nullptr;
+}
+
+void LayoutHandler::placeOnScreen(std::uint32_t origin, std::uint32_t handle, std::int32_t x, std::int32_t y,
+                                  std::int32_t width, std::int32_t height, float screenWidth, float screenHeight,
+                                  float offsetX, float offsetY, float& px, float& py)
+{
+    const Axis h = anchorAxis(horizontalFlags, origin, handle, screenWidth, offsetX, static_cast<float>(width));
+    const Axis v = anchorAxis(verticalFlags, origin, handle, screenHeight, offsetY, static_cast<float>(height));
+    px = h.direction * static_cast<float>(x) + h.base;
+    py = v.direction * static_cast<float>(y) + v.base;
 }
 
 LayoutHandler* LayoutHandler::getInstance()

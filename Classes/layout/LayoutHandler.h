@@ -78,6 +78,13 @@ public:
     // unknown name. Placement reads the current window and its letterbox.
     static Widget* createWidgetFromLayout(const String& name, Layout* layout);
     static TextArea* createTextAreaFromLayout(const String& name, Layout* layout);
+    // The point where an element of width x height goes on a screen of that
+    // size whose picture sits offset by the letterbox bars: the origin flags
+    // pick the edge x and y count from, the handle flags the element's point
+    // put there. The factories place by the current window this way.
+    static void placeOnScreen(std::uint32_t origin, std::uint32_t handle, std::int32_t x, std::int32_t y,
+                              std::int32_t width, std::int32_t height, float screenWidth, float screenHeight,
+                              float offsetX, float offsetY, float& px, float& py);
 
     // Reads a layout image (format as for Bitmap) and its index file (the
     // image name up to its first point, then ".idx") and defines one element

@@ -93,12 +93,31 @@ void LogoMenu::onFirstEnter()
     placeLogo();
 }
 
+LogoMenu::Placement LogoMenu::place(float boxWidth, float boxHeight, bool wholePixels, int imageWidth,
+                                    int imageHeight, float sizeFactor)
+{
+    Placement placement;
+    if (wholePixels) {
+        placement.x = static_cast<float>(static_cast<int>(boxWidth) / 2);
+        placement.y = static_cast<float>(static_cast<int>(boxHeight) / 2);
+    } else {
+        placement.x = 0.5f * boxWidth;
+        placement.y = 0.5f * boxHeight;
+    }
+    // A picture without pixels has nothing to fit; its scale would be infinite.
+    if (imageWidth <= 0 || imageHeight <= 0)
+        return placement;
+    const float sx = boxWidth / static_cast<float>(imageWidth) * sizeFactor;
+    const float sy = boxHeight / static_cast<float>(imageHeight) * sizeFactor;
+    placement.scaled = true;
+    placement.scale = sy > sx ? sx : sy;
+    return placement;
+}
+
 void LogoMenu::placeLogo()
 {
     float boxWidth = overwriteWidth;
     float boxHeight = overwriteHeight;
-    float x = 0.5f * overwriteWidth;
-    float y = 0.5f * overwriteHeight;
     if (overwriteDims) {
         Log::log("LogoMenu", "overwriteDims enabled", 5);
     } else {
@@ -107,26 +126,17 @@ void LogoMenu::placeLogo()
             Log::log("LogoMenu", "No window exists", 2);
             return;
         }
-        const int width = window->getWidth();
-        const int height = window->getHeight();
-        boxWidth = static_cast<float>(width);
-        boxHeight = static_cast<float>(height);
-        x = static_cast<float>(width / 2);
-        y = static_cast<float>(height / 2);
+        boxWidth = static_cast<float>(window->getWidth());
+        boxHeight = static_cast<float>(window->getHeight());
     }
+    const Placement placement =
+        place(boxWidth, boxHeight, !overwriteDims, logoImage->getWidth(), logoImage->getHeight(), sizeFactor);
     logoImage->centerHandle(Image::HANDLE_POSITION);
-    logoImage->setPosition(x, y);
+    logoImage->setPosition(placement.x, placement.y);
     logoImage->centerHandle(Image::HANDLE_ROTATION);
     logoImage->centerHandle(Image::HANDLE_SCALE);
-    const int imageWidth = logoImage->getWidth();
-    const int imageHeight = logoImage->getHeight();
-    // A picture without pixels has nothing to fit; its scale would be infinite.
-    if (imageWidth <= 0 || imageHeight <= 0)
-        return;
-    const float sx = boxWidth / static_cast<float>(imageWidth) * sizeFactor;
-    const float sy = boxHeight / static_cast<float>(imageHeight) * sizeFactor;
-    const float scale = sy > sx ? sx : sy;
-    logoImage->setScale(scale, scale);
+    if (placement.scaled)
+        logoImage->setScale(placement.scale, placement.scale);
 }
 
 void LogoMenu::render()

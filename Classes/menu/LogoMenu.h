@@ -35,6 +35,19 @@ public:
 
     Image* getLogoImage() const { return logoImage; }
 
+    // A picture of imageWidth x imageHeight centred in a box from the origin
+    // and scaled to fill its tighter side times the size factor. A window's
+    // box has whole pixels, whose halves are truncated. A picture without
+    // pixels keeps its scale.
+    struct Placement {
+        float x = 0.0f;
+        float y = 0.0f;
+        bool scaled = false;
+        float scale = 1.0f;
+    };
+    static Placement place(float boxWidth, float boxHeight, bool wholePixels, int imageWidth, int imageHeight,
+                           float sizeFactor);
+
 private:
     bool loadLogo(const String& fileName);
     void placeLogo();

@@ -517,6 +517,11 @@ void MenuConfigFile::executeLine(String& line, HandledMenu* runningMenu)
     syntaxError(String());
 }
 
+bool MenuConfigFile::isTabletSize(int width, int height)
+{
+    return width >= 768 && width <= 1024 && height >= 768 && height <= 1024;
+}
+
 String MenuConfigFile::matchesPlatform(String& line)
 {
     if (line.isEmpty() || line[0] != '@')
@@ -531,9 +536,7 @@ String MenuConfigFile::matchesPlatform(String& line)
     }
     rest = rest.trim(' ');
 
-    const int width = Window::getCurrentWidth();
-    const int height = Window::getCurrentHeight();
-    const bool tablet = width >= 768 && width <= 1024 && height >= 768 && height <= 1024;
+    const bool tablet = isTabletSize(Window::getCurrentWidth(), Window::getCurrentHeight());
 
     if (selector == "@iphone" || selector == "@(iphone)" || selector == "@phone" || selector == "@(phone)")
         line = tablet ? String() : rest;

@@ -30,6 +30,8 @@ public:
     bool runEvent(const String& event, HandledMenu* menu);
     void executeLine(String& line, HandledMenu* menu);
     String matchesPlatform(String& line);
+    // Whether a window of that size takes the "@tablet" lines rather than the "@phone" ones.
+    static bool isTabletSize(int width, int height);
     bool checkArgumentCount(int count, int minimum, int maximum);
     void syntaxError(const String& token);
     static int buttonIdFromName(String name);

@@ -177,6 +177,31 @@ void Window::recreate(int newBits, bool newFullscreen)
     recreate(desktopWidth, desktopHeight, newBits, newFullscreen);
 }
 
+Window::Letterbox Window::letterbox(int realWidth, int realHeight, int sw, int sh)
+{
+    const float w = static_cast<float>(realWidth);
+    const float h = static_cast<float>(realHeight);
+    const float ratioWidth = w / static_cast<float>(sw);
+    const float ratioHeight = h / static_cast<float>(sh);
+    Letterbox box;
+    box.bordered = 0.5f * (w - static_cast<float>(sw) * ratioHeight) > 0.0f ||
+                   0.5f * (h - static_cast<float>(sh) * ratioWidth) > 0.0f;
+    if (ratioHeight > ratioWidth) {
+        box.barsAboveAndBelow = true;
+        box.scale = ratioWidth;
+        box.top = std::ceil(0.5f * (h - ratioWidth * static_cast<float>(sh)));
+        box.width = w;
+        box.height = h - 2.0f * box.top;
+        return box;
+    }
+    box.scale = ratioHeight;
+    box.left = std::ceil(0.5f * (w - ratioHeight * static_cast<float>(sw)));
+    box.top = std::ceil(0.5f * (h - ratioHeight * static_cast<float>(sh)));
+    box.width = w - 2.0f * box.left;
+    box.height = h - 2.0f * box.top;
+    return box;
+}
+
 void Window::setSimulatedResolution(bool on, int sw, int sh, bool clip)
 {
     simulatedOn = on;
@@ -185,37 +210,23 @@ void Window::setSimulatedResolution(bool on, int sw, int sh, bool clip)
     if (!on)
         return;
 
-    const float w = static_cast<float>(width);
-    const float h = static_cast<float>(height);
-    const float ratioWidth = w / static_cast<float>(sw);
-    const float ratioHeight = h / static_cast<float>(sh);
-    const bool border = 0.5f * (w - static_cast<float>(sw) * ratioHeight) > 0.0f ||
-                        0.5f * (h - static_cast<float>(sh) * ratioWidth) > 0.0f;
-    const bool scissor = clip && border;
-
-    if (ratioHeight > ratioWidth) {
+    const Letterbox box = letterbox(width, height, sw, sh);
+    if (box.barsAboveAndBelow) {
         Log::log("Window", "Horizontal black lines, top and bottom black border", 4);
-        const float top = std::ceil(0.5f * (h - ratioWidth * static_cast<float>(sh)));
-        if (canvas != nullptr) {
-            canvas->setGlobalScale(true, ratioWidth, ratioWidth);
-            canvas->setGlobalOffset(true, 0.0f, top);
-            canvas->setGlobalScissor(scissor, 0.0f, top, w, h - 2.0f * top);
-        }
-        return;
+    } else {
+        const float w = static_cast<float>(width);
+        const float h = static_cast<float>(height);
+        Log::log("Window", "Vertical black lines, left and right black border", 4);
+        Log::log("Window", String("height: ") + h + " ; width: " + w, 4);
+        Log::log("Window", String("simulated height: ") + sh + " ; simulated width: " + sw, 4);
+        Log::log("Window", String("ratioHeight: ") + box.scale, 4);
+        Log::log("Window", String("Offset from left: ") + box.left + " ; horizontal remains: " + (w - box.left), 4);
+        Log::log("Window", String("Offset from top: ") + box.top + " ; vertical remains: " + (h - box.top), 4);
     }
-
-    Log::log("Window", "Vertical black lines, left and right black border", 4);
-    const float left = std::ceil(0.5f * (w - ratioHeight * static_cast<float>(sw)));
-    const float top = std::ceil(0.5f * (h - ratioHeight * static_cast<float>(sh)));
-    Log::log("Window", String("height: ") + h + " ; width: " + w, 4);
-    Log::log("Window", String("simulated height: ") + sh + " ; simulated width: " + sw, 4);
-    Log::log("Window", String("ratioHeight: ") + ratioHeight, 4);
-    Log::log("Window", String("Offset from left: ") + left + " ; horizontal remains: " + (w - left), 4);
-    Log::log("Window", String("Offset from top: ") + top + " ; vertical remains: " + (h - top), 4);
     if (canvas != nullptr) {
-        canvas->setGlobalScale(true, ratioHeight, ratioHeight);
-        canvas->setGlobalOffset(true, left, top);
-        canvas->setGlobalScissor(scissor, left, top, w - 2.0f * left, h - 2.0f * top);
+        canvas->setGlobalScale(true, box.scale, box.scale);
+        canvas->setGlobalOffset(true, box.left, box.top);
+        canvas->setGlobalScissor(clip && box.bordered, box.left, box.top, box.width, box.height);
     }
 }
 

@@ -24,6 +24,20 @@ public:
     void recreate(int bitsPerPixel, bool fullscreen);
     void setSimulatedResolution(bool on, int simulatedWidth, int simulatedHeight, bool clip);
 
+    // How a simulated screen fits a real one: scaled evenly, centred, with
+    // black bars above and below or left and right. The picture covers the
+    // rectangle left, top, width x height of the real screen.
+    struct Letterbox {
+        bool barsAboveAndBelow = false;
+        bool bordered = false;
+        float scale = 1.0f;
+        float left = 0.0f;
+        float top = 0.0f;
+        float width = 0.0f;
+        float height = 0.0f;
+    };
+    static Letterbox letterbox(int realWidth, int realHeight, int simulatedWidth, int simulatedHeight);
+
     int getWidth() const;
     int getHeight() const;
     int getRealWidth() const { return width; }

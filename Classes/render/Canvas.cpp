@@ -269,8 +269,13 @@ int Canvas::addAspectRatio(float a, float b)
 
 int Canvas::findClosestAspectRatio()
 {
-    const float width = static_cast<float>(Window::getCurrentWidth());
-    const float height = static_cast<float>(Window::getCurrentHeight());
+    return findClosestAspectRatio(Window::getCurrentWidth(), Window::getCurrentHeight());
+}
+
+int Canvas::findClosestAspectRatio(int screenWidth, int screenHeight)
+{
+    const float width = static_cast<float>(screenWidth);
+    const float height = static_cast<float>(screenHeight);
     const float longer = width > height ? width : height;
     const float shorter = width > height ? height : width;
     const float windowRatio = longer / shorter;

@@ -81,6 +81,8 @@ public:
     // The registered ratio closest to the current window's, the earliest on a
     // tie; 0 when none is registered.
     static int findClosestAspectRatio();
+    // The same for a screen of that size.
+    static int findClosestAspectRatio(int width, int height);
     static void clearAspectRatios();
 
 private:

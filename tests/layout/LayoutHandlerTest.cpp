@@ -227,7 +227,8 @@ protected:
     }
 };
 
-TEST_F(LayoutFactoryTest, AnchorsAndLetterboxPlaceWidgetsExactly)
+// On a 1024 x 768 screen, with and without letterbox bars.
+TEST(LayoutPlacement, AnchorsAndLetterboxPlaceElementsExactly)
 {
     using L = LayoutHandler;
     struct Case {
@@ -235,7 +236,7 @@ TEST_F(LayoutFactoryTest, AnchorsAndLetterboxPlaceWidgetsExactly)
         std::uint32_t origin, handle;
         int x, y, width, height;
         float offsetX, offsetY;
-        int expectedX, expectedY;
+        float expectedX, expectedY;
     };
     const Case cases[] = {
         {"no anchors", 0, 0, 100, 50, 30, 20, 0, 0, 100, 50},
@@ -245,7 +246,7 @@ TEST_F(LayoutFactoryTest, AnchorsAndLetterboxPlaceWidgetsExactly)
         {"hcenter by hcenter", L::HCENTER, L::HCENTER, 0, 0, 100, 40, 0, 0, 462, 0},
         {"bottom by top", L::BOTTOM, L::TOP, 0, 20, 10, 40, 0, 0, 0, 748},
         {"bottom by bottom", L::BOTTOM, L::BOTTOM, 0, 20, 10, 40, 0, 0, 0, 708},
-        {"vcenter by vcenter", L::VCENTER, L::VCENTER, 0, 10, 10, 41, 0, 0, 0, 373},
+        {"vcenter by vcenter", L::VCENTER, L::VCENTER, 0, 10, 10, 41, 0, 0, 0, 373.5f},
         {"left with letterbox", L::LEFT, 0, 0, 0, 10, 10, 128, 0, -128, 0},
         {"right with letterbox", L::RIGHT, L::RIGHT, 10, 0, 200, 10, 128, 0, 942, 0},
         {"top and bottom bars", L::TOP | L::LEFT, 0, 5, 5, 10, 10, 0, 40, 5, -35},
@@ -253,24 +254,17 @@ TEST_F(LayoutFactoryTest, AnchorsAndLetterboxPlaceWidgetsExactly)
         {"left wins over right", L::LEFT | L::RIGHT, 0, 7, 0, 10, 10, 0, 0, 7, 0},
         {"left handle wins over right", 0, L::LEFT | L::RIGHT, 7, 0, 10, 10, 0, 0, 7, 0},
         {"size -1 used as it is", L::RIGHT, L::RIGHT, 0, 0, -1, -1, 0, 0, 1025, 0},
-        {"odd width truncates toward zero", L::CENTER, L::CENTER, 0, 0, 101, 11, 0, 0, 461, 378},
-        {"negative placement truncates toward zero", 0, L::CENTER, 0, 0, 3, 3, 0, 0, -1, -1},
+        {"odd width gives a half", L::CENTER, L::CENTER, 0, 0, 101, 11, 0, 0, 461.5f, 378.5f},
+        {"negative placement", 0, L::CENTER, 0, 0, 3, 3, 0, 0, -1.5f, -1.5f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        window->getWindowCanvas()->setGlobalOffset(true, c.offsetX, c.offsetY);
-        L::defineLayout("L");
-        L::defineWidget("w", 1);
-        L::defineWidgetPosition(c.x, c.y);
-        L::defineWidgetSize(c.width, c.height);
-        L::defineWidgetOrigin(c.origin);
-        L::defineWidgetHandle(c.handle);
-        std::unique_ptr<zel::Widget> widget(L::createWidgetFromLayout("w", L::getLayout("L")));
-        ASSERT_NE(widget, nullptr);
-        EXPECT_EQ(widget->getX(), c.expectedX);
-        EXPECT_EQ(widget->getY(), c.expectedY);
+        float x = 0;
+        float y = 0;
+        L::placeOnScreen(c.origin, c.handle, c.x, c.y, c.width, c.height, 1024, 768, c.offsetX, c.offsetY, x, y);
+        EXPECT_FLOAT_EQ(x, c.expectedX);
+        EXPECT_FLOAT_EQ(y, c.expectedY);
     }
-    window->getWindowCanvas()->setGlobalOffset(false, 0, 0);
 }
 
 TEST_F(LayoutFactoryTest, SimulatedResolutionGivesTheSizeAndTheBarsItPlacesBy)
@@ -282,10 +276,13 @@ TEST_F(LayoutFactoryTest, SimulatedResolutionGivesTheSizeAndTheBarsItPlacesBy)
         int expectedX;
     };
     // 768 x 768 letterboxed into 1024 x 768: bars of 128 pixels left and right.
+    // A widget's place in whole pixels truncates toward zero.
     const Case cases[] = {{L::LEFT, 0, 0, 10, -128},
                           {L::RIGHT, L::RIGHT, 10, 200, 686},
                           {L::CENTER, L::CENTER, 0, 100, 334},
-                          {0, 0, 25, 10, 25}};
+                          {0, 0, 25, 10, 25},
+                          {L::CENTER, L::CENTER, 0, 101, 333},
+                          {0, L::CENTER, 0, 3, -1}};
     window->setSimulatedResolution(true, 768, 768, true);
     ASSERT_EQ(window->getWindowCanvas()->getGlobalOffsetX(), 128.0f);
     L::defineLayout("L");

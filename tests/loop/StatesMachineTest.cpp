@@ -182,11 +182,13 @@ TEST_F(StatesMachineTest, CallsWithoutAStateAreDropped)
         machine()->addStateCall(c.type, nullptr, 0);
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_EQ(StatesMachine::getStateCallCount(), 0) << c.type;
-        if (c.warning)
+        if (c.warning) {
             EXPECT_NE(log.find(std::string(" w ")), std::string::npos) << c.type;
+        }
         EXPECT_EQ(log.find("addStateCall") != std::string::npos, c.warning != nullptr) << c.type;
-        if (c.warning)
+        if (c.warning) {
             EXPECT_NE(log.find(c.warning), std::string::npos) << c.type;
+        }
     }
 }
 

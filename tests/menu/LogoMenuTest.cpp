@@ -63,33 +63,65 @@ protected:
 
 struct PlaceCase {
     const char* what;
-    int windowWidth;
-    int windowHeight;
-    float boxWidth; // 0: no box
+    float boxWidth;
     float boxHeight;
+    bool wholePixels; // a window's box
     int logoWidth;
     int logoHeight;
     float sizeFactor;
+    bool scaled;
     float scale;
     float x;
     float y;
 };
 
-TEST_F(LogoMenuTest, TheLogoIsCentredAndFittedOnTheTighterSide)
+TEST(LogoPlacement, TheLogoIsCentredAndFittedOnTheTighterSide)
 {
     const PlaceCase cases[] = {
-        {"window, factor 0.8", 1024, 768, 0, 0, 512, 128, 0.8f, 1.6f, 512, 384},
-        {"box", 1024, 768, 800, 600, 400, 100, 1.0f, 2.0f, 400, 300},
-        {"odd window halves truncate", 1023, 767, 0, 0, 1023, 767, 1.0f, 1.0f, 511, 383},
-        {"equal factors", 1024, 768, 0, 0, 256, 192, 1.0f, 4.0f, 512, 384},
+        {"window, factor 0.8", 1024, 768, true, 512, 128, 0.8f, true, 1.6f, 512, 384},
+        {"box", 800, 600, false, 400, 100, 1.0f, true, 2.0f, 400, 300},
+        {"odd window halves truncate", 1023, 767, true, 1023, 767, 1.0f, true, 1.0f, 511, 383},
+        {"odd box halves do not", 1023, 767, false, 1023, 767, 1.0f, true, 1.0f, 511.5f, 383.5f},
+        {"equal factors", 1024, 768, true, 256, 192, 1.0f, true, 4.0f, 512, 384},
+        {"tall logo fits the height", 1024, 768, true, 100, 400, 1.0f, true, 1.92f, 512, 384},
+        {"no pixels keep their scale", 1024, 768, true, 0, 0, 1.0f, false, 1.0f, 512, 384},
     };
     for (const PlaceCase& c : cases) {
         SCOPED_TRACE(c.what);
+        const zel::LogoMenu::Placement placement =
+            zel::LogoMenu::place(c.boxWidth, c.boxHeight, c.wholePixels, c.logoWidth, c.logoHeight, c.sizeFactor);
+        EXPECT_EQ(placement.scaled, c.scaled);
+        EXPECT_FLOAT_EQ(placement.scale, c.scale);
+        EXPECT_FLOAT_EQ(placement.x, c.x);
+        EXPECT_FLOAT_EQ(placement.y, c.y);
+    }
+}
+
+// In a real window: the window's size, or the box when one is set.
+TEST_F(LogoMenuTest, TheLogoIsPlacedInTheWindowOrItsBox)
+{
+    zel::Window window(1024, 768, 32, false);
+    ASSERT_EQ(zel::Window::getCurrentWidth(), 1024);
+    struct Case {
+        const char* what;
+        float boxWidth; // 0: no box
+        float boxHeight;
+        int logoWidth;
+        int logoHeight;
+        float sizeFactor;
+        float scale;
+        float x;
+        float y;
+    };
+    const Case cases[] = {
+        {"window, factor 0.8", 0, 0, 512, 128, 0.8f, 1.6f, 512, 384},
+        {"box", 800, 600, 400, 100, 1.0f, 2.0f, 400, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         const std::string file = "logo" + std::to_string(c.logoWidth) + "x" + std::to_string(c.logoHeight) + ".png";
         writeLogo(file, c.logoWidth, c.logoHeight);
-        zel::Window window(c.windowWidth, c.windowHeight, 32, false);
-        ASSERT_EQ(zel::Window::getCurrentWidth(), c.windowWidth);
-        ShownLogo logo("LogoPlace", file, c.sizeFactor);
+        ShownLogo logo(std::string("LogoPlace") + (c.boxWidth > 0 ? "Box" : "Window"), file, c.sizeFactor);
         if (c.boxWidth > 0)
             logo.setOverwriteDims(c.boxWidth, c.boxHeight);
         Captured log("LogoMenu", 5);

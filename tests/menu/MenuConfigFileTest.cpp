@@ -1,5 +1,6 @@
 #include "menu/MenuConfigFile.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -308,7 +309,24 @@ TEST(MenuConfigFileSelector, RestIsSixTokensWithQuotesDropped)
     }
 }
 
-// A line runs exactly when the count error of its command shows up.
+TEST(MenuConfigFileSelector, TabletSizedIsFrom768To1024EachWay)
+{
+    struct Case {
+        int width;
+        int height;
+        bool tablet;
+    };
+    const Case cases[] = {
+        {1024, 768, true},  {768, 1024, true},   {768, 768, true},    {1024, 1024, true}, {800, 600, false},
+        {1280, 1024, false}, {767, 1024, false}, {1024, 767, false}, {1025, 768, false}, {768, 1025, false},
+        {0, 0, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zel::MenuConfigFile::isTabletSize(c.width, c.height), c.tablet) << c.width << "x" << c.height;
+}
+
+// A line runs exactly when the count error of its command shows up. Nothing
+// is tablet-sized without a window; a real window of a tablet's size is.
 TEST_F(MenuConfigFileTest, SelectorsFollowTheWindowSize)
 {
     // SDL starts every subsystem with the window; a real sound device's
@@ -324,9 +342,11 @@ TEST_F(MenuConfigFileTest, SelectorsFollowTheWindowSize)
         int height;
         bool tablet;
     };
-    const Case cases[] = {{1024, 768, true}, {800, 600, false}, {1280, 1024, false}, {768, 1024, true}};
+    const Case cases[] = {{0, 0, false}, {1024, 768, true}};
     for (const Case& c : cases) {
-        zel::Window window(c.width, c.height, 32, false);
+        std::unique_ptr<zel::Window> window;
+        if (c.width > 0)
+            window = std::make_unique<zel::Window>(c.width, c.height, 32, false);
         ASSERT_EQ(zel::Window::getCurrentWidth(), c.width);
         ASSERT_EQ(zel::Window::getCurrentHeight(), c.height);
         const std::string count = "Illegal Number of Arguments (has 0 and expected between 1 and 1): ";
@@ -425,8 +445,7 @@ TEST_F(MenuCommandsTest, TransitionsNameStatesAndWebAddressesGoToTheBrowser)
 
     EXPECT_EQ(runLines("settransition http://example.org/vorn\n"), "");
     EXPECT_FALSE(menu.isNextStateRequested());
-    for (int i = 0; i < 500 && !platformtest::pathExists(record); ++i)
-        ::usleep(10000);
+    EXPECT_TRUE(platformtest::waitUntil([&] { return platformtest::pathExists(record); }));
     EXPECT_EQ(platformtest::readFile(record), "http://example.org/vorn\n");
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "foundation/Log.h"
@@ -17,6 +18,7 @@
 #include "loop/StatesMachine.h"
 #include "loop/ZelLoop.h"
 #include "menu/HandledMenu.h"
+#include "platform/Mouse.h"
 #include "platform/TestSupport.h"
 #include "platform/Window.h"
 #include "platform/XvfbFixture.h"
@@ -70,6 +72,7 @@ protected:
     void SetUp() override
     {
         XvfbTest::SetUp();
+        platformtest::Xvfb::holdInput();
         zel::Canvas::install();
         zel::ZelLoop::resetForTests();
         zel::ZelLoop::setApplicationFactory(&makeTwoMenus);
@@ -122,18 +125,25 @@ protected:
         ::usleep(2000);
     }
 
+    // Frames until the condition holds after one; false after the time limit.
+    static bool framesUntil(zel::ZelLoop& loop, const std::function<bool()>& condition)
+    {
+        return platformtest::waitUntil([&] {
+            frame(loop);
+            return condition();
+        });
+    }
+
     // Until the named menu is current and the machine has nothing left to do.
     static bool settleOn(zel::ZelLoop& loop, const char* name)
     {
-        for (int i = 0; i < 3000; ++i) {
-            frame(loop);
+        int frames = 0;
+        return framesUntil(loop, [&] {
             zel::State* current = StatesMachine::getCurrentState();
-            if (i > 10 && current && current->getName() == name &&
-                StatesMachine::getTransitionPhase() == StatesMachine::PHASE_IDLE &&
-                StatesMachine::getStateCallCount() == 0 && !current->isNextStateRequested())
-                return true;
-        }
-        return false;
+            return ++frames > 10 && current && current->getName() == name &&
+                   StatesMachine::getTransitionPhase() == StatesMachine::PHASE_IDLE &&
+                   StatesMachine::getStateCallCount() == 0 && !current->isNextStateRequested();
+        });
     }
 
     platformtest::TempFolder folder;
@@ -177,13 +187,11 @@ TEST_F(MenuXvfbTest, ALetterboxedMenuLeadsByARealClickToTheNext)
     const std::string windowId = findWindow(caption);
     ASSERT_FALSE(windowId.empty());
     ASSERT_EQ(xdo("mousemove --window " + windowId + " 500 330"), 0);
-    for (int i = 0; i < 10; ++i)
-        frame(loop);
+    ASSERT_TRUE(framesUntil(loop, [] { return zel::Mouse::getX() == 500 && zel::Mouse::getY() == 330; }));
     ASSERT_EQ(xdo("mousedown 1"), 0);
     zel::Widget* button = static_cast<zel::Menu*>(StatesMachine::getCurrentState())->getWidget("toSecond");
     ASSERT_NE(button, nullptr);
-    for (int i = 0; i < 200 && !button->isPressed(); ++i)
-        frame(loop);
+    ASSERT_TRUE(framesUntil(loop, [button] { return button->isPressed(); }));
     zel::Log::setTagMaxLevel("Widget", 4);
     testing::internal::CaptureStderr();
     ASSERT_EQ(xdo("mouseup 1"), 0);

@@ -269,6 +269,13 @@ TEST_F(PlatformTest, DestroyShutsSdlDownAndTheNextUseStartsAgain)
 
 namespace {
 
+struct PointerStep {
+    int x;
+    int y;
+    int simulatedX;
+    int simulatedY;
+};
+
 // Real X input: xdotool drives the server's pointer and keyboard against a
 // letterboxing window (1280 x 1024 showing a simulated 1024 x 768: scale 1.25,
 // 32 pixel bars at the top and the bottom).
@@ -277,6 +284,7 @@ protected:
     void SetUp() override
     {
         XvfbTest::SetUp();
+        platformtest::Xvfb::holdInput();
         zel::WindowCanvas::setFactory(&platformtest::makeFakeCanvas);
         window = std::make_unique<zel::Window>(1280, 1024, 32, false);
         ASSERT_TRUE(window->hasVideoMode());
@@ -288,10 +296,11 @@ protected:
         ASSERT_FALSE(windowId.empty());
         ASSERT_EQ(xdo("windowfocus --sync " + windowId), 0);
         // Settle: take whatever the mapping and focus sent.
-        for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(eventually([this] {
             window->swapBuffers();
-            SDL_Delay(5);
-        }
+            return zel::Window::hasInputFocus();
+        }));
+        ASSERT_TRUE(drain());
         zel::Mouse::resetButtons();
         zel::Keyboard::reset();
     }
@@ -321,27 +330,24 @@ protected:
         return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str());
     }
 
-    // Pumps (through the condition's own queries) until it holds; a bounded
-    // number of rounds, since the server delivers asynchronously.
-    static bool eventually(const std::function<bool()>& condition)
+    // Pumps (through the condition's own queries) until it holds: the server
+    // delivers asynchronously.
+    static bool eventually(const std::function<bool()>& condition) { return platformtest::waitUntil(condition); }
+
+    // The server delivers in order: once a pointer move sent after them has
+    // arrived, so has everything sent before. Two spots in turn, so each move
+    // is a change that can be seen.
+    bool drain()
     {
-        for (int round = 0; round < 300; ++round) {
-            if (condition())
-                return true;
-            SDL_Delay(5);
-        }
-        return false;
+        const PointerStep spots[] = {{1000, 800, 800, 614}, {640, 512, 512, 384}};
+        const PointerStep& to = spots[drains++ % 2];
+        return xdo("mousemove --window " + windowId + " " + std::to_string(to.x) + " " + std::to_string(to.y)) == 0 &&
+               eventually([&] { return zel::Mouse::getX() == to.simulatedX && zel::Mouse::getY() == to.simulatedY; });
     }
 
     std::unique_ptr<zel::Window> window;
     std::string windowId;
-};
-
-struct PointerStep {
-    int x;
-    int y;
-    int simulatedX;
-    int simulatedY;
+    int drains = 0;
 };
 
 TEST_F(PlatformRealInputTest, PointerArrivesInSimulatedCoordinates)
@@ -398,10 +404,7 @@ TEST_F(PlatformRealInputTest, ClicksPressesWheelAndExchangedButtons)
     EXPECT_TRUE(eventually([] { return zel::Mouse::isButtonDown(1); }));
     zel::Mouse::resetButtons();
     ASSERT_EQ(xdo("mouseup 1"), 0);
-    for (int i = 0; i < 10; ++i) {
-        SDL_Delay(5);
-        window->swapBuffers();
-    }
+    ASSERT_TRUE(drain());
     EXPECT_FALSE(zel::Mouse::wasButtonClicked(1));
 }
 
@@ -430,15 +433,15 @@ TEST_F(PlatformRealInputTest, KeysCarryTheirCodesAndCharacters)
             event = zel::Keyboard::getLastKey();
             return event.unicode != 0;
         }));
-        if (k.key >= 0)
+        if (k.key >= 0) {
             EXPECT_EQ(event.key, k.key);
+        }
         EXPECT_EQ(event.unicode, k.unicode);
         EXPECT_EQ(event.character, k.unicode & 0xFF);
         EXPECT_EQ(event.printable, k.printable);
         EXPECT_EQ(zel::Keyboard::getLastKey().key, 0);
         ASSERT_EQ(xdo(std::string("keyup ") + k.keysym), 0);
-        SDL_Delay(20);
-        window->swapBuffers();
+        ASSERT_TRUE(drain());
     }
 
     // Held keys: SDL's key state while down, one reported press.
@@ -452,10 +455,9 @@ TEST_F(PlatformRealInputTest, KeysCarryTheirCodesAndCharacters)
         return !zel::Keyboard::isKeyDown(13);
     }));
 
-    // A press and release taken in one pump leave no key behind.
+    // A press and release leave no key behind.
     ASSERT_EQ(xdo("key x"), 0);
-    SDL_Delay(50);
-    window->swapBuffers();
+    ASSERT_TRUE(drain());
     EXPECT_EQ(zel::Keyboard::getLastKey().key, 0);
     EXPECT_FALSE(zel::Keyboard::wasKeyPressed(120));
 }

@@ -153,12 +153,18 @@ TEST_F(SoundHandlerTest, ClearingWhileTheAudioThreadMixesIsSafe)
 {
     Frames frames(8192, {700, -700});
     writeWav("Sounds/long.wav", wavBytes(44100, 16, 2, stereoFrames(frames)));
+    writeWav("Sounds/short.wav", wavBytes(44100, 16, 2, stereoFrames(Frames(1024, {300, -300}))));
     for (int round = 0; round < 4; ++round) {
         zel::Sound* sound = zel::SoundHandler::loadSound("Sounds/long", 0);
         ASSERT_NE(sound, nullptr);
         sound->play(true, 1, 1);
-        zel::SoundHandler::loadSound("Sounds/long", 0)->play(false, 0.5f, 0.5f);
-        SDL_Delay(25);
+        // Loading the same name again replaces the sound that plays.
+        zel::SoundHandler::loadSound("Sounds/long", 0)->play(true, 0.5f, 0.5f);
+        zel::Sound* once = zel::SoundHandler::loadSound("Sounds/short", 0);
+        ASSERT_NE(once, nullptr);
+        once->play(false, 1, 1);
+        // The thread mixes: the short sound plays to its end beside the loop.
+        EXPECT_TRUE(platformtest::waitUntil([once] { return !once->isPlaying(); }));
         zel::SoundHandler::clearAll();
         EXPECT_FALSE(zel::Platform::isAudioOpen());
     }

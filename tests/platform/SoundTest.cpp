@@ -270,11 +270,11 @@ TEST_F(SoundTest, LiveAudioThreadSurvivesSoundsComingAndGoing)
         auto second = std::make_unique<zel::Sound>(path, 0);
         first->play(true, 1, 1);
         second->play(false, 0.5f, 0.2f);
-        SDL_Delay(30);
+        // The thread has mixed both once the short one has played to its end.
+        EXPECT_TRUE(platformtest::waitUntil([&] { return !second->isPlaying(); }));
         first.reset();
         EXPECT_TRUE(zel::Platform::isAudioOpen());
         second->stop();
-        SDL_Delay(10);
     }
     EXPECT_FALSE(zel::Platform::isAudioOpen());
 }

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <sys/stat.h>
-#include <thread>
 
 #include "TestSupport.h"
 #include "foundation/MD5.h"
@@ -17,6 +15,7 @@ using platformtest::readFile;
 using platformtest::ScopedEnv;
 using platformtest::ScopedWorkingFolder;
 using platformtest::TempFolder;
+using platformtest::waitUntil;
 using platformtest::writeFile;
 
 TEST(WindowsLocale, PosixLocalesGiveWindowsLocaleNumbers)
@@ -185,18 +184,14 @@ protected:
     }
     static void recordState(const zel::String& name) { switchedTo().push_back(name.getText()); }
 
-    // The launcher's arguments, or "" when it did not run within a few seconds.
-    std::string launchedWith(bool expectRun = true)
+    // The launcher's arguments, or "" when it did not run within the time limit.
+    std::string launchedWith()
     {
-        for (int i = 0; i < (expectRun ? 500 : 30); ++i) {
-            if (pathExists(folder / "args")) {
-                const std::string args = readFile(folder / "args");
-                ::unlink((folder / "args").c_str());
-                return args;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return "";
+        if (!waitUntil([this] { return pathExists(folder / "args"); }))
+            return "";
+        const std::string args = readFile(folder / "args");
+        ::unlink((folder / "args").c_str());
+        return args;
     }
 
     TempFolder folder;
@@ -234,8 +229,8 @@ TEST_F(UrlLauncher, OnlyWebAddressesAreOpened)
         SCOPED_TRACE(link);
         testing::internal::CaptureStderr();
         zel::System::openURL(zel::String(link), true);
-        testing::internal::GetCapturedStderr();
-        EXPECT_EQ(launchedWith(false), "");
+        // Refused before any launcher starts, so nothing is left to wait for.
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("Not opened, not a web address"), std::string::npos);
     }
     // The state switch still happens for a link whose address part is refused.
     EXPECT_EQ(switchedTo(), std::vector<std::string>{"MenuMain"});

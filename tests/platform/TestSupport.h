@@ -1,10 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +14,40 @@
 #include <unistd.h>
 
 namespace platformtest {
+
+// What every time limit of the tests is multiplied by: ZEL_TEST_TIME_SCALE, 1 when
+// unset. The limits themselves are generous; a much slower machine raises this.
+inline double timeScale()
+{
+    static const double scale = [] {
+        const char* text = std::getenv("ZEL_TEST_TIME_SCALE");
+        const double value = text ? std::atof(text) : 0.0;
+        return value > 0.0 ? value : 1.0;
+    }();
+    return scale;
+}
+
+inline std::chrono::steady_clock::time_point deadlineIn(double seconds)
+{
+    return std::chrono::steady_clock::now() +
+           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+               std::chrono::duration<double>(seconds * timeScale()));
+}
+
+// Polls until the condition holds; false once the scaled time limit has passed.
+// The condition is what the test observes (a file, a log line, an event), so the
+// poll interval only sets how soon it is seen.
+inline bool waitUntil(const std::function<bool()>& condition, double seconds = 30.0)
+{
+    const auto deadline = deadlineIn(seconds);
+    for (;;) {
+        if (condition())
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
 
 // A fresh folder under /tmp, removed with everything in it at the end.
 class TempFolder {

@@ -1,5 +1,6 @@
 #include "platform/Window.h"
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,6 +56,44 @@ protected:
 struct LetterboxCase {
     int width;
     int height;
+    bool barsAboveAndBelow;
+    bool bordered;
+    float scale;
+    float left;
+    float top;
+    float pictureWidth;
+    float pictureHeight;
+};
+
+TEST(WindowLetterbox, FitsTheSimulatedScreenIntoTheRealSize)
+{
+    const LetterboxCase cases[] = {
+        {1024, 768, false, false, 1.0f, 0, 0, 1024, 768},
+        {1280, 1024, true, true, 1.25f, 0, 32, 1280, 960},
+        {1024, 1024, true, true, 1.0f, 0, 128, 1024, 768},
+        {1920, 1080, false, true, 1.40625f, 240, 0, 1440, 1080},
+        {800, 600, false, false, 0.78125f, 0, 0, 800, 600},
+        // The odd pixel goes to the right bar: the left one is rounded up.
+        {1365, 768, false, true, 1.0f, 171, 0, 1023, 768},
+        {2048, 1536, false, false, 2.0f, 0, 0, 2048, 1536},
+        {512, 768, true, true, 0.5f, 0, 192, 512, 384},
+    };
+    for (const LetterboxCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const zel::Window::Letterbox box = zel::Window::letterbox(c.width, c.height, 1024, 768);
+        EXPECT_EQ(box.barsAboveAndBelow, c.barsAboveAndBelow);
+        EXPECT_EQ(box.bordered, c.bordered);
+        EXPECT_FLOAT_EQ(box.scale, c.scale);
+        EXPECT_FLOAT_EQ(box.left, c.left);
+        EXPECT_FLOAT_EQ(box.top, c.top);
+        EXPECT_FLOAT_EQ(box.width, c.pictureWidth);
+        EXPECT_FLOAT_EQ(box.height, c.pictureHeight);
+    }
+}
+
+struct LetterboxedWindowCase {
+    int width;
+    int height;
     std::vector<std::string> log;
     const char* scale;
     const char* offset;
@@ -63,36 +102,19 @@ struct LetterboxCase {
     const char* scissorOff;
 };
 
+// A real window hands its letterbox to its canvas and says which it is.
 TEST_F(WindowTest, LetterboxesTheSimulatedScreenIntoTheRealSize)
 {
-    const std::string vertical = "Vertical black lines, left and right black border";
-    const std::vector<LetterboxCase> cases = {
-        {1024, 768,
-         {vertical, "height: 768 ; width: 1024", "simulated height: 768 ; simulated width: 1024", "ratioHeight: 1",
-          "Offset from left: 0 ; horizontal remains: 1024", "Offset from top: 0 ; vertical remains: 768"},
-         "scale 1 1 1", "offset 1 0 0", "scissor 0 0 0 1024 768", "scissor 0 0 0 1024 768"},
+    const std::vector<LetterboxedWindowCase> cases = {
         {1280, 1024, {"Horizontal black lines, top and bottom black border"}, "scale 1 1.25 1.25", "offset 1 0 32",
          "scissor 1 0 32 1280 960", "scissor 0 0 32 1280 960"},
         {1920, 1080,
-         {vertical, "height: 1080 ; width: 1920", "simulated height: 768 ; simulated width: 1024",
-          "ratioHeight: 1.40625", "Offset from left: 240 ; horizontal remains: 1680",
-          "Offset from top: 0 ; vertical remains: 1080"},
+         {"Vertical black lines, left and right black border", "height: 1080 ; width: 1920",
+          "simulated height: 768 ; simulated width: 1024", "ratioHeight: 1.40625",
+          "Offset from left: 240 ; horizontal remains: 1680", "Offset from top: 0 ; vertical remains: 1080"},
          "scale 1 1.40625 1.40625", "offset 1 240 0", "scissor 1 240 0 1440 1080", "scissor 0 240 0 1440 1080"},
-        {800, 600,
-         {vertical, "height: 600 ; width: 800", "simulated height: 768 ; simulated width: 1024",
-          "ratioHeight: 0.78125", "Offset from left: 0 ; horizontal remains: 800",
-          "Offset from top: 0 ; vertical remains: 600"},
-         "scale 1 0.78125 0.78125", "offset 1 0 0", "scissor 0 0 0 800 600", "scissor 0 0 0 800 600"},
-        {1365, 768,
-         {vertical, "height: 768 ; width: 1365", "simulated height: 768 ; simulated width: 1024", "ratioHeight: 1",
-          "Offset from left: 171 ; horizontal remains: 1194", "Offset from top: 0 ; vertical remains: 768"},
-         "scale 1 1 1", "offset 1 171 0", "scissor 1 171 0 1023 768", "scissor 0 171 0 1023 768"},
-        {2048, 1536,
-         {vertical, "height: 1536 ; width: 2048", "simulated height: 768 ; simulated width: 1024", "ratioHeight: 2",
-          "Offset from left: 0 ; horizontal remains: 2048", "Offset from top: 0 ; vertical remains: 1536"},
-         "scale 1 2 2", "offset 1 0 0", "scissor 0 0 0 2048 1536", "scissor 0 0 0 2048 1536"},
     };
-    for (const LetterboxCase& c : cases) {
+    for (const LetterboxedWindowCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         zel::Window window(c.width, c.height, 32, false);
         ASSERT_TRUE(window.hasVideoMode());
@@ -223,13 +245,19 @@ TEST_F(WindowTest, OnlyTheFirstWindowWithADepthOf16Or32GetsAVideoMode)
 
 TEST_F(WindowTest, WithoutASizeTheWindowTakesTheDesktops)
 {
-    // The test server's screen is 2048 x 1536.
+    int screenWidth = 0;
+    int screenHeight = 0;
+    if (std::FILE* size = ::popen("xdotool getdisplaygeometry", "r")) {
+        ASSERT_EQ(std::fscanf(size, "%d %d", &screenWidth, &screenHeight), 2);
+        ::pclose(size);
+    }
+    ASSERT_GT(screenWidth, 0);
     zel::Window window(32, false);
     ASSERT_TRUE(window.hasVideoMode());
-    EXPECT_EQ(window.getRealWidth(), 2048);
-    EXPECT_EQ(window.getRealHeight(), 1536);
+    EXPECT_EQ(window.getRealWidth(), screenWidth);
+    EXPECT_EQ(window.getRealHeight(), screenHeight);
     window.recreate(16, false);
-    EXPECT_EQ(window.getRealWidth(), 2048);
+    EXPECT_EQ(window.getRealWidth(), screenWidth);
     EXPECT_EQ(window.getBitsPerPixel(), 16);
 }
 

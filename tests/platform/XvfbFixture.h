@@ -1,43 +1,106 @@
 #pragma once
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "platform/TestSupport.h"
+
 namespace platformtest {
 
-// One Xvfb server per test process, started on first use on a display number
-// the server picks itself (-displayfd), so parallel test processes never
-// collide; stopped when the process ends. Large enough for every window size
-// the screen tests open.
+// The X display of the window tests. Under CTest one Xvfb serves the whole run
+// (tests/xvfb-server.sh, started by a fixture test; ZEL_TEST_XVFB names its
+// folder); a test program run by hand starts a server of its own, which goes
+// with the process.
+//
+// Tests of one run share the server, so they keep out of each other's way:
+// windows open at the right of the screen, where the pointer never goes, and
+// may overlap there or reach past the screen's edge (they read their pictures
+// back through OpenGL, not X). A test that drives real input (xdotool, the key
+// layout, focus) or takes screenshots through X calls holdInput() before it
+// opens a window: it then has the pointer, the keyboard and the top-left
+// corner to itself.
 class Xvfb {
 public:
-    // Starts the server when needed and points DISPLAY at it; empty on failure.
+    // Points DISPLAY at the server, starting one when needed; empty on failure.
     static std::string display()
     {
-        static Xvfb server;
-        static const bool resident = keepGlDriversLoaded();
-        (void)resident;
-        if (!server.name.empty())
+        Xvfb& server = instance();
+        if (!server.name.empty()) {
             ::setenv("DISPLAY", server.name.c_str(), 1);
+            ::setenv("SDL_VIDEO_WINDOW_POS", server.holdsInput ? inputCorner : sharedPlace, 1);
+        }
         return server.name;
+    }
+
+    // Waits until no other test of the run drives input, then holds it until
+    // this process ends. Windows opened from now on go to the input corner.
+    // The key layout is reset and the pointer parked, whatever the test before
+    // left behind.
+    static void holdInput()
+    {
+        if (display().empty())
+            return;
+        Xvfb& server = instance();
+        if (server.holdsInput)
+            return;
+        if (!server.folder.empty()) {
+            // Closed on exec, so a program the test starts does not keep it.
+            const std::string lock = server.folder + "/input.lock";
+            server.inputLock = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+            while (server.inputLock >= 0 && ::flock(server.inputLock, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+        server.holdsInput = true;
+        ::setenv("SDL_VIDEO_WINDOW_POS", inputCorner, 1);
+        quietly("setxkbmap us");
+        parkPointer();
     }
 
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;
 
 private:
+    // Input windows (at most 1280 x 1024) open at the top-left corner, the
+    // others from x 1290 on; the pointer waits in the gap at (1285, 1029),
+    // inside no window. tests/xvfb-server.sh keeps SDL from giving each new
+    // window the keyboard focus.
+    static constexpr const char* inputCorner = "0,0";
+    static constexpr const char* sharedPlace = "1290,0";
+
+    static Xvfb& instance()
+    {
+        static Xvfb server;
+        static const bool resident = keepGlDriversLoaded();
+        (void)resident;
+        return server;
+    }
+
+    static int quietly(const std::string& command)
+    {
+        return std::system((command + " >/dev/null 2>&1").c_str());
+    }
+
+    static void parkPointer() { quietly("xdotool mousemove 1285 1029"); }
+
+    // Readied as the run's shared server is, by its script.
+    static void prepare(const std::string& name)
+    {
+        quietly(std::string("'") + ZEL_SOURCE_DIR + "/tests/xvfb-server.sh' prepare " + name);
+    }
+
     // SDL unloads the GL library when it shuts down, and with it Mesa's driver;
     // the driver's own leftovers would then be reported without a module name
     // that the leak suppressions can match. Keeping them loaded names them.
@@ -51,6 +114,20 @@ private:
     }
 
     Xvfb()
+    {
+        if (const char* shared = std::getenv("ZEL_TEST_XVFB")) {
+            // The run's server; no display file means it did not start.
+            folder = shared;
+            std::string number = readFile(folder + "/display");
+            while (!number.empty() && (number.back() == '\n' || number.back() == ' '))
+                number.pop_back();
+            name = number;
+            return;
+        }
+        startOwn();
+    }
+
+    void startOwn()
     {
         int channel[2];
         if (::pipe(channel) != 0)
@@ -78,7 +155,7 @@ private:
         }
         ::close(channel[1]);
         std::string number;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = deadlineIn(30);
         while (std::chrono::steady_clock::now() < deadline) {
             pollfd wait{channel[0], POLLIN, 0};
             if (::poll(&wait, 1, 200) <= 0)
@@ -95,9 +172,15 @@ private:
             return;
         }
         name = ":" + number;
+        prepare(name);
     }
 
-    ~Xvfb() { stop(); }
+    ~Xvfb()
+    {
+        if (inputLock >= 0)
+            ::close(inputLock);
+        stop();
+    }
 
     void stop()
     {
@@ -111,10 +194,13 @@ private:
 
     pid_t pid = 0;
     std::string name;
+    std::string folder;
+    int inputLock = -1;
+    bool holdsInput = false;
 };
 
 // Base of tests that need an X display: skips nothing, fails loudly when the
-// server cannot start.
+// server cannot be reached.
 class XvfbTest : public ::testing::Test {
 protected:
     void SetUp() override

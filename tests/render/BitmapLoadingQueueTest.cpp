@@ -171,8 +171,9 @@ TEST_F(BitmapLoadingQueueTest, NamesLeftBehindDoNotKeepTheirBitmapsQueued)
         EXPECT_EQ(find(path)->queued, 0) << way;
         // Loads without force work again.
         EXPECT_TRUE(find(path)->setLoaded(1, true, false)) << way;
-        if (queue)
+        if (queue) {
             EXPECT_FALSE(queue->hasQueuedNames());
+        }
         zel::ImageHandler::getInstance()->unloadAll();
     }
 }

@@ -119,8 +119,9 @@ TEST_F(BitmapTest, HeaderProbeChoosesTheReaderByFormat)
         EXPECT_EQ(bitmap->getHeight(), c.height) << c.title;
         EXPECT_EQ(bitmap->getTextureWidth(), c.textureWidth) << c.title;
         EXPECT_EQ(bitmap->getTextureHeight(), c.textureHeight) << c.title;
-        if (*c.error != 0)
+        if (*c.error != 0) {
             EXPECT_FALSE(bitmap->setLoaded(0, true, false)) << c.title;
+        }
     }
 }
 
@@ -389,9 +390,10 @@ TEST_F(BitmapTextureTest, UploadLayoutFollowsTheDepth)
             calls([&] { log = logged([&] { EXPECT_EQ(bitmap.setLoaded(1, true, false), c.loaded) << c.title; }); });
         EXPECT_EQ(bitmap.isLoaded(1), c.loaded) << c.title;
         // A refused upload is not tried again on every later draw.
-        if (c.upload == nullptr)
+        if (c.upload == nullptr) {
             EXPECT_EQ(calls([&] { EXPECT_FALSE(bitmap.setLoaded(1, true, false)); }), std::vector<std::string>{})
                 << c.title;
+        }
         EXPECT_EQ(graphicsTotal(), graphics + c.graphics) << c.title;
         if (c.upload != nullptr) {
             EXPECT_NE(std::find(made.begin(), made.end(), c.upload), made.end()) << c.title;

@@ -535,18 +535,28 @@ struct AspectCase {
     int expected;
 };
 
-TEST_F(CanvasTest, ClosestAspectRatioKeepsTheEarliestOnATie)
+TEST(CanvasAspectRatio, ClosestAspectRatioKeepsTheEarliestOnATie)
 {
     zel::Canvas::clearAspectRatios();
-    EXPECT_EQ(zel::Canvas::findClosestAspectRatio(), 0);
+    EXPECT_EQ(zel::Canvas::findClosestAspectRatio(1024, 768), 0);
     EXPECT_EQ(zel::Canvas::addAspectRatio(16, 9), 0);
     EXPECT_EQ(zel::Canvas::addAspectRatio(768, 1024), 1);
     EXPECT_EQ(zel::Canvas::addAspectRatio(1024, 768), 2);
-    const AspectCase cases[] = {{1024, 768, 1}, {768, 1024, 1}, {1280, 720, 0}, {1280, 1024, 1}, {1920, 1080, 0}};
-    for (const AspectCase& c : cases) {
-        zel::Window window(c.width, c.height, 32, false);
-        EXPECT_EQ(zel::Canvas::findClosestAspectRatio(), c.expected) << c.width << "x" << c.height;
-    }
+    const AspectCase cases[] = {{1024, 768, 1}, {768, 1024, 1}, {1280, 720, 0},
+                                {1280, 1024, 1}, {1920, 1080, 0}, {1000, 1000, 1}};
+    for (const AspectCase& c : cases)
+        EXPECT_EQ(zel::Canvas::findClosestAspectRatio(c.width, c.height), c.expected) << c.width << "x" << c.height;
+    zel::Canvas::clearAspectRatios();
+}
+
+// The program asks by its window's size.
+TEST_F(CanvasTest, ClosestAspectRatioIsTheWindowsOwn)
+{
+    zel::Canvas::clearAspectRatios();
+    zel::Canvas::addAspectRatio(16, 9);
+    zel::Canvas::addAspectRatio(4, 3);
+    zel::Window window(768, 1024, 32, false);
+    EXPECT_EQ(zel::Canvas::findClosestAspectRatio(), 1);
     zel::Canvas::clearAspectRatios();
 }
 
@@ -622,6 +632,7 @@ GLint polygonMode()
 // Real X input: the left Ctrl key is read only when the base state is sent.
 TEST_F(CanvasTest, LeftCtrlHeldWhileTheBaseStateIsSentGivesWireframe)
 {
+    platformtest::Xvfb::holdInput();
     zel::Window window(1024, 768, 32, false);
     ASSERT_TRUE(window.hasVideoMode());
     zel::Canvas* canvas = window.getCanvas();
@@ -633,13 +644,10 @@ TEST_F(CanvasTest, LeftCtrlHeldWhileTheBaseStateIsSentGivesWireframe)
     ASSERT_FALSE(windowId.empty());
     ASSERT_EQ(xdo("windowfocus --sync " + windowId), 0);
     const auto ctrlSeen = [&](bool down) {
-        for (int round = 0; round < 300; ++round) {
+        return platformtest::waitUntil([&] {
             window.swapBuffers();
-            if (zel::Keyboard::isKeyDown(306) == down)
-                return true;
-            SDL_Delay(5);
-        }
-        return false;
+            return zel::Keyboard::isKeyDown(306) == down;
+        });
     };
 
     canvas->resetBaseMode();

@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string sharedFonts = std::string(ZEL_SHARED_TESTDATA) + "/bmfont";
+const std::string realFonts = std::string(ZEL_EXTERNAL_TESTDATA) + "/bmfont";
 const std::string generatedFonts = ZEL_FONT_FIXTURES;
 
 // ---- A small encoder for fonts of exactly the shape a case needs ----
@@ -662,13 +662,13 @@ TEST_F(FontTest, PageFolderAndDescriptionNameComeFromTheFileName)
 
 TEST_F(FontTest, SmallSampleReadsAsItsExpectedValues)
 {
-    const std::string path = sharedFonts + "/ok/small.bin";
+    const std::string path = realFonts + "/ok/small.bin";
     std::unique_ptr<zel::Font> font = load(path);
     ASSERT_TRUE(font->isValid());
     EXPECT_TRUE(logged.empty());
     EXPECT_EQ(font->getLineHeight(), 32);
     EXPECT_EQ(font->getPageCount(), 1);
-    EXPECT_EQ(requested, std::vector<std::string>{sharedFonts + "/ok/small_sheet_0.png"});
+    EXPECT_EQ(requested, std::vector<std::string>{realFonts + "/ok/small_sheet_0.png"});
     ASSERT_EQ(font->getCharCount(), 2);
     expectRecord(font->getChar(0), glyph(10, 281, 9, 4, 7, 2, 24, 8, 0, 15));
     expectRecord(font->getChar(1), glyph(32, 0, 0, 7, 20, 4, 17, 9, 0, 4));
@@ -680,7 +680,7 @@ TEST_F(FontTest, SmallSampleReadsAsItsExpectedValues)
 
 TEST_F(FontTest, MediumSampleMatchesItsTextForm)
 {
-    const std::string text = readText(sharedFonts + "/ok/medium.txt");
+    const std::string text = readText(realFonts + "/ok/medium.txt");
     ASSERT_FALSE(text.empty());
     std::vector<zel::FontChar> expected;
     std::vector<std::string> pages;
@@ -697,7 +697,7 @@ TEST_F(FontTest, MediumSampleMatchesItsTextForm)
             lineHeight = number("lineHeight");
         } else if (line.rfind("page ", 0) == 0) {
             const std::string file = fields.at("file");
-            pages.push_back(sharedFonts + "/ok/" + file.substr(1, file.size() - 2));
+            pages.push_back(realFonts + "/ok/" + file.substr(1, file.size() - 2));
         } else if (line.rfind("char ", 0) == 0) {
             expected.push_back(glyph(static_cast<std::uint32_t>(number("id")), number("x"), number("y"),
                                      number("width"), number("height"), number("xoffset"), number("yoffset"),
@@ -706,7 +706,7 @@ TEST_F(FontTest, MediumSampleMatchesItsTextForm)
     }
     ASSERT_EQ(expected.size(), 191u);
 
-    std::unique_ptr<zel::Font> font = load(sharedFonts + "/ok/medium.bin");
+    std::unique_ptr<zel::Font> font = load(realFonts + "/ok/medium.bin");
     ASSERT_TRUE(font->isValid());
     EXPECT_EQ(font->getLineHeight(), lineHeight);
     EXPECT_EQ(font->getPageCount(), 2);
@@ -731,20 +731,20 @@ TEST_F(FontTest, OtherValidSamplesRead)
     };
     for (const auto& c : cases) {
         requested.clear();
-        std::unique_ptr<zel::Font> font = load(sharedFonts + "/ok/" + c.file);
+        std::unique_ptr<zel::Font> font = load(realFonts + "/ok/" + c.file);
         EXPECT_TRUE(font->isValid()) << c.file;
         EXPECT_EQ(font->getPageCount(), c.pages) << c.file;
         EXPECT_EQ(font->getCharCount(), c.chars) << c.file;
         std::vector<std::string> expected;
         for (const std::string& name : c.pageNames)
-            expected.push_back(sharedFonts + "/ok/" + name);
+            expected.push_back(realFonts + "/ok/" + name);
         EXPECT_EQ(requested, expected) << c.file;
     }
 }
 
 TEST_F(FontTest, MalformedSamplesAreRefused)
 {
-    const std::vector<std::string> files = filesIn(sharedFonts + "/bad", ".bin");
+    const std::vector<std::string> files = filesIn(realFonts + "/bad", ".bin");
     ASSERT_EQ(files.size(), 5u);
     for (const std::string& file : files) {
         requested.clear();

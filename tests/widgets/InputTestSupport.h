@@ -82,6 +82,7 @@ protected:
     void SetUp() override
     {
         XvfbTest::SetUp();
+        platformtest::Xvfb::holdInput();
         zel::WindowCanvas::setFactory(&platformtest::makeFakeCanvas);
         window = std::make_unique<zel::Window>(1024, 768, 32, false);
         ASSERT_TRUE(window->hasVideoMode());
@@ -91,10 +92,11 @@ protected:
         windowId = output("xdotool search --sync --name '^" + caption + "$' | head -n 1");
         ASSERT_FALSE(windowId.empty());
         ASSERT_EQ(xdo("windowfocus --sync " + windowId), 0);
-        for (int i = 0; i < 20; ++i) {
+        // Whatever the mapping and the focus sent is taken before the test.
+        ASSERT_TRUE(platformtest::waitUntil([this] {
             window->swapBuffers();
-            ::usleep(5000);
-        }
+            return zel::Window::hasInputFocus();
+        }));
         zel::Mouse::resetButtons();
         zel::Keyboard::reset();
     }
@@ -112,12 +114,11 @@ protected:
     {
         if (xdo(std::string(down ? "keydown " : "keyup ") + names) != 0)
             return ::testing::AssertionFailure() << "xdotool failed on " << names;
-        for (int round = 0; round < 300; ++round) {
-            zel::Platform::get()->handleEvents(false);
-            if (zel::Keyboard::isKeyDown(witness) == down)
-                return ::testing::AssertionSuccess();
-            ::usleep(5000);
-        }
+        if (platformtest::waitUntil([&] {
+                zel::Platform::get()->handleEvents(false);
+                return zel::Keyboard::isKeyDown(witness) == down;
+            }))
+            return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "key " << witness << " never went " << (down ? "down" : "up");
     }
 

@@ -357,23 +357,26 @@ TEST_F(TextAreaTest, ProgramFontsWrapGreedily)
             for (std::size_t i = 0; i < lines.size(); ++i) {
                 joined += (i ? " " : "") + lines[i];
                 const bool oneWord = lines[i].find(' ') == std::string::npos;
-                if (!oneWord)
+                if (!oneWord) {
                     EXPECT_LE(widthOf(lines[i]), width) << name << " " << width << ": " << lines[i];
+                }
                 if (i + 1 < lines.size()) {
                     const std::string next = lines[i + 1].substr(0, lines[i + 1].find(' '));
                     EXPECT_GT(widthOf(lines[i] + " " + next), width) << name << " " << width << ": " << lines[i];
                 }
             }
-            if (widthOf(text) <= width)
+            if (widthOf(text) <= width) {
                 EXPECT_EQ(lines.size(), 1u);
+            }
             // Words wider than the line are broken between characters, so
             // only compare where every word fits.
             bool wordsFit = true;
             std::istringstream words(text);
             for (std::string w; words >> w;)
                 wordsFit = wordsFit && widthOf(w) <= width;
-            if (wordsFit)
+            if (wordsFit) {
                 EXPECT_EQ(joined, text) << name << " " << width;
+            }
         }
     }
 }

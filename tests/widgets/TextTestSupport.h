@@ -27,7 +27,7 @@ struct Glyph {
 struct FontRecipe {
     int lineHeight = 20;
     // Sizes of the page images, one per page.
-    std::vector<std::pair<int, int>> pageSizes = {{128, 64}};
+    std::vector<std::pair<int, int>> pageSizes = std::vector<std::pair<int, int>>(1, std::pair<int, int>(128, 64));
     std::vector<Glyph> glyphs;
     // Contents of the description file; none when empty.
     std::string description;

@@ -5,17 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "loop/StatesMachine.h"
 #include "platform/Mouse.h"
+#include "platform/TestSupport.h"
 #include "render/Raster.h"
 #include "widgets/Font.h"
 #include "widgets/TextArea.h"
@@ -242,18 +240,12 @@ public:
         std::remove(script.c_str());
         ::rmdir(dir.c_str());
     }
+    // What the launcher was given; "" when it did not run within the time limit.
     std::string opened() const
     {
-        for (int i = 0; i < 500; ++i) {
-            std::ifstream in(output);
-            if (in) {
-                std::stringstream text;
-                text << in.rdbuf();
-                return text.str();
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return "";
+        if (!platformtest::waitUntil([this] { return platformtest::pathExists(output); }))
+            return "";
+        return platformtest::readFile(output);
     }
     std::string dir;
     std::string script;
@@ -305,8 +297,9 @@ TEST_F(WidgetTest, TransitionsOfAHit)
         EXPECT_EQ(button->wasHit(), c.hitAfter);
         EXPECT_FALSE(button->isPressed());
         EXPECT_EQ(journal(), std::vector<std::string>{"Menu event 1 from menuButton1"});
-        if (std::string(c.target).rfind("http://", 0) == 0)
+        if (std::string(c.target).rfind("http://", 0) == 0) {
             EXPECT_EQ(launcher.opened(), c.target);
+        }
     }
 }
 

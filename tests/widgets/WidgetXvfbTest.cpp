@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "loop/State.h"
 #include "loop/StatesMachine.h"
 #include "loop/ZelLoop.h"
+#include "platform/Keyboard.h"
+#include "platform/Mouse.h"
 #include "platform/Window.h"
 #include "platform/XvfbFixture.h"
 #include "render/BmpFixture.h"
@@ -136,6 +139,7 @@ protected:
     void SetUp() override
     {
         XvfbTest::SetUp();
+        platformtest::Xvfb::holdInput();
         zel::Canvas::install();
         zel::ZelLoop::resetForTests();
         zel::ZelLoop::setApplicationFactory(&makeButtonsFirst);
@@ -167,15 +171,23 @@ protected:
         return found ? std::string(id).substr(0, std::string(id).find('\n')) : std::string();
     }
 
+    // Frames until the condition holds after one; false after the time limit.
+    static bool framesUntil(zel::ZelLoop& loop, zel::State& state, const std::function<bool()>& condition)
+    {
+        return platformtest::waitUntil([&] {
+            frame(loop, state);
+            return condition();
+        });
+    }
+
     // Past the blank frames and the first state's fade in, on the real clock.
     static void settle(zel::ZelLoop& loop, zel::State& state)
     {
-        for (int i = 0; i < 2000; ++i) {
-            frame(loop, state);
-            if (i > 10 && zel::StatesMachine::getTransitionPhase() == zel::StatesMachine::PHASE_IDLE &&
-                zel::StatesMachine::getStateCallCount() == 0)
-                break;
-        }
+        int frames = 0;
+        framesUntil(loop, state, [&] {
+            return ++frames > 10 && zel::StatesMachine::getTransitionPhase() == zel::StatesMachine::PHASE_IDLE &&
+                   zel::StatesMachine::getStateCallCount() == 0;
+        });
     }
 
     // One frame, the state's update included; the picture stays readable
@@ -213,17 +225,12 @@ TEST_F(WidgetXvfbTest, RealPointerPressesAndHitsAButton)
     // Button 1 spans x 448..575, y 200..232; a point near its left end
     // shows the image rather than the label.
     ASSERT_EQ(xdo("mousemove --window " + windowId + " 455 205"), 0);
-    for (int i = 0; i < 10; ++i)
-        frame(loop, buttons);
+    ASSERT_TRUE(framesUntil(loop, buttons, [] { return zel::Mouse::getX() == 455 && zel::Mouse::getY() == 205; }));
+    frame(loop, buttons);
     EXPECT_EQ(rendertest::ScreenReader(1024, 768).at(455, 205), (Pixel{120, 160, 200})) << "active look";
 
     ASSERT_EQ(xdo("mousedown 1"), 0);
-    bool pressed = false;
-    for (int i = 0; i < 100 && !pressed; ++i) {
-        frame(loop, buttons);
-        pressed = buttons.widgets[0]->isPressed();
-    }
-    ASSERT_TRUE(pressed);
+    ASSERT_TRUE(framesUntil(loop, buttons, [&] { return buttons.widgets[0]->isPressed(); }));
     frame(loop, buttons);
     EXPECT_EQ(rendertest::ScreenReader(1024, 768).at(455, 205), (Pixel{120, 0, 0})) << "pressed look";
     EXPECT_EQ(rendertest::ScreenReader(1024, 768).at(455, 305), (Pixel{120, 160, 200})) << "button 2 untouched";
@@ -231,8 +238,7 @@ TEST_F(WidgetXvfbTest, RealPointerPressesAndHitsAButton)
     zel::Log::setDefaultMaxLevel(4);
     testing::internal::CaptureStderr();
     ASSERT_EQ(xdo("mouseup 1"), 0);
-    for (int i = 0; i < 100 && !buttons.widgets[0]->wasHit(); ++i)
-        frame(loop, buttons);
+    framesUntil(loop, buttons, [&] { return buttons.widgets[0]->wasHit(); });
     const std::string log = testing::internal::GetCapturedStderr();
     zel::Log::setDefaultMaxLevel(3);
     EXPECT_TRUE(buttons.widgets[0]->wasHit());
@@ -261,27 +267,23 @@ TEST_F(WidgetXvfbTest, RealKeysTypeIntoAFocusedField)
     // A click on the field gives it the focus; press and release in frames
     // of their own, as a hand clicks.
     ASSERT_EQ(xdo("mousemove --window " + windowId + " 500 330"), 0);
-    for (int i = 0; i < 10; ++i)
-        frame(loop, typing);
+    ASSERT_TRUE(framesUntil(loop, typing, [] { return zel::Mouse::getX() == 500 && zel::Mouse::getY() == 330; }));
     ASSERT_EQ(xdo("mousedown 1"), 0);
-    for (int i = 0; i < 200 && !typing.field->isPressed(); ++i)
-        frame(loop, typing);
+    ASSERT_TRUE(framesUntil(loop, typing, [&] { return typing.field->isPressed(); }));
     ASSERT_EQ(xdo("mouseup 1"), 0);
-    for (int i = 0; i < 200 && !typing.field->hasFocus(); ++i)
-        frame(loop, typing);
-    ASSERT_TRUE(typing.field->hasFocus());
+    ASSERT_TRUE(framesUntil(loop, typing, [&] { return typing.field->hasFocus(); }));
 
     // Each key held over a few frames, as a hand types: the pump keeps the
     // last key only until its release.
     const std::string expected = "ace 1";
-    for (const char* key : {"a", "c", "e", "space", "1"}) {
+    const std::pair<const char*, int> keys[] = {{"a", 97}, {"c", 99}, {"e", 101}, {"space", 32}, {"1", 49}};
+    for (const auto& [key, code] : keys) {
         const std::string before = typing.field->getText().c_str();
         ASSERT_EQ(xdo(std::string("keydown ") + key), 0);
-        for (int i = 0; i < 200 && std::string(typing.field->getText().c_str()) == before; ++i)
-            frame(loop, typing);
+        framesUntil(loop, typing, [&] { return std::string(typing.field->getText().c_str()) != before; });
         ASSERT_EQ(xdo(std::string("keyup ") + key), 0);
-        for (int i = 0; i < 5; ++i)
-            frame(loop, typing);
+        const int released = code;
+        ASSERT_TRUE(framesUntil(loop, typing, [released] { return !zel::Keyboard::isKeyDown(released); })) << key;
     }
     EXPECT_EQ(std::string(typing.field->getText().c_str()), expected);
 
@@ -289,8 +291,7 @@ TEST_F(WidgetXvfbTest, RealKeysTypeIntoAFocusedField)
     // within a blink period.
     bool white = false;
     bool yellow = false;
-    for (int i = 0; i < 400 && !(white && yellow); ++i) {
-        frame(loop, typing);
+    framesUntil(loop, typing, [&] {
         rendertest::ScreenReader screen(1024, 768);
         for (int y = 300; y < 360; y += 2) {
             for (int x = 312; x < 712; ++x) {
@@ -299,7 +300,8 @@ TEST_F(WidgetXvfbTest, RealKeysTypeIntoAFocusedField)
                 yellow = yellow || (p.r > 200 && p.g > 200 && p.b < 80);
             }
         }
-    }
+        return white && yellow;
+    });
     EXPECT_TRUE(white) << "typed text";
     EXPECT_TRUE(yellow) << "cursor";
     window.swapBuffers();

@@ -2,7 +2,7 @@
 """Runs the font generator and checks what it writes with fntcheck.
 
 Environment: FONTGEN (the generator), FONTGEN_WORK (an empty folder to write into),
-FONTGEN_DEJAVU_DIR, FONTGEN_TESTDATA (the shared real BMFont files), FONTGEN_DATA_FONTS
+FONTGEN_DEJAVU_DIR, FONTGEN_REAL_FONTS (real BMFont files written by others), FONTGEN_DATA_FONTS
 (the program's committed fonts).
 """
 
@@ -19,7 +19,7 @@ import fntcheck  # noqa: E402
 FONTGEN = os.environ.get("FONTGEN", "")
 WORK = os.environ.get("FONTGEN_WORK", "")
 DEJAVU = os.environ.get("FONTGEN_DEJAVU_DIR", "/usr/share/fonts/truetype/dejavu")
-TESTDATA = os.environ.get("FONTGEN_TESTDATA", "")
+REAL_FONTS = os.environ.get("FONTGEN_REAL_FONTS", "")
 DATA_FONTS = os.environ.get("FONTGEN_DATA_FONTS", "")
 
 # Every malformed variant and the fault the checker must find in it. A new variant
@@ -75,14 +75,14 @@ class CheckerTest(unittest.TestCase):
 
     def test_accepts_the_real_valid_files(self):
         for name in ("empty.bin", "small.bin", "multi-page.bin", "medium.bin"):
-            font, errors = fntcheck.check(os.path.join(TESTDATA, "bmfont", "ok", name))
+            font, errors = fntcheck.check(os.path.join(REAL_FONTS, "ok", name))
             self.assertEqual(errors, [], name)
         self.assertEqual((len(font.chars), len(font.kernings), font.page_names),
                          (191, 91, ["sheet_0.png", "sheet_1.png"]))
 
     def test_refuses_the_real_malformed_files(self):
         for name, expected in REAL_BAD.items():
-            _, errors = fntcheck.check(os.path.join(TESTDATA, "bmfont", "bad", name))
+            _, errors = fntcheck.check(os.path.join(REAL_FONTS, "bad", name))
             self.assertTrue(any(expected in e for e in errors), "%s: %s" % (name, errors))
 
 
@@ -160,7 +160,7 @@ class ProgramFontsTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    for name, value in (("FONTGEN", FONTGEN), ("FONTGEN_WORK", WORK), ("FONTGEN_TESTDATA", TESTDATA),
+    for name, value in (("FONTGEN", FONTGEN), ("FONTGEN_WORK", WORK), ("FONTGEN_REAL_FONTS", REAL_FONTS),
                         ("FONTGEN_DATA_FONTS", DATA_FONTS)):
         if not value:
             sys.exit("fontgen_test.py: %s is not set" % name)

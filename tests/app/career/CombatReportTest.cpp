@@ -47,7 +47,7 @@ std::string readBytes(const std::string& path)
 }
 
 // The real log of the simulator, part by part, in the order of its numbers.
-const char* const realLogStem = ZEL_SHARED_TESTDATA "/rof-log/missionReport(2017-03-10_23-26-10)";
+const char* const realLogStem = ZEL_EXTERNAL_TESTDATA "/rof-log/missionReport(2017-03-10_23-26-10)";
 const int realLogParts = 19;
 
 class CombatReportTest : public ::testing::Test {
@@ -538,7 +538,7 @@ TEST_F(CombatReportTest, RealLogReadsTheSameWithEitherLineEnd)
     }
     EXPECT_EQ(parsed[0], parsed[1]);
 
-    // Straight from the shared folder, too: the parts are found by their numbers.
+    // Straight from the project's copy, too: the parts are found by their numbers.
     report.loadLog(std::string(realLogStem) + "[0].txt");
     EXPECT_EQ(logLines(), expected);
 }
@@ -589,7 +589,7 @@ TEST_F(CombatReportTest, CreditsKillsDamageAndDeaths)
         int shotDown;
         int shotDownBy;
         int shotDownByOwn;
-        std::vector<int> kills;
+        int kill; // the one entry shot down, -1 for none
         int pilotKilled;
         int dead;
         int injuryPercent;
@@ -599,41 +599,41 @@ TEST_F(CombatReportTest, CreditsKillsDamageAndDeaths)
         std::vector<std::string> events;
         Outcome a, b, c;
     };
-    const Outcome untouched{0, -1, -1, {}, 0, 0, 0};
+    const Outcome untouched{0, -1, -1, -1, 0, 0, 0};
     const Case cases[] = {
-        {"destroyed by itself", {"AType:3 AID:10 TID:10"}, {1, -1, -1, {}, 0, 0, 0}, untouched, untouched},
-        {"destroyed without a hit", {"AType:3 AID:-1 TID:10"}, {1, -1, -1, {}, 0, 0, 0}, untouched, untouched},
-        {"enemy kill", {"AType:3 AID:20 TID:10"}, {1, 1, -1, {}, 0, 0, 0}, {0, -1, -1, {0}, 0, 0, 0}, untouched},
+        {"destroyed by itself", {"AType:3 AID:10 TID:10"}, {1, -1, -1, -1, 0, 0, 0}, untouched, untouched},
+        {"destroyed without a hit", {"AType:3 AID:-1 TID:10"}, {1, -1, -1, -1, 0, 0, 0}, untouched, untouched},
+        {"enemy kill", {"AType:3 AID:20 TID:10"}, {1, 1, -1, -1, 0, 0, 0}, {0, -1, -1, 0, 0, 0, 0}, untouched},
         {"only the first enemy is credited",
          {"AType:3 AID:20 TID:30", "AType:3 AID:10 TID:30", "AType:3 AID:20 TID:30"},
-         untouched, {0, -1, -1, {2}, 0, 0, 0}, {1, 1, -1, {}, 0, 0, 0}},
+         untouched, {0, -1, -1, 2, 0, 0, 0}, {1, 1, -1, -1, 0, 0, 0}},
         {"own country kill, then an enemy's",
          {"AType:3 AID:30 TID:10", "AType:3 AID:20 TID:10"},
-         {1, 1, 2, {}, 0, 0, 0}, {0, -1, -1, {0}, 0, 0, 0}, untouched},
+         {1, 1, 2, -1, 0, 0, 0}, {0, -1, -1, 0, 0, 0, 0}, untouched},
         {"unknown attacker: the last enemy hitter is credited",
          {"AType:1 AID:30 TID:10", "AType:2 DMG:0.1 AID:20 TID:10", "AType:3 AID:-1 TID:10"},
-         {1, 1, -1, {}, 0, 0, 0}, {0, -1, -1, {0}, 0, 0, 0}, untouched},
+         {1, 1, -1, -1, 0, 0, 0}, {0, -1, -1, 0, 0, 0, 0}, untouched},
         {"unknown attacker: the last hitter is of the own country",
          {"AType:1 AID:20 TID:10", "AType:1 AID:30 TID:10", "AType:3 AID:-1 TID:10"},
-         {1, -1, 2, {}, 0, 0, 0}, untouched, untouched},
+         {1, -1, 2, -1, 0, 0, 0}, untouched, untouched},
         {"hits on the pilot count for the plane",
          {"AType:1 AID:21 TID:11", "AType:3 AID:-1 TID:10"},
-         {1, 1, -1, {}, 0, 0, 0}, {0, -1, -1, {0}, 0, 0, 0}, untouched},
+         {1, 1, -1, -1, 0, 0, 0}, {0, -1, -1, 0, 0, 0, 0}, untouched},
         {"head shot, then the plane itself",
          {"AType:3 AID:20 TID:11", "AType:3 AID:20 TID:10"},
-         {1, 1, -1, {}, 1, 1, 100}, {0, -1, -1, {0}, 0, 0, 0}, untouched},
-        {"pilot killed by his own side", {"AType:3 AID:30 TID:11"}, {1, -1, 2, {}, 1, 1, 100}, untouched, untouched},
+         {1, 1, -1, -1, 1, 1, 100}, {0, -1, -1, 0, 0, 0, 0}, untouched},
+        {"pilot killed by his own side", {"AType:3 AID:30 TID:11"}, {1, -1, 2, -1, 1, 1, 100}, untouched, untouched},
         {"0.977 survives, 0.978 dies",
          {"AType:2 DMG:0.977 AID:20 TID:11", "AType:2 DMG:0.978 AID:20 TID:31"},
-         {0, -1, -1, {}, 0, 0, 97}, untouched, {0, -1, -1, {}, 0, 1, 97}},
-        {"0.29 is 28 percent", {"AType:2 DMG:0.29 AID:20 TID:11"}, {0, -1, -1, {}, 0, 0, 28}, untouched, untouched},
+         {0, -1, -1, -1, 0, 0, 97}, untouched, {0, -1, -1, -1, 0, 1, 97}},
+        {"0.29 is 28 percent", {"AType:2 DMG:0.29 AID:20 TID:11"}, {0, -1, -1, -1, 0, 0, 28}, untouched, untouched},
         {"injuries add up and stop at 100",
          {"AType:2 DMG:0.5 AID:20 TID:11", "AType:2 DMG:1.0 AID:20 TID:11"},
-         {0, -1, -1, {}, 0, 1, 100}, untouched, untouched},
+         {0, -1, -1, -1, 0, 1, 100}, untouched, untouched},
         {"damage to the plane is no injury",
          {"AType:2 DMG:0.99 AID:20 TID:10", "AType:2 DMG:1e39 AID:20 TID:10"},
          untouched, untouched, untouched},
-        {"a huge injury stays 100", {"AType:2 DMG:1e39 AID:20 TID:11"}, {0, -1, -1, {}, 0, 1, 100}, untouched,
+        {"a huge injury stays 100", {"AType:2 DMG:1e39 AID:20 TID:11"}, {0, -1, -1, -1, 0, 1, 100}, untouched,
          untouched},
         {"events on unknown objects change nothing",
          {"AType:3 AID:20 TID:99", "AType:2 DMG:0.9 AID:20 TID:-1", "AType:3 AID:20", "AType:3 TID:0",
@@ -654,7 +654,7 @@ TEST_F(CombatReportTest, CreditsKillsDamageAndDeaths)
             EXPECT_EQ(e.shotDown, o.shotDown) << where;
             EXPECT_EQ(e.shotDownBy, o.shotDownBy) << where;
             EXPECT_EQ(e.shotDownByOwn, o.shotDownByOwn) << where;
-            EXPECT_EQ(e.kills, o.kills) << where;
+            EXPECT_EQ(e.kills, o.kill < 0 ? std::vector<int>{} : std::vector<int>{o.kill}) << where;
             EXPECT_EQ(e.pilotKilled, o.pilotKilled) << where;
             EXPECT_EQ(e.dead, o.dead) << where;
             EXPECT_EQ(e.injuryPercent, o.injuryPercent) << where;

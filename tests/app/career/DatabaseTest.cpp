@@ -425,13 +425,25 @@ TEST_F(DatabaseTest, KilledWhileSavingLeavesAWholeSave)
 
     std::mt19937 random(20);
     for (int round = 0; round < 25; ++round) {
+        int writing[2];
+        ASSERT_EQ(pipe(writing), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            for (int i = 0;; ++i)
+            close(writing[0]);
+            for (int i = 0;; ++i) {
                 SaveGame::store(i % 2 == 0 ? second : first, saveName);
+                if (i == 0 && write(writing[1], "w", 1) != 1)
+                    _exit(1);
+            }
         }
-        usleep(1000 + random() % 20000);
+        close(writing[1]);
+        // Once the child is in its saving loop, however slow the disk, it is
+        // killed at some point of the saves that follow.
+        char signal = 0;
+        ASSERT_EQ(read(writing[0], &signal, 1), 1);
+        close(writing[0]);
+        usleep(random() % 20000);
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);

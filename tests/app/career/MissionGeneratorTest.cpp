@@ -32,7 +32,7 @@ const std::string smallTemplate = std::string(ZEL_SOURCE_DIR) + "/tests/app/care
 const std::string smallExpected =
     std::string(ZEL_SOURCE_DIR) + "/tests/app/career/data/SmallTemplate.expected.Mission";
 const std::string authoredTemplate = std::string(ZEL_SOURCE_DIR) + "/data/Data/Missions/GenericTemplate.Mission";
-const std::string realMission = std::string(ZEL_SHARED_TESTDATA) + "/rof-mission/sample.Mission";
+const std::string realMission = std::string(ZEL_EXTERNAL_TESTDATA) + "/rof-mission/sample.Mission";
 
 const char* const germanTypes[] = {"fokkere3",   "halberstadtd2", "albatrosd2", "albatrosd2late",
                                    "albatrosd3", "albatrosd5",    "pfalzd3a",   "fokkerdr1",

@@ -15,7 +15,7 @@ namespace {
 using Fields = MissionLogReader::EventFields;
 
 // The real log of the simulator.
-const char* const realLog = ZEL_SHARED_TESTDATA "/rof-log/missionReport(2017-03-10_23-26-10)[0].txt";
+const char* const realLog = ZEL_EXTERNAL_TESTDATA "/rof-log/missionReport(2017-03-10_23-26-10)[0].txt";
 
 // Each line's event fields as the listener is handed them: every key's
 // value, number and code, or "-" when the line lacks the key.

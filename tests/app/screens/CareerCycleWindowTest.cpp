@@ -106,12 +106,11 @@ protected:
         const std::size_t at = program.waitForLog(menu + ": onEntered()", mark, 60.0);
         ASSERT_NE(at, std::string::npos) << "never entered " << menu << "\n" << tail();
         mark = at;
-        // The entry's last frame is drawn and swapped a frame later.
-        ProgramRun::pause(150);
         char number[16];
         std::snprintf(number, sizeof number, "%02d-", ++shots);
         lastShot = shotFolder + "/" + number + menu + ".png";
-        ASSERT_TRUE(program.screenshot(lastShot)) << lastShot;
+        ASSERT_NO_FATAL_FAILURE(pictureWhenStill());
+        EXPECT_TRUE(lastPicture.save(lastShot)) << lastShot;
         lastMenu = menu;
         checkPicture(menu);
     }
@@ -136,17 +135,34 @@ protected:
         ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
     }
 
+    // The entry's last frame is drawn and swapped a frame or so after its log
+    // line: the picture is taken once two screenshots in a row agree.
+    void pictureWhenStill()
+    {
+        ASSERT_FALSE(program.window().empty()) << "no window\n" << tail();
+        programtest::Picture previous = program.picture();
+        bool still = false;
+        platformtest::waitUntil([&] {
+            lastPicture = program.picture();
+            still = previous.valid() && lastPicture.sameAs(previous, 0, 0, programtest::Picture::width,
+                                                           programtest::Picture::height);
+            previous = lastPicture;
+            return still;
+        });
+        ASSERT_TRUE(still) << "the picture of " << lastShot << " never came to rest";
+    }
+
     // A click in the middle of the widget, then the widget's hit in the log.
     void hit(const std::string& widget)
     {
         const Box box = programtest::widgetBox(dataFolder + "/Menus/" + lastMenu + ".ini", widget);
         ASSERT_TRUE(box.found) << widget << " is not in the script of " << lastMenu;
-        ASSERT_TRUE(program.click(box.centreX(), box.centreY()));
-        std::size_t at = program.waitForLog(widget + " was hit", mark, 5.0);
-        if (at == std::string::npos) {
-            // A frame slower than the click's pauses can miss the press; a
-            // click that was not hit changed nothing, so it is safe to repeat.
-            ASSERT_TRUE(program.click(box.centreX(), box.centreY()));
+        std::size_t at = std::string::npos;
+        // A frame slower than the click's steps can miss the press; a click
+        // that was not hit changed nothing, so it is repeated, held longer.
+        for (int hold = 200; hold <= 3200 && at == std::string::npos; hold *= 2) {
+            ASSERT_TRUE(program.click(box.centreX(), box.centreY(),
+                                      static_cast<int>(hold * platformtest::timeScale())));
             at = program.waitForLog(widget + " was hit", mark, 10.0);
         }
         ASSERT_NE(at, std::string::npos) << widget << " on " << lastMenu << " was not hit\n" << tail();
@@ -157,7 +173,7 @@ protected:
     // out from the paper where the layout puts them.
     void checkPicture(const std::string& menu)
     {
-        const programtest::Picture picture(lastShot);
+        const programtest::Picture& picture = lastPicture;
         ASSERT_TRUE(picture.valid()) << lastShot;
         const Colour whole = picture.mean(0, 0, 1024, 768);
         EXPECT_GT(whole.r + whole.g + whole.b, 150) << menu << " draws nothing: " << whole;
@@ -215,6 +231,7 @@ protected:
     int shots = 0;
     std::string shotFolder;
     std::string lastShot;
+    programtest::Picture lastPicture;
     std::string lastMenu;
     // Widgets of the next page entered that are no buttons, or hidden ones.
     std::set<std::string> notButtons;
@@ -281,7 +298,7 @@ TEST_F(CareerCycleWindowTest, NewCareerMissionReportSaveAndContinue)
     ASSERT_NO_FATAL_FAILURE(entered("MenuGameTopAces"));
     ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
     ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
-    const programtest::Picture hubBefore(lastShot);
+    const programtest::Picture hubBefore = lastPicture;
 
     // Save; close the window; start again and continue the career.
     const std::string save = program.path("user/Vorn/Saves/savegame_v03.vorn");
@@ -296,7 +313,7 @@ TEST_F(CareerCycleWindowTest, NewCareerMissionReportSaveAndContinue)
     ASSERT_NO_FATAL_FAILURE(entered("MenuMain"));
     ASSERT_NO_FATAL_FAILURE(hit("menuButton2"));
     ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
-    const programtest::Picture hubAfter(lastShot);
+    const programtest::Picture hubAfter = lastPicture;
     for (const char* widget : {"date", "squadron", "airport"}) {
         const Box box = programtest::widgetBox(dataFolder + "/Menus/MenuGameMain.ini", widget);
         EXPECT_TRUE(box.found && hubAfter.sameAs(hubBefore, box.x, box.y, box.width, box.height))
@@ -395,7 +412,7 @@ TEST_F(CareerCycleWindowTest, UnwritableMissionFileShowsTheReasonAndNoWayOn)
               std::string::npos)
         << tail();
     EXPECT_FALSE(std::filesystem::exists(missionFile));
-    const programtest::Picture failed(lastShot);
+    const programtest::Picture failed = lastPicture;
     const std::string script = dataFolder + "/Menus/MenuGameStartMission.ini";
     for (const char* written : {"problem", "problemFile"}) {
         const Box box = programtest::widgetBox(script, written);
@@ -419,7 +436,7 @@ TEST_F(CareerCycleWindowTest, UnwritableMissionFileShowsTheReasonAndNoWayOn)
     ASSERT_NO_FATAL_FAILURE(hit("menuButton1"));
     ASSERT_NO_FATAL_FAILURE(entered("MenuGameStartMission"));
     EXPECT_TRUE(std::filesystem::exists(missionFile)) << tail();
-    const programtest::Picture written(lastShot);
+    const programtest::Picture written = lastPicture;
     EXPECT_EQ(standsOut(written, "MenuGameStartMission", "menuButton4"), 1);
     ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
     ASSERT_NO_FATAL_FAILURE(entered("MenuGameFinishMission"));

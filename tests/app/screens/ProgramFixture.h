@@ -34,16 +34,29 @@ namespace programtest {
 // (WM_DELETE_WINDOW); false when the display cannot be reached.
 bool requestWindowClose(unsigned long window);
 
-inline std::string commandOutput(const std::string& command)
+// A command that gives up after the (scaled) time limit, so a stuck one ends the
+// test's wait instead of the run's.
+inline std::string limited(const std::string& command, double seconds = 60.0)
 {
-    std::string text;
-    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[512];
+    return "timeout " + std::to_string(static_cast<int>(seconds * platformtest::timeScale())) + " " + command;
+}
+
+inline std::string commandOutputBytes(const std::string& command)
+{
+    std::string bytes;
+    if (std::FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buffer[65536];
         std::size_t n;
         while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            text.append(buffer, n);
+            bytes.append(buffer, n);
         ::pclose(pipe);
     }
+    return bytes;
+}
+
+inline std::string commandOutput(const std::string& command)
+{
+    std::string text = commandOutputBytes(command);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
         text.pop_back();
     return text;
@@ -107,21 +120,33 @@ inline std::ostream& operator<<(std::ostream& out, const Colour& c)
     return out << "(" << c.r << "," << c.g << "," << c.b << ")";
 }
 
-// The pixels of a screenshot of the 1024 x 768 window, decoded once.
+// The pixels of a screenshot of the 1024 x 768 window.
 class Picture {
 public:
     static constexpr int width = 1024;
     static constexpr int height = 768;
 
-    explicit Picture(const std::string& file)
+    Picture() = default;
+
+    // The window's pixels as the server has them; invalid without a window.
+    static Picture ofWindow(const std::string& window)
     {
-        if (std::FILE* pipe = ::popen(("convert '" + file + "' -depth 8 rgb:- 2>/dev/null").c_str(), "r")) {
-            char buffer[65536];
-            std::size_t n;
-            while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-                bytes.append(buffer, n);
-            ::pclose(pipe);
-        }
+        Picture picture;
+        if (!window.empty())
+            picture.bytes = commandOutputBytes(limited("import -window " + window + " -depth 8 rgb:-"));
+        return picture;
+    }
+
+    // Kept as a PNG file for whoever looks into a failure.
+    bool save(const std::string& file) const
+    {
+        if (!valid())
+            return false;
+        std::FILE* pipe = ::popen(limited("convert -size 1024x768 -depth 8 rgb:- -quality 10 '" + file + "'").c_str(), "w");
+        if (pipe == nullptr)
+            return false;
+        const bool written = std::fwrite(bytes.data(), 1, bytes.size(), pipe) == bytes.size();
+        return ::pclose(pipe) == 0 && written;
     }
 
     bool valid() const { return bytes.size() == static_cast<std::size_t>(width * height * 3); }
@@ -227,10 +252,13 @@ public:
 
     std::string path(const std::string& relative) const { return root / relative; }
 
+    // The program's window takes the test run's input corner: the tests click
+    // into it and take screenshots of it.
     bool start(const std::string& program)
     {
         if (pid > 0 || platformtest::Xvfb::display().empty())
             return false;
+        platformtest::Xvfb::holdInput();
         environment["DISPLAY"] = platformtest::Xvfb::display();
         std::vector<std::string> pairs;
         for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -281,32 +309,28 @@ public:
     std::string logFile() const { return root / ("program-" + std::to_string(runs) + ".log"); }
 
     // Waits until the log holds the text at or after the offset; returns the
-    // offset just past it, or npos after the time limit or when the program
-    // ended without it.
-    std::size_t waitForLog(const std::string& text, std::size_t from = 0, double seconds = 20.0)
+    // offset just past it, or npos after the (scaled) time limit or when the
+    // program ended without it.
+    std::size_t waitForLog(const std::string& text, std::size_t from = 0, double seconds = 60.0)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        for (;;) {
-            const std::string now = log();
-            const std::size_t at = from <= now.size() ? now.find(text, from) : std::string::npos;
-            if (at != std::string::npos)
-                return at + text.size();
-            if (std::chrono::steady_clock::now() > deadline || !running())
-                return std::string::npos;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        std::size_t found = std::string::npos;
+        platformtest::waitUntil(
+            [&] {
+                const bool alive = running();
+                const std::string now = log();
+                const std::size_t at = from <= now.size() ? now.find(text, from) : std::string::npos;
+                if (at != std::string::npos)
+                    found = at + text.size();
+                return found != std::string::npos || !alive;
+            },
+            seconds);
+        return found;
     }
 
-    // Waits until the file exists; false after the time limit.
-    static bool waitForFile(const std::string& file, double seconds = 20.0)
+    // Waits until the file exists; false after the (scaled) time limit.
+    static bool waitForFile(const std::string& file, double seconds = 60.0)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!std::filesystem::exists(file)) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
+        return platformtest::waitUntil([&] { return std::filesystem::exists(file); }, seconds);
     }
 
     bool running()
@@ -326,40 +350,39 @@ public:
     std::string window()
     {
         if (windowId.empty() && pid > 0)
-            windowId = commandOutput("timeout 20 xdotool search --sync --all --pid " + std::to_string(pid) +
-                                     " --name '^Vorn$' 2>/dev/null | head -n 1");
+            windowId = commandOutput(limited("xdotool search --sync --all --pid " + std::to_string(pid) +
+                                             " --name '^Vorn$'") +
+                                     " 2>/dev/null | head -n 1");
         return windowId;
     }
 
     std::string caption() { return commandOutput("xdotool getwindowname " + window() + " 2>/dev/null"); }
 
-    // A left click at a point of the 1024 x 768 picture, which fills the window.
-    bool click(int x, int y)
+    // A left click at a point of the 1024 x 768 picture, which fills the
+    // window. The widgets poll the pointer once a frame: it must be seen over
+    // the button, then pressed, then released, each in a frame of its own, so
+    // each step is held for the given time, as a hand holds it.
+    bool click(int x, int y, int holdMilliseconds = 200)
     {
         const std::string id = window();
-        // The widgets poll the pointer once a frame: it must be seen over the
-        // button, then pressed, then released, each in a frame of its own.
         return xdotool("mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y)) &&
-               pause(200) && xdotool("mousedown 1") && pause(200) && xdotool("mouseup 1");
+               pause(holdMilliseconds) && xdotool("mousedown 1") && pause(holdMilliseconds) &&
+               xdotool("mouseup 1");
     }
 
-    bool screenshot(const std::string& file) { return std::system(("import -window " + window() + " -quality 10 '" + file + "' 2>/dev/null").c_str()) == 0; }
+    Picture picture() { return Picture::ofWindow(window()); }
 
     bool close() { return !window().empty() && requestWindowClose(std::stoul(window(), nullptr, 0)); }
 
-    // The exit code, or -1 when the program had to be killed after the time
-    // limit or did not end by exit.
-    int waitForExit(double seconds = 20.0)
+    // The exit code, or -1 when the program had to be killed after the
+    // (scaled) time limit or did not end by exit.
+    int waitForExit(double seconds = 60.0)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (running()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, nullptr, 0);
-                pid = 0;
-                return -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!platformtest::waitUntil([this] { return !running(); }, seconds)) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            pid = 0;
+            return -1;
         }
         return WIFEXITED(exitStatus) ? WEXITSTATUS(exitStatus) : -1;
     }

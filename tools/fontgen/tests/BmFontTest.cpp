@@ -18,7 +18,7 @@ std::vector<uint8_t> readFile(const std::string& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string bmfontPath(const std::string& name) { return std::string(ZEL_SHARED_TESTDATA) + "/bmfont/ok/" + name; }
+std::string bmfontPath(const std::string& name) { return std::string(FONTGEN_REAL_FONTS) + "/ok/" + name; }
 
 // The values of small.json.
 BmFont smallFont() {

@@ -45,7 +45,7 @@ TEST(GlyphRendererTest, RefusesWhatItCannotRender) {
     };
     const Case cases[] = {
         {"missing file", "/nonexistent/font.ttf", 14, {65}, "not a font"},
-        {"not a font", std::string(ZEL_SHARED_TESTDATA) + "/README.md", 14, {65}, "not a font"},
+        {"not a font", std::string(FONTGEN_REAL_FONTS) + "/SOURCE.txt", 14, {65}, "not a font"},
         {"code the face lacks", dejavu("DejaVuSans.ttf"), 14, {65, 0x10FFFF}, "no glyph for code 1114111"},
         {"zero size", dejavu("DejaVuSans.ttf"), 0, {65}, "pixel size 0"},
     };
@@ -166,8 +166,9 @@ TEST_P(FontBuilderBuildTest, PagesHoldExactlyTheRenderedGlyphs) {
         for (size_t pixel = 0; pixel < pagePixels; ++pixel) {
             const uint8_t* rgba = &built.pages[p][pixel * 4];
             ASSERT_EQ(rgba[0] & rgba[1] & rgba[2], 255) << "page " << p << " pixel " << pixel;
-            if (!covered[p][pixel])
+            if (!covered[p][pixel]) {
                 ASSERT_EQ(rgba[3], 0) << "page " << p << " pixel " << pixel;
+            }
         }
 }
 
