@@ -13,10 +13,11 @@
 #include "loop/UpdateObject.h"
 #include "render/Image.h"
 #include "LevelTestSupport.h"
+#include "support/LogCapture.h"
 
 namespace {
 
-using leveltest::logged;
+using testsupport::logged;
 using leveltest::smallFields;
 
 const std::string multipleWarning =

@@ -5,17 +5,19 @@
 #include <sys/stat.h>
 
 #include "TestSupport.h"
+#include "support/Files.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
-using platformtest::pathExists;
-using platformtest::readFile;
-using platformtest::TempFolder;
-using platformtest::writeFile;
+using testsupport::pathExists;
+using testsupport::readFile;
+using testsupport::ScratchFolder;
+using testsupport::writeFile;
 
 TEST(AtomicFile, ReplacesTheWholeFileAndLeavesNoTemporary)
 {
-    TempFolder folder;
+    ScratchFolder folder;
     writeFile(folder / "save.vorn", "old content that is longer");
     zel::AtomicFile out(zel::String(folder / "save.vorn"));
     EXPECT_TRUE(out.write("VORN", 4));
@@ -29,7 +31,7 @@ TEST(AtomicFile, ReplacesTheWholeFileAndLeavesNoTemporary)
 
 TEST(AtomicFile, WindowsStyleNameLandsInTheExistingFolder)
 {
-    TempFolder folder;
+    ScratchFolder folder;
     ::mkdir((folder / "Saves").c_str(), 0777);
     EXPECT_TRUE(zel::AtomicFile::replace(zel::String(folder.path + "\\SAVES\\savegame_v03.vorn"), "x", 1));
     EXPECT_EQ(readFile(folder / "Saves/savegame_v03.vorn"), "x");
@@ -37,7 +39,7 @@ TEST(AtomicFile, WindowsStyleNameLandsInTheExistingFolder)
 
 TEST(AtomicFile, FailuresKeepTheOldFileAndReport)
 {
-    TempFolder folder;
+    ScratchFolder folder;
     writeFile(folder / "keep.dat", "old");
     // The target is a folder: everything but the rename works.
     ::mkdir((folder / "taken").c_str(), 0777);
@@ -74,7 +76,7 @@ TEST(AtomicFile, AFullDiskIsAFailureNotAShortFile)
         GTEST_SKIP() << "no /dev/full";
     // /dev/full refuses every write; a temporary beside a target there cannot be
     // made, so use it through a symlink named like the temporary.
-    TempFolder folder;
+    ScratchFolder folder;
     writeFile(folder / "prefs.dat", "old");
     ASSERT_EQ(::symlink("/dev/full", (folder / "prefs.dat.tmp").c_str()), 0);
     testing::internal::CaptureStderr();
@@ -89,7 +91,7 @@ TEST(AtomicFile, AFullDiskIsAFailureNotAShortFile)
 
 TEST(AtomicFile, DestroyedWithoutCommitLeavesTheOldFile)
 {
-    TempFolder folder;
+    ScratchFolder folder;
     writeFile(folder / "mission.Mission", "old");
     {
         zel::AtomicFile out(zel::String(folder / "mission.Mission"));

@@ -6,12 +6,15 @@
 
 #include "TestSupport.h"
 #include "platform/WinePrefix.h"
+#include "support/Files.h"
+#include "support/ScopedEnv.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
-using platformtest::ScopedEnv;
-using platformtest::TempFolder;
-using platformtest::writeFile;
+using testsupport::ScopedEnv;
+using testsupport::ScratchFolder;
+using testsupport::writeFile;
 
 const char* const uninstallKey =
     "SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{1101370E-0BBC-4939-8037-2AED92A5C15C}_is1";
@@ -64,7 +67,7 @@ protected:
                   "\"Version\"=\"win10\"\n");
     }
 
-    TempFolder prefix;
+    ScratchFolder prefix;
 };
 
 TEST_F(WineRegistry, MachineStringsAsWindowsWouldReturnThem)
@@ -122,9 +125,9 @@ TEST_F(WineRegistry, UserStringsComeFromUserReg)
 
 TEST_F(WineRegistry, DefaultPrefixIsDotWineInHome)
 {
-    TempFolder home;
+    ScratchFolder home;
     ::mkdir((home / ".wine").c_str(), 0777);
-    platformtest::writeFile(home / ".wine/user.reg", platformtest::readFile(prefix / "user.reg"));
+    testsupport::writeFile(home / ".wine/user.reg", testsupport::readFile(prefix / "user.reg"));
     ScopedEnv wine("WINEPREFIX", nullptr);
     ScopedEnv homeVariable("HOME", home.path.c_str());
     EXPECT_EQ(zel::Registry::getUserString(zel::String("Software\\Wine"), zel::String("Version")), "win10");
@@ -132,7 +135,7 @@ TEST_F(WineRegistry, DefaultPrefixIsDotWineInHome)
 
 TEST(Registry, WithoutAPrefixEveryValueIsEmpty)
 {
-    TempFolder empty;
+    ScratchFolder empty;
     {
         ScopedEnv wine("WINEPREFIX", (empty / "nothing").c_str());
         EXPECT_EQ(zel::Registry::getMachineString(zel::String(uninstallKey), zel::String("InstallLocation")), "");
@@ -144,7 +147,7 @@ TEST(Registry, WithoutAPrefixEveryValueIsEmpty)
 
 TEST(Registry, UnterminatedAndOverlongLinesAreReadSafely)
 {
-    TempFolder prefix;
+    ScratchFolder prefix;
     std::string body = "[A] 1\n\"Huge\"=\"" + std::string(200000, 'x') + "\"\n\"After\"=\"ok\"\n\"Cut\"=hex:4";
     writeFile(prefix / "system.reg", body);
     ScopedEnv wine("WINEPREFIX", prefix.path.c_str());

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "support/Files.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
-using platformtest::TempFolder;
-using platformtest::writeFile;
+using testsupport::ScratchFolder;
+using testsupport::writeFile;
 
 std::string patterned(std::size_t size)
 {
@@ -20,7 +22,7 @@ std::string patterned(std::size_t size)
 // Sizes around the read chunk, so a file is never cut at or past one chunk.
 TEST(WholeFile, ReadsEveryByteWhateverTheSize)
 {
-    TempFolder folder;
+    ScratchFolder folder;
     for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{65535}, std::size_t{65536},
                                    std::size_t{65537}, std::size_t{200000}}) {
         const std::string bytes = patterned(size);
@@ -34,7 +36,7 @@ TEST(WholeFile, ReadsEveryByteWhateverTheSize)
 
 TEST(WholeFile, MissingFileOrFolderIsRefusedAndLeavesTheOutputAlone)
 {
-    TempFolder folder;
+    ScratchFolder folder;
     std::string read = "kept";
     EXPECT_FALSE(zel::WholeFile::read(folder / "missing", read));
     EXPECT_EQ(read, "kept");
@@ -44,7 +46,7 @@ TEST(WholeFile, MissingFileOrFolderIsRefusedAndLeavesTheOutputAlone)
 // want files only ask isFolder.
 TEST(WholeFile, FolderOpensAndReadsEmpty)
 {
-    TempFolder folder;
+    ScratchFolder folder;
     std::string read = "kept";
     EXPECT_TRUE(zel::WholeFile::read(folder.path, read));
     EXPECT_EQ(read, "kept");
@@ -79,7 +81,7 @@ TEST(WholeFile, SizeIsOnlyAHint)
 // Reads go on where the last one stopped and stop short only at the end.
 TEST(WholeFile, ReadsContinueAndStopAtTheEnd)
 {
-    TempFolder folder;
+    ScratchFolder folder;
     const std::string bytes = patterned(100000);
     writeFile(folder / "f", bytes);
     zel::WholeFile file(folder / "f");

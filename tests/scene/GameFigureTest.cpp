@@ -15,12 +15,13 @@
 #include "level/LevelTestSupport.h"
 #include "scene/GameFigureSimple.h"
 #include "scene/Sprite.h"
+#include "support/LogCapture.h"
 #include "widgets/Controller.h"
 
 namespace {
 
 using leveltest::giveSquare;
-using leveltest::logged;
+using testsupport::logged;
 using leveltest::smallFields;
 
 // A sprite whose picture's outline the test sets.
