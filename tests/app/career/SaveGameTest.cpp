@@ -1,4 +1,4 @@
-#include "career/Database.h"
+#include "career/SaveGame.h"
 
 #include <gtest/gtest.h>
 
@@ -16,117 +16,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "career/SaveGame.h"
+#include "CareerRecords.h"
+#include "career/Database.h"
 #include "platform/Path.h"
 #include "platform/System.h"
+#include "support/ScopedEnv.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
 const char* const saveName = "Saves/savegame_v03.vorn";
-
-template <std::size_t N>
-void setText(char (&field)[N], const std::string& text)
-{
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
-
-// A small but complete career: every index field points somewhere valid.
-void fillCareer(Database& db, int squadronCount, int pilotsPerSquadron, int lineCount, int historicalSquadronCount,
-                int historicalPilotCount, unsigned seed)
-{
-    std::mt19937 random(seed);
-    db.squadrons.clear();
-    db.pilots.clear();
-    db.eventLines.clear();
-    db.historicalSquadrons.clear();
-    db.historicalPilots.clear();
-    for (int l = 0; l < lineCount; ++l) {
-        EventLineRecord line{};
-        line.applied = l % 2;
-        setText(line.text, "date=1917" + std::to_string(1000 + l % 12) + " action=join pilot=" + std::to_string(l));
-        db.eventLines.push_back(line);
-    }
-    for (int h = 0; h < historicalSquadronCount; ++h) {
-        HistoricalSquadronRecord record{};
-        setText(record.name, std::to_string(101000 + h));
-        setText(record.idText, std::to_string(101000 + h));
-        setText(record.scratchDate, "19160101");
-        for (int i = 0; i < 256; ++i)
-            record.eventLines[i] = (lineCount > 0 && i < 5) ? (h * 5 + i) % lineCount : -1;
-        db.historicalSquadrons.push_back(record);
-    }
-    for (int s = 0; s < squadronCount; ++s) {
-        SquadronRecord squadron{};
-        setText(squadron.idText, s < historicalSquadronCount ? std::to_string(101000 + s) : "");
-        setText(squadron.baseTown, "Town " + std::to_string(s));
-        squadron.channelMap = s % 2;
-        squadron.baseX = 1000.5f * s;
-        squadron.baseY = 12.25f;
-        squadron.baseZ = -3.0f * s;
-        squadron.country = s % 3 == 0 ? 501 : 101 + s % 3;
-        setText(squadron.startDate, "19150401");
-        squadron.active = 1;
-        squadron.historicalSquadron = static_cast<std::int16_t>(s < historicalSquadronCount ? s : -1);
-        for (int& slot : squadron.roster)
-            slot = -1;
-        for (int p = 0; p < pilotsPerSquadron && p < 32; ++p) {
-            PilotRecord pilot{};
-            setText(pilot.name, "Pilot " + std::to_string(s) + "/" + std::to_string(p));
-            pilot.squadron = s;
-            pilot.alive = random() % 5 != 0;
-            pilot.country = squadron.country;
-            pilot.skill = random() % 11;
-            pilot.kills = random() % 30;
-            pilot.missions = random() % 200;
-            pilot.historicalPilot = -1;
-            squadron.roster[p] = static_cast<std::int32_t>(db.pilots.size());
-            db.pilots.push_back(pilot);
-        }
-        squadron.rosterCount = static_cast<std::uint8_t>(std::min(pilotsPerSquadron, 32));
-        db.squadrons.push_back(squadron);
-    }
-    for (int h = 0; h < historicalPilotCount; ++h) {
-        HistoricalPilotRecord record{};
-        setText(record.name, "Ace " + std::to_string(h));
-        record.careerPilot = db.pilots.empty() ? -1 : static_cast<std::int32_t>(h % db.pilots.size());
-        record.joined = record.careerPilot >= 0;
-        for (int i = 0; i < 256; ++i)
-            record.eventLines[i] = (lineCount > 0 && i < 3) ? (h + i) % lineCount : -1;
-        if (record.careerPilot >= 0)
-            db.pilots[record.careerPilot].historicalPilot = h;
-        db.historicalPilots.push_back(record);
-    }
-    db.playerPilot = db.pilots.empty() ? 0 : static_cast<std::int32_t>(seed % db.pilots.size());
-    db.year = 1917;
-    db.month = 4;
-    db.day = static_cast<std::int32_t>(1 + seed % 28);
-    db.reserved1 = 11;
-    db.reserved2 = 22;
-    db.careerSeed = static_cast<std::int32_t>(seed);
-    db.nextInvitationYear = 1917;
-    db.nextInvitationMonth = 7;
-    db.invitingSquadron = squadronCount > 1 ? 1 : -2;
-    db.lastInvitingSquadron = -2;
-}
-
-template <typename Record>
-std::string bytesOf(const std::vector<Record>& records)
-{
-    return std::string(reinterpret_cast<const char*>(records.data()), records.size() * sizeof(Record));
-}
-
-// Everything a save holds, for comparing careers.
-std::string careerOf(const Database& db)
-{
-    std::string words;
-    for (std::int32_t w : {db.playerPilot, db.year, db.month, db.day, db.reserved1, db.reserved2, db.careerSeed,
-                           db.nextInvitationYear, db.nextInvitationMonth, db.invitingSquadron,
-                           db.lastInvitingSquadron})
-        words += std::to_string(w) + ",";
-    return words + "|" + bytesOf(db.squadrons) + "|" + bytesOf(db.pilots) + "|" + bytesOf(db.eventLines) + "|" +
-           bytesOf(db.historicalSquadrons) + "|" + bytesOf(db.historicalPilots);
-}
 
 std::size_t expectedSize(const Database& db)
 {
@@ -134,28 +33,12 @@ std::size_t expectedSize(const Database& db)
            1168 * db.historicalSquadrons.size() + 1120 * db.historicalPilots.size();
 }
 
-class DatabaseTest : public ::testing::Test {
+class SaveGameTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/vorn-database-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        const char* appData = std::getenv("APPDATA");
-        hadAppData = appData != nullptr;
-        if (hadAppData)
-            previousAppData = appData;
-        setenv("APPDATA", folder.c_str(), 1);
+        ASSERT_FALSE(folder.empty());
         savePath = zel::Path::toNative(zel::System::getDataFolder() + saveName);
-    }
-
-    void TearDown() override
-    {
-        if (hadAppData)
-            setenv("APPDATA", previousAppData.c_str(), 1);
-        else
-            unsetenv("APPDATA");
-        std::system(("rm -rf '" + folder + "'").c_str());
     }
 
     std::string readSave() const
@@ -169,51 +52,13 @@ protected:
         std::ofstream(savePath, std::ios::binary | std::ios::trunc) << bytes;
     }
 
-    std::string folder;
+    testsupport::ScratchFolder scratch;
+    std::string folder = scratch.path;
+    testsupport::ScopedEnv appData{"APPDATA", folder};
     std::string savePath;
-    std::string previousAppData;
-    bool hadAppData = false;
 };
 
-TEST_F(DatabaseTest, StartsEmptyAndRegistersItself)
-{
-    {
-        Database db;
-        EXPECT_EQ(Database::instance, &db);
-        EXPECT_EQ(db.playerPilot, 0);
-        EXPECT_TRUE(db.squadrons.empty() && db.pilots.empty() && db.eventLines.empty() &&
-                    db.historicalSquadrons.empty() && db.historicalPilots.empty());
-        EXPECT_GE(db.careerSeed, 0);
-        EXPECT_LE(db.careerSeed, 2147438647);
-        Database other;
-        EXPECT_EQ(Database::instance, &other);
-    }
-    EXPECT_EQ(Database::instance, nullptr);
-}
-
-TEST_F(DatabaseTest, ReadsTheNameListsInFieldOrder)
-{
-    const char* const files[8] = {"France_1st", "England_1st", "Germany_1st", "USA_1st",
-                                  "France_2nd", "England_2nd", "Germany_2nd", "USA_2nd"};
-    ASSERT_EQ(std::system(("mkdir -p '" + folder + "/Data/Names'").c_str()), 0);
-    for (const char* file : files)
-        std::ofstream(folder + "/Data/Names/" + file + ".txt", std::ios::binary) << file << "\r\nSecond\r\n";
-    std::remove((folder + "/Data/Names/USA_2nd.txt").c_str());
-    char* previous = getcwd(nullptr, 0);
-    ASSERT_EQ(chdir(folder.c_str()), 0);
-    {
-        Database db;
-        for (int i = 0; i < 7; ++i) {
-            ASSERT_EQ(db.nameLists[i].getLineCount(), 2) << files[i];
-            EXPECT_EQ(db.nameLists[i].getLine(0).getText(), files[i]);
-        }
-        EXPECT_EQ(db.nameLists[7].getLineCount(), 0) << "a missing list stays empty";
-    }
-    EXPECT_EQ(chdir(previous), 0);
-    std::free(previous);
-}
-
-TEST_F(DatabaseTest, RoundTripKeepsEveryByte)
+TEST_F(SaveGameTest, RoundTripKeepsEveryByte)
 {
     struct Shape { int squadrons, pilotsPerSquadron, lines, historicalSquadrons, historicalPilots; };
     const Shape shapes[] = {{3, 12, 0, 0, 0}, {7, 12, 40, 5, 9}, {2, 32, 3, 2, 1}, {0, 0, 0, 0, 0}};
@@ -233,7 +78,7 @@ TEST_F(DatabaseTest, RoundTripKeepsEveryByte)
     }
 }
 
-TEST_F(DatabaseTest, FileSizeOfThreeSquadronsWithTwelvePilots)
+TEST_F(SaveGameTest, FileSizeOfThreeSquadronsWithTwelvePilots)
 {
     Database db;
     fillCareer(db, 3, 12, 0, 0, 0, 7);
@@ -241,7 +86,7 @@ TEST_F(DatabaseTest, FileSizeOfThreeSquadronsWithTwelvePilots)
     EXPECT_EQ(readSave().size(), 4320u);
 }
 
-TEST_F(DatabaseTest, StoreCreatesTheSavesFolder)
+TEST_F(SaveGameTest, StoreCreatesTheSavesFolder)
 {
     Database db;
     fillCareer(db, 1, 2, 0, 0, 0, 3);
@@ -250,7 +95,7 @@ TEST_F(DatabaseTest, StoreCreatesTheSavesFolder)
     EXPECT_EQ(readSave().size(), expectedSize(db));
 }
 
-TEST_F(DatabaseTest, FailedStoreKeepsTheOldSave)
+TEST_F(SaveGameTest, FailedStoreKeepsTheOldSave)
 {
     Database db;
     fillCareer(db, 2, 4, 0, 0, 0, 5);
@@ -271,7 +116,7 @@ std::string withWord(std::string bytes, std::size_t offset, std::uint32_t value)
     return bytes;
 }
 
-TEST_F(DatabaseTest, DamagedSavesLeaveTheCareerUntouched)
+TEST_F(SaveGameTest, DamagedSavesLeaveTheCareerUntouched)
 {
     // 2 squadrons of 3 pilots, 4 lines, 1 historical squadron, 2 historical pilots.
     Database source;
@@ -347,7 +192,7 @@ TEST_F(DatabaseTest, DamagedSavesLeaveTheCareerUntouched)
 
 // Event lines have an odd stride, so with an odd count the arrays after them
 // start off their alignment in the file.
-TEST_F(DatabaseTest, RecordsAfterAnOddNumberOfLinesRoundTrip)
+TEST_F(SaveGameTest, RecordsAfterAnOddNumberOfLinesRoundTrip)
 {
     for (int lines : {1, 3, 7}) {
         Database source;
@@ -359,7 +204,7 @@ TEST_F(DatabaseTest, RecordsAfterAnOddNumberOfLinesRoundTrip)
     }
 }
 
-TEST_F(DatabaseTest, AFileFarLargerThanAnyCareerIsRefusedUnread)
+TEST_F(SaveGameTest, AFileFarLargerThanAnyCareerIsRefusedUnread)
 {
     // Sparse: the size is there without the disk space.
     ASSERT_TRUE(SaveGame::store(Database(), saveName));
@@ -371,7 +216,7 @@ TEST_F(DatabaseTest, AFileFarLargerThanAnyCareerIsRefusedUnread)
     EXPECT_NE(log.find("is too large for a save game"), std::string::npos) << log;
 }
 
-TEST_F(DatabaseTest, MissingSaveIsNoSaveGame)
+TEST_F(SaveGameTest, MissingSaveIsNoSaveGame)
 {
     Database db;
     fillCareer(db, 2, 2, 0, 0, 0, 1);
@@ -383,7 +228,7 @@ TEST_F(DatabaseTest, MissingSaveIsNoSaveGame)
     EXPECT_EQ(careerOf(db), before);
 }
 
-TEST_F(DatabaseTest, SaveThatIsAFolderIsNoSaveGame)
+TEST_F(SaveGameTest, SaveThatIsAFolderIsNoSaveGame)
 {
     ASSERT_EQ(std::system(("mkdir -p '" + savePath + "'").c_str()), 0);
     Database db;
@@ -393,7 +238,7 @@ TEST_F(DatabaseTest, SaveThatIsAFolderIsNoSaveGame)
     EXPECT_EQ(careerOf(db), before);
 }
 
-TEST_F(DatabaseTest, TextFieldsAreCutToTheirField)
+TEST_F(SaveGameTest, TextFieldsAreCutToTheirField)
 {
     Database db;
     fillCareer(db, 1, 2, 1, 1, 1, 8);
@@ -414,7 +259,7 @@ TEST_F(DatabaseTest, TextFieldsAreCutToTheirField)
 }
 
 // A save interrupted at any moment leaves the old save or the new one, whole.
-TEST_F(DatabaseTest, KilledWhileSavingLeavesAWholeSave)
+TEST_F(SaveGameTest, KilledWhileSavingLeavesAWholeSave)
 {
     Database first;
     fillCareer(first, 40, 12, 300, 20, 30, 1);
@@ -454,88 +299,6 @@ TEST_F(DatabaseTest, KilledWhileSavingLeavesAWholeSave)
         const std::string career = careerOf(loaded);
         EXPECT_TRUE(career == careers[0] || career == careers[1]) << "round " << round;
     }
-}
-
-// Pilots 0-2 in squadron 0, 3-5 in squadron 1, roster slots 0-2.
-class SquadronsOfThree : public ::testing::Test {
-protected:
-    void SetUp() override { fillCareer(db, 3, 3, 0, 0, 0, 11); }
-    Database db;
-};
-
-TEST_F(SquadronsOfThree, SwapPilotsExchangesSquadronsAndSlots)
-{
-    db.squadrons[1].rosterCount = 7;
-    EXPECT_TRUE(db.swapPilots(1, 4));
-    EXPECT_EQ(db.pilots[1].squadron, 1);
-    EXPECT_EQ(db.pilots[4].squadron, 0);
-    EXPECT_EQ(db.squadrons[0].roster[1], 4);
-    EXPECT_EQ(db.squadrons[1].roster[1], 1);
-    EXPECT_EQ(db.squadrons[0].rosterCount, 3);
-    EXPECT_EQ(db.squadrons[1].rosterCount, 7);
-}
-
-TEST_F(SquadronsOfThree, SwapPilotsRefusesWithoutChangingAnything)
-{
-    struct Case { const char* what; std::function<void(Database&)> prepare; int a, b; };
-    const Case cases[] = {
-        {"same squadron", [](Database&) {}, 0, 2},
-        {"negative index", [](Database&) {}, -1, 4},
-        {"index past the pilots", [](Database&) {}, 0, 9},
-        {"first roster lacks its pilot", [](Database& d) { d.squadrons[0].roster[0] = -1; }, 0, 4},
-        {"second roster lacks its pilot", [](Database& d) { d.squadrons[1].roster[2] = -1; }, 0, 5},
-        {"pilot's squadron out of range", [](Database& d) { d.pilots[3].squadron = 17; }, 0, 3},
-        {"pilot's squadron negative", [](Database& d) { d.pilots[3].squadron = -1; }, 0, 3},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        c.prepare(db);
-        const std::string before = careerOf(db);
-        EXPECT_FALSE(db.swapPilots(c.a, c.b)) << c.what;
-        EXPECT_EQ(careerOf(db), before) << c.what;
-    }
-}
-
-TEST_F(SquadronsOfThree, SortedRoster)
-{
-    auto setPilot = [this](int index, int alive, int kills, int missions, int skill) {
-        db.pilots[index].alive = alive;
-        db.pilots[index].kills = kills;
-        db.pilots[index].missions = missions;
-        db.pilots[index].skill = skill;
-    };
-    // Squadron 0 with pilots in slots 0, 5 and 31 only.
-    for (int& slot : db.squadrons[0].roster)
-        slot = -1;
-    db.squadrons[0].roster[0] = 0;
-    db.squadrons[0].roster[5] = 1;
-    db.squadrons[0].roster[31] = 2;
-    struct Case { const char* what; int p0[4], p1[4], p2[4]; std::vector<int> order; };
-    const Case cases[] = {
-        {"dead last whatever the kills", {0, 50, 9, 9}, {1, 0, 0, 0}, {1, 1, 0, 0}, {2, 1, 0}},
-        {"equal kills: missions", {1, 3, 5, 0}, {1, 3, 9, 0}, {1, 2, 99, 9}, {1, 0, 2}},
-        {"equal missions: skill", {1, 3, 5, 2}, {1, 3, 5, 7}, {1, 3, 5, 4}, {1, 2, 0}},
-        {"full ties keep slot order", {1, 3, 5, 2}, {1, 3, 5, 2}, {1, 3, 5, 2}, {0, 1, 2}},
-        {"all dead", {0, 1, 0, 0}, {0, 2, 0, 0}, {0, 3, 0, 0}, {2, 1, 0}},
-    };
-    for (const Case& c : cases) {
-        setPilot(0, c.p0[0], c.p0[1], c.p0[2], c.p0[3]);
-        setPilot(1, c.p1[0], c.p1[1], c.p1[2], c.p1[3]);
-        setPilot(2, c.p2[0], c.p2[1], c.p2[2], c.p2[3]);
-        EXPECT_EQ(db.getSortedRoster(0), c.order) << c.what;
-    }
-}
-
-TEST_F(SquadronsOfThree, SortedRosterOfBadSquadronsOrSlots)
-{
-    EXPECT_TRUE(db.getSortedRoster(-1).empty());
-    EXPECT_TRUE(db.getSortedRoster(3).empty());
-    db.squadrons[2].roster[1] = 9000;  // not a pilot: skipped, never read
-    db.squadrons[2].roster[2] = -5;
-    EXPECT_EQ(db.getSortedRoster(2), std::vector<int>{6});
-    for (int& slot : db.squadrons[1].roster)
-        slot = -1;
-    EXPECT_TRUE(db.getSortedRoster(1).empty());
 }
 
 } // namespace

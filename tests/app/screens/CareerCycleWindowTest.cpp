@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ProgramFixture.h"
+#include "support/Files.h"
 
 namespace {
 
@@ -374,7 +375,7 @@ TEST_F(CareerCycleWindowTest, NotificationsBlackScreenAndSettings)
     ASSERT_NO_FATAL_FAILURE(entered("MenuConfigurationPlanes2"));
     ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
     ASSERT_NO_FATAL_FAILURE(entered("MenuMain"));
-    const std::string stored = platformtest::readFile(prefs);
+    const std::string stored = testsupport::readFile(prefs);
     for (const char* key : {"mapWestern", "dh2"}) {
         const std::string record = std::string(key) + '\0' + std::string("\x02\0\0\0", 4) + "0" + '\0';
         EXPECT_NE(stored.find(record), std::string::npos) << key << " is not stored as off";

@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "app/screens/FinishMissionFixture.h"
+#include "support/LogCapture.h"
 
 namespace {
 
-using finishmission::messagesOf;
+using testsupport::messagesOf;
 using finishmission::ticks;
 using finishmission::windowOpen;
 using Lines = std::vector<std::string>;
@@ -25,7 +26,9 @@ protected:
     // One frame of the menu; the screen's log lines it wrote.
     Lines frame()
     {
-        return messagesOf(captured("MenuGameFinishMission", 4, [&] { menu->update(); }), "MenuGameFinishMission");
+        const std::string output =
+            testsupport::capturedLog("MenuGameFinishMission", 4, [&] { menu->update(); });
+        return messagesOf(output, "MenuGameFinishMission");
     }
 
     std::string logFolder() const { return rof + "\\data\\"; }
@@ -154,7 +157,7 @@ TEST_F(MenuGameFinishMissionTest, AFlightIsBookedFromOneLogOnly)
     writeLog("b[0].txt", finishedMission());
     MenuGameFinishMission screen;
     menu->onEnter();
-    const std::string output = captured("MenuGameFinishMission", 4, [&] { menu->update(); });
+    const std::string output = testsupport::capturedLog("MenuGameFinishMission", 4, [&] { menu->update(); });
     EXPECT_EQ(pilot(1), (Career{4, 8, 1})) << "one mission, one kill";
     EXPECT_EQ(next(menu), "MenuGameCombatReport");
     const Lines lines = messagesOf(output, "MenuGameFinishMission");

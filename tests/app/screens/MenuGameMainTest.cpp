@@ -8,11 +8,12 @@
 #include "CareerScreensFixture.h"
 #include "career/Database.h"
 #include "career/SaveGame.h"
+#include "support/Files.h"
 
 namespace {
 
 using careerscreens::CareerScreensFixture;
-using careerscreens::readFile;
+using testsupport::readFile;
 
 class MenuGameMainTest : public CareerScreensFixture {
 protected:
@@ -98,7 +99,7 @@ TEST_F(MenuGameMainTest, SwitchedOffMapMovesThePlayersSquadron)
     MenuGameMain screen;
     for (const Case& c : cases) {
         SquadronRecord& record = db->squadrons[static_cast<std::size_t>(squadron)];
-        careerscreens::setField(record.baseTown, "Nowhere");
+        setField(record.baseTown, "Nowhere");
         record.channelMap = static_cast<std::uint8_t>(c.map);
         setPreference("mapWestern", c.western);
         setPreference("mapChannel", c.channel);
@@ -184,7 +185,7 @@ TEST_F(MenuGameMainTest, FailedSaveIsLoggedAndKeepsTheOldSave)
     // The save is written beside its target first; a folder in that place stops it.
     std::filesystem::create_directories(saveGamePath() + ".tmp");
     setDate(1918, 1, 1);
-    const std::string out = captured("Database", 2, [&] { hit(menu, "menuButton4"); });
+    const std::string out = testsupport::capturedLog("Database", 2, [&] { hit(menu, "menuButton4"); });
     EXPECT_NE(out.find("Could not write the save game"), std::string::npos) << out;
     EXPECT_EQ(readFile(saveGamePath()), old);
 }
@@ -209,7 +210,7 @@ TEST_F(MenuGameMainTest, WithoutACareerNothingIsIndexedOrSaved)
         broken.playerPilot = 0;
         c.breakIt(broken);
         MenuGameMain screen;
-        const std::string out = captured("MenuGameMain", 2, [&] { enter(menu); });
+        const std::string out = testsupport::capturedLog("MenuGameMain", 2, [&] { enter(menu); });
         EXPECT_NE(out.find("No career in memory"), std::string::npos) << c.what;
         EXPECT_EQ(next(menu), "MenuMain") << c.what;
         EXPECT_EQ(text(menu, "date"), "script_date") << c.what;

@@ -12,11 +12,12 @@
 #include "career/CombatReport.h"
 #include "career/MissionGenerator.h"
 #include "foundation/Random.h"
+#include "support/Files.h"
 
 namespace {
 
 using careerscreens::CareerScreensFixture;
-using careerscreens::readFile;
+using testsupport::readFile;
 
 const std::string smallTemplate = std::string(ZEL_SOURCE_DIR) + "/tests/app/career/data/SmallTemplate.Mission";
 
@@ -104,7 +105,7 @@ TEST_F(MenuGameStartMissionTest, EntryWritesTheMissionAndShowsTheOwnPlanes)
 {
     zel::HandledMenu* menu = standardMenu();
     MenuGameStartMission screen;
-    const std::string out = captured("MenuGameStartMission", 4, [&] { enter(menu); });
+    const std::string out = testsupport::capturedLog("MenuGameStartMission", 4, [&] { enter(menu); });
     EXPECT_NE(out.find("[MenuGameStartMission] Generating mission file"), std::string::npos) << out;
 
     EXPECT_EQ(text(menu, "date"), "10-January-1917");
@@ -285,7 +286,7 @@ TEST_F(MenuGameStartMissionTest, NothingIsWrittenWhenTheMissionCannotBeMade)
         c.prepare(*this);
         zel::HandledMenu* menu = standardMenu();
         MenuGameStartMission screen;
-        const std::string out = captured("MenuGameStartMission", 2, [&] { enter(menu); });
+        const std::string out = testsupport::capturedLog("MenuGameStartMission", 2, [&] { enter(menu); });
         EXPECT_NE(out.find(std::string("No mission written: ") + c.problem), std::string::npos)
             << c.what << "\n" << out;
         EXPECT_EQ(text(menu, "problem").rfind(std::string("No mission was written. ") + c.problem, 0), 0u)
@@ -324,7 +325,7 @@ TEST_F(MenuGameStartMissionTest, WithoutACareerNothingIsGenerated)
     zel::HandledMenu* menu = standardMenu();
     MenuGameStartMission screen;
     db->playerPilot = static_cast<int>(db->pilots.size());
-    const std::string out = captured("MenuGameStartMission", 2, [&] { enter(menu); });
+    const std::string out = testsupport::capturedLog("MenuGameStartMission", 2, [&] { enter(menu); });
     EXPECT_NE(out.find("No career in memory"), std::string::npos) << out;
     EXPECT_EQ(next(menu), "MenuMain");
     EXPECT_EQ(text(menu, "date"), "script_date");

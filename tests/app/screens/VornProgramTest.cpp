@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ProgramFixture.h"
+#include "support/Files.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ TEST_F(VornProgramTest, ShowsItsFirstMenuInAWindowCalledVornAndEndsWithZeroWhenC
     ASSERT_TRUE(program.close());
     EXPECT_EQ(program.waitForExit(), 0) << program.log();
     // Its menus switch no synchronisation on, so no sync handler ever counted a start.
-    EXPECT_EQ(platformtest::readFile(program.path("user/Vorn/prefs.dat")).find("__synchandler__"), std::string::npos);
+    EXPECT_EQ(testsupport::readFile(program.path("user/Vorn/prefs.dat")).find("__synchandler__"), std::string::npos);
 }
 
 // Without any program data the start-up still ends cleanly: no menu, so no
