@@ -12,9 +12,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "BenchQuiet.h"
 #include "career/CombatReport.h"
 #include "career/MissionGenerator.h"
 #include "missionlog/MissionLogWriter.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -25,10 +27,8 @@ const int lineCount = 100000;
 struct GeneratedMission {
     GeneratedMission()
     {
-        char pattern[] = "/tmp/vorn-logbench-XXXXXX";
-        if (mkdtemp(pattern) == nullptr)
+        if (folder.empty())
             std::abort();
-        folder = pattern;
         std::vector<MissionLogWriter::Plane> flight;
         for (int i = 0; i < 24; ++i) {
             const bool german = i % 2 == 0;
@@ -49,9 +49,9 @@ struct GeneratedMission {
         for (int n = 0; n < fileCount; ++n)
             files.push_back(folder + "/missionReport(2017-03-10_23-26-10)[" + std::to_string(n) + "].txt");
     }
-    ~GeneratedMission() { std::system(("rm -rf '" + folder + "'").c_str()); }
 
-    std::string folder;
+    testsupport::ScratchFolder scratch;
+    std::string folder = scratch.path;
     std::string base;
     std::vector<std::string> files;
     MissionGenerator generator;
@@ -75,26 +75,10 @@ CombatReport& screenReport()
     return report;
 }
 
-// The analysis writes its report to standard error; keep it off the terminal.
-struct QuietStandardError {
-    QuietStandardError() : saved(dup(2))
-    {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 2);
-        close(null);
-    }
-    ~QuietStandardError()
-    {
-        dup2(saved, 2);
-        close(saved);
-    }
-    int saved;
-};
-
 void readAndAnalyse(benchmark::State& state)
 {
     GeneratedMission& m = mission();
-    QuietStandardError quiet;
+    benchsupport::QuietStandardError quiet;
     CombatReport& report = screenReport();
     std::size_t lines = 0;
     for (auto _ : state) {
@@ -111,7 +95,7 @@ BENCHMARK(readAndAnalyse)->Unit(benchmark::kMillisecond);
 void analyseReadLog(benchmark::State& state)
 {
     GeneratedMission& m = mission();
-    QuietStandardError quiet;
+    benchsupport::QuietStandardError quiet;
     CombatReport& report = screenReport();
     report.clear();
     report.loadLog(m.base);
@@ -166,7 +150,7 @@ void readAndAnalyseAgainstFread(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
     GeneratedMission& m = mission();
-    QuietStandardError quiet;
+    benchsupport::QuietStandardError quiet;
     CombatReport& report = screenReport();
     std::vector<char> buffer(1 << 16);
     std::vector<double> reportMs;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,6 @@
 #include "foundation/Log.h"
 #include "platform/Platform.h"
 #include "platform/Window.h"
-#include "render/BmpFixture.h"
 #include "render/Canvas.h"
 #include "render/ImageHandler.h"
 #include "scene/Camera.h"
@@ -30,6 +30,9 @@
 #include "scene/SimpleTerrain.h"
 #include "scene/Terrain.h"
 #include "scene/World.h"
+#include "support/BmpWriter.h"
+#include "support/ScopedWorkingFolder.h"
+#include "support/ScratchFolder.h"
 
 #include "BenchDisplay.h"
 
@@ -47,32 +50,24 @@ class GroundFolder {
 public:
     GroundFolder()
     {
-        char pattern[] = "/tmp/scenebenchXXXXXX";
-        if (::mkdtemp(pattern) == nullptr)
+        if (scratch.path.empty())
             std::abort();
-        path = pattern;
-        ::mkdir((path + "/Resources").c_str(), 0755);
-        ::mkdir((path + "/Resources/Bitmaps").c_str(), 0755);
-        rendertest::writeBmp24(path + "/Resources/Bitmaps/Rasen2.bmp", 64, 64, [](int x, int y) {
-            return rendertest::Bgr{0, static_cast<unsigned char>(120 + ((x ^ y) & 63)), 0};
+        testsupport::writeBmp24(scratch / "Resources/Bitmaps/Rasen2.bmp", 64, 64, [](int x, int y) {
+            return testsupport::Bgr{0, static_cast<unsigned char>(120 + ((x ^ y) & 63)), 0};
         });
-        char here[4096];
-        if (::getcwd(here, sizeof here) != nullptr)
-            old = here;
-        if (::chdir(path.c_str()) != 0)
+        here.emplace(scratch.path);
+        if (!here->entered())
             std::abort();
     }
     ~GroundFolder()
     {
         zel::ImageHandler::getInstance()->unloadAll();
-        if (!old.empty() && ::chdir(old.c_str()) != 0)
-            std::abort();
-        std::system(("rm -rf '" + path + "'").c_str());
+        here.reset();
     }
 
 private:
-    std::string path;
-    std::string old;
+    testsupport::ScratchFolder scratch;
+    std::optional<testsupport::ScopedWorkingFolder> here;
 };
 
 // 50 cubes in a 10 x 5 grid casting shadows on a 64 x 64 terrain, seen
