@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,24 +49,18 @@ class GroundFolder {
 public:
     GroundFolder()
     {
-        if (scratch.path.empty())
+        if (scratch.path.empty() || !here.entered())
             std::abort();
+        scratch.makeFolder("Resources/Bitmaps");
         testsupport::writeBmp24(scratch / "Resources/Bitmaps/Rasen2.bmp", 64, 64, [](int x, int y) {
             return testsupport::Bgr{0, static_cast<unsigned char>(120 + ((x ^ y) & 63)), 0};
         });
-        here.emplace(scratch.path);
-        if (!here->entered())
-            std::abort();
     }
-    ~GroundFolder()
-    {
-        zel::ImageHandler::getInstance()->unloadAll();
-        here.reset();
-    }
+    ~GroundFolder() { zel::ImageHandler::getInstance()->unloadAll(); }
 
 private:
     testsupport::ScratchFolder scratch;
-    std::optional<testsupport::ScopedWorkingFolder> here;
+    testsupport::ScopedWorkingFolder here{scratch.path};
 };
 
 // 50 cubes in a 10 x 5 grid casting shadows on a 64 x 64 terrain, seen

@@ -170,7 +170,7 @@ inline std::string tileAtlas()
         for (const char* extension : {".png", ".idx"}) {
             const std::string bytes = testsupport::readFile(source + extension);
             testsupport::writeFile(copy / (std::string("LevelTiles") + extension),
-                                  rendertest::Bytes(bytes.begin(), bytes.end()));
+                                   rendertest::Bytes(bytes.begin(), bytes.end()));
         }
         return copy / "LevelTiles.png";
     }();

@@ -126,8 +126,9 @@ TEST_F(FrameLoopTest, AHurtingTileHurtsKnocksAndPushes)
         EXPECT_EQ(victim.getHealth(), c.hurt ? 99.0f : 100.0f);
         EXPECT_EQ(victim.pushesX, c.hurt ? std::vector<float>{c.knock} : std::vector<float>{});
         EXPECT_EQ(victim.pushesY, c.pushes);
-        if (c.hurt)
+        if (c.hurt) {
             EXPECT_EQ(victim.state, 48);
+        }
     }
     // While hurting, the outline is that of the frame shown.
     SetClock::at(30);

@@ -159,7 +159,7 @@ TEST_F(ImageDataCheckTest, CheckerNamesEveryKindOfMistake)
         testsupport::writeFile(folder / name, rendertest::Bytes(text.begin(), text.end()));
     };
     testsupport::writeFile(folder / "menus/good.png",
-                          rendertest::pngFile(4, 4, 4, rendertest::patternPixels(4, 4, 4)));
+                           rendertest::pngFile(4, 4, 4, rendertest::patternPixels(4, 4, 4)));
     write("menus/good.idx", "# buttons\r\nlifetime=long\r\nImage=ok\r\ndims=0 0 2 2\r\nimagegroup=all ok\r\n");
     write("menus/broken.png", "not a picture");
     write("menus/bad.idx", "image=ok\nimage =two\nwidht=3\nlifetime=Short\nlifetime=forever\nprefix=p_\nimage=ok\n"

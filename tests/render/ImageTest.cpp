@@ -44,7 +44,7 @@ public:
     {
         const std::string path = folder / ("b" + std::to_string(bitmaps.size()) + ".zg");
         testsupport::writeFile(path, rendertest::zgFile(static_cast<unsigned>(width), static_cast<unsigned>(height),
-                                                       32, rendertest::Bytes(std::size_t(width) * height * 4, 0xFF)));
+                                                        32, rendertest::Bytes(std::size_t(width) * height * 4, 0xFF)));
         bitmaps.emplace_back(new zel::Bitmap(zel::String(path), 0));
         return bitmaps.back().get();
     }

@@ -67,7 +67,7 @@ protected:
         ::mkdir((folder / "Resources").c_str(), 0755);
         ::mkdir((folder / "Resources/Bitmaps").c_str(), 0755);
         testsupport::writeBmp24(folder / "Resources/Bitmaps/Rasen2.bmp", 8, 8,
-                               [](int, int) { return testsupport::Bgr{0, 200, 0}; });
+                                [](int, int) { return testsupport::Bgr{0, 200, 0}; });
         testsupport::writeBmp24(folder / "sky.bmp", 8, 8, [](int, int) { return testsupport::Bgr{230, 40, 40}; });
         window = std::make_unique<zel::Window>(width, height, 32, false);
         ASSERT_TRUE(window->hasVideoMode());

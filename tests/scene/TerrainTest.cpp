@@ -36,7 +36,7 @@ protected:
         ::mkdir((folder / "Resources").c_str(), 0755);
         ::mkdir((folder / "Resources/Bitmaps").c_str(), 0755);
         testsupport::writeBmp24(folder / "Resources/Bitmaps/Rasen2.bmp", 8, 8,
-                               [](int x, int) { return testsupport::Bgr{0, static_cast<unsigned char>(x * 30), 0}; });
+                                [](int x, int) { return testsupport::Bgr{0, static_cast<unsigned char>(x * 30), 0}; });
     }
     void TearDown() override { zel::ImageHandler::getInstance()->unloadAll(); }
 

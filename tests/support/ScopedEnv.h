@@ -14,7 +14,10 @@ public:
         hadOld = old != nullptr;
         if (hadOld)
             oldValue = old;
-        set(value);
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
     }
     ScopedEnv(const char* name, const std::string& value) : ScopedEnv(name, value.c_str()) {}
     ~ScopedEnv()
@@ -26,15 +29,6 @@ public:
     }
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-    // Another value within the same scope; the old one still comes back.
-    void set(const char* value) const
-    {
-        if (value)
-            ::setenv(name.c_str(), value, 1);
-        else
-            ::unsetenv(name.c_str());
-    }
 
 private:
     std::string name;

@@ -138,7 +138,7 @@ public:
             const auto size = recipe.pageSizes.at(page++);
             const std::string file = path.getText() + ".zg";
             testsupport::writeFile(file, rendertest::zgFile(static_cast<unsigned>(size.first),
-                                                           static_cast<unsigned>(size.second), 32, {}));
+                                                            static_cast<unsigned>(size.second), 32, {}));
             bitmaps.emplace_back(new zel::Bitmap(zel::String(file), 0));
             bitmaps.back()->queued = 1;
             return bitmaps.back().get();
