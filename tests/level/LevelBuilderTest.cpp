@@ -437,6 +437,34 @@ TEST_F(LevelBuilderTest, AMapFileRecordsItsRunnersOverTheirTracks)
     EXPECT_EQ(builder.getCursorY(), 6);
 }
 
+// Shared levels may hold any byte: a zero byte is one cell of its row, and
+// the cells after it are built and saved like any other.
+TEST_F(LevelBuilderTest, AZeroByteIsACellAndCutsNoRow)
+{
+    platformtest::TempFolder folder;
+    platformtest::writeFile(folder / "map.txt", "\0+\r\n"s);
+    struct Case {
+        const char* what;
+        std::function<bool(LevelBuilder&)> build;
+    };
+    const Case cases[] = {
+        {"level text", [](LevelBuilder& b) { return b.buildFromLevelText(String("LEVELDATA,0,43,LINEEND,CHECKSUM")); }},
+        {"map file", [&](LevelBuilder& b) { return b.buildFromMapFile(folder / "map.txt"); }},
+    };
+    for (const Case& c : cases) {
+        LevelBuilder builder(0, 1);
+        placements.clear();
+        ASSERT_TRUE(c.build(builder)) << c.what;
+        EXPECT_EQ(builder.cellAt(0, 0), '\0') << c.what;
+        EXPECT_EQ(builder.cellAt(1, 0), '+') << c.what;
+        EXPECT_EQ(placements, (Placements{"BrickTopLeft 2,0", "BrickTopRight 3,0", "BrickBottomLeft 2,1",
+                                          "BrickBottomRight 3,1"}))
+            << c.what;
+        ASSERT_TRUE(builder.saveMap(folder / "saved.txt")) << c.what;
+        EXPECT_EQ(platformtest::readFile(folder / "saved.txt"), "\0+\r\n"s) << c.what;
+    }
+}
+
 // Rows of no cells are still rows: the cursor moves down for each.
 TEST_F(LevelBuilderTest, EmptyRowsMoveTheCursorAndVisitNoCell)
 {
@@ -521,6 +549,12 @@ TEST_F(LevelBuilderTest, ResetKeepsTheObjectsAndAnIndexOutsideThemIsNeutral)
     EXPECT_EQ(builder.getObjectCount(), 0);
     EXPECT_TRUE(builder.saveMap(folder / "fresh.txt"));
     EXPECT_EQ(platformtest::readFile(folder / "fresh.txt"), "");
+
+    // Only the border rows: nothing to save.
+    ASSERT_TRUE(builder.buildFromLevelText(String("LEVELDATA,CHECKSUM,0")));
+    ASSERT_EQ(builder.getMap().getRowCount(), 2);
+    EXPECT_TRUE(builder.saveMap(folder / "border.txt"));
+    EXPECT_EQ(platformtest::readFile(folder / "border.txt"), "");
 
     ASSERT_TRUE(builder.buildFromLevelText(String("LEVELDATA,112,LINEEND,CHECKSUM,112")));
     builder.setOrigin(6, 6);
