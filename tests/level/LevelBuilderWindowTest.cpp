@@ -3,6 +3,7 @@
 // character asks for, and the whole level is kept as one screenshot.
 #include "level/LevelBuilder.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -137,26 +138,26 @@ TEST_F(LevelWindowTest, AGeneratedLevelIsDrawnAsItsMapSays)
             const char c = builder.cellAt(cx, cy);
             const char north = builder.cellAt(cx, cy - 1);
             std::string kind;
-            std::vector<Pixel> expected;
+            std::array<Pixel, 4> expected{};
             bool surrounded = true;
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx)
                     surrounded = surrounded && builder.cellAt(cx + dx, cy + dy) == '+';
             if (isBare(c)) {
                 kind = "no tile";
-                expected = {black, black, black, black};
+                expected = {{black, black, black, black}};
             } else if (surrounded) {
                 kind = "brick among bricks";
-                expected = {brick, brick, brick, brick};
+                expected = {{brick, brick, brick, brick}};
             } else if (c == '-') {
                 kind = "ledge";
-                expected = {black, black, grass, grass};
+                expected = {{black, black, grass, grass}};
             } else if (c == '~') {
                 kind = "lightning";
-                expected = {black, black, gold, gold};
+                expected = {{black, black, gold, gold}};
             } else if (c == '|' && north != '+') {
                 kind = "spikes";
-                expected = {triangle, black, black, black};
+                expected = {{triangle, black, black, black}};
             } else if (c == '+' && !isBrickOrLedge(north) && north != '!') {
                 kind = "brick under the open sky";
                 const std::vector<Pixel> top = {at(cx, cy, 0, 0), at(cx, cy, 1, 0)};
@@ -166,7 +167,8 @@ TEST_F(LevelWindowTest, AGeneratedLevelIsDrawnAsItsMapSays)
             } else {
                 continue;
             }
-            const std::vector<Pixel> seen = {at(cx, cy, 0, 0), at(cx, cy, 1, 0), at(cx, cy, 0, 1), at(cx, cy, 1, 1)};
+            const std::array<Pixel, 4> seen = {
+                {at(cx, cy, 0, 0), at(cx, cy, 1, 0), at(cx, cy, 0, 1), at(cx, cy, 1, 1)}};
             EXPECT_EQ(seen, expected) << kind << " '" << c << "' at cell " << cx << "," << cy;
             ++checked[kind];
         }
