@@ -320,30 +320,25 @@ void GameFigureHorizontalRunner::onCollisionWithFigure(GameFigure* other, bool)
     const LevelObject* otherBody = other->getLevelObject();
     const float otherY = otherBody != nullptr ? otherBody->getLocation().globalPixelPositionY : 0.0f;
     const float ownY = levelObject->getLocation().globalPixelPositionY;
-    if (ownY > otherY + stompHeight) {
-        if (state == stateDefeated)
-            return;
-        state = stateDefeated;
-        stateTime = 0.0f;
-        if (isPlayer())
-            play(soundFalling);
-        if (other->isPlayer()) {
-            other->score += scoreValue;
-            addScoreEvent(scoreValue);
-            playHitSound(other->score);
-        }
+    if (ownY > otherY + stompHeight)
+        defeat(this, other);
+    else
+        defeat(other, this);
+}
+
+void GameFigureHorizontalRunner::defeat(GameFigure* loser, GameFigure* winner)
+{
+    if (loser->state == stateDefeated)
         return;
-    }
-    if (other->state == stateDefeated)
-        return;
-    other->state = stateDefeated;
-    other->stateTime = 0.0f;
-    if (other->isPlayer())
+    loser->state = stateDefeated;
+    loser->stateTime = 0.0f;
+    if (loser->isPlayer())
         play(soundFalling);
-    if (isPlayer()) {
-        score += other->scoreValue;
-        addScoreEvent(other->scoreValue);
-        playHitSound(score);
+    if (winner->isPlayer()) {
+        winner->score += loser->scoreValue;
+        // Queued here, so only when this runner is the player too.
+        addScoreEvent(loser->scoreValue);
+        playHitSound(winner->score);
     }
 }
 

@@ -66,6 +66,40 @@ protected:
 
     Sounds started() { return board ? board->started() : Sounds{}; }
 
+    // Fuel comes from a collectable fuel can: the tank is full at once.
+    void fillTank(Runner& runner)
+    {
+        ThingTile can(&level.raster, 0x1004, 0);
+        runner.onCollisionWithTile(&can, true);
+        ASSERT_EQ(runner.getFuel(), 100.0f);
+    }
+
+    struct JetpackStep {
+        std::uint32_t ms;
+        bool up;
+        bool sounds;
+    };
+
+    // A player's runner with a full tank on a clock of the test's own that
+    // reads `start` when the runner is made; each step is one update at its
+    // time since then.
+    void flyJetpack(std::uint32_t start, const std::vector<JetpackStep>& steps)
+    {
+        prepareSounds();
+        leveltest::SetClock clock(start);
+        auto runner = makeRunner(true, true);
+        fillTank(*runner);
+        ScriptedController controller(runner.get());
+        runner->controller = &controller;
+        for (const JetpackStep& step : steps) {
+            leveltest::SetClock::at(start + step.ms);
+            controller.hold(0, step.up ? -1.0f : 0.0f);
+            runner->update();
+            ASSERT_EQ(runner->state, 73) << step.ms;
+            EXPECT_EQ(started(), step.sounds ? Sounds{jetpack} : Sounds{}) << "at " << step.ms << " ms";
+        }
+    }
+
     figuretest::UserPreferences prefs;
     std::unique_ptr<figuretest::SoundBoard> board;
     Level level;
@@ -135,13 +169,10 @@ TEST_F(RunnerTest, AJumpNeedsUpReleasedBeforeTheNext)
     EXPECT_FLOAT_EQ(runner->getSpeedY(), -11.0f);
 }
 
-// Fuel comes from a collectable fuel can: the tank is full at once.
 TEST_F(RunnerTest, TheJetpackBurnsHalfAUnitPerThrustAndLandingWithLittleLeftEmptiesIt)
 {
     auto runner = makeRunner(false, false);
-    ThingTile can(&level.raster, 0x1004, 0);
-    runner->onCollisionWithTile(&can, true);
-    ASSERT_EQ(runner->getFuel(), 100.0f);
+    fillTank(*runner);
 
     ScriptedController controller(runner.get());
     runner->controller = &controller;
@@ -185,8 +216,7 @@ TEST_F(RunnerTest, TheJetpackBurnsHalfAUnitPerThrustAndLandingWithLittleLeftEmpt
 TEST_F(RunnerTest, AFullTankGivesTwoHundredThrustsAndTheNextEndsTheFlight)
 {
     auto runner = makeRunner(false, false);
-    ThingTile can(&level.raster, 0x1004, 0);
-    runner->onCollisionWithTile(&can, true);
+    fillTank(*runner);
     ScriptedController controller(runner.get());
     runner->controller = &controller;
     controller.hold(0, -1);
@@ -203,67 +233,31 @@ TEST_F(RunnerTest, AFullTankGivesTwoHundredThrustsAndTheNextEndsTheFlight)
     EXPECT_GT(where(*runner).globalPixelPositionY, -670.0f - 12.0f);
 }
 
-struct JetpackSoundCase {
-    std::uint32_t ms;
-    bool up;
-    bool sounds;
-};
-
-// The runner's clock starts at its reset; times below are since then.
-void playJetpack(Runner& runner, ScriptedController& controller, figuretest::SoundBoard& board,
-                 std::uint32_t start, const std::vector<JetpackSoundCase>& cases)
-{
-    for (const JetpackSoundCase& c : cases) {
-        leveltest::SetClock::at(start + c.ms);
-        controller.hold(0, c.up ? -1.0f : 0.0f);
-        runner.update();
-        ASSERT_EQ(runner.state, 73) << c.ms;
-        const Sounds heard = board.started();
-        EXPECT_EQ(heard, c.sounds ? Sounds{jetpack} : Sounds{}) << "at " << c.ms << " ms";
-    }
-}
-
 TEST_F(RunnerTest, TheJetpackSoundsAtMostOncePer800MsAndAtOnceAfterARelease)
 {
-    prepareSounds();
-    leveltest::SetClock clock(50000);
-    auto runner = makeRunner(true, true);
-    ThingTile can(&level.raster, 0x1004, 0);
-    runner->onCollisionWithTile(&can, true);
-    ScriptedController controller(runner.get());
-    runner->controller = &controller;
-    playJetpack(*runner, controller, *board, 50000,
-                {
-                    {2000, true, false}, // the take-off: no thrust yet
-                    {2016, true, true},
-                    {2032, true, false},
-                    {2816, true, false},
-                    {2817, true, true},
-                    {2900, false, false},
-                    {2916, true, true}, // released once: sounds at once
-                    {2932, true, false},
-                });
+    flyJetpack(50000, {
+        {2000, true, false}, // the take-off: no thrust yet
+        {2016, true, true},
+        {2032, true, false},
+        {2816, true, false},
+        {2817, true, true},
+        {2900, false, false},
+        {2916, true, true}, // released once: sounds at once
+        {2932, true, false},
+    });
 }
 
 // A release in the first second marks "a second ago" before the clock's
 // start: that must not wrap around and silence the jetpack.
 TEST_F(RunnerTest, AReleaseInTheFirstSecondDoesNotSilenceTheJetpack)
 {
-    prepareSounds();
-    leveltest::SetClock clock(7000);
-    auto runner = makeRunner(true, true);
-    ThingTile can(&level.raster, 0x1004, 0);
-    runner->onCollisionWithTile(&can, true);
-    ScriptedController controller(runner.get());
-    runner->controller = &controller;
-    playJetpack(*runner, controller, *board, 7000,
-                {
-                    {100, true, false},
-                    {300, false, false},
-                    {900, true, true},
-                    {916, true, false},
-                    {1701, true, true},
-                });
+    flyJetpack(7000, {
+        {100, true, false},
+        {300, false, false},
+        {900, true, true},
+        {916, true, false},
+        {1701, true, true},
+    });
 }
 
 struct CoinCase {

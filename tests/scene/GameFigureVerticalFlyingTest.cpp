@@ -12,13 +12,23 @@ using figuretest::ScriptedController;
 using figuretest::where;
 using Flyer = zel::GameFigureVerticalFlying;
 
+// A flyer steered by a controller of its own, placed on a level of its own.
+struct Rig {
+    Rig(float x, float y)
+    {
+        flyer.controller = &controller;
+        Level::body(flyer, x, y);
+    }
+
+    Level level;
+    Flyer flyer{&level.raster};
+    ScriptedController controller{&flyer};
+};
+
 TEST(VerticalFlyingTest, ItRisesFasterUpToItsTopSpeed)
 {
-    Level level;
-    Flyer flyer(&level.raster);
-    ScriptedController controller(&flyer);
-    flyer.controller = &controller;
-    Level::body(flyer, 100, 100);
+    Rig rig(100, 100);
+    Flyer& flyer = rig.flyer;
     flyer.update();
     EXPECT_FLOAT_EQ(flyer.getSpeedY(), -0.15f);
     EXPECT_EQ(flyer.getSpeedX(), 0.0f);
@@ -36,12 +46,9 @@ TEST(VerticalFlyingTest, ItRisesFasterUpToItsTopSpeed)
 
 TEST(VerticalFlyingTest, SteeringHasInertiaAndSettlesAtItsTopSpeed)
 {
-    Level level;
-    Flyer flyer(&level.raster);
-    ScriptedController controller(&flyer);
-    flyer.controller = &controller;
-    Level::body(flyer, -3000, 100);
-    controller.hold(1, 0);
+    Rig rig(-3000, 100);
+    Flyer& flyer = rig.flyer;
+    rig.controller.hold(1, 0);
     flyer.update();
     EXPECT_FLOAT_EQ(flyer.getSpeedX(), 0.6f);
     flyer.update();
@@ -63,27 +70,20 @@ TEST(VerticalFlyingTest, ItStaysInsideItsBandButMayAlwaysTurnBack)
         {-120, -1, 0}, {-120, 1, 0.6f}, {-100, -1, -0.6f}, {150, 1, 0}, {150, -1, -0.6f}, {145, 1, 0.6f},
     };
     for (const BandCase& c : cases) {
-        Level level;
-        Flyer flyer(&level.raster);
-        ScriptedController controller(&flyer);
-        flyer.controller = &controller;
-        Level::body(flyer, c.x, 100);
-        controller.hold(c.axis, 0);
-        flyer.update();
-        EXPECT_NEAR(where(flyer).globalPixelPositionX - c.x, c.moved, 1e-4) << c.x << " " << c.axis;
+        Rig rig(c.x, 100);
+        rig.controller.hold(c.axis, 0);
+        rig.flyer.update();
+        EXPECT_NEAR(where(rig.flyer).globalPixelPositionX - c.x, c.moved, 1e-4) << c.x << " " << c.axis;
     }
 }
 
 TEST(VerticalFlyingTest, ASolidCeilingSlowsTheRiseAndTheSidewaysStepStillRuns)
 {
-    Level level;
-    Flyer flyer(&level.raster);
-    ScriptedController controller(&flyer);
-    flyer.controller = &controller;
-    Level::body(flyer, 100, 100);
+    Rig rig(100, 100);
+    Flyer& flyer = rig.flyer;
     // Its bottom 0.1 pixels above the flyer's head.
-    level.objectAt(100, 79.9f, 10, 0x1);
-    controller.hold(1, 0);
+    rig.level.objectAt(100, 79.9f, 10, 0x1);
+    rig.controller.hold(1, 0);
     flyer.update();
     EXPECT_FLOAT_EQ(flyer.getSpeedY(), -0.15f * 0.75f);
     EXPECT_EQ(where(flyer).globalPixelPositionY, 100.0f);
