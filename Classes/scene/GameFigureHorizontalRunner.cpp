@@ -292,8 +292,7 @@ void GameFigureHorizontalRunner::onCollisionWithTile(LevelTile* tile, bool)
             if (isPlayer())
                 play(soundCoin);
         }
-        score += tile->getValue();
-        addScoreEvent(tile->getValue());
+        gain(tile->getValue());
         tile->removeContactPlacement();
     }
     if (properties & propertySpring) {
@@ -302,8 +301,7 @@ void GameFigureHorizontalRunner::onCollisionWithTile(LevelTile* tile, bool)
         if (state != stateSprung) {
             state = stateSprung;
             stateTime = 0.0f;
-            score += tile->getValue();
-            addScoreEvent(tile->getValue());
+            gain(tile->getValue());
         }
         stateTime = 0.0f;
         speedY = springSpeed;
@@ -324,6 +322,12 @@ void GameFigureHorizontalRunner::onCollisionWithFigure(GameFigure* other, bool)
         defeat(this, other);
     else
         defeat(other, this);
+}
+
+void GameFigureHorizontalRunner::gain(int points)
+{
+    score += points;
+    addScoreEvent(points);
 }
 
 void GameFigureHorizontalRunner::defeat(GameFigure* loser, GameFigure* winner)

@@ -78,6 +78,8 @@ public:
 private:
     void play(int index);
     void playHitSound(int newScore);
+    // Adds to the score and queues the points.
+    void gain(int points);
     // The figure come down on falls; the other scores if it is the player.
     void defeat(GameFigure* loser, GameFigure* winner);
     void thrust(bool up);

@@ -74,6 +74,16 @@ protected:
         ASSERT_EQ(runner.getFuel(), 100.0f);
     }
 
+    // A full tank and up held: the first update takes off on the jetpack.
+    void takeOffOnJetpack(Runner& runner, ScriptedController& controller)
+    {
+        fillTank(runner);
+        runner.controller = &controller;
+        controller.hold(0, -1);
+        runner.update();
+        ASSERT_EQ(runner.state, 73);
+    }
+
     struct JetpackStep {
         std::uint32_t ms;
         bool up;
@@ -172,13 +182,8 @@ TEST_F(RunnerTest, AJumpNeedsUpReleasedBeforeTheNext)
 TEST_F(RunnerTest, TheJetpackBurnsHalfAUnitPerThrustAndLandingWithLittleLeftEmptiesIt)
 {
     auto runner = makeRunner(false, false);
-    fillTank(*runner);
-
     ScriptedController controller(runner.get());
-    runner->controller = &controller;
-    controller.hold(0, -1);
-    runner->update();
-    EXPECT_EQ(runner->state, 73);
+    takeOffOnJetpack(*runner, controller);
     EXPECT_EQ(runner->getFuel(), 100.0f);
     for (int i = 1; i <= 30; ++i) {
         runner->update();
@@ -216,11 +221,8 @@ TEST_F(RunnerTest, TheJetpackBurnsHalfAUnitPerThrustAndLandingWithLittleLeftEmpt
 TEST_F(RunnerTest, AFullTankGivesTwoHundredThrustsAndTheNextEndsTheFlight)
 {
     auto runner = makeRunner(false, false);
-    fillTank(*runner);
     ScriptedController controller(runner.get());
-    runner->controller = &controller;
-    controller.hold(0, -1);
-    runner->update();
+    takeOffOnJetpack(*runner, controller);
     int thrusts = 0;
     while (runner->state == 73 && thrusts < 300) {
         runner->update();
