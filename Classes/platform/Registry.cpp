@@ -9,6 +9,9 @@
 namespace zel {
 namespace {
 
+// Wine's system.reg of a long-used prefix runs to tens of megabytes.
+constexpr std::size_t fileLimit = std::size_t(64) << 20;
+
 // What a Windows query would fit: 1023 bytes of data, terminating zero included.
 constexpr std::size_t maximumData = 1023;
 // A logical line (continuations joined) longer than this cannot hold a value
@@ -235,7 +238,7 @@ String Registry::getUserString(const String& keyPath, const String& valueName)
 String Registry::getStringFromFile(const String& registryFile, const String& keyPath, const String& valueName)
 {
     std::string file;
-    if (!WholeFile::read(Path::toNative(registryFile), file))
+    if (!WholeFile::read(Path::toNative(registryFile), fileLimit, file))
         return String("");
 
     const std::string wantedKey = trimBackslashes(keyPath.getText());

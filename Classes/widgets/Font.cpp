@@ -405,7 +405,7 @@ void Font::forgetFontFile()
 
 bool Font::readDescriptionFile(const String& descriptionName)
 {
-    File file(descriptionName, 0);
+    File file(descriptionName, 0, WholeFile::textLimit);
     if (!file.canRead())
         return false;
     while (file.hasNextLine()) {

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include "HostileFiles.h"
 #include "TestSupport.h"
 #include "platform/WinePrefix.h"
 
@@ -118,6 +119,15 @@ TEST_F(WineRegistry, UserStringsComeFromUserReg)
     ScopedEnv wine("WINEPREFIX", prefix.path.c_str());
     EXPECT_EQ(zel::Registry::getUserString(zel::String("Software\\Wine"), zel::String("version")), "win10");
     EXPECT_EQ(zel::Registry::getUserString(zel::String(uninstallKey), zel::String("InstallLocation")), "");
+}
+
+TEST(Registry, HostileFilesInPlaceOfARegistryFileAreRefusedPromptly)
+{
+    TempFolder prefix;
+    ScopedEnv wine("WINEPREFIX", prefix.path.c_str());
+    hostile::expectRefusedPromptly(prefix / "system.reg", std::uint64_t(1) << 30, [] {
+        return zel::Registry::getMachineString(zel::String(uninstallKey), zel::String("InstallLocation")) == "";
+    });
 }
 
 TEST_F(WineRegistry, DefaultPrefixIsDotWineInHome)
