@@ -75,6 +75,8 @@ bool Directory::list(String folder, String pattern)
     std::sort(names.begin(), names.end());
 
     const std::string nativePrefix = nativeFolder.empty() ? std::string() : nativeFolder + "/";
+    if (!entries.empty() && names.front() < entries.back().name.getText())
+        inNameOrder = false;
     entries.reserve(entries.size() + names.size());
     for (const std::string& name : names) {
         Entry entry;
@@ -90,6 +92,7 @@ void Directory::clear()
 {
     path = String("");
     entries.clear();
+    inNameOrder = true;
 }
 
 unsigned Directory::getCount() const
@@ -157,6 +160,22 @@ int Directory::getTime(unsigned index) const
 {
     const Entry& entry = entries.at(index);
     return entry.hour * 10000 + entry.minute * 100 + entry.second;
+}
+
+bool Directory::hasFile(const String& name) const
+{
+    const std::string& wanted = name.getText();
+    if (!inNameOrder) {
+        return std::any_of(entries.begin(), entries.end(),
+                           [&](const Entry& entry) { return !entry.isDirectory && entry.name.getText() == wanted; });
+    }
+    auto byName = [](const Entry& entry, const std::string& text) { return entry.name.getText() < text; };
+    for (auto at = std::lower_bound(entries.begin(), entries.end(), wanted, byName);
+         at != entries.end() && at->name.getText() == wanted; ++at) {
+        if (!at->isDirectory)
+            return true;
+    }
+    return false;
 }
 
 void Directory::print() const

@@ -50,6 +50,11 @@ public:
     int getDate(unsigned index) const;
     int getTime(unsigned index) const;
 
+    // True when an entry of exactly that name (byte for byte) is no folder.
+    // A binary search while the entries stay in name order, as one listing
+    // leaves them.
+    bool hasFile(const String& name) const;
+
     // One line per entry on standard error.
     void print() const;
 
@@ -59,6 +64,7 @@ public:
 private:
     String path;
     std::vector<Entry> entries;
+    bool inNameOrder = true;
 };
 
 } // namespace zel

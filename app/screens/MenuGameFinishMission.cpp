@@ -1,5 +1,7 @@
 #include "screens/MenuGameFinishMission.h"
 
+#include <utility>
+
 #include "career/Calendar.h"
 #include "career/CombatReport.h"
 #include "career/Configuration.h"
@@ -33,11 +35,7 @@ zel::String logFolder()
 // match, but a log whose name differs in case is another log.
 bool listedBefore(const zel::String& name)
 {
-    const zel::Directory& before = CombatReport::logFolderBefore;
-    for (unsigned i = 0; i < before.getCount(); ++i)
-        if (!before.isDirectory(i) && before.getName(i) == name)
-            return true;
-    return false;
+    return CombatReport::logFolderBefore.hasFile(name);
 }
 
 } // namespace
@@ -131,9 +129,25 @@ void MenuGameFinishMission::loadAndBook(const zel::String& path)
                       3);
         return;
     }
-    combatReport->clear();
-    if (!combatReport->loadLog(path))
+    // A log that told nothing to book is read again only once its files
+    // change: the simulator may still be writing it. Another flight may map
+    // it after all, so the memory is of one flight.
+    if (flight != unbookedFlight) {
+        unbookedLogs.clear();
+        unbookedFlight = flight;
+    }
+    MissionLogReader::Stamp stamp = MissionLogReader::stampOf(path);
+    const auto unbooked = unbookedLogs.find(path);
+    if (unbooked != unbookedLogs.end() && unbooked->second == stamp) {
+        zel::Log::log(tag, zel::String("Mission log ") + path + " left alone: unchanged since it was read", 5);
         return;
+    }
+    combatReport->clear();
+    if (!combatReport->loadLog(path)) {
+        unbookedLogs[path] = std::move(stamp);
+        return;
+    }
+    unbookedLogs.erase(path);
     combatReport->applyToDatabase();
     flightBooked = true;
     bookedFlight = flight;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
+#include "career/MissionLogReader.h"
 #include "foundation/String.h"
 #include "menu/HandledMenuExtension.h"
 #include "platform/Timer.h"
@@ -42,4 +44,8 @@ private:
     // kills and missions must not be counted again from a second log.
     bool flightBooked = false;
     std::uint32_t bookedFlight = 0;
+    // The logs read for the flight unbookedFlight that booked nothing, as
+    // their files were when read.
+    std::map<zel::String, MissionLogReader::Stamp> unbookedLogs;
+    std::uint32_t unbookedFlight = 0;
 };

@@ -120,6 +120,37 @@ TEST_F(DirectoryListing, ListingTwiceAppendsUntilCleared)
     EXPECT_EQ(names(copy), (std::vector<std::string>{"a0.txt", "a[1].txt"}));
 }
 
+// Files are found by their exact name, in one listing's order or after
+// listings appended out of it; a folder of the name is no file.
+TEST_F(DirectoryListing, HasFileFindsExactlyTheFilesOfTheName)
+{
+    const zel::String path(folder.path);
+    const zel::Directory inOrder(path, zel::String("*.*"));
+    zel::Directory appended(path, zel::String("a*"));
+    appended.list(path, zel::String("B*"));
+    appended.list(path, zel::String("*[1]*"));
+    // Listed as a folder, then as the file that replaced it.
+    zel::Directory replaced(path, zel::String("c*"));
+    ::rmdir((folder / "c[0].txt").c_str());
+    writeFile(folder / "c[0].txt", "x");
+    replaced.list(path, zel::String("c*"));
+
+    struct Case {
+        const zel::Directory& listing;
+        const char* name;
+        bool found;
+    };
+    const Case cases[] = {
+        {inOrder, "a[0].txt", true},      {inOrder, "B[0].TXT", true},   {inOrder, "a[1].txt", true},
+        {inOrder, "b[0].txt", false},     {inOrder, "A[0].TXT", false},  {inOrder, "c[0].txt", false},
+        {inOrder, "a[0].tx", false},      {inOrder, "a[2].txt", false},  {inOrder, "", false},
+        {appended, "a0.txt", true},       {appended, "B[0].TXT", true},  {appended, "a[1].txt", true},
+        {appended, "b[0].txt", false},    {appended, "c[0].txt", false}, {replaced, "c[0].txt", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.listing.hasFile(zel::String(c.name)), c.found) << c.name;
+}
+
 TEST_F(DirectoryListing, GettersRefuseIndicesPastTheEnd)
 {
     zel::Directory listing(zel::String(folder.path), zel::String("a0.txt"));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,42 @@ TEST_F(MenuGameFinishMissionTest, AFlightIsBookedFromOneLogOnly)
     ticks() += 8001;
     frame();
     EXPECT_EQ(pilot(1), (Career{5, 9, 1}));
+    EXPECT_EQ(next(menu), "MenuGameCombatReport");
+}
+
+// A log that books nothing is not read every few seconds for ever: only once
+// one of its files changed, or for the next flight.
+TEST_F(MenuGameFinishMissionTest, ALogThatBooksNothingIsReadAgainOnlyOnceItChanges)
+{
+    listBefore(rof);
+    writeLog("missionReport(1)[0].txt", runningMission());
+    MenuGameFinishMission screen;
+    menu->onEnter();
+    const std::string leftAlone =
+        "Mission log " + logFolder() + "missionReport(1)[0].txt left alone: unchanged since it was read";
+    // Whether the next scan left the log alone.
+    auto alone = [&] {
+        const Lines lines = messagesOf(captured("MenuGameFinishMission", 5, [&] { menu->update(); }),
+                                       "MenuGameFinishMission");
+        ticks() += 8001;
+        return std::find(lines.begin(), lines.end(), leftAlone) != lines.end();
+    };
+    EXPECT_FALSE(alone()) << "read first";
+    EXPECT_TRUE(alone());
+    EXPECT_TRUE(alone());
+
+    std::vector<std::string> longer = runningMission();
+    longer.push_back("T:7 AType:2 AID:20 TID:10 DMG:0.1");
+    writeLog("missionReport(1)[0].txt", longer);
+    EXPECT_FALSE(alone()) << "its file grew";
+    EXPECT_TRUE(alone());
+
+    ++generator->playerFlightNumber;
+    EXPECT_FALSE(alone()) << "another flight may map it";
+    EXPECT_TRUE(alone());
+
+    writeLog("missionReport(1)[1].txt", {"T:9 AType:6 PID:10", "T:9 AType:16 BOTID:11"});
+    EXPECT_FALSE(alone()) << "a continuation came";
     EXPECT_EQ(next(menu), "MenuGameCombatReport");
 }
 
