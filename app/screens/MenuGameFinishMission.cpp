@@ -62,6 +62,8 @@ void MenuGameFinishMission::onEnter()
     // Paused at zero: the first frame that passes the window gate scans at once.
     pollTimer.reset();
     pollTimer.pause();
+    // The earlier listing may be another since the last visit.
+    listedFolder = zel::String("");
     if (combatReport == nullptr)
         combatReport = new CombatReport();
     combatReport->clear();
@@ -82,7 +84,6 @@ void MenuGameFinishMission::showDate()
 
 void MenuGameFinishMission::update()
 {
-    newLogFiles.clear();
     if (!pollTimer.isPaused() && pollTimer.getMilliseconds() <= pollPeriodMilliseconds)
         return;
     if (!windowGate())
@@ -96,12 +97,18 @@ void MenuGameFinishMission::scan()
     const zel::String folder = logFolder();
     zel::Log::log(tag, zel::String("Update directory: ") + folder, logLevel);
 
+    // Listing thousands of logs costs more than a frame: while the folder's
+    // names stay as they were, its last listing and the new logs in it stand.
     zel::Directory& now = CombatReport::logFolderNow;
-    now.clear();
-    now.list(folder, "*[0]*.txt");
-    for (unsigned i = 0; i < now.getCount(); ++i)
-        if (!now.isDirectory(i) && !listedBefore(now.getName(i)))
-            newLogFiles.push_back(now.getSecondName(i));
+    if (folder != listedFolder || !now.isUnchanged()) {
+        now.clear();
+        now.list(folder, "*[0]*.txt");
+        listedFolder = folder;
+        newLogFiles.clear();
+        for (unsigned i = 0; i < now.getCount(); ++i)
+            if (!now.isDirectory(i) && !listedBefore(now.getName(i)))
+                newLogFiles.push_back(now.getSecondName(i));
+    }
     zel::Log::log(tag, zel::String("New files found: ") + static_cast<int>(newLogFiles.size()), logLevel);
 
     for (const zel::String& path : newLogFiles) {

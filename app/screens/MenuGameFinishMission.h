@@ -38,6 +38,8 @@ private:
     void loadAndBook(const zel::String& path);
 
     zel::Timer pollTimer;
+    // The folder listed last, and the logs in it that the earlier listing lacks.
+    zel::String listedFolder;
     std::vector<zel::String> newLogFiles;
     CombatReport* combatReport = nullptr;
     // The player's flight that a log was booked against last: its pilots'

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
 #include <stdexcept>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -149,6 +152,77 @@ TEST_F(DirectoryListing, HasFileFindsExactlyTheFilesOfTheName)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.listing.hasFile(zel::String(c.name)), c.found) << c.name;
+}
+
+// A link is what it names: a link to a folder is a folder, one to a file
+// has the file's size. A file's size is the one it has when first asked for.
+TEST_F(DirectoryListing, LinksAreWhatTheyNameAndSizesAreTakenWhenAskedFor)
+{
+    ASSERT_EQ(::symlink((folder / "c[0].txt").c_str(), (folder / "d[0].txt").c_str()), 0);
+    ASSERT_EQ(::symlink((folder / "B[0].TXT").c_str(), (folder / "e[0].txt").c_str()), 0);
+    ASSERT_EQ(::symlink((folder / "gone").c_str(), (folder / "f[0].txt").c_str()), 0);
+    const zel::Directory listing(zel::String(folder.path), zel::String("*[0]*.txt"));
+    ASSERT_EQ(names(listing),
+              (std::vector<std::string>{"B[0].TXT", "a[0].txt", "c[0].txt", "d[0].txt", "e[0].txt", "f[0].txt"}));
+    writeFile(folder / "a[0].txt", "1234567");
+    struct Case {
+        unsigned index;
+        bool folder;
+        int size;
+    };
+    const Case cases[] = {{0, false, 10}, {1, false, 7}, {2, true, 0}, {3, true, 0}, {4, false, 10}, {5, false, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(listing.isDirectory(c.index), c.folder) << c.index;
+        EXPECT_EQ(listing.getSize(c.index), c.size) << c.index;
+    }
+    writeFile(folder / "a[0].txt", "12");
+    EXPECT_EQ(listing.getSize(1), 7) << "taken once";
+}
+
+// A listing stands while no entry of its folder is made, removed or renamed;
+// a file that only grows changes nothing. A folder changed within the last
+// second, or a listing of several, is always listed again.
+TEST_F(DirectoryListing, AListingStandsWhileItsFolderKeepsItsNames)
+{
+    const std::string data = folder / "data";
+    ::mkdir(data.c_str(), 0777);
+    auto settle = [&] {
+        const timespec past[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 10, 0}};
+        ::utimensat(AT_FDCWD, data.c_str(), past, 0);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool unchanged;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, true},
+        {"a log grows", [&] { writeFile(data + "/a[0].txt", "grown"); }, true},
+        {"a log is made", [&] { writeFile(data + "/b[0].txt", "x"); }, false},
+        {"a log is removed", [&] { ::unlink((data + "/a[0].txt").c_str()); }, false},
+        {"a log is renamed", [&] { ::rename((data + "/a[0].txt").c_str(), (data + "/A[0].txt").c_str()); }, false},
+        {"a file of another name is made", [&] { writeFile(data + "/other.txt", "x"); }, false},
+    };
+    for (const Case& c : cases) {
+        ::unlink((data + "/A[0].txt").c_str());
+        ::unlink((data + "/b[0].txt").c_str());
+        ::unlink((data + "/other.txt").c_str());
+        writeFile(data + "/a[0].txt", "x");
+        settle();
+        const zel::Directory listing(zel::String(data), zel::String("*[0]*.txt"));
+        c.change();
+        EXPECT_EQ(listing.isUnchanged(), c.unchanged) << c.what;
+    }
+
+    writeFile(data + "/c[0].txt", "x");
+    EXPECT_FALSE(zel::Directory(zel::String(data), zel::String("*[0]*.txt")).isUnchanged()) << "changed just now";
+    settle();
+    zel::Directory twice(zel::String(data), zel::String("a*"));
+    twice.list(zel::String(data), zel::String("c*"));
+    EXPECT_FALSE(twice.isUnchanged()) << "two listings";
+    twice.clear();
+    EXPECT_FALSE(twice.isUnchanged()) << "cleared";
+    EXPECT_FALSE(zel::Directory(zel::String(folder / "missing"), zel::String("*")).isUnchanged());
 }
 
 TEST_F(DirectoryListing, GettersRefuseIndicesPastTheEnd)

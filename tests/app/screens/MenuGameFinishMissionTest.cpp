@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "app/screens/FinishMissionFixture.h"
 
@@ -215,6 +219,33 @@ TEST_F(MenuGameFinishMissionTest, ALogThatBooksNothingIsReadAgainOnlyOnceItChang
 
     writeLog("missionReport(1)[1].txt", {"T:9 AType:6 PID:10", "T:9 AType:16 BOTID:11"});
     EXPECT_FALSE(alone()) << "a continuation came";
+    EXPECT_EQ(next(menu), "MenuGameCombatReport");
+}
+
+// A folder of thousands of logs costs more than a frame to list: while none
+// is made, removed or renamed there, the last listing stands. A log slipped in
+// with the folder's time put back is therefore only found once the folder
+// changes again.
+TEST_F(MenuGameFinishMissionTest, TheFolderIsListedAgainOnlyOnceItsNamesChange)
+{
+    writeLog("old[0].txt", finishedMission());
+    listBefore(rof);
+    const std::string data = rof + "/data";
+    const timespec past[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 10, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, data.c_str(), past, 0), 0);
+    MenuGameFinishMission screen;
+    menu->onEnter();
+    EXPECT_EQ(frame()[1], "New files found: 0");
+
+    writeLog("new[0].txt", finishedMission());
+    ASSERT_EQ(::utimensat(AT_FDCWD, data.c_str(), past, 0), 0);
+    ticks() += 8001;
+    EXPECT_EQ(frame()[1], "New files found: 0") << "the listing stands";
+    EXPECT_EQ(next(menu), "");
+
+    writeLog("other.txt", {"x"});
+    ticks() += 8001;
+    EXPECT_EQ(frame()[1], "New files found: 1");
     EXPECT_EQ(next(menu), "MenuGameCombatReport");
 }
 
