@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "BenchSupport.h"
 #include "career/CombatReport.h"
 #include "career/Configuration.h"
 #include "foundation/TickSource.h"
@@ -30,6 +31,9 @@
 #include "screens/MenuGameFinishMission.h"
 
 namespace {
+
+using benchsupport::median;
+using benchsupport::QuietStandardError;
 
 using Clock = std::chrono::steady_clock;
 
@@ -50,28 +54,6 @@ double cpuMilliseconds()
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return 1e3 * static_cast<double>(now.tv_sec) + 1e-6 * static_cast<double>(now.tv_nsec);
 }
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
-// The analysis writes its report to standard error; keep it off the terminal.
-struct QuietStandardError {
-    QuietStandardError() : saved(dup(2))
-    {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 2);
-        close(null);
-    }
-    ~QuietStandardError()
-    {
-        dup2(saved, 2);
-        close(saved);
-    }
-    int saved;
-};
 
 // A log of that many planes, its mission still running: spawns, take-offs and
 // a fifth as many hits again. Split as the simulator splits it.
