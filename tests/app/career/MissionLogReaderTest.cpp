@@ -13,61 +13,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "MissionLogSplit.h"
 #include "WorkingFolderFixture.h"
 #include "platform/HostileFiles.h"
 
 namespace {
 
-using Fields = MissionLogReader::EventFields;
+using logsplit::FieldRecorder;
+using logsplit::Split;
+using logsplit::splitOf;
 
 // The real log of the simulator.
 const char* const realLog = ZEL_SHARED_TESTDATA "/rof-log/missionReport(2017-03-10_23-26-10)[0].txt";
-
-// Each line's event fields as the listener is handed them: every key's
-// value, number and code, or "-" when the line lacks the key.
-class FieldRecorder : public MissionLogReader::Listener {
-public:
-    void beginLines() override { lines.clear(); }
-    void takeLine(const Fields& fields) override
-    {
-        std::string line;
-        for (int k = Fields::other + 1; k < Fields::keyCount; ++k) {
-            const auto key = static_cast<Fields::Key>(k);
-            if (!fields.has(key)) {
-                line += "- ";
-                continue;
-            }
-            line += "[" + std::string(fields[key]) + "]=" + std::to_string(fields.number(key)) + "/" +
-                    std::to_string(fields.code(key)) + " ";
-        }
-        lines.push_back(line);
-    }
-
-    std::vector<std::string> lines;
-};
-
-// Everything a read hands over: the log's lines, each record's pairs and
-// each line's event fields.
-struct Split {
-    std::vector<std::string> lines;
-    std::vector<std::vector<std::pair<std::string, std::string>>> pairs;
-    std::vector<std::string> fields;
-};
-
-Split splitOf(const MissionLogReader& reader, const FieldRecorder& recorder)
-{
-    Split split;
-    EntireFile log = reader.getLog();
-    for (int i = 0; i < log.getLineCount(); ++i)
-        split.lines.push_back(log.getLine(i).getText());
-    for (const ParsedLogLine& record : reader.getParsedLines()) {
-        split.pairs.emplace_back();
-        for (std::size_t i = 0; i < record.keys.size(); ++i)
-            split.pairs.back().emplace_back(record.keys[i].getText(), record.values[i].getText());
-    }
-    split.fields = recorder.lines;
-    return split;
-}
 
 class ScanMode {
 public:
