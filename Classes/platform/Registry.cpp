@@ -1,5 +1,7 @@
 #include "platform/Registry.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "platform/Path.h"
@@ -137,11 +139,16 @@ bool parseData(const std::string& line, std::size_t i, std::string& data)
     if (!startsWith(line, i, "hex"))
         return false;
     i += 3;
-    int type = 3;
+    // A value's type is a 32-bit number: more digits name none.
+    std::uint32_t type = 3;
     if (i < line.size() && line[i] == '(') {
         type = 0;
-        for (++i; i < line.size() && hexDigit(line[i]) >= 0; ++i)
-            type = type * 16 + hexDigit(line[i]);
+        int digits = 0;
+        for (++i; i < line.size() && hexDigit(line[i]) >= 0; ++i, ++digits) {
+            if (digits == 8)
+                return false;
+            type = type * 16 + static_cast<std::uint32_t>(hexDigit(line[i]));
+        }
         if (i >= line.size() || line[i] != ')')
             return false;
         ++i;

@@ -163,6 +163,18 @@ TEST(Registry, UnterminatedAndOverlongLinesAreReadSafely)
     EXPECT_EQ(zel::Registry::getMachineString(zel::String("A"), zel::String("Cut")), "");
 }
 
+// The type in "hex(...)" is a 32-bit number; a longer one names no type.
+TEST(Registry, ValueTypesBeyondThirtyTwoBitsAreRefused)
+{
+    TempFolder prefix;
+    writeFile(prefix / "system.reg", "[A] 1\n\"Wide\"=hex(ffffffff):41,42\n\"Wider\"=hex(100000001):41,00\n"
+                                     "\"Text\"=hex(00000001):41,00,42,00\n");
+    ScopedEnv wine("WINEPREFIX", prefix.path.c_str());
+    EXPECT_EQ(zel::Registry::getMachineString(zel::String("A"), zel::String("Wide")), "AB");
+    EXPECT_EQ(zel::Registry::getMachineString(zel::String("A"), zel::String("Wider")), "");
+    EXPECT_EQ(zel::Registry::getMachineString(zel::String("A"), zel::String("Text")), "AB");
+}
+
 TEST(WinePrefix, WindowsFoldersMapIntoThePrefix)
 {
     ScopedEnv wine("WINEPREFIX", "/games/wine/");
