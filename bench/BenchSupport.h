@@ -1,6 +1,8 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
@@ -29,6 +31,15 @@ public:
 private:
     int saved;
 };
+
+// A new folder under /tmp named after the benchmark; without it the run cannot go on.
+inline std::string newTempFolder(const std::string& name)
+{
+    std::string pattern = "/tmp/" + name + "-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr)
+        std::abort();
+    return pattern;
+}
 
 inline double median(std::vector<double> values)
 {

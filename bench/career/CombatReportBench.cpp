@@ -29,10 +29,7 @@ const int lineCount = 100000;
 struct GeneratedMission {
     GeneratedMission()
     {
-        char pattern[] = "/tmp/vorn-logbench-XXXXXX";
-        if (mkdtemp(pattern) == nullptr)
-            std::abort();
-        folder = pattern;
+        folder = benchsupport::newTempFolder("vorn-logbench");
         std::vector<MissionLogWriter::Plane> flight;
         for (int i = 0; i < 24; ++i) {
             const bool german = i % 2 == 0;

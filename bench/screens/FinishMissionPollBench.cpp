@@ -77,10 +77,7 @@ std::string writePlanesLog(const std::string& base, int planes)
 struct SimulatorFolder {
     SimulatorFolder()
     {
-        char pattern[] = "/tmp/vorn-pollbench-XXXXXX";
-        if (mkdtemp(pattern) == nullptr)
-            std::abort();
-        root = pattern;
+        root = benchsupport::newTempFolder("vorn-pollbench");
         const std::string rof = root + "/RoF";
         if (std::system(("mkdir -p '" + rof + "/bin_game/release' '" + rof + "/data/Missions'").c_str()) != 0)
             std::abort();
