@@ -398,7 +398,7 @@ bool MenuConfigFile::load(const String& name)
 bool MenuConfigFile::loadFile(const String& name, std::vector<std::string>& loading)
 {
     fileName = name;
-    File file(name, 0);
+    File file(name, 0, WholeFile::textLimit);
     if (!file.canRead())
         return false;
 

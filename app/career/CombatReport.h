@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "career/CombatReportEntry.h"
@@ -87,9 +89,16 @@ private:
     void dumpEntries(std::string& report) const;
     int mapToCareerPilots(std::string& report);
     int findCrewOwner(int id) const;
+    void setBodyId(int entry, int id);
+    void clearEntries();
 
     MissionLogReader reader;
     std::vector<CombatReportEntry> entries;
+    // The entries by their ids, so that a log of many planes is not walked
+    // once per event: each plane's id to its entry (they are unique), and
+    // (body id, entry) for the current body of every entry that has one.
+    std::unordered_map<int, int> entryOfPlane;
+    std::set<std::pair<int, int>> entriesOfBody;
     // Every child object seen (crew, turrets, gunners) to the entry of its plane.
     std::map<int, int> crewOwners;
     IdFilter idFilter;

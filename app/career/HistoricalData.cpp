@@ -169,7 +169,7 @@ void HistoricalData::load(Database& db)
                 slots = found->eventLines;
             }
 
-            zel::File file(path, 0);
+            zel::File file(path, 0, zel::WholeFile::textLimit);
             while (file.hasNextLine()) {
                 EventLineRecord line{};
                 file.readLine().copyTo(line.text, sizeof line.text);

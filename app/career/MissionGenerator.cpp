@@ -28,6 +28,8 @@ namespace {
 
 const char* const logTag = "MissionGenerator";
 const char* const selectionTag = "Mission Generator";
+// A template made in the mission editor runs to a few megabytes at most.
+const std::size_t templateLimit = std::size_t(32) << 20;
 
 // Bounds of the "draw again until" loops. With the data checked first (a side
 // has a squadron with a living pilot), a loop ends long before its bound; the
@@ -141,7 +143,7 @@ bool isHistorical(const Database& db, int squadron)
 // block is ever found: such a template must be refused for what it is.
 bool isWideText(const zel::String& path)
 {
-    zel::WholeFile file(zel::Path::toNative(path));
+    zel::WholeFile file(zel::Path::toNative(path), templateLimit);
     char head[512];
     const std::size_t count = file.read(head, sizeof head);
     const unsigned char first = count >= 2 ? static_cast<unsigned char>(head[0]) : 0;
@@ -256,7 +258,7 @@ void MissionGenerator::setLocation(int channelMapFlag, float x, float y, float z
 
 bool MissionGenerator::loadTemplate(const zel::String& path)
 {
-    return lines.loadFile(path);
+    return lines.loadFile(path, templateLimit);
 }
 
 bool MissionGenerator::storeMission(const zel::String& path, zel::String* reason)

@@ -20,6 +20,8 @@ namespace {
 
 const char saveSignature[4] = {'V', 'O', 'R', 'N'};
 const std::uint32_t saveVersion = 2;
+// Far beyond any career; the reader holds the whole file at once.
+const std::size_t largestSave = std::size_t(256) << 20;
 
 template <typename Record>
 void writeRecords(zel::AtomicFile& out, const std::vector<Record>& records)
@@ -235,12 +237,6 @@ void logRefusal(const zel::String& name, const zel::String& message)
 // Parses and validates the whole image; the result is usable only when true.
 bool readSave(zel::File& file, std::size_t size, const zel::String& name, SaveContents& save)
 {
-    // Far beyond any career; the reader holds the whole file at once.
-    const std::size_t largestSave = std::size_t(256) << 20;
-    if (size > largestSave) {
-        logRefusal(name, " is too large for a save game");
-        return false;
-    }
     SaveReader reader(file, size);
     if (reader.isUnreadable()) {
         logRefusal(name, " could not be read");
@@ -329,8 +325,10 @@ bool SaveGame::store(const Database& db, const zel::String& name)
 bool SaveGame::load(Database& db, const zel::String& name)
 {
     const zel::String path = savePath(name);
-    // A missing or unreadable file has no bytes, so it reads as no save game.
-    zel::File file(path, 0);
+    // A missing or unreadable file has no bytes, so it reads as no save game;
+    // so does anything but a regular file, or one too large, which the
+    // opener names in its own log line.
+    zel::File file(path, 0, largestSave);
     const int size = file.hasError() ? 0 : file.getSize();
     SaveContents save;
     if (!readSave(file, size > 0 ? static_cast<std::size_t>(size) : 0, name, save))

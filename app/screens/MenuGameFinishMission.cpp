@@ -1,5 +1,7 @@
 #include "screens/MenuGameFinishMission.h"
 
+#include <utility>
+
 #include "career/Calendar.h"
 #include "career/CombatReport.h"
 #include "career/Configuration.h"
@@ -33,11 +35,7 @@ zel::String logFolder()
 // match, but a log whose name differs in case is another log.
 bool listedBefore(const zel::String& name)
 {
-    const zel::Directory& before = CombatReport::logFolderBefore;
-    for (unsigned i = 0; i < before.getCount(); ++i)
-        if (!before.isDirectory(i) && before.getName(i) == name)
-            return true;
-    return false;
+    return CombatReport::logFolderBefore.hasFile(name);
 }
 
 } // namespace
@@ -64,6 +62,8 @@ void MenuGameFinishMission::onEnter()
     // Paused at zero: the first frame that passes the window gate scans at once.
     pollTimer.reset();
     pollTimer.pause();
+    // The earlier listing may be another since the last visit.
+    listedFolder = zel::String("");
     if (combatReport == nullptr)
         combatReport = new CombatReport();
     combatReport->clear();
@@ -84,7 +84,6 @@ void MenuGameFinishMission::showDate()
 
 void MenuGameFinishMission::update()
 {
-    newLogFiles.clear();
     if (!pollTimer.isPaused() && pollTimer.getMilliseconds() <= pollPeriodMilliseconds)
         return;
     if (!windowGate())
@@ -98,12 +97,18 @@ void MenuGameFinishMission::scan()
     const zel::String folder = logFolder();
     zel::Log::log(tag, zel::String("Update directory: ") + folder, logLevel);
 
+    // Listing thousands of logs costs more than a frame: while the folder's
+    // names stay as they were, its last listing and the new logs in it stand.
     zel::Directory& now = CombatReport::logFolderNow;
-    now.clear();
-    now.list(folder, "*[0]*.txt");
-    for (unsigned i = 0; i < now.getCount(); ++i)
-        if (!now.isDirectory(i) && !listedBefore(now.getName(i)))
-            newLogFiles.push_back(now.getSecondName(i));
+    if (folder != listedFolder || !now.isUnchanged()) {
+        now.clear();
+        now.list(folder, "*[0]*.txt");
+        listedFolder = folder;
+        newLogFiles.clear();
+        for (unsigned i = 0; i < now.getCount(); ++i)
+            if (!now.isDirectory(i) && !listedBefore(now.getName(i)))
+                newLogFiles.push_back(now.getSecondName(i));
+    }
     zel::Log::log(tag, zel::String("New files found: ") + static_cast<int>(newLogFiles.size()), logLevel);
 
     for (const zel::String& path : newLogFiles) {
@@ -131,9 +136,25 @@ void MenuGameFinishMission::loadAndBook(const zel::String& path)
                       3);
         return;
     }
-    combatReport->clear();
-    if (!combatReport->loadLog(path))
+    // A log that told nothing to book is read again only once its files
+    // change: the simulator may still be writing it. Another flight may map
+    // it after all, so the memory is of one flight.
+    if (flight != unbookedFlight) {
+        unbookedLogs.clear();
+        unbookedFlight = flight;
+    }
+    MissionLogReader::Stamp stamp = MissionLogReader::stampOf(path);
+    const auto unbooked = unbookedLogs.find(path);
+    if (unbooked != unbookedLogs.end() && unbooked->second == stamp) {
+        zel::Log::log(tag, zel::String("Mission log ") + path + " left alone: unchanged since it was read", 5);
         return;
+    }
+    combatReport->clear();
+    if (!combatReport->loadLog(path)) {
+        unbookedLogs[path] = std::move(stamp);
+        return;
+    }
+    unbookedLogs.erase(path);
     combatReport->applyToDatabase();
     flightBooked = true;
     bookedFlight = flight;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
+#include "career/MissionLogReader.h"
 #include "foundation/String.h"
 #include "menu/HandledMenuExtension.h"
 #include "platform/Timer.h"
@@ -36,10 +38,16 @@ private:
     void loadAndBook(const zel::String& path);
 
     zel::Timer pollTimer;
+    // The folder listed last, and the logs in it that the earlier listing lacks.
+    zel::String listedFolder;
     std::vector<zel::String> newLogFiles;
     CombatReport* combatReport = nullptr;
     // The player's flight that a log was booked against last: its pilots'
     // kills and missions must not be counted again from a second log.
     bool flightBooked = false;
     std::uint32_t bookedFlight = 0;
+    // The logs read for the flight unbookedFlight that booked nothing, as
+    // their files were when read.
+    std::map<zel::String, MissionLogReader::Stamp> unbookedLogs;
+    std::uint32_t unbookedFlight = 0;
 };

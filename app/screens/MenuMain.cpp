@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <iostream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,8 @@ zel::String trimmed(const zel::String& text)
 // The non-empty lines of the file's first bytes, split at CR or LF.
 std::vector<zel::String> startupLines(const zel::String& path)
 {
-    zel::WholeFile file(zel::Path::toNative(path));
+    // Of any size, as only the head is read.
+    zel::WholeFile file(zel::Path::toNative(path), std::numeric_limits<std::size_t>::max());
     std::string bytes(startupReadLimit, '\0');
     bytes.resize(file.read(&bytes[0], bytes.size()));
     // An editor that saves UTF-8 may put a byte-order mark before the first

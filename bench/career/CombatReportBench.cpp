@@ -12,11 +12,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "BenchSupport.h"
 #include "career/CombatReport.h"
 #include "career/MissionGenerator.h"
 #include "missionlog/MissionLogWriter.h"
 
 namespace {
+
+using benchsupport::median;
+using benchsupport::QuietStandardError;
 
 const int fileCount = 200;
 const int lineCount = 100000;
@@ -25,10 +29,7 @@ const int lineCount = 100000;
 struct GeneratedMission {
     GeneratedMission()
     {
-        char pattern[] = "/tmp/vorn-logbench-XXXXXX";
-        if (mkdtemp(pattern) == nullptr)
-            std::abort();
-        folder = pattern;
+        folder = benchsupport::newTempFolder("vorn-logbench");
         std::vector<MissionLogWriter::Plane> flight;
         for (int i = 0; i < 24; ++i) {
             const bool german = i % 2 == 0;
@@ -74,22 +75,6 @@ CombatReport& screenReport()
     (void)warm;
     return report;
 }
-
-// The analysis writes its report to standard error; keep it off the terminal.
-struct QuietStandardError {
-    QuietStandardError() : saved(dup(2))
-    {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 2);
-        close(null);
-    }
-    ~QuietStandardError()
-    {
-        dup2(saved, 2);
-        close(saved);
-    }
-    int saved;
-};
 
 void readAndAnalyse(benchmark::State& state)
 {
@@ -153,12 +138,6 @@ void plainFread(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(plainFread)->Unit(benchmark::kMillisecond);
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
 
 // Both in every iteration, so a busy machine slows both alike: the medians of
 // the two times and of their ratio (the goal is a ratio of 3 at most).

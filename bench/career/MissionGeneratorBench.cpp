@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "BenchSupport.h"
 #include "career/Aircraft.h"
 #include "career/Configuration.h"
 #include "career/Database.h"
@@ -47,10 +48,7 @@ void setText(char (&field)[N], const std::string& text)
 struct Career {
     Career()
     {
-        char pattern[] = "/tmp/vorn-generator-bench-XXXXXX";
-        if (mkdtemp(pattern) == nullptr)
-            std::abort();
-        folder = pattern;
+        folder = benchsupport::newTempFolder("vorn-generator-bench");
         std::system(("mkdir -p '" + folder + "/rof/bin_game/release' '" + folder + "/rof/data/Missions'").c_str());
         std::fclose(std::fopen((folder + "/rof/bin_game/release/ROF.exe").c_str(), "wb"));
         FILE* settings = std::fopen((folder + "/vornsettings.ini").c_str(), "wb");

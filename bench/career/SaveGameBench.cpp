@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "BenchSupport.h"
 #include "career/Database.h"
 #include "career/SaveGame.h"
 #include "platform/Path.h"
@@ -24,10 +25,7 @@ const char* const saveName = "Saves/savegame_v03.vorn";
 struct LargeCareer {
     LargeCareer()
     {
-        char pattern[] = "/tmp/vorn-bench-XXXXXX";
-        if (mkdtemp(pattern) == nullptr)
-            std::abort();
-        folder = pattern;
+        folder = benchsupport::newTempFolder("vorn-bench");
         setenv("APPDATA", folder.c_str(), 1);
 
         for (int l = 0; l < 3000; ++l) {

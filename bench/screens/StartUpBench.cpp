@@ -10,7 +10,6 @@
 
 #include <GL/gl.h>
 #include <SDL/SDL.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "loop/HighLevelScheduler.h"
@@ -22,6 +21,7 @@
 #include "screens/ZelApp.h"
 
 #include "BenchDisplay.h"
+#include "BenchSupport.h"
 
 namespace {
 
@@ -97,15 +97,9 @@ public:
         ::setenv("APPDATA", userFolder.c_str(), 1);
         if (::getcwd(previous, sizeof previous) == nullptr || ::chdir(ZEL_SOURCE_DIR "/data") != 0)
             failed = true;
-        savedError = ::dup(2);
-        const int quiet = ::open("/dev/null", O_WRONLY);
-        ::dup2(quiet, 2);
-        ::close(quiet);
     }
     ~ProgramSetting()
     {
-        ::dup2(savedError, 2);
-        ::close(savedError);
         if (::chdir(previous) != 0)
             std::abort();
         std::system(("rm -rf '" + userFolder + "'").c_str());
@@ -118,7 +112,7 @@ public:
 private:
     std::string userFolder;
     char previous[4096] = {};
-    int savedError = -1;
+    benchsupport::QuietStandardError quiet;
 };
 
 void BM_StartUpToFirstMenuAgainstBareSdl(benchmark::State& state)

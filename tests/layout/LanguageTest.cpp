@@ -17,8 +17,10 @@
 
 #include "foundation/Log.h"
 #include "platform/Preferences.h"
+#include "platform/HostileFiles.h"
 #include "platform/System.h"
 #include "platform/TestSupport.h"
+#include "platform/WholeFile.h"
 
 namespace {
 
@@ -429,6 +431,15 @@ TEST(LanguageReadError, ShortReadEndsTheReadAsAFailure)
             return Language::getLanguage() == "sy" ? std::string("a failed read made its code current\n")
                                                     : std::string();
         });
+}
+
+TEST(LanguageFile, HostileFilesAreRefusedPromptly)
+{
+    TempFolder root;
+    ::mkdir((root / "Language").c_str(), 0777);
+    ScopedWorkingFolder inside(root.path);
+    hostile::expectRefusedPromptly(root / "Language/fz.txt", zel::WholeFile::textLimit,
+                                   [] { return !Language::readFile("fz"); });
 }
 
 // ---------------------------------------------------------------------------

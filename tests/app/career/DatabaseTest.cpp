@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "career/SaveGame.h"
+#include "platform/HostileFiles.h"
 #include "platform/Path.h"
 #include "platform/System.h"
 
@@ -368,7 +369,21 @@ TEST_F(DatabaseTest, AFileFarLargerThanAnyCareerIsRefusedUnread)
     testing::internal::CaptureStderr();
     EXPECT_FALSE(SaveGame::load(db, saveName));
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("is too large for a save game"), std::string::npos) << log;
+    EXPECT_NE(log.find("it holds 268435457 bytes, more than the 268435456 bytes"), std::string::npos) << log;
+    EXPECT_NE(log.find("File Saves/savegame_v03.vorn is no save game"), std::string::npos) << log;
+}
+
+// A FIFO, a device or a folder in place of the save: refused at once, the
+// career in memory as it was.
+TEST_F(DatabaseTest, HostileSavesAreRefusedPromptlyAndChangeNothing)
+{
+    ASSERT_TRUE(SaveGame::store(Database(), saveName));
+    hostile::expectRefusedPromptly(savePath, std::uint64_t(256) << 20, [] {
+        Database db;
+        fillCareer(db, 2, 2, 0, 0, 0, 1);
+        const std::string before = careerOf(db);
+        return !SaveGame::load(db, saveName) && careerOf(db) == before;
+    });
 }
 
 TEST_F(DatabaseTest, MissingSaveIsNoSaveGame)

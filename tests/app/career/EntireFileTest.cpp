@@ -11,6 +11,9 @@
 
 #include <unistd.h>
 
+#include "platform/HostileFiles.h"
+#include "platform/WholeFile.h"
+
 namespace {
 
 class EntireFileTest : public ::testing::Test {
@@ -99,6 +102,25 @@ TEST_F(EntireFileTest, FailedReads)
     EntireFile named(path("missing.txt").c_str());
     EXPECT_EQ(named.getLineCount(), 0);
     EXPECT_EQ(named.getFileName().getText(), path("missing.txt"));
+}
+
+// The name lists and every other text file read as lines.
+TEST_F(EntireFileTest, HostileFilesAreRefusedPromptly)
+{
+    hostile::expectRefusedPromptly(path("France_1st.txt"), zel::WholeFile::textLimit, [this] {
+        EntireFile file;
+        return !file.loadFile(path("France_1st.txt").c_str()) && file.getLineCount() == 0;
+    });
+    // A template may be larger: its reader names its own bound.
+    const std::string line(1023, 'x');
+    std::string lines;
+    for (std::size_t i = 0; i <= zel::WholeFile::textLimit / 1024; ++i)
+        lines += line + "\n";
+    write("big.Mission", lines);
+    EntireFile file;
+    EXPECT_FALSE(file.loadFile(path("big.Mission").c_str()));
+    EXPECT_TRUE(file.loadFile(path("big.Mission").c_str(), 2 * zel::WholeFile::textLimit));
+    EXPECT_EQ(file.getLineCount(), static_cast<int>(zel::WholeFile::textLimit / 1024 + 1));
 }
 
 TEST_F(EntireFileTest, StoresEveryLineWithCrLf)

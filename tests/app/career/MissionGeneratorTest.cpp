@@ -24,6 +24,7 @@
 #include "career/HistoricalData.h"
 #include "career/SquadronSimulator.h"
 #include "foundation/Log.h"
+#include "platform/HostileFiles.h"
 #include "platform/Preferences.h"
 
 namespace {
@@ -1302,6 +1303,20 @@ TEST_F(MissionRoadTest, NothingIsWrittenWhenSomethingIsMissing)
         }
     }
     db.reset(new Database());
+}
+
+// A template that is no regular file or is past any editor's size is not
+// read: the road stops at once with the reason and the old mission stays.
+TEST_F(MissionRoadTest, HostileTemplatesAreRefusedPromptly)
+{
+    makeSimulator();
+    const std::string previous = "previous mission\r\n";
+    writeFile(missionPath(), previous);
+    hostile::expectRefusedPromptly(folder + "/hostile.Mission", std::uint64_t(1) << 30, [this, &previous] {
+        return !generator->generateMission((folder + "/hostile.Mission").c_str()) &&
+               generator->problem.getText().find("could not be read") != std::string::npos &&
+               readFile(missionPath()) == previous;
+    });
 }
 
 } // namespace

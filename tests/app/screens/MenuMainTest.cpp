@@ -6,6 +6,7 @@
 #include <string>
 
 #include "CareerScreensFixture.h"
+#include "platform/HostileFiles.h"
 #include "career/Database.h"
 #include "career/SaveGame.h"
 
@@ -171,6 +172,34 @@ TEST_F(MenuMainTest, ContinueLoadsTheSaveOrSaysWhyNot)
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(next(menu), c.next) << c.what;
     }
+}
+
+// A FIFO, a device or a folder in place of the start-up file or the save:
+// the title answers at once, as for a file that says nothing or no save.
+TEST_F(MenuMainTest, HostileFilesLeaveTheTitleAtOnce)
+{
+    MenuMain screen;
+    hostile::expectRefusedPromptly(
+        rof + "/data/startup.cfg", 0,
+        [this] {
+            menu->setNextState(zel::String(""));
+            enter(menu);
+            menu->onLeave();
+            return next(menu) == "MenuNotificationInstallDir";
+        },
+        {hostile::fifo, hostile::deviceLink, hostile::folder});
+
+    write("RoF/data/startup.cfg", "mission_text_log = 1\r\n");
+    enter(menu);
+    std::filesystem::create_directories(folder + "/appdata/Vorn/Saves");
+    hostile::expectRefusedPromptly(
+        saveGamePath(), std::uint64_t(1) << 30,
+        [this] {
+            menu->setNextState(zel::String(""));
+            hit(menu, "menuButton2");
+            return next(menu) == "BlackScreen";
+        },
+        {hostile::fifo, hostile::deviceLink, hostile::overBound});
 }
 
 } // namespace

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include <unistd.h>
+
+// Files for the fuzz targets of readers that open files by name: each input
+// becomes a file in a scratch folder, read there by the program's own code.
+namespace fuzzfiles {
+
+// A folder made in the starting folder, where libFuzzer also writes a crash's
+// input, and removed with everything in it at exit.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::string& stem)
+    {
+        std::string pattern = std::filesystem::current_path().string() + "/" + stem + "XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        path = pattern;
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+
+    std::string path;
+};
+
+// The bytes as the whole file, its folders made first. A new file each time:
+// ext4 writes out a file that is cut to nothing and written again at once,
+// which would take most of the fuzzer's time.
+inline void write(const std::string& path, std::string_view bytes)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    ::unlink(path.c_str());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        std::abort();
+}
+
+inline std::string_view bytesOf(const std::uint8_t* data, std::size_t size)
+{
+    return std::string_view(reinterpret_cast<const char*>(data), size);
+}
+
+// The working folder for one input: the fuzzer's own relative paths stay
+// valid between inputs.
+class Inside {
+public:
+    explicit Inside(const std::string& folder) : previous(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder);
+    }
+    ~Inside() { std::filesystem::current_path(previous); }
+    Inside(const Inside&) = delete;
+    Inside& operator=(const Inside&) = delete;
+
+private:
+    std::filesystem::path previous;
+};
+
+} // namespace fuzzfiles
