@@ -12,7 +12,7 @@
 #include "platform/WindowCanvas.h"
 #include "render/Bitmap.h"
 #include "render/BitmapData.h"
-#include "render/FontHandler.h"
+#include "widgets/FontHandler.h"
 #include "widgets/TextArea.h"
 #include "online/AdBanner.h"
 #include "widgets/TextInput.h"

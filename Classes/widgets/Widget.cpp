@@ -6,10 +6,10 @@
 #include "loop/StatesMachine.h"
 #include "platform/Mouse.h"
 #include "platform/System.h"
-#include "render/FontHandler.h"
 #include "render/Image.h"
 #include "render/ImageHandler.h"
 #include "render/Raster.h"
+#include "widgets/FontHandler.h"
 #include "widgets/TextArea.h"
 
 namespace zel {

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "foundation/Math.h"
-#include "render/FontHandler.h"
 #include "widgets/Font.h"
+#include "widgets/FontHandler.h"
 #include "widgets/Text.h"
 #include "widgets/TextTestSupport.h"
 

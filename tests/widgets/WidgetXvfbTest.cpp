@@ -25,8 +25,8 @@
 #include "platform/XvfbFixture.h"
 #include "render/BmpFixture.h"
 #include "render/Canvas.h"
-#include "render/FontHandler.h"
 #include "render/ImageHandler.h"
+#include "widgets/FontHandler.h"
 #include "widgets/TextInput.h"
 
 namespace {

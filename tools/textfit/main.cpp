@@ -33,7 +33,6 @@
 #include "menu/HandledMenu.h"
 #include "menu/HandledMenuExtension.h"
 #include "platform/Preferences.h"
-#include "render/FontHandler.h"
 #include "screens/MenuConfigurationMaps.h"
 #include "screens/MenuConfigurationPlanes1.h"
 #include "screens/MenuConfigurationPlanes2.h"
@@ -47,6 +46,7 @@
 #include "screens/MenuMain.h"
 #include "screens/MenuNewCareer.h"
 #include "widgets/Font.h"
+#include "widgets/FontHandler.h"
 
 namespace fs = std::filesystem;
 
