@@ -6,6 +6,7 @@
 
 #include "foundation/Log.h"
 #include "foundation/Math.h"
+#include "level/ImageCollisionInfo.h"
 #include "render/Image.h"
 #include "render/ImageHandler.h"
 #include "scene/GameFigure.h"
@@ -19,7 +20,7 @@ constexpr int allHandles = 31;
 // The outline of the frame an image shows, built when the sprite was made.
 CollisionInfo* currentOutline(Image* image)
 {
-    return image->createCollisionInfo(0, 128, false, 0.0f, 0.0f);
+    return createCollisionInfo(*image, 0, 128, false, 0.0f, 0.0f);
 }
 
 // An image without frames keeps the frame it has (none).
@@ -49,7 +50,7 @@ SpriteCharacter::SpriteCharacter(const String& bitmap, const String& prefix)
         if (!images[i]->hasBitmap())
             Log::log("SpriteCharacter", String("No images for ") + kinds[i], 3);
     for (Image* image : images)
-        image->createCollisionInfo(0, 128, true, -8.0f, 0.0f);
+        createCollisionInfo(*image, 0, 128, true, -8.0f, 0.0f);
 }
 
 SpriteCharacter::~SpriteCharacter()

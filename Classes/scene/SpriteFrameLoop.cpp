@@ -1,6 +1,7 @@
 #include "scene/SpriteFrameLoop.h"
 
 #include "foundation/Log.h"
+#include "level/ImageCollisionInfo.h"
 #include "level/LevelObject.h"
 #include "render/Image.h"
 #include "render/ImageHandler.h"
@@ -30,7 +31,7 @@ void SpriteFrameLoop::prepare(Image* image)
     image->addFlags(Image::FLAG_BLEND | Image::FLAG_ROTATION | Image::FLAG_LINEAR);
     // Rolls about its centre.
     image->centerHandle(31);
-    image->createCollisionInfo(0, 16, true, 0.0f, 0.5f);
+    createCollisionInfo(*image, 0, 16, true, 0.0f, 0.5f);
     image->loadTexture();
 }
 
@@ -73,7 +74,7 @@ CollisionInfo* SpriteFrameLoop::getCollisionInfo()
     updateImage();
     if (currentImage == nullptr)
         return &emptyCollisionInfo;
-    return currentImage->createCollisionInfo(0, 128, false, 0.0f, 0.0f);
+    return createCollisionInfo(*currentImage, 0, 128, false, 0.0f, 0.0f);
 }
 
 void SpriteFrameLoop::render()
