@@ -372,9 +372,10 @@ int main(int argc, char** argv)
     }
     // No mission: the longest reasons, one with the mission file's path.
     const std::string missionFile = rof + "/data/Missions/VornMission.Mission";
-    fs::create_directories(missionFile + ".tmp");
+    fs::remove(missionFile);
+    fs::create_directories(missionFile);
     run.enter("MenuGameStartMission");
-    fs::remove(missionFile + ".tmp");
+    fs::remove(missionFile);
     const std::string templateFile = "Data/Missions/GenericTemplate.Mission";
     std::ifstream in(templateFile, std::ios::binary);
     const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -384,9 +384,9 @@ TEST_F(CareerCycleWindowTest, UnwritableMissionFileShowsTheReasonAndNoWayOn)
     // English service, December 1915: the shortest war before the first day.
     ASSERT_NO_FATAL_FAILURE(newCareer("menuButton2", "menuButton1", nullptr));
 
-    // A folder where the mission's temporary file must go.
+    // A folder where the mission file must go.
     const std::string missionFile = rof + "/data/Missions/VornMission.Mission";
-    std::filesystem::create_directories(missionFile + ".tmp");
+    std::filesystem::create_directories(missionFile);
     ASSERT_NO_FATAL_FAILURE(hit("menuButton1"));
     notButtons = {"menuButton4"};
     ASSERT_NO_FATAL_FAILURE(entered("MenuGameStartMission"));
@@ -394,7 +394,7 @@ TEST_F(CareerCycleWindowTest, UnwritableMissionFileShowsTheReasonAndNoWayOn)
                                  missionFile),
               std::string::npos)
         << tail();
-    EXPECT_FALSE(std::filesystem::exists(missionFile));
+    EXPECT_FALSE(std::filesystem::is_regular_file(missionFile));
     const programtest::Picture failed(lastShot);
     const std::string script = dataFolder + "/Menus/MenuGameStartMission.ini";
     for (const char* written : {"problem", "problemFile"}) {
@@ -415,7 +415,7 @@ TEST_F(CareerCycleWindowTest, UnwritableMissionFileShowsTheReasonAndNoWayOn)
     EXPECT_EQ(program.log().find("MenuGameFinishMission: onEntered()"), std::string::npos);
 
     // Once the file can be written, the briefing and its way on are back.
-    std::filesystem::remove(missionFile + ".tmp");
+    std::filesystem::remove(missionFile);
     ASSERT_NO_FATAL_FAILURE(hit("menuButton1"));
     ASSERT_NO_FATAL_FAILURE(entered("MenuGameStartMission"));
     EXPECT_TRUE(std::filesystem::exists(missionFile)) << tail();

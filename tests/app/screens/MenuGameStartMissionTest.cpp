@@ -12,6 +12,7 @@
 #include "career/CombatReport.h"
 #include "career/MissionGenerator.h"
 #include "foundation/Random.h"
+#include "platform/TestSupport.h"
 
 namespace {
 
@@ -87,7 +88,14 @@ public:
         return entry.name.getText() + " (" + Aircraft::getDisplayName(entry.aircraftType).getText() + ")";
     }
 
+    void TearDown() override
+    {
+        takenNames.reset();
+        CareerScreensFixture::TearDown();
+    }
+
     const std::string previousMission = "previous mission\r\n";
+    std::unique_ptr<platformtest::TakenTemporaryNames> takenNames;
 };
 
 TEST_F(MenuGameStartMissionTest, ScreenOwnsTheOneGenerator)
@@ -273,11 +281,18 @@ TEST_F(MenuGameStartMissionTest, NothingIsWrittenWhenTheMissionCannotBeMade)
                      s.country = 102;
          },
          "No flight with your pilot could be put together.", noFile},
+        {"template whose indices leave no room",
+         [](MenuGameStartMissionTest& t) {
+             std::string small = readFile(smallTemplate);
+             small.replace(small.find("Index = 6;"), 10, "Index = 2147483647;");
+             t.write("Data/Missions/GenericTemplate.Mission", small);
+         },
+         "The object indices of the mission template go up to 2147483647 and leave no room", templateFile},
         {"mission file cannot be written",
          [](MenuGameStartMissionTest& t) {
-             std::filesystem::create_directories(t.rof + "/data/Missions/VornMission.Mission.tmp");
+             t.takenNames = std::make_unique<platformtest::TakenTemporaryNames>(t.missionPath());
          },
-         "The mission file could not be written: Is a directory.", missionFile},
+         "The mission file could not be written: File exists.", missionFile},
     };
     for (const Case& c : cases) {
         TearDown();
@@ -307,11 +322,11 @@ TEST_F(MenuGameStartMissionTest, AWrittenMissionReopensTheWayOn)
 {
     zel::HandledMenu* menu = standardMenu();
     MenuGameStartMission screen;
-    std::filesystem::create_directories(rof + "/data/Missions/VornMission.Mission.tmp");
+    takenNames = std::make_unique<platformtest::TakenTemporaryNames>(missionPath());
     enter(menu);
     ASSERT_FALSE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
     menu->onLeave();
-    std::filesystem::remove(rof + "/data/Missions/VornMission.Mission.tmp");
+    takenNames.reset();
     enter(menu);
     EXPECT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
     EXPECT_TRUE(menu->getWidget(zel::String("line1"))->isVisible());
