@@ -12,13 +12,10 @@
 #include "menu/HandledMenu.h"
 #include "platform/File.h"
 #include "platform/Path.h"
-#include "platform/System.h"
 #include "platform/WholeFile.h"
 #include "widgets/Widget.h"
 
 namespace {
-
-const char* const saveGameName = "Saves/savegame_v03.vorn";
 
 // The simulator's start-up configuration is a few kilobytes. The title reads
 // it on every visit, so a huge file must cost no more than this.
@@ -98,12 +95,12 @@ void MenuMain::onEvent(zel::Widget* widget, int)
     zel::HandledMenu* menu = getHandledMenu();
     // The save lives in the user data folder, where the database stores it.
     // No file at all is a player without a saved career, not a broken save.
-    if (!zel::File::exists(zel::System::getDataFolder() + saveGameName)) {
+    if (!zel::File::exists(SaveGame::path(zel::String(SaveGame::defaultName)))) {
         if (menu != nullptr)
             menu->setNextState(zel::String("MenuNoSavedCareer"));
         return;
     }
-    const bool loaded = Database::instance != nullptr && SaveGame::load(*Database::instance, zel::String(saveGameName));
+    const bool loaded = Database::instance != nullptr && SaveGame::load(*Database::instance, zel::String(SaveGame::defaultName));
     if (menu != nullptr)
         menu->setNextState(zel::String(loaded ? "MenuGameMain" : "BlackScreen"));
 }
