@@ -74,7 +74,7 @@ void MenuNewCareer::reset()
     int month = 0;
     if (!acceptChoice(service, year, month) || Database::instance == nullptr)
         return;
-    War::newCareer(*Database::instance, service);
+    War::newCareer(*Database::instance, service, year, month, 1);
 
     const zel::String serviceText = read("service");
     if (serviceText == "0")

@@ -131,7 +131,7 @@ TEST_P(CareerCycleTest, NewCareerToMissionToSavedCareer)
 
     // The new-career screen: a career, then the war until the chosen month.
     ::testing::internal::CaptureStderr();
-    War::newCareer(db, c.service);
+    War::newCareer(db, c.service, c.year, c.month, 1);
     War::simulateWarUntil(db, c.year, c.month, 1);
     SquadronSimulator::progressInvitationDate(db.random.getInt(1, db.random.getInt(2, 4)));
     ::testing::internal::GetCapturedStderr();
