@@ -92,6 +92,11 @@ void Directory::clear()
     entries.clear();
 }
 
+void Directory::add(const Entry& entry)
+{
+    entries.push_back(entry);
+}
+
 unsigned Directory::getCount() const
 {
     return static_cast<unsigned>(entries.size());

@@ -15,6 +15,7 @@
 #include "career/Database.h"
 #include "career/EventLineWords.h"
 #include "career/HistoricalData.h"
+#include "career/PendingMission.h"
 #include "career/SquadronSimulator.h"
 #include "foundation/Log.h"
 #include "platform/Directory.h"
@@ -197,6 +198,8 @@ bool MissionGenerator::generateMission(const zel::String& templateFile, const ch
 {
     problem = zel::String("");
     problemFile = zel::String("");
+    notice = zel::String("");
+    resumed = false;
     auto refuse = [this, roadTag](const char* why, const zel::String& file) {
         problem = zel::String(why);
         problemFile = file;
@@ -252,6 +255,11 @@ bool MissionGenerator::generateMission(const zel::String& templateFile, const ch
     if (!storeMission(path, &reason)) {
         const std::string why = "The mission file could not be written: " + reason.getText() + ".";
         return refuse(why.c_str(), zel::String(zel::Path::toNative(path)));
+    }
+    if (!PendingMission::store(*db, *this, &reason)) {
+        notice = zel::String("This mission could not be kept beside the save (") + reason +
+                 "): if Vorn closes before its log is booked, the flight is lost.";
+        zel::Log::log(roadTag, notice, 2);
     }
     return true;
 }

@@ -40,6 +40,14 @@ bool listedBefore(const zel::String& name)
     return false;
 }
 
+// The log's name without the simulator's folder, which the page already names.
+zel::String nameOf(const zel::String& path)
+{
+    const std::string& text = path.getText();
+    const std::size_t slash = text.find_last_of("\\/");
+    return slash == std::string::npos ? path : zel::String(text.substr(slash + 1));
+}
+
 } // namespace
 
 MenuGameFinishMission::MenuGameFinishMission()
@@ -61,6 +69,7 @@ void MenuGameFinishMission::setWindowGate(WindowGate gate)
 void MenuGameFinishMission::onEnter()
 {
     showDate();
+    showProblem(zel::String(""));
     // Paused at zero: the first frame that passes the window gate scans at once.
     pollTimer.reset();
     pollTimer.pause();
@@ -80,6 +89,12 @@ void MenuGameFinishMission::showDate()
     const Calendar date(db->year, db->month, db->day);
     widget->setText(zel::String(date.getDay()) + "-" + Calendar::monthName(date.getMonth()) + "-" +
                     date.getYear());
+}
+
+void MenuGameFinishMission::showProblem(const zel::String& text)
+{
+    if (zel::Widget* widget = getWidget("problem"))
+        widget->setText(text);
 }
 
 void MenuGameFinishMission::update()
@@ -132,8 +147,14 @@ void MenuGameFinishMission::loadAndBook(const zel::String& path)
         return;
     }
     combatReport->clear();
-    if (!combatReport->loadLog(path))
+    if (!combatReport->loadLog(path)) {
+        // Only said, not booked: the right log may still come.
+        if (combatReport->mappedNobody())
+            showProblem(zel::String("The finished mission log ") + nameOf(path) +
+                        " is not of the mission Vorn wrote: none of its pilots flew in it. Fly VornMission to "
+                        "have the flight booked.");
         return;
+    }
     combatReport->applyToDatabase();
     flightBooked = true;
     bookedFlight = flight;

@@ -32,6 +32,8 @@ public:
 
 private:
     void showDate();
+    // Why a log that was found was not booked; empty for nothing to say.
+    void showProblem(const zel::String& text);
     void scan();
     void loadAndBook(const zel::String& path);
 

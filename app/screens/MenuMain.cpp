@@ -8,6 +8,8 @@
 #include "career/Configuration.h"
 #include "career/Database.h"
 #include "career/EntireFile.h"
+#include "career/MissionGenerator.h"
+#include "career/PendingMission.h"
 #include "career/SaveGame.h"
 #include "menu/HandledMenu.h"
 #include "platform/File.h"
@@ -47,6 +49,25 @@ std::vector<zel::String> startupLines(const zel::String& path)
         start = end + 1;
     }
     return lines;
+}
+
+// The mission written before Vorn closed comes back to the briefing while its
+// log is not booked; one that cannot be booked into this career is said so.
+void resumePendingMission(const Database& db, MissionGenerator& generator)
+{
+    zel::String why;
+    switch (PendingMission::restore(db, generator, &why)) {
+    case PendingMission::Outcome::otherCareer:
+        generator.notice = zel::String("The mission written before Vorn last closed was for another career; its "
+                                       "log cannot be booked into this one.");
+        break;
+    case PendingMission::Outcome::unreadable:
+        generator.notice = zel::String("The mission kept from before Vorn last closed could not be read (") + why +
+                           "); its log cannot be booked.";
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace
@@ -101,6 +122,8 @@ void MenuMain::onEvent(zel::Widget* widget, int)
         return;
     }
     const bool loaded = Database::instance != nullptr && SaveGame::load(*Database::instance, zel::String(SaveGame::defaultName));
+    if (loaded && MissionGenerator::instance != nullptr)
+        resumePendingMission(*Database::instance, *MissionGenerator::instance);
     if (menu != nullptr)
         menu->setNextState(zel::String(loaded ? "MenuGameMain" : "BlackScreen"));
 }

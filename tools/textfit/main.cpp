@@ -27,6 +27,8 @@
 #include "career/CombatReport.h"
 #include "career/Configuration.h"
 #include "career/Database.h"
+#include "career/MissionGenerator.h"
+#include "career/SaveGame.h"
 #include "career/SquadronSimulator.h"
 #include "foundation/Log.h"
 #include "layout/Language.h"
@@ -113,6 +115,35 @@ public:
         m->onEnter();
         m->reset();
         m->onEntered();
+        check(name);
+    }
+
+    // A hit of the widget on the menu entered last, then the check.
+    void hit(const char* name, const char* widget)
+    {
+        zel::HandledMenu* m = menu(name);
+        if (m == nullptr)
+            return;
+        if (zel::Widget* target = m->getWidget(zel::String(widget)))
+            m->onEvent(target, 1);
+        check(name);
+    }
+
+    // One frame of the menu entered last, then the check.
+    void update(const char* name)
+    {
+        zel::HandledMenu* m = menu(name);
+        if (m == nullptr)
+            return;
+        m->update();
+        check(name);
+    }
+
+    void check(const char* name)
+    {
+        zel::HandledMenu* m = menu(name);
+        if (m == nullptr)
+            return;
         std::vector<std::string> found;
         std::vector<std::string> fitting;
         TextFit::checkMenu(*m, language, found, list ? &fitting : nullptr);
@@ -405,6 +436,37 @@ int main(int argc, char** argv)
         run.enter("MenuConfigurationPlanes1");
         run.enter("MenuConfigurationPlanes2");
     }
+
+    // The longest words about a mission kept from before a restart: one whose
+    // file could not be read, said with one that cannot be kept now; then a
+    // kept one, with the way to say that it was not flown.
+    const std::string saves = scratch + "/appdata/Vorn/Saves";
+    SaveGame::store(*db, zel::String(SaveGame::defaultName));
+    std::ofstream(saves + "/pendingmission.txt", std::ios::binary | std::ios::trunc)
+        << "VORN PENDING MISSION 1\n" << std::string(80, 'W') << "\n";
+    run.enter("MenuMain");
+    run.hit("MenuMain", "menuButton2");
+    fs::remove_all(saves);
+    std::ofstream(saves, std::ios::binary) << "a file where the folder should be";
+    run.enter("MenuGameStartMission");
+    // A save that cannot be written, with its reason and the file.
+    run.enter("MenuGameMain");
+    run.hit("MenuGameMain", "menuBack");
+    fs::remove(saves);
+    run.enter("MenuGameStartMission");
+    MissionGenerator::instance->resumed = true;
+    run.enter("MenuGameStartMission");
+    MissionGenerator::instance->resumed = false;
+
+    // A finished log of another mission found after the briefing.
+    MenuGameFinishMission::setWindowGate([] { return true; });
+    std::ofstream(rof + "/data/missionReport(1918-11-11_10-59-59)[0].txt", std::ios::binary)
+        << "T:0 AType:12 ID:10 TYPE:SPAD VII COUNTRY:101 NAME:Nobody PID:-1\n"
+           "T:0 AType:12 ID:11 TYPE:Common Bot COUNTRY:101 NAME: PID:10\n"
+           "T:0 AType:10 PLID:10 PID:11\nT:9 AType:16 BOTID:11\n";
+    run.enter("MenuGameFinishMission");
+    run.update("MenuGameFinishMission");
+    MenuGameFinishMission::setWindowGate(nullptr);
 
     // Every other menu shows only the texts of its script.
     for (int i = 0; i < zel::HandledMenu::getCount(); ++i) {

@@ -79,6 +79,12 @@ public:
         char pattern[] = "/tmp/vorn-generator-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder = pattern;
+        // The road keeps its mission beside the save: in this folder, not the user's.
+        const char* appData = std::getenv("APPDATA");
+        hadAppData = appData != nullptr;
+        if (hadAppData)
+            previousAppData = appData;
+        setenv("APPDATA", (folder + "/appdata").c_str(), 1);
         Aircraft::initNameTable();
         // Every plane switch on, whatever the preferences of the user running
         // the tests hold; nothing is saved.
@@ -101,6 +107,10 @@ public:
         generator.reset();
         db.reset();
         Configuration::reset();
+        if (hadAppData)
+            setenv("APPDATA", previousAppData.c_str(), 1);
+        else
+            unsetenv("APPDATA");
         std::system(("rm -rf '" + folder + "'").c_str());
     }
 
@@ -203,6 +213,8 @@ public:
     }
 
     std::string folder;
+    std::string previousAppData;
+    bool hadAppData = false;
     std::unique_ptr<Database> db;
     std::unique_ptr<MissionGenerator> generator;
 };
