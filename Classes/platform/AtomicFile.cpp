@@ -31,7 +31,8 @@ std::uint32_t systemRandom()
         static std::uint32_t counter = 0;
         struct timespec now {};
         ::clock_gettime(CLOCK_MONOTONIC, &now);
-        value = static_cast<std::uint32_t>(now.tv_nsec) ^ static_cast<std::uint32_t>(::getpid()) ^ (++counter * 2654435761u);
+        value = static_cast<std::uint32_t>(now.tv_nsec) ^ static_cast<std::uint32_t>(::getpid()) ^
+                (++counter * 2654435761u);
     }
     return value;
 }

@@ -223,13 +223,13 @@ bool HistoricalData::squadronServes(const Database& db, int historicalSquadron, 
     if (historicalSquadron < 0 || static_cast<std::size_t>(historicalSquadron) >= db.historicalSquadrons.size())
         return true;
     const std::string_view day(onDay.getText());
+    const HistoricalSquadronRecord& record = db.historicalSquadrons[static_cast<std::size_t>(historicalSquadron)];
     bool dated = false;
-    const bool inForce = forEachRecordLine(db.historicalSquadrons[static_cast<std::size_t>(historicalSquadron)].eventLines,
-                                           db.eventLines, [&](const EventLineRecord& line) {
-                                               const LineDays days = daysOf(line, day);
-                                               dated = dated || days.dated;
-                                               return days.dated && days.inForce;
-                                           });
+    const bool inForce = forEachRecordLine(record.eventLines, db.eventLines, [&](const EventLineRecord& line) {
+        const LineDays days = daysOf(line, day);
+        dated = dated || days.dated;
+        return days.dated && days.inForce;
+    });
     return inForce || !dated;
 }
 

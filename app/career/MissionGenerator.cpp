@@ -121,11 +121,14 @@ bool drawable(const Database& db, Side side, int squadron, const zel::String& to
            HistoricalData::squadronServes(db, record.historicalSquadron, today);
 }
 
+// Generated squadrons are looked at first: they always serve, and asking a
+// historical one reads its lines.
 bool sideCanFly(const Database& db, Side side, const zel::String& today)
 {
-    for (std::size_t s = 0; s < db.squadrons.size(); ++s)
-        if (drawable(db, side, static_cast<int>(s), today))
-            return true;
+    for (bool historical : {false, true})
+        for (std::size_t s = 0; s < db.squadrons.size(); ++s)
+            if ((db.squadrons[s].historicalSquadron >= 0) == historical && drawable(db, side, static_cast<int>(s), today))
+                return true;
     return false;
 }
 
@@ -458,9 +461,11 @@ void MissionGenerator::collectPlanes(bool forPlayer)
     auto ownType = [&](int squadron, Side side, zel::String& type) {
         if (!isHistorical(*db, squadron))
             return;
-        for (const zel::String& flown : HistoricalData::squadronAircraftOn(*db, historicalIdText(*db, squadron), today))
-            if (Aircraft::isTypeOfSide(flown, side == Side::Entente)) {
-                type = flown;
+        const std::vector<zel::String> flown =
+            HistoricalData::squadronAircraftOn(*db, historicalIdText(*db, squadron), today);
+        for (const zel::String& candidate : flown)
+            if (Aircraft::isTypeOfSide(candidate, side == Side::Entente)) {
+                type = candidate;
                 return;
             }
     };

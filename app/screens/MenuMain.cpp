@@ -121,7 +121,8 @@ void MenuMain::onEvent(zel::Widget* widget, int)
             menu->setNextState(zel::String("MenuNoSavedCareer"));
         return;
     }
-    const bool loaded = Database::instance != nullptr && SaveGame::load(*Database::instance, zel::String(SaveGame::defaultName));
+    const bool loaded =
+        Database::instance != nullptr && SaveGame::load(*Database::instance, zel::String(SaveGame::defaultName));
     if (loaded && MissionGenerator::instance != nullptr)
         resumePendingMission(*Database::instance, *MissionGenerator::instance);
     if (menu != nullptr)

@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "WorkingFolderFixture.h"
 #include "career/CombatReport.h"
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
@@ -18,13 +17,6 @@ namespace {
 
 using platformtest::readFile;
 using platformtest::writeFile;
-
-template <std::size_t N>
-void setText(char (&field)[N], const std::string& text)
-{
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
 
 class PendingMissionTest : public ::testing::Test {
 protected:
@@ -40,7 +32,7 @@ protected:
                                "Hans Weber", "Karl Braun"};
         for (int i = 0; i < 6; ++i) {
             PilotRecord pilot{};
-            setText(pilot.name, names[i]);
+            setField(pilot.name, names[i]);
             pilot.alive = 1;
             pilot.squadron = i < 3 ? 0 : 1;
             pilot.country = i < 3 ? 101 : 501;
@@ -140,7 +132,7 @@ TEST_F(PendingMissionTest, ItComesBackOnlyToItsCareerUnbooked)
         {"the war moved on", [](Database& d) { d.day = 19; }, PendingMission::Outcome::booked},
         {"another player", [](Database& d) { d.playerPilot = 1; }, PendingMission::Outcome::booked},
         {"fewer pilots", [](Database& d) { d.pilots.resize(4); }, PendingMission::Outcome::otherCareer},
-        {"another career", [](Database& d) { setText(d.pilots[5].name, "Otto Lang"); },
+        {"another career", [](Database& d) { setField(d.pilots[5].name, "Otto Lang"); },
          PendingMission::Outcome::otherCareer},
     };
     ASSERT_TRUE(PendingMission::store(*db, *generator));
