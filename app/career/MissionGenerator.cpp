@@ -243,10 +243,12 @@ bool MissionGenerator::generateMission(const zel::String& templateFile, const ch
     chooseFlight(true);
     if (flights.size() < 2 || flights.front().pilot != db->playerPilot)
         return refuse("No flight with your pilot could be put together.", zel::String(""));
-    if (!roomForPlanes(highestIndex, flights.size()))
-        return refuse("The object indices of the mission template go up to 2147483647 and leave no room for the "
-                      "indices of the planes.",
-                      templateFile);
+    if (!roomForPlanes(highestIndex, flights.size())) {
+        const std::string why = "The object indices of the mission template go up to " +
+                                std::to_string(highestIndex) + " and leave no room for the indices of the " +
+                                std::to_string(flights.size()) + " planes.";
+        return refuse(why.c_str(), templateFile);
+    }
     writeMission();
     // The planes go behind the Options block: without one the mission would
     // hold no plane at all, the player's neither.

@@ -416,6 +416,15 @@ int main(int argc, char** argv)
         wide += std::string(1, c) + '\0';
     std::ofstream(templateFile, std::ios::binary | std::ios::trunc) << wide;
     run.enter("MenuGameStartMission");
+    // A template whose object indices leave no room for a flight of eight.
+    std::string crowded = original;
+    const std::size_t index = crowded.find("Index = ");
+    if (index != std::string::npos) {
+        crowded.replace(index, crowded.find(';', index) - index, "Index = 2147483647");
+        db->careerSeed = 1;
+        std::ofstream(templateFile, std::ios::binary | std::ios::trunc) << crowded;
+        run.enter("MenuGameStartMission");
+    }
     std::ofstream(templateFile, std::ios::binary | std::ios::trunc) << original;
 
     {

@@ -289,6 +289,14 @@ TEST_F(MenuGameStartMissionTest, NothingIsWrittenWhenTheMissionCannotBeMade)
              t.write("Data/Missions/GenericTemplate.Mission", small);
          },
          "The object indices of the mission template go up to 2147483647 and leave no room", templateFile},
+        // Two indices a plane: one short of the room for the flight's planes.
+        {"template whose indices leave too little room",
+         [](MenuGameStartMissionTest& t) {
+             std::string small = readFile(smallTemplate);
+             small.replace(small.find("Index = 6;"), 10, "Index = 2147483645;");
+             t.write("Data/Missions/GenericTemplate.Mission", small);
+         },
+         "The object indices of the mission template go up to 2147483645 and leave no room", templateFile},
         {"mission file cannot be written",
          [](MenuGameStartMissionTest& t) {
              t.takenNames = std::make_unique<platformtest::TakenTemporaryNames>(t.missionPath());
