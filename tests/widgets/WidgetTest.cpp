@@ -309,8 +309,9 @@ TEST_F(WidgetTest, TransitionsOfAHit)
         EXPECT_EQ(button->wasHit(), c.hitAfter);
         EXPECT_FALSE(button->isPressed());
         EXPECT_EQ(journal(), std::vector<std::string>{"Menu event 1 from menuButton1"});
-        if (std::string(c.target).find("://") != std::string::npos)
+        if (std::string(c.target).find("://") != std::string::npos) {
             EXPECT_EQ(launcher.opened(), c.target);
+        }
     }
 }
 

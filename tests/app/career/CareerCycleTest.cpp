@@ -183,10 +183,12 @@ TEST_P(CareerCycleTest, NewCareerToMissionToSavedCareer)
     const zel::String today = EventLineWords::date(db.year, db.month, db.day);
     const zel::String ownId(own.historicalSquadron >= 0 ? own.idText : "");
     const bool typed = !HistoricalData::squadronAircraftOn(db, ownId, today).empty();
-    for (const FlightEntry& entry : flight)
-        if (entry.squadron == ownIndex && typed)
+    for (const FlightEntry& entry : flight) {
+        if (entry.squadron == ownIndex && typed) {
             EXPECT_TRUE(HistoricalData::squadronHasAircraft(db, ownId, entry.aircraftType, today))
                 << own.idText << " flies " << entry.aircraftType.getText() << " on " << today.getText();
+        }
+    }
 
     // The simulator flies it and writes its log for exactly those planes.
     std::vector<MissionLogWriter::Plane> planes;

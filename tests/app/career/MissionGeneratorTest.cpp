@@ -522,9 +522,11 @@ TEST_F(MissionGeneratorTest, PlayersOwnUnitKeepsToItsTypes)
             generator->chooseFlight(true);
             ASSERT_GE(generator->flights.size(), 2u) << c.type;
             EXPECT_EQ(generator->flights[0].pilot, db->playerPilot);
-            for (const FlightEntry& entry : generator->flights)
-                if (entry.squadron == c.squadron)
+            for (const FlightEntry& entry : generator->flights) {
+                if (entry.squadron == c.squadron) {
                     EXPECT_EQ(entry.aircraftType.getText(), c.type) << seed;
+                }
+            }
         }
     }
 }
