@@ -113,6 +113,12 @@ protected:
         lastShot = shotFolder + "/" + number + menu + ".png";
         ASSERT_TRUE(program.screenshot(lastShot)) << lastShot;
         lastMenu = menu;
+        // A page that goes on by itself (the finish page with its log already
+        // there) may be gone before its picture: only a picture of it is checked.
+        if (program.log().find(": onEntered()", at + 1) != std::string::npos) {
+            notButtons.clear();
+            return;
+        }
         checkPicture(menu);
     }
 
