@@ -414,15 +414,20 @@ TEST_F(CareerCycleWindowTest, AFailedSaveSaysWhyAndStaysInTheOffice)
     ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
     const std::size_t failed = program.waitForLog("Could not write the save game", mark);
     ASSERT_NE(failed, std::string::npos) << tail();
-    // The next frames draw the reason; the office is still the page.
-    ProgramRun::pause(300);
+    // The next frames draw the reason and the file in the office: pictures
+    // until both show, a bounded number of them.
     const std::string shot = shotFolder + "/failed-save.png";
-    ASSERT_TRUE(program.screenshot(shot));
-    const programtest::Picture picture(shot);
-    for (const char* written : {"problem", "problemFile"}) {
-        const Box box = programtest::widgetBox(dataFolder + "/Menus/MenuGameMain.ini", written);
-        EXPECT_GT(picture.inkPixels(box.x, box.y, box.width, box.height), 100) << written << " shows nothing";
+    int shown = 0;
+    for (int picture = 0; picture < 100 && shown < 2; ++picture) {
+        ASSERT_TRUE(program.screenshot(shot));
+        const programtest::Picture office(shot);
+        shown = 0;
+        for (const char* written : {"problem", "problemFile"}) {
+            const Box box = programtest::widgetBox(dataFolder + "/Menus/MenuGameMain.ini", written);
+            shown += office.inkPixels(box.x, box.y, box.width, box.height) > 100 ? 1 : 0;
+        }
     }
+    EXPECT_EQ(shown, 2) << "the reason or the file is not on the page";
     ASSERT_NO_FATAL_FAILURE(hit("menuButton2"));
     ASSERT_NO_FATAL_FAILURE(entered("MenuGameViewSquadron"));
     EXPECT_EQ(program.log().find("MenuMain: onEntered()", failed), std::string::npos) << "left the office unsaved";
