@@ -134,6 +134,11 @@ const Directory::Entry& Directory::describedEntry(unsigned index) const
     return entry;
 }
 
+void Directory::add(const Entry& entry)
+{
+    entries.push_back(entry);
+}
+
 unsigned Directory::getCount() const
 {
     return static_cast<unsigned>(entries.size());

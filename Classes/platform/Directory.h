@@ -40,6 +40,9 @@ public:
     // cannot be read or nothing in it matches.
     bool list(String path, String pattern);
     void clear();
+    // Appends one entry as a listing would give it: a listing kept from an
+    // earlier run is put back so.
+    void add(const Entry& entry);
 
     unsigned getCount() const;
     // Each getter throws std::out_of_range for an index at or beyond the count.

@@ -61,7 +61,7 @@ bool startsWithIgnoringCase(const std::string& text, const std::string& prefix)
 // and no control character that a launcher might take for a line break.
 bool isWebAddress(const std::string& address)
 {
-    if (!startsWithIgnoringCase(address, "http://") && !startsWithIgnoringCase(address, "https://"))
+    if (!System::hasWebScheme(String(address)))
         return false;
     for (unsigned char c : address) {
         if (c < 0x20 || c == 0x7F)
@@ -208,6 +208,11 @@ String System::getMachineId()
 String System::getMachineIdHash()
 {
     return md5Hex(getMachineId());
+}
+
+bool System::hasWebScheme(const String& text)
+{
+    return startsWithIgnoringCase(text.getText(), "http://") || startsWithIgnoringCase(text.getText(), "https://");
 }
 
 void System::openURL(String link, bool flag)

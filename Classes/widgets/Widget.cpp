@@ -157,7 +157,7 @@ void Widget::followTransition()
         StatesMachine::changeState(state, StatesMachine::isBackName(target));
         return;
     }
-    if (target.left(7) == "http://") {
+    if (System::hasWebScheme(target)) {
         // The platform opens only http and https addresses, without a shell.
         System::openURL(target, true);
         Log::log("Widget", name + " opens url " + target, 5);

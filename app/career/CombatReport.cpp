@@ -54,6 +54,7 @@ CombatReport::~CombatReport()
 
 bool CombatReport::loadLog(zel::String fileName)
 {
+    unmapped = false;
     if (!reader.read(fileName, *this))
         return false;
     return finishAnalysis();
@@ -245,6 +246,7 @@ bool CombatReport::finishAnalysis()
     say(report, zel::String("MATCHING PILOTS: ") + count);
     std::cerr.write(report.data(), static_cast<std::streamsize>(report.size()));
     std::cerr.flush();
+    unmapped = missionFinished && count == 0;
     return missionFinished && count > 0;
 }
 

@@ -45,6 +45,9 @@ public:
     // Rebuilds the parsed lines and the entries from the lines read; true when
     // the human player finished or died and at least one pilot was mapped.
     bool analyse();
+    // True when the last log loaded told a finished mission none of whose
+    // pilots flew the flight last written.
+    bool mappedNobody() const { return unmapped; }
 
     // Index of the first entry with the id as plane or crew id, plane first; -1 none.
     int findEntry(int id) const;
@@ -103,4 +106,5 @@ private:
     std::map<int, int> crewOwners;
     IdFilter idFilter;
     std::set<zel::String> bookedLogs;
+    bool unmapped = false;
 };

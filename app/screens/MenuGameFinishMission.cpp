@@ -38,6 +38,14 @@ bool listedBefore(const zel::String& name)
     return CombatReport::logFolderBefore.hasFile(name);
 }
 
+// The log's name without the simulator's folder, which the page already names.
+zel::String nameOf(const zel::String& path)
+{
+    const std::string& text = path.getText();
+    const std::size_t slash = text.find_last_of("\\/");
+    return slash == std::string::npos ? path : zel::String(text.substr(slash + 1));
+}
+
 } // namespace
 
 MenuGameFinishMission::MenuGameFinishMission()
@@ -59,6 +67,7 @@ void MenuGameFinishMission::setWindowGate(WindowGate gate)
 void MenuGameFinishMission::onEnter()
 {
     showDate();
+    showProblem(zel::String(""));
     // Paused at zero: the first frame that passes the window gate scans at once.
     pollTimer.reset();
     pollTimer.pause();
@@ -80,6 +89,19 @@ void MenuGameFinishMission::showDate()
     const Calendar date(db->year, db->month, db->day);
     widget->setText(zel::String(date.getDay()) + "-" + Calendar::monthName(date.getMonth()) + "-" +
                     date.getYear());
+}
+
+void MenuGameFinishMission::showProblem(const zel::String& text)
+{
+    if (zel::Widget* widget = getWidget("problem"))
+        widget->setText(text);
+}
+
+void MenuGameFinishMission::showNotOfThisMission(const zel::String& path)
+{
+    showProblem(zel::String("The finished mission log ") + nameOf(path) +
+                " is not of the mission Vorn wrote: none of its pilots flew in it. Fly VornMission to "
+                "have the flight booked.");
 }
 
 void MenuGameFinishMission::update()
@@ -145,13 +167,19 @@ void MenuGameFinishMission::loadAndBook(const zel::String& path)
     }
     MissionLogReader::Stamp stamp = MissionLogReader::stampOf(path);
     const auto unbooked = unbookedLogs.find(path);
-    if (unbooked != unbookedLogs.end() && unbooked->second == stamp) {
+    if (unbooked != unbookedLogs.end() && unbooked->second.stamp == stamp) {
         zel::Log::log(tag, zel::String("Mission log ") + path + " left alone: unchanged since it was read", 5);
+        if (unbooked->second.mappedNobody)
+            showNotOfThisMission(path);
         return;
     }
     combatReport->clear();
     if (!combatReport->loadLog(path)) {
-        unbookedLogs[path] = std::move(stamp);
+        // Only said, not booked: the right log may still come.
+        const bool mappedNobody = combatReport->mappedNobody();
+        if (mappedNobody)
+            showNotOfThisMission(path);
+        unbookedLogs[path] = Unbooked{std::move(stamp), mappedNobody};
         return;
     }
     unbookedLogs.erase(path);

@@ -34,6 +34,9 @@ public:
 
 private:
     void showDate();
+    // Why a log that was found was not booked; empty for nothing to say.
+    void showProblem(const zel::String& text);
+    void showNotOfThisMission(const zel::String& path);
     void scan();
     void loadAndBook(const zel::String& path);
 
@@ -47,7 +50,11 @@ private:
     bool flightBooked = false;
     std::uint32_t bookedFlight = 0;
     // The logs read for the flight unbookedFlight that booked nothing, as
-    // their files were when read.
-    std::map<zel::String, MissionLogReader::Stamp> unbookedLogs;
+    // their files were when read, and whether none of its pilots flew in them.
+    struct Unbooked {
+        MissionLogReader::Stamp stamp;
+        bool mappedNobody = false;
+    };
+    std::map<zel::String, Unbooked> unbookedLogs;
     std::uint32_t unbookedFlight = 0;
 };

@@ -13,6 +13,7 @@
 
 #include "platform/HostileFiles.h"
 #include "platform/WholeFile.h"
+#include "platform/TestSupport.h"
 
 namespace {
 
@@ -145,13 +146,15 @@ TEST_F(EntireFileTest, StoresEveryLineWithCrLf)
 TEST_F(EntireFileTest, FailedStoreKeepsTheOldFile)
 {
     write("mission.txt", "old mission\r\n");
-    ASSERT_EQ(std::system(("mkdir '" + path("mission.txt") + ".tmp'").c_str()), 0);
     EntireFile file;
     file.insertLine(0, "new mission");
     zel::String reason;
-    EXPECT_FALSE(file.storeFile(path("mission.txt").c_str(), &reason));
+    {
+        platformtest::TakenTemporaryNames taken(path("mission.txt"));
+        EXPECT_FALSE(file.storeFile(path("mission.txt").c_str(), &reason));
+    }
     EXPECT_EQ(read("mission.txt"), "old mission\r\n");
-    EXPECT_EQ(reason, "Is a directory");
+    EXPECT_EQ(reason, "File exists");
     EXPECT_FALSE(file.storeFile("", &reason));
     EXPECT_EQ(reason, "no file name given");
 }

@@ -80,6 +80,12 @@ public:
         char pattern[] = "/tmp/vorn-generator-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder = pattern;
+        // The road keeps its mission beside the save: in this folder, not the user's.
+        const char* appData = std::getenv("APPDATA");
+        hadAppData = appData != nullptr;
+        if (hadAppData)
+            previousAppData = appData;
+        setenv("APPDATA", (folder + "/appdata").c_str(), 1);
         Aircraft::initNameTable();
         // Every plane switch on, whatever the preferences of the user running
         // the tests hold; nothing is saved.
@@ -102,6 +108,10 @@ public:
         generator.reset();
         db.reset();
         Configuration::reset();
+        if (hadAppData)
+            setenv("APPDATA", previousAppData.c_str(), 1);
+        else
+            unsetenv("APPDATA");
         std::system(("rm -rf '" + folder + "'").c_str());
     }
 
@@ -204,6 +214,8 @@ public:
     }
 
     std::string folder;
+    std::string previousAppData;
+    bool hadAppData = false;
     std::unique_ptr<Database> db;
     std::unique_ptr<MissionGenerator> generator;
 };
@@ -460,6 +472,62 @@ TEST_F(MissionGeneratorTest, WarFlightLeavesThePlayerOutAndFollowsTheSeed)
                 firstRun.push_back(flight);
             else
                 EXPECT_EQ(flight, firstRun[static_cast<std::size_t>(mission)]);
+        }
+    }
+}
+
+// A unit before its first day or after its last flies no mission, neither in
+// the war's flights nor against the player (date 14 June 1917).
+TEST_F(MissionGeneratorTest, UnitsFlyOnlyWhileTheyServe)
+{
+    makeCareer();
+    const int notYet = addSquadron(501, 8, addHistoricalSquadron("501062", {"date=19180101 aircraft=albatrosd3"}));
+    const int ended = addSquadron(501, 8, addHistoricalSquadron("501262", {"date=19150701 until=19160831 "
+                                                                           "aircraft=albatrosd3"}));
+    const int endedFrench = addSquadron(101, 8, addHistoricalSquadron("101012", {"date=19150101 until=19161231 "
+                                                                                "aircraft=spad7"}));
+    for (bool forPlayer : {false, true}) {
+        for (unsigned seed = 1; seed <= 120; ++seed) {
+            reseed(seed);
+            generator->chooseFlight(forPlayer);
+            ASSERT_GE(generator->flights.size(), 2u) << seed;
+            for (const FlightEntry& entry : generator->flights) {
+                EXPECT_NE(entry.squadron, notYet) << seed;
+                EXPECT_NE(entry.squadron, ended) << seed;
+                EXPECT_NE(entry.squadron, endedFrench) << seed;
+            }
+        }
+    }
+}
+
+// When no type drawn is one the player's own historical unit flies that day,
+// it flies a type its lines name, not whatever was drawn last; a unit whose
+// lines have all ended still flies the player's missions.
+TEST_F(MissionGeneratorTest, PlayersOwnUnitKeepsToItsTypes)
+{
+    makeCareer();
+    // June 1917 draws only the Albatros D. III for the Germans.
+    const int own = addSquadron(501, 8, addHistoricalSquadron("501010", {"date=19170101 until=19171231 "
+                                                                         "aircraft=pfalzd3a skin=Yellow"}));
+    const int ended = addSquadron(501, 8, addHistoricalSquadron("501262", {"date=19150701 until=19160831 "
+                                                                           "aircraft=fokkere3"}));
+    struct Case {
+        int squadron;
+        const char* type;
+    };
+    const Case cases[] = {{own, "pfalzd3a"}, {ended, "albatrosd3"}};
+    for (const Case& c : cases) {
+        db->playerPilot = db->squadrons[static_cast<std::size_t>(c.squadron)].roster[0];
+        for (unsigned seed = 1; seed <= 10; ++seed) {
+            reseed(seed);
+            generator->chooseFlight(true);
+            ASSERT_GE(generator->flights.size(), 2u) << c.type;
+            EXPECT_EQ(generator->flights[0].pilot, db->playerPilot);
+            for (const FlightEntry& entry : generator->flights) {
+                if (entry.squadron == c.squadron) {
+                    EXPECT_EQ(entry.aircraftType.getText(), c.type) << seed;
+                }
+            }
         }
     }
 }

@@ -249,6 +249,40 @@ TEST_F(MenuGameFinishMissionTest, TheFolderIsListedAgainOnlyOnceItsNamesChange)
     EXPECT_EQ(next(menu), "MenuGameCombatReport");
 }
 
+// A finished log of another mission is not booked, and the page says so in
+// words a player reads; the right log is still booked after it.
+TEST_F(MenuGameFinishMissionTest, AFinishedLogOfAnotherMissionIsSaidOnThePage)
+{
+    zel::HandledMenu* page = makeMenu("MenuGameFinishMission", {"date", "problem", "menuBack"});
+    listBefore(rof);
+    Lines other = finishedMission();
+    for (std::string& line : other) {
+        const std::size_t at = line.find("NAME:Pilot ");
+        if (at != std::string::npos)
+            line.replace(at, 11, "NAME:Stranger ");
+    }
+    writeLog("missionReport(other)[0].txt", other);
+    MenuGameFinishMission screen;
+    page->onEnter();
+    EXPECT_EQ(text(page, "problem"), "");
+    captured("MenuGameFinishMission", 1, [&] { page->update(); });
+    EXPECT_EQ(text(page, "problem"),
+              "The finished mission log missionReport(other)[0].txt is not of the mission Vorn wrote: none of its "
+              "pilots flew in it. Fly VornMission to have the flight booked.");
+    EXPECT_EQ(next(page), "");
+    EXPECT_EQ(pilot(1), (Career{3, 7, 1}));
+
+    writeLog("missionReport(ours)[0].txt", finishedMission());
+    ticks() += 8001;
+    captured("MenuGameFinishMission", 1, [&] { page->update(); });
+    EXPECT_EQ(next(page), "MenuGameCombatReport");
+    EXPECT_EQ(pilot(1), (Career{4, 8, 1}));
+
+    // A new visit starts without the old word.
+    page->onEnter();
+    EXPECT_EQ(text(page, "problem"), "");
+}
+
 TEST_F(MenuGameFinishMissionTest, AFailedLogDoesNotStopTheNextOneOfTheScan)
 {
     listBefore(rof);
