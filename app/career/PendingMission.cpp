@@ -1,5 +1,7 @@
 #include "career/PendingMission.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -248,21 +250,18 @@ PendingMission::Outcome PendingMission::restore(const Database& db, MissionGener
 {
     generator.resumed = false;
     const std::string path = zel::Path::toNative(SaveGame::path(zel::String(fileName)));
-    zel::WholeFile file(path);
-    if (!file.isOpen() || file.isFolder())
+    // Nothing kept, or a folder in its place, is no pending mission; any
+    // other file there is read within the bound, or refused and said.
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
         return Outcome::none;
     std::string bytes;
-    char chunk[65536];
-    while (bytes.size() <= largestFile) {
-        const std::size_t count = file.read(chunk, sizeof chunk);
-        if (count == 0)
-            break;
-        bytes.append(chunk, count);
-    }
     Kept kept;
     std::string problem;
-    if (bytes.size() > largestFile)
+    if (S_ISREG(info.st_mode) && static_cast<unsigned long long>(info.st_size) > largestFile)
         problem = "it is larger than any pending mission";
+    else if (!zel::WholeFile::read(path, largestFile, bytes))
+        problem = "it cannot be read";
     else if (!parse(bytes, kept, problem))
         problem = problem.empty() ? std::string("it cannot be read") : problem;
     if (!problem.empty()) {

@@ -15,7 +15,7 @@
 
 namespace {
 
-void keep(const Database& db, const std::string& folder, const std::string& name)
+void keep(Database& db, const std::string& folder, const std::string& name)
 {
     if (!SaveGame::store(db, ("Saves/" + name).c_str()))
         std::abort();

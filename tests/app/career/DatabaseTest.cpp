@@ -441,7 +441,8 @@ TEST_F(DatabaseTest, AFileFarLargerThanAnyCareerIsRefusedUnread)
 // career in memory as it was.
 TEST_F(DatabaseTest, HostileSavesAreRefusedPromptlyAndChangeNothing)
 {
-    ASSERT_TRUE(SaveGame::store(Database(), saveName));
+    Database empty;
+    ASSERT_TRUE(SaveGame::store(empty, saveName));
     hostile::expectRefusedPromptly(savePath, std::uint64_t(256) << 20, [] {
         Database db;
         fillCareer(db, 2, 2, 0, 0, 0, 1);
