@@ -68,10 +68,10 @@ bool Language::readFile(String code)
         return false;
     }
     String name = languageFolder + code + ".txt";
-    std::unique_ptr<File> file(new File(name, 0));
+    std::unique_ptr<File> file(new File(name, 0, WholeFile::textLimit));
     if (file->hasError()) {
         name = code + ".txt";
-        file.reset(new File(name, 0));
+        file.reset(new File(name, 0, WholeFile::textLimit));
         if (file->hasError())
             return false;
     }

@@ -12,7 +12,7 @@
 #include "platform/WindowCanvas.h"
 #include "render/Bitmap.h"
 #include "render/BitmapData.h"
-#include "render/FontHandler.h"
+#include "widgets/FontHandler.h"
 #include "widgets/TextArea.h"
 #include "online/AdBanner.h"
 #include "widgets/TextInput.h"
@@ -463,7 +463,7 @@ bool LayoutHandler::readIndexFile(const String& indexFileName, const String& lay
                                   int imageHeight)
 {
     clearElements();
-    File index(indexFileName, 0);
+    File index(indexFileName, 0, WholeFile::textLimit);
     if (index.hasError() || !index.canRead()) {
         Log::log(TAG, String("loadLayout index ") + indexFileName + " failed", 3);
         return false;

@@ -4,7 +4,7 @@
 
 #include "foundation/Log.h"
 #include "layout/Theme.h"
-#include "render/FontHandler.h"
+#include "widgets/FontHandler.h"
 #include "widgets/TextArea.h"
 #include "widgets/Widget.h"
 

@@ -5,6 +5,7 @@
 
 #include "foundation/Log.h"
 #include "level/CollisionInfo.h"
+#include "level/ImageCollisionInfo.h"
 #include "level/LevelObject.h"
 #include "render/Image.h"
 #include "render/ImageHandler.h"
@@ -60,8 +61,8 @@ LevelTile::LevelTile(LevelRaster* levelRaster, const String& name, int propertie
     levelObject->setImage(image);
 
     const OutlineArguments outline = outlineFor(flags, outlineSizeX, outlineSizeY);
-    levelObject->setCollisionInfo(image->createCollisionInfo(outline.reductions, outline.alphaThreshold, outline.flag,
-                                                             outline.sizeX, outline.sizeY));
+    levelObject->setCollisionInfo(createCollisionInfo(*image, outline.reductions, outline.alphaThreshold, outline.flag,
+                                                      outline.sizeX, outline.sizeY));
 
     const unsigned layerBits[] = {LAYER_0, LAYER_1, LAYER_2, LAYER_3, LAYER_4};
     for (int layer = 0; layer < 5; ++layer)

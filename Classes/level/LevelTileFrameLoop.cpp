@@ -5,6 +5,7 @@
 
 #include "foundation/Log.h"
 #include "foundation/Math.h"
+#include "level/ImageCollisionInfo.h"
 #include "level/LevelObject.h"
 #include "render/Image.h"
 #include "scene/GameFigure.h"
@@ -60,7 +61,7 @@ Image* LevelTileFrameLoop::getImage()
 
 CollisionInfo* LevelTileFrameLoop::getCollisionInfo()
 {
-    return getImage()->createCollisionInfo(0, 128, false, 0.0f, 0.0f);
+    return createCollisionInfo(*getImage(), 0, 128, false, 0.0f, 0.0f);
 }
 
 void LevelTileFrameLoop::onCollisionWithFigure(GameFigure* figure, bool active)

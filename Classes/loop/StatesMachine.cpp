@@ -49,12 +49,15 @@ StatesMachine::StatesMachine(int)
 
 void StatesMachine::construct()
 {
+    setLoadingStep(&BitmapLoadingQueue::step);
     transitionTimer.reset();
     stateTimer.reset();
 }
 
 StatesMachine::~StatesMachine()
 {
+    if (BitmapLoadingQueue::getInstance() == &loadingQueue)
+        setLoadingStep(nullptr);
     if (instance == this)
         instance = nullptr;
 }

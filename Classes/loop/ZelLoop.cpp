@@ -12,11 +12,11 @@
 #include "platform/Timer.h"
 #include "platform/Window.h"
 #include "render/Canvas.h"
-#include "render/FontHandler.h"
 #include "render/ImageHandler.h"
 #include "render/ImageMerger.h"
 #include "render/RasterHandler.h"
 #include "render/StatesCache.h"
+#include "widgets/FontHandler.h"
 
 namespace zel {
 

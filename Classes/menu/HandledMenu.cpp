@@ -139,7 +139,7 @@ bool HandledMenu::query()
 
 bool HandledMenu::loadMenuList(const String& path)
 {
-    File file(path, 0);
+    File file(path, 0, WholeFile::textLimit);
     if (!file.canRead()) {
         file.close();
         return false;

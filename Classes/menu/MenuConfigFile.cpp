@@ -68,12 +68,6 @@ int alignmentWord(const String& value)
     return -1;
 }
 
-bool isWebAddress(const String& target)
-{
-    const String lower = target.toLowerCase();
-    return lower.left(7) == "http://" || lower.left(8) == "https://";
-}
-
 void setFlag(const Words& words, HandledMenu* menu, bool global)
 {
     const String name = words[1].toLowerCase();
@@ -267,7 +261,7 @@ const Command commands[] = {
     {"restorelocalstring", 1, 1, MENU_COMMAND(menu->restoreLocalString(words[1].toLowerCase()))},
     {"storeglobalstring", 1, 1, MENU_COMMAND(menu->storeGlobalString(words[1].toLowerCase()))},
     {"restoreglobalstring", 1, 1, MENU_COMMAND(menu->restoreGlobalString(words[1].toLowerCase()))},
-    {"settransition", 1, 1, MENU_COMMAND(if (isWebAddress(words[1])) System::openURL(words[1], false); else menu->setNextState(words[1]))},
+    {"settransition", 1, 1, MENU_COMMAND(if (System::hasWebScheme(words[1])) System::openURL(words[1], false); else menu->setNextState(words[1]))},
     {"addwidget", 1, 3, MENU_COMMAND(menu->addWidget(words[1], word(words, 2), word(words, 3)))},
     {"showwidget", 1, 1, MENU_COMMAND(if (Widget* w = menu->getWidget(words[1])) w->setVisible(true))},
     {"hidewidget", 1, 1, MENU_COMMAND(if (Widget* w = menu->getWidget(words[1])) w->setVisible(false))},
@@ -398,7 +392,7 @@ bool MenuConfigFile::load(const String& name)
 bool MenuConfigFile::loadFile(const String& name, std::vector<std::string>& loading)
 {
     fileName = name;
-    File file(name, 0);
+    File file(name, 0, WholeFile::textLimit);
     if (!file.canRead())
         return false;
 

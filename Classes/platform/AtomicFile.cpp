@@ -3,13 +3,98 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "foundation/Log.h"
 #include "platform/Path.h"
 
 namespace zel {
+
+namespace {
+
+const char* const temporaryMark = ".tmp";
+const std::size_t suffixLetters = 6;
+// Each try draws new letters; a folder where this many names are all taken
+// is not a folder to write in.
+const int maxNameTries = 100;
+
+std::uint32_t systemRandom()
+{
+    std::uint32_t value = 0;
+    if (::getrandom(&value, sizeof value, 0) != static_cast<ssize_t>(sizeof value)) {
+        // No entropy to be had: the clock and a counter still make the name
+        // unlikely to guess, and the exclusive creation keeps it safe anyway.
+        static std::uint32_t counter = 0;
+        struct timespec now {};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        value = static_cast<std::uint32_t>(now.tv_nsec) ^ static_cast<std::uint32_t>(::getpid()) ^
+                (++counter * 2654435761u);
+    }
+    return value;
+}
+
+AtomicFile::NameSource nameSource = systemRandom;
+
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string baseOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string randomSuffix()
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string suffix;
+    for (std::size_t i = 0; i < suffixLetters; ++i)
+        suffix += letters[nameSource() % (sizeof letters - 1)];
+    return suffix;
+}
+
+bool isLeftTemporary(const std::string& entry, const std::string& base)
+{
+    const std::string stem = base + temporaryMark;
+    if (entry == stem)
+        return true;
+    return entry.size() == stem.size() + 1 + suffixLetters && entry.compare(0, stem.size(), stem) == 0 &&
+           entry[stem.size()] == '.';
+}
+
+// A killed run leaves its temporary behind. Only files and links go: a folder
+// of that name is nobody's temporary. Removing a link never touches its target.
+void removeLeftTemporaries(const std::string& target)
+{
+    const std::string folder = folderOf(target);
+    const std::string base = baseOf(target);
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr)
+        return;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (!isLeftTemporary(name, base))
+            continue;
+        const std::string path = folder + "/" + name;
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+            continue;
+        if (::unlink(path.c_str()) == 0)
+            Log::log("AtomicFile", String("Removed ") + path + ", left by an earlier run", 3);
+    }
+    ::closedir(listing);
+}
+
+} // namespace
 
 AtomicFile::AtomicFile(const String& path)
     : target(Path::toNative(path))
@@ -20,16 +105,40 @@ AtomicFile::AtomicFile(const String& path)
         Log::log("AtomicFile", reason, 2);
         return;
     }
-    temporary = target + ".tmp";
-    descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (descriptor < 0)
-        fail("create");
+    removeLeftTemporaries(target);
+    create();
 }
 
 AtomicFile::~AtomicFile()
 {
     if (!committed)
         discard();
+}
+
+void AtomicFile::setNameSource(NameSource source)
+{
+    nameSource = source != nullptr ? source : systemRandom;
+}
+
+// New and exclusive, never through a link: whatever stands at a name, be it a
+// file, a folder or a link planted there, the name is passed over.
+void AtomicFile::create()
+{
+    const std::string stem = target + temporaryMark + ".";
+    for (int attempt = 0; attempt < maxNameTries; ++attempt) {
+        const std::string name = stem + randomSuffix();
+        descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (descriptor >= 0) {
+            temporary = name;
+            return;
+        }
+        if (errno != EEXIST) {
+            fail("create", name);
+            return;
+        }
+    }
+    errno = EEXIST;
+    fail("create", stem + "*");
 }
 
 bool AtomicFile::write(const void* data, std::size_t size)
@@ -42,7 +151,7 @@ bool AtomicFile::write(const void* data, std::size_t size)
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
-            fail("write");
+            fail("write", temporary);
             return false;
         }
         bytes += written;
@@ -51,7 +160,7 @@ bool AtomicFile::write(const void* data, std::size_t size)
     return true;
 }
 
-bool AtomicFile::commit()
+bool AtomicFile::commit(const String& backup)
 {
     if (failed || committed)
         return !failed && committed;
@@ -62,14 +171,57 @@ bool AtomicFile::commit()
     const int closing = descriptor;
     descriptor = -1;
     if (::close(closing) != 0) {
-        fail("close");
+        fail("close", temporary);
         return false;
     }
+    const std::string kept = backup.isEmpty() ? std::string() : Path::toNative(backup);
+    if (!kept.empty() && !keepPrevious(kept))
+        return false;
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        fail("rename");
+        const int error = errno;
+        if (backedUp && ::rename(kept.c_str(), target.c_str()) == 0)
+            backedUp = false;
+        errno = error;
+        fail("rename", temporary);
         return false;
     }
     committed = true;
+    return true;
+}
+
+// The earlier file gets a second name, the backup's, before the new one takes
+// its place: the target never goes missing, and nothing is copied. Where the
+// file system has no hard links it is renamed instead.
+bool AtomicFile::keepPrevious(const std::string& kept)
+{
+    struct stat existing {};
+    // No earlier file, or a folder, which is no earlier file: the rename of
+    // the commit refuses a folder.
+    if (::lstat(target.c_str(), &existing) != 0 || S_ISDIR(existing.st_mode))
+        return true;
+    removeLeftTemporaries(kept);
+    const std::string stem = kept + temporaryMark + ".";
+    for (int attempt = 0; attempt < maxNameTries; ++attempt) {
+        const std::string second = stem + randomSuffix();
+        if (::link(target.c_str(), second.c_str()) == 0) {
+            if (::rename(second.c_str(), kept.c_str()) != 0) {
+                const int error = errno;
+                ::unlink(second.c_str());
+                errno = error;
+                fail("keep the previous file as", kept);
+                return false;
+            }
+            backedUp = true;
+            return true;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    if (errno == EEXIST || ::rename(target.c_str(), kept.c_str()) != 0) {
+        fail("keep the previous file as", kept);
+        return false;
+    }
+    backedUp = true;
     return true;
 }
 
@@ -80,12 +232,12 @@ bool AtomicFile::replace(const String& path, const void* data, std::size_t size)
     return file.commit();
 }
 
-void AtomicFile::fail(const char* step)
+void AtomicFile::fail(const char* step, const std::string& file)
 {
     reason = std::strerror(errno);
     failed = true;
     Log::log("AtomicFile",
-             String("cannot ") + step + " " + temporary + ": " + reason + "; " + target + " left as it was", 2);
+             String("cannot ") + step + " " + file + ": " + reason + "; " + target + " left as it was", 2);
     discard();
 }
 
@@ -95,8 +247,10 @@ void AtomicFile::discard()
         ::close(descriptor);
         descriptor = -1;
     }
-    if (!temporary.empty())
+    if (!temporary.empty()) {
         ::unlink(temporary.c_str());
+        temporary.clear();
+    }
 }
 
 } // namespace zel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "foundation/String.h"
@@ -9,9 +10,16 @@ namespace zel {
 
 // Replaces a file so that a crash or kill of the program or a full disk at
 // any moment leaves either the old file or the complete new one, never a short
-// one: the content goes to "<name>.tmp" in the same folder, every write and the
-// close are checked, and only then is the temporary file renamed over the target.
-// Used for every file a user would miss (preferences, save game, mission file).
+// one: the content goes to a temporary file of its own in the same folder,
+// every write and the close are checked, and only then is the temporary file
+// renamed over the target. Used for every file a user would miss (preferences,
+// save game, mission file).
+//
+// The temporary is "<name>.tmp." and six random letters, created new and
+// exclusively: a file or a link planted at that name makes it try another
+// name, so nothing is ever written through a link. Temporaries of the same
+// target left by a killed run ("<name>.tmp", "<name>.tmp.??????") are removed
+// when the next one is made.
 //
 //     AtomicFile out(path);
 //     out.write(header, sizeof header);
@@ -28,9 +36,11 @@ public:
 
     // False once anything has failed; later writes are ignored.
     bool write(const void* data, std::size_t size);
-    // Syncs, closes and renames; false (and the target untouched) when this or
-    // any earlier step failed.
-    bool commit();
+    // Closes and renames; false (and the target untouched) when this or any
+    // earlier step failed. With a backup name, a file already at the target
+    // is renamed to it first (replacing an older backup), and put back when
+    // the new file cannot take its place.
+    bool commit(const String& backup = String(""));
 
     bool hasError() const { return failed; }
     // What went wrong, in the system's words ("Permission denied"); empty
@@ -38,12 +48,22 @@ public:
     const std::string& getReason() const { return reason; }
     // The target after path mapping.
     const std::string& getNativePath() const { return target; }
+    // True when the commit moved an earlier file to the backup name.
+    bool keptBackup() const { return backedUp; }
 
     // The whole job in one call.
     static bool replace(const String& path, const void* data, std::size_t size);
 
+    // Where the random letters of the temporary names come from; nullptr
+    // restores the system's random source. For tests that plant files at the
+    // names the writer will try.
+    using NameSource = std::uint32_t (*)();
+    static void setNameSource(NameSource source);
+
 private:
-    void fail(const char* step);
+    void create();
+    bool keepPrevious(const std::string& kept);
+    void fail(const char* step, const std::string& file);
     void discard();
 
     std::string target;
@@ -52,6 +72,7 @@ private:
     int descriptor = -1;
     bool failed = false;
     bool committed = false;
+    bool backedUp = false;
 };
 
 } // namespace zel

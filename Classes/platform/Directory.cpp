@@ -4,6 +4,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <iostream>
+#include <utility>
 #include <sys/stat.h>
 
 #include "foundation/Log.h"
@@ -17,6 +18,7 @@ namespace {
 // examined, keeps zeros.
 void describe(Directory::Entry& entry, const std::string& nativePath)
 {
+    entry.described = true;
     struct stat info;
     if (::stat(nativePath.c_str(), &info) != 0)
         return;
@@ -56,32 +58,55 @@ bool Directory::list(String folder, String pattern)
     path = String(folder.getText());
 
     const std::string nativeFolder = Path::toNative(folder);
+    const bool single = entries.empty();
+    listedFolder.clear();
     DIR* dir = ::opendir(nativeFolder.empty() ? "." : nativeFolder.c_str());
-    std::vector<std::string> names;
+    // Each name with its kind as the folder reports it.
+    std::vector<std::pair<std::string, unsigned char>> found;
     if (dir != nullptr) {
-        while (const dirent* found = ::readdir(dir)) {
-            const std::string name(found->d_name);
+        // Its time before its names: a change while they are read moves it.
+        struct stat info;
+        timespec now;
+        if (single && ::fstat(::dirfd(dir), &info) == 0 && ::clock_gettime(CLOCK_REALTIME, &now) == 0 &&
+            info.st_mtim.tv_sec < now.tv_sec - 1) {
+            listedFolder = nativeFolder.empty() ? "." : nativeFolder;
+            listedSeconds = info.st_mtim.tv_sec;
+            listedNanoseconds = info.st_mtim.tv_nsec;
+        }
+        while (const dirent* next = ::readdir(dir)) {
+            const std::string name(next->d_name);
             if (name == "." || name == "..")
                 continue;
             if (Wildcard::matches(pattern.getText(), name))
-                names.push_back(name);
+                found.emplace_back(name, next->d_type);
         }
         ::closedir(dir);
     }
-    if (names.empty()) {
+    if (found.empty()) {
         Log::log("Directory", String("Path not found: ") + path, 5);
         return false;
     }
-    std::sort(names.begin(), names.end());
+    std::sort(found.begin(), found.end());
 
     const std::string nativePrefix = nativeFolder.empty() ? std::string() : nativeFolder + "/";
-    entries.reserve(entries.size() + names.size());
-    for (const std::string& name : names) {
-        Entry entry;
+    if (!entries.empty() && found.front().first < entries.back().name.getText())
+        inNameOrder = false;
+    entries.reserve(entries.size() + found.size());
+    const std::string pathPrefix = path.getText() + "\\";
+    std::string fullPath;
+    for (const auto& [name, kind] : found) {
+        Entry& entry = entries.emplace_back();
         entry.name = String(name);
-        entry.fullPath = path + "\\" + name;
-        describe(entry, nativePrefix + name);
-        entries.push_back(entry);
+        fullPath.assign(pathPrefix).append(name);
+        entry.fullPath = String(fullPath);
+        // A folder keeps zeros. A link, or a folder that does not tell the
+        // kind, is looked at now, as a link to a folder is a folder.
+        if (kind == DT_DIR) {
+            entry.isDirectory = true;
+            entry.described = true;
+        } else if (kind == DT_LNK || kind == DT_UNKNOWN) {
+            describe(entry, nativePrefix + name);
+        }
     }
     return true;
 }
@@ -90,6 +115,28 @@ void Directory::clear()
 {
     path = String("");
     entries.clear();
+    inNameOrder = true;
+    listedFolder.clear();
+}
+
+bool Directory::isUnchanged() const
+{
+    struct stat info;
+    return !listedFolder.empty() && ::stat(listedFolder.c_str(), &info) == 0 &&
+           info.st_mtim.tv_sec == listedSeconds && info.st_mtim.tv_nsec == listedNanoseconds;
+}
+
+const Directory::Entry& Directory::describedEntry(unsigned index) const
+{
+    Entry& entry = entries.at(index);
+    if (!entry.described)
+        describe(entry, Path::toNative(entry.fullPath));
+    return entry;
+}
+
+void Directory::add(const Entry& entry)
+{
+    entries.push_back(entry);
 }
 
 unsigned Directory::getCount() const
@@ -114,55 +161,71 @@ bool Directory::isDirectory(unsigned index) const
 
 int Directory::getSize(unsigned index) const
 {
-    return entries.at(index).size;
+    return describedEntry(index).size;
 }
 
 int Directory::getYear(unsigned index) const
 {
-    return entries.at(index).year;
+    return describedEntry(index).year;
 }
 
 int Directory::getMonth(unsigned index) const
 {
-    return entries.at(index).month;
+    return describedEntry(index).month;
 }
 
 int Directory::getDay(unsigned index) const
 {
-    return entries.at(index).day;
+    return describedEntry(index).day;
 }
 
 int Directory::getHour(unsigned index) const
 {
-    return entries.at(index).hour;
+    return describedEntry(index).hour;
 }
 
 int Directory::getMinute(unsigned index) const
 {
-    return entries.at(index).minute;
+    return describedEntry(index).minute;
 }
 
 int Directory::getSecond(unsigned index) const
 {
-    return entries.at(index).second;
+    return describedEntry(index).second;
 }
 
 int Directory::getDate(unsigned index) const
 {
-    const Entry& entry = entries.at(index);
+    const Entry& entry = describedEntry(index);
     return entry.year * 10000 + entry.month * 100 + entry.day;
 }
 
 int Directory::getTime(unsigned index) const
 {
-    const Entry& entry = entries.at(index);
+    const Entry& entry = describedEntry(index);
     return entry.hour * 10000 + entry.minute * 100 + entry.second;
+}
+
+bool Directory::hasFile(const String& name) const
+{
+    const std::string& wanted = name.getText();
+    if (!inNameOrder) {
+        return std::any_of(entries.begin(), entries.end(),
+                           [&](const Entry& entry) { return !entry.isDirectory && entry.name.getText() == wanted; });
+    }
+    auto byName = [](const Entry& entry, const std::string& text) { return entry.name.getText() < text; };
+    for (auto at = std::lower_bound(entries.begin(), entries.end(), wanted, byName);
+         at != entries.end() && at->name.getText() == wanted; ++at) {
+        if (!at->isDirectory)
+            return true;
+    }
+    return false;
 }
 
 void Directory::print() const
 {
     for (unsigned i = 0; i < entries.size(); ++i) {
-        const Entry& entry = entries[i];
+        const Entry& entry = describedEntry(i);
         std::cerr << entry.name << (entry.isDirectory ? " (dir)" : "") << ' ' << entry.size << ' ' << getDate(i)
                   << ' ' << getTime(i) << '\n';
     }

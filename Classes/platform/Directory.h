@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "foundation/String.h"
@@ -8,11 +10,15 @@ namespace zel {
 
 // The entries of one folder whose names match a Windows-style pattern, with
 // folder flag, full path, size and local last-write time. Entries are sorted
-// by name (byte order), so indices stay stable between listings.
+// by name (byte order), so indices stay stable between listings. A file's
+// size and time are looked up when first asked for: the simulator's folder,
+// listed every few seconds for the names alone, may hold thousands of logs.
 class Directory {
 public:
     struct Entry {
         bool isDirectory = false;
+        // Size and time looked up, or known to stay zero.
+        bool described = false;
         String name;
         String fullPath;
         int year = 0;
@@ -34,6 +40,9 @@ public:
     // cannot be read or nothing in it matches.
     bool list(String path, String pattern);
     void clear();
+    // Appends one entry as a listing would give it: a listing kept from an
+    // earlier run is put back so.
+    void add(const Entry& entry);
 
     unsigned getCount() const;
     // Each getter throws std::out_of_range for an index at or beyond the count.
@@ -50,6 +59,18 @@ public:
     int getDate(unsigned index) const;
     int getTime(unsigned index) const;
 
+    // True when an entry of exactly that name (byte for byte) is no folder.
+    // A binary search while the entries stay in name order, as one listing
+    // leaves them.
+    bool hasFile(const String& name) const;
+
+    // True when listing again would give the same entries: the folder of a
+    // single listing has had no entry made, removed or renamed since. Its
+    // modification time tells, once that time lay a second in the past when
+    // the listing was made: a change within the same tick of the file
+    // system's clock would not move it.
+    bool isUnchanged() const;
+
     // One line per entry on standard error.
     void print() const;
 
@@ -57,8 +78,16 @@ public:
     static int create(const String& path);
 
 private:
+    const Entry& describedEntry(unsigned index) const;
+
     String path;
-    std::vector<Entry> entries;
+    mutable std::vector<Entry> entries;
+    bool inNameOrder = true;
+    // The folder of a listing that isUnchanged can judge, and its
+    // modification time then; "" when it cannot judge.
+    std::string listedFolder;
+    std::int64_t listedSeconds = 0;
+    std::int64_t listedNanoseconds = 0;
 };
 
 } // namespace zel

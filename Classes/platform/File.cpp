@@ -3,7 +3,10 @@
 #include <climits>
 #include <string_view>
 #include <utility>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "foundation/Log.h"
 #include "platform/Path.h"
@@ -27,12 +30,6 @@ const char* runtimeMode(int mode)
     }
 }
 
-bool isFolder(std::FILE* handle)
-{
-    struct stat info;
-    return ::fstat(::fileno(handle), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 // Files of 2 GB or more are outside what the engine reads; their size is
 // capped so nothing downstream sees a negative length.
 int cappedSize(long long bytes)
@@ -42,16 +39,30 @@ int cappedSize(long long bytes)
 
 } // namespace
 
-File::File(const String& fileName, int mode)
+File::File(const String& fileName, int mode, std::size_t readLimit)
     : name(fileName), pendingLine("")
 {
     if (fileName.isEmpty())
         Log::log("File", "Tried to open file without filename", 3);
 
     const char* fileMode = runtimeMode(mode);
-    if (!fileName.isEmpty() && fileMode != nullptr) {
-        handle = std::fopen(Path::toNative(fileName).c_str(), fileMode);
+    if (!fileName.isEmpty() && mode == 0) {
+        WholeFile opened(Path::toNative(fileName), readLimit);
+        reason = opened.getReason();
+        if (opened.isOpen()) {
+            const int descriptor = opened.release();
+            handle = ::fdopen(descriptor, fileMode);
+            if (handle == nullptr)
+                ::close(descriptor);
+        }
+        error = handle == nullptr;
+        readable = !error;
+        // The size that was checked against the limit, whatever the file does next.
+        size = cappedSize(static_cast<long long>(opened.getSize()));
+        return;
     }
+    if (!fileName.isEmpty() && fileMode != nullptr)
+        handle = std::fopen(Path::toNative(fileName).c_str(), fileMode);
     struct stat info;
     const bool known = handle != nullptr && ::fstat(::fileno(handle), &info) == 0;
     // Linux opens a folder for reading; Windows, which the callers expect, does not.
@@ -63,8 +74,8 @@ File::File(const String& fileName, int mode)
         error = true;
         return;
     }
-    readable = mode == 0 || mode == 2 || mode == 3;
-    writable = mode != 0;
+    readable = mode == 2 || mode == 3;
+    writable = true;
     if (known && S_ISREG(info.st_mode) && mode != 3) {
         // A seek to the end would make the stream read the last block again;
         // the mission log screen opens hundreds of files every few seconds.
@@ -171,12 +182,10 @@ bool File::exists(const String& fileName)
 {
     if (fileName.isEmpty())
         return false;
-    std::FILE* probe = std::fopen(Path::toNative(fileName).c_str(), "r");
-    if (probe == nullptr)
-        return false;
-    const bool folder = isFolder(probe);
-    std::fclose(probe);
-    return !folder;
+    // Looked at, not opened: opening a FIFO for reading waits for a writer.
+    const std::string path = Path::toNative(fileName);
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) && ::access(path.c_str(), R_OK) == 0;
 }
 
 void File::bufferContents()

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "foundation/String.h"
 #include "platform/DataStream.h"
+#include "platform/WholeFile.h"
 
 namespace zel {
 
@@ -13,9 +16,11 @@ namespace zel {
 // Names may use "\" and any letter case; the path adapter maps them.
 // Failures set a sticky error flag that callers ask after opening and after
 // the whole job; a transfer of zero bytes counts as a failure.
+// Read mode opens through WholeFile: regular files only, without blocking,
+// and of at most readLimit bytes.
 class File : public DataStream {
 public:
-    File(const String& name, int mode);
+    File(const String& name, int mode, std::size_t readLimit = WholeFile::assetLimit);
     ~File() override;
 
     File(const File&) = delete;
@@ -39,7 +44,11 @@ public:
     String readLine();
     bool hasNextLine();
 
-    // True when the name is a file (not a folder) that can be opened for reading.
+    // Why a read-mode file did not open; empty when it did.
+    const std::string& getReason() const { return reason; }
+
+    // True when the name is a file (not a folder) that can be opened for
+    // reading. Never waits: a FIFO counts as a file, which no reader reads.
     static bool exists(const String& name);
 
     // The runtime library's stream, for a reader that reads it itself (the
@@ -51,6 +60,7 @@ private:
     bool fetchNextLine();
 
     String name;
+    std::string reason;
     std::FILE* handle = nullptr;
     int position = 0;
     int size = 0;

@@ -11,6 +11,9 @@
 namespace zel {
 namespace {
 
+// The table holds a few settings; this is thousands of times beyond them.
+constexpr std::size_t fileLimit = std::size_t(16) << 20;
+
 struct Store {
     std::map<String, String> table;
     bool loaded = false;
@@ -153,7 +156,7 @@ void Preferences::load()
     const std::string folder = Path::toNative(getFolder());
     const std::string path = Path::toNative(getFilePath());
     std::string bytes;
-    if (!WholeFile::read(path, bytes)) {
+    if (!WholeFile::read(path, fileLimit, bytes)) {
         Path::createFolders(folder);
         return;
     }

@@ -1,5 +1,7 @@
 #include "platform/Registry.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "platform/Path.h"
@@ -8,6 +10,9 @@
 
 namespace zel {
 namespace {
+
+// Wine's system.reg of a long-used prefix runs to tens of megabytes.
+constexpr std::size_t fileLimit = std::size_t(64) << 20;
 
 // What a Windows query would fit: 1023 bytes of data, terminating zero included.
 constexpr std::size_t maximumData = 1023;
@@ -134,11 +139,16 @@ bool parseData(const std::string& line, std::size_t i, std::string& data)
     if (!startsWith(line, i, "hex"))
         return false;
     i += 3;
-    int type = 3;
+    // A value's type is a 32-bit number: more digits name none.
+    std::uint32_t type = 3;
     if (i < line.size() && line[i] == '(') {
         type = 0;
-        for (++i; i < line.size() && hexDigit(line[i]) >= 0; ++i)
-            type = type * 16 + hexDigit(line[i]);
+        int digits = 0;
+        for (++i; i < line.size() && hexDigit(line[i]) >= 0; ++i, ++digits) {
+            if (digits == 8)
+                return false;
+            type = type * 16 + static_cast<std::uint32_t>(hexDigit(line[i]));
+        }
         if (i >= line.size() || line[i] != ')')
             return false;
         ++i;
@@ -235,7 +245,7 @@ String Registry::getUserString(const String& keyPath, const String& valueName)
 String Registry::getStringFromFile(const String& registryFile, const String& keyPath, const String& valueName)
 {
     std::string file;
-    if (!WholeFile::read(Path::toNative(registryFile), file))
+    if (!WholeFile::read(Path::toNative(registryFile), fileLimit, file))
         return String("");
 
     const std::string wantedKey = trimBackslashes(keyPath.getText());

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include <SDL.h>
 
 #include "foundation/Log.h"
 #include "platform/Path.h"
 #include "platform/Platform.h"
+#include "platform/WholeFile.h"
 
 namespace zel {
 
@@ -51,7 +53,11 @@ bool Sound::load(const String& fileName)
     std::memset(&wavFormat, 0, sizeof wavFormat);
     Uint8* wav = nullptr;
     Uint32 wavLength = 0;
-    SDL_RWops* file = SDL_RWFromFile(Path::toNative(fileName).c_str(), "rb");
+    // Read through our opener first: SDL would wait on a FIFO for ever.
+    std::string bytes;
+    SDL_RWops* file = nullptr;
+    if (WholeFile::read(Path::toNative(fileName), WholeFile::assetLimit, bytes) && !bytes.empty())
+        file = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (file == nullptr || SDL_LoadWAV_RW(file, 1, &wavFormat, &wav, &wavLength) == nullptr) {
         Log::log("Sound", String("Unable to load sound ") + fileName, 3);
         loaded = false;

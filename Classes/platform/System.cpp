@@ -1,6 +1,5 @@
 #include "platform/System.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,6 +11,7 @@
 #include "platform/File.h"
 #include "platform/Path.h"
 #include "platform/Registry.h"
+#include "platform/WholeFile.h"
 #include "platform/WindowsLocale.h"
 
 extern char** environ;
@@ -61,7 +61,7 @@ bool startsWithIgnoringCase(const std::string& text, const std::string& prefix)
 // and no control character that a launcher might take for a line break.
 bool isWebAddress(const std::string& address)
 {
-    if (!startsWithIgnoringCase(address, "http://") && !startsWithIgnoringCase(address, "https://"))
+    if (!System::hasWebScheme(String(address)))
         return false;
     for (unsigned char c : address) {
         if (c < 0x20 || c == 0x7F)
@@ -72,12 +72,9 @@ bool isWebAddress(const std::string& address)
 
 std::string machineIdFile()
 {
-    std::FILE* file = std::fopen("/etc/machine-id", "rb");
-    if (file == nullptr)
-        return std::string();
-    char buffer[1024];
-    const std::size_t got = std::fread(buffer, 1, sizeof buffer - 1, file);
-    std::fclose(file);
+    WholeFile file("/etc/machine-id", WholeFile::textLimit);
+    char buffer[1023];
+    const std::size_t got = file.read(buffer, sizeof buffer);
     std::string id(buffer, got);
     const std::size_t end = id.find_first_of("\r\n");
     if (end != std::string::npos)
@@ -133,7 +130,7 @@ String System::getDataFolder()
 String System::getLanguage()
 {
     const String number(WindowsLocale::current());
-    File table("Language/langcodes.dat", 0);
+    File table("Language/langcodes.dat", 0, WholeFile::textLimit);
     if (!table.canRead())
         return number;
     std::string line;
@@ -211,6 +208,11 @@ String System::getMachineId()
 String System::getMachineIdHash()
 {
     return md5Hex(getMachineId());
+}
+
+bool System::hasWebScheme(const String& text)
+{
+    return startsWithIgnoringCase(text.getText(), "http://") || startsWithIgnoringCase(text.getText(), "https://");
 }
 
 void System::openURL(String link, bool flag)

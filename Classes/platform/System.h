@@ -42,6 +42,9 @@ public:
     // never through a shell. "address***state" first switches to the state.
     // The flag has no effect on this platform.
     static void openURL(String link, bool flag);
+    // True when the text starts with "http://" or "https://" in any case: a
+    // transition to the web rather than to a state of the program.
+    static bool hasWebScheme(const String& text);
 
     static bool shouldSkipFrame();
     static void onContinue(int value);

@@ -1,29 +1,84 @@
 #include "platform/WholeFile.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace zel {
+#include "foundation/Log.h"
 
-WholeFile::WholeFile(const std::string& nativePath)
+namespace zel {
+namespace {
+
+// Why a file of this kind is not read; empty for a regular file.
+std::string kindRefusal(mode_t mode)
 {
-    do
-        descriptor = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC);
-    while (descriptor < 0 && errno == EINTR);
-    if (descriptor < 0)
-        return;
+    if (S_ISREG(mode))
+        return std::string();
+    if (S_ISDIR(mode))
+        return "it is a folder";
+    if (S_ISFIFO(mode))
+        return "it is a pipe, not a regular file";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "it is a device, not a regular file";
+    if (S_ISSOCK(mode))
+        return "it is a socket, not a regular file";
+    return "it is no regular file";
+}
+
+std::string sizeRefusal(unsigned long long bytes, std::size_t limit)
+{
+    return "it holds " + std::to_string(bytes) + " bytes, more than the " + std::to_string(limit) +
+           " bytes such a file may hold";
+}
+
+} // namespace
+
+WholeFile::WholeFile(const std::string& nativePath, std::size_t limit)
+    : path(nativePath), limit(limit)
+{
+    // Looked at before opening, so that no device is ever opened: opening
+    // some has effects of its own.
     struct stat info;
-    if (::fstat(descriptor, &info) != 0)
+    if (::stat(nativePath.c_str(), &info) != 0) {
+        reason = std::strerror(errno);
         return;
-    if (S_ISDIR(info.st_mode)) {
-        folder = true;
-        atEnd = true;
-    } else if (S_ISREG(info.st_mode) && info.st_size > 0) {
-        size = static_cast<std::size_t>(info.st_size);
     }
+    if (!S_ISREG(info.st_mode)) {
+        refuse(kindRefusal(info.st_mode));
+        return;
+    }
+    // Without blocking all the same: a FIFO may take the file's place after
+    // the look. On a regular file the flag changes nothing.
+    do
+        descriptor = ::open(nativePath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0) {
+        reason = std::strerror(errno);
+        return;
+    }
+    if (::fstat(descriptor, &info) != 0) {
+        reason = std::strerror(errno);
+        ::close(descriptor);
+        descriptor = -1;
+        return;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(descriptor);
+        descriptor = -1;
+        refuse(kindRefusal(info.st_mode));
+        return;
+    }
+    const unsigned long long bytes = info.st_size > 0 ? static_cast<unsigned long long>(info.st_size) : 0;
+    if (bytes > limit) {
+        ::close(descriptor);
+        descriptor = -1;
+        refuse(sizeRefusal(bytes, limit));
+        return;
+    }
+    size = static_cast<std::size_t>(bytes);
 }
 
 WholeFile::~WholeFile()
@@ -32,7 +87,26 @@ WholeFile::~WholeFile()
         ::close(descriptor);
 }
 
+void WholeFile::refuse(const std::string& why)
+{
+    reason = why;
+    Log::log("File", String("File ") + String(path) + " not read: " + String(why), 2);
+}
+
+int WholeFile::release()
+{
+    const int released = descriptor;
+    descriptor = -1;
+    return released;
+}
+
 std::size_t WholeFile::read(char* to, std::size_t bytes)
+{
+    const std::size_t allowed = limit - consumed;
+    return readRaw(to, bytes < allowed ? bytes : allowed);
+}
+
+std::size_t WholeFile::readRaw(char* to, std::size_t bytes)
 {
     std::size_t got = 0;
     while (got < bytes && descriptor >= 0 && !atEnd) {
@@ -45,23 +119,32 @@ std::size_t WholeFile::read(char* to, std::size_t bytes)
         }
         got += static_cast<std::size_t>(step);
     }
+    consumed += got;
     return got;
 }
 
-bool WholeFile::read(const std::string& nativePath, std::string& out)
+bool WholeFile::read(const std::string& nativePath, std::size_t limit, std::string& out)
 {
-    WholeFile file(nativePath);
+    WholeFile file(nativePath, limit);
     if (!file.isOpen())
         return false;
-    // The size is a hint: the file may grow or shrink while it is read, and
-    // only the bytes really read are kept.
+    // The size is a hint: the file may grow or shrink while it is read. One
+    // byte past the limit tells a file that grew beyond it.
+    const std::size_t start = out.size();
     std::size_t room = file.getSize() + 1;
     while (true) {
-        const std::size_t start = out.size();
-        out.resize(start + room);
-        const std::size_t got = file.read(&out[start], room);
-        out.resize(start + got);
-        if (got < room)
+        const std::size_t at = out.size();
+        const std::size_t left = limit - file.consumed;
+        const std::size_t wanted = room <= left ? room : left + 1;
+        out.resize(at + wanted);
+        const std::size_t got = file.readRaw(&out[at], wanted);
+        out.resize(at + got);
+        if (file.consumed > limit) {
+            out.resize(start);
+            file.refuse("it grew past the " + std::to_string(limit) + " bytes such a file may hold");
+            return false;
+        }
+        if (got < wanted)
             return true;
         room = 65536;
     }

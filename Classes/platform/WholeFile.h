@@ -5,40 +5,57 @@
 
 namespace zel {
 
-// Reads a file into memory in one go, for the readers that parse it from
-// memory (preferences, Wine registry files, mission logs). The path is already
-// native: callers map it through Path first. One open, one fstat and a read of
-// the size found, where a stdio stream adds a seek, a second fstat and a read
-// split at its buffer.
+// The one way in for files from outside the program: every reader opens them
+// here (File's read mode too). A file is opened without blocking, so a FIFO in
+// its place cannot hang the program waiting for a writer; only a regular file
+// is read, so a link to a device such as /dev/zero cannot feed bytes without
+// end; and only up to a size the reader names as fitting what it reads. Such
+// a refusal is logged with the file's name and why. The path is already
+// native: callers map it through Path first.
 class WholeFile {
 public:
-    // Opens the file for reading; a folder opens too, as it would for fopen,
-    // and reads as empty.
-    explicit WholeFile(const std::string& nativePath);
+    // Images, fonts, models and sounds: the program's largest is under a MiB.
+    static constexpr std::size_t assetLimit = std::size_t(64) << 20;
+    // Scripts, language texts, indices, name lists, settings, history files:
+    // a few kilobytes each.
+    static constexpr std::size_t textLimit = std::size_t(1) << 20;
+
+    WholeFile(const std::string& nativePath, std::size_t limit);
     ~WholeFile();
 
     WholeFile(const WholeFile&) = delete;
     WholeFile& operator=(const WholeFile&) = delete;
 
     bool isOpen() const { return descriptor >= 0; }
-    bool isFolder() const { return folder; }
-    // A regular file's size when opened. 0 for anything else (pipes, devices,
-    // folders): their size says nothing of the bytes there, and callers
-    // allocate by it.
+    // Why the file is not open: the system's words for a missing or forbidden
+    // file, or ours for a refused one. Empty when it is open.
+    const std::string& getReason() const { return reason; }
+    // The size when opened: a hint, as the file may change while it is read
+    // (and 0 for the kernel's own files, which still have bytes).
     std::size_t getSize() const { return size; }
 
     // Reads up to bytes bytes into to, going on from where the last read
-    // stopped; fewer only at the end of the file or on a read error.
+    // stopped; fewer at the end of the file, on a read error, or at the limit.
     std::size_t read(char* to, std::size_t bytes);
 
-    // Appends the file's bytes to out; false only when it cannot be opened.
-    static bool read(const std::string& nativePath, std::string& out);
+    // Gives up the descriptor to the caller, who closes it.
+    int release();
+
+    // Appends the file's bytes to out; false, with out as it was, when it
+    // cannot be opened or grows past the limit while it is read.
+    static bool read(const std::string& nativePath, std::size_t limit, std::string& out);
 
 private:
+    std::size_t readRaw(char* to, std::size_t bytes);
+    void refuse(const std::string& why);
+
+    std::string path;
+    std::string reason;
     int descriptor = -1;
-    bool folder = false;
     bool atEnd = false;
     std::size_t size = 0;
+    std::size_t limit = 0;
+    std::size_t consumed = 0;
 };
 
 } // namespace zel

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "foundation/Log.h"
-#include "loop/StatesMachine.h"
 #include "render/Bitmap.h"
 #include "render/ImageHandler.h"
 
@@ -14,7 +13,6 @@ BitmapLoadingQueue* BitmapLoadingQueue::instance = nullptr;
 BitmapLoadingQueue::BitmapLoadingQueue()
 {
     instance = this;
-    StatesMachine::setLoadingStep(&BitmapLoadingQueue::step);
 }
 
 BitmapLoadingQueue::~BitmapLoadingQueue()
@@ -23,7 +21,6 @@ BitmapLoadingQueue::~BitmapLoadingQueue()
         // Flags left set would make those bitmaps refuse every load for good.
         clear();
         instance = nullptr;
-        StatesMachine::setLoadingStep(nullptr);
     }
 }
 

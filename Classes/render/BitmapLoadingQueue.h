@@ -13,8 +13,8 @@ namespace zel {
 // bitmap waits its queued flag is set and it loads nothing unforced, so
 // drawing its images does not upload it early.
 //
-// The state machine owns the one queue. While a queue exists it is the
-// machine's loading step: one update per frame while it is busy.
+// The state machine owns the one queue and makes it its loading step: one
+// update per frame while it is busy.
 class BitmapLoadingQueue : public UpdateObject {
 public:
     BitmapLoadingQueue();

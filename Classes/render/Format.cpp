@@ -4,7 +4,52 @@
 
 namespace zel {
 
-Format::~Format() = default;
+Format::Format(DataStream* stream, bool powerOfTwo) : stream(stream), powerOfTwo(powerOfTwo), error("") {}
+
+Format::~Format()
+{
+    delete[] pixels;
+}
+
+int Format::getWidth()
+{
+    return width;
+}
+
+int Format::getHeight()
+{
+    return height;
+}
+
+int Format::getDepth()
+{
+    return depth;
+}
+
+int Format::getTextureWidth()
+{
+    return textureWidth;
+}
+
+int Format::getTextureHeight()
+{
+    return textureHeight;
+}
+
+unsigned char* Format::getPixels()
+{
+    return pixels;
+}
+
+bool Format::hasError()
+{
+    return !error.isEmpty();
+}
+
+String Format::getError()
+{
+    return error;
+}
 
 int Format::nextPowerOfTwo(int n)
 {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "foundation/String.h"
 #include "render/BitmapData.h"
 
 namespace zel {
@@ -10,10 +11,23 @@ class DataStream;
 
 // Base of the image readers. A reader does all its reading in its constructor
 // (stream, powerOfTwo, headerOnly), never owns the stream and reports failure
-// only through its error text.
+// only through its error text. The base holds what every reader fills in and
+// answers the getters from it; it owns the pixel buffer (allocated with new[]).
 class Format : public BitmapData {
 public:
     ~Format() override;
+
+    Format(const Format&) = delete;
+    Format& operator=(const Format&) = delete;
+
+    int getWidth() override;
+    int getHeight() override;
+    int getDepth() override;
+    int getTextureWidth() override;
+    int getTextureHeight() override;
+    unsigned char* getPixels() override;
+    bool hasError() override;
+    String getError() override;
 
     // Headers drive allocation, so every reader refuses a side above this
     // before it sizes a buffer: 8192 x 8192 x 4 bytes is 256 MiB, far more
@@ -26,10 +40,23 @@ public:
     static int nextPowerOfTwo(int n);
 
 protected:
+    Format(DataStream* stream, bool powerOfTwo);
+
     // The next byteCount bytes (at most 4) of the stream, one read per byte,
     // first byte lowest. A byte the stream cannot give counts as zero; the
     // stream's error flag tells the reader.
     static std::uint32_t readLittleEndian(DataStream* stream, int byteCount);
+
+    DataStream* stream;
+    bool powerOfTwo;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t depth = 0;
+    std::int32_t textureHeight = 0;
+    std::int32_t textureWidth = 0;
+    std::int32_t bytesPerPixel = 0;
+    unsigned char* pixels = nullptr;
+    String error;
 };
 
 } // namespace zel

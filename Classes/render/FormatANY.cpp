@@ -88,7 +88,7 @@ bool jpegTablesAreSound(const unsigned char* data, std::size_t size)
 } // namespace
 
 FormatANY::FormatANY(DataStream* stream, bool powerOfTwo, bool headerOnly)
-    : stream(stream), powerOfTwo(powerOfTwo), headerOnly(headerOnly), error("")
+    : Format(stream, powerOfTwo), headerOnly(headerOnly)
 {
     if (stream == nullptr || stream->hasError()) {
         error = "Cannot load file";
@@ -108,49 +108,13 @@ FormatANY::FormatANY(DataStream* stream, bool powerOfTwo, bool headerOnly)
 FormatANY::~FormatANY()
 {
     delete[] fileData;
-    delete[] paddedPixels;
     if (decodedPixels != nullptr)
         stbi_image_free(decodedPixels);
 }
 
-int FormatANY::getWidth()
-{
-    return width;
-}
-
-int FormatANY::getHeight()
-{
-    return height;
-}
-
-int FormatANY::getDepth()
-{
-    return depth;
-}
-
-int FormatANY::getTextureWidth()
-{
-    return textureWidth;
-}
-
-int FormatANY::getTextureHeight()
-{
-    return textureHeight;
-}
-
 unsigned char* FormatANY::getPixels()
 {
-    return paddedPixels != nullptr ? paddedPixels : decodedPixels;
-}
-
-bool FormatANY::hasError()
-{
-    return !error.isEmpty();
-}
-
-String FormatANY::getError()
-{
-    return error;
+    return pixels != nullptr ? pixels : decodedPixels;
 }
 
 bool FormatANY::readBytes(int count)
@@ -229,8 +193,8 @@ bool FormatANY::decode()
     const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(bytesPerPixel);
     const std::size_t stride = static_cast<std::size_t>(textureWidth) * static_cast<std::size_t>(bytesPerPixel);
     const std::size_t size = stride * static_cast<std::size_t>(textureHeight);
-    paddedPixels = new (std::nothrow) unsigned char[size];
-    if (paddedPixels == nullptr) {
+    pixels = new (std::nothrow) unsigned char[size];
+    if (pixels == nullptr) {
         textureHeight = 0;
         textureWidth = 0;
         return false;
@@ -239,10 +203,10 @@ bool FormatANY::decode()
     // other readers leave them, never stale heap contents); only those, so
     // the picture's bytes are written once.
     const std::size_t bottom = static_cast<std::size_t>(textureHeight - height);
-    std::memset(paddedPixels, 0, bottom * stride);
+    std::memset(pixels, 0, bottom * stride);
     for (int i = 0; i < height; ++i) {
         const unsigned char* source = decodedPixels + static_cast<std::size_t>(height - 1 - i) * rowBytes;
-        unsigned char* target = paddedPixels + (bottom + static_cast<std::size_t>(i)) * stride;
+        unsigned char* target = pixels + (bottom + static_cast<std::size_t>(i)) * stride;
         std::memcpy(target, source, rowBytes);
         std::memset(target + rowBytes, 0, stride - rowBytes);
     }

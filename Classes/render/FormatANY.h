@@ -17,17 +17,10 @@ public:
     FormatANY(DataStream* stream, bool powerOfTwo, bool headerOnly);
     ~FormatANY() override;
 
-    FormatANY(const FormatANY&) = delete;
-    FormatANY& operator=(const FormatANY&) = delete;
-
-    int getWidth() override;
-    int getHeight() override;
-    int getDepth() override;
-    int getTextureWidth() override;
-    int getTextureHeight() override;
+    // The padded copy once decoded; the decoder's block while it is held.
     unsigned char* getPixels() override;
-    bool hasError() override;
-    String getError() override;
+
+
 
 private:
     bool readFile();
@@ -35,20 +28,10 @@ private:
     bool probe();
     bool decode();
 
-    DataStream* stream;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::int32_t depth = 0;
-    bool powerOfTwo;
     bool headerOnly;
-    std::int32_t textureHeight = 0;
-    std::int32_t textureWidth = 0;
-    std::int32_t bytesPerPixel = 0;
-    unsigned char* paddedPixels = nullptr;
     unsigned char* decodedPixels = nullptr;
     unsigned char* fileData = nullptr;
     std::int32_t fileDataSize = 0;
-    String error;
 };
 
 } // namespace zel

@@ -8,7 +8,7 @@
 namespace zel {
 
 FormatBMP::FormatBMP(DataStream* stream, bool powerOfTwo, bool headerOnly)
-    : stream(stream), powerOfTwo(powerOfTwo), error("")
+    : Format(stream, powerOfTwo)
 {
     if (stream == nullptr || stream->hasError()) {
         std::cerr << "Cannot load file" << std::endl;
@@ -25,50 +25,6 @@ FormatBMP::FormatBMP(DataStream* stream, bool powerOfTwo, bool headerOnly)
         error = "Unable to read pixel data";
 }
 
-FormatBMP::~FormatBMP()
-{
-    delete[] pixels;
-}
-
-int FormatBMP::getWidth()
-{
-    return width;
-}
-
-int FormatBMP::getHeight()
-{
-    return height;
-}
-
-int FormatBMP::getDepth()
-{
-    return depth;
-}
-
-int FormatBMP::getTextureWidth()
-{
-    return textureWidth;
-}
-
-int FormatBMP::getTextureHeight()
-{
-    return textureHeight;
-}
-
-unsigned char* FormatBMP::getPixels()
-{
-    return pixels;
-}
-
-bool FormatBMP::hasError()
-{
-    return !error.isEmpty();
-}
-
-String FormatBMP::getError()
-{
-    return error;
-}
 
 std::uint16_t FormatBMP::readWord(int offset)
 {

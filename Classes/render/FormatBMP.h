@@ -13,19 +13,8 @@ class DataStream;
 class FormatBMP : public Format {
 public:
     FormatBMP(DataStream* stream, bool powerOfTwo, bool headerOnly);
-    ~FormatBMP() override;
 
-    FormatBMP(const FormatBMP&) = delete;
-    FormatBMP& operator=(const FormatBMP&) = delete;
 
-    int getWidth() override;
-    int getHeight() override;
-    int getDepth() override;
-    int getTextureWidth() override;
-    int getTextureHeight() override;
-    unsigned char* getPixels() override;
-    bool hasError() override;
-    String getError() override;
 
 private:
     bool readHeader();
@@ -33,28 +22,18 @@ private:
     std::uint16_t readWord(int offset);
     std::uint32_t readDword(int offset);
 
-    DataStream* stream;
     std::uint16_t signature = 0;
     std::uint32_t fileSize = 0;
     std::uint32_t reserved = 0;
     std::uint32_t pixelDataOffset = 0;
     std::uint32_t infoHeaderSize = 0;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
     std::uint16_t planes = 0;
-    std::int16_t depth = 0;
     std::uint32_t compression = 0;
     std::uint32_t imageSize = 0;
     std::int32_t xPixelsPerMetre = 0;
     std::int32_t yPixelsPerMetre = 0;
     std::uint32_t coloursUsed = 0;
     std::uint32_t importantColours = 0;
-    bool powerOfTwo;
-    std::int32_t textureHeight = 0;
-    std::int32_t textureWidth = 0;
-    std::int32_t bytesPerPixel = 0;
-    unsigned char* pixels = nullptr;
-    String error;
 };
 
 } // namespace zel

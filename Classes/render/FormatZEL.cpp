@@ -9,7 +9,7 @@
 namespace zel {
 
 FormatZEL::FormatZEL(DataStream* stream, bool powerOfTwo, bool headerOnly)
-    : stream(stream), powerOfTwo(powerOfTwo), error("")
+    : Format(stream, powerOfTwo)
 {
     if (stream == nullptr || stream->hasError()) {
         std::cerr << "Cannot load file" << std::endl;
@@ -26,50 +26,6 @@ FormatZEL::FormatZEL(DataStream* stream, bool powerOfTwo, bool headerOnly)
         error = "Unable to read pixel data";
 }
 
-FormatZEL::~FormatZEL()
-{
-    delete[] pixels;
-}
-
-int FormatZEL::getWidth()
-{
-    return width;
-}
-
-int FormatZEL::getHeight()
-{
-    return height;
-}
-
-int FormatZEL::getDepth()
-{
-    return depth;
-}
-
-int FormatZEL::getTextureWidth()
-{
-    return textureWidth;
-}
-
-int FormatZEL::getTextureHeight()
-{
-    return textureHeight;
-}
-
-unsigned char* FormatZEL::getPixels()
-{
-    return pixels;
-}
-
-bool FormatZEL::hasError()
-{
-    return !error.isEmpty();
-}
-
-String FormatZEL::getError()
-{
-    return error;
-}
 
 std::uint16_t FormatZEL::readWord(int position)
 {

@@ -708,6 +708,18 @@ void Image::setFrameRect(int index, float x, float y, float width, float height)
         applyFrame(index);
 }
 
+void Image::setFrameCollisionInfo(int index, CollisionInfo* info)
+{
+    if (static_cast<unsigned>(index) >= frames.size())
+        return;
+    Frame& frame = frames[static_cast<std::size_t>(index)];
+    if (frame.collisionInfo != info)
+        delete frame.collisionInfo;
+    frame.collisionInfo = info;
+    if (index == currentFrame)
+        collisionInfo = info;
+}
+
 int Image::getFrameCount()
 {
     return static_cast<int>(frames.size());
@@ -806,7 +818,7 @@ String Image::cacheFileName(int frameIndex, const char* extension) const
     return String("Cache/CollisionInfo/") + String(safe) + "_" + frameIndex + extension;
 }
 
-std::vector<std::uint8_t> Image::alphaMap(const Frame& frame, int& columns, int& rows)
+std::vector<std::uint8_t> Image::alphaMap(const Frame& frame, int& columns, int& rows) const
 {
     columns = frame.width - 1;
     rows = frame.height - 1;
@@ -821,121 +833,6 @@ std::vector<std::uint8_t> Image::alphaMap(const Frame& frame, int& columns, int&
             map[static_cast<std::size_t>(r) * columns + c] =
                 static_cast<std::uint8_t>(access.pixel(frame.bitmap, frame.x + 1 + c, frame.y + 1 + r) >> 24);
     return map;
-}
-
-CollisionInfo* Image::createCollisionInfo(int passes, int alphaThreshold, bool boxOnly, float sizeX, float sizeY)
-{
-    if (collisionInfo != nullptr)
-        return collisionInfo;
-    Log::log("Image", String("Creating collision info for ") + name, 4);
-    for (int i = 0; i < static_cast<int>(frames.size()); ++i) {
-        Frame& frame = frames[static_cast<std::size_t>(i)];
-        if (frame.collisionInfo == nullptr)
-            frame.collisionInfo = buildFrameCollisionInfo(i, passes, alphaThreshold, boxOnly, sizeX, sizeY);
-        if (i == currentFrame)
-            collisionInfo = frame.collisionInfo;
-    }
-    return collisionInfo;
-}
-
-CollisionInfo* Image::buildFrameCollisionInfo(int frameIndex, int passes, int alphaThreshold, bool boxOnly,
-                                              float sizeX, float sizeY)
-{
-    if (static_cast<unsigned>(frameIndex) >= frames.size())
-        return nullptr;
-    const Frame& frame = frames[static_cast<std::size_t>(frameIndex)];
-    if (frame.bitmap == nullptr)
-        return nullptr;
-
-    const String path = cacheFileName(frameIndex, ".cic");
-    CollisionInfo* info = new CollisionInfo();
-    if (info->restore(path))
-        return info;
-    // A cache cut short has already put part of its values in; build on a
-    // fresh outline rather than on those.
-    delete info;
-    info = new CollisionInfo();
-
-    int columns = 0;
-    int rows = 0;
-    std::vector<std::uint8_t> map = alphaMap(frame, columns, rows);
-    float f = 1.0f;
-    for (int pass = 0; pass < passes; ++pass) {
-        f *= 2.0f;
-        const int halfColumns = columns / 2;
-        const int halfRows = rows / 2;
-        std::vector<std::uint8_t> half(static_cast<std::size_t>(halfColumns) * static_cast<std::size_t>(halfRows));
-        for (int r = 0; r < halfRows; ++r) {
-            for (int c = 0; c < halfColumns; ++c) {
-                auto at = [&](int cc, int rr) { return static_cast<int>(map[static_cast<std::size_t>(rr) * columns + cc]); };
-                const int sum = at(2 * c, 2 * r) + at(2 * c + 1, 2 * r) + at(2 * c, 2 * r + 1) + at(2 * c + 1, 2 * r + 1);
-                half[static_cast<std::size_t>(r) * halfColumns + c] = static_cast<std::uint8_t>(sum / 4);
-            }
-        }
-        map.swap(half);
-        columns = halfColumns;
-        rows = halfRows;
-    }
-    auto opaque = [&](int c, int r) {
-        return static_cast<int>(map[static_cast<std::size_t>(r) * columns + c]) >= alphaThreshold;
-    };
-
-    if (boxOnly) {
-        int minC = columns, minR = rows, maxC = -1, maxR = -1;
-        for (int r = 0; r < rows; ++r) {
-            for (int c = 0; c < columns; ++c) {
-                if (!opaque(c, r))
-                    continue;
-                minC = std::min(minC, c);
-                minR = std::min(minR, r);
-                maxC = std::max(maxC, c);
-                maxR = std::max(maxR, r);
-            }
-        }
-        if (maxC >= 0)
-            info->addLine(minC * f, minR * f, maxC * f, maxR * f);
-    } else {
-        std::vector<std::uint8_t> covered(map.size(), 0);
-        for (int r = 0; r < rows; ++r) {
-            for (int c = 0; c < columns; ++c) {
-                if (!opaque(c, r) || covered[static_cast<std::size_t>(r) * columns + c])
-                    continue;
-                int x2 = c;
-                int y2 = r;
-                bool right = true;
-                bool down = true;
-                while (right || down) {
-                    if (right) {
-                        bool all = x2 + 1 < columns;
-                        for (int rr = r; all && rr <= y2; ++rr)
-                            all = opaque(x2 + 1, rr);
-                        if (all)
-                            ++x2;
-                        else
-                            right = false;
-                    }
-                    if (down) {
-                        bool all = y2 + 1 < rows;
-                        for (int cc = c; all && cc <= x2; ++cc)
-                            all = opaque(cc, y2 + 1);
-                        if (all)
-                            ++y2;
-                        else
-                            down = false;
-                    }
-                }
-                for (int rr = r; rr <= y2; ++rr)
-                    for (int cc = c; cc <= x2; ++cc)
-                        covered[static_cast<std::size_t>(rr) * columns + cc] = 1;
-                info->addLine(c * f, r * f, x2 * f, y2 * f);
-            }
-        }
-    }
-    info->translate(-handles[4][0], -handles[4][1]);
-    info->setFlag(boxOnly);
-    info->setMargin(sizeX, sizeY);
-    info->store(path);
-    return info;
 }
 
 std::vector<float>* Image::createOutlinePolygon(int passes, int alphaThreshold, bool boxOnly, float sizeX,

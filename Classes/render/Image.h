@@ -148,9 +148,9 @@ public:
     const FrameTransform& getFrameTransform() const { return frameTransform; }
     const FrameTransform& getSecondTransform() const { return secondTransform; }
 
-    CollisionInfo* createCollisionInfo(int passes, int alphaThreshold, bool boxOnly, float sizeX, float sizeY);
-    CollisionInfo* buildFrameCollisionInfo(int frameIndex, int passes, int alphaThreshold, bool boxOnly,
-                                           float sizeX, float sizeY);
+    // The image owns the outline from then on; the current frame's becomes
+    // the image's. Out of range: ignored.
+    void setFrameCollisionInfo(int index, CollisionInfo* info);
     std::vector<float> createOutlinePolygon(int frameIndex, int passes, int alphaThreshold, bool boxOnly,
                                             float sizeX, float sizeY);
     CollisionInfo* getCollisionInfo() const { return collisionInfo; }
@@ -161,6 +161,9 @@ public:
     // Which of the outline's eight 45-degree sectors holds an angle in
     // 0..360 (0 pointing right, 90 down); sector 0 wraps around 0.
     static int outlineSector(float degrees);
+    // The frame's alpha inside its one-pixel inset, row by row (columns x rows,
+    // both 0 for a frame too small to have an inside).
+    std::vector<std::uint8_t> alphaMap(const Frame& frame, int& columns, int& rows) const;
 
 protected:
     // For a rect: drawn as a coloured quad without bitmap.
@@ -170,7 +173,6 @@ private:
     void init(Bitmap* bitmap, int x, int y, int width, int height);
     void applyFrame(int index);
     std::vector<float> buildOutline(int frameIndex);
-    std::vector<std::uint8_t> alphaMap(const Frame& frame, int& columns, int& rows);
 
     String name;
     Bitmap* bitmap = nullptr;

@@ -174,7 +174,7 @@ Bitmap* ImageHandler::loadBitmap(String name, int format, int lifetime, float re
     groupMode = false;
 
     const String indexName = indexFileName(name);
-    File index(indexName, 0);
+    File index(indexName, 0, WholeFile::textLimit);
     if (index.hasError()) {
         storeCurrentImage();
         Log::log("ImageHandler", String("Loaded bitmap ") + name + " (no .idx file)", 4);

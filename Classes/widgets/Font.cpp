@@ -178,7 +178,7 @@ Font::Font(const String& name)
         pageFolder = fileName.left(slash + 1);
 
     {
-        File file(fileName, 0);
+        File file(fileName, 0, static_cast<std::size_t>(maxFileSize));
         if (file.canRead())
             valid = readFontFile(&file);
     }
@@ -205,14 +205,8 @@ std::unique_ptr<File> Font::openFontFile(const String& name)
 
 bool Font::readFontFile(File* file)
 {
+    // The opener has refused anything larger than maxFileSize.
     const int size = file->getSize();
-    if (size > maxFileSize) {
-        Log::log("Font",
-                 String("Font ") + fileName + " invalid: " + size + " bytes, more than a font file may hold ("
-                     + maxFileSize + ")",
-                 2);
-        return false;
-    }
     std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
     if (size > 0 && file->read(bytes.data(), static_cast<unsigned>(size))) {
         Log::log("Font", String("Font ") + fileName + " invalid: the file could not be read", 2);
@@ -405,7 +399,7 @@ void Font::forgetFontFile()
 
 bool Font::readDescriptionFile(const String& descriptionName)
 {
-    File file(descriptionName, 0);
+    File file(descriptionName, 0, WholeFile::textLimit);
     if (!file.canRead())
         return false;
     while (file.hasNextLine()) {

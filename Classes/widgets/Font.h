@@ -67,7 +67,7 @@ public:
     // Largest character id accepted: the last Unicode code point. It bounds
     // the character index, which has one entry per id up to the largest.
     static constexpr std::uint32_t maxCharId = 0x10FFFF;
-    // Larger files are refused before anything is allocated for them.
+    // Larger files are refused at opening, before anything is allocated for them.
     static constexpr int maxFileSize = 64 * 1024 * 1024;
 
 private:

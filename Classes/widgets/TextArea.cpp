@@ -4,8 +4,8 @@
 
 #include "foundation/Log.h"
 #include "foundation/Math.h"
-#include "render/FontHandler.h"
 #include "widgets/Font.h"
+#include "widgets/FontHandler.h"
 #include "widgets/Text.h"
 
 namespace zel {

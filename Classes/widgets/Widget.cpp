@@ -6,10 +6,10 @@
 #include "loop/StatesMachine.h"
 #include "platform/Mouse.h"
 #include "platform/System.h"
-#include "render/FontHandler.h"
 #include "render/Image.h"
 #include "render/ImageHandler.h"
 #include "render/Raster.h"
+#include "widgets/FontHandler.h"
 #include "widgets/TextArea.h"
 
 namespace zel {
@@ -157,7 +157,7 @@ void Widget::followTransition()
         StatesMachine::changeState(state, StatesMachine::isBackName(target));
         return;
     }
-    if (target.left(7) == "http://") {
+    if (System::hasWebScheme(target)) {
         // The platform opens only http and https addresses, without a shell.
         System::openURL(target, true);
         Log::log("Widget", name + " opens url " + target, 5);

@@ -143,6 +143,14 @@ zel::String Aircraft::getPayloadId(const zel::String& typeId)
     return zel::String("0");
 }
 
+bool Aircraft::isTypeOfSide(const zel::String& typeId, bool entente)
+{
+    for (std::size_t i = 0; i < typeIds.size() && i < ententeFlags.size(); ++i)
+        if (typeIds[i] == typeId)
+            return ententeFlags[i] == entente;
+    return false;
+}
+
 zel::String Aircraft::randomTypeForSide(bool entente, int year, int month, int day)
 {
     (void)day;

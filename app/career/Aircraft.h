@@ -15,6 +15,8 @@ public:
     // The identifier itself when it is not listed.
     static zel::String getDisplayName(const zel::String& typeId);
     static zel::String getPayloadId(const zel::String& typeId);
+    // True when the identifier is listed as a type of that side.
+    static bool isTypeOfSide(const zel::String& typeId, bool entente);
     // Draws from the mission generator's generator while it exists, else from
     // this module's own. The day is not consulted.
     static zel::String randomTypeForSide(bool entente, int year, int month, int day);

@@ -54,6 +54,7 @@ CombatReport::~CombatReport()
 
 bool CombatReport::loadLog(zel::String fileName)
 {
+    unmapped = false;
     if (!reader.read(fileName, *this))
         return false;
     return finishAnalysis();
@@ -74,9 +75,7 @@ bool CombatReport::analyse()
 
 void CombatReport::beginLines()
 {
-    entries.clear();
-    crewOwners.clear();
-    idFilter.clear();
+    clearEntries();
 }
 
 // The event of a line, on the entries built so far.
@@ -100,28 +99,25 @@ void CombatReport::applyEvent(std::uint64_t atype, const Fields& fields)
         const int pid = fields.number(Fields::pid);
         const int id = fields.number(Fields::id);
         if (pid < 0) {
-            bool known = false;
-            for (const CombatReportEntry& entry : entries)
-                known = known || entry.objectId == id;
-            if (!known) {
+            // A plane's id is its entry's alone: a second spawn of it is ignored.
+            if (entryOfPlane.count(id) == 0) {
                 CombatReportEntry entry;
                 entry.name = zel::String(fields[Fields::name]);
                 entry.type = zel::String(fields[Fields::type]);
                 entry.country = fields.number(Fields::country);
                 entry.objectId = id;
+                entryOfPlane.emplace(id, static_cast<int>(entries.size()));
                 entries.push_back(entry);
                 idFilter.add(id);
             }
             return;
         }
+        const auto plane = entryOfPlane.find(pid);
         int owner = -1;
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            if (entries[i].objectId == pid) {
-                entries[i].bodyId = id;
-                idFilter.add(id);
-                if (owner < 0)
-                    owner = static_cast<int>(i);
-            }
+        if (plane != entryOfPlane.end()) {
+            owner = plane->second;
+            setBodyId(owner, id);
+            idFilter.add(id);
         }
         if (owner < 0) {
             zel::Log::log(tag, zel::String("Plane with ID ") + pid + " was not found", 3);
@@ -250,6 +246,7 @@ bool CombatReport::finishAnalysis()
     say(report, zel::String("MATCHING PILOTS: ") + count);
     std::cerr.write(report.data(), static_cast<std::streamsize>(report.size()));
     std::cerr.flush();
+    unmapped = missionFinished && count == 0;
     return missionFinished && count > 0;
 }
 
@@ -352,7 +349,14 @@ bool CombatReport::hasBooked(const zel::String& fileName) const
 void CombatReport::clear()
 {
     reader.clear();
+    clearEntries();
+}
+
+void CombatReport::clearEntries()
+{
     entries.clear();
+    entryOfPlane.clear();
+    entriesOfBody.clear();
     crewOwners.clear();
     idFilter.clear();
 }
@@ -363,11 +367,24 @@ int CombatReport::findEntry(int id) const
 {
     if (id < 0 || !idFilter.mayHold(id))
         return -1;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].objectId == id || entries[i].bodyId == id)
-            return static_cast<int>(i);
-    }
-    return -1;
+    // The first entry in list order that holds the id as plane or as body.
+    const auto plane = entryOfPlane.find(id);
+    int first = plane != entryOfPlane.end() ? plane->second : -1;
+    const auto body = entriesOfBody.lower_bound({id, 0});
+    if (body != entriesOfBody.end() && body->first == id && (first < 0 || body->second < first))
+        first = body->second;
+    return first;
+}
+
+void CombatReport::setBodyId(int entry, int id)
+{
+    std::int32_t& bodyId = entries[static_cast<std::size_t>(entry)].bodyId;
+    if (bodyId >= 0)
+        entriesOfBody.erase({bodyId, entry});
+    bodyId = id;
+    // Negative ids are never looked up.
+    if (id >= 0)
+        entriesOfBody.insert({id, entry});
 }
 
 bool CombatReport::isPilotId(int id) const

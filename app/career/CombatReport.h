@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "career/CombatReportEntry.h"
@@ -43,6 +45,9 @@ public:
     // Rebuilds the parsed lines and the entries from the lines read; true when
     // the human player finished or died and at least one pilot was mapped.
     bool analyse();
+    // True when the last log loaded told a finished mission none of whose
+    // pilots flew the flight last written.
+    bool mappedNobody() const { return unmapped; }
 
     // Index of the first entry with the id as plane or crew id, plane first; -1 none.
     int findEntry(int id) const;
@@ -87,11 +92,19 @@ private:
     void dumpEntries(std::string& report) const;
     int mapToCareerPilots(std::string& report);
     int findCrewOwner(int id) const;
+    void setBodyId(int entry, int id);
+    void clearEntries();
 
     MissionLogReader reader;
     std::vector<CombatReportEntry> entries;
+    // The entries by their ids, so that a log of many planes is not walked
+    // once per event: each plane's id to its entry (they are unique), and
+    // (body id, entry) for the current body of every entry that has one.
+    std::unordered_map<int, int> entryOfPlane;
+    std::set<std::pair<int, int>> entriesOfBody;
     // Every child object seen (crew, turrets, gunners) to the entry of its plane.
     std::map<int, int> crewOwners;
     IdFilter idFilter;
     std::set<zel::String> bookedLogs;
+    bool unmapped = false;
 };

@@ -38,7 +38,7 @@ Configuration::~Configuration() = default;
 
 bool Configuration::load(const zel::String& fileName)
 {
-    zel::File file(fileName, 0);
+    zel::File file(fileName, 0, zel::WholeFile::textLimit);
     if (file.hasError())
         return false;
     while (file.hasNextLine()) {

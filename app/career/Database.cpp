@@ -28,51 +28,18 @@ struct LineScan {
     bool hasUnit = false;
 };
 
-bool keyIs(std::string_view key, std::string_view lowerName)
-{
-    if (key.size() != lowerName.size())
-        return false;
-    for (std::size_t i = 0; i < key.size(); ++i) {
-        const char c = key[i] >= 'A' && key[i] <= 'Z' ? static_cast<char>(key[i] - 'A' + 'a') : key[i];
-        if (c != lowerName[i])
-            return false;
-    }
-    return true;
-}
-
-std::string_view trimBlanks(std::string_view text)
-{
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return std::string_view();
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // Splits as EventLineWords::split does: blanks between words, the key before
 // the first "=", the value up to the second.
 LineScan scanLine(const EventLineRecord& line, std::string_view today)
 {
     LineScan scan;
-    const std::string_view text(line.text, strnlen(line.text, sizeof line.text));
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find(' ', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        const std::string_view word = text.substr(start, end - start);
-        start = end + 1;
-        const std::size_t equals = word.find('=');
-        if (equals == std::string_view::npos)
-            continue;
-        const std::string_view key = trimBlanks(word.substr(0, equals));
-        std::string_view value = word.substr(equals + 1);
-        value = trimBlanks(value.substr(0, value.find('=')));
+    EventLineWords::forEachPair(line, [&](std::string_view key, std::string_view value) {
         // Byte order as unsigned values, the shorter text first: char_traits<char> compares so.
-        if (keyIs(key, "date") && value.compare(today) <= 0)
+        if (EventLineWords::keyIs(key, "date") && value.compare(today) <= 0)
             ++scan.dueDates;
-        else if (keyIs(key, "unit") && !value.empty())
+        else if (EventLineWords::keyIs(key, "unit") && !value.empty())
             scan.hasUnit = true;
-    }
+    });
     return scan;
 }
 

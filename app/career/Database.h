@@ -67,6 +67,10 @@ public:
     std::int32_t invitingSquadron = 0;      // -2 none
     std::int32_t lastInvitingSquadron = 0;  // -2 none
 
+    // The save file (native path) that holds this career, as last loaded or
+    // stored; empty for a career that was never saved. Not part of the save.
+    zel::String savedAs;
+
     // French, English, German, American first names, then the family names in the same order.
     EntireFile nameLists[8];
     zel::Random random;

@@ -15,19 +15,19 @@ EntireFile::EntireFile(const zel::String& name)
 
 EntireFile::~EntireFile() = default;
 
-bool EntireFile::loadFile(const zel::String& name)
+bool EntireFile::loadFile(const zel::String& name, std::size_t limit)
 {
     zel::Log::log("EntireFile", zel::String("loadFile ") + name, 4);
     fileName = name;
     lines.clear();
-    return appendFile(name);
+    return appendFile(name, limit);
 }
 
-bool EntireFile::appendFile(const zel::String& name)
+bool EntireFile::appendFile(const zel::String& name, std::size_t limit)
 {
     zel::Log::log("EntireFile", zel::String("appendFile ") + name, 4);
-    zel::File file(name, 0);
-    if (!zel::File::exists(name) || file.hasError())
+    zel::File file(name, 0, limit);
+    if (file.hasError())
         return false;
     while (file.hasNextLine())
         lines.push_back(file.readLine());

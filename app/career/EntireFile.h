@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "foundation/String.h"
+#include "platform/WholeFile.h"
 
 // A whole text file held as lines, with the name it was last loaded from.
 class EntireFile {
@@ -12,8 +14,10 @@ public:
     explicit EntireFile(const zel::String& name);
     virtual ~EntireFile();
 
-    bool loadFile(const zel::String& name);
-    bool appendFile(const zel::String& name);
+    // A file of more than limit bytes adds no line, nor does anything but a
+    // regular file.
+    bool loadFile(const zel::String& name, std::size_t limit = zel::WholeFile::textLimit);
+    bool appendFile(const zel::String& name, std::size_t limit = zel::WholeFile::textLimit);
     // Every line ends in CR LF, the last one too. Replaces the file whole
     // through a temporary file; false, with the old file kept, on any failure,
     // and then reason (when given) says why in the system's words.

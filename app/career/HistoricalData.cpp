@@ -1,6 +1,7 @@
 #include "career/HistoricalData.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "career/Database.h"
@@ -44,15 +45,45 @@ bool isOnlyPointsOrBlanks(const zel::String& name)
 // The lines of one record in slot order; an index outside the event lines is
 // passed over like a free slot.
 template <typename Visit>
-bool forEachLine(const std::int32_t (&slots)[256], const std::vector<EventLineRecord>& lines, Visit visit)
+bool forEachRecordLine(const std::int32_t (&slots)[256], const std::vector<EventLineRecord>& lines, Visit visit)
 {
     for (std::int32_t index : slots) {
         if (index < 0 || static_cast<std::size_t>(index) >= lines.size())
             continue;
-        if (visit(EventLineWords::text(lines[index])))
+        if (visit(lines[index]))
             return true;
     }
     return false;
+}
+
+template <typename Visit>
+bool forEachLine(const std::int32_t (&slots)[256], const std::vector<EventLineRecord>& lines, Visit visit)
+{
+    return forEachRecordLine(slots, lines,
+                             [&visit](const EventLineRecord& line) { return visit(EventLineWords::text(line)); });
+}
+
+// The days a line holds for: from its "date" to its "until", both as text
+// compared with the day; a line without either word holds on every day.
+struct LineDays {
+    bool dated = false;
+    bool inForce = true;
+};
+
+LineDays daysOf(const EventLineRecord& line, std::string_view day)
+{
+    LineDays days;
+    EventLineWords::forEachPair(line, [&](std::string_view key, std::string_view value) {
+        // Byte order as unsigned values, the shorter text first: char_traits<char> compares so.
+        if (EventLineWords::keyIs(key, "date")) {
+            days.dated = true;
+            days.inForce = days.inForce && value.compare(day) <= 0;
+        } else if (EventLineWords::keyIs(key, "until")) {
+            days.dated = true;
+            days.inForce = days.inForce && value.compare(day) >= 0;
+        }
+    });
+    return days;
 }
 
 // The value of a word whose key, lower-cased and trimmed, is "aircraft".
@@ -169,7 +200,7 @@ void HistoricalData::load(Database& db)
                 slots = found->eventLines;
             }
 
-            zel::File file(path, 0);
+            zel::File file(path, 0, zel::WholeFile::textLimit);
             while (file.hasNextLine()) {
                 EventLineRecord line{};
                 file.readLine().copyTo(line.text, sizeof line.text);
@@ -187,7 +218,45 @@ void HistoricalData::load(Database& db)
     }
 }
 
-bool HistoricalData::squadronHasAircraft(const Database& db, const zel::String& squadronId, const zel::String& type)
+bool HistoricalData::squadronServes(const Database& db, int historicalSquadron, const zel::String& onDay)
+{
+    if (historicalSquadron < 0 || static_cast<std::size_t>(historicalSquadron) >= db.historicalSquadrons.size())
+        return true;
+    const std::string_view day(onDay.getText());
+    const HistoricalSquadronRecord& record = db.historicalSquadrons[static_cast<std::size_t>(historicalSquadron)];
+    bool dated = false;
+    const bool inForce = forEachRecordLine(record.eventLines, db.eventLines, [&](const EventLineRecord& line) {
+        const LineDays days = daysOf(line, day);
+        dated = dated || days.dated;
+        return days.dated && days.inForce;
+    });
+    return inForce || !dated;
+}
+
+std::vector<zel::String> HistoricalData::squadronAircraftOn(const Database& db, const zel::String& squadronId,
+                                                            const zel::String& onDay)
+{
+    std::vector<zel::String> types;
+    if (squadronId.isEmpty())
+        return types;
+    for (const HistoricalSquadronRecord& record : db.historicalSquadrons) {
+        if (zel::String(record.idText) != squadronId)
+            continue;
+        forEachRecordLine(record.eventLines, db.eventLines, [&](const EventLineRecord& line) {
+            if (!daysOf(line, onDay.getText()).inForce)
+                return false;
+            zel::String value;
+            for (const zel::String& word : EventLineWords::text(line).split(" "))
+                if (aircraftValue(word, value) && !value.isEmpty())
+                    types.push_back(value);
+            return false;
+        });
+    }
+    return types;
+}
+
+bool HistoricalData::squadronHasAircraft(const Database& db, const zel::String& squadronId, const zel::String& type,
+                                         const zel::String& onDay)
 {
     if (squadronId.isEmpty())
         return false;
@@ -199,9 +268,12 @@ bool HistoricalData::squadronHasAircraft(const Database& db, const zel::String& 
     for (const HistoricalSquadronRecord& record : db.historicalSquadrons) {
         if (zel::String(record.idText) != squadronId)
             continue;
-        const bool found = forEachLine(record.eventLines, db.eventLines, [&](const zel::String& line) {
+        const bool found = forEachRecordLine(record.eventLines, db.eventLines, [&](const EventLineRecord& held) {
+            const zel::String line = EventLineWords::text(held);
             if (logged)
                 zel::Log::log("Database", zel::String("LINE: ") + line, 5);
+            if (!onDay.isEmpty() && !daysOf(held, onDay.getText()).inForce)
+                return false;
             zel::String value;
             for (const zel::String& word : line.split(" ")) {
                 if (!aircraftValue(word, value))

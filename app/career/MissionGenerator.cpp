@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <string>
 
 #include "career/Aircraft.h"
@@ -12,7 +13,9 @@
 #include "career/Configuration.h"
 #include "career/Country.h"
 #include "career/Database.h"
+#include "career/EventLineWords.h"
 #include "career/HistoricalData.h"
+#include "career/PendingMission.h"
 #include "career/SquadronSimulator.h"
 #include "foundation/Log.h"
 #include "platform/Directory.h"
@@ -28,6 +31,8 @@ namespace {
 
 const char* const logTag = "MissionGenerator";
 const char* const selectionTag = "Mission Generator";
+// A template made in the mission editor runs to a few megabytes at most.
+const std::size_t templateLimit = std::size_t(32) << 20;
 
 // Bounds of the "draw again until" loops. With the data checked first (a side
 // has a squadron with a living pilot), a loop ends long before its bound; the
@@ -108,18 +113,25 @@ bool onSide(Side side, int country)
     return side == Side::German ? Country::isGerman(country) : Country::isEntente(country);
 }
 
-bool sideCanFly(const Database& db, Side side)
+// A squadron can be drawn when it is on the side, takes part in the war on
+// the day, and someone in it can fly: a unit before it was formed or after
+// it ended flies no mission.
+bool drawable(const Database& db, Side side, int squadron, const zel::String& today)
 {
-    for (std::size_t s = 0; s < db.squadrons.size(); ++s)
-        if (onSide(side, db.squadrons[s].country) && hasLivingPilot(db, static_cast<int>(s)))
-            return true;
-    return false;
+    const SquadronRecord& record = db.squadrons[static_cast<std::size_t>(squadron)];
+    return onSide(side, record.country) && hasLivingPilot(db, squadron) &&
+           HistoricalData::squadronServes(db, record.historicalSquadron, today);
 }
 
-// A squadron can be drawn when it is on the side and someone in it can fly.
-bool drawable(const Database& db, Side side, int squadron)
+// Generated squadrons are looked at first: they always serve, and asking a
+// historical one reads its lines.
+bool sideCanFly(const Database& db, Side side, const zel::String& today)
 {
-    return onSide(side, db.squadrons[static_cast<std::size_t>(squadron)].country) && hasLivingPilot(db, squadron);
+    for (bool historical : {false, true})
+        for (std::size_t s = 0; s < db.squadrons.size(); ++s)
+            if ((db.squadrons[s].historicalSquadron >= 0) == historical && drawable(db, side, static_cast<int>(s), today))
+                return true;
+    return false;
 }
 
 zel::String historicalIdText(const Database& db, int squadron)
@@ -129,6 +141,14 @@ zel::String historicalIdText(const Database& db, int squadron)
         return zel::String("");
     const HistoricalSquadronRecord& record = db.historicalSquadrons[static_cast<std::size_t>(historical)];
     return fieldText(record.idText, sizeof record.idText);
+}
+
+// Each plane takes two object indices above the template's highest; the
+// sum is made in 64 bits, since a template may already use the largest int.
+bool roomForPlanes(std::int32_t highestIndex, std::size_t planes)
+{
+    return static_cast<std::int64_t>(highestIndex) + 2 * static_cast<std::int64_t>(planes) <=
+           std::numeric_limits<std::int32_t>::max();
 }
 
 bool isHistorical(const Database& db, int squadron)
@@ -141,7 +161,7 @@ bool isHistorical(const Database& db, int squadron)
 // block is ever found: such a template must be refused for what it is.
 bool isWideText(const zel::String& path)
 {
-    zel::WholeFile file(zel::Path::toNative(path));
+    zel::WholeFile file(zel::Path::toNative(path), templateLimit);
     char head[512];
     const std::size_t count = file.read(head, sizeof head);
     const unsigned char first = count >= 2 ? static_cast<unsigned char>(head[0]) : 0;
@@ -183,6 +203,8 @@ bool MissionGenerator::generateMission(const zel::String& templateFile, const ch
 {
     problem = zel::String("");
     problemFile = zel::String("");
+    notice = zel::String("");
+    resumed = false;
     auto refuse = [this, roadTag](const char* why, const zel::String& file) {
         problem = zel::String(why);
         problemFile = file;
@@ -223,6 +245,12 @@ bool MissionGenerator::generateMission(const zel::String& templateFile, const ch
     chooseFlight(true);
     if (flights.size() < 2 || flights.front().pilot != db->playerPilot)
         return refuse("No flight with your pilot could be put together.", zel::String(""));
+    if (!roomForPlanes(highestIndex, flights.size())) {
+        const std::string why = "The object indices of the mission template go up to " +
+                                std::to_string(highestIndex) + " and leave no room for the indices of the " +
+                                std::to_string(flights.size()) + " planes.";
+        return refuse(why.c_str(), templateFile);
+    }
     writeMission();
     // The planes go behind the Options block: without one the mission would
     // hold no plane at all, the player's neither.
@@ -234,6 +262,11 @@ bool MissionGenerator::generateMission(const zel::String& templateFile, const ch
     if (!storeMission(path, &reason)) {
         const std::string why = "The mission file could not be written: " + reason.getText() + ".";
         return refuse(why.c_str(), zel::String(zel::Path::toNative(path)));
+    }
+    if (!PendingMission::store(*db, *this, &reason)) {
+        notice = zel::String("This mission could not be kept beside the save (") + reason +
+                 "): if Vorn closes before its log is booked, the flight is lost.";
+        zel::Log::log(roadTag, notice, 2);
     }
     return true;
 }
@@ -256,7 +289,7 @@ void MissionGenerator::setLocation(int channelMapFlag, float x, float y, float z
 
 bool MissionGenerator::loadTemplate(const zel::String& path)
 {
-    return lines.loadFile(path);
+    return lines.loadFile(path, templateLimit);
 }
 
 bool MissionGenerator::storeMission(const zel::String& path, zel::String* reason)
@@ -414,21 +447,38 @@ void MissionGenerator::collectPlanes(bool forPlayer)
     const bool playerEntente = forPlayer && Country::isEntente(playerCountry);
     // A player of neither side (a code from 200 to 499) flies with neither:
     // both squadrons are drawn as enemies would be.
-    if ((!playerGerman && !sideCanFly(*db, Side::German)) || (!playerEntente && !sideCanFly(*db, Side::Entente)))
+    const zel::String today = EventLineWords::date(year, month, day);
+    if ((!playerGerman && !sideCanFly(*db, Side::German, today)) ||
+        (!playerEntente && !sideCanFly(*db, Side::Entente, today)))
         return;
 
     auto flies = [&](int squadron, const zel::String& type) {
         zel::Log::log(selectionTag, zel::String("Checking squadron ") + squadron, 5);
-        if (!HistoricalData::squadronHasAircraft(*db, historicalIdText(*db, squadron), type))
+        if (!HistoricalData::squadronHasAircraft(*db, historicalIdText(*db, squadron), type, today))
             return false;
         zel::Log::log(selectionTag, "Skin found", 5);
         return true;
+    };
+    // When no type drawn for the player's own historical squadron is one it
+    // flies that day, the last draw would put it in any plane of the period:
+    // it takes the first type of its side that its lines name for the day.
+    auto ownType = [&](int squadron, Side side, zel::String& type) {
+        if (!isHistorical(*db, squadron))
+            return;
+        const std::vector<zel::String> flown =
+            HistoricalData::squadronAircraftOn(*db, historicalIdText(*db, squadron), today);
+        for (const zel::String& candidate : flown)
+            if (Aircraft::isTypeOfSide(candidate, side == Side::Entente)) {
+                type = candidate;
+                return;
+            }
     };
 
     // The German squadron and its type.
     zel::String germanType("");
     int germanSquadron = -1;
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    bool germanFound = false;
+    for (int attempt = 0; attempt < 100 && !germanFound; ++attempt) {
         germanType = Aircraft::randomTypeForSide(false, year, month, day);
         if (playerGerman) {
             germanSquadron = playerSquadron;
@@ -436,42 +486,45 @@ void MissionGenerator::collectPlanes(bool forPlayer)
             int draws = 0;
             do {
                 germanSquadron = random->getInt(0, squadronCount - 1);
-            } while (!drawable(*db, Side::German, germanSquadron) && ++draws < maxSquadronDraws);
+            } while (!drawable(*db, Side::German, germanSquadron, today) && ++draws < maxSquadronDraws);
             if (draws >= maxSquadronDraws)
                 return;
         }
         if (!forPlayer)
-            break;
-        if (!playerGerman) {
-            if (isHistorical(*db, germanSquadron) && flies(germanSquadron, germanType))
-                break;
-        } else if (!isHistorical(*db, germanSquadron) || flies(germanSquadron, germanType)) {
-            break;
-        }
+            germanFound = true;
+        else if (!playerGerman)
+            germanFound = isHistorical(*db, germanSquadron) && flies(germanSquadron, germanType);
+        else
+            germanFound = !isHistorical(*db, germanSquadron) || flies(germanSquadron, germanType);
     }
+    if (playerGerman && !germanFound)
+        ownType(germanSquadron, Side::German, germanType);
 
     // The Entente squadron and its type.
     zel::String ententeType("");
     int ententeSquadron = -1;
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    bool ententeFound = false;
+    for (int attempt = 0; attempt < 100 && !ententeFound; ++attempt) {
         int draws = 0;
         do {
             ententeSquadron = playerEntente ? playerSquadron : random->getInt(0, squadronCount - 1);
             ententeType = Aircraft::randomTypeForCountry(
                 static_cast<std::int16_t>(db->squadrons[static_cast<std::size_t>(ententeSquadron)].country), year,
                 month, day);
-        } while (!drawable(*db, Side::Entente, ententeSquadron) && ++draws < maxSquadronDraws);
+        } while (!(playerEntente ? hasLivingPilot(*db, ententeSquadron)
+                                 : drawable(*db, Side::Entente, ententeSquadron, today)) &&
+                 ++draws < maxSquadronDraws);
         if (draws >= maxSquadronDraws)
             return;
         if (!forPlayer)
-            break;
-        if (playerEntente) {
-            if (!isHistorical(*db, ententeSquadron) || flies(ententeSquadron, ententeType))
-                break;
-        } else if (isHistorical(*db, ententeSquadron) && flies(ententeSquadron, ententeType)) {
-            break;
-        }
+            ententeFound = true;
+        else if (playerEntente)
+            ententeFound = !isHistorical(*db, ententeSquadron) || flies(ententeSquadron, ententeType);
+        else
+            ententeFound = isHistorical(*db, ententeSquadron) && flies(ententeSquadron, ententeType);
     }
+    if (playerEntente && !ententeFound)
+        ownType(ententeSquadron, Side::Entente, ententeType);
 
     // The plane counts.
     int german = 1;
@@ -750,6 +803,12 @@ void MissionGenerator::writePlanes(int insertAt)
     // Every AI plane is raised by the same number of missions, the fewest that
     // makes one of them a strong pilot. The player's entry takes no part.
     const std::size_t entries = flights.size();
+    if (!roomForPlanes(highestIndex, entries)) {
+        zel::Log::log(logTag, zel::String("No planes written: the highest object index ") + highestIndex +
+                                  " leaves no room for " + static_cast<int>(2 * entries) + " more",
+                      2);
+        return;
+    }
     std::vector<int> aiLevels(entries, 0);
     if (entries >= 2) {
         const int threshold = entries > 3 ? 3 : 2;

@@ -24,7 +24,8 @@ public:
 
     // The whole road of the start-mission screen: lists the simulator's logs,
     // places and reseeds, reads the template, chooses the flight, rewrites and
-    // stores "VornMission.Mission". False, with the old mission file left as it
+    // stores "VornMission.Mission", and keeps the mission beside the save
+    // (PendingMission). False, with the old mission file left as it
     // was and the reason in problem, when the career, the simulator folder, a
     // usable template or a flight is missing, or the file could not be written.
     // The road's log lines carry the tag given, the caller's name.
@@ -35,6 +36,12 @@ public:
     // the file it concerns (empty when none); both empty after a success.
     zel::String problem;
     zel::String problemFile;
+    // A word for the player beside a mission: why it could not be kept for a
+    // restart, or what became of the one kept before Vorn closed.
+    zel::String notice;
+    // The flight was put back from the mission kept before Vorn closed: it is
+    // shown, not written anew, until its log is booked or it was not flown.
+    bool resumed = false;
 
     void setLocation(int channelMap, float baseX, float baseY, float baseZ, float rangeX, float rangeY,
                      float rangeZ);

@@ -7,6 +7,9 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
+
+#include <sys/stat.h>
 
 #if defined(__SSE2__) && defined(__SIZEOF_INT128__)
 #include <emmintrin.h>
@@ -217,24 +220,42 @@ void splitLogName(const std::string& path, std::string& base, std::string& suffi
     suffix = rest.size() > 2 ? rest.substr(2) : std::string();
 }
 
-// A file of the log, open for reading; none when it cannot be opened, is a
-// folder, or is empty or no regular file (a size to read by is needed).
-bool openLogFile(const zel::String& name, std::optional<zel::WholeFile>& file)
+zel::String partName(const std::string& base, int part, const std::string& suffix)
 {
-    // The path as written names the file whenever it exists as written, and
-    // then Path would only have checked that: the resolution of its case is
-    // left to the names that do not open, the last of the log among them.
+    return zel::String(base) + "[" + part + "]" + suffix;
+}
+
+// The path as written names the file whenever it exists as written, and then
+// Path would only have checked that: the resolution of its case is left to
+// the names that do not exist, the last of the log among them.
+std::string logFilePath(const zel::String& name)
+{
     std::string native = name.getText();
     std::replace(native.begin(), native.end(), '\\', '/');
-    file.emplace(native);
-    if (!file->isOpen()) {
-        const std::string resolved = zel::Path::toNative(name);
-        if (resolved != native)
-            file.emplace(resolved);
-    }
-    if (!file->isOpen() || file->isFolder() || file->getSize() == 0)
+    struct stat info;
+    if (::stat(native.c_str(), &info) == 0)
+        return native;
+    return zel::Path::toNative(name);
+}
+
+// A file of the log, open for reading; none when it cannot be opened, is no
+// regular file, holds more than limit bytes, or is empty (a size to read by
+// is needed).
+bool openLogFile(const zel::String& name, std::size_t limit, std::optional<zel::WholeFile>& file)
+{
+    file.emplace(logFilePath(name), limit);
+    if (!file->isOpen() || file->getSize() == 0)
         file.reset();
     return file.has_value();
+}
+
+std::uint64_t bytesOf(const MissionLogReader::Stamp& stamp)
+{
+    std::uint64_t total = 0;
+    for (const MissionLogReader::FileStamp& file : stamp)
+        if (file.regular && file.size > 0)
+            total += static_cast<std::uint64_t>(file.size);
+    return total;
 }
 
 // Index of the first CR, LF or zero byte in [at, end); end when none.
@@ -425,6 +446,26 @@ MissionLogReader::MissionLogReader()
     forgetKeys();
 }
 
+MissionLogReader::Stamp MissionLogReader::stampOf(const zel::String& fileName)
+{
+    std::string base;
+    std::string suffix;
+    splitLogName(fileName.getText(), base, suffix);
+    Stamp stamp;
+    for (int n = 0;; ++n) {
+        FileStamp& file = stamp.emplace_back();
+        struct stat info;
+        if (::stat(logFilePath(n == 0 ? fileName : partName(base, n, suffix)).c_str(), &info) == 0) {
+            file.regular = S_ISREG(info.st_mode);
+            file.size = static_cast<std::int64_t>(info.st_size);
+            file.seconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
+            file.nanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+        }
+        if (!file.regular || file.size <= 0)
+            return stamp;
+    }
+}
+
 bool MissionLogReader::read(const zel::String& fileName, Listener& listener)
 {
     zel::Log::log("EntireFile", zel::String("loadFile ") + fileName, 4);
@@ -432,8 +473,17 @@ bool MissionLogReader::read(const zel::String& fileName, Listener& listener)
     // The name stays, even of a log that cannot be read: it is booked by it.
     log.setFileName(fileName);
     lines.clear();
+    // Measured whole before anything is read: a log too large is refused,
+    // not cut short and booked as if it ended there.
+    const std::uint64_t total = bytesOf(stampOf(fileName));
     std::optional<zel::WholeFile> baseFile;
-    if (!openLogFile(fileName, baseFile)) {
+    if (total > sizeLimit) {
+        zel::Log::log(tag, zel::String("Mission log ") + fileName + " not read: its files hold " +
+                               zel::String(std::to_string(total)) + " bytes, more than the " +
+                               zel::String(std::to_string(sizeLimit)) + " bytes a mission log may hold",
+                      2);
+    }
+    if (total > sizeLimit || !openLogFile(fileName, sizeLimit, baseFile)) {
         // The records of the last log stay, and their values lie in the
         // bytes up to here.
         logEnd = texts.size;
@@ -451,14 +501,17 @@ bool MissionLogReader::read(const zel::String& fileName, Listener& listener)
     // Each file's lines are split as soon as it is read, while its bytes are
     // still in the cache; the copies the splitting makes lie between files.
     // The first continuation that cannot be read ends the log, even when
-    // later numbers exist.
+    // later numbers exist; so does one that would take the log past its
+    // limit, having grown since it was measured.
+    std::size_t budget = sizeLimit - baseFile->getSize();
     if (readLogFile(*baseFile, listener)) {
         for (int n = 1;; ++n) {
-            const zel::String name = zel::String(base) + "[" + n + "]" + suffix;
+            const zel::String name = partName(base, n, suffix);
             zel::Log::log("EntireFile", zel::String("appendFile ") + name, 4);
             std::optional<zel::WholeFile> file;
-            if (!openLogFile(name, file) || !readLogFile(*file, listener))
+            if (!openLogFile(name, budget, file) || !readLogFile(*file, listener))
                 break;
+            budget -= file->getSize();
         }
     }
     logEnd = texts.size;

@@ -85,14 +85,38 @@ public:
     // which every other build uses, to the same results.
     static bool fastScan;
 
+    // The most bytes a log may hold, its continuations included: a long
+    // mission writes a few megabytes. A larger log is not read.
+    static constexpr std::size_t sizeLimit = std::size_t(64) << 20;
+
+    // What a log's files looked like, from the base file on up to and
+    // including the first that ends the log (missing, empty, or no regular
+    // file): equal stamps mean the same bytes, unless a file was rewritten
+    // to its old size within the same clock tick.
+    struct FileStamp {
+        bool regular = false;
+        std::int64_t size = -1;
+        std::int64_t seconds = 0;
+        std::int64_t nanoseconds = 0;
+        bool operator==(const FileStamp& other) const
+        {
+            return regular == other.regular && size == other.size && seconds == other.seconds &&
+                   nanoseconds == other.nanoseconds;
+        }
+    };
+    using Stamp = std::vector<FileStamp>;
+    // Looks at the files without opening them.
+    static Stamp stampOf(const zel::String& fileName);
+
     MissionLogReader();
 
     MissionLogReader(const MissionLogReader&) = delete;
     MissionLogReader& operator=(const MissionLogReader&) = delete;
 
     // Reads the log and its continuations and splits their lines. False when
-    // the base file cannot be read: the records of the last log then stay,
-    // and the listener hears nothing. The log takes the name either way.
+    // the base file cannot be read or the log holds more than sizeLimit
+    // bytes: the records of the last log then stay, and the listener hears
+    // nothing. The log takes the name either way.
     bool read(const zel::String& fileName, Listener& listener);
     // Splits the lines read once more, afresh.
     void splitAgain(Listener& listener);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "career/Calendar.h"
 #include "career/Database.h"
 #include "foundation/Log.h"
 #include "platform/AtomicFile.h"
@@ -20,6 +21,8 @@ namespace {
 
 const char saveSignature[4] = {'V', 'O', 'R', 'N'};
 const std::uint32_t saveVersion = 2;
+// Far beyond any career; the reader holds the whole file at once.
+const std::size_t largestSave = std::size_t(256) << 20;
 
 template <typename Record>
 void writeRecords(zel::AtomicFile& out, const std::vector<Record>& records)
@@ -123,6 +126,21 @@ bool indicesValid(const std::int32_t (&indices)[N], std::size_t count)
     return bad == 0;
 }
 
+// A career starts on 1 December 1915 and its war stops moving in 1919: a date
+// outside that holds no career and would overflow the sums made of it.
+const int firstYear = 1915;
+const int lastYear = 1919;
+
+bool dateOfTheWar(std::int32_t year, std::int32_t month, std::int32_t day, std::string& reason)
+{
+    const bool inCalendar = year >= firstYear && year <= lastYear && month >= 1 && month <= 12 && day >= 1 &&
+                            day <= Calendar::daysInMonth(year, month) && (year > firstYear || month == 12);
+    if (!inCalendar)
+        reason = "its date, day " + std::to_string(day) + " of month " + std::to_string(month) + " of year " +
+                 std::to_string(year) + ", is not a day from 1 December 1915 to 31 December 1919";
+    return inCalendar;
+}
+
 // Everything loaded from a save before it may replace the career.
 struct SaveContents {
     std::int32_t header[7] = {};
@@ -133,6 +151,27 @@ struct SaveContents {
     std::vector<HistoricalPilotRecord> historicalPilots;
     std::int32_t invitation[4] = {};
 };
+
+// The player flies every mission: a dead pilot, or one his squadron does not
+// list, could never be put into a flight.
+bool playerCanFly(const SaveContents& save, std::string& reason)
+{
+    const std::int32_t player = save.header[0];
+    const PilotRecord& pilot = save.pilots[static_cast<std::size_t>(player)];
+    if (pilot.alive == 0) {
+        reason = "the player's pilot " + std::to_string(player) + " is dead";
+        return false;
+    }
+    if (pilot.squadron >= 0) {
+        const SquadronRecord& squadron = save.squadrons[static_cast<std::size_t>(pilot.squadron)];
+        for (std::uint32_t slot = 0; slot < squadron.rosterCount; ++slot)
+            if (squadron.roster[slot] == player)
+                return true;
+    }
+    reason = "the player's pilot " + std::to_string(player) + " is not in the roster of his squadron " +
+             std::to_string(pilot.squadron);
+    return false;
+}
 
 // Indices that point outside the career would make later code read out of
 // bounds, so a record that breaks them refuses the whole file. Texts are only
@@ -215,6 +254,10 @@ bool validate(SaveContents& save, std::string& reason)
             return false;
         }
     }
+    if (!dateOfTheWar(save.header[1], save.header[2], save.header[3], reason))
+        return false;
+    if (pilotCount > 0 && !playerCanFly(save, reason))
+        return false;
     // -2 is "none" for the invitation words; -1 is tolerated the same way.
     for (int i = 2; i < 4; ++i) {
         const std::int32_t squadron = save.invitation[i];
@@ -235,12 +278,6 @@ void logRefusal(const zel::String& name, const zel::String& message)
 // Parses and validates the whole image; the result is usable only when true.
 bool readSave(zel::File& file, std::size_t size, const zel::String& name, SaveContents& save)
 {
-    // Far beyond any career; the reader holds the whole file at once.
-    const std::size_t largestSave = std::size_t(256) << 20;
-    if (size > largestSave) {
-        logRefusal(name, " is too large for a save game");
-        return false;
-    }
     SaveReader reader(file, size);
     if (reader.isUnreadable()) {
         logRefusal(name, " could not be read");
@@ -287,23 +324,29 @@ bool readSave(zel::File& file, std::size_t size, const zel::String& name, SaveCo
     return ok;
 }
 
-zel::String savePath(const zel::String& name)
-{
-    // The data folder's parents may be missing too on a fresh machine.
-    const zel::String folder = zel::System::getDataFolder();
-    zel::Path::createFolders(zel::Path::toNative(folder + "Saves"));
-    return folder + name;
-}
-
 } // namespace
 
-bool SaveGame::store(const Database& db, const zel::String& name)
+const char* const SaveGame::defaultName = "Saves/savegame_v03.vorn";
+
+zel::String SaveGame::path(const zel::String& name)
 {
-    const zel::String path = savePath(name);
-    zel::Log::log("Database", zel::String("storeFile") + path, 4);
+    return zel::System::getDataFolder() + name;
+}
+
+zel::String SaveGame::backupPath(const zel::String& name)
+{
+    return path(name) + ".bak";
+}
+
+bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason)
+{
+    // The data folder's parents may be missing too on a fresh machine.
+    zel::Path::createFolders(zel::Path::toNative(zel::System::getDataFolder() + "Saves"));
+    const zel::String target = path(name);
+    zel::Log::log("Database", zel::String("storeFile") + target, 4);
 
     // One write per item: the file is written unbuffered.
-    zel::AtomicFile out(path);
+    zel::AtomicFile out(target);
     std::int32_t header[9] = {0, 0, db.playerPilot, db.year, db.month, db.day, db.reserved1, db.reserved2,
                               db.careerSeed};
     std::memcpy(&header[0], saveSignature, 4);
@@ -317,24 +360,38 @@ bool SaveGame::store(const Database& db, const zel::String& name)
     const std::int32_t invitation[4] = {db.nextInvitationYear, db.nextInvitationMonth, db.invitingSquadron,
                                         db.lastInvitingSquadron};
     out.write(invitation, sizeof invitation);
-    if (!out.commit()) {
-        zel::Log::log("Database", zel::String("Could not write the save game ") + path +
+    // A new career must not take the place of another for good.
+    const zel::String native(out.getNativePath());
+    const bool anotherCareer = db.savedAs != native;
+    if (!out.commit(anotherCareer ? backupPath(name) : zel::String(""))) {
+        zel::Log::log("Database", zel::String("Could not write the save game ") + target +
                                       "; the previous save is kept",
                       2);
+        if (reason != nullptr)
+            *reason = zel::String(out.getReason());
         return false;
     }
+    if (out.keptBackup())
+        zel::Log::log("Database", zel::String("The save of another career is kept as ") + backupPath(name), 3);
+    db.savedAs = native;
     return true;
 }
 
 bool SaveGame::load(Database& db, const zel::String& name)
 {
-    const zel::String path = savePath(name);
-    // A missing or unreadable file has no bytes, so it reads as no save game.
-    zel::File file(path, 0);
+    const zel::String source = path(name);
+    // A missing or unreadable file has no bytes, so it reads as no save game;
+    // so does anything but a regular file, or one too large, which the
+    // opener names in its own log line.
+    zel::File file(source, 0, largestSave);
     const int size = file.hasError() ? 0 : file.getSize();
     SaveContents save;
-    if (!readSave(file, size > 0 ? static_cast<std::size_t>(size) : 0, name, save))
+    if (!readSave(file, size > 0 ? static_cast<std::size_t>(size) : 0, name, save)) {
+        // What is there now is not this career: a save over it keeps it.
+        if (db.savedAs == zel::String(zel::Path::toNative(source)))
+            db.savedAs = zel::String("");
         return false;
+    }
     file.close();
 
     db.playerPilot = save.header[0];
@@ -353,5 +410,6 @@ bool SaveGame::load(Database& db, const zel::String& name)
     db.nextInvitationMonth = save.invitation[1];
     db.invitingSquadron = save.invitation[2];
     db.lastInvitingSquadron = save.invitation[3];
+    db.savedAs = zel::String(zel::Path::toNative(source));
     return true;
 }

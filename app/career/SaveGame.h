@@ -8,10 +8,22 @@ class Database;
 // behind a signature and a version.
 class SaveGame {
 public:
+    // The one save the career screens write and continue.
+    static const char* const defaultName;
+
+    // Where a save of that name lies: the user data folder and the name. The
+    // title looks for the save there, and store and load use it.
+    static zel::String path(const zel::String& name);
+
     // Written through a temporary file, so a failed or interrupted save keeps
-    // the old one; false on any failure.
-    static bool store(const Database& db, const zel::String& name);
+    // the old one; false on any failure, with the system's reason in reason
+    // when given. A file there that holds another career (one the database
+    // was not loaded from or stored to) is kept as the one backup, path + ".bak".
+    static bool store(Database& db, const zel::String& name, zel::String* reason = nullptr);
     // Replaces the career only when the whole file is valid; on any failure the
     // career in memory is left exactly as it was.
     static bool load(Database& db, const zel::String& name);
+
+    // The name of the backup kept beside a save.
+    static zel::String backupPath(const zel::String& name);
 };

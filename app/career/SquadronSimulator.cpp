@@ -8,6 +8,7 @@
 #include "career/Calendar.h"
 #include "career/Country.h"
 #include "career/Database.h"
+#include "career/EventLineWords.h"
 #include "career/HistoricalData.h"
 #include "career/MissionGenerator.h"
 #include "career/MissionSimulator.h"
@@ -243,13 +244,17 @@ int SquadronSimulator::chooseInvitation()
     const float limit = 5.0f + static_cast<float>(player.kills) + static_cast<float>(std::min<int>(player.kills, 5));
     int best = -1;
     float bestScore = -1.0f;
+    const zel::String today = EventLineWords::date(db->year, db->month, db->day);
     for (int attempt = 0; attempt < 600; ++attempt) {
         int squadron = random.getInt(0, squadronCount - 1);
         // The player's own squadron is judged first: it is the mark to beat.
         if (attempt == 0)
             squadron = player.squadron;
         const SquadronRecord& record = db->squadrons[static_cast<std::size_t>(squadron)];
-        if (record.country != player.country || squadron == db->lastInvitingSquadron)
+        // A unit not yet formed, or one that has ended, invites nobody; an ended
+        // squadron of the player's own is then no mark to beat.
+        if (record.country != player.country || squadron == db->lastInvitingSquadron ||
+            !HistoricalData::squadronServes(*db, record.historicalSquadron, today))
             continue;
         const float rating = squadronRating(squadron);
         if (rating > limit)
@@ -259,7 +264,7 @@ int SquadronSimulator::chooseInvitation()
         float score = rating;
         if (hasProperName(getSquadronId(record.historicalSquadron)))
             score = score + 100000.0f;
-        if (HistoricalData::squadronHasAircraft(*db, fieldText(record.idText, sizeof record.idText), type))
+        if (HistoricalData::squadronHasAircraft(*db, fieldText(record.idText, sizeof record.idText), type, today))
             score = score + 10000.0f;
         if (score > bestScore) {
             bestScore = score;

@@ -82,7 +82,7 @@ void War::simulateWarUntil(Database& db, int targetYear, int targetMonth, int ta
     delete made;
 }
 
-void War::newCareer(Database& db, int service)
+void War::newCareer(Database& db, int service, int startYear, int startMonth, int startDay)
 {
     if (service < 0 || service > 2) {
         zel::Log::log("Database", zel::String("No new career for service ") + service +
@@ -93,6 +93,7 @@ void War::newCareer(Database& db, int service)
     const std::uint16_t country = Country::services[service];
 
     HistoricalData::load(db);
+    db.savedAs = zel::String("");
     db.pilots.clear();
     db.squadrons.clear();
     db.year = 1915;
@@ -140,11 +141,17 @@ void War::newCareer(Database& db, int service)
         addSquadron(db, Country::services[db.squadrons.size() % 3]);
     }
 
-    // With 398 or more historical squadrons a service's country may have none,
-    // and no try could ever be accepted.
+    // The player's squadron is chosen for the day his career starts, after the
+    // war has run up to it: a unit that does not yet (or no longer) serve then,
+    // or a type it does not fly then, would put him where no one flew.
+    const zel::String startText = EventLineWords::date(startYear, startMonth, startDay);
+
+    // With 398 or more historical squadrons a service's country may have none
+    // that serves on that day, and no try could ever be accepted.
     bool countryServes = false;
     for (const SquadronRecord& squadron : db.squadrons)
-        countryServes = countryServes || squadron.country == country;
+        countryServes = countryServes || (squadron.country == country &&
+                                          HistoricalData::squadronServes(db, squadron.historicalSquadron, startText));
     if (!countryServes) {
         zel::Log::log("Database", zel::String("No squadron of country ") + static_cast<int>(country) +
                                       " in the career; one is added for the player",
@@ -160,15 +167,18 @@ void War::newCareer(Database& db, int service)
         const SquadronRecord& squadron = db.squadrons[static_cast<std::size_t>(k)];
         db.playerPilot = squadron.roster[0];
         const bool countryMatches = squadron.country == country;
-        type = Aircraft::randomTypeForCountry(static_cast<std::int16_t>(squadron.country), db.year, db.month, db.day);
+        type = Aircraft::randomTypeForCountry(static_cast<std::int16_t>(squadron.country), startYear, startMonth,
+                                              startDay);
         const bool named =
             SquadronSimulator::hasProperName(SquadronSimulator::getSquadronId(squadron.historicalSquadron));
-        const bool flies = HistoricalData::squadronHasAircraft(db, fieldText(squadron.idText), type);
-        if (countryMatches && (named || attempt >= 1250) && (flies || attempt >= 2500))
+        const bool flies = HistoricalData::squadronHasAircraft(db, fieldText(squadron.idText), type, startText);
+        const bool serves = HistoricalData::squadronServes(db, squadron.historicalSquadron, startText);
+        if (countryMatches && serves && (named || attempt >= 1250) && (flies || attempt >= 2500))
             break;
         if (attempt >= maxPlayerSquadronTries) {
             for (const SquadronRecord& candidate : db.squadrons)
-                if (candidate.country == country) {
+                if (candidate.country == country &&
+                    HistoricalData::squadronServes(db, candidate.historicalSquadron, startText)) {
                     db.playerPilot = candidate.roster[0];
                     break;
                 }

@@ -11,8 +11,9 @@ class War {
 public:
     // A fresh career on 1 December 1915 for service 0 (French), 1 (British) or
     // 2 (German): historical and generated squadrons, their pilots and bases,
-    // and the player's squadron. Any other service leaves the career as it was.
-    static void newCareer(Database& db, int service);
+    // and the player's squadron, one that serves and flies its type on the day
+    // the player's career is to start. Any other service leaves the career as it was.
+    static void newCareer(Database& db, int service, int startYear = 1915, int startMonth = 12, int startDay = 1);
     // Appends a squadron of that country with twelve new pilots and a base;
     // its index.
     static int addSquadron(Database& db, std::uint16_t country);

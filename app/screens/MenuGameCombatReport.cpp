@@ -9,6 +9,7 @@
 #include "career/CombatReportEntry.h"
 #include "career/Country.h"
 #include "career/Database.h"
+#include "career/MissionGenerator.h"
 #include "career/SquadronSimulator.h"
 #include "foundation/Log.h"
 #include "widgets/Widget.h"
@@ -93,6 +94,9 @@ MenuGameCombatReport::~MenuGameCombatReport() = default;
 
 void MenuGameCombatReport::onEnter()
 {
+    // Booked or skipped, the mission kept from before a restart is done with.
+    if (MissionGenerator::instance != nullptr)
+        MissionGenerator::instance->resumed = false;
     Database* db = Database::instance;
     if (db != nullptr)
         db->careerSeed = random.getInt(0, highestSeed);

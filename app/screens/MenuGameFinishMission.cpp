@@ -1,5 +1,7 @@
 #include "screens/MenuGameFinishMission.h"
 
+#include <utility>
+
 #include "career/Calendar.h"
 #include "career/CombatReport.h"
 #include "career/Configuration.h"
@@ -33,11 +35,15 @@ zel::String logFolder()
 // match, but a log whose name differs in case is another log.
 bool listedBefore(const zel::String& name)
 {
-    const zel::Directory& before = CombatReport::logFolderBefore;
-    for (unsigned i = 0; i < before.getCount(); ++i)
-        if (!before.isDirectory(i) && before.getName(i) == name)
-            return true;
-    return false;
+    return CombatReport::logFolderBefore.hasFile(name);
+}
+
+// The log's name without the simulator's folder, which the page already names.
+zel::String nameOf(const zel::String& path)
+{
+    const std::string& text = path.getText();
+    const std::size_t slash = text.find_last_of("\\/");
+    return slash == std::string::npos ? path : zel::String(text.substr(slash + 1));
 }
 
 } // namespace
@@ -61,9 +67,12 @@ void MenuGameFinishMission::setWindowGate(WindowGate gate)
 void MenuGameFinishMission::onEnter()
 {
     showDate();
+    showProblem(zel::String(""));
     // Paused at zero: the first frame that passes the window gate scans at once.
     pollTimer.reset();
     pollTimer.pause();
+    // The earlier listing may be another since the last visit.
+    listedFolder = zel::String("");
     if (combatReport == nullptr)
         combatReport = new CombatReport();
     combatReport->clear();
@@ -82,9 +91,21 @@ void MenuGameFinishMission::showDate()
                     date.getYear());
 }
 
+void MenuGameFinishMission::showProblem(const zel::String& text)
+{
+    if (zel::Widget* widget = getWidget("problem"))
+        widget->setText(text);
+}
+
+void MenuGameFinishMission::showNotOfThisMission(const zel::String& path)
+{
+    showProblem(zel::String("The finished mission log ") + nameOf(path) +
+                " is not of the mission Vorn wrote: none of its pilots flew in it. Fly VornMission to "
+                "have the flight booked.");
+}
+
 void MenuGameFinishMission::update()
 {
-    newLogFiles.clear();
     if (!pollTimer.isPaused() && pollTimer.getMilliseconds() <= pollPeriodMilliseconds)
         return;
     if (!windowGate())
@@ -98,12 +119,18 @@ void MenuGameFinishMission::scan()
     const zel::String folder = logFolder();
     zel::Log::log(tag, zel::String("Update directory: ") + folder, logLevel);
 
+    // Listing thousands of logs costs more than a frame: while the folder's
+    // names stay as they were, its last listing and the new logs in it stand.
     zel::Directory& now = CombatReport::logFolderNow;
-    now.clear();
-    now.list(folder, "*[0]*.txt");
-    for (unsigned i = 0; i < now.getCount(); ++i)
-        if (!now.isDirectory(i) && !listedBefore(now.getName(i)))
-            newLogFiles.push_back(now.getSecondName(i));
+    if (folder != listedFolder || !now.isUnchanged()) {
+        now.clear();
+        now.list(folder, "*[0]*.txt");
+        listedFolder = folder;
+        newLogFiles.clear();
+        for (unsigned i = 0; i < now.getCount(); ++i)
+            if (!now.isDirectory(i) && !listedBefore(now.getName(i)))
+                newLogFiles.push_back(now.getSecondName(i));
+    }
     zel::Log::log(tag, zel::String("New files found: ") + static_cast<int>(newLogFiles.size()), logLevel);
 
     for (const zel::String& path : newLogFiles) {
@@ -131,9 +158,31 @@ void MenuGameFinishMission::loadAndBook(const zel::String& path)
                       3);
         return;
     }
-    combatReport->clear();
-    if (!combatReport->loadLog(path))
+    // A log that told nothing to book is read again only once its files
+    // change: the simulator may still be writing it. Another flight may map
+    // it after all, so the memory is of one flight.
+    if (flight != unbookedFlight) {
+        unbookedLogs.clear();
+        unbookedFlight = flight;
+    }
+    MissionLogReader::Stamp stamp = MissionLogReader::stampOf(path);
+    const auto unbooked = unbookedLogs.find(path);
+    if (unbooked != unbookedLogs.end() && unbooked->second.stamp == stamp) {
+        zel::Log::log(tag, zel::String("Mission log ") + path + " left alone: unchanged since it was read", 5);
+        if (unbooked->second.mappedNobody)
+            showNotOfThisMission(path);
         return;
+    }
+    combatReport->clear();
+    if (!combatReport->loadLog(path)) {
+        // Only said, not booked: the right log may still come.
+        const bool mappedNobody = combatReport->mappedNobody();
+        if (mappedNobody)
+            showNotOfThisMission(path);
+        unbookedLogs[path] = Unbooked{std::move(stamp), mappedNobody};
+        return;
+    }
+    unbookedLogs.erase(path);
     combatReport->applyToDatabase();
     flightBooked = true;
     bookedFlight = flight;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
+#include "career/MissionLogReader.h"
 #include "foundation/String.h"
 #include "menu/HandledMenuExtension.h"
 #include "platform/Timer.h"
@@ -32,14 +34,27 @@ public:
 
 private:
     void showDate();
+    // Why a log that was found was not booked; empty for nothing to say.
+    void showProblem(const zel::String& text);
+    void showNotOfThisMission(const zel::String& path);
     void scan();
     void loadAndBook(const zel::String& path);
 
     zel::Timer pollTimer;
+    // The folder listed last, and the logs in it that the earlier listing lacks.
+    zel::String listedFolder;
     std::vector<zel::String> newLogFiles;
     CombatReport* combatReport = nullptr;
     // The player's flight that a log was booked against last: its pilots'
     // kills and missions must not be counted again from a second log.
     bool flightBooked = false;
     std::uint32_t bookedFlight = 0;
+    // The logs read for the flight unbookedFlight that booked nothing, as
+    // their files were when read, and whether none of its pilots flew in them.
+    struct Unbooked {
+        MissionLogReader::Stamp stamp;
+        bool mappedNobody = false;
+    };
+    std::map<zel::String, Unbooked> unbookedLogs;
+    std::uint32_t unbookedFlight = 0;
 };

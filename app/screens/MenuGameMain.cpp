@@ -6,13 +6,13 @@
 #include "career/SaveGame.h"
 #include "career/SquadronSimulator.h"
 #include "menu/HandledMenu.h"
+#include "platform/Path.h"
 #include "platform/Preferences.h"
 #include "screens/PlayerCareer.h"
 #include "widgets/Widget.h"
 
 namespace {
 
-const char* const saveGameName = "Saves/savegame_v03.vorn";
 // 10 November 1918: later dates are after the armistice.
 const int lastDayOfWar = 19181110;
 
@@ -48,6 +48,7 @@ MenuGameMain::~MenuGameMain() = default;
 
 void MenuGameMain::onEnter()
 {
+    showSaveProblem(zel::String(""), zel::String(""));
     if (!PlayerCareer::require(*this))
         return;
     const SquadronRecord& squadron = *PlayerCareer::squadron();
@@ -55,6 +56,12 @@ void MenuGameMain::onEnter()
         SquadronSimulator::assignBase(PlayerCareer::pilot()->squadron, Country::isEntente(squadron.country), true);
     // The texts, the new town included, are in place while the menu fades in.
     onEntered();
+}
+
+void MenuGameMain::showSaveProblem(const zel::String& problem, const zel::String& file)
+{
+    setText(*this, "problem", problem);
+    setText(*this, "problemFile", file);
 }
 
 void MenuGameMain::onEntered()
@@ -93,7 +100,19 @@ void MenuGameMain::onEvent(zel::Widget* widget, int)
     if (!PlayerCareer::require(*this))
         return;
     if (save) {
-        SaveGame::store(*Database::instance, zel::String(saveGameName));
+        const zel::String saveName(SaveGame::defaultName);
+        zel::String reason;
+        const bool saved = SaveGame::store(*Database::instance, saveName, &reason);
+        showSaveProblem(saved ? zel::String("") : zel::String("The career was not saved: ") + reason + ".",
+                        saved ? zel::String("")
+                              : zel::String("File: ") + zel::Path::toNative(SaveGame::path(saveName)));
+        // The way back to the title leaves only with the career on disk:
+        // closing the window there would lose it.
+        if (name == "menuBack") {
+            if (!widget->getTransition().isEmpty())
+                backTransition = widget->getTransition();
+            widget->setTransition(saved ? backTransition : zel::String(""));
+        }
         return;
     }
     if (zel::HandledMenu* menu = getHandledMenu())

@@ -11,6 +11,8 @@
 namespace {
 
 const int firstLine = 3;
+const char* const resumedNotice = "This mission was written before Vorn closed and its log has not been booked: "
+                                  "fly it, or say that it was not flown.";
 // Far more planes than a flight ever has: every line widget a layout may define.
 const int lastLine = firstLine + 63;
 
@@ -41,9 +43,28 @@ void MenuGameStartMission::onEnter()
 
     if (zel::Widget* date = getWidget(zel::String("date")))
         date->setText(zel::String(db.day) + "-" + Calendar::monthName(db.month) + "-" + db.year);
+    showMission();
+}
 
+void MenuGameStartMission::showMission()
+{
+    // The mission kept before Vorn closed is flown as it was written; a word
+    // about one that could not be kept is said with the next mission.
+    const bool resumed = generator->resumed;
+    const zel::String earlier = generator->notice;
     const bool written =
-        generator->generateMission(zel::String(MissionGenerator::templatePath), "MenuGameStartMission");
+        resumed || generator->generateMission(zel::String(MissionGenerator::templatePath), "MenuGameStartMission");
+    zel::String notice = resumed ? zel::String(resumedNotice) : generator->notice;
+    if (!resumed && !earlier.isEmpty())
+        notice = notice.isEmpty() ? earlier : earlier + " " + notice;
+    if (zel::Widget* note = getWidget(zel::String("note")))
+        note->setText(notice);
+    // Said once: the next entry has news of its own.
+    generator->notice = zel::String("");
+    if (zel::Widget* notFlown = getWidget(zel::String("menuButton5"))) {
+        notFlown->setVisible(resumed);
+        notFlown->setEnabled(resumed);
+    }
     showOutcome(written);
     if (!written) {
         clearLines(firstLine);
@@ -71,7 +92,17 @@ void MenuGameStartMission::onEnter()
     }
 }
 
-void MenuGameStartMission::onEvent(zel::Widget*, int) {}
+// The player says the mission kept before Vorn closed was not flown: a new one
+// takes its place.
+void MenuGameStartMission::onEvent(zel::Widget* widget, int)
+{
+    if (widget == nullptr || widget->getName() != "menuButton5" || !generator->resumed)
+        return;
+    if (!PlayerCareer::require(*this))
+        return;
+    generator->resumed = false;
+    showMission();
+}
 
 // Without a mission the page must not claim one: the briefing lines and the
 // way on to the finish page go, and the reason and its file take their place.

@@ -7,7 +7,8 @@ class MissionGenerator;
 
 // Writes the next mission of the player's squadron into the simulator on every
 // entry and shows its flight, or why none was written, with no way on then.
-// Owns the program's one mission generator.
+// A mission kept from before Vorn closed is shown instead, with a way to say
+// that it was not flown. Owns the program's one mission generator.
 class MenuGameStartMission : public zel::HandledMenuExtension {
 public:
     MenuGameStartMission();
@@ -20,6 +21,8 @@ public:
     MenuGameStartMission& operator=(const MenuGameStartMission&) = delete;
 
 private:
+    // Writes the mission, or takes the one kept before Vorn closed, and shows it.
+    void showMission();
     // The briefing and the way on, or the reason and its file.
     void showOutcome(bool written);
     void clearLines(int from);

@@ -2,23 +2,23 @@
 
 #include <cstddef>
 #include <iostream>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "career/Configuration.h"
 #include "career/Database.h"
 #include "career/EntireFile.h"
+#include "career/MissionGenerator.h"
+#include "career/PendingMission.h"
 #include "career/SaveGame.h"
 #include "menu/HandledMenu.h"
 #include "platform/File.h"
 #include "platform/Path.h"
-#include "platform/System.h"
 #include "platform/WholeFile.h"
 #include "widgets/Widget.h"
 
 namespace {
-
-const char* const saveGameName = "Saves/savegame_v03.vorn";
 
 // The simulator's start-up configuration is a few kilobytes. The title reads
 // it on every visit, so a huge file must cost no more than this.
@@ -32,7 +32,8 @@ zel::String trimmed(const zel::String& text)
 // The non-empty lines of the file's first bytes, split at CR or LF.
 std::vector<zel::String> startupLines(const zel::String& path)
 {
-    zel::WholeFile file(zel::Path::toNative(path));
+    // Of any size, as only the head is read.
+    zel::WholeFile file(zel::Path::toNative(path), std::numeric_limits<std::size_t>::max());
     std::string bytes(startupReadLimit, '\0');
     bytes.resize(file.read(&bytes[0], bytes.size()));
     // An editor that saves UTF-8 may put a byte-order mark before the first
@@ -50,6 +51,25 @@ std::vector<zel::String> startupLines(const zel::String& path)
         start = end + 1;
     }
     return lines;
+}
+
+// The mission written before Vorn closed comes back to the briefing while its
+// log is not booked; one that cannot be booked into this career is said so.
+void resumePendingMission(const Database& db, MissionGenerator& generator)
+{
+    zel::String why;
+    switch (PendingMission::restore(db, generator, &why)) {
+    case PendingMission::Outcome::otherCareer:
+        generator.notice = zel::String("The mission written before Vorn last closed was for another career; its "
+                                       "log cannot be booked into this one.");
+        break;
+    case PendingMission::Outcome::unreadable:
+        generator.notice = zel::String("The mission kept from before Vorn last closed could not be read (") + why +
+                           "); its log cannot be booked.";
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace
@@ -98,12 +118,15 @@ void MenuMain::onEvent(zel::Widget* widget, int)
     zel::HandledMenu* menu = getHandledMenu();
     // The save lives in the user data folder, where the database stores it.
     // No file at all is a player without a saved career, not a broken save.
-    if (!zel::File::exists(zel::System::getDataFolder() + saveGameName)) {
+    if (!zel::File::exists(SaveGame::path(zel::String(SaveGame::defaultName)))) {
         if (menu != nullptr)
             menu->setNextState(zel::String("MenuNoSavedCareer"));
         return;
     }
-    const bool loaded = Database::instance != nullptr && SaveGame::load(*Database::instance, zel::String(saveGameName));
+    const bool loaded =
+        Database::instance != nullptr && SaveGame::load(*Database::instance, zel::String(SaveGame::defaultName));
+    if (loaded && MissionGenerator::instance != nullptr)
+        resumePendingMission(*Database::instance, *MissionGenerator::instance);
     if (menu != nullptr)
         menu->setNextState(zel::String(loaded ? "MenuGameMain" : "BlackScreen"));
 }

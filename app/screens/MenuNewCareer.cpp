@@ -4,6 +4,7 @@
 
 #include "career/Calendar.h"
 #include "career/Database.h"
+#include "career/MissionGenerator.h"
 #include "career/SquadronSimulator.h"
 #include "career/War.h"
 #include "foundation/Log.h"
@@ -74,7 +75,10 @@ void MenuNewCareer::reset()
     int month = 0;
     if (!acceptChoice(service, year, month) || Database::instance == nullptr)
         return;
-    War::newCareer(*Database::instance, service);
+    War::newCareer(*Database::instance, service, year, month, 1);
+    // A mission kept for the career held before is none of this one's.
+    if (MissionGenerator::instance != nullptr)
+        MissionGenerator::instance->resumed = false;
 
     const zel::String serviceText = read("service");
     if (serviceText == "0")

@@ -12,13 +12,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "BenchQuiet.h"
+#include "BenchSupport.h"
 #include "career/CombatReport.h"
 #include "career/MissionGenerator.h"
 #include "missionlog/MissionLogWriter.h"
 #include "support/ScratchFolder.h"
 
 namespace {
+
+using benchsupport::median;
+using benchsupport::QuietStandardError;
 
 const int fileCount = 200;
 const int lineCount = 100000;
@@ -137,12 +140,6 @@ void plainFread(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(plainFread)->Unit(benchmark::kMillisecond);
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
 
 // Both in every iteration, so a busy machine slows both alike: the medians of
 // the two times and of their ratio (the goal is a ratio of 3 at most).

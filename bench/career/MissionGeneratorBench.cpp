@@ -51,6 +51,8 @@ struct Career {
         std::fclose(settings);
         Configuration::reset();
         Configuration::load((folder + "/vornsettings.ini").c_str());
+        // The mission is kept beside the save, in a user data folder of its own.
+        ::setenv("APPDATA", (folder + "/appdata").c_str(), 1);
         Aircraft::initNameTable();
 
         const char* const types[] = {"fokkere3", "halberstadtd2", "albatrosd2", "albatrosd2late", "albatrosd3",

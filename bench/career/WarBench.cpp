@@ -14,7 +14,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "BenchQuiet.h"
+#include "BenchSupport.h"
 #include "career/Aircraft.h"
 #include "career/Database.h"
 #include "career/MissionGenerator.h"

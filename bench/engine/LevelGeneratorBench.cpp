@@ -1,16 +1,24 @@
 // A level 240 cells wide, the widest the generator draws: generating it,
-// writing it as a level file, and reading the file back into a map, each in
-// milliseconds.
+// writing it as a level file, reading the file back into a map, and building
+// it (every cell's tiles chosen and placed on a raster, its objects listed),
+// each in milliseconds.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
+#include "foundation/Log.h"
+#include "level/LevelBuilder.h"
+#include "level/LevelBuilderTestSupport.h"
 #include "level/LevelGenerator.h"
 #include "level/LevelMap.h"
+#include "level/LevelRaster.h"
+#include "level/LevelTile.h"
 #include "platform/File.h"
 #include "support/ScratchFolder.h"
 
@@ -74,8 +82,34 @@ void LevelReadBack240(benchmark::State& state)
     state.counters["cells"] = static_cast<double>(map.getWidth()) * (map.getRowCount() - 2);
 }
 
+// Every piece the builder names as a tile of many placements, without a
+// picture: the tiles' drawing is no part of building.
+void LevelBuild240(benchmark::State& state)
+{
+    zel::Log::disable();
+    zel::LevelRaster raster;
+    raster.setFieldSize(48, 48);
+    std::vector<std::unique_ptr<zel::LevelTile>> tiles;
+    for (const leveltest::BuilderPiece& piece : leveltest::builderPieces())
+        tiles.emplace_back(new zel::LevelTile(&raster, zel::String(piece.name), 0, true, 0, 0.0f, 0.0f));
+    zel::LevelGenerator generator;
+    setHardest(generator);
+    generator.generate(levelWidth, -1);
+    zel::LevelBuilder builder(0, 1);
+    for (auto _ : state) {
+        if (!builder.buildFromGenerator(generator))
+            state.SkipWithError("the level was not built");
+        state.PauseTiming();
+        raster.clear();
+        state.ResumeTiming();
+    }
+    state.counters["cells"] = static_cast<double>(builder.getMap().getWidth()) * (builder.getMap().getRowCount() - 2);
+    state.counters["objects"] = builder.getObjectCount();
+}
+
 } // namespace
 
 BENCHMARK(LevelGenerate240)->Unit(benchmark::kMillisecond);
 BENCHMARK(LevelWriteFile240)->Unit(benchmark::kMillisecond);
 BENCHMARK(LevelReadBack240)->Unit(benchmark::kMillisecond);
+BENCHMARK(LevelBuild240)->Unit(benchmark::kMillisecond);

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "foundation/Log.h"
-#include "render/FontHandler.h"
 #include "widgets/Font.h"
+#include "widgets/FontHandler.h"
 #include "widgets/Text.h"
 #include "widgets/TextArea.h"
 

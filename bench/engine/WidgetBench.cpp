@@ -19,8 +19,8 @@
 #include "loop/State.h"
 #include "platform/Window.h"
 #include "render/Canvas.h"
-#include "render/FontHandler.h"
 #include "render/ImageHandler.h"
+#include "widgets/FontHandler.h"
 #include "widgets/Widget.h"
 
 #include "BenchLoop.h"

@@ -13,7 +13,7 @@
 
 #include <unistd.h>
 
-#include "BenchQuiet.h"
+#include "BenchSupport.h"
 #include "career/Aircraft.h"
 #include "career/Database.h"
 #include "career/MissionGenerator.h"

@@ -10,7 +10,6 @@
 
 #include <GL/gl.h>
 #include <SDL/SDL.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "loop/HighLevelScheduler.h"
@@ -25,7 +24,7 @@
 #include "support/ScratchFolder.h"
 
 #include "BenchDisplay.h"
-#include "BenchQuiet.h"
+#include "BenchSupport.h"
 
 namespace {
 

@@ -16,9 +16,11 @@
 #include <unistd.h>
 
 #include "foundation/Log.h"
+#include "platform/HostileFiles.h"
 #include "platform/Preferences.h"
 #include "platform/System.h"
 #include "platform/TestSupport.h"
+#include "platform/WholeFile.h"
 #include "support/Files.h"
 #include "support/ScopedEnv.h"
 #include "support/ScopedWorkingFolder.h"
@@ -433,6 +435,15 @@ TEST(LanguageReadError, ShortReadEndsTheReadAsAFailure)
             return Language::getLanguage() == "sy" ? std::string("a failed read made its code current\n")
                                                     : std::string();
         });
+}
+
+TEST(LanguageFile, HostileFilesAreRefusedPromptly)
+{
+    ScratchFolder root;
+    ::mkdir((root / "Language").c_str(), 0777);
+    ScopedWorkingFolder inside(root.path);
+    hostile::expectRefusedPromptly(root / "Language/fz.txt", zel::WholeFile::textLimit,
+                                   [] { return !Language::readFile("fz"); });
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "level/ImageCollisionInfo.h"
 #include "level/LevelObject.h"
 #include "level/LevelRaster.h"
 #include "platform/Timer.h"
@@ -132,7 +133,8 @@ TEST_F(FrameLoopTest, AHurtingTileHurtsKnocksAndPushes)
     }
     // While hurting, the outline is that of the frame shown.
     SetClock::at(30);
-    EXPECT_EQ(tile->getLevelObject()->getCollisionInfo(), tile->getImage()->createCollisionInfo(0, 128, false, 0, 0));
+    EXPECT_EQ(tile->getLevelObject()->getCollisionInfo(),
+              zel::createCollisionInfo(*tile->getImage(), 0, 128, false, 0, 0));
 }
 
 // An image without frames plays nothing: no division by zero, one line.

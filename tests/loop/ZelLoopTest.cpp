@@ -11,8 +11,8 @@
 #include "loop/LoopApplication.h"
 #include "loop/LoopServices.h"
 #include "loop/StatesMachine.h"
-#include "render/FontHandler.h"
 #include "render/RasterHandler.h"
+#include "widgets/FontHandler.h"
 
 namespace {
 

@@ -15,7 +15,9 @@
 #include "online/IPhoneEnvHandler.h"
 #include "online/SyncHandler.h"
 #include "widgets/ControllerMultipleButtons.h"
+#include "platform/HostileFiles.h"
 #include "platform/TestSupport.h"
+#include "platform/WholeFile.h"
 #include "platform/Window.h"
 #include "platform/XvfbFixture.h"
 #include "render/ImageHandler.h"
@@ -222,6 +224,14 @@ TEST_F(MenuConfigFileTest, UnreadableScriptHasNoBlocks)
     EXPECT_EQ(run(script, "init", &result), "");
     EXPECT_FALSE(result);
     EXPECT_EQ(script.getLineCount(), 0);
+}
+
+TEST_F(MenuConfigFileTest, HostileScriptsAreRefusedPromptly)
+{
+    hostile::expectRefusedPromptly(folder / "Menus/Hostile.ini", zel::WholeFile::textLimit, [] {
+        zel::MenuConfigFile script;
+        return !script.load("Menus/Hostile.ini") && script.getLineCount() == 0;
+    });
 }
 
 TEST_F(MenuConfigFileTest, NullMenuRunsNothing)

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include "TestSupport.h"
@@ -15,6 +19,31 @@ using testsupport::readFile;
 using testsupport::ScratchFolder;
 using testsupport::writeFile;
 
+std::set<std::string> entriesOf(const std::string& folder)
+{
+    std::set<std::string> names;
+    if (DIR* listing = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(listing))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                names.insert(entry->d_name);
+        ::closedir(listing);
+    }
+    return names;
+}
+
+// Every letter drawn is the first of the alphabet: the first temporary name
+// tried is "<name>.tmp.AAAAAA", and every later try the same.
+std::uint32_t alwaysA()
+{
+    return 0;
+}
+
+class NameSourceGuard {
+public:
+    explicit NameSourceGuard(zel::AtomicFile::NameSource source) { zel::AtomicFile::setNameSource(source); }
+    ~NameSourceGuard() { zel::AtomicFile::setNameSource(nullptr); }
+};
+
 TEST(AtomicFile, ReplacesTheWholeFileAndLeavesNoTemporary)
 {
     ScratchFolder folder;
@@ -26,7 +55,7 @@ TEST(AtomicFile, ReplacesTheWholeFileAndLeavesNoTemporary)
     EXPECT_EQ(readFile(folder / "save.vorn"), "old content that is longer");
     EXPECT_TRUE(out.commit());
     EXPECT_EQ(readFile(folder / "save.vorn"), std::string("VORN\0\x02", 6));
-    EXPECT_FALSE(pathExists(folder / "save.vorn.tmp"));
+    EXPECT_EQ(entriesOf(folder.path), std::set<std::string>{"save.vorn"});
 }
 
 TEST(AtomicFile, WindowsStyleNameLandsInTheExistingFolder)
@@ -44,6 +73,8 @@ TEST(AtomicFile, FailuresKeepTheOldFileAndReport)
     // The target is a folder: everything but the rename works.
     ::mkdir((folder / "taken").c_str(), 0777);
     writeFile(folder / "taken/inside", "x");
+    // A file where the target's folder should be.
+    writeFile(folder / "plain", "p");
 
     struct FailCase {
         const char* title;
@@ -53,6 +84,7 @@ TEST(AtomicFile, FailuresKeepTheOldFileAndReport)
     const FailCase cases[] = {
         {"missing folder", folder / "no/such/keep.dat", "No such file or directory"},
         {"target is a non-empty folder", folder / "taken", "Is a directory"},
+        {"a file in place of the folder", folder / "plain/keep.dat", "Not a directory"},
         {"no name", "", "no file name given"},
     };
     for (const FailCase& c : cases) {
@@ -60,33 +92,38 @@ TEST(AtomicFile, FailuresKeepTheOldFileAndReport)
         testing::internal::CaptureStderr();
         zel::AtomicFile out{zel::String(c.target)};
         out.write("new", 3);
-        EXPECT_FALSE(out.commit());
+        EXPECT_FALSE(out.commit(zel::String(folder / "backup")));
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_NE(log.find("[AtomicFile]"), std::string::npos) << log;
         // The caller can show the player why, not only that it failed.
         EXPECT_EQ(out.getReason(), c.reason);
-        EXPECT_FALSE(pathExists(c.target + ".tmp"));
+        EXPECT_FALSE(out.keptBackup());
     }
     EXPECT_EQ(readFile(folder / "taken/inside"), "x");
+    EXPECT_EQ(entriesOf(folder.path), (std::set<std::string>{"keep.dat", "plain", "taken"}));
 }
 
 TEST(AtomicFile, AFullDiskIsAFailureNotAShortFile)
 {
-    if (!pathExists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full";
-    // /dev/full refuses every write; a temporary beside a target there cannot be
-    // made, so use it through a symlink named like the temporary.
     ScratchFolder folder;
     writeFile(folder / "prefs.dat", "old");
-    ASSERT_EQ(::symlink("/dev/full", (folder / "prefs.dat.tmp").c_str()), 0);
     testing::internal::CaptureStderr();
-    zel::AtomicFile out(zel::String(folder / "prefs.dat"));
-    const std::string big(1 << 16, 'x');
-    out.write(big.data(), big.size());
-    EXPECT_FALSE(out.commit());
+    bool committed = true;
+    std::string reason;
+    {
+        platformtest::FileSizeLimit limit(4096);
+        zel::AtomicFile out(zel::String(folder / "prefs.dat"));
+        const std::string big(1 << 16, 'x');
+        out.write(big.data(), big.size());
+        committed = out.commit();
+        reason = out.getReason();
+    }
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("cannot"), std::string::npos) << log;
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(reason, "File too large");
+    EXPECT_NE(log.find("cannot write"), std::string::npos) << log;
     EXPECT_EQ(readFile(folder / "prefs.dat"), "old");
+    EXPECT_EQ(entriesOf(folder.path), std::set<std::string>{"prefs.dat"});
 }
 
 TEST(AtomicFile, DestroyedWithoutCommitLeavesTheOldFile)
@@ -98,7 +135,114 @@ TEST(AtomicFile, DestroyedWithoutCommitLeavesTheOldFile)
         out.write("half", 4);
     }
     EXPECT_EQ(readFile(folder / "mission.Mission"), "old");
-    EXPECT_FALSE(pathExists(folder / "mission.Mission.tmp"));
+    EXPECT_EQ(entriesOf(folder.path), std::set<std::string>{"mission.Mission"});
+}
+
+// Whatever stands at a temporary name, the content goes into a file of its
+// own and the target of a planted link stays as it was.
+int drawsSoFar = 0;
+std::uint32_t firstNameOnce()
+{
+    return drawsSoFar++ < 6 ? 0 : 1;
+}
+
+TEST(AtomicFile, PlantedLinksAtTemporaryNamesLeaveTheirTargetsAlone)
+{
+    struct Case {
+        const char* title;
+        const char* planted;     // the name planted beside "prefs.dat"
+        const char* linkTarget;  // nullptr: a folder is planted
+    };
+    const Case cases[] = {
+        {"link at the old fixed name", "prefs.dat.tmp", "victim"},
+        {"link at the first name tried", "prefs.dat.tmp.AAAAAA", "victim"},
+        {"link to nowhere at the first name tried", "prefs.dat.tmp.AAAAAA", "gone"},
+        {"folder at the first name tried", "prefs.dat.tmp.AAAAAA", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        ScratchFolder folder;
+        writeFile(folder / "victim", "secret");
+        writeFile(folder / "prefs.dat", "old");
+        const std::string planted = folder / c.planted;
+        if (c.linkTarget == nullptr)
+            ASSERT_EQ(::mkdir(planted.c_str(), 0777), 0);
+        else
+            ASSERT_EQ(::symlink((folder / c.linkTarget).c_str(), planted.c_str()), 0);
+        // A planted folder keeps the first name taken; the second try draws other letters.
+        drawsSoFar = 0;
+        NameSourceGuard guard(c.linkTarget == nullptr ? firstNameOnce : alwaysA);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(zel::AtomicFile::replace(zel::String(folder / "prefs.dat"), "new", 3));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(readFile(folder / "victim"), "secret");
+        EXPECT_FALSE(pathExists(folder / "gone"));
+        EXPECT_EQ(readFile(folder / "prefs.dat"), "new");
+        struct stat info {};
+        ASSERT_EQ(::lstat((folder / "prefs.dat").c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        // A planted link is gone; a folder is nobody's temporary and stays.
+        EXPECT_EQ(pathExists(planted), c.linkTarget == nullptr);
+    }
+}
+
+TEST(AtomicFile, EveryNameTakenIsAFailure)
+{
+    ScratchFolder folder;
+    writeFile(folder / "prefs.dat", "old");
+    platformtest::TakenTemporaryNames taken(folder / "prefs.dat");
+    testing::internal::CaptureStderr();
+    zel::AtomicFile out(zel::String(folder / "prefs.dat"));
+    EXPECT_FALSE(out.write("new", 3));
+    EXPECT_FALSE(out.commit());
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out.getReason(), "File exists");
+    EXPECT_EQ(readFile(folder / "prefs.dat"), "old");
+}
+
+TEST(AtomicFile, TemporariesOfAKilledRunAreRemoved)
+{
+    ScratchFolder folder;
+    for (const char* name : {"save.vorn.tmp", "save.vorn.tmp.x1Y2z3", "save.vorn.tmp.long-one", "other.tmp.abcdef",
+                             "save.vorn"})
+        writeFile(folder / name, "left");
+    ::mkdir((folder / "save.vorn.tmp.folder").c_str(), 0777);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(zel::AtomicFile::replace(zel::String(folder / "save.vorn"), "new", 3));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("save.vorn.tmp.x1Y2z3, left by an earlier run"), std::string::npos) << log;
+    EXPECT_EQ(entriesOf(folder.path), (std::set<std::string>{"save.vorn", "save.vorn.tmp.long-one",
+                                                             "other.tmp.abcdef", "save.vorn.tmp.folder"}));
+}
+
+TEST(AtomicFile, CommitKeepsTheEarlierFileAsTheBackup)
+{
+    struct Case {
+        const char* title;
+        const char* earlier;  // nullptr: no file at the target
+        const char* oldBackup;
+        bool kept;
+        const char* backupAfter;
+    };
+    const Case cases[] = {
+        {"earlier file moves to the backup", "first", nullptr, true, "first"},
+        {"an older backup is replaced", "second", "first", true, "second"},
+        {"nothing to keep leaves the backup", nullptr, "first", false, "first"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        ScratchFolder folder;
+        if (c.earlier != nullptr)
+            writeFile(folder / "save.vorn", c.earlier);
+        if (c.oldBackup != nullptr)
+            writeFile(folder / "save.vorn.bak", c.oldBackup);
+        zel::AtomicFile out(zel::String(folder / "save.vorn"));
+        out.write("new", 3);
+        EXPECT_TRUE(out.commit(zel::String(folder / "save.vorn.bak")));
+        EXPECT_EQ(out.keptBackup(), c.kept);
+        EXPECT_EQ(readFile(folder / "save.vorn"), "new");
+        EXPECT_EQ(readFile(folder / "save.vorn.bak"), c.backupAfter);
+    }
 }
 
 } // namespace

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
 #include <stdexcept>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -120,6 +123,108 @@ TEST_F(DirectoryListing, ListingTwiceAppendsUntilCleared)
     listing.clear();
     EXPECT_EQ(listing.getCount(), 0u);
     EXPECT_EQ(names(copy), (std::vector<std::string>{"a0.txt", "a[1].txt"}));
+}
+
+// Files are found by their exact name, in one listing's order or after
+// listings appended out of it; a folder of the name is no file.
+TEST_F(DirectoryListing, HasFileFindsExactlyTheFilesOfTheName)
+{
+    const zel::String path(folder.path);
+    const zel::Directory inOrder(path, zel::String("*.*"));
+    zel::Directory appended(path, zel::String("a*"));
+    appended.list(path, zel::String("B*"));
+    appended.list(path, zel::String("*[1]*"));
+    // Listed as a folder, then as the file that replaced it.
+    zel::Directory replaced(path, zel::String("c*"));
+    ::rmdir((folder / "c[0].txt").c_str());
+    writeFile(folder / "c[0].txt", "x");
+    replaced.list(path, zel::String("c*"));
+
+    struct Case {
+        const zel::Directory& listing;
+        const char* name;
+        bool found;
+    };
+    const Case cases[] = {
+        {inOrder, "a[0].txt", true},      {inOrder, "B[0].TXT", true},   {inOrder, "a[1].txt", true},
+        {inOrder, "b[0].txt", false},     {inOrder, "A[0].TXT", false},  {inOrder, "c[0].txt", false},
+        {inOrder, "a[0].tx", false},      {inOrder, "a[2].txt", false},  {inOrder, "", false},
+        {appended, "a0.txt", true},       {appended, "B[0].TXT", true},  {appended, "a[1].txt", true},
+        {appended, "b[0].txt", false},    {appended, "c[0].txt", false}, {replaced, "c[0].txt", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.listing.hasFile(zel::String(c.name)), c.found) << c.name;
+}
+
+// A link is what it names: a link to a folder is a folder, one to a file
+// has the file's size. A file's size is the one it has when first asked for.
+TEST_F(DirectoryListing, LinksAreWhatTheyNameAndSizesAreTakenWhenAskedFor)
+{
+    ASSERT_EQ(::symlink((folder / "c[0].txt").c_str(), (folder / "d[0].txt").c_str()), 0);
+    ASSERT_EQ(::symlink((folder / "B[0].TXT").c_str(), (folder / "e[0].txt").c_str()), 0);
+    ASSERT_EQ(::symlink((folder / "gone").c_str(), (folder / "f[0].txt").c_str()), 0);
+    const zel::Directory listing(zel::String(folder.path), zel::String("*[0]*.txt"));
+    ASSERT_EQ(names(listing),
+              (std::vector<std::string>{"B[0].TXT", "a[0].txt", "c[0].txt", "d[0].txt", "e[0].txt", "f[0].txt"}));
+    writeFile(folder / "a[0].txt", "1234567");
+    struct Case {
+        unsigned index;
+        bool folder;
+        int size;
+    };
+    const Case cases[] = {{0, false, 10}, {1, false, 7}, {2, true, 0}, {3, true, 0}, {4, false, 10}, {5, false, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(listing.isDirectory(c.index), c.folder) << c.index;
+        EXPECT_EQ(listing.getSize(c.index), c.size) << c.index;
+    }
+    writeFile(folder / "a[0].txt", "12");
+    EXPECT_EQ(listing.getSize(1), 7) << "taken once";
+}
+
+// A listing stands while no entry of its folder is made, removed or renamed;
+// a file that only grows changes nothing. A folder changed within the last
+// second, or a listing of several, is always listed again.
+TEST_F(DirectoryListing, AListingStandsWhileItsFolderKeepsItsNames)
+{
+    const std::string data = folder / "data";
+    ::mkdir(data.c_str(), 0777);
+    auto settle = [&] {
+        const timespec past[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 10, 0}};
+        ::utimensat(AT_FDCWD, data.c_str(), past, 0);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool unchanged;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, true},
+        {"a log grows", [&] { writeFile(data + "/a[0].txt", "grown"); }, true},
+        {"a log is made", [&] { writeFile(data + "/b[0].txt", "x"); }, false},
+        {"a log is removed", [&] { ::unlink((data + "/a[0].txt").c_str()); }, false},
+        {"a log is renamed", [&] { ::rename((data + "/a[0].txt").c_str(), (data + "/A[0].txt").c_str()); }, false},
+        {"a file of another name is made", [&] { writeFile(data + "/other.txt", "x"); }, false},
+    };
+    for (const Case& c : cases) {
+        ::unlink((data + "/A[0].txt").c_str());
+        ::unlink((data + "/b[0].txt").c_str());
+        ::unlink((data + "/other.txt").c_str());
+        writeFile(data + "/a[0].txt", "x");
+        settle();
+        const zel::Directory listing(zel::String(data), zel::String("*[0]*.txt"));
+        c.change();
+        EXPECT_EQ(listing.isUnchanged(), c.unchanged) << c.what;
+    }
+
+    writeFile(data + "/c[0].txt", "x");
+    EXPECT_FALSE(zel::Directory(zel::String(data), zel::String("*[0]*.txt")).isUnchanged()) << "changed just now";
+    settle();
+    zel::Directory twice(zel::String(data), zel::String("a*"));
+    twice.list(zel::String(data), zel::String("c*"));
+    EXPECT_FALSE(twice.isUnchanged()) << "two listings";
+    twice.clear();
+    EXPECT_FALSE(twice.isUnchanged()) << "cleared";
+    EXPECT_FALSE(zel::Directory(zel::String(folder / "missing"), zel::String("*")).isUnchanged());
 }
 
 TEST_F(DirectoryListing, GettersRefuseIndicesPastTheEnd)

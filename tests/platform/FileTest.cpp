@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "HostileFiles.h"
 #include "TestSupport.h"
 #include "support/Files.h"
 #include "support/ScratchFolder.h"
@@ -162,7 +163,6 @@ TEST(File, FailedOpensLeaveTheFileInError)
         {"missing folder", folder / "no/such/file.txt", 1},
         {"mode 4", folder / "there.txt", 4},
         {"mode -1", folder / "there.txt", -1},
-        {"a folder is not a file", folder.path, 0},
         {"r+b needs the file", folder / "new.txt", 2},
     };
     for (const OpenCase& c : cases) {
@@ -223,6 +223,20 @@ TEST(File, WindowsStyleNamesReachTheFile)
     EXPECT_FALSE(created.write("ok", 2));
     created.close();
     EXPECT_EQ(testsupport::readFile(folder / "Data/Missions/VornMission.Mission"), "ok");
+}
+
+// Read mode goes through the opener: only a regular file within the bound,
+// refused at once with its reason. Asking whether it exists never waits.
+TEST(File, HostileFilesAreRefusedPromptlyWithTheirReason)
+{
+    ScratchFolder folder;
+    const std::string path = folder / "menu.ini";
+    const std::size_t bound = 4096;
+    hostile::expectRefusedPromptly(path, bound, [&] {
+        zel::File::exists(zel::String(path));
+        zel::File file(zel::String(path), 0, bound);
+        return file.hasError() && !file.canRead() && !file.hasNextLine() && !file.getReason().empty();
+    });
 }
 
 TEST(File, ExistsNeedsAReadableFile)

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "HostileFiles.h"
 #include "TestSupport.h"
 #include "platform/System.h"
 #include "support/Files.h"
@@ -197,6 +198,19 @@ TEST_F(PreferenceStore, AFailedSaveWarnsKeepsTheOldFileAndTheChange)
               }),
               "");
     EXPECT_EQ(readFile(prefsPath() + "/inside"), "x");
+}
+
+// A FIFO, a device, a huge file or a folder in place of the file: the table
+// starts empty at once, instead of hanging or growing without end.
+TEST_F(PreferenceStore, HostileFilesInItsPlaceAreRefusedPromptly)
+{
+    ::mkdir((folder / "Vorn").c_str(), 0777);
+    hostile::expectRefusedPromptly(prefsPath(), std::uint64_t(1) << 30, [this] {
+        return run([] {
+                   CHECK(zel::Preferences::get(zel::String("x"), zel::String("default")) == "default");
+                   return std::string();
+               }) == "";
+    });
 }
 
 TEST_F(PreferenceStore, EmptyApplicationNameWarnsAndUsesTheRoot)

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include "HostileFiles.h"
 #include "TestSupport.h"
 #include "platform/WinePrefix.h"
 #include "support/Files.h"
@@ -123,6 +124,15 @@ TEST_F(WineRegistry, UserStringsComeFromUserReg)
     EXPECT_EQ(zel::Registry::getUserString(zel::String(uninstallKey), zel::String("InstallLocation")), "");
 }
 
+TEST(Registry, HostileFilesInPlaceOfARegistryFileAreRefusedPromptly)
+{
+    ScratchFolder prefix;
+    ScopedEnv wine("WINEPREFIX", prefix.path.c_str());
+    hostile::expectRefusedPromptly(prefix / "system.reg", std::uint64_t(1) << 30, [] {
+        return zel::Registry::getMachineString(zel::String(uninstallKey), zel::String("InstallLocation")) == "";
+    });
+}
+
 TEST_F(WineRegistry, DefaultPrefixIsDotWineInHome)
 {
     ScratchFolder home;
@@ -154,6 +164,18 @@ TEST(Registry, UnterminatedAndOverlongLinesAreReadSafely)
     EXPECT_EQ(zel::Registry::getMachineString(zel::String("A"), zel::String("Huge")), "");
     EXPECT_EQ(zel::Registry::getMachineString(zel::String("A"), zel::String("After")), "ok");
     EXPECT_EQ(zel::Registry::getMachineString(zel::String("A"), zel::String("Cut")), "");
+}
+
+// The type in "hex(...)" is a 32-bit number; a longer one names no type.
+TEST(Registry, ValueTypesBeyondThirtyTwoBitsAreRefused)
+{
+    ScratchFolder prefix;
+    writeFile(prefix / "system.reg", "[A] 1\n\"Wide\"=hex(ffffffff):41,42\n\"Wider\"=hex(100000001):41,00\n"
+                                     "\"Text\"=hex(00000001):41,00,42,00\n");
+    ScopedEnv wine("WINEPREFIX", prefix.path.c_str());
+    EXPECT_EQ(zel::Registry::getMachineString(zel::String("A"), zel::String("Wide")), "AB");
+    EXPECT_EQ(zel::Registry::getMachineString(zel::String("A"), zel::String("Wider")), "");
+    EXPECT_EQ(zel::Registry::getMachineString(zel::String("A"), zel::String("Text")), "AB");
 }
 
 TEST(WinePrefix, WindowsFoldersMapIntoThePrefix)

@@ -4,8 +4,10 @@
 
 #include <sys/stat.h>
 
+#include "HostileFiles.h"
 #include "TestSupport.h"
 #include "foundation/MD5.h"
+#include "platform/WholeFile.h"
 #include "platform/WindowsLocale.h"
 #include "support/Files.h"
 #include "support/ScopedEnv.h"
@@ -102,6 +104,12 @@ TEST_F(LanguageTable, CodeOfTheFirstLineListingTheLocaleNumber)
     };
     for (const TableCase& c : cases)
         EXPECT_EQ(languageFor(c.table), c.expected) << c.title;
+}
+
+TEST_F(LanguageTable, HostileTablesAreRefusedPromptly)
+{
+    hostile::expectRefusedPromptly(folder / "Language/langcodes.dat", zel::WholeFile::textLimit,
+                                   [] { return zel::System::getLanguage() == "1031"; });
 }
 
 TEST_F(LanguageTable, MissingTableGivesTheLocaleNumberQuietly)

@@ -1,14 +1,19 @@
 #pragma once
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "platform/AtomicFile.h"
 
 namespace platformtest {
 
@@ -45,6 +50,53 @@ inline bool waitUntil(const std::function<bool()>& condition, double seconds = 3
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
+
+// Files may grow to at most the given bytes for one scope: a write past it
+// fails as on a full disk ("File too large"), also for root.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(unsigned long bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &before);
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = before;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    struct rlimit before {};
+    void (*previousHandler)(int) = nullptr;
+};
+
+// Every temporary name the atomic writer tries for the target is taken for
+// one scope, by a folder nobody cleans up: its writes of that target fail
+// ("File exists") and leave the old file, also for root.
+class TakenTemporaryNames {
+public:
+    explicit TakenTemporaryNames(const std::string& target) : taken(target + ".tmp.AAAAAA")
+    {
+        zel::AtomicFile::setNameSource([]() -> std::uint32_t { return 0; });
+        ::mkdir(taken.c_str(), 0777);
+    }
+    ~TakenTemporaryNames()
+    {
+        ::rmdir(taken.c_str());
+        zel::AtomicFile::setNameSource(nullptr);
+    }
+    TakenTemporaryNames(const TakenTemporaryNames&) = delete;
+    TakenTemporaryNames& operator=(const TakenTemporaryNames&) = delete;
+
+private:
+    std::string taken;
+};
 
 // Runs body in a forked child, so process-wide state (the preference store
 // loads once per process) starts fresh. Returns what body returned ("" for

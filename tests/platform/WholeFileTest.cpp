@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "HostileFiles.h"
 #include "TestSupport.h"
 #include "support/Files.h"
 #include "support/ScratchFolder.h"
 
 namespace {
+
+const std::size_t limit = std::size_t(1) << 20;
 
 using testsupport::ScratchFolder;
 using testsupport::writeFile;
@@ -29,53 +32,68 @@ TEST(WholeFile, ReadsEveryByteWhateverTheSize)
         const std::string path = folder / ("f" + std::to_string(size));
         writeFile(path, bytes);
         std::string read = "kept:";
-        ASSERT_TRUE(zel::WholeFile::read(path, read)) << size;
+        ASSERT_TRUE(zel::WholeFile::read(path, limit, read)) << size;
         EXPECT_EQ(read, "kept:" + bytes) << size;
     }
 }
 
-TEST(WholeFile, MissingFileOrFolderIsRefusedAndLeavesTheOutputAlone)
+TEST(WholeFile, MissingFileIsRefusedWithTheSystemsReasonAndLeavesTheOutputAlone)
 {
     ScratchFolder folder;
     std::string read = "kept";
-    EXPECT_FALSE(zel::WholeFile::read(folder / "missing", read));
+    EXPECT_FALSE(zel::WholeFile::read(folder / "missing", limit, read));
     EXPECT_EQ(read, "kept");
+    zel::WholeFile file(folder / "missing", limit);
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(file.getReason(), "No such file or directory");
 }
 
-// A folder opens as it does for fopen and reads as nothing; callers that
-// want files only ask isFolder.
-TEST(WholeFile, FolderOpensAndReadsEmpty)
+// Anything but a regular file of at most the bound is refused at once, with
+// a log line that names the file and says why; nothing is read from it.
+TEST(WholeFile, HostileFilesAreRefusedPromptlyWithTheirReason)
 {
     ScratchFolder folder;
-    std::string read = "kept";
-    EXPECT_TRUE(zel::WholeFile::read(folder.path, read));
-    EXPECT_EQ(read, "kept");
-    zel::WholeFile file(folder.path);
-    EXPECT_TRUE(file.isOpen());
-    EXPECT_TRUE(file.isFolder());
-    EXPECT_EQ(file.getSize(), 0u);
-    char byte = 'x';
-    EXPECT_EQ(file.read(&byte, 1), 0u);
+    const std::string path = folder / "prefs.dat";
+    hostile::expectRefusedPromptly(path, limit, [&] {
+        std::string read = "kept";
+        const bool refused = !zel::WholeFile::read(path, limit, read) && read == "kept";
+        const zel::WholeFile file(path, limit);
+        return refused && !file.isOpen() && !file.getReason().empty();
+    });
 }
 
-// Files whose size says nothing of their bytes (the kernel's) are still read to the end.
+// The bound holds at opening and while reading: a file that grows after it
+// was measured gives no byte past it.
+TEST(WholeFile, TheBoundHoldsAtOpeningAndWhileReading)
+{
+    ScratchFolder folder;
+    const std::string path = folder / "f";
+    writeFile(path, patterned(100));
+    std::string read;
+    EXPECT_TRUE(zel::WholeFile::read(path, 100, read));
+    EXPECT_EQ(read.size(), 100u);
+    read.clear();
+    EXPECT_FALSE(zel::WholeFile::read(path, 99, read));
+    EXPECT_EQ(read, "");
+
+    zel::WholeFile file(path, 150);
+    ASSERT_TRUE(file.isOpen());
+    writeFile(path, patterned(400));
+    std::string bytes(400, '\0');
+    EXPECT_EQ(file.read(&bytes[0], bytes.size()), 150u);
+    EXPECT_EQ(file.read(&bytes[0], 1), 0u);
+}
+
+// The kernel's own files have no size to go by and are still read to the end.
 TEST(WholeFile, SizeIsOnlyAHint)
 {
-    zel::WholeFile status("/proc/self/status");
+    zel::WholeFile status("/proc/self/status", limit);
     ASSERT_TRUE(status.isOpen());
     EXPECT_EQ(status.getSize(), 0u);
     std::string read;
-    ASSERT_TRUE(zel::WholeFile::read("/proc/self/status", read));
+    ASSERT_TRUE(zel::WholeFile::read("/proc/self/status", limit, read));
     EXPECT_NE(read.find("Name:"), std::string::npos);
     EXPECT_NE(read.find("VmRSS:"), std::string::npos);
-
-    // A device reports no size to allocate by, however much it would give.
-    zel::WholeFile device("/dev/zero");
-    ASSERT_TRUE(device.isOpen());
-    EXPECT_EQ(device.getSize(), 0u);
-    char bytes[4] = {1, 1, 1, 1};
-    EXPECT_EQ(device.read(bytes, sizeof bytes), sizeof bytes);
-    EXPECT_EQ(std::string(bytes, 4), std::string(4, '\0'));
 }
 
 // Reads go on where the last one stopped and stop short only at the end.
@@ -84,9 +102,8 @@ TEST(WholeFile, ReadsContinueAndStopAtTheEnd)
     ScratchFolder folder;
     const std::string bytes = patterned(100000);
     writeFile(folder / "f", bytes);
-    zel::WholeFile file(folder / "f");
+    zel::WholeFile file(folder / "f", limit);
     ASSERT_TRUE(file.isOpen());
-    EXPECT_FALSE(file.isFolder());
     EXPECT_EQ(file.getSize(), bytes.size());
     std::string read(bytes.size() + 10, '\0');
     ASSERT_EQ(file.read(&read[0], 40000), 40000u);

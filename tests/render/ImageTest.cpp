@@ -16,6 +16,7 @@
 
 #include "foundation/Log.h"
 #include "level/CollisionInfo.h"
+#include "level/ImageCollisionInfo.h"
 #include "platform/Platform.h"
 #include "platform/Window.h"
 #include "platform/XvfbFixture.h"
@@ -225,7 +226,7 @@ TEST_F(ImageTest, MovingTheCollisionHandleMovesEveryFrameOutline)
     image.addFrame(bitmap, 4, 0, 4, 4);
     image.setName("handle-no-cache-dir");
     image.setHandle(16, 2, 2);
-    ASSERT_NE(image.createCollisionInfo(0, 128, false, 0, 0), nullptr);
+    ASSERT_NE(zel::createCollisionInfo(image, 0, 128, false, 0, 0), nullptr);
     image.setHandle(16, 5, 5);
     for (int frame = 0; frame < 2; ++frame) {
         const zel::CollisionInfo* info = image.getFrameRecord(frame)->collisionInfo;
@@ -270,7 +271,7 @@ TEST_F(ImageTest, SetFrameRectDropsTheOutlineAndReappliesTheCurrentFrame)
     zel::Image image(bitmap, 0, 0, 8, 8);
     image.addFrame(bitmap, 8, 0, 8, 8);
     image.setName("rect-no-cache-dir");
-    ASSERT_NE(image.createCollisionInfo(0, 1, false, 0, 0), nullptr);
+    ASSERT_NE(zel::createCollisionInfo(image, 0, 1, false, 0, 0), nullptr);
 
     image.setFrameRect(1, 2.9f, 3.9f, 5.9f, 6.9f);
     const zel::Image::Frame* other = image.getFrameRecord(1);
@@ -700,7 +701,7 @@ TEST_F(ImageCollisionTest, RectanglesCoverTheOpaqueCells)
         zel::Image image(bitmap, 0, 0, c.size, c.size);
         image.setName(zel::String("cover") + index++);
         image.setHandle(16, c.handle, c.handle);
-        zel::CollisionInfo* info = image.createCollisionInfo(c.passes, 128, c.boxOnly, 0.5f, -8);
+        zel::CollisionInfo* info = zel::createCollisionInfo(image, c.passes, 128, c.boxOnly, 0.5f, -8);
         ASSERT_NE(info, nullptr);
         EXPECT_EQ(linesOf(info), c.lines);
         EXPECT_EQ(info->getFlag(), c.boxOnly);
@@ -714,12 +715,12 @@ TEST_F(ImageCollisionTest, CachedInfoIsReadBackWhateverTheArguments)
 {
     zel::Image first(opaque(10), 0, 0, 10, 10);
     first.setName("hero");
-    ASSERT_NE(first.createCollisionInfo(0, 128, false, 0, 0), nullptr);
+    ASSERT_NE(zel::createCollisionInfo(first, 0, 128, false, 0, 0), nullptr);
     EXPECT_EQ(testsupport::readFile("Cache/CollisionInfo/hero_0.cic").size(), 66u);
 
     zel::Image second(files.make(10, 10), 0, 0, 10, 10); // no opaque pixel: only the cache can give a line
     second.setName("hero");
-    const zel::CollisionInfo* info = second.createCollisionInfo(1, 255, true, 3, 3);
+    const zel::CollisionInfo* info = zel::createCollisionInfo(second, 1, 255, true, 3, 3);
     EXPECT_EQ(linesOf(info), (std::vector<std::vector<float>>{{0, 0, 8, 8}}));
     EXPECT_FALSE(info->getFlag());
     EXPECT_EQ(info->getMarginX(), 0.0f);
@@ -739,7 +740,7 @@ TEST_F(ImageCollisionTest, ShortCacheLeavesNothingBehindBeforeTheScan)
 
     zel::Image image(shape(4, {{1, 1}}), 0, 0, 4, 4);
     image.setName("short");
-    const zel::CollisionInfo* info = image.createCollisionInfo(0, 128, false, 0, 0);
+    const zel::CollisionInfo* info = zel::createCollisionInfo(image, 0, 128, false, 0, 0);
     EXPECT_EQ(linesOf(info), (std::vector<std::vector<float>>{{1, 1, 1, 1}}));
     EXPECT_FALSE(info->getFlag());
     EXPECT_EQ(info->getOffsetX(), 0.0f);
@@ -757,14 +758,14 @@ TEST_F(ImageCollisionTest, CreateCollisionInfoStopsAtTheCurrentFrame)
     image.addFrame(bitmap, 4, 4, 4, 4);
     image.setName("frames");
     testing::internal::CaptureStderr();
-    zel::CollisionInfo* info = image.createCollisionInfo(0, 128, false, 0, 0);
+    zel::CollisionInfo* info = zel::createCollisionInfo(image, 0, 128, false, 0, 0);
     const std::vector<std::string> first = testsupport::logLines(testing::internal::GetCapturedStderr());
     EXPECT_EQ(first, (std::vector<std::string>{"   [Image] Creating collision info for frames"}));
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(image.getFrameRecord(1)->collisionInfo, nullptr);
     EXPECT_NE(image.getFrameRecord(2)->collisionInfo, nullptr);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(image.createCollisionInfo(0, 128, false, 0, 0), info);
+    EXPECT_EQ(zel::createCollisionInfo(image, 0, 128, false, 0, 0), info);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     image.setFrame(2);
     EXPECT_EQ(image.getCollisionInfo(), image.getFrameRecord(2)->collisionInfo);

@@ -216,7 +216,8 @@ protected:
     {
         testing::internal::CaptureStderr();
         std::unique_ptr<zel::Font> font(new zel::Font(path));
-        logged = fontLogLines(testing::internal::GetCapturedStderr());
+        captured = testing::internal::GetCapturedStderr();
+        logged = fontLogLines(captured);
         return font;
     }
 
@@ -256,6 +257,7 @@ protected:
     testsupport::ScratchFolder folder;
     std::string fontPath;
     std::vector<std::string> requested;
+    std::string captured;
     std::vector<std::string> logged;
     unsigned char tokens[256] = {};
 };
@@ -539,8 +541,8 @@ TEST_F(FontTest, OversizedFileIsRefusedBeforeItIsRead)
     fs::resize_file(fontPath, static_cast<std::uintmax_t>(zel::Font::maxFileSize) + 1);
     std::unique_ptr<zel::Font> font = load(fontPath);
     expectRefused(*font, "oversized file");
-    ASSERT_EQ(logged.size(), 1u);
-    EXPECT_NE(logged[0].find("67108865 bytes"), std::string::npos) << logged[0];
+    EXPECT_TRUE(logged.empty());
+    EXPECT_NE(captured.find(fontPath + " not read: it holds 67108865 bytes"), std::string::npos) << captured;
 }
 
 TEST_F(FontTest, MissingFontFileLeavesAnInvalidFontWithoutALogLine)

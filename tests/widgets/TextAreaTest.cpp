@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "foundation/Math.h"
-#include "render/FontHandler.h"
 #include "support/LogCapture.h"
 #include "widgets/Font.h"
+#include "widgets/FontHandler.h"
 #include "widgets/Text.h"
 #include "widgets/TextTestSupport.h"
 

@@ -14,7 +14,7 @@
 #include "platform/Mouse.h"
 #include "render/GLDispatch.h"
 #include "widgets/Font.h"
-#include "render/FontHandler.h"
+#include "widgets/FontHandler.h"
 #include "widgets/Text.h"
 #include "widgets/WidgetTestSupport.h"
 

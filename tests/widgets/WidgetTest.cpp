@@ -265,6 +265,10 @@ TEST_F(WidgetTest, TransitionsOfAHit)
          {"Requested state http://example.org/vorn is unknown", "menuButton1 opens url http://example.org/vorn",
           "New active state is already current state"},
          false},
+        {"HTTPS://example.org/vorn?a=1",
+         "Menu",
+         {"menuButton1 opens url HTTPS://example.org/vorn?a=1", "New active state is already current state"},
+         false},
     };
     for (const TransitionCase& c : cases) {
         SCOPED_TRACE(c.target);
@@ -289,7 +293,7 @@ TEST_F(WidgetTest, TransitionsOfAHit)
         EXPECT_EQ(button->wasHit(), c.hitAfter);
         EXPECT_FALSE(button->isPressed());
         EXPECT_EQ(journal(), std::vector<std::string>{"Menu event 1 from menuButton1"});
-        if (std::string(c.target).rfind("http://", 0) == 0) {
+        if (std::string(c.target).find("://") != std::string::npos) {
             EXPECT_EQ(launcher.opened(), c.target);
         }
     }

@@ -24,11 +24,11 @@
 #include "platform/Window.h"
 #include "platform/XvfbFixture.h"
 #include "render/Canvas.h"
-#include "render/FontHandler.h"
 #include "render/ImageHandler.h"
 #include "support/BmpWriter.h"
-#include "widgets/TextInput.h"
 #include "support/ScratchFolder.h"
+#include "widgets/FontHandler.h"
+#include "widgets/TextInput.h"
 
 namespace {
 

@@ -69,7 +69,7 @@ int main(int argc, char** argv)
     for (int service = 0; service < 3; ++service) {
         Database db;
         db.random.seed(static_cast<std::uint32_t>(1916 + service));
-        War::newCareer(db, service);
+        War::newCareer(db, service, 1917, 6 + service, 1);
         // Far enough into the war for full flights and the squadrons' own skins.
         War::simulateWarUntil(db, 1917, 6 + service, 1);
         db.careerSeed = 20170110 + service;

@@ -27,13 +27,14 @@
 #include "career/CombatReport.h"
 #include "career/Configuration.h"
 #include "career/Database.h"
+#include "career/MissionGenerator.h"
+#include "career/SaveGame.h"
 #include "career/SquadronSimulator.h"
 #include "foundation/Log.h"
 #include "layout/Language.h"
 #include "menu/HandledMenu.h"
 #include "menu/HandledMenuExtension.h"
 #include "platform/Preferences.h"
-#include "render/FontHandler.h"
 #include "screens/MenuConfigurationMaps.h"
 #include "screens/MenuConfigurationPlanes1.h"
 #include "screens/MenuConfigurationPlanes2.h"
@@ -47,6 +48,7 @@
 #include "screens/MenuMain.h"
 #include "screens/MenuNewCareer.h"
 #include "widgets/Font.h"
+#include "widgets/FontHandler.h"
 
 namespace fs = std::filesystem;
 
@@ -113,6 +115,35 @@ public:
         m->onEnter();
         m->reset();
         m->onEntered();
+        check(name);
+    }
+
+    // A hit of the widget on the menu entered last, then the check.
+    void hit(const char* name, const char* widget)
+    {
+        zel::HandledMenu* m = menu(name);
+        if (m == nullptr)
+            return;
+        if (zel::Widget* target = m->getWidget(zel::String(widget)))
+            m->onEvent(target, 1);
+        check(name);
+    }
+
+    // One frame of the menu entered last, then the check.
+    void update(const char* name)
+    {
+        zel::HandledMenu* m = menu(name);
+        if (m == nullptr)
+            return;
+        m->update();
+        check(name);
+    }
+
+    void check(const char* name)
+    {
+        zel::HandledMenu* m = menu(name);
+        if (m == nullptr)
+            return;
         std::vector<std::string> found;
         std::vector<std::string> fitting;
         TextFit::checkMenu(*m, language, found, list ? &fitting : nullptr);
@@ -372,9 +403,10 @@ int main(int argc, char** argv)
     }
     // No mission: the longest reasons, one with the mission file's path.
     const std::string missionFile = rof + "/data/Missions/VornMission.Mission";
-    fs::create_directories(missionFile + ".tmp");
+    fs::remove(missionFile);
+    fs::create_directories(missionFile);
     run.enter("MenuGameStartMission");
-    fs::remove(missionFile + ".tmp");
+    fs::remove(missionFile);
     const std::string templateFile = "Data/Missions/GenericTemplate.Mission";
     std::ifstream in(templateFile, std::ios::binary);
     const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -384,6 +416,15 @@ int main(int argc, char** argv)
         wide += std::string(1, c) + '\0';
     std::ofstream(templateFile, std::ios::binary | std::ios::trunc) << wide;
     run.enter("MenuGameStartMission");
+    // A template whose object indices leave no room for a flight of eight.
+    std::string crowded = original;
+    const std::size_t index = crowded.find("Index = ");
+    if (index != std::string::npos) {
+        crowded.replace(index, crowded.find(';', index) - index, "Index = 2147483647");
+        db->careerSeed = 1;
+        std::ofstream(templateFile, std::ios::binary | std::ios::trunc) << crowded;
+        run.enter("MenuGameStartMission");
+    }
     std::ofstream(templateFile, std::ios::binary | std::ios::trunc) << original;
 
     {
@@ -404,6 +445,37 @@ int main(int argc, char** argv)
         run.enter("MenuConfigurationPlanes1");
         run.enter("MenuConfigurationPlanes2");
     }
+
+    // The longest words about a mission kept from before a restart: one whose
+    // file could not be read, said with one that cannot be kept now; then a
+    // kept one, with the way to say that it was not flown.
+    const std::string saves = scratch + "/appdata/Vorn/Saves";
+    SaveGame::store(*db, zel::String(SaveGame::defaultName));
+    std::ofstream(saves + "/pendingmission.txt", std::ios::binary | std::ios::trunc)
+        << "VORN PENDING MISSION 1\n" << std::string(80, 'W') << "\n";
+    run.enter("MenuMain");
+    run.hit("MenuMain", "menuButton2");
+    fs::remove_all(saves);
+    std::ofstream(saves, std::ios::binary) << "a file where the folder should be";
+    run.enter("MenuGameStartMission");
+    // A save that cannot be written, with its reason and the file.
+    run.enter("MenuGameMain");
+    run.hit("MenuGameMain", "menuBack");
+    fs::remove(saves);
+    run.enter("MenuGameStartMission");
+    MissionGenerator::instance->resumed = true;
+    run.enter("MenuGameStartMission");
+    MissionGenerator::instance->resumed = false;
+
+    // A finished log of another mission found after the briefing.
+    MenuGameFinishMission::setWindowGate([] { return true; });
+    std::ofstream(rof + "/data/missionReport(1918-11-11_10-59-59)[0].txt", std::ios::binary)
+        << "T:0 AType:12 ID:10 TYPE:SPAD VII COUNTRY:101 NAME:Nobody PID:-1\n"
+           "T:0 AType:12 ID:11 TYPE:Common Bot COUNTRY:101 NAME: PID:10\n"
+           "T:0 AType:10 PLID:10 PID:11\nT:9 AType:16 BOTID:11\n";
+    run.enter("MenuGameFinishMission");
+    run.update("MenuGameFinishMission");
+    MenuGameFinishMission::setWindowGate(nullptr);
 
     // Every other menu shows only the texts of its script.
     for (int i = 0; i < zel::HandledMenu::getCount(); ++i) {

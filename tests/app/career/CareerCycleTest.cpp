@@ -21,6 +21,8 @@
 #include "career/CombatReport.h"
 #include "career/Configuration.h"
 #include "career/Database.h"
+#include "career/EventLineWords.h"
+#include "career/HistoricalData.h"
 #include "career/MissionGenerator.h"
 #include "career/MissionSimulator.h"
 #include "career/SaveGame.h"
@@ -120,7 +122,7 @@ TEST_P(CareerCycleTest, NewCareerToMissionToSavedCareer)
 
     // The new-career screen: a career, then the war until the chosen month.
     ::testing::internal::CaptureStderr();
-    War::newCareer(db, c.service);
+    War::newCareer(db, c.service, c.year, c.month, 1);
     War::simulateWarUntil(db, c.year, c.month, 1);
     SquadronSimulator::progressInvitationDate(db.random.getInt(1, db.random.getInt(2, 4)));
     ::testing::internal::GetCapturedStderr();
@@ -160,6 +162,22 @@ TEST_P(CareerCycleTest, NewCareerToMissionToSavedCareer)
     std::stringstream mission;
     mission << missionFile.rdbuf();
     EXPECT_NE(mission.str().find(MissionGenerator::quotable(flight.front().name).getText()), std::string::npos);
+
+    // The player's unit served on the day his career began, and its planes
+    // are of a type its lines name for the mission's day.
+    const int ownIndex = db.pilots[static_cast<std::size_t>(db.playerPilot)].squadron;
+    const SquadronRecord& own = db.squadrons[static_cast<std::size_t>(ownIndex)];
+    EXPECT_TRUE(HistoricalData::squadronServes(db, own.historicalSquadron, EventLineWords::date(c.year, c.month, 1)))
+        << own.idText;
+    const zel::String today = EventLineWords::date(db.year, db.month, db.day);
+    const zel::String ownId(own.historicalSquadron >= 0 ? own.idText : "");
+    const bool typed = !HistoricalData::squadronAircraftOn(db, ownId, today).empty();
+    for (const FlightEntry& entry : flight) {
+        if (entry.squadron == ownIndex && typed) {
+            EXPECT_TRUE(HistoricalData::squadronHasAircraft(db, ownId, entry.aircraftType, today))
+                << own.idText << " flies " << entry.aircraftType.getText() << " on " << today.getText();
+        }
+    }
 
     // The simulator flies it and writes its log for exactly those planes.
     std::vector<MissionLogWriter::Plane> planes;

@@ -84,6 +84,8 @@ inline void fillCareer(Database& db, int squadronCount, int pilotsPerSquadron, i
         db.historicalPilots.push_back(record);
     }
     db.playerPilot = db.pilots.empty() ? 0 : static_cast<std::int32_t>(seed % db.pilots.size());
+    if (!db.pilots.empty())
+        db.pilots[static_cast<std::size_t>(db.playerPilot)].alive = 1;
     db.year = 1917;
     db.month = 4;
     db.day = static_cast<std::int32_t>(1 + seed % 28);

@@ -723,6 +723,35 @@ TEST_F(CombatReportTest, IdsReadAsTheNumberTheySpell)
     }
 }
 
+// Entries are found by lookups, not walked: after every line the answer must
+// still be the first entry, in list order, that holds the id as its plane or
+// its current body. Ids here collide on purpose: crews take planes' ids and
+// each other's, turrets take over bodies, planes spawn twice.
+TEST_F(CombatReportTest, FindEntryIsTheFirstEntryHoldingTheIdAfterEveryLine)
+{
+    std::mt19937 random(7);
+    std::vector<std::string> lines;
+    for (int i = 0; i < 160; ++i) {
+        const int id = static_cast<int>(random() % 50) - 2;
+        if (random() % 3 == 0)
+            lines.push_back("T:1 AType:12 ID:" + std::to_string(id) + " TYPE:A COUNTRY:101 NAME:P PID:-1");
+        else
+            lines.push_back("T:1 AType:12 ID:" + std::to_string(id) + " TYPE:Bot COUNTRY:101 NAME: PID:" +
+                            std::to_string(random() % 50));
+    }
+    for (std::size_t count = 1; count <= lines.size(); count += 3) {
+        analyseLog(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<long>(count)));
+        const std::vector<CombatReportEntry>& entries = report.getEntries();
+        for (int id = -3; id < 52; ++id) {
+            int first = -1;
+            for (std::size_t i = 0; i < entries.size() && first < 0 && id >= 0; ++i)
+                if (entries[i].objectId == id || entries[i].bodyId == id)
+                    first = static_cast<int>(i);
+            ASSERT_EQ(report.findEntry(id), first) << "id " << id << " after " << count << " lines";
+        }
+    }
+}
+
 TEST_F(CombatReportTest, WarnsAboutACrewObjectOfAnUnknownPlane)
 {
     std::vector<std::string> lines = threePlanes;

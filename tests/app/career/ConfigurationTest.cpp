@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include "platform/File.h"
+#include "platform/HostileFiles.h"
+#include "platform/WholeFile.h"
 #include "support/ScopedEnv.h"
 #include "support/ScopedWorkingFolder.h"
 #include "support/ScratchFolder.h"
@@ -123,6 +125,13 @@ TEST_F(ConfigurationTest, MissingOrEmptyFilesStoreNothing)
     EXPECT_TRUE(Configuration::load("vornsettings.ini"));
     EXPECT_FALSE(Configuration::load("other.ini"));
     EXPECT_EQ(Configuration::get("kept", "").getText(), "1") << "a failed load adds to, never clears, the settings";
+}
+
+TEST_F(ConfigurationTest, HostileSettingsFilesAreRefusedPromptly)
+{
+    hostile::expectRefusedPromptly(folder + "/work/vornsettings.ini", zel::WholeFile::textLimit, [] {
+        return !Configuration::load("vornsettings.ini") && Configuration::get("rof.directory", "none") == "none";
+    });
 }
 
 TEST_F(ConfigurationTest, ShippedSettingsFileLeavesTheFolderToTheSearch)

@@ -12,6 +12,10 @@
 
 #include <unistd.h>
 
+#include "platform/HostileFiles.h"
+#include "platform/WholeFile.h"
+#include "platform/TestSupport.h"
+
 namespace {
 
 class EntireFileTest : public ::testing::Test {
@@ -97,6 +101,25 @@ TEST_F(EntireFileTest, FailedReads)
     EXPECT_EQ(named.getFileName().getText(), path("missing.txt"));
 }
 
+// The name lists and every other text file read as lines.
+TEST_F(EntireFileTest, HostileFilesAreRefusedPromptly)
+{
+    hostile::expectRefusedPromptly(path("France_1st.txt"), zel::WholeFile::textLimit, [this] {
+        EntireFile file;
+        return !file.loadFile(path("France_1st.txt").c_str()) && file.getLineCount() == 0;
+    });
+    // A template may be larger: its reader names its own bound.
+    const std::string line(1023, 'x');
+    std::string lines;
+    for (std::size_t i = 0; i <= zel::WholeFile::textLimit / 1024; ++i)
+        lines += line + "\n";
+    write("big.Mission", lines);
+    EntireFile file;
+    EXPECT_FALSE(file.loadFile(path("big.Mission").c_str()));
+    EXPECT_TRUE(file.loadFile(path("big.Mission").c_str(), 2 * zel::WholeFile::textLimit));
+    EXPECT_EQ(file.getLineCount(), static_cast<int>(zel::WholeFile::textLimit / 1024 + 1));
+}
+
 TEST_F(EntireFileTest, StoresEveryLineWithCrLf)
 {
     write("in.txt", "first\n\n\nsecond\r\nlast");
@@ -119,13 +142,15 @@ TEST_F(EntireFileTest, StoresEveryLineWithCrLf)
 TEST_F(EntireFileTest, FailedStoreKeepsTheOldFile)
 {
     write("mission.txt", "old mission\r\n");
-    ASSERT_EQ(std::system(("mkdir '" + path("mission.txt") + ".tmp'").c_str()), 0);
     EntireFile file;
     file.insertLine(0, "new mission");
     zel::String reason;
-    EXPECT_FALSE(file.storeFile(path("mission.txt").c_str(), &reason));
+    {
+        platformtest::TakenTemporaryNames taken(path("mission.txt"));
+        EXPECT_FALSE(file.storeFile(path("mission.txt").c_str(), &reason));
+    }
     EXPECT_EQ(read("mission.txt"), "old mission\r\n");
-    EXPECT_EQ(reason, "Is a directory");
+    EXPECT_EQ(reason, "File exists");
     EXPECT_FALSE(file.storeFile("", &reason));
     EXPECT_EQ(reason, "no file name given");
 }

@@ -110,6 +110,56 @@ TEST_F(SkinTest, SquadronsAreFoundByTheirWholeIdInIndexOrder)
     EXPECT_EQ(HistoricalData::getSquadronSkin(*db, "999999", "albatrosd3").getText(), "");
 }
 
+// A unit flies a type from the "date" of the line that names it to its
+// "until", and serves while any of its lines is in force.
+TEST_F(SkinTest, DatedLinesHoldFromTheirDateToTheirUntil)
+{
+    addSquadron("501262", {"date=19150701 until=19160831 action=skin aircraft=fokkere3 skin="});
+    addSquadron("501004", {"date=19160825 until=19161031 aircraft=fokkere3",
+                           "DATE=19160825 UNTIL=19170131 aircraft=halberstadtd2",
+                           "date=19161001 until=19170630 aircraft=albatrosd3"});
+    addSquadron("501011", {"aircraft=albatrosd3 skin=Red"});
+    addSquadron("501099", {"action=skin skin=x"});
+    struct Case {
+        const char* id;
+        int historical;
+        const char* day;
+        const char* type;
+        bool flies;
+        bool serves;
+        std::vector<std::string> types;
+    };
+    const Case cases[] = {
+        {"501262", 0, "19151201", "fokkere3", true, true, {"fokkere3"}},
+        {"501262", 0, "19150701", "fokkere3", true, true, {"fokkere3"}},
+        {"501262", 0, "19160831", "fokkere3", true, true, {"fokkere3"}},
+        {"501262", 0, "19160901", "fokkere3", false, false, {}},
+        {"501262", 0, "19181001", "fokkerd8", false, false, {}},
+        {"501262", 0, "19150630", "fokkere3", false, false, {}},
+        {"501004", 1, "19151201", "fokkere3", false, false, {}},
+        {"501004", 1, "19161101", "fokkere3", false, true, {"halberstadtd2", "albatrosd3"}},
+        {"501004", 1, "19161101", "halberstadtd2", true, true, {"halberstadtd2", "albatrosd3"}},
+        {"501004", 1, "19161001", "albatrosd3", true, true, {"fokkere3", "halberstadtd2", "albatrosd3"}},
+        {"501004", 1, "19170701", "albatrosd3", false, false, {}},
+        // No day named: in force on every day.
+        {"501011", 2, "19151201", "albatrosd3", true, true, {"albatrosd3"}},
+        {"501099", 3, "19181101", "albatrosd3", false, true, {}},
+        // A generated squadron always serves.
+        {"", -1, "19181101", "albatrosd3", false, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " on " + c.day + " with " + c.type);
+        EXPECT_EQ(HistoricalData::squadronHasAircraft(*db, c.id, c.type, c.day), c.flies);
+        EXPECT_EQ(HistoricalData::squadronServes(*db, c.historical, c.day), c.serves);
+        std::vector<std::string> types;
+        for (const zel::String& type : HistoricalData::squadronAircraftOn(*db, c.id, c.day))
+            types.push_back(type.getText());
+        EXPECT_EQ(types, c.types);
+    }
+    // Without a day every line counts, as before.
+    EXPECT_TRUE(HistoricalData::squadronHasAircraft(*db, "501262", "fokkere3"));
+}
+
 TEST_F(SkinTest, OutOfRangeIndicesAnswerLikeNone)
 {
     const int pilot = addPilot({"aircraft=spad7 skin=Red"});

@@ -9,6 +9,8 @@
 
 #include "WorkingFolderFixture.h"
 #include "career/HistoricalData.h"
+#include "platform/HostileFiles.h"
+#include "platform/WholeFile.h"
 
 namespace {
 
@@ -147,6 +149,21 @@ TEST_F(HistoricalDataTest, SubFoldersAreNotRead)
     EXPECT_EQ(textOf(db->historicalSquadrons[0].idText), "101003");
     EXPECT_TRUE(db->historicalPilots.empty());
     EXPECT_EQ(lineTexts(), std::vector<std::string>{"date=19150301"});
+}
+
+// A folder in a file's place is passed over as above; the other files that
+// are no history are refused as they are met, and the rest still load.
+TEST_F(HistoricalDataTest, HostileFilesAreRefusedPromptly)
+{
+    write("Data/Historical/Squadrons/101003.txt", "date=19150301\n");
+    makeFolder("Data/Historical/Pilots");
+    hostile::expectRefusedPromptly(
+        folder + "/Data/Historical/Pilots/Ace.txt", zel::WholeFile::textLimit,
+        [this] {
+            HistoricalData::load(*db);
+            return lineTexts() == std::vector<std::string>{"date=19150301"};
+        },
+        {hostile::fifo, hostile::deviceLink, hostile::overBound});
 }
 
 TEST_F(HistoricalDataTest, LineEndsAndLineLengths)

@@ -25,8 +25,10 @@
 #include "career/HistoricalData.h"
 #include "career/SquadronSimulator.h"
 #include "foundation/Log.h"
+#include "platform/HostileFiles.h"
 #include "platform/Preferences.h"
 #include "support/Files.h"
+#include "support/ScopedEnv.h"
 #include "support/ScratchFolder.h"
 
 namespace {
@@ -188,6 +190,8 @@ public:
 
     testsupport::ScratchFolder scratch;
     std::string folder = scratch.path;
+    // The road keeps its mission beside the save: in this folder, not the user's.
+    testsupport::ScopedEnv appData{"APPDATA", folder + "/appdata"};
     std::unique_ptr<Database> db;
     std::unique_ptr<MissionGenerator> generator;
 };
@@ -444,6 +448,62 @@ TEST_F(MissionGeneratorTest, WarFlightLeavesThePlayerOutAndFollowsTheSeed)
                 firstRun.push_back(flight);
             else
                 EXPECT_EQ(flight, firstRun[static_cast<std::size_t>(mission)]);
+        }
+    }
+}
+
+// A unit before its first day or after its last flies no mission, neither in
+// the war's flights nor against the player (date 14 June 1917).
+TEST_F(MissionGeneratorTest, UnitsFlyOnlyWhileTheyServe)
+{
+    makeCareer();
+    const int notYet = addSquadron(501, 8, addHistoricalSquadron("501062", {"date=19180101 aircraft=albatrosd3"}));
+    const int ended = addSquadron(501, 8, addHistoricalSquadron("501262", {"date=19150701 until=19160831 "
+                                                                           "aircraft=albatrosd3"}));
+    const int endedFrench = addSquadron(101, 8, addHistoricalSquadron("101012", {"date=19150101 until=19161231 "
+                                                                                "aircraft=spad7"}));
+    for (bool forPlayer : {false, true}) {
+        for (unsigned seed = 1; seed <= 120; ++seed) {
+            reseed(seed);
+            generator->chooseFlight(forPlayer);
+            ASSERT_GE(generator->flights.size(), 2u) << seed;
+            for (const FlightEntry& entry : generator->flights) {
+                EXPECT_NE(entry.squadron, notYet) << seed;
+                EXPECT_NE(entry.squadron, ended) << seed;
+                EXPECT_NE(entry.squadron, endedFrench) << seed;
+            }
+        }
+    }
+}
+
+// When no type drawn is one the player's own historical unit flies that day,
+// it flies a type its lines name, not whatever was drawn last; a unit whose
+// lines have all ended still flies the player's missions.
+TEST_F(MissionGeneratorTest, PlayersOwnUnitKeepsToItsTypes)
+{
+    makeCareer();
+    // June 1917 draws only the Albatros D. III for the Germans.
+    const int own = addSquadron(501, 8, addHistoricalSquadron("501010", {"date=19170101 until=19171231 "
+                                                                         "aircraft=pfalzd3a skin=Yellow"}));
+    const int ended = addSquadron(501, 8, addHistoricalSquadron("501262", {"date=19150701 until=19160831 "
+                                                                           "aircraft=fokkere3"}));
+    struct Case {
+        int squadron;
+        const char* type;
+    };
+    const Case cases[] = {{own, "pfalzd3a"}, {ended, "albatrosd3"}};
+    for (const Case& c : cases) {
+        db->playerPilot = db->squadrons[static_cast<std::size_t>(c.squadron)].roster[0];
+        for (unsigned seed = 1; seed <= 10; ++seed) {
+            reseed(seed);
+            generator->chooseFlight(true);
+            ASSERT_GE(generator->flights.size(), 2u) << c.type;
+            EXPECT_EQ(generator->flights[0].pilot, db->playerPilot);
+            for (const FlightEntry& entry : generator->flights) {
+                if (entry.squadron == c.squadron) {
+                    EXPECT_EQ(entry.aircraftType.getText(), c.type) << seed;
+                }
+            }
         }
     }
 }
@@ -1287,6 +1347,20 @@ TEST_F(MissionRoadTest, NothingIsWrittenWhenSomethingIsMissing)
         }
     }
     db.reset(new Database());
+}
+
+// A template that is no regular file or is past any editor's size is not
+// read: the road stops at once with the reason and the old mission stays.
+TEST_F(MissionRoadTest, HostileTemplatesAreRefusedPromptly)
+{
+    makeSimulator();
+    const std::string previous = "previous mission\r\n";
+    writeFile(missionPath(), previous);
+    hostile::expectRefusedPromptly(folder + "/hostile.Mission", std::uint64_t(1) << 30, [this, &previous] {
+        return !generator->generateMission((folder + "/hostile.Mission").c_str()) &&
+               generator->problem.getText().find("could not be read") != std::string::npos &&
+               readFile(missionPath()) == previous;
+    });
 }
 
 } // namespace

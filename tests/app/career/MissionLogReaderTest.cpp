@@ -2,66 +2,29 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "MissionLogSplit.h"
 #include "WorkingFolderFixture.h"
+#include "platform/HostileFiles.h"
 
 namespace {
 
-using Fields = MissionLogReader::EventFields;
+using logsplit::FieldRecorder;
+using logsplit::Split;
+using logsplit::splitOf;
 
 // The real log of the simulator.
 const char* const realLog = ZEL_EXTERNAL_TESTDATA "/rof-log/missionReport(2017-03-10_23-26-10)[0].txt";
-
-// Each line's event fields as the listener is handed them: every key's
-// value, number and code, or "-" when the line lacks the key.
-class FieldRecorder : public MissionLogReader::Listener {
-public:
-    void beginLines() override { lines.clear(); }
-    void takeLine(const Fields& fields) override
-    {
-        std::string line;
-        for (int k = Fields::other + 1; k < Fields::keyCount; ++k) {
-            const auto key = static_cast<Fields::Key>(k);
-            if (!fields.has(key)) {
-                line += "- ";
-                continue;
-            }
-            line += "[" + std::string(fields[key]) + "]=" + std::to_string(fields.number(key)) + "/" +
-                    std::to_string(fields.code(key)) + " ";
-        }
-        lines.push_back(line);
-    }
-
-    std::vector<std::string> lines;
-};
-
-// Everything a read hands over: the log's lines, each record's pairs and
-// each line's event fields.
-struct Split {
-    std::vector<std::string> lines;
-    std::vector<std::vector<std::pair<std::string, std::string>>> pairs;
-    std::vector<std::string> fields;
-};
-
-Split splitOf(const MissionLogReader& reader, const FieldRecorder& recorder)
-{
-    Split split;
-    EntireFile log = reader.getLog();
-    for (int i = 0; i < log.getLineCount(); ++i)
-        split.lines.push_back(log.getLine(i).getText());
-    for (const ParsedLogLine& record : reader.getParsedLines()) {
-        split.pairs.emplace_back();
-        for (std::size_t i = 0; i < record.keys.size(); ++i)
-            split.pairs.back().emplace_back(record.keys[i].getText(), record.values[i].getText());
-    }
-    split.fields = recorder.lines;
-    return split;
-}
 
 class ScanMode {
 public:
@@ -157,6 +120,94 @@ TEST_F(MissionLogReaderTest, FastAndPlainSplittersAgree)
             EXPECT_EQ(plain.pairs[i], fast.pairs[i]) << c.name << " [" << fast.lines[i] << "]";
             EXPECT_EQ(plain.fields[i], fast.fields[i]) << c.name << " [" << fast.lines[i] << "]";
         }
+    }
+}
+
+// A base file that is no regular file, or a log past the bound, is not read:
+// the reader says so at once and the listener hears nothing.
+TEST_F(MissionLogReaderTest, HostileBaseFilesAreRefusedPromptly)
+{
+    const std::string base = folder + "/missionReport(x)[0].txt";
+    hostile::expectRefusedPromptly(base, MissionLogReader::sizeLimit, [&] {
+        MissionLogReader reader;
+        FieldRecorder recorder;
+        recorder.lines = {"untouched"};
+        return !reader.read(base, recorder) && recorder.lines == std::vector<std::string>{"untouched"};
+    });
+}
+
+// A continuation that is no regular file ends the log where the files before
+// it end; one that takes the whole log past the bound refuses the log, which
+// is never booked cut short.
+TEST_F(MissionLogReaderTest, HostileContinuationsEndOrRefuseTheLog)
+{
+    const std::string first = "T:1 AType:12 ID:7 PID:-1\n";
+    write("log[0].txt", first);
+    write("log[2].txt", "T:3 AType:12 ID:9 PID:-1\n");
+    const std::string base = folder + "/log[0].txt";
+    const std::string second = folder + "/log[1].txt";
+    for (const hostile::Kind& kind : {hostile::fifo, hostile::deviceLink, hostile::folder}) {
+        ASSERT_TRUE(hostile::plant(kind, second, 0)) << kind.name;
+        std::vector<std::string> lines;
+        ASSERT_TRUE(hostile::returnsPromptly(
+            [&] {
+                MissionLogReader reader;
+                FieldRecorder recorder;
+                EXPECT_TRUE(reader.read(base, recorder)) << kind.name;
+                lines = splitOf(reader, recorder).lines;
+            },
+            second))
+            << kind.name;
+        EXPECT_EQ(lines, std::vector<std::string>{"T:1 AType:12 ID:7 PID:-1"}) << kind.name;
+    }
+    // Together with the base file, one byte too many.
+    ::unlink((folder + "/log[2].txt").c_str());
+    ASSERT_TRUE(hostile::plant(hostile::overBound, second, MissionLogReader::sizeLimit - first.size()));
+    MissionLogReader reader;
+    FieldRecorder recorder;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(reader.read(base, recorder));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Mission log " + base + " not read: its files hold " +
+                       std::to_string(MissionLogReader::sizeLimit + 1) + " bytes"),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(recorder.lines.empty());
+}
+
+// The stamp changes with any file of the log, a continuation that appears
+// among them, and only then.
+TEST_F(MissionLogReaderTest, StampFollowsEveryFileOfTheLog)
+{
+    const std::string base = writeLog("stamped", randomLog(3));
+    const MissionLogReader::Stamp first = MissionLogReader::stampOf(base);
+    ASSERT_EQ(first.size(), 4u) << "three files and the missing fourth";
+    EXPECT_TRUE(MissionLogReader::stampOf(base) == first);
+
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"a continuation appears", [&] { write("stamped[3].txt", "T:9 AType:16\n"); }},
+        {"the last one grows", [&] { write("stamped[3].txt", "T:9 AType:16\nT:10 AType:16\n"); }},
+        {"a middle one is rewritten at its size",
+         [&] {
+             timespec times[2] = {{0, UTIME_OMIT}, {1, 0}};
+             ::utimensat(AT_FDCWD, (folder + "/stamped[1].txt").c_str(), times, 0);
+         }},
+        {"the base is replaced by a folder",
+         [&] {
+             ::unlink(base.c_str());
+             ::mkdir(base.c_str(), 0700);
+         }},
+    };
+    MissionLogReader::Stamp before = first;
+    for (const Change& change : changes) {
+        change.make();
+        const MissionLogReader::Stamp now = MissionLogReader::stampOf(base);
+        EXPECT_FALSE(now == before) << change.what;
+        before = now;
     }
 }
 

@@ -18,8 +18,11 @@
 
 #include "CareerRecords.h"
 #include "career/Database.h"
+#include "platform/HostileFiles.h"
 #include "platform/Path.h"
 #include "platform/System.h"
+#include "platform/TestSupport.h"
+#include "support/Files.h"
 #include "support/ScopedEnv.h"
 #include "support/ScratchFolder.h"
 
@@ -102,11 +105,57 @@ TEST_F(SaveGameTest, FailedStoreKeepsTheOldSave)
     ASSERT_TRUE(SaveGame::store(db, saveName));
     const std::string old = readSave();
 
-    // A folder where the temporary file must go makes the write fail, even as root.
-    ASSERT_EQ(std::system(("mkdir '" + savePath + ".tmp'").c_str()), 0);
+    // A disk that fills up half way, even for root.
     fillCareer(db, 3, 5, 0, 0, 0, 6);
-    EXPECT_FALSE(SaveGame::store(db, saveName));
+    zel::String reason;
+    {
+        platformtest::FileSizeLimit limit(1000);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(SaveGame::store(db, saveName, &reason));
+        testing::internal::GetCapturedStderr();
+    }
+    EXPECT_EQ(reason, "File too large");
     EXPECT_EQ(readSave(), old);
+}
+
+// A save over the save of another career keeps that one, once, beside it;
+// the career's own saves and its continuation replace it.
+TEST_F(SaveGameTest, TheSaveOfAnotherCareerIsKeptAsTheBackup)
+{
+    const std::string backup = savePath + ".bak";
+    Database first;
+    fillCareer(first, 2, 4, 0, 0, 0, 5);
+    ASSERT_TRUE(SaveGame::store(first, saveName));
+    EXPECT_FALSE(testsupport::pathExists(backup)) << "nothing to keep";
+    first.day = 20;
+    ASSERT_TRUE(SaveGame::store(first, saveName));
+    EXPECT_FALSE(testsupport::pathExists(backup)) << "the same career";
+
+    const std::string firstLater = readSave();
+    Database second;
+    fillCareer(second, 3, 4, 0, 0, 0, 6);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(SaveGame::store(second, saveName));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("The save of another career is kept as " + backup), std::string::npos) << log;
+    EXPECT_EQ(testsupport::readFile(backup), firstLater);
+    EXPECT_EQ(readSave().size(), expectedSize(second));
+
+    // Continued from the save, the career is the one on disk.
+    Database continued;
+    ASSERT_TRUE(SaveGame::load(continued, saveName));
+    continued.day = 3;
+    ASSERT_TRUE(SaveGame::store(continued, saveName));
+    EXPECT_EQ(testsupport::readFile(backup), firstLater);
+
+    // One backup only: the next other career's save replaces it.
+    Database third;
+    fillCareer(third, 1, 4, 0, 0, 0, 7);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(SaveGame::store(third, saveName));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testsupport::readFile(backup).size(), expectedSize(continued));
+    EXPECT_EQ(readSave().size(), expectedSize(third));
 }
 
 // Patches a 32-bit word of a valid save.
@@ -171,6 +220,20 @@ TEST_F(SaveGameTest, DamagedSavesLeaveTheCareerUntouched)
         {"historical pilot line out of range", withWord(good, historicalPilots + 96 + 4 * 255, 100), "damaged"},
         {"inviting squadron out of range", withWord(good, invitation + 8, 2), "damaged"},
         {"declined squadron out of range", withWord(good, invitation + 12, static_cast<std::uint32_t>(-3)), "damaged"},
+        {"month 1983760", withWord(good, 16, 1983760),
+         "its date, day 15 of month 1983760 of year 1917, is not a day from 1 December 1915 to 31 December 1919"},
+        {"year 33621884", withWord(good, 12, 33621884), "of year 33621884, is not a day"},
+        {"31 April", withWord(good, 20, 31), "day 31 of month 4 of year 1917, is not a day"},
+        {"29 February 1917", withWord(withWord(good, 16, 2), 20, 29), "day 29 of month 2 of year 1917, is not"},
+        {"November 1915", withWord(withWord(good, 12, 1915), 16, 11), "of month 11 of year 1915, is not a day"},
+        {"1920", withWord(good, 12, 1920), "of year 1920, is not a day"},
+        {"negative day", withWord(good, 20, static_cast<std::uint32_t>(-1)), "day -1 of month 4"},
+        {"dead player", [&] { std::string b = good; b[pilots + 68] = 0; return b; }(),
+         "is damaged: the player's pilot 0 is dead"},
+        {"player missing from his roster", withWord(good, squadrons + 232, 1),
+         "is damaged: the player's pilot 0 is not in the roster of his squadron 0"},
+        {"player past his squadron's roster count", [&] { std::string b = good; b[squadrons + 227] = 0; return b; }(),
+         "the player's pilot 0 is not in the roster of his squadron 0"},
     };
     for (const Case& c : cases) {
         writeSave(c.bytes);
@@ -207,13 +270,29 @@ TEST_F(SaveGameTest, RecordsAfterAnOddNumberOfLinesRoundTrip)
 TEST_F(SaveGameTest, AFileFarLargerThanAnyCareerIsRefusedUnread)
 {
     // Sparse: the size is there without the disk space.
-    ASSERT_TRUE(SaveGame::store(Database(), saveName));
+    Database empty;
+    ASSERT_TRUE(SaveGame::store(empty, saveName));
     ASSERT_EQ(::truncate(savePath.c_str(), (std::int64_t(256) << 20) + 1), 0);
     Database db;
     testing::internal::CaptureStderr();
     EXPECT_FALSE(SaveGame::load(db, saveName));
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("is too large for a save game"), std::string::npos) << log;
+    EXPECT_NE(log.find("it holds 268435457 bytes, more than the 268435456 bytes"), std::string::npos) << log;
+    EXPECT_NE(log.find("File Saves/savegame_v03.vorn is no save game"), std::string::npos) << log;
+}
+
+// A FIFO, a device or a folder in place of the save: refused at once, the
+// career in memory as it was.
+TEST_F(SaveGameTest, HostileSavesAreRefusedPromptlyAndChangeNothing)
+{
+    Database empty;
+    ASSERT_TRUE(SaveGame::store(empty, saveName));
+    hostile::expectRefusedPromptly(savePath, std::uint64_t(256) << 20, [] {
+        Database db;
+        fillCareer(db, 2, 2, 0, 0, 0, 1);
+        const std::string before = careerOf(db);
+        return !SaveGame::load(db, saveName) && careerOf(db) == before;
+    });
 }
 
 TEST_F(SaveGameTest, MissingSaveIsNoSaveGame)

@@ -33,7 +33,8 @@ protected:
 
     // A squadron of that country whose pilots have these victories; a
     // historical one when an id is given, with lines naming every French type.
-    int addSquadron(int country, const std::vector<int>& kills, const std::string& id = "")
+    int addSquadron(int country, const std::vector<int>& kills, const std::string& id = "",
+                    const std::string& until = "")
     {
         SquadronRecord squadron{};
         squadron.country = static_cast<std::uint16_t>(country);
@@ -60,7 +61,8 @@ protected:
             int line = 0;
             for (const char* type : {"nieuport11", "nieuport17", "spad7early", "spad7", "spad13", "nieuport28"}) {
                 EventLineRecord record{};
-                setField(record.text, std::string("date=19150101 aircraft=") + type);
+                setField(record.text, std::string("date=19150101 ") + (until.empty() ? "" : "until=" + until + " ") +
+                                          "aircraft=" + type);
                 historical.eventLines[line++] = static_cast<std::int32_t>(db->eventLines.size());
                 db->eventLines.push_back(record);
             }
@@ -183,6 +185,22 @@ TEST_F(InvitationTest, OwnSquadronIsTheMarkAndEveryTryDraws)
     db->pilots[static_cast<std::size_t>(db->squadrons[player].roster[1])].kills = 100;
     const int other = addSquadron(101, {0});
     EXPECT_EQ(SquadronSimulator::chooseInvitation(), other);
+}
+
+// A unit whose last line has ended (the career is in May 1917) invites nobody,
+// and the player's own ended unit is no mark another must beat.
+TEST_F(InvitationTest, EndedUnitsInviteNobody)
+{
+    addSquadron(101, {0}, "101003", "19161231");
+    EXPECT_EQ(SquadronSimulator::chooseInvitation(), -1);
+    const int serving = addSquadron(101, {0}, "101012", "19181111");
+    EXPECT_EQ(SquadronSimulator::chooseInvitation(), serving);
+
+    // The generated squadron the player flew in before stands ready.
+    SetUp();
+    const int own = addSquadron(101, {0, 0, 0}, "101015", "19170101");
+    db->playerPilot = db->squadrons[static_cast<std::size_t>(own)].roster[0];
+    EXPECT_EQ(SquadronSimulator::chooseInvitation(), player);
 }
 
 TEST_F(InvitationTest, CheckAnswersOnlyFromTheMonthOfTheNextDate)

@@ -56,10 +56,10 @@ protected:
         SquadronSimulator::random = zel::Random(value + 2);
     }
 
-    std::string newCareer(int service)
+    std::string newCareer(int service, int startYear = 1915, int startMonth = 12)
     {
         ::testing::internal::CaptureStderr();
-        War::newCareer(*db, service);
+        War::newCareer(*db, service, startYear, startMonth, 1);
         return ::testing::internal::GetCapturedStderr();
     }
 
@@ -237,6 +237,36 @@ TEST_F(NewCareerTest, PlayerPrefersNamedSquadronsThatFlyTheType)
         const std::size_t counter = out.find("Counter: ");
         ASSERT_NE(counter, std::string::npos);
         EXPECT_LT(std::stoi(out.substr(counter + 9)), 1250);
+    }
+}
+
+// The player's squadron is one that serves on the chosen start and flies a
+// type of that day: not a Jasta before the Jastas, nor a Fokker flight of a
+// reconnaissance unit after it went.
+TEST_F(NewCareerTest, PlayerSquadronServesOnTheStartDate)
+{
+    squadronFile("501262", "date=19150701 until=19160831 action=skin aircraft=fokkere3 skin=\r\n");
+    squadronFile("501004", "date=19160825 until=19170131 action=skin aircraft=halberstadtd2 skin=\r\n"
+                           "date=19161001 until=19170331 action=skin aircraft=albatrosd2 skin=\r\n");
+    squadronFile("501001", "date=19180601 until=19181111 action=skin aircraft=fokkerd8 skin=\r\n"
+                           "date=19180701 until=19181111 action=skin aircraft=fokkerd7f skin=\r\n"
+                           "date=19180701 until=19181111 action=skin aircraft=pfalzd12 skin=\r\n");
+    struct Case {
+        int year;
+        int month;
+        const char* unit;
+    };
+    const Case cases[] = {{1915, 12, "501262"}, {1916, 11, "501004"}, {1918, 10, "501001"}};
+    for (const Case& c : cases) {
+        for (unsigned value = 1; value <= 4; ++value) {
+            SCOPED_TRACE(std::to_string(c.year) + "-" + std::to_string(c.month) + " seed " + std::to_string(value));
+            seed(value);
+            newCareer(2, c.year, c.month);
+            const PilotRecord& player = db->pilots[static_cast<std::size_t>(db->playerPilot)];
+            EXPECT_STREQ(db->squadrons[static_cast<std::size_t>(player.squadron)].idText, c.unit);
+            // The career itself still begins on the first day.
+            EXPECT_EQ(db->year * 10000 + db->month * 100 + db->day, 19151201);
+        }
     }
 }
 

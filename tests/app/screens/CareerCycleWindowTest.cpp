@@ -113,6 +113,12 @@ protected:
         ASSERT_NO_FATAL_FAILURE(pictureWhenStill());
         EXPECT_TRUE(lastPicture.save(lastShot)) << lastShot;
         lastMenu = menu;
+        // A page that goes on by itself (the finish page with its log already
+        // there) may be gone before its picture: only a picture of it is checked.
+        if (program.log().find(": onEntered()", at + 1) != std::string::npos) {
+            notButtons.clear();
+            return;
+        }
         checkPicture(menu);
     }
 
@@ -196,6 +202,43 @@ protected:
         return inside.distance(beside) > 20 ? 1 : 0;
     }
 
+    // The simulator flies the mission and writes its log, in two files, into
+    // its data folder as name + "[0].txt" and "[1].txt": of a few generator
+    // seeds the one with the most kills, which it gives back.
+    void fly(const std::string& missionFile, const std::string& name, int& kills)
+    {
+        const std::vector<Plane> planes = planesOf(missionFile);
+        ASSERT_GE(planes.size(), 2u) << missionFile;
+        std::string flights;
+        for (const Plane& plane : planes)
+            flights += std::to_string(plane.country) + ";" + plane.type + ";" + plane.name + "\n";
+        program.write("flights.txt", flights);
+        kills = -1;
+        int bestSeed = 1;
+        for (int seed = 1; seed <= 4; ++seed) {
+            const int found = killsInLog(program.path("scratch") + "/" + std::to_string(seed), seed);
+            if (found > kills) {
+                kills = found;
+                bestSeed = seed;
+            }
+        }
+        ASSERT_EQ(killsInLog(rof + "/data/" + name, bestSeed), kills);
+    }
+
+    // The combat report is entered with the log booked, from the log mark
+    // from on: every kill of the log on the report, none of its pilots unmapped.
+    void reportShows(int kills, std::size_t from)
+    {
+        ASSERT_NO_FATAL_FAILURE(entered("MenuGameCombatReport"));
+        const std::string booked = program.log().substr(from);
+        EXPECT_NE(booked.find("MISSION FINISHED: 1"), std::string::npos);
+        EXPECT_EQ(booked.find("MATCHING PILOTS: 0"), std::string::npos);
+        int shown = 0;
+        for (std::size_t at = booked.find("\nKills: "); at != std::string::npos; at = booked.find("\nKills: ", at + 1))
+            shown += std::atoi(booked.c_str() + at + 8);
+        EXPECT_EQ(shown, kills) << "kills of the report against the kills in the log";
+    }
+
     // Writes the log of the flight (flights.txt) with the generator, as base +
     // "[0].txt" and "[1].txt"; the number of planes shot down in it.
     int killsInLog(const std::string& base, int seed)
@@ -254,25 +297,8 @@ TEST_F(CareerCycleWindowTest, NewCareerMissionReportSaveAndContinue)
     ASSERT_NO_FATAL_FAILURE(entered("MenuGameStartMission"));
     EXPECT_NE(program.log().find("Generating mission file"), std::string::npos);
     ASSERT_TRUE(std::filesystem::exists(missionFile)) << tail();
-    const std::vector<Plane> planes = planesOf(missionFile);
-    ASSERT_GE(planes.size(), 2u) << missionFile;
-
-    // The simulator flies it and writes its log, in two files; of a few
-    // generator seeds the one with the most kills.
-    std::string flights;
-    for (const Plane& plane : planes)
-        flights += std::to_string(plane.country) + ";" + plane.type + ";" + plane.name + "\n";
-    program.write("flights.txt", flights);
     int kills = -1;
-    int bestSeed = 1;
-    for (int seed = 1; seed <= 4; ++seed) {
-        const int found = killsInLog(program.path("scratch") + "/" + std::to_string(seed), seed);
-        if (found > kills) {
-            kills = found;
-            bestSeed = seed;
-        }
-    }
-    ASSERT_EQ(killsInLog(rof + "/data/missionReport(1916-06-07_10-00-00)", bestSeed), kills);
+    ASSERT_NO_FATAL_FAILURE(fly(missionFile, "missionReport(1916-06-07_10-00-00)", kills));
 
     // Back from the flight: the finish-mission screen scans the folder as
     // soon as the window has the input and mouse focus.
@@ -280,14 +306,7 @@ TEST_F(CareerCycleWindowTest, NewCareerMissionReportSaveAndContinue)
     ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
     ASSERT_NO_FATAL_FAILURE(entered("MenuGameFinishMission"));
     programtest::xdotool("mousemove --window " + program.window() + " 20 20");
-    ASSERT_NO_FATAL_FAILURE(entered("MenuGameCombatReport"));
-    const std::string booked = program.log();
-    EXPECT_NE(booked.find("MISSION FINISHED: 1"), std::string::npos);
-    EXPECT_EQ(booked.find("MATCHING PILOTS: 0"), std::string::npos);
-    int shown = 0;
-    for (std::size_t at = booked.find("\nKills: "); at != std::string::npos; at = booked.find("\nKills: ", at + 1))
-        shown += std::atoi(booked.c_str() + at + 8);
-    EXPECT_EQ(shown, kills) << "kills of the report against the kills in the log";
+    ASSERT_NO_FATAL_FAILURE(reportShows(kills, 0));
 
     ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
     ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
@@ -320,6 +339,126 @@ TEST_F(CareerCycleWindowTest, NewCareerMissionReportSaveAndContinue)
         EXPECT_TRUE(box.found && hubAfter.sameAs(hubBefore, box.x, box.y, box.width, box.height))
             << widget << " differs after continuing the saved career";
     }
+    ASSERT_TRUE(program.close());
+    EXPECT_EQ(program.waitForExit(), 0) << tail();
+    RecordProperty("seconds", static_cast<int>(elapsed()));
+}
+
+// Vorn closed between the writing of a mission and its flight: after the
+// restart the briefing shows the same mission, and its log is booked as if
+// Vorn had never closed. A new career's save then keeps the continued one as
+// the backup.
+TEST_F(CareerCycleWindowTest, AMissionWrittenBeforeARestartIsBookedAfterIt)
+{
+    ASSERT_TRUE(program.start(VORN_EXECUTABLE));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuMain"));
+    // English service, December 1915: the shortest war before the first day.
+    ASSERT_NO_FATAL_FAILURE(newCareer("menuButton2", "menuButton1", nullptr));
+    const std::string missionFile = rof + "/data/Missions/VornMission.Mission";
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton1"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameStartMission"));
+    const std::string mission = testsupport::readFile(missionFile);
+    ASSERT_FALSE(mission.empty()) << tail();
+
+    // Back in the office the career is saved, and Vorn is closed.
+    const std::string save = program.path("user/Vorn/Saves/savegame_v03.vorn");
+    ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
+    EXPECT_TRUE(ProgramRun::waitForFile(save)) << tail();
+    ASSERT_TRUE(program.close());
+    EXPECT_EQ(program.waitForExit(), 0) << tail();
+
+    // Meanwhile the player flies the mission.
+    int kills = -1;
+    ASSERT_NO_FATAL_FAILURE(fly(missionFile, "missionReport(1915-12-02_10-00-00)", kills));
+
+    // Vorn again, the career continued: the same mission, not a new one.
+    mark = 0;
+    ASSERT_TRUE(program.start(VORN_EXECUTABLE));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuMain"));
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton2"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
+    EXPECT_NE(program.log().find("The mission written before Vorn closed is back"), std::string::npos) << tail();
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton1"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameStartMission"));
+    EXPECT_EQ(program.log().find("Generating mission file"), std::string::npos) << "a mission was written anew";
+    EXPECT_EQ(testsupport::readFile(missionFile), mission);
+    const programtest::Picture kept = lastPicture;
+    const Box note = programtest::widgetBox(dataFolder + "/Menus/MenuGameStartMission.ini", "note");
+    EXPECT_GT(kept.inkPixels(note.x, note.y, note.width, note.height), 100) << "the page says the mission was kept";
+    EXPECT_EQ(standsOut(kept, "MenuGameStartMission", "menuButton5"), 1) << "no way to say it was not flown";
+
+    // Its log is booked, once, with every kill.
+    const std::size_t flown = mark;
+    programtest::xdotool("windowfocus " + program.window());
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameFinishMission"));
+    programtest::xdotool("mousemove --window " + program.window() + " 20 20");
+    ASSERT_NO_FATAL_FAILURE(reportShows(kills, flown));
+    const std::string log = program.log();
+    EXPECT_EQ(log.find("MISSION FINISHED: 1", log.find("MISSION FINISHED: 1", flown) + 1), std::string::npos)
+        << "booked more than once";
+
+    // Saved on the way back to the title.
+    ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
+    ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuMain"));
+    const std::string continued = testsupport::readFile(save);
+    ASSERT_FALSE(continued.empty());
+
+    // A new career looked at and saved: the continued one is kept beside it.
+    ASSERT_NO_FATAL_FAILURE(newCareer("menuButton1", "menuButton1", nullptr));
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
+    EXPECT_NE(program.waitForLog("The save of another career is kept as", mark), std::string::npos) << tail();
+    EXPECT_EQ(testsupport::readFile(save + ".bak"), continued);
+    EXPECT_NE(testsupport::readFile(save), continued);
+    ASSERT_TRUE(program.close());
+    EXPECT_EQ(program.waitForExit(), 0) << tail();
+    RecordProperty("seconds", static_cast<int>(elapsed()));
+}
+
+// A file where the folder of the saves should be stops a save for root as for
+// a player: "Save and back to the title" says why and where and stays in the
+// office, until the way is clear.
+TEST_F(CareerCycleWindowTest, AFailedSaveSaysWhyAndStaysInTheOffice)
+{
+    ASSERT_TRUE(program.start(VORN_EXECUTABLE));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuMain"));
+    ASSERT_NO_FATAL_FAILURE(newCareer("menuButton2", "menuButton1", nullptr));
+    program.write("user/Vorn/Saves", "not a folder");
+
+    ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
+    const std::size_t failed = program.waitForLog("Could not write the save game", mark);
+    ASSERT_NE(failed, std::string::npos) << tail();
+    // The next frames draw the reason and the file in the office: pictures
+    // until both show, a bounded number of them.
+    const std::string shot = shotFolder + "/failed-save.png";
+    int shown = 0;
+    programtest::Picture office;
+    for (int picture = 0; picture < 100 && shown < 2; ++picture) {
+        office = program.picture();
+        ASSERT_TRUE(office.valid()) << tail();
+        shown = 0;
+        for (const char* written : {"problem", "problemFile"}) {
+            const Box box = programtest::widgetBox(dataFolder + "/Menus/MenuGameMain.ini", written);
+            shown += office.inkPixels(box.x, box.y, box.width, box.height) > 100 ? 1 : 0;
+        }
+    }
+    EXPECT_TRUE(office.save(shot)) << shot;
+    EXPECT_EQ(shown, 2) << "the reason or the file is not on the page";
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton2"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameViewSquadron"));
+    EXPECT_EQ(program.log().find("MenuMain: onEntered()", failed), std::string::npos) << "left the office unsaved";
+
+    // The folder can be made again: the save is written and the title follows.
+    std::filesystem::remove(program.path("user/Vorn/Saves"));
+    ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
+    ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuMain"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(program.path("user/Vorn/Saves/savegame_v03.vorn")));
     ASSERT_TRUE(program.close());
     EXPECT_EQ(program.waitForExit(), 0) << tail();
     RecordProperty("seconds", static_cast<int>(elapsed()));
@@ -402,9 +541,9 @@ TEST_F(CareerCycleWindowTest, UnwritableMissionFileShowsTheReasonAndNoWayOn)
     // English service, December 1915: the shortest war before the first day.
     ASSERT_NO_FATAL_FAILURE(newCareer("menuButton2", "menuButton1", nullptr));
 
-    // A folder where the mission's temporary file must go.
+    // A folder where the mission file must go.
     const std::string missionFile = rof + "/data/Missions/VornMission.Mission";
-    std::filesystem::create_directories(missionFile + ".tmp");
+    std::filesystem::create_directories(missionFile);
     ASSERT_NO_FATAL_FAILURE(hit("menuButton1"));
     notButtons = {"menuButton4"};
     ASSERT_NO_FATAL_FAILURE(entered("MenuGameStartMission"));
@@ -412,7 +551,7 @@ TEST_F(CareerCycleWindowTest, UnwritableMissionFileShowsTheReasonAndNoWayOn)
                                  missionFile),
               std::string::npos)
         << tail();
-    EXPECT_FALSE(std::filesystem::exists(missionFile));
+    EXPECT_FALSE(std::filesystem::is_regular_file(missionFile));
     const programtest::Picture failed = lastPicture;
     const std::string script = dataFolder + "/Menus/MenuGameStartMission.ini";
     for (const char* written : {"problem", "problemFile"}) {
@@ -433,7 +572,7 @@ TEST_F(CareerCycleWindowTest, UnwritableMissionFileShowsTheReasonAndNoWayOn)
     EXPECT_EQ(program.log().find("MenuGameFinishMission: onEntered()"), std::string::npos);
 
     // Once the file can be written, the briefing and its way on are back.
-    std::filesystem::remove(missionFile + ".tmp");
+    std::filesystem::remove(missionFile);
     ASSERT_NO_FATAL_FAILURE(hit("menuButton1"));
     ASSERT_NO_FATAL_FAILURE(entered("MenuGameStartMission"));
     EXPECT_TRUE(std::filesystem::exists(missionFile)) << tail();

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ctime>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "app/screens/FinishMissionFixture.h"
 #include "support/LogCapture.h"
@@ -182,6 +187,103 @@ TEST_F(MenuGameFinishMissionTest, AFlightIsBookedFromOneLogOnly)
     frame();
     EXPECT_EQ(pilot(1), (Career{5, 9, 1}));
     EXPECT_EQ(next(menu), "MenuGameCombatReport");
+}
+
+// A log that books nothing is not read every few seconds for ever: only once
+// one of its files changed, or for the next flight.
+TEST_F(MenuGameFinishMissionTest, ALogThatBooksNothingIsReadAgainOnlyOnceItChanges)
+{
+    listBefore(rof);
+    writeLog("missionReport(1)[0].txt", runningMission());
+    MenuGameFinishMission screen;
+    menu->onEnter();
+    const std::string leftAlone =
+        "Mission log " + logFolder() + "missionReport(1)[0].txt left alone: unchanged since it was read";
+    // Whether the next scan left the log alone.
+    auto alone = [&] {
+        const Lines lines = messagesOf(testsupport::capturedLog("MenuGameFinishMission", 5, [&] { menu->update(); }),
+                                       "MenuGameFinishMission");
+        ticks() += 8001;
+        return std::find(lines.begin(), lines.end(), leftAlone) != lines.end();
+    };
+    EXPECT_FALSE(alone()) << "read first";
+    EXPECT_TRUE(alone());
+    EXPECT_TRUE(alone());
+
+    std::vector<std::string> longer = runningMission();
+    longer.push_back("T:7 AType:2 AID:20 TID:10 DMG:0.1");
+    writeLog("missionReport(1)[0].txt", longer);
+    EXPECT_FALSE(alone()) << "its file grew";
+    EXPECT_TRUE(alone());
+
+    ++generator->playerFlightNumber;
+    EXPECT_FALSE(alone()) << "another flight may map it";
+    EXPECT_TRUE(alone());
+
+    writeLog("missionReport(1)[1].txt", {"T:9 AType:6 PID:10", "T:9 AType:16 BOTID:11"});
+    EXPECT_FALSE(alone()) << "a continuation came";
+    EXPECT_EQ(next(menu), "MenuGameCombatReport");
+}
+
+// A folder of thousands of logs costs more than a frame to list: while none
+// is made, removed or renamed there, the last listing stands. A log slipped in
+// with the folder's time put back is therefore only found once the folder
+// changes again.
+TEST_F(MenuGameFinishMissionTest, TheFolderIsListedAgainOnlyOnceItsNamesChange)
+{
+    writeLog("old[0].txt", finishedMission());
+    listBefore(rof);
+    const std::string data = rof + "/data";
+    const timespec past[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 10, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, data.c_str(), past, 0), 0);
+    MenuGameFinishMission screen;
+    menu->onEnter();
+    EXPECT_EQ(frame()[1], "New files found: 0");
+
+    writeLog("new[0].txt", finishedMission());
+    ASSERT_EQ(::utimensat(AT_FDCWD, data.c_str(), past, 0), 0);
+    ticks() += 8001;
+    EXPECT_EQ(frame()[1], "New files found: 0") << "the listing stands";
+    EXPECT_EQ(next(menu), "");
+
+    writeLog("other.txt", {"x"});
+    ticks() += 8001;
+    EXPECT_EQ(frame()[1], "New files found: 1");
+    EXPECT_EQ(next(menu), "MenuGameCombatReport");
+}
+
+// A finished log of another mission is not booked, and the page says so in
+// words a player reads; the right log is still booked after it.
+TEST_F(MenuGameFinishMissionTest, AFinishedLogOfAnotherMissionIsSaidOnThePage)
+{
+    zel::HandledMenu* page = makeMenu("MenuGameFinishMission", {"date", "problem", "menuBack"});
+    listBefore(rof);
+    Lines other = finishedMission();
+    for (std::string& line : other) {
+        const std::size_t at = line.find("NAME:Pilot ");
+        if (at != std::string::npos)
+            line.replace(at, 11, "NAME:Stranger ");
+    }
+    writeLog("missionReport(other)[0].txt", other);
+    MenuGameFinishMission screen;
+    page->onEnter();
+    EXPECT_EQ(text(page, "problem"), "");
+    testsupport::capturedLog("MenuGameFinishMission", 1, [&] { page->update(); });
+    EXPECT_EQ(text(page, "problem"),
+              "The finished mission log missionReport(other)[0].txt is not of the mission Vorn wrote: none of its "
+              "pilots flew in it. Fly VornMission to have the flight booked.");
+    EXPECT_EQ(next(page), "");
+    EXPECT_EQ(pilot(1), (Career{3, 7, 1}));
+
+    writeLog("missionReport(ours)[0].txt", finishedMission());
+    ticks() += 8001;
+    testsupport::capturedLog("MenuGameFinishMission", 1, [&] { page->update(); });
+    EXPECT_EQ(next(page), "MenuGameCombatReport");
+    EXPECT_EQ(pilot(1), (Career{4, 8, 1}));
+
+    // A new visit starts without the old word.
+    page->onEnter();
+    EXPECT_EQ(text(page, "problem"), "");
 }
 
 TEST_F(MenuGameFinishMissionTest, AFailedLogDoesNotStopTheNextOneOfTheScan)

@@ -9,6 +9,7 @@
 #include "career/Database.h"
 #include "career/SaveGame.h"
 #include "support/Files.h"
+#include "platform/TestSupport.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ protected:
     {
         CareerScreensFixture::SetUp();
         menu = makeMenu("MenuGameMain", {"date", "menuButton1", "menuButton2", "menuButton4", "menuBack", "airport",
-                                         "squadron"});
+                                         "squadron", "problem", "problemFile"});
         squadron = addSquadron(501, "Roulers", addHistoricalSquadron("501011"));
         addSquadron(102, "Bailleul");
         db->playerPilot = addPilot(squadron, "Kurt Wolff", 3);
@@ -182,12 +183,51 @@ TEST_F(MenuGameMainTest, FailedSaveIsLoggedAndKeepsTheOldSave)
     hit(menu, "menuButton4");
     const std::string old = readFile(saveGamePath());
     ASSERT_FALSE(old.empty());
-    // The save is written beside its target first; a folder in that place stops it.
-    std::filesystem::create_directories(saveGamePath() + ".tmp");
+    // The save is written beside its target first; no name free there stops it.
+    platformtest::TakenTemporaryNames taken(saveGamePath());
     setDate(1918, 1, 1);
     const std::string out = testsupport::capturedLog("Database", 2, [&] { hit(menu, "menuButton4"); });
     EXPECT_NE(out.find("Could not write the save game"), std::string::npos) << out;
     EXPECT_EQ(readFile(saveGamePath()), old);
+}
+
+// Not saved, the page says why and where, and the way back to the title stays
+// shut: closing the window there would lose the career.
+TEST_F(MenuGameMainTest, AFailedSaveSaysWhyAndStaysInTheOffice)
+{
+    MenuGameMain screen;
+    enter(menu);
+    zel::Widget* back = menu->getWidget("menuBack");
+    back->setTransition(zel::String("MenuMain"));
+    // A file where the folder of the saves should be: no save, even for root.
+    write("appdata/Vorn/Saves", "not a folder");
+    for (const char* button : {"menuButton4", "menuBack", "menuBack"}) {
+        testsupport::capturedLog("Database", 2, [&] { hit(menu, button); });
+        EXPECT_EQ(text(menu, "problem"), "The career was not saved: Not a directory.") << button;
+        EXPECT_EQ(text(menu, "problemFile"), "File: " + saveGamePath()) << button;
+        // Save Career leaves the way back alone: it saves again on its own.
+        EXPECT_EQ(back->getTransition().getText(), std::string(button) == "menuBack" ? "" : "MenuMain") << button;
+        EXPECT_EQ(next(menu), "") << button;
+    }
+
+    std::filesystem::remove(folder + "/appdata/Vorn/Saves");
+    hit(menu, "menuBack");
+    EXPECT_EQ(text(menu, "problem"), "");
+    EXPECT_EQ(text(menu, "problemFile"), "");
+    EXPECT_EQ(back->getTransition().getText(), "MenuMain");
+    EXPECT_TRUE(std::filesystem::is_regular_file(saveGamePath()));
+
+    // A temporary left by a killed run goes with the next save.
+    write("appdata/Vorn/Saves/savegame_v03.vorn.tmp", "left by a killed run");
+    testsupport::capturedLog("Database", 2, [&] { hit(menu, "menuButton4"); });
+    EXPECT_EQ(text(menu, "problem"), "");
+    EXPECT_FALSE(std::filesystem::exists(saveGamePath() + ".tmp"));
+
+    // The problem of a failed save is not shown again on the next entry.
+    menu->onLeave();
+    enter(menu);
+    EXPECT_EQ(text(menu, "problem"), "");
+    EXPECT_EQ(text(menu, "problemFile"), "");
 }
 
 TEST_F(MenuGameMainTest, WithoutACareerNothingIsIndexedOrSaved)

@@ -11,8 +11,10 @@
 #include "career/Aircraft.h"
 #include "career/CombatReport.h"
 #include "career/MissionGenerator.h"
+#include "career/PendingMission.h"
 #include "foundation/Random.h"
 #include "support/Files.h"
+#include "platform/TestSupport.h"
 
 namespace {
 
@@ -88,7 +90,14 @@ public:
         return entry.name.getText() + " (" + Aircraft::getDisplayName(entry.aircraftType).getText() + ")";
     }
 
+    void TearDown() override
+    {
+        takenNames.reset();
+        CareerScreensFixture::TearDown();
+    }
+
     const std::string previousMission = "previous mission\r\n";
+    std::unique_ptr<platformtest::TakenTemporaryNames> takenNames;
 };
 
 TEST_F(MenuGameStartMissionTest, ScreenOwnsTheOneGenerator)
@@ -274,11 +283,26 @@ TEST_F(MenuGameStartMissionTest, NothingIsWrittenWhenTheMissionCannotBeMade)
                      s.country = 102;
          },
          "No flight with your pilot could be put together.", noFile},
+        {"template whose indices leave no room",
+         [](MenuGameStartMissionTest& t) {
+             std::string small = readFile(smallTemplate);
+             small.replace(small.find("Index = 6;"), 10, "Index = 2147483647;");
+             t.write("Data/Missions/GenericTemplate.Mission", small);
+         },
+         "The object indices of the mission template go up to 2147483647 and leave no room", templateFile},
+        // Two indices a plane: one short of the room for the flight's planes.
+        {"template whose indices leave too little room",
+         [](MenuGameStartMissionTest& t) {
+             std::string small = readFile(smallTemplate);
+             small.replace(small.find("Index = 6;"), 10, "Index = 2147483645;");
+             t.write("Data/Missions/GenericTemplate.Mission", small);
+         },
+         "The object indices of the mission template go up to 2147483645 and leave no room", templateFile},
         {"mission file cannot be written",
          [](MenuGameStartMissionTest& t) {
-             std::filesystem::create_directories(t.rof + "/data/Missions/VornMission.Mission.tmp");
+             t.takenNames = std::make_unique<platformtest::TakenTemporaryNames>(t.missionPath());
          },
-         "The mission file could not be written: Is a directory.", missionFile},
+         "The mission file could not be written: File exists.", missionFile},
     };
     for (const Case& c : cases) {
         TearDown();
@@ -303,16 +327,85 @@ TEST_F(MenuGameStartMissionTest, NothingIsWrittenWhenTheMissionCannotBeMade)
     }
 }
 
+// After a restart the briefing shows the mission kept beside the save instead
+// of writing another over it, until the player says it was not flown.
+TEST_F(MenuGameStartMissionTest, AMissionKeptBeforeARestartIsShownUntilItWasNotFlown)
+{
+    zel::HandledMenu* menu = makeMenu(
+        "MenuGameStartMission", {"date", "line1", "line2", "problem", "problemFile", "line3", "line4", "line5", "line6",
+                                 "note", "menuButton4", "menuButton5", "menuBack"});
+    std::vector<std::string> shown;
+    std::string mission;
+    {
+        MenuGameStartMission screen;
+        enter(menu);
+        mission = readFile(missionPath());
+        for (const char* line : {"line3", "line4", "line5", "line6"})
+            shown.push_back(text(menu, line));
+        EXPECT_EQ(text(menu, "note"), "");
+        EXPECT_FALSE(menu->getWidget(zel::String("menuButton5"))->isVisible());
+        menu->onLeave();
+    }
+    ASSERT_TRUE(std::filesystem::exists(folder + "/appdata/Vorn/Saves/pendingmission.txt"));
+
+    // Vorn starts again and the career is continued: a new mission would be
+    // another, since the seed is another.
+    MenuGameStartMission screen;
+    CombatReport::logFolderBefore.clear();
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(PendingMission::restore(*db, *MissionGenerator::instance), PendingMission::Outcome::resumed);
+    testing::internal::GetCapturedStderr();
+    db->careerSeed = 1234;
+    const std::string out = testsupport::capturedLog("MenuGameStartMission", 4, [&] { enter(menu); });
+    EXPECT_EQ(out.find("Generating mission file"), std::string::npos) << out;
+    EXPECT_EQ(readFile(missionPath()), mission);
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        EXPECT_EQ(text(menu, "line" + std::to_string(i + 3)), shown[i]);
+    EXPECT_NE(text(menu, "note").find("written before Vorn closed"), std::string::npos) << text(menu, "note");
+    EXPECT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
+    EXPECT_TRUE(menu->getWidget(zel::String("menuButton5"))->isVisible());
+    EXPECT_TRUE(menu->getWidget(zel::String("menuButton5"))->isEnabled());
+    ASSERT_EQ(CombatReport::logFolderBefore.getCount(), 1u) << "the listing taken when it was written";
+
+    // Entered again, it is still the same mission.
+    menu->onLeave();
+    enter(menu);
+    EXPECT_EQ(readFile(missionPath()), mission);
+
+    // Not flown: a new mission takes its place.
+    testsupport::capturedLog("MenuGameStartMission", 4, [&] { hit(menu, "menuButton5"); });
+    EXPECT_NE(readFile(missionPath()), mission);
+    EXPECT_FALSE(MissionGenerator::instance->resumed);
+    EXPECT_FALSE(menu->getWidget(zel::String("menuButton5"))->isVisible());
+    EXPECT_EQ(text(menu, "note"), "");
+    EXPECT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
+}
+
+// A mission that cannot be kept beside the save is still flown; the page says
+// that it would be lost if Vorn closed.
+TEST_F(MenuGameStartMissionTest, AMissionThatCannotBeKeptIsSaid)
+{
+    zel::HandledMenu* menu = makeMenu(
+        "MenuGameStartMission", {"date", "line1", "line2", "problem", "problemFile", "line3", "note", "menuButton4"});
+    MenuGameStartMission screen;
+    write("appdata/Vorn/Saves", "a file where the folder should be");
+    testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
+    EXPECT_NE(readFile(missionPath()), previousMission);
+    EXPECT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
+    EXPECT_EQ(text(menu, "note"), "This mission could not be kept beside the save (Not a directory): if Vorn closes "
+                                  "before its log is booked, the flight is lost.");
+}
+
 // A later entry that writes the mission shows the briefing and the way on again.
 TEST_F(MenuGameStartMissionTest, AWrittenMissionReopensTheWayOn)
 {
     zel::HandledMenu* menu = standardMenu();
     MenuGameStartMission screen;
-    std::filesystem::create_directories(rof + "/data/Missions/VornMission.Mission.tmp");
+    takenNames = std::make_unique<platformtest::TakenTemporaryNames>(missionPath());
     enter(menu);
     ASSERT_FALSE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
     menu->onLeave();
-    std::filesystem::remove(rof + "/data/Missions/VornMission.Mission.tmp");
+    takenNames.reset();
     enter(menu);
     EXPECT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
     EXPECT_TRUE(menu->getWidget(zel::String("line1"))->isVisible());

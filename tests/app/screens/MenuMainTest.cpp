@@ -6,7 +6,10 @@
 #include <string>
 
 #include "CareerScreensFixture.h"
+#include "platform/HostileFiles.h"
 #include "career/Database.h"
+#include "career/MissionGenerator.h"
+#include "career/PendingMission.h"
 #include "career/SaveGame.h"
 
 namespace {
@@ -170,6 +173,85 @@ TEST_F(MenuMainTest, ContinueLoadsTheSaveOrSaysWhyNot)
         hit(menu, "menuButton2");
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(next(menu), c.next) << c.what;
+    }
+}
+
+// A FIFO, a device or a folder in place of the start-up file or the save:
+// the title answers at once, as for a file that says nothing or no save.
+TEST_F(MenuMainTest, HostileFilesLeaveTheTitleAtOnce)
+{
+    MenuMain screen;
+    hostile::expectRefusedPromptly(
+        rof + "/data/startup.cfg", 0,
+        [this] {
+            menu->setNextState(zel::String(""));
+            enter(menu);
+            menu->onLeave();
+            return next(menu) == "MenuNotificationInstallDir";
+        },
+        {hostile::fifo, hostile::deviceLink, hostile::folder});
+
+    write("RoF/data/startup.cfg", "mission_text_log = 1\r\n");
+    enter(menu);
+    std::filesystem::create_directories(folder + "/appdata/Vorn/Saves");
+    hostile::expectRefusedPromptly(
+        saveGamePath(), std::uint64_t(1) << 30,
+        [this] {
+            menu->setNextState(zel::String(""));
+            hit(menu, "menuButton2");
+            return next(menu) == "BlackScreen";
+        },
+        {hostile::fifo, hostile::deviceLink, hostile::overBound});
+}
+
+// A mission kept beside the save comes back with the career it was written
+// for; one of another career is said on the next briefing.
+TEST_F(MenuMainTest, ContinueBringsBackTheMissionKeptForTheCareer)
+{
+    const int squadron = addSquadron(102, "Bailleul");
+    db->playerPilot = addPilot(squadron, "Albert Ball", 44);
+    addPilot(squadron, "Cecil Lewis", 8);
+    setDate(1917, 5, 6);
+    ASSERT_TRUE(SaveGame::store(*db, "Saves/savegame_v03.vorn"));
+    MissionGenerator generator;
+    FlightEntry entry;
+    entry.pilot = db->playerPilot;
+    entry.name = zel::String("Albert Ball");
+    entry.country = 102;
+    entry.kills = 44;
+    entry.squadron = squadron;
+    entry.aircraftType = zel::String("se5a");
+    generator.flights = {entry};
+
+    struct Case {
+        const char* what;
+        const char* firstPilot;  // the name of the career's first pilot when the mission was kept
+        bool resumed;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"its own career", "Albert Ball", true, ""},
+        {"another career", "Mick Mannock", false, "was for another career"},
+    };
+    for (const Case& c : cases) {
+        setField(db->pilots[0].name, c.firstPilot);
+        ASSERT_TRUE(PendingMission::store(*db, generator)) << c.what;
+        setField(db->pilots[0].name, "Albert Ball");
+        generator.flights.clear();
+        generator.notice = zel::String("");
+        MenuMain screen;
+        enterCapturing();
+        testing::internal::CaptureStderr();
+        hit(menu, "menuButton2");
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(next(menu), "MenuGameMain") << c.what;
+        EXPECT_EQ(generator.resumed, c.resumed) << c.what;
+        EXPECT_EQ(generator.flights.size(), c.resumed ? 1u : 0u) << c.what;
+        EXPECT_NE(generator.notice.getText().find(c.notice), std::string::npos) << c.what;
+        EXPECT_EQ(generator.notice.isEmpty(), *c.notice == '\0') << c.what;
+        generator.flights = {entry};
+        menu->onLeave();
+        menu->setNextState(zel::String(""));
     }
 }
 

@@ -2,11 +2,14 @@
 // folder, under Xvfb, with a user data folder of its own.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "ProgramFixture.h"
 #include "support/Files.h"
+#include "platform/HostileFiles.h"
 
 namespace {
 
@@ -45,6 +48,41 @@ TEST_F(VornProgramTest, ShowsItsFirstMenuInAWindowCalledVornAndEndsWithZeroWhenC
     EXPECT_EQ(program.waitForExit(), 0) << program.log();
     // Its menus switch no synchronisation on, so no sync handler ever counted a start.
     EXPECT_EQ(testsupport::readFile(program.path("user/Vorn/prefs.dat")).find("__synchandler__"), std::string::npos);
+}
+
+// Pipes in place of the settings and the language table, and the Wine
+// registry a link to /dev/zero: each is refused with a line naming it, and the
+// program shows its first menu and ends when closed, instead of hanging or
+// filling its memory.
+TEST_F(VornProgramTest, GoesOnWithPipesAndDevicesInPlaceOfItsFiles)
+{
+    namespace fs = std::filesystem;
+    const std::string data = std::string(ZEL_SOURCE_DIR) + "/data";
+    const std::string first = firstMenuOf(data + "/Menus/init.lst");
+    ProgramRun program;
+    program.linkData(data, {"vornsettings.ini", "Language"});
+    fs::create_directories(program.path("work/Language"));
+    for (const auto& entry : fs::directory_iterator(data + "/Language"))
+        fs::create_symlink(entry.path(), fs::path(program.path("work/Language")) / entry.path().filename());
+    fs::create_directories(program.path("wine"));
+    const std::pair<const char*, hostile::Kind> planted[] = {
+        {"work/vornsettings.ini", hostile::fifo},
+        {"work/Language/langcodes.dat", hostile::fifo},
+        {"wine/system.reg", hostile::deviceLink},
+    };
+    for (const auto& [file, kind] : planted)
+        ASSERT_TRUE(hostile::plant(kind, program.path(file), 0)) << file;
+    program.setEnv("WINEPREFIX", program.path("wine"));
+
+    ASSERT_TRUE(program.start(VORN_EXECUTABLE));
+    EXPECT_NE(program.waitForLog(first + ": onEntered()"), std::string::npos) << program.log();
+    const std::string log = program.log();
+    for (const auto& [file, kind] : planted) {
+        const std::string name = fs::path(file).filename().string();
+        EXPECT_NE(log.find(name + " not read: " + kind.reason), std::string::npos) << name << "\n" << log;
+    }
+    ASSERT_TRUE(program.close());
+    EXPECT_EQ(program.waitForExit(), 0) << program.log();
 }
 
 // Without any program data the start-up still ends cleanly: no menu, so no

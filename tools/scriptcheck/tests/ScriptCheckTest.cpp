@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -139,7 +140,16 @@ const Case cases[] = {
     {"screen of no menu", "", "", "$Ax date\n", "Menus/init.lst: no menu $Ax, to which a career screen attaches", 1},
 };
 
-INSTANTIATE_TEST_SUITE_P(Scripts, ScriptCheckTest, testing::ValuesIn(cases));
+// Named by title: the test's name must be the same each time the binary runs.
+std::string caseName(const testing::TestParamInfo<Case>& info)
+{
+    std::string name;
+    for (const char* c = info.param.title; *c != '\0'; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, ScriptCheckTest, testing::ValuesIn(cases), caseName);
 
 TEST(ScriptCheckFolder, ScriptsAndListMustAgree)
 {

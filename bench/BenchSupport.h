@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <iostream>
 #include <sstream>
 #include <streambuf>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,7 +26,7 @@ private:
 };
 
 // Standard error itself, the file, goes to /dev/null while the object lives:
-// for reports written with the C library.
+// for reports written with the C library, such as a mission log's analysis.
 class QuietStandardError {
 public:
     QuietStandardError() : saved(::dup(2))
@@ -44,5 +46,11 @@ public:
 private:
     int saved;
 };
+
+inline double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
 
 } // namespace benchsupport

@@ -1,4 +1,4 @@
-#include "render/FontHandler.h"
+#include "widgets/FontHandler.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "render/FontHandler.h"
+#include "widgets/FontHandler.h"
 
 #include "foundation/Log.h"
 #include "widgets/Font.h"

@@ -1,0 +1,298 @@
+#include "career/PendingMission.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "career/CombatReport.h"
+#include "career/Database.h"
+#include "career/MissionGenerator.h"
+#include "career/SaveGame.h"
+#include "foundation/Log.h"
+#include "platform/AtomicFile.h"
+#include "platform/Path.h"
+#include "platform/System.h"
+#include "platform/WholeFile.h"
+
+const char* const PendingMission::fileName = "Saves/pendingmission.txt";
+
+namespace {
+
+const char* const tag = "PendingMission";
+const char* const firstLine = "VORN PENDING MISSION 1";
+// The career's first pilots are made with it and keep their names for good:
+// they tell one career from another.
+const std::size_t markedPilots = 12;
+// A flight has a few planes a side and a log folder some thousands of names.
+const std::size_t largestFile = std::size_t(16) << 20;
+const std::size_t mostPlanes = 64;
+
+// Names hold any byte but the ones that would end a field or a line.
+std::string escaped(const std::string& text)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == '%' || byte == 0x7F) {
+            out += '%';
+            out += hex[byte >> 4];
+            out += hex[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool unescaped(const std::string& field, std::string& out)
+{
+    out.clear();
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] != '%') {
+            out += field[i];
+            continue;
+        }
+        if (i + 2 >= field.size())
+            return false;
+        const int high = hexValue(field[i + 1]);
+        const int low = hexValue(field[i + 2]);
+        if (high < 0 || low < 0)
+            return false;
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return true;
+}
+
+bool number(const std::string& field, std::int32_t& value)
+{
+    if (field.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const long parsed = std::strtol(field.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || parsed < INT32_MIN || parsed > INT32_MAX)
+        return false;
+    value = static_cast<std::int32_t>(parsed);
+    return true;
+}
+
+std::vector<std::string> fieldsOf(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    while (start <= line.size()) {
+        std::size_t end = line.find(' ', start);
+        if (end == std::string::npos)
+            end = line.size();
+        fields.push_back(line.substr(start, end - start));
+        start = end + 1;
+    }
+    return fields;
+}
+
+template <std::size_t N>
+std::string fieldText(const char (&field)[N])
+{
+    return std::string(field, strnlen(field, N));
+}
+
+std::vector<std::string> marksOf(const Database& db)
+{
+    std::vector<std::string> marks;
+    for (std::size_t i = 0; i < db.pilots.size() && i < markedPilots; ++i)
+        marks.push_back(fieldText(db.pilots[i].name));
+    return marks;
+}
+
+// What the file holds.
+struct Kept {
+    std::int32_t date[3] = {};
+    std::vector<std::string> marks;
+    std::vector<FlightEntry> flights;
+    std::vector<std::string> logs;
+};
+
+// Parses the whole file; why names the first line that is wrong.
+bool parse(const std::string& bytes, Kept& kept, std::string& why)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find('\n', start);
+        if (end == std::string::npos) {
+            why = "it ends inside a line";
+            return false;
+        }
+        lines.push_back(bytes.substr(start, end - start));
+        start = end + 1;
+    }
+    if (lines.empty() || lines.front() != firstLine) {
+        why = "it is no pending mission of this version";
+        return false;
+    }
+    bool ended = false;
+    bool dated = false;
+    for (std::size_t n = 1; n < lines.size(); ++n) {
+        auto wrong = [&](const std::string& what) {
+            why = "line " + std::to_string(n + 1) + ": " + what;
+            return false;
+        };
+        if (ended)
+            return wrong("text after the end");
+        const std::vector<std::string> fields = fieldsOf(lines[n]);
+        const std::string& key = fields.front();
+        if (key == "end" && fields.size() == 1) {
+            ended = true;
+        } else if (key == "date" && fields.size() == 4) {
+            for (int i = 0; i < 3; ++i)
+                if (!number(fields[static_cast<std::size_t>(i) + 1], kept.date[i]))
+                    return wrong("the date is no three numbers");
+            dated = true;
+        } else if (key == "mark" && fields.size() == 2) {
+            std::string name;
+            if (kept.marks.size() >= markedPilots || !unescaped(fields[1], name))
+                return wrong("a pilot's name too many or broken");
+            kept.marks.push_back(name);
+        } else if (key == "flight" && fields.size() == 10) {
+            FlightEntry entry;
+            std::int32_t* numbers[7] = {&entry.pilot,    &entry.country,  &entry.skill,          &entry.kills,
+                                        &entry.missions, &entry.squadron, &entry.historicalPilot};
+            for (std::size_t i = 0; i < 7; ++i)
+                if (!number(fields[i + 1], *numbers[i]))
+                    return wrong("a plane's numbers are broken");
+            std::string type;
+            std::string name;
+            if (!unescaped(fields[8], type) || !unescaped(fields[9], name))
+                return wrong("a plane's type or pilot is broken");
+            if (kept.flights.size() >= mostPlanes)
+                return wrong("more planes than a flight has");
+            entry.aircraftType = zel::String(type);
+            entry.name = zel::String(name);
+            kept.flights.push_back(entry);
+        } else if (key == "log" && fields.size() == 2) {
+            std::string name;
+            if (!unescaped(fields[1], name))
+                return wrong("a log's name is broken");
+            kept.logs.push_back(name);
+        } else {
+            return wrong("unknown text \"" + lines[n].substr(0, 40) + "\"");
+        }
+    }
+    if (!ended || !dated || kept.flights.empty()) {
+        why = "it is incomplete";
+        return false;
+    }
+    return true;
+}
+
+// The flight's pilots as the mission was written: a booking since would have
+// counted a mission for them, a death or a move changed them.
+bool unbooked(const Database& db, const std::vector<FlightEntry>& flights)
+{
+    for (const FlightEntry& entry : flights) {
+        if (entry.pilot < 0 || static_cast<std::size_t>(entry.pilot) >= db.pilots.size())
+            return false;
+        const PilotRecord& pilot = db.pilots[static_cast<std::size_t>(entry.pilot)];
+        if (fieldText(pilot.name) != entry.name.getText() || pilot.alive == 0 || pilot.kills != entry.kills ||
+            pilot.missions != entry.missions || pilot.squadron != entry.squadron)
+            return false;
+    }
+    return db.playerPilot == flights.front().pilot;
+}
+
+} // namespace
+
+bool PendingMission::store(const Database& db, const MissionGenerator& generator, zel::String* reason)
+{
+    std::string text = std::string(firstLine) + "\n";
+    text += "date " + std::to_string(db.year) + " " + std::to_string(db.month) + " " + std::to_string(db.day) + "\n";
+    for (const std::string& mark : marksOf(db))
+        text += "mark " + escaped(mark) + "\n";
+    for (const FlightEntry& entry : generator.flights)
+        text += "flight " + std::to_string(entry.pilot) + " " + std::to_string(entry.country) + " " +
+                std::to_string(entry.skill) + " " + std::to_string(entry.kills) + " " +
+                std::to_string(entry.missions) + " " + std::to_string(entry.squadron) + " " +
+                std::to_string(entry.historicalPilot) + " " + escaped(entry.aircraftType.getText()) + " " +
+                escaped(entry.name.getText()) + "\n";
+    const zel::Directory& logs = CombatReport::logFolderBefore;
+    for (unsigned i = 0; i < logs.getCount(); ++i)
+        if (!logs.isDirectory(i))
+            text += "log " + escaped(logs.getName(i).getText()) + "\n";
+    text += "end\n";
+
+    zel::Path::createFolders(zel::Path::toNative(zel::System::getDataFolder() + "Saves"));
+    zel::AtomicFile out(SaveGame::path(zel::String(fileName)));
+    out.write(text.data(), text.size());
+    if (out.commit())
+        return true;
+    if (reason != nullptr)
+        *reason = zel::String(out.getReason());
+    return false;
+}
+
+PendingMission::Outcome PendingMission::restore(const Database& db, MissionGenerator& generator, zel::String* why)
+{
+    generator.resumed = false;
+    const std::string path = zel::Path::toNative(SaveGame::path(zel::String(fileName)));
+    // Nothing kept, or a folder in its place, is no pending mission; any
+    // other file there is read within the bound, or refused and said.
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+        return Outcome::none;
+    std::string bytes;
+    Kept kept;
+    std::string problem;
+    if (S_ISREG(info.st_mode) && static_cast<unsigned long long>(info.st_size) > largestFile)
+        problem = "it is larger than any pending mission";
+    else if (!zel::WholeFile::read(path, largestFile, bytes))
+        problem = "it cannot be read";
+    else if (!parse(bytes, kept, problem))
+        problem = problem.empty() ? std::string("it cannot be read") : problem;
+    if (!problem.empty()) {
+        zel::Log::log(tag, zel::String("The pending mission ") + path + " is damaged: " + problem, 2);
+        if (why != nullptr)
+            *why = zel::String(problem);
+        return Outcome::unreadable;
+    }
+    if (kept.marks != marksOf(db)) {
+        zel::Log::log(tag, zel::String("The pending mission ") + path + " was written for another career", 3);
+        return Outcome::otherCareer;
+    }
+    if (kept.date[0] != db.year || kept.date[1] != db.month || kept.date[2] != db.day ||
+        !unbooked(db, kept.flights)) {
+        zel::Log::log(tag, zel::String("The pending mission ") + path + " is booked in the career already", 4);
+        return Outcome::booked;
+    }
+
+    generator.flights = kept.flights;
+    zel::Directory listing;
+    for (const std::string& name : kept.logs) {
+        zel::Directory::Entry entry;
+        entry.name = zel::String(name);
+        listing.add(entry);
+    }
+    CombatReport::logFolderBefore = listing;
+    ++generator.playerFlightNumber;
+    generator.resumed = true;
+    zel::Log::log(tag, zel::String("The mission written before Vorn closed is back: ") +
+                           static_cast<int>(kept.flights.size()) + " planes, " + static_cast<int>(kept.logs.size()) +
+                           " logs listed before it",
+                  4);
+    return Outcome::resumed;
+}

@@ -1,0 +1,213 @@
+#include "career/PendingMission.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "WorkingFolderFixture.h"
+#include "career/CombatReport.h"
+#include "career/Database.h"
+#include "career/MissionGenerator.h"
+#include "platform/TestSupport.h"
+#include "support/Files.h"
+#include "support/ScopedEnv.h"
+#include "support/ScratchFolder.h"
+
+namespace {
+
+using testsupport::readFile;
+using testsupport::writeFile;
+
+class PendingMissionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        appData = std::make_unique<testsupport::ScopedEnv>("APPDATA", folder.path.c_str());
+        db = std::make_unique<Database>();
+        db->year = 1916;
+        db->month = 6;
+        db->day = 7;
+        // Names with blanks, a percent sign and Latin-1 letters, as a save may hold.
+        const char* names[] = {"Andr\xE9 Dupont", "Jean 100% Martin", "F\xE9lix  Legrand", "Paul Petit",
+                               "Hans Weber", "Karl Braun"};
+        for (int i = 0; i < 6; ++i) {
+            PilotRecord pilot{};
+            setField(pilot.name, names[i]);
+            pilot.alive = 1;
+            pilot.squadron = i < 3 ? 0 : 1;
+            pilot.country = i < 3 ? 101 : 501;
+            pilot.kills = static_cast<std::uint16_t>(i);
+            pilot.missions = static_cast<std::uint16_t>(10 + i);
+            pilot.historicalPilot = -1;
+            db->pilots.push_back(pilot);
+        }
+        db->playerPilot = 0;
+        generator = std::make_unique<MissionGenerator>();
+        for (int pilot : {0, 2, 4}) {
+            const PilotRecord& record = db->pilots[static_cast<std::size_t>(pilot)];
+            FlightEntry entry;
+            entry.pilot = pilot;
+            entry.name = zel::String(record.name);
+            entry.country = record.country;
+            entry.skill = 5;
+            entry.kills = record.kills;
+            entry.missions = record.missions;
+            entry.squadron = record.squadron;
+            entry.aircraftType = zel::String(pilot == 4 ? "albatrosd2" : "nieuport11");
+            generator->flights.push_back(entry);
+        }
+        CombatReport::logFolderBefore.clear();
+        for (const char* name : {"missionReport(1916-06-01_10-00-00)[0].txt", "a log with blanks[0].txt"}) {
+            zel::Directory::Entry entry;
+            entry.name = zel::String(name);
+            CombatReport::logFolderBefore.add(entry);
+        }
+    }
+
+    void TearDown() override
+    {
+        CombatReport::logFolderBefore.clear();
+        generator.reset();
+        db.reset();
+        appData.reset();
+    }
+
+    std::string pendingPath() const { return folder.path + "/Vorn/Saves/pendingmission.txt"; }
+
+    static std::vector<std::string> namesBefore()
+    {
+        std::vector<std::string> names;
+        for (unsigned i = 0; i < CombatReport::logFolderBefore.getCount(); ++i)
+            names.push_back(CombatReport::logFolderBefore.getName(i).getText());
+        return names;
+    }
+
+    testsupport::ScratchFolder folder;
+    std::unique_ptr<testsupport::ScopedEnv> appData;
+    std::unique_ptr<Database> db;
+    std::unique_ptr<MissionGenerator> generator;
+};
+
+TEST_F(PendingMissionTest, TheFlightAndTheListingComeBackAsWritten)
+{
+    ASSERT_TRUE(PendingMission::store(*db, *generator));
+    const std::vector<FlightEntry> written = generator->flights;
+    const std::vector<std::string> listed = namesBefore();
+
+    MissionGenerator restarted;
+    CombatReport::logFolderBefore.clear();
+    const std::uint32_t flight = restarted.playerFlightNumber;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(PendingMission::restore(*db, restarted), PendingMission::Outcome::resumed);
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(restarted.resumed);
+    EXPECT_EQ(restarted.playerFlightNumber, flight + 1) << "a flight of its own for the booking";
+    ASSERT_EQ(restarted.flights.size(), written.size());
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        const FlightEntry& a = restarted.flights[i];
+        const FlightEntry& b = written[i];
+        EXPECT_EQ(a.pilot, b.pilot);
+        EXPECT_EQ(a.name.getText(), b.name.getText());
+        EXPECT_EQ(a.aircraftType.getText(), b.aircraftType.getText());
+        EXPECT_EQ(std::vector<int>({a.country, a.skill, a.kills, a.missions, a.squadron, a.historicalPilot}),
+                  std::vector<int>({b.country, b.skill, b.kills, b.missions, b.squadron, b.historicalPilot}));
+    }
+    EXPECT_EQ(namesBefore(), listed);
+}
+
+// Kept only for the career it was written for, and only while its pilots
+// stand as they did: a booking, a death or the war's next step ends it.
+TEST_F(PendingMissionTest, ItComesBackOnlyToItsCareerUnbooked)
+{
+    struct Case {
+        const char* what;
+        void (*change)(Database&);
+        PendingMission::Outcome outcome;
+    };
+    const Case cases[] = {
+        {"as written", [](Database&) {}, PendingMission::Outcome::resumed},
+        {"a mission booked", [](Database& d) { ++d.pilots[2].missions; }, PendingMission::Outcome::booked},
+        {"a kill booked", [](Database& d) { ++d.pilots[4].kills; }, PendingMission::Outcome::booked},
+        {"a pilot died", [](Database& d) { d.pilots[4].alive = 0; }, PendingMission::Outcome::booked},
+        {"the war moved on", [](Database& d) { d.day = 19; }, PendingMission::Outcome::booked},
+        {"another player", [](Database& d) { d.playerPilot = 1; }, PendingMission::Outcome::booked},
+        {"fewer pilots", [](Database& d) { d.pilots.resize(4); }, PendingMission::Outcome::otherCareer},
+        {"another career", [](Database& d) { setField(d.pilots[5].name, "Otto Lang"); },
+         PendingMission::Outcome::otherCareer},
+    };
+    ASSERT_TRUE(PendingMission::store(*db, *generator));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Database career;
+        career.pilots = db->pilots;
+        career.year = db->year;
+        career.month = db->month;
+        career.day = db->day;
+        career.playerPilot = db->playerPilot;
+        c.change(career);
+        MissionGenerator restarted;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(PendingMission::restore(career, restarted), c.outcome);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(restarted.resumed, c.outcome == PendingMission::Outcome::resumed);
+        EXPECT_EQ(restarted.flights.empty(), c.outcome != PendingMission::Outcome::resumed);
+    }
+}
+
+TEST_F(PendingMissionTest, ADamagedFileIsSaidAndChangesNothing)
+{
+    ASSERT_TRUE(PendingMission::store(*db, *generator));
+    const std::string good = readFile(pendingPath());
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {"another kind of file", "VORN PENDING MISSION 2\nend\n", "it is no pending mission of this version"},
+        {"cut short", good.substr(0, good.size() - 2), "it ends inside a line"},
+        {"without its end", good.substr(0, good.size() - 4), "it is incomplete"},
+        {"an empty line", good.substr(0, good.size() - 4) + "\nend\n", "unknown text \"\""},
+        {"larger than any", std::string(17 << 20, 'x'), "it is larger than any pending mission"},
+        {"unknown line", good.substr(0, good.find("end\n")) + "flights 1\nend\n", "unknown text \"flights 1\""},
+        {"broken escape", good.substr(0, good.find("end\n")) + "log a%2\nend\n", "a log's name is broken"},
+        {"broken number", "VORN PENDING MISSION 1\ndate 1916 six 7\n", "line 2: the date is no three numbers"},
+        {"number past int", good.substr(0, good.find("flight ")) + "flight 99999999999 1 1 1 1 1 1 a b\nend\n",
+         "a plane's numbers are broken"},
+        {"text after the end", good + "log x\n", "text after the end"},
+        {"no plane", "VORN PENDING MISSION 1\ndate 1916 6 7\nend\n", "it is incomplete"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(pendingPath(), c.bytes);
+        MissionGenerator restarted;
+        CombatReport::logFolderBefore.clear();
+        zel::String why;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(PendingMission::restore(*db, restarted, &why), PendingMission::Outcome::unreadable);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(why.getText().find(c.why), std::string::npos) << why.getText();
+        EXPECT_NE(log.find(pendingPath() + " is damaged: "), std::string::npos) << log;
+        EXPECT_FALSE(restarted.resumed);
+        EXPECT_TRUE(restarted.flights.empty());
+        EXPECT_EQ(CombatReport::logFolderBefore.getCount(), 0u);
+    }
+    std::filesystem::remove(pendingPath());
+    MissionGenerator restarted;
+    EXPECT_EQ(PendingMission::restore(*db, restarted), PendingMission::Outcome::none);
+}
+
+TEST_F(PendingMissionTest, AFileThatCannotBeWrittenGivesItsReason)
+{
+    writeFile(folder.path + "/Vorn", "a file where the folder should be");
+    zel::String reason;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(PendingMission::store(*db, *generator, &reason));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(reason.getText(), "Not a directory");
+}
+
+} // namespace

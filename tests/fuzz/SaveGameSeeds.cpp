@@ -1,0 +1,61 @@
+// Writes the seeds of the save game's fuzz target into the folder given: a
+// new career of each service made from the program's data, the German one
+// again after a few steps of the war, and a career of two squadrons. Made
+// where the fuzzer runs, so that they follow the data and the format.
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "FuzzCareer.h"
+#include "FuzzFiles.h"
+#include "career/Country.h"
+#include "career/SaveGame.h"
+#include "career/SquadronSimulator.h"
+
+namespace {
+
+void keep(Database& db, const std::string& folder, const std::string& name)
+{
+    if (!SaveGame::store(db, ("Saves/" + name).c_str()))
+        std::abort();
+    const std::string made = std::string(std::getenv("APPDATA")) + "/Vorn/Saves/" + name;
+    std::filesystem::copy_file(made, folder + "/" + name, std::filesystem::copy_options::overwrite_existing);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+        return 2;
+    const std::string folder = std::filesystem::absolute(argv[1]).string();
+    std::filesystem::create_directories(folder);
+    fuzzcareer::CareerScene scene;
+    fuzzfiles::Inside inside(fuzzcareer::dataFolder());
+    for (int service = 0; service < 3; ++service) {
+        Database db;
+        War::newCareer(db, service);
+        keep(db, folder, "new-career-" + std::to_string(service) + ".vorn");
+        if (service == 2) {
+            SquadronSimulator::random.seed(5);
+            for (int step = 0; step < 6; ++step)
+                SquadronSimulator::simulateSquadrons();
+            keep(db, folder, "six-steps-on.vorn");
+        }
+    }
+    Database small;
+    small.historicalSquadrons.clear();
+    small.historicalPilots.clear();
+    small.eventLines.clear();
+    War::addSquadron(small, Country::german);
+    War::addSquadron(small, Country::british);
+    small.playerPilot = 0;
+    small.year = 1916;
+    small.month = 6;
+    small.day = 1;
+    small.invitingSquadron = -2;
+    small.lastInvitingSquadron = -2;
+    keep(small, folder, "two-squadrons.vorn");
+    return 0;
+}
