@@ -1,6 +1,18 @@
 #pragma once
 
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
+
+#include "level/LevelRaster.h"
+#include "level/LevelTile.h"
+#include "render/ReaderTestSupport.h"
+#include "LevelTestSupport.h"
+#include "support/Files.h"
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
 
 namespace leveltest {
 
@@ -82,5 +94,57 @@ inline const std::vector<BuilderPiece>& builderPieces()
     };
     return pieces;
 }
+
+// The placeholder atlas once more, its index naming each builder piece after
+// the first frame of the picture that stands for it.
+inline std::string builderAtlas()
+{
+    static const testsupport::ScratchFolder copy;
+    static const std::string path = [] {
+        const std::string source = std::string(ZEL_SOURCE_DIR) + "/tests/data/level/LevelTiles";
+        std::map<std::string, std::string> firstFrame;
+        std::istringstream atlasIndex(testsupport::readFile(source + ".idx"));
+        std::string line;
+        std::string picture;
+        while (std::getline(atlasIndex, line)) {
+            if (line.rfind("image=", 0) == 0)
+                picture = line.substr(6);
+            else if (line.rfind("dims=", 0) == 0 && !picture.empty() && firstFrame.count(picture) == 0)
+                firstFrame[picture] = line;
+        }
+        std::string index;
+        for (const BuilderPiece& piece : builderPieces())
+            index += std::string("image=") + piece.name + "\n" + firstFrame.at(piece.picture) + "\n";
+        testsupport::writeFile(copy / "BuilderTiles.idx", rendertest::Bytes(index.begin(), index.end()));
+        const std::string png = testsupport::readFile(source + ".png");
+        testsupport::writeFile(copy / "BuilderTiles.png", rendertest::Bytes(png.begin(), png.end()));
+        return copy / "BuilderTiles.png";
+    }();
+    return path;
+}
+
+// Every builder piece as a tile of the given properties on a raster, so a
+// build finds them all; the raster must outlive them.
+class BuilderTiles {
+public:
+    BuilderTiles(zel::LevelRaster* raster, int properties)
+    {
+        // Without a cache folder every tile logs that its outline was not kept.
+        testsupport::logged([&] {
+            for (const BuilderPiece& piece : builderPieces())
+                tiles.emplace_back(new zel::LevelTile(raster, zel::String(piece.name), properties, true, 0, 0, 0));
+        });
+    }
+    ~BuilderTiles()
+    {
+        testsupport::logged([&] { tiles.clear(); });
+    }
+
+    BuilderTiles(const BuilderTiles&) = delete;
+    BuilderTiles& operator=(const BuilderTiles&) = delete;
+
+private:
+    std::vector<std::unique_ptr<zel::LevelTile>> tiles;
+};
 
 } // namespace leveltest

@@ -6,61 +6,22 @@
 #include <array>
 #include <cstdint>
 #include <map>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "level/LevelRaster.h"
-#include "level/LevelTile.h"
 #include "render/ImageHandler.h"
 #include "LevelBuilderTestSupport.h"
 #include "LevelGeneratorTestSupport.h"
 #include "LevelWindowFixture.h"
-#include "support/Files.h"
-#include "support/LogCapture.h"
-#include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
 
 namespace {
 
 using Pixel = testsupport::ScreenReader::Pixel;
 using leveltest::LevelWindowTest;
-
-class PieceTile : public zel::LevelTile {
-public:
-    PieceTile(zel::LevelRaster* raster, const char* name) : LevelTile(raster, zel::String(name), 0, true, 0, 0, 0) {}
-};
-
-// The placeholder atlas once more, its index naming each builder piece after
-// the first frame of the picture that stands for it.
-std::string pieceAtlas()
-{
-    static const testsupport::ScratchFolder copy;
-    static const std::string path = [] {
-        const std::string source = std::string(ZEL_SOURCE_DIR) + "/tests/data/level/LevelTiles";
-        std::map<std::string, std::string> firstFrame;
-        std::istringstream atlasIndex(testsupport::readFile(source + ".idx"));
-        std::string line;
-        std::string picture;
-        while (std::getline(atlasIndex, line)) {
-            if (line.rfind("image=", 0) == 0)
-                picture = line.substr(6);
-            else if (line.rfind("dims=", 0) == 0 && !picture.empty() && firstFrame.count(picture) == 0)
-                firstFrame[picture] = line;
-        }
-        std::string index;
-        for (const leveltest::BuilderPiece& piece : leveltest::builderPieces())
-            index += std::string("image=") + piece.name + "\n" + firstFrame.at(piece.picture) + "\n";
-        testsupport::writeFile(copy / "BuilderTiles.idx", rendertest::Bytes(index.begin(), index.end()));
-        const std::string png = testsupport::readFile(source + ".png");
-        testsupport::writeFile(copy / "BuilderTiles.png", rendertest::Bytes(png.begin(), png.end()));
-        return copy / "BuilderTiles.png";
-    }();
-    return path;
-}
 
 const Pixel black{0, 0, 0};
 const Pixel brick{178, 51, 38};
@@ -81,15 +42,10 @@ bool isBare(char c)
 
 TEST_F(LevelWindowTest, AGeneratedLevelIsDrawnAsItsMapSays)
 {
-    ASSERT_NE(zel::ImageHandler::getInstance()->loadBitmap(zel::String(pieceAtlas()), 1, 0, 1.0f), nullptr);
+    ASSERT_NE(zel::ImageHandler::getInstance()->loadBitmap(zel::String(leveltest::builderAtlas()), 1, 0, 1.0f), nullptr);
     zel::LevelRaster raster;
     raster.setFieldSize(48, 48);
-    std::vector<std::unique_ptr<PieceTile>> tiles;
-    // Without a cache folder every tile logs that its outline was not kept.
-    testsupport::logged([&] {
-        for (const leveltest::BuilderPiece& piece : leveltest::builderPieces())
-            tiles.emplace_back(new PieceTile(&raster, piece.name));
-    });
+    leveltest::BuilderTiles tiles(&raster, 0);
 
     constexpr int cellsX = 40;
     constexpr int cellsY = 11;
@@ -181,7 +137,6 @@ TEST_F(LevelWindowTest, AGeneratedLevelIsDrawnAsItsMapSays)
          {"no tile", "brick among bricks", "ledge", "lightning", "spikes", "brick under the open sky"})
         EXPECT_GT(checked[kind], 0) << "the level holds no cell of the kind " << kind;
     raster.clear();
-    testsupport::logged([&] { tiles.clear(); });
 }
 
 } // namespace

@@ -1,14 +1,16 @@
-// A runner and a platform character on a level built by hand, steered by
+// A runner and a platform character on a built level, steered by
 // scripted controllers for a fixed number of frames and drawn by the raster
 // in a real window; pixels read back.
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "level/LevelBuilder.h"
+#include "level/LevelBuilderTestSupport.h"
 #include "level/LevelObject.h"
-#include "level/LevelTile.h"
 #include "level/LevelWindowFixture.h"
 #include "render/ImageHandler.h"
 #include "scene/GameFigureHorizontalRunner.h"
@@ -24,7 +26,8 @@ using figuretest::ScriptedController;
 using figuretest::ScriptStep;
 using Pixel = testsupport::ScreenReader::Pixel;
 
-const Pixel groundColour{115, 76, 38};
+// The tops of built bricks.
+const Pixel grass{64, 153, 51};
 const Pixel black{0, 0, 0};
 
 class FiguresWindowTest : public leveltest::LevelWindowTest {
@@ -36,11 +39,14 @@ protected:
         zel::ImageHandler::setDefaultImageFlags(0xAF);
         raster.setFieldSize(48, 48);
         centreView(raster);
-        ground = std::make_unique<zel::LevelTile>(&raster, "Ground", 0x1, true, zel::LevelTile::LAYER_0, 0.0f, 0.0f);
+        ASSERT_NE(zel::ImageHandler::getInstance()->loadBitmap(zel::String(leveltest::builderAtlas()), 1, 0, 1.0f),
+                  nullptr);
+        // Solid, so figures stand on them.
+        tiles = std::make_unique<leveltest::BuilderTiles>(&raster, 0x1);
     }
     void TearDown() override
     {
-        ground.reset();
+        tiles.reset();
         zel::ImageHandler::setDefaultImageFlags(0);
         LevelWindowTest::TearDown();
     }
@@ -56,6 +62,21 @@ protected:
         EXPECT_TRUE(figure.updateCollisionInfo(true));
     }
 
+    // Builds a level of rows of cells, each cell 2 x 2 fields, from the
+    // origin: "+" a brick, " " nothing.
+    static void build(std::initializer_list<std::string> rows)
+    {
+        std::string text = "LEVELDATA";
+        for (const std::string& row : rows) {
+            for (const char c : row)
+                text += "," + std::to_string(static_cast<int>(c));
+            text += ",LINEEND";
+        }
+        text += ",CHECKSUM,0";
+        zel::LevelBuilder builder(0, 1);
+        ASSERT_TRUE(builder.buildFromLevelText(zel::String(text)));
+    }
+
     static std::string shot(const std::string& name)
     {
         const std::string folder = std::string(ZEL_SCREENSHOTS) + "/scene";
@@ -65,17 +86,14 @@ protected:
 
     figuretest::UserPreferences prefs;
     zel::LevelRaster raster;
-    std::unique_ptr<zel::LevelTile> ground;
+    std::unique_ptr<leveltest::BuilderTiles> tiles;
 };
 
 TEST_F(FiguresWindowTest, ARunnerAndAPlatformCharacterMoveOverTheLevelAsTheirScriptsSay)
 {
-    // The runner on a ledge (row 2, top at 96), the character on the ground
-    // (row 6, top at 288).
-    for (int x = 0; x < 10; ++x) {
-        ground->placeAtField(x, 2);
-        ground->placeAtField(x, 6);
-    }
+    // The runner on a ledge (field row 2, top at 96), the character on the
+    // ground (field row 6, top at 288), both ten fields wide.
+    build({"     ", "+++++", "     ", "+++++"});
     CharacterPictures runnerLook("Runner", {{"Walk", 4}, {"Jump", 2}, {"Turn", 2}, {"Hurt", 1}}, {40, 40, 200},
                                  {200, 40, 40}, false);
     CharacterPictures heroLook("Hero", {{"Walk", 4}, {"Jump", 2}, {"Turn", 2}, {"Hurt", 1}}, {40, 220, 220},
@@ -129,8 +147,8 @@ TEST_F(FiguresWindowTest, ARunnerAndAPlatformCharacterMoveOverTheLevelAsTheirScr
         {"character's front, walking left: mirrored", heroX - 7, heroY, {40, 200, 40}},
         {"character's back", heroX + 7, heroY, {220, 220, 40}},
         {"above the runner", runnerX, runnerY - 30, black},
-        {"ledge below the runner", fieldMiddle(runnerX), 120, groundColour},
-        {"ground below the character", fieldMiddle(heroX), 312, groundColour},
+        {"ledge below the runner", fieldMiddle(runnerX), 120, grass},
+        {"ground below the character", fieldMiddle(heroX), 312, grass},
         {"where the character started", 430, 250, black},
     };
     for (const auto& spot : spots)
@@ -141,8 +159,7 @@ TEST_F(FiguresWindowTest, ARunnerAndAPlatformCharacterMoveOverTheLevelAsTheirScr
 // pressing there is not a jump, though the input is still read.
 TEST_F(FiguresWindowTest, UpWithThePointerInThePauseCornerDoesNotJump)
 {
-    for (int x = 0; x < 10; ++x)
-        ground->placeAtField(x, 6);
+    build({"     ", "     ", "     ", "+++++"});
     CharacterPictures look("Runner", {{"Walk", 1}, {"Jump", 1}, {"Turn", 1}, {"Hurt", 1}}, {40, 40, 200},
                            {200, 40, 40}, false);
     zel::SpriteCharacter sprite(zel::String(look.bitmap), "Runner");
