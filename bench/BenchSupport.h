@@ -1,8 +1,9 @@
 #pragma once
 
 #include <algorithm>
-#include <cstdlib>
-#include <string>
+#include <iostream>
+#include <sstream>
+#include <streambuf>
 #include <vector>
 
 #include <fcntl.h>
@@ -10,8 +11,22 @@
 
 namespace benchsupport {
 
-// The analysis of a mission log writes its report to standard error; kept
-// off the terminal while the object lives.
+// What the code writes to std::cerr while the object lives goes nowhere, so
+// diagnostic lines stay out of the figures.
+class QuietConsole {
+public:
+    QuietConsole() : previous(std::cerr.rdbuf(sink.rdbuf())) {}
+    ~QuietConsole() { std::cerr.rdbuf(previous); }
+    QuietConsole(const QuietConsole&) = delete;
+    QuietConsole& operator=(const QuietConsole&) = delete;
+
+private:
+    std::ostringstream sink;
+    std::streambuf* previous;
+};
+
+// Standard error itself, the file, goes to /dev/null while the object lives:
+// for reports written with the C library, such as a mission log's analysis.
 class QuietStandardError {
 public:
     QuietStandardError() : saved(::dup(2))
@@ -31,15 +46,6 @@ public:
 private:
     int saved;
 };
-
-// A new folder under /tmp named after the benchmark; without it the run cannot go on.
-inline std::string newTempFolder(const std::string& name)
-{
-    std::string pattern = "/tmp/" + name + "-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr)
-        std::abort();
-    return pattern;
-}
 
 inline double median(std::vector<double> values)
 {

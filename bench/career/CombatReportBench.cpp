@@ -16,6 +16,7 @@
 #include "career/CombatReport.h"
 #include "career/MissionGenerator.h"
 #include "missionlog/MissionLogWriter.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -29,7 +30,8 @@ const int lineCount = 100000;
 struct GeneratedMission {
     GeneratedMission()
     {
-        folder = benchsupport::newTempFolder("vorn-logbench");
+        if (folder.empty())
+            std::abort();
         std::vector<MissionLogWriter::Plane> flight;
         for (int i = 0; i < 24; ++i) {
             const bool german = i % 2 == 0;
@@ -50,9 +52,9 @@ struct GeneratedMission {
         for (int n = 0; n < fileCount; ++n)
             files.push_back(folder + "/missionReport(2017-03-10_23-26-10)[" + std::to_string(n) + "].txt");
     }
-    ~GeneratedMission() { std::system(("rm -rf '" + folder + "'").c_str()); }
 
-    std::string folder;
+    testsupport::ScratchFolder scratch;
+    std::string folder = scratch.path;
     std::string base;
     std::vector<std::string> files;
     MissionGenerator generator;
@@ -79,7 +81,7 @@ CombatReport& screenReport()
 void readAndAnalyse(benchmark::State& state)
 {
     GeneratedMission& m = mission();
-    QuietStandardError quiet;
+    benchsupport::QuietStandardError quiet;
     CombatReport& report = screenReport();
     std::size_t lines = 0;
     for (auto _ : state) {
@@ -96,7 +98,7 @@ BENCHMARK(readAndAnalyse)->Unit(benchmark::kMillisecond);
 void analyseReadLog(benchmark::State& state)
 {
     GeneratedMission& m = mission();
-    QuietStandardError quiet;
+    benchsupport::QuietStandardError quiet;
     CombatReport& report = screenReport();
     report.clear();
     report.loadLog(m.base);
@@ -145,7 +147,7 @@ void readAndAnalyseAgainstFread(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
     GeneratedMission& m = mission();
-    QuietStandardError quiet;
+    benchsupport::QuietStandardError quiet;
     CombatReport& report = screenReport();
     std::vector<char> buffer(1 << 16);
     std::vector<double> reportMs;

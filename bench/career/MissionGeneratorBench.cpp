@@ -12,11 +12,12 @@
 
 #include <unistd.h>
 
-#include "BenchSupport.h"
+#include "app/career/CareerRecords.h"
 #include "career/Aircraft.h"
 #include "career/Configuration.h"
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -35,20 +36,14 @@ protected:
     std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-template <std::size_t N>
-void setText(char (&field)[N], const std::string& text)
-{
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
-
 // A war-sized career: 400 squadrons of 12 pilots, half of them German, the
 // first 100 of each side historical with files naming their types, and a
 // simulator folder in /tmp.
 struct Career {
     Career()
     {
-        folder = benchsupport::newTempFolder("vorn-generator-bench");
+        if (folder.empty())
+            std::abort();
         std::system(("mkdir -p '" + folder + "/rof/bin_game/release' '" + folder + "/rof/data/Missions'").c_str());
         std::fclose(std::fopen((folder + "/rof/bin_game/release/ROF.exe").c_str(), "wb"));
         FILE* settings = std::fopen((folder + "/vornsettings.ini").c_str(), "wb");
@@ -75,12 +70,12 @@ struct Career {
             if (s < 200) {
                 HistoricalSquadronRecord record{};
                 const std::string id = std::to_string(squadron.country * 1000 + s);
-                setText(record.idText, id);
+                setField(record.idText, id);
                 for (int& slot : record.eventLines)
                     slot = -1;
                 for (int t = 0; t < 20; ++t) {
                     EventLineRecord line{};
-                    setText(line.text, std::string("date=19150101 aircraft=") + types[t] + " skin=" + id);
+                    setField(line.text, std::string("date=19150101 aircraft=") + types[t] + " skin=" + id);
                     record.eventLines[t] = static_cast<int>(db.eventLines.size());
                     db.eventLines.push_back(line);
                 }
@@ -91,7 +86,7 @@ struct Career {
                 slot = -1;
             for (int p = 0; p < 12; ++p) {
                 PilotRecord pilot{};
-                setText(pilot.name, "Pilot " + std::to_string(s) + "-" + std::to_string(p));
+                setField(pilot.name, "Pilot " + std::to_string(s) + "-" + std::to_string(p));
                 pilot.squadron = s;
                 pilot.alive = 1;
                 pilot.country = squadron.country;
@@ -115,10 +110,10 @@ struct Career {
     ~Career()
     {
         Configuration::reset();
-        std::system(("rm -rf '" + folder + "'").c_str());
     }
 
-    std::string folder;
+    testsupport::ScratchFolder scratch;
+    std::string folder = scratch.path;
     Database db;
     MissionGenerator generator;
 };

@@ -10,11 +10,12 @@
 
 #include <unistd.h>
 
-#include "BenchSupport.h"
 #include "career/Database.h"
 #include "career/SaveGame.h"
 #include "platform/Path.h"
 #include "platform/System.h"
+#include "support/ScopedEnv.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -25,8 +26,8 @@ const char* const saveName = "Saves/savegame_v03.vorn";
 struct LargeCareer {
     LargeCareer()
     {
-        folder = benchsupport::newTempFolder("vorn-bench");
-        setenv("APPDATA", folder.c_str(), 1);
+        if (folder.empty())
+            std::abort();
 
         for (int l = 0; l < 3000; ++l) {
             EventLineRecord line{};
@@ -79,12 +80,6 @@ struct LargeCareer {
         plainPath = folder + "/plain.bin";
     }
 
-    ~LargeCareer()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-
     long size() const
     {
         return static_cast<long>(72 + 360 * db.squadrons.size() + 88 * db.pilots.size() +
@@ -93,7 +88,9 @@ struct LargeCareer {
     }
 
     Database db;
-    std::string folder;
+    testsupport::ScratchFolder scratch;
+    std::string folder = scratch.path;
+    testsupport::ScopedEnv appData{"APPDATA", folder};
     std::string path;
     std::string plainPath;
     std::vector<char> bytes;

@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "BenchSupport.h"
 #include "career/Aircraft.h"
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
@@ -47,17 +48,6 @@ double peakMemoryMiB()
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-// The diagnostic lines of a new career go to the console; keep them out of the figures.
-class QuietConsole {
-public:
-    QuietConsole() : previous(std::cerr.rdbuf(sink.rdbuf())) {}
-    ~QuietConsole() { std::cerr.rdbuf(previous); }
-
-private:
-    std::ostringstream sink;
-    std::streambuf* previous;
-};
-
 void BM_WarFromDecember1915ToNovember1918(benchmark::State& state)
 {
     enterProgramData();
@@ -77,7 +67,7 @@ void BM_WarFromDecember1915ToNovember1918(benchmark::State& state)
         generator.random = new zel::Random(seed + 2);
         ++seed;
         {
-            QuietConsole quiet;
+            benchsupport::QuietConsole quiet;
             War::newCareer(db, service);
         }
         state.ResumeTiming();

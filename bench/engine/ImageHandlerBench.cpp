@@ -24,6 +24,7 @@
 #include "foundation/Log.h"
 #include "render/Bitmap.h"
 #include "render/ImageHandler.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -43,12 +44,8 @@ void appendBytes(void* context, void* data, int size)
 
 std::string scratchFolder()
 {
-    static std::string folder = [] {
-        char pattern[] = "/tmp/imagebenchXXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
-    }();
-    return folder;
+    static const testsupport::ScratchFolder folder;
+    return folder.path.empty() ? "/tmp" : folder.path;
 }
 
 // A noisy picture, so the PNG is not trivially small.

@@ -20,6 +20,7 @@
 #include "level/LevelRaster.h"
 #include "level/LevelTile.h"
 #include "platform/File.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -30,26 +31,6 @@ void setHardest(zel::LevelGenerator& generator)
 {
     generator.setLevel(0, 4, 4);
 }
-
-class ScratchFile {
-public:
-    ScratchFile()
-    {
-        char pattern[] = "/tmp/vorn-level-bench-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr)
-            std::abort();
-        folder = pattern;
-        path = folder + "/level.txt";
-    }
-    ~ScratchFile()
-    {
-        std::remove(path.c_str());
-        ::rmdir(folder.c_str());
-    }
-
-    std::string folder;
-    std::string path;
-};
 
 zel::String readWhole(const std::string& path)
 {
@@ -72,28 +53,30 @@ void LevelGenerate240(benchmark::State& state)
 
 void LevelWriteFile240(benchmark::State& state)
 {
-    ScratchFile scratch;
+    const testsupport::ScratchFolder scratch;
+    const std::string path = scratch / "level.txt";
     zel::LevelGenerator generator;
     setHardest(generator);
     generator.generate(levelWidth, -1);
     for (auto _ : state) {
-        if (!generator.writeLevelFile(zel::String(scratch.path)))
+        if (!generator.writeLevelFile(zel::String(path)))
             state.SkipWithError("the level file could not be written");
     }
 }
 
 void LevelReadBack240(benchmark::State& state)
 {
-    ScratchFile scratch;
+    const testsupport::ScratchFolder scratch;
+    const std::string path = scratch / "level.txt";
     zel::LevelGenerator generator;
     setHardest(generator);
     generator.generate(levelWidth, -1);
-    if (!generator.writeLevelFile(zel::String(scratch.path)))
+    if (!generator.writeLevelFile(zel::String(path)))
         std::abort();
     zel::LevelMap map;
     for (auto _ : state) {
         int stage = 0;
-        if (!map.loadLevelText(readWhole(scratch.path), stage))
+        if (!map.loadLevelText(readWhole(path), stage))
             state.SkipWithError("the level file did not read back");
     }
     state.counters["cells"] = static_cast<double>(map.getWidth()) * (map.getRowCount() - 2);

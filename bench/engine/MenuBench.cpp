@@ -23,20 +23,17 @@
 
 #include "AllocationCounter.h"
 #include "BenchLoop.h"
-#include "render/BmpFixture.h"
+#include "support/BmpWriter.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
 const std::string& benchFolder()
 {
-    static std::string folder;
-    if (folder.empty()) {
-        char pattern[] = "/tmp/vorn-menu-bench-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr)
-            std::abort();
-        folder = pattern;
-    }
-    return folder;
+    static const testsupport::ScratchFolder folder;
+    if (folder.path.empty())
+        std::abort();
+    return folder.path;
 }
 
 // A one-colour BMP, two pixels larger each way than the image it gives once
@@ -44,7 +41,7 @@ const std::string& benchFolder()
 std::string writeBitmap(const char* name, int width, int height)
 {
     const std::string bitmap = benchFolder() + "/" + name;
-    rendertest::writeBmp24(bitmap, width, height, [](int, int) { return rendertest::Bgr{120, 80, 40}; });
+    testsupport::writeBmp24(bitmap, width, height, [](int, int) { return testsupport::Bgr{120, 80, 40}; });
     return bitmap;
 }
 

@@ -18,7 +18,6 @@
 #include "foundation/Log.h"
 #include "platform/Platform.h"
 #include "platform/Window.h"
-#include "render/BmpFixture.h"
 #include "render/Canvas.h"
 #include "render/ImageHandler.h"
 #include "scene/Camera.h"
@@ -30,6 +29,9 @@
 #include "scene/SimpleTerrain.h"
 #include "scene/Terrain.h"
 #include "scene/World.h"
+#include "support/BmpWriter.h"
+#include "support/ScopedWorkingFolder.h"
+#include "support/ScratchFolder.h"
 
 #include "BenchDisplay.h"
 
@@ -47,32 +49,18 @@ class GroundFolder {
 public:
     GroundFolder()
     {
-        char pattern[] = "/tmp/scenebenchXXXXXX";
-        if (::mkdtemp(pattern) == nullptr)
+        if (scratch.path.empty() || !here.entered())
             std::abort();
-        path = pattern;
-        ::mkdir((path + "/Resources").c_str(), 0755);
-        ::mkdir((path + "/Resources/Bitmaps").c_str(), 0755);
-        rendertest::writeBmp24(path + "/Resources/Bitmaps/Rasen2.bmp", 64, 64, [](int x, int y) {
-            return rendertest::Bgr{0, static_cast<unsigned char>(120 + ((x ^ y) & 63)), 0};
+        scratch.makeFolder("Resources/Bitmaps");
+        testsupport::writeBmp24(scratch / "Resources/Bitmaps/Rasen2.bmp", 64, 64, [](int x, int y) {
+            return testsupport::Bgr{0, static_cast<unsigned char>(120 + ((x ^ y) & 63)), 0};
         });
-        char here[4096];
-        if (::getcwd(here, sizeof here) != nullptr)
-            old = here;
-        if (::chdir(path.c_str()) != 0)
-            std::abort();
     }
-    ~GroundFolder()
-    {
-        zel::ImageHandler::getInstance()->unloadAll();
-        if (!old.empty() && ::chdir(old.c_str()) != 0)
-            std::abort();
-        std::system(("rm -rf '" + path + "'").c_str());
-    }
+    ~GroundFolder() { zel::ImageHandler::getInstance()->unloadAll(); }
 
 private:
-    std::string path;
-    std::string old;
+    testsupport::ScratchFolder scratch;
+    testsupport::ScopedWorkingFolder here{scratch.path};
 };
 
 // 50 cubes in a 10 x 5 grid casting shadows on a 64 x 64 terrain, seen

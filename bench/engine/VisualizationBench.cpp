@@ -19,13 +19,14 @@
 #include "platform/Platform.h"
 #include "platform/Window.h"
 #include "render/Bitmap.h"
-#include "render/BmpFixture.h"
 #include "render/Canvas.h"
 #include "render/Image.h"
 #include "render/ImageHandler.h"
 #include "scene/Particles.h"
 #include "scene/TexturedRect.h"
 #include "scene/VisualizationLayer.h"
+#include "support/BmpWriter.h"
+#include "support/ScratchFolder.h"
 
 #include "AllocationCounter.h"
 #include "BenchDisplay.h"
@@ -49,12 +50,10 @@ public:
     {
         benchsupport::Display::ensure();
         zel::Log::disable();
-        char pattern[] = "/tmp/visbenchXXXXXX";
-        if (::mkdtemp(pattern) == nullptr)
+        if (folder.empty())
             std::abort();
-        folder = pattern;
-        rendertest::writeBmp24(folder + "/spark.bmp", 32, 32, [](int x, int y) {
-            return rendertest::Bgr{static_cast<unsigned char>(x * 8), 200, static_cast<unsigned char>(y * 8)};
+        testsupport::writeBmp24(folder + "/spark.bmp", 32, 32, [](int x, int y) {
+            return testsupport::Bgr{static_cast<unsigned char>(x * 8), 200, static_cast<unsigned char>(y * 8)};
         });
         zel::Canvas::install();
         window.reset(new zel::Window(1024, 768, 32, false));
@@ -86,7 +85,6 @@ public:
         window.reset();
         zel::Platform::destroy();
         zel::Log::enable();
-        std::system(("rm -rf '" + folder + "'").c_str());
     }
 
     // Reset and adds: the layer's own work before OpenGL.
@@ -120,7 +118,8 @@ public:
     bool ready = false;
 
 private:
-    std::string folder;
+    testsupport::ScratchFolder scratch;
+    std::string folder = scratch.path;
     std::unique_ptr<zel::Window> window;
     zel::Bitmap* bitmap = nullptr;
     std::unique_ptr<zel::Image> image;

@@ -24,7 +24,8 @@
 #include "widgets/Widget.h"
 
 #include "BenchLoop.h"
-#include "render/BmpFixture.h"
+#include "support/BmpWriter.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -34,15 +35,15 @@ std::string writeButtonBitmap()
     static std::string bitmap;
     if (!bitmap.empty())
         return bitmap;
-    char folder[] = "/tmp/vorn-widget-bench-XXXXXX";
-    if (::mkdtemp(folder) == nullptr)
+    static const testsupport::ScratchFolder folder;
+    if (folder.path.empty())
         std::abort();
-    bitmap = std::string(folder) + "/button.bmp";
-    rendertest::writeBmp24(bitmap, 128, 32, [](int column, int row) {
+    bitmap = folder / "button.bmp";
+    testsupport::writeBmp24(bitmap, 128, 32, [](int column, int row) {
         const bool border = row < 2 || row >= 32 - 2 || column < 2 || column >= 128 - 2;
-        return border ? rendertest::Bgr{220, 220, 220} : rendertest::Bgr{120, 80, 40};
+        return border ? testsupport::Bgr{220, 220, 220} : testsupport::Bgr{120, 80, 40};
     });
-    std::FILE* out = std::fopen((std::string(folder) + "/button.idx").c_str(), "wb");
+    std::FILE* out = std::fopen((folder / "button.idx").c_str(), "wb");
     std::fputs("image=benchButton\ndims=0 0 128 32\n", out);
     std::fclose(out);
     return bitmap;

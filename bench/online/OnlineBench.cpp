@@ -17,6 +17,7 @@
 #include "online/SyncHandler.h"
 #include "online/TestServer.h"
 #include "platform/Preferences.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -73,15 +74,11 @@ BENCHMARK(BM_LongestFrameSilent)->Iterations(3)->UseRealTime()->Unit(benchmark::
 // A scratch user data folder for the preference store, made once.
 const std::string& scratch()
 {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/zelbenchsyncXXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        if (made == nullptr)
-            std::abort();
-        ::setenv("APPDATA", made, 1);
-        return std::string(made);
-    }();
-    return folder;
+    static const testsupport::ScratchFolder folder("/tmp/zelbenchsyncXXXXXX");
+    static const bool ownPrefs = !folder.path.empty() && ::setenv("APPDATA", folder.path.c_str(), 1) == 0;
+    if (!ownPrefs)
+        std::abort();
+    return folder.path;
 }
 
 std::string thousandFieldAnswer(int round)

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,35 +12,25 @@
 
 #include "platform/Directory.h"
 #include "platform/Preferences.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
-// Folders made for a run, removed when it ends.
-struct Scratch {
-    ~Scratch()
-    {
-        for (const std::string& folder : folders)
-            std::system(("rm -rf '" + folder + "'").c_str());
-    }
-    std::vector<std::string> folders;
-};
-
-std::string makeScratchFolder(const char* stem)
+// A folder made for a run, removed when it ends.
+std::string makeScratchFolder(const std::string& pattern)
 {
-    static Scratch scratch;
-    std::string pattern = std::string("/tmp/") + stem + "XXXXXX";
-    const char* made = ::mkdtemp(&pattern[0]);
-    if (made == nullptr)
+    static std::vector<std::unique_ptr<testsupport::ScratchFolder>> folders;
+    folders.push_back(std::make_unique<testsupport::ScratchFolder>(pattern));
+    if (folders.back()->path.empty())
         std::abort();
-    scratch.folders.push_back(made);
-    return made;
+    return folders.back()->path;
 }
 
 // 10,000 files, 500 of them mission logs named like the simulator's.
 const std::string& logFolder()
 {
     static const std::string folder = [] {
-        const std::string made = makeScratchFolder("zelbenchlogs");
+        const std::string made = makeScratchFolder("/tmp/zelbenchlogsXXXXXX");
         for (int i = 0; i < 10000; ++i) {
             char name[96];
             if (i % 20 == 0)
@@ -92,7 +83,7 @@ BENCHMARK(FindMissionLogs)->Unit(benchmark::kMillisecond);
 void SetOnePreferenceOfThousand(benchmark::State& state)
 {
     static const std::string home = [] {
-        const std::string made = makeScratchFolder("zelbenchprefs");
+        const std::string made = makeScratchFolder("/tmp/zelbenchprefsXXXXXX");
         ::setenv("APPDATA", made.c_str(), 1);
         zel::Preferences::setSaveSuspended(true);
         for (int i = 0; i < 1000; ++i)

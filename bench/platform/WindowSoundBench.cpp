@@ -21,6 +21,8 @@
 #include "platform/Platform.h"
 #include "platform/Sound.h"
 #include "platform/Window.h"
+#include "support/Files.h"
+#include "support/WavWriter.h"
 
 #include "BenchDisplay.h"
 
@@ -61,17 +63,7 @@ BENCHMARK(BM_WindowClearAndSwap)->UseRealTime();
 void BM_BareSdlClearAndSwap(benchmark::State& state)
 {
     benchsupport::Display::ensure();
-    SDL_Init(SDL_INIT_EVERYTHING);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 2);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_SWAP_CONTROL, 1);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    if (SDL_SetVideoMode(1024, 768, 32, SDL_OPENGL | SDL_DOUBLEBUF | SDL_ASYNCBLIT) == nullptr) {
+    if (!benchsupport::openBareWindow()) {
         state.SkipWithError("no video mode");
         SDL_Quit();
         return;
@@ -100,19 +92,7 @@ std::string wavFile(const std::string& path, int frames)
         samples += static_cast<char>(right & 0xFF);
         samples += static_cast<char>(right >> 8);
     }
-    auto le = [](std::uint32_t v, int n) {
-        std::string out;
-        for (int i = 0; i < n; ++i)
-            out += static_cast<char>((v >> (8 * i)) & 0xFF);
-        return out;
-    };
-    const std::string bytes = "RIFF" + le(static_cast<std::uint32_t>(36 + samples.size()), 4) + "WAVEfmt " +
-                              le(16, 4) + le(1, 2) + le(2, 2) + le(44100, 4) + le(44100 * 4, 4) + le(4, 2) +
-                              le(16, 2) + "data" + le(static_cast<std::uint32_t>(samples.size()), 4) + samples;
-    if (FILE* out = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), out);
-        std::fclose(out);
-    }
+    testsupport::writeFile(path, testsupport::wavBytes(44100, 16, 2, samples));
     return path;
 }
 

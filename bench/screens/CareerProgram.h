@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -35,6 +35,9 @@
 #include "render/Canvas.h"
 #include "screens/MenuGameFinishMission.h"
 #include "screens/ZelApp.h"
+#include "support/ScopedEnv.h"
+#include "support/ScopedWorkingFolder.h"
+#include "support/ScratchFolder.h"
 #include "widgets/Widget.h"
 
 #include "BenchDisplay.h"
@@ -86,12 +89,10 @@ public:
     CareerProgram()
     {
         benchsupport::Display::ensure();
-        char pattern[] = "/tmp/vorn-career-bench-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) {
+        if (folder.empty()) {
             error = "no temporary folder";
             return;
         }
-        folder = pattern;
         rof = folder + "/rof";
         const std::string make = "'" ZEL_SOURCE_DIR "/tools/make-fake-rof.sh' '" + rof + "'";
         if (std::system(make.c_str()) != 0) {
@@ -99,16 +100,14 @@ public:
             return;
         }
         std::ofstream(folder + "/vornsettings.ini") << "rof.directory = " << rof << "\n";
-        saveVariable("APPDATA");
-        saveVariable("WINEPREFIX");
-        ::setenv("APPDATA", (folder + "/user").c_str(), 1);
+        appData.emplace("APPDATA", folder + "/user");
         // An empty prefix: the registry of the machine's own Wine must not lead anywhere.
-        ::setenv("WINEPREFIX", (folder + "/prefix").c_str(), 1);
-        if (::getcwd(previous, sizeof previous) == nullptr || ::chdir(ZEL_SOURCE_DIR "/data") != 0) {
+        winePrefix.emplace("WINEPREFIX", folder + "/prefix");
+        here.emplace(ZEL_SOURCE_DIR "/data");
+        if (!here->entered()) {
             error = "no program data folder";
             return;
         }
-        changedFolder = true;
         // The program logs at level 7; keep it in a file, shown when a step fails.
         savedError = ::dup(2);
         const int logFile = ::open((folder + "/vorn.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -147,16 +146,7 @@ public:
             ::dup2(savedError, 2);
             ::close(savedError);
         }
-        if (changedFolder && ::chdir(previous) != 0)
-            std::abort();
-        if (!folder.empty())
-            std::system(("rm -rf '" + folder + "'").c_str());
-        for (const auto& [name, value] : savedVariables) {
-            if (value.first)
-                ::setenv(name.c_str(), value.second.c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        }
+        here.reset();
     }
 
     CareerProgram(const CareerProgram&) = delete;
@@ -321,12 +311,6 @@ private:
         return true;
     }
 
-    void saveVariable(const char* name)
-    {
-        const char* value = std::getenv(name);
-        savedVariables[name] = {value != nullptr, value != nullptr ? value : ""};
-    }
-
     static void pushMotion(int x, int y)
     {
         SDL_Event event = {};
@@ -345,12 +329,13 @@ private:
         SDL_PushEvent(&event);
     }
 
-    std::string folder;
+    testsupport::ScratchFolder scratch;
+    std::string folder = scratch.path;
     std::string rof;
-    char previous[4096] = {};
-    bool changedFolder = false;
+    std::optional<testsupport::ScopedEnv> appData;
+    std::optional<testsupport::ScopedEnv> winePrefix;
+    std::optional<testsupport::ScopedWorkingFolder> here;
     int savedError = -1;
-    std::map<std::string, std::pair<bool, std::string>> savedVariables;
 };
 
 } // namespace careerbench

@@ -29,6 +29,7 @@
 #include "missionlog/MissionLogWriter.h"
 #include "platform/Directory.h"
 #include "screens/MenuGameFinishMission.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -77,7 +78,8 @@ std::string writePlanesLog(const std::string& base, int planes)
 struct SimulatorFolder {
     SimulatorFolder()
     {
-        root = benchsupport::newTempFolder("vorn-pollbench");
+        if (root.empty())
+            std::abort();
         const std::string rof = root + "/RoF";
         if (std::system(("mkdir -p '" + rof + "/bin_game/release' '" + rof + "/data/Missions'").c_str()) != 0)
             std::abort();
@@ -96,9 +98,8 @@ struct SimulatorFolder {
         if (CombatReport::logFolderBefore.getCount() != static_cast<unsigned>(oldLogCount))
             std::abort();
     }
-    ~SimulatorFolder() { std::system(("rm -rf '" + root + "'").c_str()); }
-
-    std::string root;
+    testsupport::ScratchFolder scratch;
+    std::string root = scratch.path;
     std::string data;
 };
 

@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "BenchSupport.h"
 #include "career/Aircraft.h"
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
@@ -21,31 +22,20 @@
 #include "menu/HandledMenu.h"
 #include "platform/Preferences.h"
 #include "screens/MenuNewCareer.h"
+#include "support/ScratchFolder.h"
 #include "widgets/Widget.h"
 
 namespace {
 
 // A working folder holding the menu script and, through a link, the
 // program's career data; the user data folder beside it.
-struct WorkingFolder {
-    ~WorkingFolder()
-    {
-        std::error_code ignored;
-        if (!path.empty())
-            std::filesystem::remove_all(path, ignored);
-    }
-    std::filesystem::path path;
-};
-
 void enterWorkingFolder()
 {
-    static WorkingFolder working;
+    static const testsupport::ScratchFolder working;
     static const bool entered = [] {
-        char pattern[] = "/tmp/vorn-newcareer-bench-XXXXXX";
-        if (mkdtemp(pattern) == nullptr)
+        if (working.path.empty())
             std::abort();
-        const std::filesystem::path folder = pattern;
-        working.path = folder;
+        const std::filesystem::path folder = working.path;
         const std::filesystem::path data =
             std::filesystem::canonical(std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "data");
         std::filesystem::create_directory_symlink(data / "Data", folder / "Data");
@@ -65,18 +55,6 @@ void enterWorkingFolder()
     }();
     (void)entered;
 }
-
-// The diagnostic lines of a new career and of the war go to the console; keep
-// them out of the figures.
-class QuietConsole {
-public:
-    QuietConsole() : previous(std::cerr.rdbuf(sink.rdbuf())) {}
-    ~QuietConsole() { std::cerr.rdbuf(previous); }
-
-private:
-    std::ostringstream sink;
-    std::streambuf* previous;
-};
 
 void BM_EnterNewCareerAndConfirm(benchmark::State& state)
 {
@@ -104,7 +82,7 @@ void BM_EnterNewCareerAndConfirm(benchmark::State& state)
         generator.random = new zel::Random(seed + 2);
         screen.random = zel::Random(seed + 3);
         ++seed;
-        QuietConsole quiet;
+        benchsupport::QuietConsole quiet;
         state.ResumeTiming();
 
         menu.onEnter();

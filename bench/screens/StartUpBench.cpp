@@ -19,6 +19,9 @@
 #include "loop/ZelLoop.h"
 #include "platform/Window.h"
 #include "screens/ZelApp.h"
+#include "support/ScopedEnv.h"
+#include "support/ScopedWorkingFolder.h"
+#include "support/ScratchFolder.h"
 
 #include "BenchDisplay.h"
 #include "BenchSupport.h"
@@ -61,17 +64,7 @@ double startUpToFirstMenu()
 double bareSdlFirstFrame()
 {
     const Clock::time_point start = Clock::now();
-    SDL_Init(SDL_INIT_EVERYTHING);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 2);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_SWAP_CONTROL, 1);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    if (SDL_SetVideoMode(1024, 768, 32, SDL_OPENGL | SDL_DOUBLEBUF | SDL_ASYNCBLIT) == nullptr) {
+    if (!benchsupport::openBareWindow()) {
         SDL_Quit();
         return -1.0;
     }
@@ -91,18 +84,8 @@ class ProgramSetting {
 public:
     ProgramSetting()
     {
-        char pattern[] = "/tmp/vorn-startup-bench-XXXXXX";
-        if (::mkdtemp(pattern) != nullptr)
-            userFolder = pattern;
-        ::setenv("APPDATA", userFolder.c_str(), 1);
-        if (::getcwd(previous, sizeof previous) == nullptr || ::chdir(ZEL_SOURCE_DIR "/data") != 0)
+        if (userFolder.path.empty() || !here.entered())
             failed = true;
-    }
-    ~ProgramSetting()
-    {
-        if (::chdir(previous) != 0)
-            std::abort();
-        std::system(("rm -rf '" + userFolder + "'").c_str());
     }
     ProgramSetting(const ProgramSetting&) = delete;
     ProgramSetting& operator=(const ProgramSetting&) = delete;
@@ -110,8 +93,9 @@ public:
     bool failed = false;
 
 private:
-    std::string userFolder;
-    char previous[4096] = {};
+    testsupport::ScratchFolder userFolder;
+    testsupport::ScopedEnv appData{"APPDATA", userFolder.path};
+    testsupport::ScopedWorkingFolder here{ZEL_SOURCE_DIR "/data"};
     benchsupport::QuietStandardError quiet;
 };
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ScopedEnv.h"
+
 namespace {
 
 // 2016-02-29 23:59:58 UTC.
@@ -13,31 +15,26 @@ std::int64_t leapDayEvening() { return 1456790398; }
 
 TEST(WallClock, InstalledSourceIsBrokenDownInTheLocalZoneUntilReset)
 {
-    const char* saved = std::getenv("TZ");
-    const std::string previous = saved ? saved : "";
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
+    {
+        testsupport::ScopedEnv utc("TZ", "UTC");
+        ::tzset();
 
-    zel::WallClock::set(&leapDayEvening);
-    EXPECT_EQ(zel::WallClock::now(), 1456790398);
-    const std::tm local = zel::WallClock::local();
-    EXPECT_EQ(local.tm_year + 1900, 2016);
-    EXPECT_EQ(local.tm_mon + 1, 2);
-    EXPECT_EQ(local.tm_mday, 29);
-    EXPECT_EQ(local.tm_hour, 23);
-    EXPECT_EQ(local.tm_min, 59);
-    EXPECT_EQ(local.tm_sec, 58);
+        zel::WallClock::set(&leapDayEvening);
+        EXPECT_EQ(zel::WallClock::now(), 1456790398);
+        const std::tm local = zel::WallClock::local();
+        EXPECT_EQ(local.tm_year + 1900, 2016);
+        EXPECT_EQ(local.tm_mon + 1, 2);
+        EXPECT_EQ(local.tm_mday, 29);
+        EXPECT_EQ(local.tm_hour, 23);
+        EXPECT_EQ(local.tm_min, 59);
+        EXPECT_EQ(local.tm_sec, 58);
 
-    zel::WallClock::set(nullptr);
-    const std::int64_t before = static_cast<std::int64_t>(std::time(nullptr));
-    const std::int64_t now = zel::WallClock::now();
-    EXPECT_GE(now, before);
-    EXPECT_LE(now, before + 5);
-
-    if (saved)
-        ::setenv("TZ", previous.c_str(), 1);
-    else
-        ::unsetenv("TZ");
+        zel::WallClock::set(nullptr);
+        const std::int64_t before = static_cast<std::int64_t>(std::time(nullptr));
+        const std::int64_t now = zel::WallClock::now();
+        EXPECT_GE(now, before);
+        EXPECT_LE(now, before + 5);
+    }
     ::tzset();
 }
 

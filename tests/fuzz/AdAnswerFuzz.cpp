@@ -11,16 +11,17 @@
 #include "foundation/String.h"
 #include "online/AdHandler.h"
 #include "platform/Preferences.h"
+#include "support/ScratchFolder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     // The store lives in a scratch folder; an answer names at most twenty
     // records and one interval, so it stays small however many inputs run.
+    static const testsupport::ScratchFolder folder("/tmp/adanswerfuzzXXXXXX");
     static const bool ready = [] {
-        char pattern[] = "/tmp/adanswerfuzzXXXXXX";
-        if (::mkdtemp(pattern) == nullptr)
+        if (folder.path.empty())
             std::abort();
-        ::setenv("APPDATA", pattern, 1);
+        ::setenv("APPDATA", folder.path.c_str(), 1);
         zel::Log::disable();
         return true;
     }();

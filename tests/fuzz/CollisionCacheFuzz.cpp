@@ -16,59 +16,31 @@
 #include "level/CollisionInfo.h"
 #include "render/Bitmap.h"
 #include "render/Image.h"
+#include "support/ScopedWorkingFolder.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
 // The outline reader opens "Cache/CollisionInfo/" + name + "_0.opo" relative
 // to the working folder: enter a scratch folder for one input only, so the
 // fuzzer's own relative paths keep working.
-class Scratch {
-public:
-    Scratch()
-    {
-        char start[4096];
-        char pattern[] = "/tmp/collisionfuzzXXXXXX";
-        if (::getcwd(start, sizeof start) == nullptr || ::mkdtemp(pattern) == nullptr)
-            std::abort();
-        home = start;
-        path = pattern;
-        if (::mkdir((path + "/Cache").c_str(), 0777) != 0 ||
-            ::mkdir((path + "/Cache/CollisionInfo").c_str(), 0777) != 0)
-            std::abort();
-    }
-    ~Scratch()
-    {
-        for (const char* name : {"/Cache/CollisionInfo/fz_0.opo", "/Cache/CollisionInfo/fz_0.cic", "/copy.cic"})
-            std::remove((path + name).c_str());
-        ::rmdir((path + "/Cache/CollisionInfo").c_str());
-        ::rmdir((path + "/Cache").c_str());
-        ::rmdir(path.c_str());
-    }
-
-    void write(const std::string& name, const uint8_t* data, size_t size) const
-    {
-        FILE* file = std::fopen((path + name).c_str(), "wb");
-        if (file == nullptr)
-            std::abort();
-        if (size > 0 && std::fwrite(data, size, 1, file) != 1)
-            std::abort();
-        std::fclose(file);
-    }
-
-    std::string home;
-    std::string path;
-};
-
-Scratch& scratch()
+const testsupport::ScratchFolder& scratch()
 {
-    static Scratch folder;
+    static const testsupport::ScratchFolder folder("/tmp/collisionfuzzXXXXXX");
+    if (folder.path.empty())
+        std::abort();
     return folder;
+}
+
+void write(const std::string& name, const uint8_t* data, size_t size)
+{
+    scratch().write(name, std::string(reinterpret_cast<const char*>(data), size));
 }
 
 void checkRectangles(const uint8_t* data, size_t size)
 {
-    const Scratch& folder = scratch();
-    folder.write("/Cache/CollisionInfo/fz_0.cic", data, size);
+    const testsupport::ScratchFolder& folder = scratch();
+    write("Cache/CollisionInfo/fz_0.cic", data, size);
     zel::CollisionInfo info;
     const bool read = info.restore(zel::String(folder.path + "/Cache/CollisionInfo/fz_0.cic"));
     // Never more lines than the bytes after the 50-byte head can hold.
@@ -91,18 +63,20 @@ void checkRectangles(const uint8_t* data, size_t size)
 
 void checkOutline(const uint8_t* data, size_t size)
 {
-    const Scratch& folder = scratch();
-    folder.write("/Cache/CollisionInfo/fz_0.opo", data, size);
+    const testsupport::ScratchFolder& folder = scratch();
+    write("Cache/CollisionInfo/fz_0.opo", data, size);
     // A bitmap that never loads: its pixels read as transparent, so a broken
     // cache rebuilds to an empty outline and only a good one gives corners.
     static zel::Bitmap bitmap(zel::String(folder.path + "/none.png"), 1);
     zel::Image image(&bitmap, 0, 0, 8, 8);
     image.setName("fz");
-    if (::chdir(folder.path.c_str()) != 0)
-        std::abort();
-    const std::vector<float> outline = image.createOutlinePolygon(0, 0, 0, false, 0.0f, 0.0f);
-    if (::chdir(folder.home.c_str()) != 0)
-        std::abort();
+    std::vector<float> outline;
+    {
+        const testsupport::ScopedWorkingFolder inside(folder.path);
+        if (!inside.entered())
+            std::abort();
+        outline = image.createOutlinePolygon(0, 0, 0, false, 0.0f, 0.0f);
+    }
     if (!outline.empty() && outline.size() * 4 + 8 > size)
         __builtin_trap();
 }

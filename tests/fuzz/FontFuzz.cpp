@@ -15,42 +15,10 @@
 
 #include "foundation/Log.h"
 #include "foundation/String.h"
+#include "support/ScratchFolder.h"
 #include "widgets/Font.h"
 
 namespace {
-
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        char start[4096];
-        char pattern[] = "fontfuzzXXXXXX";
-        if (::getcwd(start, sizeof start) == nullptr || ::mkdtemp(pattern) == nullptr)
-            std::abort();
-        path = std::string(start) + "/" + pattern;
-    }
-    ~ScratchFolder()
-    {
-        std::remove((path + "/fz.fnt").c_str());
-        std::remove((path + "/fz.cfg").c_str());
-        ::rmdir(path.c_str());
-    }
-
-    const std::string& getPath() const { return path; }
-
-private:
-    std::string path;
-};
-
-void writeFile(const std::string& name, const std::uint8_t* data, std::size_t size)
-{
-    std::FILE* file = std::fopen(name.c_str(), "wb");
-    if (file == nullptr)
-        std::abort();
-    if (size > 0 && std::fwrite(data, size, 1, file) != 1)
-        std::abort();
-    std::fclose(file);
-}
 
 // A page may only be asked for inside the font's own folder. An empty page
 // name names the folder itself, which no image reader opens.
@@ -77,7 +45,7 @@ bool staysInside(const std::string& path, const std::string& folder)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static ScratchFolder scratch;
+    static const testsupport::ScratchFolder scratch("fontfuzzXXXXXX");
     static const bool quiet = (zel::Log::disable(), true);
     (void)quiet;
     if (size < 2)
@@ -85,9 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::size_t declared = data[0] | (static_cast<std::size_t>(data[1]) << 8);
     const std::size_t fontSize = declared < size - 2 ? declared : size - 2;
-    const std::string folder = scratch.getPath() + "/";
-    writeFile(folder + "fz.fnt", data + 2, fontSize);
-    writeFile(folder + "fz.cfg", data + 2 + fontSize, size - 2 - fontSize);
+    if (scratch.path.empty())
+        std::abort();
+    const std::string folder = scratch.path + "/";
+    const char* bytes = reinterpret_cast<const char*>(data);
+    scratch.write("fz.fnt", std::string(bytes + 2, fontSize));
+    scratch.write("fz.cfg", std::string(bytes + 2 + fontSize, size - 2 - fontSize));
 
     static int pagesAsked = 0;
     pagesAsked = 0;

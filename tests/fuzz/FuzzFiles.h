@@ -10,32 +10,21 @@
 
 #include <unistd.h>
 
+#include "support/ScratchFolder.h"
+
 // Files for the fuzz targets of readers that open files by name: each input
 // becomes a file in a scratch folder, read there by the program's own code.
 namespace fuzzfiles {
 
-// A folder made in the starting folder, where libFuzzer also writes a crash's
-// input, and removed with everything in it at exit.
-class ScratchFolder {
+// A scratch folder made in the starting folder, where libFuzzer also writes
+// a crash's input; the run cannot go on without it.
+class ScratchFolder : public testsupport::ScratchFolder {
 public:
-    explicit ScratchFolder(const std::string& stem)
+    explicit ScratchFolder(const std::string& stem) : testsupport::ScratchFolder(stem + "XXXXXX")
     {
-        std::string pattern = std::filesystem::current_path().string() + "/" + stem + "XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr)
+        if (path.empty())
             std::abort();
-        path = pattern;
     }
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-
-    std::string path;
 };
 
 // The bytes as the whole file, its folders made first. A new file each time:

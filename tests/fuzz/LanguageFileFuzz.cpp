@@ -11,73 +11,23 @@
 #include "foundation/Log.h"
 #include "foundation/String.h"
 #include "layout/Language.h"
-
-namespace {
+#include "support/ScopedWorkingFolder.h"
+#include "support/ScratchFolder.h"
 
 // The reader opens "Language/" + code + ".txt" relative to the working folder,
 // so each input becomes that file in a scratch folder. The fuzzer keeps its
 // own relative paths: enter the folder only for one input. A crash happens
 // inside it, so its input is written there, and the folder lies in the
 // starting folder where it can be found.
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        char start[4096];
-        char pattern[] = "languagefuzzXXXXXX";
-        if (::getcwd(start, sizeof start) == nullptr || ::mkdtemp(pattern) == nullptr)
-            std::abort();
-        path = std::string(start) + "/" + pattern;
-        if (::mkdir((path + "/Language").c_str(), 0777) != 0)
-            std::abort();
-    }
-    ~ScratchFolder()
-    {
-        std::remove((path + "/Language/fz.txt").c_str());
-        ::rmdir((path + "/Language").c_str());
-        ::rmdir(path.c_str());
-    }
-
-    const std::string& getPath() const { return path; }
-
-private:
-    std::string path;
-};
-
-class Inside {
-public:
-    explicit Inside(const std::string& folder)
-    {
-        char buffer[4096];
-        if (::getcwd(buffer, sizeof buffer) == nullptr || ::chdir(folder.c_str()) != 0)
-            std::abort();
-        previous = buffer;
-    }
-    ~Inside()
-    {
-        if (::chdir(previous.c_str()) != 0)
-            std::abort();
-    }
-
-private:
-    std::string previous;
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static ScratchFolder scratch;
+    static const testsupport::ScratchFolder scratch("languagefuzzXXXXXX");
     static const bool quiet = (zel::Log::disable(), true);
     (void)quiet;
-    Inside inside(scratch.getPath());
-
-    std::FILE* file = std::fopen("Language/fz.txt", "wb");
-    if (file == nullptr)
+    testsupport::ScopedWorkingFolder inside(scratch.path);
+    if (scratch.path.empty() || !inside.entered())
         std::abort();
-    if (size > 0 && std::fwrite(data, size, 1, file) != 1)
-        std::abort();
-    std::fclose(file);
+    scratch.write("Language/fz.txt", std::string(reinterpret_cast<const char*>(data), size));
 
     zel::Language::readLanguage("fz");
 

@@ -12,31 +12,15 @@
 #include "foundation/Log.h"
 #include "foundation/String.h"
 #include "layout/LayoutHandler.h"
-
-namespace {
-
-// A scratch file of its own in the temporary folder, removed at exit.
-class ScratchFile {
-public:
-    ScratchFile()
-    {
-        char pattern[] = "/tmp/layoutfuzzXXXXXX";
-        const int fd = ::mkstemp(pattern);
-        if (fd < 0)
-            std::abort();
-        ::close(fd);
-        path = pattern;
-    }
-    ~ScratchFile() { std::remove(path.c_str()); }
-
-    std::string path;
-};
-
-} // namespace
+#include "support/ScratchFolder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static ScratchFile scratch;
+    // A scratch file of its own in the temporary folder, removed at exit.
+    static const testsupport::ScratchFolder folder("/tmp/layoutfuzzXXXXXX");
+    static const std::string path = folder / "fz.txt";
+    if (folder.path.empty())
+        std::abort();
     static const bool quiet = (zel::Log::disable(), true);
     (void)quiet;
 
@@ -49,14 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         data += 2;
         size -= 2;
     }
-    std::FILE* file = std::fopen(scratch.path.c_str(), "wb");
+    std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
         std::abort();
     if (size > 0 && std::fwrite(data, size, 1, file) != 1)
         std::abort();
     std::fclose(file);
 
-    zel::LayoutHandler::readIndexFile(scratch.path.c_str(), "fz", width, height);
+    zel::LayoutHandler::readIndexFile(path.c_str(), "fz", width, height);
 
     // Every element as if its colour had been found, so the define path runs
     // on whatever names, layouts and numbers the file gave.

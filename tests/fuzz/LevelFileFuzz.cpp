@@ -12,27 +12,9 @@
 #include "foundation/Log.h"
 #include "foundation/String.h"
 #include "level/LevelMap.h"
+#include "support/ScratchFolder.h"
 
 namespace {
-
-class Scratch {
-public:
-    Scratch()
-    {
-        char pattern[] = "/tmp/levelfilefuzzXXXXXX";
-        if (::mkdtemp(pattern) == nullptr)
-            std::abort();
-        path = pattern;
-    }
-    ~Scratch()
-    {
-        std::remove((path + "/map.txt").c_str());
-        std::remove((path + "/saved.txt").c_str());
-        ::rmdir(path.c_str());
-    }
-
-    std::string path;
-};
 
 // A framed map: every row as long as the widest source row plus its border.
 void checkFrame(const zel::LevelMap& map)
@@ -69,7 +51,9 @@ void walk(zel::LevelMap& map)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static Scratch scratch;
+    static const testsupport::ScratchFolder scratch("/tmp/levelfilefuzzXXXXXX");
+    if (scratch.path.empty())
+        std::abort();
     static const bool quiet = (zel::Log::disable(), true);
     (void)quiet;
     const std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -16,18 +16,22 @@
 #include <unistd.h>
 
 #include "foundation/Log.h"
-#include "platform/Preferences.h"
 #include "platform/HostileFiles.h"
+#include "platform/Preferences.h"
 #include "platform/System.h"
 #include "platform/TestSupport.h"
 #include "platform/WholeFile.h"
+#include "support/Files.h"
+#include "support/ScopedEnv.h"
+#include "support/ScopedWorkingFolder.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
-using platformtest::ScopedEnv;
-using platformtest::ScopedWorkingFolder;
-using platformtest::TempFolder;
-using platformtest::writeFile;
+using testsupport::ScopedEnv;
+using testsupport::ScopedWorkingFolder;
+using testsupport::ScratchFolder;
+using testsupport::writeFile;
 using zel::Language;
 using zel::String;
 
@@ -68,7 +72,7 @@ std::string check(const Scene& scene, const std::vector<Lookup>& lookups, const 
                   const std::function<std::string()>& more = nullptr)
 {
     zel::Log::setDefaultMaxLevel(5);
-    TempFolder root;
+    ScratchFolder root;
     const std::string work = root / "work";
     ::mkdir(work.c_str(), 0777);
     ::mkdir((work + "/Language").c_str(), 0777);
@@ -422,7 +426,7 @@ TEST(LanguageReadError, ShortReadEndsTheReadAsAFailure)
             // A reader that spins on the failed read is stopped by the alarm.
             ::alarm(10);
             zel::Log::setDefaultMaxLevel(5);
-            TempFolder root;
+            ScratchFolder root;
             ::mkdir((root / "Language").c_str(), 0777);
             if (::symlink(source.c_str(), (root / "Language/sy.txt").c_str()) != 0)
                 return std::string("symlink failed\n");
@@ -435,7 +439,7 @@ TEST(LanguageReadError, ShortReadEndsTheReadAsAFailure)
 
 TEST(LanguageFile, HostileFilesAreRefusedPromptly)
 {
-    TempFolder root;
+    ScratchFolder root;
     ::mkdir((root / "Language").c_str(), 0777);
     ScopedWorkingFolder inside(root.path);
     hostile::expectRefusedPromptly(root / "Language/fz.txt", zel::WholeFile::textLimit,
@@ -453,7 +457,7 @@ struct CodeCase {
 TEST(LanguageCodeTable, ShippedTableNamesTheThreeLanguages)
 {
     const std::string data = std::string(ZEL_SOURCE_DIR) + "/data";
-    const std::string table = platformtest::readFile(data + "/Language/langcodes.dat");
+    const std::string table = testsupport::readFile(data + "/Language/langcodes.dat");
     ASSERT_FALSE(table.empty());
     // A last line without a line break is never matched.
     EXPECT_EQ(table.back(), '\n');

@@ -18,6 +18,9 @@
 #include "online/AdBanner.h"
 #include "widgets/TextInput.h"
 #include "widgets/Widget.h"
+#include "support/Files.h"
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -62,7 +65,7 @@ protected:
     {
         testing::internal::CaptureStderr();
         body();
-        return rendertest::logLines(testing::internal::GetCapturedStderr());
+        return testsupport::logLines(testing::internal::GetCapturedStderr());
     }
 };
 
@@ -357,7 +360,7 @@ TEST_F(LayoutFactoryTest, TextAreaFactorySetsSizeOnlyWhenBothAreGivenAndReportsU
     testing::internal::CaptureStderr();
     EXPECT_EQ(LayoutHandler::createTextAreaFromLayout("nope", LayoutHandler::getLayout("L")), nullptr);
     EXPECT_EQ(LayoutHandler::createTextAreaFromLayout("nope", nullptr), nullptr);
-    const auto lines = rendertest::logLines(testing::internal::GetCapturedStderr());
+    const auto lines = testsupport::logLines(testing::internal::GetCapturedStderr());
     zel::Log::setDefaultMaxLevel(3);
     EXPECT_EQ(countLines(lines, "[LayoutHandler] createTextAreaFromLayout received unknown identifier nope"), 1);
     EXPECT_EQ(lines.size(), 1u);
@@ -388,10 +391,10 @@ protected:
                     p[3] = static_cast<unsigned char>(b.argb >> 24);
                 }
         const std::string image = folder / (name + ".png");
-        rendertest::writeFile(image, rendertest::pngFile(width, height, 4, pixels));
+        testsupport::writeFile(image, rendertest::pngFile(width, height, 4, pixels));
         if (!index.empty()) {
             const std::string indexName = folder / (name.substr(0, name.find('.')) + ".idx");
-            rendertest::writeFile(indexName, rendertest::Bytes(index.begin(), index.end()));
+            testsupport::writeFile(indexName, rendertest::Bytes(index.begin(), index.end()));
         }
         return image;
     }
@@ -401,7 +404,7 @@ protected:
     }
     std::string layoutName(const std::string& name) const { return folder / name; }
 
-    rendertest::TempFolder folder;
+    testsupport::ScratchFolder folder;
 };
 
 TEST_F(LayoutImageTest, BoxesBecomeDefinitionsScaledByTheLastResolution)
@@ -626,9 +629,9 @@ TEST_F(LayoutImageTest, NameWithoutPointGivesIndexAndLayoutOfTheWholeName)
 {
     const std::string base = folder / "plain";
     rendertest::Bytes pixels(4 * 4 * 4, 0xFF);
-    rendertest::writeFile(base, rendertest::pngFile(4, 4, 4, pixels));
+    testsupport::writeFile(base, rendertest::pngFile(4, 4, 4, pixels));
     const std::string index = "widget = all\npickcolor = #ffffff\n";
-    rendertest::writeFile(base + ".idx", rendertest::Bytes(index.begin(), index.end()));
+    testsupport::writeFile(base + ".idx", rendertest::Bytes(index.begin(), index.end()));
     // The folder itself has no point in its name.
     ASSERT_EQ(base.find('.'), std::string::npos);
     load(base);
@@ -642,7 +645,7 @@ TEST_F(LayoutImageTest, ResolutionOfAnEmptyImageDoesNotDivideByZero)
 {
     const std::string indexName = folder / "zero.idx";
     const std::string index = "widget = w\npickcolor = #ffffff\nresolution = 1024 768\n";
-    rendertest::writeFile(indexName, rendertest::Bytes(index.begin(), index.end()));
+    testsupport::writeFile(indexName, rendertest::Bytes(index.begin(), index.end()));
     for (auto size : {std::pair<int, int>{0, 10}, {10, 0}, {0, 0}}) {
         SCOPED_TRACE(testing::Message() << size.first << "x" << size.second);
         std::vector<std::string> lines = captured([&] {

@@ -12,6 +12,7 @@
 #include "layout/Theme.h"
 #include "render/Image.h"
 #include "render/ReaderTestSupport.h"
+#include "support/LogCapture.h"
 #include "widgets/TextArea.h"
 #include "widgets/Widget.h"
 
@@ -63,7 +64,7 @@ protected:
     {
         testing::internal::CaptureStderr();
         body();
-        return rendertest::logLines(testing::internal::GetCapturedStderr());
+        return testsupport::logLines(testing::internal::GetCapturedStderr());
     }
     static int count(const std::vector<std::string>& lines, const std::string& text)
     {

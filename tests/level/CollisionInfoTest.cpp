@@ -13,6 +13,9 @@
 #include "foundation/Log.h"
 #include "render/ReaderTestSupport.h"
 #include "LevelTestSupport.h"
+#include "support/Files.h"
+#include "support/ScratchFolder.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -42,7 +45,7 @@ Bytes cacheFile(std::int32_t count, const std::vector<std::vector<float>>& lines
     return out;
 }
 
-using leveltest::logged;
+using testsupport::logged;
 
 // The outline's own lines, without those of the file writer beneath it.
 std::vector<std::string> collisionLines(const std::vector<std::string>& lines)
@@ -135,7 +138,7 @@ TEST(CollisionInfoTest, IntersectsTestsBoundsThenLinesByTheBoxFlags)
 
 class CollisionInfoFileTest : public testing::Test {
 protected:
-    rendertest::TempFolder folder;
+    testsupport::ScratchFolder folder;
 };
 
 TEST_F(CollisionInfoFileTest, StoreAndRestoreKeepEveryField)
@@ -149,7 +152,7 @@ TEST_F(CollisionInfoFileTest, StoreAndRestoreKeepEveryField)
     info.setMargin(0.5f, -8);
     const std::string path = folder / "a_0.cic";
     ASSERT_TRUE(info.store(zel::String(path)));
-    EXPECT_EQ(rendertest::readFile(path).size(), 50u + 16u * 2u);
+    EXPECT_EQ(testsupport::readFile(path).size(), 50u + 16u * 2u);
 
     zel::CollisionInfo back;
     back.addLine(100, 100, 101, 101);
@@ -190,7 +193,7 @@ TEST_F(CollisionInfoFileTest, CountsAreBoundedByTheFileSize)
     for (const BrokenCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = folder / "broken.cic";
-        rendertest::writeFile(path, c.bytes);
+        testsupport::writeFile(path, c.bytes);
         // A failed restore leaves the outline exactly as it was.
         zel::CollisionInfo info;
         info.addLine(-3, -3, -1, -1);
@@ -207,7 +210,7 @@ TEST_F(CollisionInfoFileTest, CountsAreBoundedByTheFileSize)
         EXPECT_EQ(info.getOffsetX(), 0.0f);
     }
     const std::string negative = folder / "negative.cic";
-    rendertest::writeFile(negative, cacheFile(-5, {{1, 2, 3, 4}}));
+    testsupport::writeFile(negative, cacheFile(-5, {{1, 2, 3, 4}}));
     zel::CollisionInfo info;
     EXPECT_TRUE(info.restore(zel::String(negative)));
     EXPECT_EQ(info.getLineCount(), 0u);
@@ -249,7 +252,7 @@ TEST_F(CollisionInfoFileTest, StoreReplacesTheCacheWholeOrNotAtAll)
     second.addLine(0, 0, 1, 1);
     second.addLine(2, 2, 3, 3);
     ASSERT_TRUE(second.store(zel::String(path)));
-    EXPECT_EQ(rendertest::readFile(path).size(), 50u + 16u * 2u);
+    EXPECT_EQ(testsupport::readFile(path).size(), 50u + 16u * 2u);
     EXPECT_FALSE(std::ifstream(path + ".tmp").good());
 
     // A folder in the cache file's place: the rename fails at the very end.

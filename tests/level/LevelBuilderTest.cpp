@@ -13,10 +13,13 @@
 #include "LevelBuilderTestSupport.h"
 #include "LevelGeneratorTestSupport.h"
 #include "LevelTestSupport.h"
+#include "support/Files.h"
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
-using leveltest::logged;
+using testsupport::logged;
 using zel::LevelBuilder;
 using zel::String;
 using Placements = std::vector<std::string>;
@@ -350,8 +353,8 @@ TEST_F(LevelBuilderTest, ATileOfOnePositionMovesToEachFieldItIsPlacedOn)
 
 TEST_F(LevelBuilderTest, TheThirdGateAlternatesOverCellsRowsAndBuilds)
 {
-    platformtest::TempFolder folder;
-    platformtest::writeFile(folder / "gates.txt", "T\r\nT\r\n");
+    testsupport::ScratchFolder folder;
+    testsupport::writeFile(folder / "gates.txt", "T\r\nT\r\n");
     LevelBuilder builder(0, 1);
     placements.clear();
     builder.chooseTile(String("    T    "));
@@ -416,8 +419,8 @@ TEST_F(LevelBuilderTest, ALevelTextIsBuiltCellByCellInMapOrder)
 
 TEST_F(LevelBuilderTest, AMapFileRecordsItsRunnersOverTheirTracks)
 {
-    platformtest::TempFolder folder;
-    platformtest::writeFile(folder / "map.txt", "h''\r\nv\r\n   W\r\n");
+    testsupport::ScratchFolder folder;
+    testsupport::writeFile(folder / "map.txt", "h''\r\nv\r\n   W\r\n");
     LevelBuilder builder(0, 1);
     placements.clear();
     ASSERT_TRUE(builder.buildFromMapFile(folder / "map.txt"));
@@ -441,8 +444,8 @@ TEST_F(LevelBuilderTest, AMapFileRecordsItsRunnersOverTheirTracks)
 // the cells after it are built and saved like any other.
 TEST_F(LevelBuilderTest, AZeroByteIsACellAndCutsNoRow)
 {
-    platformtest::TempFolder folder;
-    platformtest::writeFile(folder / "map.txt", "\0+\r\n"s);
+    testsupport::ScratchFolder folder;
+    testsupport::writeFile(folder / "map.txt", "\0+\r\n"s);
     struct Case {
         const char* what;
         std::function<bool(LevelBuilder&)> build;
@@ -461,7 +464,7 @@ TEST_F(LevelBuilderTest, AZeroByteIsACellAndCutsNoRow)
                                           "BrickBottomRight 3,1"}))
             << c.what;
         ASSERT_TRUE(builder.saveMap(folder / "saved.txt")) << c.what;
-        EXPECT_EQ(platformtest::readFile(folder / "saved.txt"), "\0+\r\n"s) << c.what;
+        EXPECT_EQ(testsupport::readFile(folder / "saved.txt"), "\0+\r\n"s) << c.what;
     }
 }
 
@@ -491,7 +494,7 @@ TEST_F(LevelBuilderTest, EmptyRowsMoveTheCursorAndVisitNoCell)
 // the build before are gone; the map keeps what was read.
 TEST_F(LevelBuilderTest, WhatCannotBeBuiltPlacesNothing)
 {
-    platformtest::TempFolder folder;
+    testsupport::ScratchFolder folder;
     std::string tooManyRows = "LEVELDATA,";
     for (int i = 0; i < 4097; ++i)
         tooManyRows += "43,LINEEND,";
@@ -543,18 +546,18 @@ TEST_F(LevelBuilderTest, WhatCannotBeBuiltPlacesNothing)
 
 TEST_F(LevelBuilderTest, ResetKeepsTheObjectsAndAnIndexOutsideThemIsNeutral)
 {
-    platformtest::TempFolder folder;
+    testsupport::ScratchFolder folder;
     LevelBuilder builder(0, 1);
     EXPECT_EQ(builder.cellAt(0, 0), ' ');
     EXPECT_EQ(builder.getObjectCount(), 0);
     EXPECT_TRUE(builder.saveMap(folder / "fresh.txt"));
-    EXPECT_EQ(platformtest::readFile(folder / "fresh.txt"), "");
+    EXPECT_EQ(testsupport::readFile(folder / "fresh.txt"), "");
 
     // Only the border rows: nothing to save.
     ASSERT_TRUE(builder.buildFromLevelText(String("LEVELDATA,CHECKSUM,0")));
     ASSERT_EQ(builder.getMap().getRowCount(), 2);
     EXPECT_TRUE(builder.saveMap(folder / "border.txt"));
-    EXPECT_EQ(platformtest::readFile(folder / "border.txt"), "");
+    EXPECT_EQ(testsupport::readFile(folder / "border.txt"), "");
 
     ASSERT_TRUE(builder.buildFromLevelText(String("LEVELDATA,112,LINEEND,CHECKSUM,112")));
     builder.setOrigin(6, 6);
@@ -578,7 +581,7 @@ TEST_F(LevelBuilderTest, ResetKeepsTheObjectsAndAnIndexOutsideThemIsNeutral)
 // and the map the builder saves: the same map, objects and tiles each time.
 TEST_F(LevelBuilderTest, AGeneratedLevelBuildsAlikeFromEverySource)
 {
-    platformtest::TempFolder folder;
+    testsupport::ScratchFolder folder;
     leveltest::TestGenerator generator(2024);
     generator.setLevel(3, 2, 1);
     generator.generate(60, 11);
@@ -617,7 +620,7 @@ TEST_F(LevelBuilderTest, AGeneratedLevelBuildsAlikeFromEverySource)
     ASSERT_TRUE(fromGenerator.saveMap(folder / "map.txt"));
 
     LevelBuilder fromText(0, 1);
-    ASSERT_TRUE(fromText.buildFromLevelText(String(platformtest::readFile(folder / "level.txt"))));
+    ASSERT_TRUE(fromText.buildFromLevelText(String(testsupport::readFile(folder / "level.txt"))));
     const Build read = record(fromText);
 
     LevelBuilder fromMap(0, 1);

@@ -10,6 +10,9 @@
 #include "level/LevelTile.h"
 #include "render/ReaderTestSupport.h"
 #include "LevelTestSupport.h"
+#include "support/Files.h"
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
 
 namespace leveltest {
 
@@ -96,11 +99,11 @@ inline const std::vector<BuilderPiece>& builderPieces()
 // the first frame of the picture that stands for it.
 inline std::string builderAtlas()
 {
-    static const rendertest::TempFolder copy;
+    static const testsupport::ScratchFolder copy;
     static const std::string path = [] {
         const std::string source = std::string(ZEL_SOURCE_DIR) + "/tests/data/level/LevelTiles";
         std::map<std::string, std::string> firstFrame;
-        std::istringstream atlasIndex(rendertest::readFile(source + ".idx"));
+        std::istringstream atlasIndex(testsupport::readFile(source + ".idx"));
         std::string line;
         std::string picture;
         while (std::getline(atlasIndex, line)) {
@@ -112,9 +115,9 @@ inline std::string builderAtlas()
         std::string index;
         for (const BuilderPiece& piece : builderPieces())
             index += std::string("image=") + piece.name + "\n" + firstFrame.at(piece.picture) + "\n";
-        rendertest::writeFile(copy / "BuilderTiles.idx", rendertest::Bytes(index.begin(), index.end()));
-        const std::string png = rendertest::readFile(source + ".png");
-        rendertest::writeFile(copy / "BuilderTiles.png", rendertest::Bytes(png.begin(), png.end()));
+        testsupport::writeFile(copy / "BuilderTiles.idx", rendertest::Bytes(index.begin(), index.end()));
+        const std::string png = testsupport::readFile(source + ".png");
+        testsupport::writeFile(copy / "BuilderTiles.png", rendertest::Bytes(png.begin(), png.end()));
         return copy / "BuilderTiles.png";
     }();
     return path;
@@ -127,14 +130,14 @@ public:
     BuilderTiles(zel::LevelRaster* raster, int properties)
     {
         // Without a cache folder every tile logs that its outline was not kept.
-        logged([&] {
+        testsupport::logged([&] {
             for (const BuilderPiece& piece : builderPieces())
                 tiles.emplace_back(new zel::LevelTile(raster, zel::String(piece.name), properties, true, 0, 0, 0));
         });
     }
     ~BuilderTiles()
     {
-        logged([&] { tiles.clear(); });
+        testsupport::logged([&] { tiles.clear(); });
     }
 
     BuilderTiles(const BuilderTiles&) = delete;

@@ -16,10 +16,11 @@
 #include "LevelBuilderTestSupport.h"
 #include "LevelGeneratorTestSupport.h"
 #include "LevelWindowFixture.h"
+#include "support/Screenshot.h"
 
 namespace {
 
-using Pixel = rendertest::ScreenReader::Pixel;
+using Pixel = testsupport::ScreenReader::Pixel;
 using leveltest::LevelWindowTest;
 
 const Pixel black{0, 0, 0};
@@ -67,7 +68,7 @@ TEST_F(LevelWindowTest, AGeneratedLevelIsDrawnAsItsMapSays)
             raster.setViewCenter(static_cast<float>(screenWidth / 2 + left * field),
                                  static_cast<float>(screenHeight / 2 + top * field));
             drawFrame(raster);
-            const rendertest::ScreenReader screen(screenWidth, screenHeight);
+            const testsupport::ScreenReader screen(screenWidth, screenHeight);
             for (int y = 0; y < 7 * field; ++y)
                 for (int x = 0; x < 10 * field; ++x)
                     level[static_cast<std::size_t>(top * field + y) * levelWidth + left * field + x] =
@@ -83,7 +84,7 @@ TEST_F(LevelWindowTest, AGeneratedLevelIsDrawnAsItsMapSays)
             half.insert(half.end(), {static_cast<std::uint8_t>(p.r), static_cast<std::uint8_t>(p.g),
                                      static_cast<std::uint8_t>(p.b)});
         }
-    EXPECT_NE(stbi_write_png(screenshot("builder-level").c_str(), levelWidth / 2, fieldsY * field / 2, 3,
+    EXPECT_NE(stbi_write_png(testsupport::screenshotPath("level/builder-level").c_str(), levelWidth / 2, fieldsY * field / 2, 3,
                              half.data(), levelWidth / 2 * 3),
               0);
 

@@ -9,6 +9,10 @@
 #include "foundation/WallClock.h"
 #include "level/LevelGeneratorTestSupport.h"
 #include "platform/TestSupport.h"
+#include "support/Files.h"
+#include "support/LogCapture.h"
+#include "support/ScopedEnv.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -37,7 +41,7 @@ public:
     }
 
 private:
-    platformtest::ScopedEnv timeZone;
+    testsupport::ScopedEnv timeZone;
 };
 
 std::string header(const char* dateTime, int stage, int worldDifficulty, int difficulty, int world)
@@ -53,7 +57,7 @@ std::string header(const char* dateTime, int stage, int worldDifficulty, int dif
 
 TEST(LevelFileTest, TwoRowExampleIsWrittenByteForByte)
 {
-    platformtest::TempFolder folder;
+    testsupport::ScratchFolder folder;
     struct Case {
         const char* zone;
         int stage, worldDifficulty, world;
@@ -72,27 +76,27 @@ TEST(LevelFileTest, TwoRowExampleIsWrittenByteForByte)
         generator.setLevel(c.stage, c.worldDifficulty, c.world);
         generator.rows = {String("+1"), String(" E")};
         ASSERT_TRUE(generator.writeLevelFile(folder / "level.txt"));
-        EXPECT_EQ(platformtest::readFile(folder / "level.txt"), c.expected) << c.zone;
+        EXPECT_EQ(testsupport::readFile(folder / "level.txt"), c.expected) << c.zone;
     }
 }
 
 TEST(LevelFileTest, GeneratorWithoutRowsWritesAnEmptyDataSection)
 {
-    platformtest::TempFolder folder;
+    testsupport::ScratchFolder folder;
     PinnedClock clock("UTC");
     TestGenerator generator(1);
     ASSERT_TRUE(generator.writeLevelFile(folder / "empty.txt"));
-    EXPECT_EQ(platformtest::readFile(folder / "empty.txt"),
+    EXPECT_EQ(testsupport::readFile(folder / "empty.txt"),
               header("20160229235958", 0, 0, 0, 0) + "CHECKSUM,0,FILEEND");
 }
 
 TEST(LevelFileTest, WriteToAMissingFolderFails)
 {
-    platformtest::TempFolder folder;
+    testsupport::ScratchFolder folder;
     TestGenerator generator(1);
     generator.rows = {String("+")};
     EXPECT_FALSE(generator.writeLevelFile(folder / "missing/level.txt"));
-    EXPECT_FALSE(platformtest::pathExists(folder / "missing"));
+    EXPECT_FALSE(testsupport::pathExists(folder / "missing"));
 }
 
 // The data section after "LEVELDATA": signed byte values, one subtraction of
@@ -230,7 +234,7 @@ TEST(LevelFileTest, ReaderRefusesMoreRowsOrLongerRowsThanAMapHolds)
         int stage = 0;
         testing::internal::CaptureStderr();
         const bool complete = LevelFile::read(String(c.text), rows, stage);
-        const std::vector<std::string> log = rendertest::logLines(testing::internal::GetCapturedStderr());
+        const std::vector<std::string> log = testsupport::logLines(testing::internal::GetCapturedStderr());
         EXPECT_EQ(complete, c.complete) << c.log;
         EXPECT_EQ(rows.size(), c.rows) << c.log;
         EXPECT_EQ(log, c.log.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.log});

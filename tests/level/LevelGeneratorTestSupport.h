@@ -11,6 +11,7 @@
 #include "foundation/Log.h"
 #include "level/LevelGenerator.h"
 #include "render/ReaderTestSupport.h"
+#include "support/LogCapture.h"
 
 namespace leveltest {
 
@@ -91,7 +92,7 @@ inline std::vector<std::string> generatorLog(const std::function<void()>& step)
     step();
     zel::Log::setTagMaxLevel("LevelGenerator", 3);
     std::vector<std::string> lines;
-    for (const std::string& line : rendertest::logLines(testing::internal::GetCapturedStderr())) {
+    for (const std::string& line : testsupport::logLines(testing::internal::GetCapturedStderr())) {
         const std::size_t tag = line.find("[LevelGenerator] ");
         if (tag != std::string::npos)
             lines.push_back(line.substr(tag + 17));

@@ -12,6 +12,9 @@
 
 #include "level/LevelGeneratorTestSupport.h"
 #include "platform/TestSupport.h"
+#include "support/Files.h"
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -26,13 +29,6 @@ std::vector<std::string> rowsOf(const LevelMap& map)
     for (int i = 0; i < map.getRowCount(); ++i)
         rows.push_back(map.getRow(i).getText());
     return rows;
-}
-
-std::vector<std::string> captureLog(const std::function<void()>& step)
-{
-    testing::internal::CaptureStderr();
-    step();
-    return rendertest::logLines(testing::internal::GetCapturedStderr());
 }
 
 const char* const exampleText = "QL,GENERATEDLEVEL,STAGE,3,LEVELDATA,65,66,LINEEND,67,LINEEND,CHECKSUM,200,FILEEND";
@@ -102,7 +98,7 @@ TEST(LevelMapTest, GeneratorGivesElevenRowsRepeatingItsLast)
 
 TEST(LevelMapTest, MapFileLinesKeepZeroBytesAndSkipEmptyLines)
 {
-    platformtest::TempFolder folder;
+    testsupport::ScratchFolder folder;
     struct Case {
         const char* name;
         std::string bytes;
@@ -117,7 +113,7 @@ TEST(LevelMapTest, MapFileLinesKeepZeroBytesAndSkipEmptyLines)
         {"empty file", "", false, {"  ", "  "}},
     };
     for (const Case& c : cases) {
-        platformtest::writeFile(folder / "map.txt", c.bytes);
+        testsupport::writeFile(folder / "map.txt", c.bytes);
         LevelMap map;
         EXPECT_EQ(map.loadMapFile(folder / "map.txt"), c.built) << c.name;
         EXPECT_EQ(rowsOf(map), c.rows) << c.name;
@@ -130,7 +126,7 @@ TEST(LevelMapTest, MapFileLinesKeepZeroBytesAndSkipEmptyLines)
 
 TEST(LevelMapTest, MapFilesPastTheBoundsAreRefusedWithTheirLine)
 {
-    platformtest::TempFolder folder;
+    testsupport::ScratchFolder folder;
     const std::string path = folder / "big.txt";
     std::string manyRows;
     for (int y = 0; y < 4096; ++y)
@@ -148,10 +144,10 @@ TEST(LevelMapTest, MapFilesPastTheBoundsAreRefusedWithTheirLine)
          " w [LevelMap] " + path + ":4: a row of 4097 cells, more than 4096; the level is not built"},
     };
     for (const Case& c : cases) {
-        platformtest::writeFile(path, c.bytes);
+        testsupport::writeFile(path, c.bytes);
         LevelMap map;
         bool built = false;
-        const std::vector<std::string> log = captureLog([&] { built = map.loadMapFile(path); });
+        const std::vector<std::string> log = testsupport::logged([&] { built = map.loadMapFile(path); });
         EXPECT_EQ(built, c.built) << c.log;
         EXPECT_EQ(log, c.log.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.log});
     }
@@ -163,7 +159,7 @@ TEST(LevelMapTest, MapFilesPastTheBoundsAreRefusedWithTheirLine)
     ::close(descriptor);
     LevelMap map;
     bool built = true;
-    const std::vector<std::string> log = captureLog([&] { built = map.loadMapFile(path); });
+    const std::vector<std::string> log = testsupport::logged([&] { built = map.loadMapFile(path); });
     EXPECT_FALSE(built);
     EXPECT_EQ(log, std::vector<std::string>{" w [LevelMap] " + path +
                                             ": 16785409 bytes, more than a map of 4096 rows of 4096 cells; the level "
@@ -172,16 +168,16 @@ TEST(LevelMapTest, MapFilesPastTheBoundsAreRefusedWithTheirLine)
 
 TEST(LevelMapTest, SavedMapHoldsTheRowsInsideTheBorderAndReadsBack)
 {
-    platformtest::TempFolder folder;
+    testsupport::ScratchFolder folder;
     LevelMap fresh;
     EXPECT_TRUE(fresh.saveMap(folder / "fresh.txt"));
-    EXPECT_EQ(platformtest::readFile(folder / "fresh.txt"), "");
+    EXPECT_EQ(testsupport::readFile(folder / "fresh.txt"), "");
 
     LevelMap map;
     int stage = 0;
     ASSERT_TRUE(map.loadLevelText(String("LEVELDATA,65,0,66,LINEEND,32,LINEEND,67,LINEEND,CHECKSUM"), stage));
     ASSERT_TRUE(map.saveMap(folder / "map.txt"));
-    EXPECT_EQ(platformtest::readFile(folder / "map.txt"), "A\0B\r\n   \r\nC  \r\n"s);
+    EXPECT_EQ(testsupport::readFile(folder / "map.txt"), "A\0B\r\n   \r\nC  \r\n"s);
 
     LevelMap again;
     ASSERT_TRUE(again.loadMapFile(folder / "map.txt"));
@@ -192,8 +188,8 @@ TEST(LevelMapTest, SavedMapHoldsTheRowsInsideTheBorderAndReadsBack)
 
 TEST(LevelMapTest, ObjectCellsAndTheTracksTheirRunnersSpan)
 {
-    platformtest::TempFolder folder;
-    platformtest::writeFile(folder / "map.txt", "h''\r\nv\r\n\r\n '''h''\r\n!\r\n!\r\nv\r\n!\r\n");
+    testsupport::ScratchFolder folder;
+    testsupport::writeFile(folder / "map.txt", "h''\r\nv\r\n\r\n '''h''\r\n!\r\n!\r\nv\r\n!\r\n");
     LevelMap map;
     ASSERT_TRUE(map.loadMapFile(folder / "map.txt"));
 
@@ -248,7 +244,7 @@ TEST(LevelMapTest, ObjectIndexOutsideTheListLogsAndGivesNeutralValues)
     for (int index : {-1, 3, 1000}) {
         std::vector<int> values;
         char c = 'z';
-        const std::vector<std::string> log = captureLog([&] {
+        const std::vector<std::string> log = testsupport::logged([&] {
             values = {map.getObjectX(index),    map.getObjectY(index),    map.getObjectMinX(index),
                       map.getObjectMinY(index), map.getObjectMaxX(index), map.getObjectMaxY(index)};
             c = map.getObjectChar(index);

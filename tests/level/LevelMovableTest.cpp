@@ -10,6 +10,8 @@
 #include "render/Image.h"
 #include "render/ImageHandler.h"
 #include "LevelTestSupport.h"
+#include "support/Files.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -20,15 +22,15 @@ protected:
     MovableTest()
     {
         const std::string path = folder / "Odd.png";
-        rendertest::writeFile(path, rendertest::pngFile(9, 7, 4, rendertest::patternPixels(9, 7, 4)));
+        testsupport::writeFile(path, rendertest::pngFile(9, 7, 4, rendertest::patternPixels(9, 7, 4)));
         const std::string index = "image=Odd\ndims=0 0 9 7\n";
-        rendertest::writeFile(folder / "Odd.idx", rendertest::Bytes(index.begin(), index.end()));
+        testsupport::writeFile(folder / "Odd.idx", rendertest::Bytes(index.begin(), index.end()));
         zel::ImageHandler::getInstance()->loadBitmap(zel::String(path), 1, 0, 1.0f);
         zel::ImageHandler::setDefaultImageFlags(0xAF);
     }
     ~MovableTest() override { zel::ImageHandler::setDefaultImageFlags(0); }
 
-    rendertest::TempFolder folder;
+    testsupport::ScratchFolder folder;
     leveltest::RegisteredTiles tiles;
     zel::LevelRaster raster;
 };

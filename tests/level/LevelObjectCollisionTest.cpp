@@ -11,12 +11,13 @@
 #include "level/LevelRaster.h"
 #include "level/LevelSubRaster.h"
 #include "LevelTestSupport.h"
+#include "support/LogCapture.h"
 
 namespace {
 
 using leveltest::CallLog;
 using leveltest::giveSquare;
-using leveltest::logged;
+using testsupport::logged;
 using leveltest::smallFields;
 
 // A raster of 20-pixel fields with a probe at the centre of field (5, 5).

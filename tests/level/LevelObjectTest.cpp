@@ -13,10 +13,11 @@
 #include "loop/UpdateObject.h"
 #include "render/Image.h"
 #include "LevelTestSupport.h"
+#include "support/LogCapture.h"
 
 namespace {
 
-using leveltest::logged;
+using testsupport::logged;
 using leveltest::smallFields;
 
 const std::string multipleWarning =
@@ -107,8 +108,9 @@ TEST(LevelObjectTest, ASinglePlacementObjectIsListedOnlyOnTheFieldOfItsPosition)
         // The update registration follows the block, and only the block.
         zel::LevelSubRaster* block = object.getLocation().subRaster;
         EXPECT_EQ(block->getUpdateObjectCount(), 1);
-        if (block != lastBlock)
+        if (block != lastBlock) {
             EXPECT_EQ(lastBlock->getUpdateObjectCount(), 0);
+        }
         lastBlock = block;
     }
     EXPECT_EQ(object.getUpdateEntryCount(), 1);

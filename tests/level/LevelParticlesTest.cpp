@@ -12,10 +12,11 @@
 #include "platform/Timer.h"
 #include "render/Image.h"
 #include "LevelTestSupport.h"
+#include "support/LogCapture.h"
 
 namespace {
 
-using leveltest::logged;
+using testsupport::logged;
 using leveltest::SetClock;
 
 // Particles of the "Spark" image (4 frames) on a raster of 20-pixel fields,

@@ -15,10 +15,11 @@
 #include "scene/Sprite.h"
 #include "widgets/Text.h"
 #include "LevelTestSupport.h"
+#include "support/LogCapture.h"
 
 namespace {
 
-using leveltest::logged;
+using testsupport::logged;
 
 using Drawn = std::vector<std::string>;
 

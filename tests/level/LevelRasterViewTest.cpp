@@ -10,10 +10,11 @@
 #include "level/LevelObject.h"
 #include "loop/UpdateObject.h"
 #include "LevelTestSupport.h"
+#include "support/LogCapture.h"
 
 namespace {
 
-using leveltest::logged;
+using testsupport::logged;
 
 // update() runs here without a window: the view follows, blocks are not
 // stepped, and the raster says so once.

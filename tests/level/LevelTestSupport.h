@@ -17,16 +17,11 @@
 #include "render/ReaderTestSupport.h"
 #include "render/StatesCache.h"
 #include "scene/GameFigure.h"
+#include "support/Files.h"
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
 
 namespace leveltest {
-
-// Runs a step and gives the log lines it wrote, without their time stamps.
-inline std::vector<std::string> logged(const std::function<void()>& step)
-{
-    testing::internal::CaptureStderr();
-    step();
-    return rendertest::logLines(testing::internal::GetCapturedStderr());
-}
 
 // The lines of one tag among those a step logged.
 inline std::vector<std::string> tagged(const std::vector<std::string>& lines, const std::string& tag)
@@ -169,13 +164,13 @@ inline void giveSquare(zel::LevelObject& object, float half)
 // the first dot, and the checkout's path may hold one.
 inline std::string tileAtlas()
 {
-    static const rendertest::TempFolder copy;
+    static const testsupport::ScratchFolder copy;
     static const std::string path = [] {
         const std::string source = std::string(ZEL_SOURCE_DIR) + "/tests/data/level/LevelTiles";
         for (const char* extension : {".png", ".idx"}) {
-            const std::string bytes = rendertest::readFile(source + extension);
-            rendertest::writeFile(copy / (std::string("LevelTiles") + extension),
-                                  rendertest::Bytes(bytes.begin(), bytes.end()));
+            const std::string bytes = testsupport::readFile(source + extension);
+            testsupport::writeFile(copy / (std::string("LevelTiles") + extension),
+                                   rendertest::Bytes(bytes.begin(), bytes.end()));
         }
         return copy / "LevelTiles.png";
     }();

@@ -11,10 +11,11 @@
 #include "scene/GameFigureSimple.h"
 #include "widgets/Text.h"
 #include "LevelTestSupport.h"
+#include "support/LogCapture.h"
 
 namespace {
 
-using leveltest::logged;
+using testsupport::logged;
 using leveltest::SetClock;
 
 // Texts here have no font; the line that says so once per text is not the

@@ -11,10 +11,11 @@
 #include "platform/Timer.h"
 #include "render/Image.h"
 #include "LevelTestSupport.h"
+#include "support/LogCapture.h"
 
 namespace {
 
-using leveltest::logged;
+using testsupport::logged;
 using leveltest::PuppetFigure;
 using leveltest::SetClock;
 

@@ -12,10 +12,11 @@
 #include "platform/Timer.h"
 #include "render/Image.h"
 #include "LevelTestSupport.h"
+#include "support/LogCapture.h"
 
 namespace {
 
-using leveltest::logged;
+using testsupport::logged;
 using leveltest::PuppetFigure;
 using leveltest::SetClock;
 
@@ -126,8 +127,9 @@ TEST_F(FrameLoopTest, AHurtingTileHurtsKnocksAndPushes)
         EXPECT_EQ(victim.getHealth(), c.hurt ? 99.0f : 100.0f);
         EXPECT_EQ(victim.pushesX, c.hurt ? std::vector<float>{c.knock} : std::vector<float>{});
         EXPECT_EQ(victim.pushesY, c.pushes);
-        if (c.hurt)
+        if (c.hurt) {
             EXPECT_EQ(victim.state, 48);
+        }
     }
     // While hurting, the outline is that of the frame shown.
     SetClock::at(30);

@@ -24,10 +24,11 @@
 #include "render/Image.h"
 #include "render/ImageHandler.h"
 #include "LevelWindowFixture.h"
+#include "support/Screenshot.h"
 
 namespace {
 
-using Pixel = rendertest::ScreenReader::Pixel;
+using Pixel = testsupport::ScreenReader::Pixel;
 using leveltest::SetClock;
 
 // The middle of field (fx, fy), with level and window pixels the same.
@@ -114,8 +115,8 @@ TEST_F(TileKindsWindowTest, EveryKindIsDrawnAsItsClockSays)
     halfSky->setPosition(static_cast<float>(middle(4)), static_cast<float>(middle(6)));
     halfSky->render();
 
-    const rendertest::ScreenReader screen(screenWidth, screenHeight);
-    screen.writePng(screenshot("level-tile-kinds"));
+    const testsupport::ScreenReader screen(screenWidth, screenHeight);
+    screen.writePng(testsupport::screenshotPath("level/level-tile-kinds"));
 
     const Pixel black{0, 0, 0};
     ASSERT_FALSE(screen.at(middle(4), middle(6)) == black);

@@ -11,10 +11,11 @@
 #include "level/LevelRaster.h"
 #include "render/Image.h"
 #include "LevelTestSupport.h"
+#include "support/LogCapture.h"
 
 namespace {
 
-using leveltest::logged;
+using testsupport::logged;
 
 // A tile kind with nothing of its own.
 class PlainTile : public zel::LevelTile {

@@ -4,7 +4,6 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -16,7 +15,7 @@
 #include "platform/XvfbFixture.h"
 #include "render/Canvas.h"
 #include "render/ImageHandler.h"
-#include "render/ScreenReader.h"
+#include "support/Screenshot.h"
 #include "render/StatesCache.h"
 #include "LevelTestSupport.h"
 
@@ -61,13 +60,6 @@ protected:
         glClearColor(0, 0, 0, 1);
         canvas->clear();
         raster.render();
-    }
-
-    static std::string screenshot(const std::string& name)
-    {
-        const std::string folder = std::string(ZEL_SCREENSHOTS) + "/level";
-        std::filesystem::create_directories(folder);
-        return folder + "/" + name + ".png";
     }
 
     std::unique_ptr<zel::Window> window;

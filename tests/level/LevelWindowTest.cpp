@@ -17,10 +17,11 @@
 #include "scene/Sprite.h"
 #include "widgets/Font.h"
 #include "LevelWindowFixture.h"
+#include "support/Screenshot.h"
 
 namespace {
 
-using Pixel = rendertest::ScreenReader::Pixel;
+using Pixel = testsupport::ScreenReader::Pixel;
 using leveltest::LevelWindowTest;
 
 class Tile : public zel::LevelTile {
@@ -92,8 +93,8 @@ TEST_F(LevelWindowTest, TilesTextAndFigureAreDrawnLayerOverLayer)
 
     for (int frame = 0; frame < 2; ++frame)
         drawFrame(raster);
-    const rendertest::ScreenReader screen(screenWidth, screenHeight);
-    screen.writePng(screenshot("level-layers"));
+    const testsupport::ScreenReader screen(screenWidth, screenHeight);
+    screen.writePng(testsupport::screenshotPath("level/level-layers"));
 
     const struct {
         const char* what;
@@ -140,14 +141,14 @@ TEST_F(LevelWindowTest, TheViewFollowsAndMovesTheWholeLevel)
     raster.setFollowObject(figure.getLevelObject(), 0, 0);
     raster.setFollowFactor(1.0f);
     drawFrame(raster);
-    const rendertest::ScreenReader centred(screenWidth, screenHeight);
-    centred.writePng(screenshot("level-follow"));
+    const testsupport::ScreenReader centred(screenWidth, screenHeight);
+    centred.writePng(testsupport::screenshotPath("level/level-follow"));
     EXPECT_EQ(centred.at(screenWidth / 2, screenHeight / 2), (Pixel{230, 191, 51}));
 
     // The figure steps one field right: the tile slides one field left.
     figure.getLevelObject()->setPositionAtField(21, 20, 0, 0);
     drawFrame(raster);
-    const rendertest::ScreenReader moved(screenWidth, screenHeight);
+    const testsupport::ScreenReader moved(screenWidth, screenHeight);
     EXPECT_EQ(moved.at(screenWidth / 2 - 48, screenHeight / 2), (Pixel{230, 191, 51}));
     EXPECT_EQ(moved.at(screenWidth / 2, screenHeight / 2), (Pixel{0, 0, 0}));
     raster.clear();

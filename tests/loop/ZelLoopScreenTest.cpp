@@ -1,7 +1,7 @@
 #include "loop/ZelLoop.h"
 
 // First: it asks GL for the framebuffer entry points.
-#include "render/ScreenReader.h"
+#include "support/Screenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@
 
 namespace {
 
-using Pixel = rendertest::ScreenReader::Pixel;
+using Pixel = testsupport::ScreenReader::Pixel;
 using zel::StatesMachine;
 
 // The whole simulated screen in one colour at the state's fade alpha.
@@ -129,7 +129,7 @@ protected:
 
     static Pixel middle(int width = 1024, int height = 768)
     {
-        return rendertest::ScreenReader(width, height).at(width / 2, height / 2);
+        return testsupport::ScreenReader(width, height).at(width / 2, height / 2);
     }
 };
 

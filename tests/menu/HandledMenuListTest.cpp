@@ -11,11 +11,13 @@
 
 #include "loop/StatesMachine.h"
 #include "platform/TestSupport.h"
+#include "support/Files.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
-using platformtest::TempFolder;
-using platformtest::writeFile;
+using testsupport::ScratchFolder;
+using testsupport::writeFile;
 using testing::HasSubstr;
 
 // Runs the test inside a program data folder of its own, since menus find
@@ -51,7 +53,7 @@ protected:
         return found;
     }
 
-    TempFolder folder;
+    ScratchFolder folder;
     char previous[4096] = {};
 };
 

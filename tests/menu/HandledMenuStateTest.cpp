@@ -11,12 +11,14 @@
 
 #include "menu/HandledMenuExtension.h"
 #include "platform/TestSupport.h"
+#include "support/Files.h"
+#include "support/ScratchFolder.h"
 #include "widgets/Widget.h"
 
 namespace {
 
-using platformtest::TempFolder;
-using platformtest::writeFile;
+using testsupport::ScratchFolder;
+using testsupport::writeFile;
 
 // Everything that acts prints a "trace_" word on standard output: script
 // lines through the interpreter's complaint about an unknown word, the
@@ -102,7 +104,7 @@ protected:
         return traces(testing::internal::GetCapturedStdout());
     }
 
-    TempFolder folder;
+    ScratchFolder folder;
     char previous[4096] = {};
 };
 

@@ -8,13 +8,16 @@
 
 #include "platform/Preferences.h"
 #include "platform/TestSupport.h"
+#include "support/Files.h"
+#include "support/ScopedEnv.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
 using platformtest::inChild;
-using platformtest::readFile;
-using platformtest::ScopedEnv;
-using platformtest::TempFolder;
+using testsupport::readFile;
+using testsupport::ScopedEnv;
+using testsupport::ScratchFolder;
 
 #define CHECK(condition)                                                                                           \
     do {                                                                                                           \
@@ -74,7 +77,7 @@ protected:
     }
     std::string prefs() const { return readFile(folder / "Vorn/prefs.dat"); }
 
-    TempFolder folder;
+    ScratchFolder folder;
 };
 
 TEST_F(HandledMenuPrefs, StoredFlagsAndStringsSurviveARestart)

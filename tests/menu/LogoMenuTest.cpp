@@ -17,11 +17,15 @@
 #include "render/Image.h"
 #include "render/ImageHandler.h"
 #include "render/ReaderTestSupport.h"
-#include "render/ScreenReader.h"
+#include "support/Files.h"
+#include "support/LogCapture.h"
+#include "support/ScopedWorkingFolder.h"
+#include "support/ScratchFolder.h"
+#include "support/Screenshot.h"
 
 namespace {
 
-using menutest::Captured;
+using testsupport::LogCapture;
 using testing::HasSubstr;
 
 class ShownLogo : public zel::LogoMenu {
@@ -52,13 +56,13 @@ protected:
         const int w = width + 2;
         const int h = height + 2;
         rendertest::Bytes pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3, 255);
-        rendertest::writeFile(folder / name, rendertest::pngFile(w, h, 3, pixels));
+        testsupport::writeFile(folder / name, rendertest::pngFile(w, h, 3, pixels));
     }
 
     static int taskCount() { return zel::HighLevelScheduler::getInstance()->getTaskCount(); }
 
-    platformtest::TempFolder folder;
-    platformtest::ScopedWorkingFolder here;
+    testsupport::ScratchFolder folder;
+    testsupport::ScopedWorkingFolder here;
 };
 
 struct PlaceCase {
@@ -124,7 +128,7 @@ TEST_F(LogoMenuTest, TheLogoIsPlacedInTheWindowOrItsBox)
         ShownLogo logo(std::string("LogoPlace") + (c.boxWidth > 0 ? "Box" : "Window"), file, c.sizeFactor);
         if (c.boxWidth > 0)
             logo.setOverwriteDims(c.boxWidth, c.boxHeight);
-        Captured log("LogoMenu", 5);
+        LogCapture log("LogoMenu", 5);
         logo.onFirstEnter();
         const std::string text = log.text();
         zel::Image* image = logo.getLogoImage();
@@ -153,7 +157,7 @@ TEST_F(LogoMenuTest, AMissingFileIsLookedForUnderBitmapsAndNamedOnceWhenNowhere)
     writeLogo("Bitmaps/only_there.png", 64, 32);
     {
         ShownLogo logo("LogoFallback", "only_there.png", 1.0f);
-        Captured log("LogoMenu", 3);
+        LogCapture log("LogoMenu", 3);
         logo.onFirstEnter();
         EXPECT_THAT(log.text(), testing::Not(HasSubstr("not found")));
         ASSERT_NE(logo.getLogoImage(), nullptr);
@@ -163,7 +167,7 @@ TEST_F(LogoMenuTest, AMissingFileIsLookedForUnderBitmapsAndNamedOnceWhenNowhere)
     {
         const int tasksBefore = taskCount();
         ShownLogo logo("LogoNowhere", "nowhere.png", 1.0f);
-        Captured log("LogoMenu", 3);
+        LogCapture log("LogoMenu", 3);
         logo.onFirstEnter();
         const std::string text = log.text();
         EXPECT_EQ(logo.getLogoImage(), nullptr);
@@ -177,7 +181,7 @@ TEST_F(LogoMenuTest, AMissingFileIsLookedForUnderBitmapsAndNamedOnceWhenNowhere)
     }
     {
         ShownLogo logo("LogoEmpty", "", 1.0f);
-        Captured log("LogoMenu", 5);
+        LogCapture log("LogoMenu", 5);
         logo.onFirstEnter();
         EXPECT_EQ(log.text(), "");
         EXPECT_EQ(logo.getLogoImage(), nullptr);
@@ -215,7 +219,7 @@ TEST_F(LogoMenuTest, TheLogoAndItsBlackFadeWithTheState)
     EXPECT_EQ(logo.getLogoImage()->getColor(0) >> 24, 127u);
     // Half the window's height, centred: a white box over a black frame
     // drawn at half strength.
-    const rendertest::ScreenReader screen(1024, 768);
+    const testsupport::ScreenReader screen(1024, 768);
     const auto centre = screen.at(512, 384);
     const auto corner = screen.at(10, 10);
     EXPECT_GT(centre.r, 100);
@@ -225,7 +229,7 @@ TEST_F(LogoMenuTest, TheLogoAndItsBlackFadeWithTheState)
 
     logo.alpha = 1.0f;
     logo.render();
-    const rendertest::ScreenReader opaque(1024, 768);
+    const testsupport::ScreenReader opaque(1024, 768);
     EXPECT_EQ(opaque.at(512, 384).r, 255);
     EXPECT_EQ(opaque.at(512, 200).r, 255);
     EXPECT_EQ(opaque.at(512, 150).r, 0);

@@ -23,11 +23,15 @@
 #include "render/ImageHandler.h"
 #include "render/Raster.h"
 #include "render/ReaderTestSupport.h"
+#include "support/Files.h"
+#include "support/ScopedEnv.h"
+#include "support/ScopedWorkingFolder.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
-using platformtest::ScopedWorkingFolder;
-using platformtest::TempFolder;
+using testsupport::ScopedWorkingFolder;
+using testsupport::ScratchFolder;
 
 // Scripts live in a scratch working folder, since includes are opened
 // relative to the working folder.
@@ -40,7 +44,7 @@ protected:
         ::mkdir((folder / "Menus").c_str(), 0755);
     }
 
-    void write(const std::string& name, const std::string& text) { platformtest::writeFile(folder / name, text); }
+    void write(const std::string& name, const std::string& text) { testsupport::writeFile(folder / name, text); }
 
     // What running the block printed, and its result.
     std::string run(zel::MenuConfigFile& script, const std::string& event, bool* result = nullptr)
@@ -60,7 +64,7 @@ protected:
         return run(script, "init");
     }
 
-    TempFolder folder;
+    ScratchFolder folder;
     ScopedWorkingFolder here;
     zel::HandledMenu menu;
 };
@@ -444,10 +448,10 @@ TEST_F(MenuCommandsTest, TransitionsNameStatesAndWebAddressesGoToTheBrowser)
     const std::string record = folder / "opened.txt";
     const std::string launcher = folder / "launcher.sh";
     // Written aside and renamed, so the record never shows up empty.
-    platformtest::writeFile(launcher, "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" + record + ".tmp' && mv '" + record +
+    testsupport::writeFile(launcher, "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" + record + ".tmp' && mv '" + record +
                                           ".tmp' '" + record + "'\n");
     ::chmod(launcher.c_str(), 0755);
-    platformtest::ScopedEnv env("ZEL_URL_LAUNCHER", launcher.c_str());
+    testsupport::ScopedEnv env("ZEL_URL_LAUNCHER", launcher.c_str());
 
     EXPECT_EQ(runLines("settransition MenuGameMain\n"), "");
     EXPECT_EQ(menu.getNextStateName(), "MenuGameMain");
@@ -455,8 +459,8 @@ TEST_F(MenuCommandsTest, TransitionsNameStatesAndWebAddressesGoToTheBrowser)
 
     EXPECT_EQ(runLines("settransition http://example.org/vorn\n"), "");
     EXPECT_FALSE(menu.isNextStateRequested());
-    EXPECT_TRUE(platformtest::waitUntil([&] { return platformtest::pathExists(record); }));
-    EXPECT_EQ(platformtest::readFile(record), "http://example.org/vorn\n");
+    EXPECT_TRUE(platformtest::waitUntil([&] { return testsupport::pathExists(record); }));
+    EXPECT_EQ(testsupport::readFile(record), "http://example.org/vorn\n");
 }
 
 TEST_F(MenuCommandsTest, BadWordsAreReportedAsTheCommandSays)
@@ -614,13 +618,13 @@ TEST_F(MenuCommandsTest, ControllerLinesBoundTheirButtonIds)
 // its own, with its own user data folder, and hands back the log.
 std::string syncLog(const std::string& lines)
 {
-    TempFolder user;
-    platformtest::ScopedEnv appData("APPDATA", user.path.c_str());
+    ScratchFolder user;
+    testsupport::ScopedEnv appData("APPDATA", user.path.c_str());
     return platformtest::inChild([&lines] {
-        TempFolder scripts;
+        ScratchFolder scripts;
         ScopedWorkingFolder here(scripts.path);
         ::mkdir("Menus", 0755);
-        platformtest::writeFile("Menus/Sync.ini", ".init:\n" + lines);
+        testsupport::writeFile("Menus/Sync.ini", ".init:\n" + lines);
         zel::HandledMenu menu("SyncScriptMenu", false);
         zel::MenuConfigFile script;
         script.load("Menus/Sync.ini");
@@ -735,7 +739,7 @@ TEST_F(MenuCommandsTest, OverlayOptionsGiveExactlyOneModeTheFirstRuleWins)
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     ASSERT_FALSE(platformtest::Xvfb::display().empty()) << "Xvfb did not start";
     zel::Window window(1024, 768, 32, false);
-    rendertest::writeFile(folder / "ovl.zg", rendertest::zgFile(64, 32, 32, rendertest::Bytes(64 * 32 * 4, 0xFF)));
+    testsupport::writeFile(folder / "ovl.zg", rendertest::zgFile(64, 32, 32, rendertest::Bytes(64 * 32 * 4, 0xFF)));
     zel::ImageHandler::getInstance()->loadBitmap("ovl.zg", 0, 0, 1.0f);
 
     struct Case {

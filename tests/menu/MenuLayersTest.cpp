@@ -11,10 +11,11 @@
 #include "render/Image.h"
 #include "render/ImageHandler.h"
 #include "render/Raster.h"
+#include "support/LogCapture.h"
 
 namespace {
 
-using menutest::Captured;
+using testsupport::LogCapture;
 using menutest::OpenMenu;
 using testing::HasSubstr;
 
@@ -46,7 +47,7 @@ TEST_F(MenuLayersTest, AnUnknownNameEmptiesTheLayersAndNamesOnlyTheBackground)
 {
     OpenMenu menu("MenuLayersUnknown");
     menu.setOverlay(shared, 3, nullptr);
-    Captured log("Menu", 3);
+    LogCapture log("Menu", 3);
     menu.setMenuOverlay("menulayers_nowhere", 3, 1);
     const std::string text = log.text();
     EXPECT_EQ(menu.backgroundOverlay, nullptr);

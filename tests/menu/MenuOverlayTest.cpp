@@ -8,12 +8,13 @@
 
 #include "loop/LoopTestSupport.h"
 #include "menu/MenuTestSupport.h"
+#include "support/LogCapture.h"
 
 namespace {
 
 using looptest::LoopTest;
 using looptest::TraceState;
-using menutest::Captured;
+using testsupport::LogCapture;
 using zel::MenuOverlay;
 using zel::StatesMachine;
 using Journal = std::vector<std::string>;
@@ -47,7 +48,7 @@ TEST(MenuOverlayTest, TheNewestOverlayOfAnIdentifierTakesTheEntryAndEachLeavesOn
     auto first = std::make_unique<NoteOverlay>("overlaytest_dup", nullptr);
     EXPECT_EQ(MenuOverlay::getOverlay("overlaytest_dup"), first.get());
 
-    Captured log("MenuOverlay", 3);
+    LogCapture log("MenuOverlay", 3);
     auto second = std::make_unique<NoteOverlay>("overlaytest_dup", nullptr);
     const std::string text = log.text();
     EXPECT_NE(text.find("Duplicate MenuOverlay identifier: overlaytest_dup"), std::string::npos) << text;
@@ -62,12 +63,12 @@ TEST(MenuOverlayTest, TheNewestOverlayOfAnIdentifierTakesTheEntryAndEachLeavesOn
 TEST(MenuOverlayTest, ALookupOfAnUnknownNameMakesTheNextOverlayOfThatNameADuplicate)
 {
     EXPECT_EQ(MenuOverlay::getOverlay("overlaytest_later"), nullptr);
-    Captured log("MenuOverlay", 3);
+    LogCapture log("MenuOverlay", 3);
     NoteOverlay later("overlaytest_later", nullptr);
     EXPECT_NE(log.text().find("Duplicate MenuOverlay identifier: overlaytest_later"), std::string::npos);
     EXPECT_EQ(MenuOverlay::getOverlay("overlaytest_later"), &later);
 
-    Captured quiet("MenuOverlay", 3);
+    LogCapture quiet("MenuOverlay", 3);
     NoteOverlay fresh("overlaytest_fresh", nullptr);
     EXPECT_EQ(quiet.text().find("Duplicate"), std::string::npos);
 }

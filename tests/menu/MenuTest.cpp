@@ -9,12 +9,13 @@
 #include "layout/Layout.h"
 #include "layout/LayoutHandler.h"
 #include "menu/MenuTestSupport.h"
+#include "support/LogCapture.h"
 #include "widgets/TextArea.h"
 #include "widgets/Widget.h"
 
 namespace {
 
-using menutest::Captured;
+using testsupport::LogCapture;
 using menutest::journal;
 using menutest::OpenMenu;
 using testing::HasSubstr;
@@ -143,7 +144,7 @@ TEST_F(MenuTest, AnUnknownLayoutLeavesTheMenuWithoutOne)
     zel::LayoutHandler::defineLayout("menutest.known");
     OpenMenu menu("MenuMain");
     ASSERT_TRUE(menu.setLayout("menutest.known"));
-    Captured log("Menu", 3);
+    LogCapture log("Menu", 3);
     EXPECT_FALSE(menu.setLayout("menutest.unknown"));
     EXPECT_EQ(menu.getLayout(), nullptr);
     EXPECT_EQ(menu.createWidget("menuButton1"), nullptr);
@@ -180,7 +181,7 @@ TEST_F(MenuTest, CreationFromTheLayout)
     };
     for (const CreateCase& c : cases) {
         SCOPED_TRACE(std::string(c.name) + (c.textArea ? " text area" : " widget"));
-        Captured log("Menu", 3);
+        LogCapture log("Menu", 3);
         if (c.textArea) {
             zel::TextArea* before = menu.getTextArea(c.name);
             zel::TextArea* made = menu.createTextArea(c.name);

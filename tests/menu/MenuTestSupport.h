@@ -67,31 +67,4 @@ public:
     using zel::StandardMenu::widgetNames;
 };
 
-// Standard error while the object lives.
-class Captured {
-public:
-    Captured(const char* tag, int level) : tag(tag)
-    {
-        zel::Log::setTagMaxLevel(tag, level);
-        testing::internal::CaptureStderr();
-    }
-    ~Captured()
-    {
-        if (open)
-            testing::internal::GetCapturedStderr();
-        zel::Log::setTagMaxLevel(tag.c_str(), 3);
-    }
-    Captured(const Captured&) = delete;
-    Captured& operator=(const Captured&) = delete;
-    std::string text()
-    {
-        open = false;
-        return testing::internal::GetCapturedStderr();
-    }
-
-private:
-    std::string tag;
-    bool open = true;
-};
-
 } // namespace menutest

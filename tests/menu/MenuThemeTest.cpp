@@ -17,10 +17,13 @@
 #include "render/Raster.h"
 #include "render/RasterHandler.h"
 #include "render/ReaderTestSupport.h"
+#include "support/Files.h"
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
-using menutest::Captured;
+using testsupport::LogCapture;
 using menutest::journal;
 using menutest::OpenMenu;
 using testing::HasSubstr;
@@ -82,7 +85,7 @@ TEST_F(MenuThemeTest, WidgetsInNameOrderThenTheBackgroundThenTheForeground)
     menu.putStyled("b");
     menu.putStyled("a");
     journal().clear();
-    Captured log("Menu", 3);
+    LogCapture log("Menu", 3);
     EXPECT_TRUE(menu.setTheme("menutheme.order"));
     EXPECT_EQ(journal(), (std::vector<std::string>{"style a", "style b", "find sharedOverlay",
                                                    "find menutheme_nowhere"}));
@@ -107,7 +110,7 @@ TEST_F(MenuThemeTest, AnUnknownThemeDropsTheCurrentOneAndKeepsEverythingElse)
     ASSERT_EQ(menu.backgroundOverlay, shared);
     journal().clear();
 
-    Captured log("Menu", 3);
+    LogCapture log("Menu", 3);
     EXPECT_FALSE(menu.setTheme("menutheme.unknown"));
     const std::string text = log.text();
     EXPECT_EQ(menu.getTheme(), nullptr);
@@ -182,9 +185,9 @@ class MenuThemeImageTest : public platformtest::XvfbTest {
 
 TEST_F(MenuThemeImageTest, AnImageLayerIsANewCopyFittedByItsMode)
 {
-    rendertest::TempFolder folder;
+    testsupport::ScratchFolder folder;
     const std::string path = folder / "wide.png";
-    rendertest::writeFile(path, rendertest::pngFile(1000, 500, 3, rendertest::patternPixels(1000, 500, 3)));
+    testsupport::writeFile(path, rendertest::pngFile(1000, 500, 3, rendertest::patternPixels(1000, 500, 3)));
     zel::ImageHandler::getInstance()->loadBitmap(zel::String(path), 1, 0, 1.0f);
     zel::Window window(1024, 768, 32, false);
     ASSERT_EQ(zel::Window::getCurrentWidth(), 1024);

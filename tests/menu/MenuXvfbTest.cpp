@@ -1,6 +1,6 @@
 #include "menu/Menu.h"
 // First: it asks GL for the framebuffer entry points.
-#include "render/ScreenReader.h"
+#include "support/Screenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +25,14 @@
 #include "render/Canvas.h"
 #include "render/ImageHandler.h"
 #include "render/ReaderTestSupport.h"
+#include "support/Files.h"
+#include "support/ScopedWorkingFolder.h"
+#include "support/ScratchFolder.h"
 #include "widgets/Widget.h"
 
 namespace {
 
-using Pixel = rendertest::ScreenReader::Pixel;
+using Pixel = testsupport::ScreenReader::Pixel;
 using zel::StatesMachine;
 
 // Two script-driven menus from a list: the first shows a 2:1 picture
@@ -76,9 +79,9 @@ protected:
         zel::Canvas::install();
         zel::ZelLoop::resetForTests();
         zel::ZelLoop::setApplicationFactory(&makeTwoMenus);
-        platformtest::writeFile(folder / "Menus/init.lst", initList);
-        platformtest::writeFile(folder / "Menus/DemoFirst.ini", firstScript);
-        platformtest::writeFile(folder / "Menus/DemoSecond.ini", secondScript);
+        testsupport::writeFile(folder / "Menus/init.lst", initList);
+        testsupport::writeFile(folder / "Menus/DemoFirst.ini", firstScript);
+        testsupport::writeFile(folder / "Menus/DemoSecond.ini", secondScript);
         // Images keep a one-texel margin: a picture is written two larger.
         picture("wide.png", 512, 256, 0, 200, 0);
         picture("tall.png", 300, 400, 0, 0, 200);
@@ -99,7 +102,7 @@ protected:
         rendertest::Bytes pixels;
         for (int i = 0; i < w * h; ++i)
             pixels.insert(pixels.end(), {r, g, b});
-        rendertest::writeFile(folder / name, rendertest::pngFile(w, h, 3, pixels));
+        testsupport::writeFile(folder / name, rendertest::pngFile(w, h, 3, pixels));
     }
 
     static int xdo(const std::string& arguments)
@@ -146,8 +149,8 @@ protected:
         });
     }
 
-    platformtest::TempFolder folder;
-    platformtest::ScopedWorkingFolder here;
+    testsupport::ScratchFolder folder;
+    testsupport::ScopedWorkingFolder here;
 };
 
 TEST_F(MenuXvfbTest, ALetterboxedMenuLeadsByARealClickToTheNext)
@@ -171,7 +174,7 @@ TEST_F(MenuXvfbTest, ALetterboxedMenuLeadsByARealClickToTheNext)
         // 512 x 256 fitted into 1024 x 768: scale 2, bars of 128 rows above
         // and below. The quad carries the image's one-texel margin past its
         // reported size, so the picture reaches a few rows into the lower bar.
-        const rendertest::ScreenReader screen(1024, 768);
+        const testsupport::ScreenReader screen(1024, 768);
         const Pixel green{0, 200, 0};
         const Pixel black{0, 0, 0};
         EXPECT_EQ(screen.at(512, 60), black) << "top bar";
@@ -203,7 +206,7 @@ TEST_F(MenuXvfbTest, ALetterboxedMenuLeadsByARealClickToTheNext)
     frame(loop);
     {
         // Stretched: no bars, the whole window is the second picture.
-        const rendertest::ScreenReader screen(1024, 768);
+        const testsupport::ScreenReader screen(1024, 768);
         const Pixel blue{0, 0, 200};
         for (const auto& point : {std::make_pair(2, 2), std::make_pair(512, 60), std::make_pair(512, 384),
                                   std::make_pair(1021, 765)})

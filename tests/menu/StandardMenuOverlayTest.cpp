@@ -13,11 +13,14 @@
 #include "render/Image.h"
 #include "render/ImageHandler.h"
 #include "render/ReaderTestSupport.h"
-#include "render/ScreenReader.h"
+#include "support/Files.h"
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
+#include "support/Screenshot.h"
 
 namespace {
 
-using menutest::Captured;
+using testsupport::LogCapture;
 using testing::HasSubstr;
 
 class PlainOverlay : public zel::StandardMenuOverlay {
@@ -44,12 +47,12 @@ protected:
         for (int i = 0; i < size * size; ++i)
             pixels.insert(pixels.end(), {r, g, b});
         const std::string path = folder / name;
-        rendertest::writeFile(path, rendertest::pngFile(size, size, 3, pixels));
+        testsupport::writeFile(path, rendertest::pngFile(size, size, 3, pixels));
         zel::ImageHandler::getInstance()->loadBitmap(zel::String(path.c_str()), 1, 0, 1.0f);
         return path;
     }
 
-    platformtest::TempFolder folder;
+    testsupport::ScratchFolder folder;
 };
 
 TEST_F(StandardMenuOverlayTest, ImagesAreDrawnInTheOrderAdded)
@@ -60,7 +63,7 @@ TEST_F(StandardMenuOverlayTest, ImagesAreDrawnInTheOrderAdded)
     const std::string red = square("red.png", 102, 255, 0, 0);
     const std::string blue = square("blue.png", 102, 0, 0, 255);
     {
-        Captured log("ImageHandler", 3);
+        LogCapture log("ImageHandler", 3);
         EXPECT_EQ(overlay.addImage(red), 0);
         // Unknown to the registry: an image without bitmap, kept in the list.
         EXPECT_EQ(overlay.addImage("overlaytest_nowhere.png"), 1);
@@ -76,12 +79,12 @@ TEST_F(StandardMenuOverlayTest, ImagesAreDrawnInTheOrderAdded)
 
     window.getCanvas()->fillOpaque(0x000000u);
     overlay.render();
-    const rendertest::ScreenReader screen(640, 480);
-    EXPECT_EQ(screen.at(120, 150), (rendertest::ScreenReader::Pixel{255, 0, 0}));
+    const testsupport::ScreenReader screen(640, 480);
+    EXPECT_EQ(screen.at(120, 150), (testsupport::ScreenReader::Pixel{255, 0, 0}));
     // Where both lie the later one covers the earlier.
-    EXPECT_EQ(screen.at(180, 150), (rendertest::ScreenReader::Pixel{0, 0, 255}));
-    EXPECT_EQ(screen.at(240, 150), (rendertest::ScreenReader::Pixel{0, 0, 255}));
-    EXPECT_EQ(screen.at(300, 150), (rendertest::ScreenReader::Pixel{0, 0, 0}));
+    EXPECT_EQ(screen.at(180, 150), (testsupport::ScreenReader::Pixel{0, 0, 255}));
+    EXPECT_EQ(screen.at(240, 150), (testsupport::ScreenReader::Pixel{0, 0, 255}));
+    EXPECT_EQ(screen.at(300, 150), (testsupport::ScreenReader::Pixel{0, 0, 0}));
 }
 
 TEST_F(StandardMenuOverlayTest, AnOverlayWithoutImagesDrawsNothing)
@@ -91,14 +94,14 @@ TEST_F(StandardMenuOverlayTest, AnOverlayWithoutImagesDrawsNothing)
     PlainOverlay overlay("overlaytest.empty");
     window.getCanvas()->fillOpaque(0x00FF00u);
     overlay.render();
-    const rendertest::ScreenReader screen(640, 480);
-    EXPECT_EQ(screen.at(320, 240), (rendertest::ScreenReader::Pixel{0, 255, 0}));
+    const testsupport::ScreenReader screen(640, 480);
+    EXPECT_EQ(screen.at(320, 240), (testsupport::ScreenReader::Pixel{0, 255, 0}));
 }
 
 TEST_F(StandardMenuOverlayTest, RunAndStopAreLoggedOnTheFirstAndLastHolder)
 {
     PlainOverlay overlay("overlaytest.run");
-    Captured log("StandardMenuOverlay", 5);
+    LogCapture log("StandardMenuOverlay", 5);
     overlay.run();
     overlay.run();
     overlay.stop();

@@ -9,12 +9,13 @@
 #include "layout/LayoutHandler.h"
 #include "loop/HighLevelScheduler.h"
 #include "menu/MenuTestSupport.h"
+#include "support/LogCapture.h"
 #include "widgets/TextArea.h"
 #include "widgets/Widget.h"
 
 namespace {
 
-using menutest::Captured;
+using testsupport::LogCapture;
 using menutest::journal;
 using menutest::OpenMenu;
 using testing::HasSubstr;
@@ -53,7 +54,7 @@ TEST_F(StandardMenuTest, EntryMakesTheDescribedElementsAndExitDeletesEveryOne)
     menu.addWidget("menuBack", "", "");
     menu.addTextArea("line1", "Hello");
 
-    Captured log("StandardMenu", 5);
+    LogCapture log("StandardMenu", 5);
     menu.onEnter();
     const std::string text = log.text();
     EXPECT_THAT(text, HasSubstr("[Menu] Widget menuButton1 already exists"));
@@ -129,7 +130,7 @@ TEST_F(StandardMenuTest, AnEventIsOnlyLogged)
     zel::Widget* plain = menu.put("menuBack");
     zel::Widget* linked = menu.put("menuButton2");
     linked->setTransition("MenuGameMain");
-    Captured log("StandardMenu", 5);
+    LogCapture log("StandardMenu", 5);
     menu.onEvent(plain, 1);
     menu.onEvent(linked, 2);
     const std::string text = log.text();

@@ -1,6 +1,6 @@
 #include "online/AdBanner.h"
 // First: it asks GL for the framebuffer entry points.
-#include "render/ScreenReader.h"
+#include "support/Screenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -23,10 +23,13 @@
 #include "platform/XvfbFixture.h"
 #include "render/Canvas.h"
 #include "render/Raster.h"
+#include "support/Files.h"
+#include "support/ScopedWorkingFolder.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
-using Pixel = rendertest::ScreenReader::Pixel;
+using Pixel = testsupport::ScreenReader::Pixel;
 using zel::StatesMachine;
 
 // One menu whose layout holds a banner-kind widget laid out for a screen
@@ -76,8 +79,8 @@ protected:
         zel::Canvas::install();
         zel::ZelLoop::resetForTests();
         zel::ZelLoop::setApplicationFactory(&makeBannerMenu);
-        platformtest::writeFile(folder / "Menus/init.lst", "BannerMenu\n");
-        platformtest::writeFile(folder / "Menus/BannerMenu.ini", script);
+        testsupport::writeFile(folder / "Menus/init.lst", "BannerMenu\n");
+        testsupport::writeFile(folder / "Menus/BannerMenu.ini", script);
     }
     void TearDown() override
     {
@@ -105,8 +108,8 @@ protected:
         return false;
     }
 
-    platformtest::TempFolder folder;
-    platformtest::ScopedWorkingFolder here;
+    testsupport::ScratchFolder folder;
+    testsupport::ScopedWorkingFolder here;
 };
 
 TEST_F(AdBannerXvfbTest, ALayoutBannerCoversItsMappedAreaIgnoresClicksAndVanishesWhenHidden)
@@ -128,7 +131,7 @@ TEST_F(AdBannerXvfbTest, ALayoutBannerCoversItsMappedAreaIgnoresClicksAndVanishe
     // window that is 200,100 and 300 x 80, size and place alike.
     frame(loop);
     {
-        const rendertest::ScreenReader screen(1024, 768);
+        const testsupport::ScreenReader screen(1024, 768);
         const Pixel red{200, 30, 30};
         const Pixel black{0, 0, 0};
         EXPECT_EQ(screen.at(202, 102), red) << "top left corner";
@@ -155,7 +158,7 @@ TEST_F(AdBannerXvfbTest, ALayoutBannerCoversItsMappedAreaIgnoresClicksAndVanishe
 
     banner->setVisible(false);
     frame(loop);
-    EXPECT_EQ(rendertest::ScreenReader(1024, 768).at(350, 140), (Pixel{0, 0, 0})) << "hidden";
+    EXPECT_EQ(testsupport::ScreenReader(1024, 768).at(350, 140), (Pixel{0, 0, 0})) << "hidden";
     window.swapBuffers();
 }
 

@@ -18,6 +18,10 @@
 #include "online/HTTPRequest.h"
 #include "platform/Preferences.h"
 #include "platform/System.h"
+#include "support/Files.h"
+#include "support/LogCapture.h"
+#include "support/ScopedEnv.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -72,7 +76,7 @@ TEST_F(SyncTest, AdvertisersAreDrawnByTheirChancesNegativeOnesIncluded)
                 handler.addAdvertiser(name);
                 setPreference((std::string("__advertiser_") + name).c_str(), chance);
             }
-            onlinetest::CapturedLog log("AdHandler", 5);
+            testsupport::LogCapture log("AdHandler", 5);
             std::set<int> seen;
             std::string wrong;
             for (int i = 0; i < 200; ++i)
@@ -118,7 +122,7 @@ TEST_F(SyncTest, WithoutPositiveChancesEveryUnbrokenAdvertiserGetsOneChance)
                           if (std::string(c.broken).find(name) != std::string::npos)
                               setPreference((std::string("__advertiserbroken_") + name).c_str(), "1");
                       }
-                      onlinetest::CapturedLog log("AdHandler", 5);
+                      testsupport::LogCapture log("AdHandler", 5);
                       AdHandler::chooseAdvertiser();
                       std::string text = ranges(handler) + "stored";
                       for (const char* name : {"admob", "iad", "mobfox"})
@@ -145,7 +149,7 @@ TEST_F(SyncTest, TheFullscreenBannerWaitsSeventyFiveSecondsAndRetriesUntilShown)
                   AdHandler handler;
                   handler.addFullscreenAdvertiser("chartboost");
                   setPreference("__fullscreenadvertiser_chartboost", "1");
-                  onlinetest::CapturedLog log("AdHandler", 5);
+                  testsupport::LogCapture log("AdHandler", 5);
                   std::string seen;
                   AdHandler::requestFullscreenBanner();
                   looptest::fakeTicks() += 74999;
@@ -184,7 +188,7 @@ TEST_F(SyncTest, TheUpdateDropsAnAdvertiserDisabledAtStartAndRotatesStrictlyAfte
                   handler.update();
                   timer();
                   setPreference("__advertiser_appstart_disabled_admob", "1");
-                  onlinetest::CapturedLog log("AdHandler", 5);
+                  testsupport::LogCapture log("AdHandler", 5);
                   looptest::fakeTicks() += 15000;
                   handler.update();
                   timer();
@@ -203,7 +207,7 @@ TEST_F(SyncTest, NetworkViewsLogTheirFirstShowAndLaterShows)
 {
     EXPECT_EQ(run([] {
                   AdHandler handler;
-                  onlinetest::CapturedLog log("AdHandler", 5);
+                  testsupport::LogCapture log("AdHandler", 5);
                   AdHandler::initMobclix();
                   AdHandler::initMobclix();
                   AdHandler::deinitMobclix();
@@ -260,9 +264,9 @@ TEST_F(SyncTest, AConfigurationAnswerIsStoredWithOneRewriteAndItsAddressIsNeverO
           "rot=30 rot=0 adv1id=mobfox\n");
     const std::string marker = folder / "opened";
     const std::string launcher = folder / "launcher.sh";
-    platformtest::writeFile(launcher, "#!/bin/sh\ntouch '" + marker + "'\n");
+    testsupport::writeFile(launcher, "#!/bin/sh\ntouch '" + marker + "'\n");
     ::chmod(launcher.c_str(), 0755);
-    platformtest::ScopedEnv urlLauncher("ZEL_URL_LAUNCHER", launcher.c_str());
+    testsupport::ScopedEnv urlLauncher("ZEL_URL_LAUNCHER", launcher.c_str());
     const int port = server->port();
     const std::string user = folder / "user/Vorn";
     EXPECT_EQ(run([port, user] {
@@ -282,7 +286,7 @@ TEST_F(SyncTest, AConfigurationAnswerIsStoredWithOneRewriteAndItsAddressIsNeverO
                   return seen;
               }),
               "connect 1, answer 1");
-    EXPECT_FALSE(platformtest::pathExists(marker)) << "the banner's address was opened";
+    EXPECT_FALSE(testsupport::pathExists(marker)) << "the banner's address was opened";
     const std::vector<std::string> sent = synctest::parameters(recorded(1));
     EXPECT_EQ(recorded(1).rfind("GET /getadv.php?ouid=win-", 0), 0u) << recorded(1);
     EXPECT_EQ(std::vector<std::string>(sent.begin() + 1, sent.end() - 1),
@@ -322,7 +326,7 @@ TEST_F(SyncTest, AnAnswerWithoutItsMarkerChangesNothingAndNoServerMeansNoRequest
 {
     EXPECT_EQ(run([] {
                   AdHandler handler;
-                  onlinetest::CapturedLog log("AdHandler", 3);
+                  testsupport::LogCapture log("AdHandler", 3);
                   AdHandler::parseAnswerText("ADVANSWER adv0id=iad adv0ch=3");
                   AdHandler::connect();
                   return join(onlinetest::messages(log.text(), "AdHandler")) +
@@ -335,8 +339,8 @@ TEST_F(SyncTest, AnAnswerWithoutItsMarkerChangesNothingAndNoServerMeansNoRequest
 // Run in this process, so the leak check at its end sees a request left behind.
 TEST(AdHandlerLife, TheClassStatesOutliveTheObjectAndARunningRequestGoesWithIt)
 {
-    platformtest::TempFolder user;
-    platformtest::ScopedEnv appData("APPDATA", user.path.c_str());
+    testsupport::ScratchFolder user;
+    testsupport::ScopedEnv appData("APPDATA", user.path.c_str());
     AdHandler::setServer("127.0.0.1", onlinetest::closedPort());
     {
         AdHandler first;

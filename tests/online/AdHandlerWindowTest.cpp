@@ -10,6 +10,8 @@
 #include "platform/Window.h"
 #include "platform/XvfbFixture.h"
 #include "render/Canvas.h"
+#include "support/ScopedEnv.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -21,7 +23,7 @@ protected:
     {
         XvfbTest::SetUp();
         zel::Canvas::install();
-        appData = std::make_unique<platformtest::ScopedEnv>("APPDATA", user.path.c_str());
+        appData = std::make_unique<testsupport::ScopedEnv>("APPDATA", user.path.c_str());
         AdHandler::setServer("127.0.0.1", onlinetest::closedPort());
     }
     void TearDown() override
@@ -30,8 +32,8 @@ protected:
         appData.reset();
     }
 
-    platformtest::TempFolder user;
-    std::unique_ptr<platformtest::ScopedEnv> appData;
+    testsupport::ScratchFolder user;
+    std::unique_ptr<testsupport::ScopedEnv> appData;
 };
 
 // Real windows of each size: the banner a network gets and where, and the

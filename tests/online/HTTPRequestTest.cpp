@@ -19,13 +19,16 @@
 #include "foundation/TickSource.h"
 #include "online/HTTPCallback.h"
 #include "platform/TestSupport.h"
+#include "support/Files.h"
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using onlinetest::CapturedLog;
+using testsupport::LogCapture;
 using onlinetest::TestServer;
-using platformtest::TempFolder;
+using testsupport::ScratchFolder;
 
 // Every answer it is given, one line each.
 class Answers : public zel::HTTPCallback {
@@ -53,7 +56,7 @@ protected:
     // The answer server with a response of the given bytes.
     TestServer& serve(const std::string& response, const std::string& mode = "answer")
     {
-        platformtest::writeFile(folder / "answer", response);
+        testsupport::writeFile(folder / "answer", response);
         TestServer::Options options;
         options.mode = mode;
         options.answerFile = folder / "answer";
@@ -69,10 +72,10 @@ protected:
     }
     std::string recorded(int number) const
     {
-        return platformtest::readFile(folder / ("request-" + std::to_string(number)));
+        return testsupport::readFile(folder / ("request-" + std::to_string(number)));
     }
 
-    TempFolder folder;
+    ScratchFolder folder;
     std::unique_ptr<TestServer> server;
 };
 
@@ -162,7 +165,7 @@ TEST_F(HTTPRequestTest, ACompleteExchangeLogsItsStepsAndCallsBackOnceInTheSecond
     Answers answers;
     aim(request, "/x.php");
     request.setCallback(&answers, "id7");
-    CapturedLog log("HTTPRequest", 5);
+    testsupport::LogCapture log("HTTPRequest", 5);
     request.start();
     request.update();
     EXPECT_TRUE(answers.calls.empty());
@@ -200,7 +203,7 @@ TEST(HTTPRequestCycle, ARefusedPortFailsAfterItsTriesWithOneCallback)
     request.setPath("/x.php");
     request.setMaxTries(2);
     request.setCallback(&answers, "sync");
-    CapturedLog log("HTTPRequest", 4);
+    testsupport::LogCapture log("HTTPRequest", 4);
     request.start();
     EXPECT_EQ(runToEnd(request), 3);
     request.update();
@@ -216,7 +219,7 @@ TEST(HTTPRequestCycle, NoTriesFailsAtOnceWithoutASocket)
 {
     zel::HTTPRequest request;
     request.setMaxTries(0);
-    CapturedLog log("HTTPRequest", 4);
+    testsupport::LogCapture log("HTTPRequest", 4);
     request.start();
     request.update();
     EXPECT_TRUE(request.hasFailed());
@@ -250,7 +253,7 @@ TEST(HTTPRequestCycle, AnAnswerClosedInOrderIsFinishedWhateverTheTimersSay)
     request.setServer("127.0.0.1", listener.port());
     request.setPath("/x.php");
     request.start();
-    CapturedLog log("HTTPRequest", 4);
+    testsupport::LogCapture log("HTTPRequest", 4);
     runToEnd(request);
     peer.join();
     zel::TickSource::set(nullptr);

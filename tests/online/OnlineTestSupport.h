@@ -28,7 +28,6 @@ inline std::vector<std::string> messages(const std::string& log, const std::stri
 }
 
 // Standard error while it lives, with the tag's lines up to the level.
-using CapturedLog = menutest::Captured;
 
 // A listening TCP handle on 127.0.0.1, on a port the system picks.
 class Listener {

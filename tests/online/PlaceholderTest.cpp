@@ -5,6 +5,7 @@
 #include "OnlineTestSupport.h"
 #include "online/GameCenter.h"
 #include "online/IPhoneEnvHandler.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ TEST(GameCenter, AnswersNothingAndASubmittedScoreIsOnlyLogged)
     EXPECT_TRUE(GameCenter::isLoginRequested());
     EXPECT_EQ(GameCenter::getFirstText(), "");
     EXPECT_EQ(GameCenter::getSecondText(), "");
-    onlinetest::CapturedLog log("GameCenter", 4);
+    testsupport::LogCapture log("GameCenter", 4);
     EXPECT_FALSE(GameCenter::submitScore(1500, "best"));
     EXPECT_FALSE(GameCenter::submitScore(-20, ""));
     EXPECT_EQ(onlinetest::messages(log.text(), "GameCenter"),

@@ -13,6 +13,7 @@
 #include "online/HTTPRequest.h"
 #include "platform/Preferences.h"
 #include "platform/System.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ TEST(SyncAnswer, IsReadFromTheFirstStartMarkerAndNeedsAnEndMarker)
 TEST_F(SyncTest, EnablingTwiceRegistersOneSchedulerTaskAndLogsOnce)
 {
     EXPECT_EQ(run([] {
-                  onlinetest::CapturedLog log("SyncHandler", 4);
+                  testsupport::LogCapture log("SyncHandler", 4);
                   SyncHandler::enable(true);
                   SyncHandler::enable(false);
                   SyncHandler::enable(true);
@@ -258,7 +259,7 @@ TEST_F(SyncTest, AnAnswerSetsFieldsAndAnswersAndNeverLogsTheInstallCheck)
     serve("HTTP/1.0 200 OK\r\nX-Check: installChk=s3cr3t\r\n\r\nSYNC_START&installId=i-42&installChk=s3cr3t&"
           "FVIH_coins=42&FVXN_gameCenterName=616263&FVIH_ghost=1&note=a=b&SYNC_END");
     const std::string log = run([] {
-        onlinetest::CapturedLog capture("SyncHandler", 5);
+        testsupport::LogCapture capture("SyncHandler", 5);
         zel::Log::setTagMaxLevel("HTTPRequest", 5);
         SyncHandler::registerField("coins", 2, 1);
         SyncHandler::enable(true);
@@ -328,7 +329,7 @@ TEST_F(SyncTest, ALocalChangeKeepsItsMarkUntilAnAnswerShowsItArrived)
 TEST_F(SyncTest, WithoutAServerNothingIsSentAndTheLogSaysSoOnce)
 {
     EXPECT_EQ(run([] {
-                  onlinetest::CapturedLog log("SyncHandler", 3);
+                  testsupport::LogCapture log("SyncHandler", 3);
                   SyncHandler::enable(true);
                   SyncHandler::getInstance()->update();
                   SyncHandler::syncNow(-1);
@@ -348,7 +349,7 @@ TEST_F(SyncTest, AnAnswerStoresABoundedNumberOfKeysAndNoneWithControlBytes)
                   answer += "&bad\x7Fkey=1&SYNC_END";
                   SyncHandler::registerField("coins", 2, 1);
                   answer += "&FVIH_coins=9";
-                  onlinetest::CapturedLog log("SyncHandler", 3);
+                  testsupport::LogCapture log("SyncHandler", 3);
                   SyncHandler::getInstance()->onAnswer(answer, "sync", true);
                   return join(onlinetest::messages(log.text(), "SyncHandler")) +
                          zel::Preferences::get("__synchandler__answer__k62", "-").getText() +
@@ -363,7 +364,7 @@ TEST_F(SyncTest, AnAnswerStoresABoundedNumberOfKeysAndNoneWithControlBytes)
 TEST_F(SyncTest, FieldsRegisterOnceAndUnknownIdentifiersAreReported)
 {
     EXPECT_EQ(run([] {
-                  onlinetest::CapturedLog log("SyncHandler", 3);
+                  testsupport::LogCapture log("SyncHandler", 3);
                   zel::Preferences::set("__synchandler__field__coins", "3");
                   std::string seen = SyncHandler::registerField("coins", 2, 1) ? "new " : "old ";
                   seen += SyncHandler::getField("coins").getText() + " ";

@@ -20,6 +20,9 @@
 #include "online/SyncHandler.h"
 #include "platform/Preferences.h"
 #include "platform/TestSupport.h"
+#include "support/Files.h"
+#include "support/ScopedEnv.h"
+#include "support/ScratchFolder.h"
 
 namespace synctest {
 
@@ -77,7 +80,7 @@ inline std::string join(const std::vector<std::string>& lines)
 inline std::string prefsFile(const std::string& path)
 {
     std::map<zel::String, zel::String> table;
-    zel::Preferences::decode(platformtest::readFile(path), table);
+    zel::Preferences::decode(testsupport::readFile(path), table);
     std::string text;
     for (const auto& entry : table)
         text += entry.first.getText() + "=" + entry.second.getText() + "\n";
@@ -90,7 +93,7 @@ class SyncTest : public testing::Test {
 protected:
     void serve(const std::string& response, const std::string& mode = "answer")
     {
-        platformtest::writeFile(folder / "answer", response);
+        testsupport::writeFile(folder / "answer", response);
         onlinetest::TestServer::Options options;
         options.mode = mode;
         options.answerFile = folder / "answer";
@@ -98,11 +101,11 @@ protected:
         server = std::make_unique<onlinetest::TestServer>(options);
         ASSERT_NE(server->port(), 0) << "the test server did not start";
     }
-    void answerWith(const std::string& response) const { platformtest::writeFile(folder / "answer", response); }
+    void answerWith(const std::string& response) const { testsupport::writeFile(folder / "answer", response); }
 
     std::string run(const std::function<std::string()>& body)
     {
-        platformtest::ScopedEnv appData("APPDATA", (folder / "user").c_str());
+        testsupport::ScopedEnv appData("APPDATA", (folder / "user").c_str());
         const int port = server ? server->port() : 0;
         return platformtest::inChild([&body, port] {
             pinClocks();
@@ -113,12 +116,15 @@ protected:
 
     std::string recorded(int number) const
     {
-        return platformtest::readFile(folder / ("request-" + std::to_string(number)));
+        return testsupport::readFile(folder / ("request-" + std::to_string(number)));
     }
-    bool wasRecorded(int number) const { return platformtest::pathExists(folder / ("request-" + std::to_string(number))); }
+    bool wasRecorded(int number) const
+    {
+        return testsupport::pathExists(folder / ("request-" + std::to_string(number)));
+    }
     std::string prefs() const { return prefsFile(folder / "user/Vorn/prefs.dat"); }
 
-    platformtest::TempFolder folder;
+    testsupport::ScratchFolder folder;
     std::unique_ptr<onlinetest::TestServer> server;
 };
 

@@ -14,6 +14,9 @@
 #include "menu/MenuConfigFile.h"
 #include "online/SyncHandler.h"
 #include "platform/Preferences.h"
+#include "support/Files.h"
+#include "support/LogCapture.h"
+#include "support/ScopedWorkingFolder.h"
 
 namespace {
 
@@ -29,7 +32,7 @@ std::string number(std::int32_t value)
 TEST_F(SyncTest, CurrencyItemsAreSyncFieldsWithFactorsAndBalances)
 {
     EXPECT_EQ(run([] {
-                  onlinetest::CapturedLog log("VirtualCurrency", 5);
+                  testsupport::LogCapture log("VirtualCurrency", 5);
                   VirtualCurrency gold("gold");
                   gold.registerItem("coins", 1, 2, 3);
                   gold.registerItem("coins", 0, 1, 1);
@@ -53,7 +56,7 @@ TEST_F(SyncTest, CurrencyPairsNotRegisteredAreReportedAndChangeNothing)
                   VirtualCurrency gold("gold");
                   gold.registerItem("coins", 1, 1, 1);
                   gold.setAmount("coins", 1, 5);
-                  onlinetest::CapturedLog log("VirtualCurrency", 5);
+                  testsupport::LogCapture log("VirtualCurrency", 5);
                   std::string seen = number(gold.getBalance("coins")) + " " + number(gold.lookupAmount("gems", 2)) + " " +
                                      number(gold.getAmount("gems", 2)) + " ";
                   gold.addAmount("gems", 1, 3);
@@ -115,9 +118,10 @@ TEST_F(SyncTest, AScriptSwitchesSyncOnAndARoundTripChangesAFieldAndAnAmount)
     serve("HTTP/1.0 200 OK\r\n\r\nSYNC_START&FVIH_vc_gold_I__coins=20&FVAH_rank=Captain&SYNC_END");
     const std::string scripts = folder.path;
     EXPECT_EQ(run([scripts] {
-                  platformtest::ScopedWorkingFolder here(scripts);
+                  testsupport::ScopedWorkingFolder here(scripts);
                   ::mkdir("Menus", 0755);
-                  platformtest::writeFile("Menus/Sync.ini", ".init:\nsynchandler.setupdatetime 600\nsynchandler.enable on\n");
+                  testsupport::writeFile("Menus/Sync.ini",
+                                         ".init:\nsynchandler.setupdatetime 600\nsynchandler.enable on\n");
                   VirtualCurrency gold("gold");
                   gold.registerItem("coins", 1, 1, 2);
                   gold.addAmount("coins", 1, 3);

@@ -9,13 +9,15 @@
 #include <sys/stat.h>
 
 #include "TestSupport.h"
+#include "support/Files.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
-using platformtest::pathExists;
-using platformtest::readFile;
-using platformtest::TempFolder;
-using platformtest::writeFile;
+using testsupport::pathExists;
+using testsupport::readFile;
+using testsupport::ScratchFolder;
+using testsupport::writeFile;
 
 std::set<std::string> entriesOf(const std::string& folder)
 {
@@ -44,7 +46,7 @@ public:
 
 TEST(AtomicFile, ReplacesTheWholeFileAndLeavesNoTemporary)
 {
-    TempFolder folder;
+    ScratchFolder folder;
     writeFile(folder / "save.vorn", "old content that is longer");
     zel::AtomicFile out(zel::String(folder / "save.vorn"));
     EXPECT_TRUE(out.write("VORN", 4));
@@ -58,7 +60,7 @@ TEST(AtomicFile, ReplacesTheWholeFileAndLeavesNoTemporary)
 
 TEST(AtomicFile, WindowsStyleNameLandsInTheExistingFolder)
 {
-    TempFolder folder;
+    ScratchFolder folder;
     ::mkdir((folder / "Saves").c_str(), 0777);
     EXPECT_TRUE(zel::AtomicFile::replace(zel::String(folder.path + "\\SAVES\\savegame_v03.vorn"), "x", 1));
     EXPECT_EQ(readFile(folder / "Saves/savegame_v03.vorn"), "x");
@@ -66,7 +68,7 @@ TEST(AtomicFile, WindowsStyleNameLandsInTheExistingFolder)
 
 TEST(AtomicFile, FailuresKeepTheOldFileAndReport)
 {
-    TempFolder folder;
+    ScratchFolder folder;
     writeFile(folder / "keep.dat", "old");
     // The target is a folder: everything but the rename works.
     ::mkdir((folder / "taken").c_str(), 0777);
@@ -103,7 +105,7 @@ TEST(AtomicFile, FailuresKeepTheOldFileAndReport)
 
 TEST(AtomicFile, AFullDiskIsAFailureNotAShortFile)
 {
-    TempFolder folder;
+    ScratchFolder folder;
     writeFile(folder / "prefs.dat", "old");
     testing::internal::CaptureStderr();
     bool committed = true;
@@ -126,7 +128,7 @@ TEST(AtomicFile, AFullDiskIsAFailureNotAShortFile)
 
 TEST(AtomicFile, DestroyedWithoutCommitLeavesTheOldFile)
 {
-    TempFolder folder;
+    ScratchFolder folder;
     writeFile(folder / "mission.Mission", "old");
     {
         zel::AtomicFile out(zel::String(folder / "mission.Mission"));
@@ -159,7 +161,7 @@ TEST(AtomicFile, PlantedLinksAtTemporaryNamesLeaveTheirTargetsAlone)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
-        TempFolder folder;
+        ScratchFolder folder;
         writeFile(folder / "victim", "secret");
         writeFile(folder / "prefs.dat", "old");
         const std::string planted = folder / c.planted;
@@ -186,7 +188,7 @@ TEST(AtomicFile, PlantedLinksAtTemporaryNamesLeaveTheirTargetsAlone)
 
 TEST(AtomicFile, EveryNameTakenIsAFailure)
 {
-    TempFolder folder;
+    ScratchFolder folder;
     writeFile(folder / "prefs.dat", "old");
     platformtest::TakenTemporaryNames taken(folder / "prefs.dat");
     testing::internal::CaptureStderr();
@@ -200,7 +202,7 @@ TEST(AtomicFile, EveryNameTakenIsAFailure)
 
 TEST(AtomicFile, TemporariesOfAKilledRunAreRemoved)
 {
-    TempFolder folder;
+    ScratchFolder folder;
     for (const char* name : {"save.vorn.tmp", "save.vorn.tmp.x1Y2z3", "save.vorn.tmp.long-one", "other.tmp.abcdef",
                              "save.vorn"})
         writeFile(folder / name, "left");
@@ -229,7 +231,7 @@ TEST(AtomicFile, CommitKeepsTheEarlierFileAsTheBackup)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
-        TempFolder folder;
+        ScratchFolder folder;
         if (c.earlier != nullptr)
             writeFile(folder / "save.vorn", c.earlier);
         if (c.oldBackup != nullptr)

@@ -12,11 +12,13 @@
 
 #include "TestSupport.h"
 #include "foundation/Log.h"
+#include "support/Files.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
-using platformtest::TempFolder;
-using platformtest::writeFile;
+using testsupport::ScratchFolder;
+using testsupport::writeFile;
 
 // The simulator's "data" folder as the finish-mission screen sees it.
 class DirectoryListing : public testing::Test {
@@ -38,7 +40,7 @@ protected:
         return out;
     }
 
-    TempFolder folder;
+    ScratchFolder folder;
 };
 
 TEST_F(DirectoryListing, MissionLogPatternFindsBracketNamesSortedByBytes)
@@ -267,13 +269,13 @@ TEST_F(DirectoryListing, WindowsStyleFolderPathsAreFound)
 
 TEST(DirectoryCreate, MakesOneLevel)
 {
-    TempFolder folder;
+    ScratchFolder folder;
     EXPECT_NE(zel::Directory::create(zel::String(folder / "Vorn")), 0);
     EXPECT_EQ(zel::Directory::create(zel::String(folder / "Vorn")), 0) << "exists already";
     EXPECT_EQ(zel::Directory::create(zel::String(folder / "VORN")), 0) << "exists in another case";
     EXPECT_EQ(zel::Directory::create(zel::String(folder / "a/b")), 0) << "parent missing";
     EXPECT_NE(zel::Directory::create(zel::String(folder.path + "\\Vorn\\Saves")), 0);
-    EXPECT_TRUE(platformtest::pathExists(folder / "Vorn/Saves"));
+    EXPECT_TRUE(testsupport::pathExists(folder / "Vorn/Saves"));
 }
 
 } // namespace

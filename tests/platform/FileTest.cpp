@@ -7,11 +7,13 @@
 
 #include "HostileFiles.h"
 #include "TestSupport.h"
+#include "support/Files.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
-using platformtest::TempFolder;
-using platformtest::writeFile;
+using testsupport::ScratchFolder;
+using testsupport::writeFile;
 
 std::vector<std::string> linesOf(const std::string& path, bool* errorAfter = nullptr)
 {
@@ -50,7 +52,7 @@ TEST(File, LineReaderCutsLinesAsTheCallersExpect)
         {"empty file: no lines and an error", "", {}, true},
         {"NUL at the very end", string("abc\0", 4), {"abc"}, false},
     };
-    TempFolder folder;
+    ScratchFolder folder;
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.title);
         writeFile(folder / "lines.txt", c.bytes);
@@ -62,7 +64,7 @@ TEST(File, LineReaderCutsLinesAsTheCallersExpect)
 
 TEST(File, LinesKeepComingAsEmptyTextOnceUsedUp)
 {
-    TempFolder folder;
+    ScratchFolder folder;
     writeFile(folder / "a.txt", "only\n");
     zel::File file(zel::String(folder / "a.txt"), 0);
     EXPECT_TRUE(file.hasNextLine());
@@ -78,7 +80,7 @@ TEST(File, LinesKeepComingAsEmptyTextOnceUsedUp)
 
 TEST(File, ZeroByteAndShortTransfersSetTheStickyError)
 {
-    TempFolder folder;
+    ScratchFolder folder;
     writeFile(folder / "four.bin", "abcd");
     {
         zel::File file(zel::String(folder / "four.bin"), 0);
@@ -108,7 +110,7 @@ TEST(File, ZeroByteAndShortTransfersSetTheStickyError)
 
 TEST(File, ModesGiveTheirAccessAndEffect)
 {
-    TempFolder folder;
+    ScratchFolder folder;
     const std::string path = folder / "data.bin";
     writeFile(path, "12345");
 
@@ -133,7 +135,7 @@ TEST(File, ModesGiveTheirAccessAndEffect)
     zel::File appended(zel::String(path), 3);
     EXPECT_FALSE(appended.write("67", 2));
     appended.close();
-    EXPECT_EQ(platformtest::readFile(path), "1234567");
+    EXPECT_EQ(testsupport::readFile(path), "1234567");
 
     zel::File emptied(zel::String(path), 1);
     EXPECT_TRUE(emptied.isEndOfStream());
@@ -141,7 +143,7 @@ TEST(File, ModesGiveTheirAccessAndEffect)
     EXPECT_TRUE(emptied.isEndOfStream()) << "size is measured once, at open";
     emptied.close();
     EXPECT_FALSE(emptied.hasError());
-    EXPECT_EQ(platformtest::readFile(path), "x");
+    EXPECT_EQ(testsupport::readFile(path), "x");
 
     zel::File readOnly(zel::String(path), 0);
     EXPECT_TRUE(readOnly.write("y", 1)) << "writing a file opened for reading fails";
@@ -149,7 +151,7 @@ TEST(File, ModesGiveTheirAccessAndEffect)
 
 TEST(File, FailedOpensLeaveTheFileInError)
 {
-    TempFolder folder;
+    ScratchFolder folder;
     writeFile(folder / "there.txt", "x");
     struct OpenCase {
         const char* title;
@@ -174,7 +176,7 @@ TEST(File, FailedOpensLeaveTheFileInError)
         EXPECT_FALSE(file.canWrite());
         EXPECT_EQ(file.getSize(), 0);
     }
-    EXPECT_FALSE(platformtest::pathExists(folder / "new.txt"));
+    EXPECT_FALSE(testsupport::pathExists(folder / "new.txt"));
 }
 
 TEST(File, EmptyNameWarnsOnceAndFails)
@@ -193,7 +195,7 @@ TEST(File, EmptyNameWarnsOnceAndFails)
 
 TEST(File, WindowsStyleNamesReachTheFile)
 {
-    TempFolder folder;
+    ScratchFolder folder;
     ::mkdir((folder / "Data").c_str(), 0777);
     ::mkdir((folder / "Data/Missions").c_str(), 0777);
     writeFile(folder / "Data/Missions/Template.Mission", "line\r\n");
@@ -220,14 +222,14 @@ TEST(File, WindowsStyleNamesReachTheFile)
     zel::File created(zel::String(folder.path + "\\DATA\\missions\\VornMission.Mission"), 1);
     EXPECT_FALSE(created.write("ok", 2));
     created.close();
-    EXPECT_EQ(platformtest::readFile(folder / "Data/Missions/VornMission.Mission"), "ok");
+    EXPECT_EQ(testsupport::readFile(folder / "Data/Missions/VornMission.Mission"), "ok");
 }
 
 // Read mode goes through the opener: only a regular file within the bound,
 // refused at once with its reason. Asking whether it exists never waits.
 TEST(File, HostileFilesAreRefusedPromptlyWithTheirReason)
 {
-    TempFolder folder;
+    ScratchFolder folder;
     const std::string path = folder / "menu.ini";
     const std::size_t bound = 4096;
     hostile::expectRefusedPromptly(path, bound, [&] {
@@ -239,7 +241,7 @@ TEST(File, HostileFilesAreRefusedPromptlyWithTheirReason)
 
 TEST(File, ExistsNeedsAReadableFile)
 {
-    TempFolder folder;
+    ScratchFolder folder;
     writeFile(folder / "file.txt", "x");
     EXPECT_TRUE(zel::File::exists(zel::String(folder / "file.txt")));
     EXPECT_FALSE(zel::File::exists(zel::String(folder.path)));

@@ -5,17 +5,20 @@
 #include <sys/stat.h>
 
 #include "TestSupport.h"
+#include "support/Files.h"
+#include "support/ScopedWorkingFolder.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
-using platformtest::TempFolder;
+using testsupport::ScratchFolder;
 
 TEST(Path, ResolvesMissingComponentsIgnoringCase)
 {
-    TempFolder folder;
+    ScratchFolder folder;
     ::mkdir((folder / "Data").c_str(), 0777);
     ::mkdir((folder / "Data/Historical").c_str(), 0777);
-    platformtest::writeFile(folder / "Data/Historical/Jasta11.txt", "x");
+    testsupport::writeFile(folder / "Data/Historical/Jasta11.txt", "x");
     // Two entries equal but for case: the first in byte order is taken.
     ::mkdir((folder / "Data/SAVES").c_str(), 0777);
     ::mkdir((folder / "Data/saves").c_str(), 0777);
@@ -42,21 +45,21 @@ TEST(Path, ResolvesMissingComponentsIgnoringCase)
 
 TEST(Path, RelativePathsResolveFromTheWorkingFolder)
 {
-    TempFolder folder;
+    ScratchFolder folder;
     ::mkdir((folder / "Menus").c_str(), 0777);
-    platformtest::writeFile(folder / "Menus/init.lst", "MenuMain\n");
-    platformtest::ScopedWorkingFolder inside(folder.path);
+    testsupport::writeFile(folder / "Menus/init.lst", "MenuMain\n");
+    testsupport::ScopedWorkingFolder inside(folder.path);
     EXPECT_EQ(zel::Path::toNative(std::string("menus\\INIT.LST")), "Menus/init.lst");
     EXPECT_EQ(zel::Path::toNative(std::string("Menus/missing.ini")), "Menus/missing.ini");
 }
 
 TEST(Path, CreateFoldersMakesEveryMissingLevel)
 {
-    TempFolder folder;
+    ScratchFolder folder;
     EXPECT_TRUE(zel::Path::createFolders(folder / "a/b/c/"));
-    EXPECT_TRUE(platformtest::pathExists(folder / "a/b/c"));
+    EXPECT_TRUE(testsupport::pathExists(folder / "a/b/c"));
     EXPECT_TRUE(zel::Path::createFolders(folder / "a/b/c")) << "an existing folder is fine";
-    platformtest::writeFile(folder / "file", "x");
+    testsupport::writeFile(folder / "file", "x");
     EXPECT_FALSE(zel::Path::createFolders(folder / "file")) << "a file is not a folder";
     EXPECT_FALSE(zel::Path::createFolders(folder / "file/below"));
 }

@@ -12,15 +12,18 @@
 #include "HostileFiles.h"
 #include "TestSupport.h"
 #include "platform/System.h"
+#include "support/Files.h"
+#include "support/ScopedEnv.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
 using platformtest::inChild;
-using platformtest::pathExists;
-using platformtest::readFile;
-using platformtest::ScopedEnv;
-using platformtest::TempFolder;
-using platformtest::writeFile;
+using testsupport::pathExists;
+using testsupport::readFile;
+using testsupport::ScopedEnv;
+using testsupport::ScratchFolder;
+using testsupport::writeFile;
 
 std::string field(const std::string& text)
 {
@@ -48,7 +51,7 @@ protected:
         return inChild(body);
     }
 
-    TempFolder folder;
+    ScratchFolder folder;
 };
 
 #define CHECK(condition)                                                                                           \

@@ -7,12 +7,15 @@
 #include "HostileFiles.h"
 #include "TestSupport.h"
 #include "platform/WinePrefix.h"
+#include "support/Files.h"
+#include "support/ScopedEnv.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
-using platformtest::ScopedEnv;
-using platformtest::TempFolder;
-using platformtest::writeFile;
+using testsupport::ScopedEnv;
+using testsupport::ScratchFolder;
+using testsupport::writeFile;
 
 const char* const uninstallKey =
     "SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{1101370E-0BBC-4939-8037-2AED92A5C15C}_is1";
@@ -65,7 +68,7 @@ protected:
                   "\"Version\"=\"win10\"\n");
     }
 
-    TempFolder prefix;
+    ScratchFolder prefix;
 };
 
 TEST_F(WineRegistry, MachineStringsAsWindowsWouldReturnThem)
@@ -123,7 +126,7 @@ TEST_F(WineRegistry, UserStringsComeFromUserReg)
 
 TEST(Registry, HostileFilesInPlaceOfARegistryFileAreRefusedPromptly)
 {
-    TempFolder prefix;
+    ScratchFolder prefix;
     ScopedEnv wine("WINEPREFIX", prefix.path.c_str());
     hostile::expectRefusedPromptly(prefix / "system.reg", std::uint64_t(1) << 30, [] {
         return zel::Registry::getMachineString(zel::String(uninstallKey), zel::String("InstallLocation")) == "";
@@ -132,9 +135,9 @@ TEST(Registry, HostileFilesInPlaceOfARegistryFileAreRefusedPromptly)
 
 TEST_F(WineRegistry, DefaultPrefixIsDotWineInHome)
 {
-    TempFolder home;
+    ScratchFolder home;
     ::mkdir((home / ".wine").c_str(), 0777);
-    platformtest::writeFile(home / ".wine/user.reg", platformtest::readFile(prefix / "user.reg"));
+    testsupport::writeFile(home / ".wine/user.reg", testsupport::readFile(prefix / "user.reg"));
     ScopedEnv wine("WINEPREFIX", nullptr);
     ScopedEnv homeVariable("HOME", home.path.c_str());
     EXPECT_EQ(zel::Registry::getUserString(zel::String("Software\\Wine"), zel::String("Version")), "win10");
@@ -142,7 +145,7 @@ TEST_F(WineRegistry, DefaultPrefixIsDotWineInHome)
 
 TEST(Registry, WithoutAPrefixEveryValueIsEmpty)
 {
-    TempFolder empty;
+    ScratchFolder empty;
     {
         ScopedEnv wine("WINEPREFIX", (empty / "nothing").c_str());
         EXPECT_EQ(zel::Registry::getMachineString(zel::String(uninstallKey), zel::String("InstallLocation")), "");
@@ -154,7 +157,7 @@ TEST(Registry, WithoutAPrefixEveryValueIsEmpty)
 
 TEST(Registry, UnterminatedAndOverlongLinesAreReadSafely)
 {
-    TempFolder prefix;
+    ScratchFolder prefix;
     std::string body = "[A] 1\n\"Huge\"=\"" + std::string(200000, 'x') + "\"\n\"After\"=\"ok\"\n\"Cut\"=hex:4";
     writeFile(prefix / "system.reg", body);
     ScopedEnv wine("WINEPREFIX", prefix.path.c_str());
@@ -166,7 +169,7 @@ TEST(Registry, UnterminatedAndOverlongLinesAreReadSafely)
 // The type in "hex(...)" is a 32-bit number; a longer one names no type.
 TEST(Registry, ValueTypesBeyondThirtyTwoBitsAreRefused)
 {
-    TempFolder prefix;
+    ScratchFolder prefix;
     writeFile(prefix / "system.reg", "[A] 1\n\"Wide\"=hex(ffffffff):41,42\n\"Wider\"=hex(100000001):41,00\n"
                                      "\"Text\"=hex(00000001):41,00,42,00\n");
     ScopedEnv wine("WINEPREFIX", prefix.path.c_str());

@@ -7,12 +7,15 @@
 
 #include "platform/Sound.h"
 #include "platform/SoundTestSupport.h"
+#include "support/Files.h"
+#include "support/ScopedWorkingFolder.h"
+#include "support/WavWriter.h"
 
 namespace {
 
 using platformtest::framesOf;
 using platformtest::stereoFrames;
-using platformtest::wavBytes;
+using testsupport::wavBytes;
 using Frames = std::vector<std::pair<int, int>>;
 
 class SoundHandlerTest : public platformtest::SoundTestBase {
@@ -22,7 +25,7 @@ protected:
         SoundTestBase::SetUp();
         ::mkdir((folder / "Sounds").c_str(), 0700);
         ::mkdir((folder / "Data.old").c_str(), 0700);
-        inFolder = std::make_unique<platformtest::ScopedWorkingFolder>(folder.path);
+        inFolder = std::make_unique<testsupport::ScopedWorkingFolder>(folder.path);
     }
     void TearDown() override
     {
@@ -36,7 +39,7 @@ protected:
         writeWav(name, wavBytes(44100, 16, 2, stereoFrames({{sample, sample}, {sample, sample}})));
     }
 
-    std::unique_ptr<platformtest::ScopedWorkingFolder> inFolder;
+    std::unique_ptr<testsupport::ScopedWorkingFolder> inFolder;
 };
 
 struct FindCase {
@@ -69,7 +72,7 @@ TEST_F(SoundHandlerTest, FindSoundFileTriesWavThenMp3InPlaceOfTheEnding)
                                  "Sounds/a.b.wav"})
             ::unlink((folder / file).c_str());
         for (const char* file : c.files)
-            platformtest::writeFile(folder / file, "x");
+            testsupport::writeFile(folder / file, "x");
         EXPECT_EQ(zel::SoundHandler::findSoundFile(c.name).getText(), c.expected);
     }
 }

@@ -8,12 +8,14 @@
 #include "platform/Sound.h"
 #include "platform/SoundHandler.h"
 #include "platform/SoundTestSupport.h"
+#include "support/ScopedWorkingFolder.h"
+#include "support/WavWriter.h"
 
 namespace {
 
 using platformtest::framesOf;
 using platformtest::stereoFrames;
-using platformtest::wavBytes;
+using testsupport::wavBytes;
 using Frames = std::vector<std::pair<int, int>>;
 
 class SoundPlayerTest : public platformtest::SoundTestBase {
@@ -21,7 +23,7 @@ protected:
     void SetUp() override
     {
         SoundTestBase::SetUp();
-        inFolder = std::make_unique<platformtest::ScopedWorkingFolder>(folder.path);
+        inFolder = std::make_unique<testsupport::ScopedWorkingFolder>(folder.path);
         writeWav("beep.wav", wavBytes(44100, 16, 2, stereoFrames({{800, 800}, {800, 800}})));
         writeWav("boop.wav", wavBytes(44100, 16, 2, stereoFrames({{-400, -400}})));
     }
@@ -33,7 +35,7 @@ protected:
         SoundTestBase::TearDown();
     }
 
-    std::unique_ptr<platformtest::ScopedWorkingFolder> inFolder;
+    std::unique_ptr<testsupport::ScopedWorkingFolder> inFolder;
 };
 
 TEST_F(SoundPlayerTest, AddingLoadsOnlyWhatTheRegistryLacks)

@@ -9,12 +9,14 @@
 
 #include "platform/Platform.h"
 #include "platform/SoundTestSupport.h"
+#include "support/ScopedEnv.h"
+#include "support/WavWriter.h"
 
 namespace {
 
 using platformtest::framesOf;
 using platformtest::stereoFrames;
-using platformtest::wavBytes;
+using testsupport::wavBytes;
 using Frames = std::vector<std::pair<int, int>>;
 
 class SoundTest : public platformtest::SoundTestBase {
@@ -147,7 +149,7 @@ TEST_F(SoundTest, WithoutADeviceASoundStaysNotLoaded)
 {
     const std::string path = writeWav("n.wav", wavBytes(44100, 16, 2, stereoFrames({{7, 8}})));
     zel::Platform::destroy();
-    platformtest::ScopedEnv noDevice("SDL_AUDIODRIVER", "none-such");
+    testsupport::ScopedEnv noDevice("SDL_AUDIODRIVER", "none-such");
     testing::internal::CaptureStderr();
     zel::Platform::get();
     zel::Sound sound(path, 0);

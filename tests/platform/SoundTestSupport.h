@@ -11,41 +11,19 @@
 #include "foundation/Log.h"
 #include "platform/Platform.h"
 #include "platform/TestSupport.h"
+#include "support/Files.h"
+#include "support/ScratchFolder.h"
+#include "support/WavWriter.h"
 
 namespace platformtest {
-
-inline void putLE(std::string& out, std::uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-// A PCM WAV file of the given samples (already in the file's sample format).
-inline std::string wavBytes(int frequency, int bits, int channels, const std::string& samples)
-{
-    const int blockAlign = channels * bits / 8;
-    std::string out = "RIFF";
-    putLE(out, static_cast<std::uint32_t>(36 + samples.size()), 4);
-    out += "WAVEfmt ";
-    putLE(out, 16, 4);
-    putLE(out, 1, 2);
-    putLE(out, static_cast<std::uint32_t>(channels), 2);
-    putLE(out, static_cast<std::uint32_t>(frequency), 4);
-    putLE(out, static_cast<std::uint32_t>(frequency * blockAlign), 4);
-    putLE(out, static_cast<std::uint32_t>(blockAlign), 2);
-    putLE(out, static_cast<std::uint32_t>(bits), 2);
-    out += "data";
-    putLE(out, static_cast<std::uint32_t>(samples.size()), 4);
-    return out + samples;
-}
 
 // 16-bit stereo frames, little-endian, as the device plays them.
 inline std::string stereoFrames(const std::vector<std::pair<int, int>>& frames)
 {
     std::string out;
     for (const auto& [left, right] : frames) {
-        putLE(out, static_cast<std::uint16_t>(static_cast<std::int16_t>(left)), 2);
-        putLE(out, static_cast<std::uint16_t>(static_cast<std::int16_t>(right)), 2);
+        testsupport::putLE(out, static_cast<std::uint16_t>(static_cast<std::int16_t>(left)), 2);
+        testsupport::putLE(out, static_cast<std::uint16_t>(static_cast<std::int16_t>(right)), 2);
     }
     return out;
 }
@@ -87,11 +65,11 @@ protected:
     std::string writeWav(const std::string& name, const std::string& bytes)
     {
         const std::string path = folder / name;
-        writeFile(path, bytes);
+        testsupport::writeFile(path, bytes);
         return path;
     }
 
-    TempFolder folder;
+    testsupport::ScratchFolder folder;
 };
 
 } // namespace platformtest

@@ -9,16 +9,20 @@
 #include "foundation/MD5.h"
 #include "platform/WholeFile.h"
 #include "platform/WindowsLocale.h"
+#include "support/Files.h"
+#include "support/ScopedEnv.h"
+#include "support/ScopedWorkingFolder.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
-using platformtest::pathExists;
-using platformtest::readFile;
-using platformtest::ScopedEnv;
-using platformtest::ScopedWorkingFolder;
-using platformtest::TempFolder;
+using testsupport::pathExists;
+using testsupport::readFile;
+using testsupport::ScopedEnv;
+using testsupport::ScopedWorkingFolder;
+using testsupport::ScratchFolder;
 using platformtest::waitUntil;
-using platformtest::writeFile;
+using testsupport::writeFile;
 
 TEST(WindowsLocale, PosixLocalesGiveWindowsLocaleNumbers)
 {
@@ -70,7 +74,7 @@ protected:
         return zel::System::getLanguage().getText();
     }
 
-    TempFolder folder;
+    ScratchFolder folder;
     ScopedEnv all;
     ScopedWorkingFolder inside;
 };
@@ -117,7 +121,7 @@ TEST_F(LanguageTable, MissingTableGivesTheLocaleNumberQuietly)
 
 TEST(SystemFacts, UserDataFolderFollowsAppDataThenXdgThenHome)
 {
-    TempFolder folder;
+    ScratchFolder folder;
     ScopedEnv appData("APPDATA", nullptr);
     ScopedEnv xdg("XDG_DATA_HOME", nullptr);
     ScopedEnv home("HOME", folder.path.c_str());
@@ -148,7 +152,7 @@ TEST(SystemFacts, FixedPlatformAnswers)
 
 TEST(SystemFacts, DeviceIdentifierHashesTheProductId)
 {
-    TempFolder prefix;
+    ScratchFolder prefix;
     ScopedEnv wine("WINEPREFIX", prefix.path.c_str());
     // Found only at the second location, as on most Windows installs.
     writeFile(prefix / "system.reg",
@@ -163,7 +167,7 @@ TEST(SystemFacts, DeviceIdentifierHashesTheProductId)
 
 TEST(SystemFacts, WithoutWineTheMachineIdFileStandsIn)
 {
-    TempFolder empty;
+    ScratchFolder empty;
     ScopedEnv wine("WINEPREFIX", empty.path.c_str());
     std::string expected = readFile("/etc/machine-id");
     expected = expected.substr(0, expected.find('\n'));
@@ -202,7 +206,7 @@ protected:
         return args;
     }
 
-    TempFolder folder;
+    ScratchFolder folder;
     ScopedEnv launcherVariable;
 };
 

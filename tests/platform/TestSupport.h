@@ -3,9 +3,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <thread>
 
@@ -53,76 +51,6 @@ inline bool waitUntil(const std::function<bool()>& condition, double seconds = 3
     }
 }
 
-// A fresh folder under /tmp, removed with everything in it at the end.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        char pattern[] = "/tmp/zelplatformXXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        path = made ? made : "";
-    }
-    ~TempFolder()
-    {
-        if (!path.empty())
-            std::system(("chmod -R u+rwx '" + path + "' 2>/dev/null; rm -rf '" + path + "'").c_str());
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-
-    std::string path;
-};
-
-inline void writeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline bool pathExists(const std::string& path)
-{
-    struct stat info;
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
-// Sets or removes an environment variable for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name(name)
-    {
-        const char* old = std::getenv(name);
-        hadOld = old != nullptr;
-        if (hadOld)
-            oldValue = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (hadOld)
-            ::setenv(name.c_str(), oldValue.c_str(), 1);
-        else
-            ::unsetenv(name.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name;
-    std::string oldValue;
-    bool hadOld = false;
-};
-
 // Files may grow to at most the given bytes for one scope: a write past it
 // fails as on a full disk ("File too large"), also for root.
 class FileSizeLimit {
@@ -168,29 +96,6 @@ public:
 
 private:
     std::string taken;
-};
-
-// Runs with another working folder for one scope.
-class ScopedWorkingFolder {
-public:
-    explicit ScopedWorkingFolder(const std::string& folder)
-    {
-        char buffer[4096];
-        if (::getcwd(buffer, sizeof buffer))
-            old = buffer;
-        if (::chdir(folder.c_str()) != 0)
-            old.clear();
-    }
-    ~ScopedWorkingFolder()
-    {
-        if (!old.empty() && ::chdir(old.c_str()) != 0)
-            std::abort();
-    }
-    ScopedWorkingFolder(const ScopedWorkingFolder&) = delete;
-    ScopedWorkingFolder& operator=(const ScopedWorkingFolder&) = delete;
-
-private:
-    std::string old;
 };
 
 // Runs body in a forked child, so process-wide state (the preference store

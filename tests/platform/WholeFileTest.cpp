@@ -4,13 +4,15 @@
 
 #include "HostileFiles.h"
 #include "TestSupport.h"
+#include "support/Files.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
 const std::size_t limit = std::size_t(1) << 20;
 
-using platformtest::TempFolder;
-using platformtest::writeFile;
+using testsupport::ScratchFolder;
+using testsupport::writeFile;
 
 std::string patterned(std::size_t size)
 {
@@ -23,7 +25,7 @@ std::string patterned(std::size_t size)
 // Sizes around the read chunk, so a file is never cut at or past one chunk.
 TEST(WholeFile, ReadsEveryByteWhateverTheSize)
 {
-    TempFolder folder;
+    ScratchFolder folder;
     for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{65535}, std::size_t{65536},
                                    std::size_t{65537}, std::size_t{200000}}) {
         const std::string bytes = patterned(size);
@@ -37,7 +39,7 @@ TEST(WholeFile, ReadsEveryByteWhateverTheSize)
 
 TEST(WholeFile, MissingFileIsRefusedWithTheSystemsReasonAndLeavesTheOutputAlone)
 {
-    TempFolder folder;
+    ScratchFolder folder;
     std::string read = "kept";
     EXPECT_FALSE(zel::WholeFile::read(folder / "missing", limit, read));
     EXPECT_EQ(read, "kept");
@@ -50,7 +52,7 @@ TEST(WholeFile, MissingFileIsRefusedWithTheSystemsReasonAndLeavesTheOutputAlone)
 // a log line that names the file and says why; nothing is read from it.
 TEST(WholeFile, HostileFilesAreRefusedPromptlyWithTheirReason)
 {
-    TempFolder folder;
+    ScratchFolder folder;
     const std::string path = folder / "prefs.dat";
     hostile::expectRefusedPromptly(path, limit, [&] {
         std::string read = "kept";
@@ -64,7 +66,7 @@ TEST(WholeFile, HostileFilesAreRefusedPromptlyWithTheirReason)
 // was measured gives no byte past it.
 TEST(WholeFile, TheBoundHoldsAtOpeningAndWhileReading)
 {
-    TempFolder folder;
+    ScratchFolder folder;
     const std::string path = folder / "f";
     writeFile(path, patterned(100));
     std::string read;
@@ -97,7 +99,7 @@ TEST(WholeFile, SizeIsOnlyAHint)
 // Reads go on where the last one stopped and stop short only at the end.
 TEST(WholeFile, ReadsContinueAndStopAtTheEnd)
 {
-    TempFolder folder;
+    ScratchFolder folder;
     const std::string bytes = patterned(100000);
     writeFile(folder / "f", bytes);
     zel::WholeFile file(folder / "f", limit);

@@ -14,27 +14,14 @@
 #include "platform/FakeCanvas.h"
 #include "platform/Keyboard.h"
 #include "platform/WindowCanvas.h"
+#include "support/ScopedEnv.h"
+#include "support/LogCapture.h"
 
 namespace {
 
 using platformtest::FakeCanvas;
 using platformtest::makeFakeCanvas;
 platformtest::CanvasRecord& record = platformtest::canvasRecord();
-
-// The messages of the log lines in captured standard error, without level and time.
-std::vector<std::string> logMessages(const std::string& captured, const std::string& tag)
-{
-    std::vector<std::string> messages;
-    std::istringstream lines(captured);
-    std::string line;
-    const std::string marker = "[" + tag + "] ";
-    while (std::getline(lines, line)) {
-        const std::size_t at = line.find(marker);
-        if (at != std::string::npos)
-            messages.push_back(line.substr(at + marker.size()));
-    }
-    return messages;
-}
 
 class WindowTest : public platformtest::XvfbTest {
 protected:
@@ -126,7 +113,7 @@ TEST_F(WindowTest, LetterboxesTheSimulatedScreenIntoTheRealSize)
             testing::internal::CaptureStderr();
             window.setSimulatedResolution(true, 1024, 768, clip);
             const std::string captured = testing::internal::GetCapturedStderr();
-            EXPECT_EQ(logMessages(captured, "Window"), c.log);
+            EXPECT_EQ(testsupport::messagesOf(captured, "Window"), c.log);
             const std::vector<std::string> calls = {c.scale, c.offset, clip ? c.scissorOn : c.scissorOff};
             EXPECT_EQ(record.calls, calls);
             EXPECT_EQ(window.getWidth(), 1024);
@@ -331,7 +318,7 @@ TEST_F(WindowTest, FailedVideoModeIsReportedAndLeavesNoCanvas)
 
 TEST_F(WindowTest, OpensOnAMachineWithoutSound)
 {
-    platformtest::ScopedEnv noSound("SDL_AUDIODRIVER", "none-such");
+    testsupport::ScopedEnv noSound("SDL_AUDIODRIVER", "none-such");
     testing::internal::CaptureStderr();
     zel::Window window(640, 480, 32, false);
     const std::string said = testing::internal::GetCapturedStderr();

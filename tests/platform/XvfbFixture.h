@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/TestSupport.h"
+#include "support/Files.h"
 
 namespace platformtest {
 
@@ -118,7 +119,7 @@ private:
         if (const char* shared = std::getenv("ZEL_TEST_XVFB")) {
             // The run's server; no display file means it did not start.
             folder = shared;
-            std::string number = readFile(folder + "/display");
+            std::string number = testsupport::readFile(folder + "/display");
             while (!number.empty() && (number.back() == '\n' || number.back() == ' '))
                 number.pop_back();
             name = number;

@@ -12,14 +12,17 @@
 #include "render/DrawTestSupport.h"
 #include "render/ImageHandler.h"
 #include "render/ReaderTestSupport.h"
+#include "support/Files.h"
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
-using rendertest::logLines;
+using testsupport::logLines;
 using rendertest::patternPixels;
 using rendertest::pngFile;
-using rendertest::TempFolder;
-using rendertest::writeFile;
+using testsupport::ScratchFolder;
+using testsupport::writeFile;
 
 // Counts texture uploads on top of the recording table.
 int uploads = 0;
@@ -81,7 +84,7 @@ protected:
     }
 
     drawtest::Fakes fakes;
-    TempFolder folder;
+    ScratchFolder folder;
     std::unique_ptr<zel::BitmapLoadingQueue> queue{new zel::BitmapLoadingQueue()};
 };
 

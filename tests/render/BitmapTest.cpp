@@ -16,18 +16,21 @@
 #include "render/DrawTestSupport.h"
 #include "render/ImageHandler.h"
 #include "render/ReaderTestSupport.h"
-#include "render/ScreenReader.h"
 #include "render/StatesCache.h"
+#include "support/Files.h"
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
+#include "support/Screenshot.h"
 
 namespace {
 
 using rendertest::bmpFile;
 using rendertest::Bytes;
-using rendertest::logLines;
+using testsupport::logLines;
 using rendertest::patternPixels;
 using rendertest::pngFile;
-using rendertest::TempFolder;
-using rendertest::writeFile;
+using testsupport::ScratchFolder;
+using testsupport::writeFile;
 using rendertest::zgFile;
 
 class BitmapTest : public testing::Test {
@@ -52,7 +55,7 @@ protected:
 
     static int systemTotal() { return zel::ImageHandler::getInstance()->getSystemMemoryUsage(); }
 
-    TempFolder folder;
+    ScratchFolder folder;
 };
 
 // Runs `step` and returns the log lines it wrote.
@@ -578,7 +581,7 @@ TEST_F(BitmapTest, SaveBMPWritesPaddedRowsThatReadBack)
         zel::Bitmap bitmap(zel::String(file("source.zg", zgFile(c.width, c.height, c.depth, bytes))), 0);
         const std::string out = folder / "out.bmp";
         ASSERT_TRUE(bitmap.saveBMP(zel::String(out))) << c.title;
-        const std::string written = rendertest::readFile(out);
+        const std::string written = testsupport::readFile(out);
         ASSERT_EQ(written.size(), c.fileSize) << c.title;
         EXPECT_EQ(le32(written, 2), c.fileSize) << c.title;
         EXPECT_EQ(le32(written, 10), 54u) << c.title;
@@ -689,7 +692,7 @@ protected:
         return texels;
     }
 
-    TempFolder folder;
+    ScratchFolder folder;
 };
 
 TEST_F(BitmapScreenTest, UploadedTexturesHoldThePixelDataTexelForTexel)
@@ -753,8 +756,8 @@ TEST_F(BitmapScreenTest, DirectDrawShowsTheTextureWhereAsked)
     zel::Bitmap bitmap(zel::String(path), 0);
     bitmap.draw(40, 30, 16, 16, 0.0f, 0.0f, 1.0f, 1.0f, 0, 0xFFFFFFFF, false, false, 0.0f);
 
-    const rendertest::ScreenReader screen(320, 240);
-    using Pixel = rendertest::ScreenReader::Pixel;
+    const testsupport::ScreenReader screen(320, 240);
+    using Pixel = testsupport::ScreenReader::Pixel;
     EXPECT_EQ(screen.at(48, 38), (Pixel{0x20, 0xA0, 0x60}));
     EXPECT_EQ(screen.at(41, 31), (Pixel{0x20, 0xA0, 0x60}));
     EXPECT_EQ(screen.at(38, 38), (Pixel{0, 0, 0}));

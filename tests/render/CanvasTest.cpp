@@ -20,8 +20,8 @@
 #include "render/Draw2DObject.h"
 #include "render/GLDispatch.h"
 #include "render/Raster.h"
-#include "render/ScreenReader.h"
 #include "scene/Draw3DObject.h"
+#include "support/Screenshot.h"
 
 namespace {
 
@@ -293,7 +293,7 @@ TEST_F(CanvasTest, ClearBordersClearsOnlyTheBars)
     EXPECT_EQ(calls, (std::vector<std::string>{"disable c11", "clear 4100"}));
 }
 
-using Pixel = rendertest::ScreenReader::Pixel;
+using Pixel = testsupport::ScreenReader::Pixel;
 
 TEST_F(CanvasTest, ClearedFrameReadsBackInItsColourWithAStencilBuffer)
 {
@@ -310,7 +310,7 @@ TEST_F(CanvasTest, ClearedFrameReadsBackInItsColourWithAStencilBuffer)
 
     glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
     window.getCanvas()->clear();
-    const rendertest::ScreenReader screen(1024, 768);
+    const testsupport::ScreenReader screen(1024, 768);
     for (const auto& [x, y] : {std::pair{0, 0}, std::pair{512, 384}, std::pair{1023, 767}})
         EXPECT_EQ(screen.at(x, y), (Pixel{51, 102, 153})) << x << "," << y;
     window.swapBuffers();
@@ -347,7 +347,7 @@ TEST_F(CanvasTest, LetterboxBarsSitWhereTheWindowPutsThem)
         glClear(GL_COLOR_BUFFER_BIT); // the picture only
         glClearColor(0, 0, 0, 1);
         canvas->clearBorders();
-        const rendertest::ScreenReader screen(c.width, c.height);
+        const testsupport::ScreenReader screen(c.width, c.height);
         for (const auto& [x, y] : c.picture)
             EXPECT_EQ(screen.at(x, y), red) << "picture " << x << "," << y;
         for (const auto& [x, y] : c.bars)
@@ -582,7 +582,7 @@ TEST_F(CanvasTest, FillDrawsThePictureInsideTheLetterboxOf1024x600)
     const Pixel blue{0, 0, 255};
     const Pixel black{0, 0, 0};
     {
-        const rendertest::ScreenReader screen(1024, 600);
+        const testsupport::ScreenReader screen(1024, 600);
         // Simulated (0, 0) lands on (112, 0) and (1024, 768) on (912, 600).
         // The whole picture: the rectangle is sized in simulated pixels.
         for (const auto& [x, y] : {std::pair{112, 0}, std::pair{911, 599}, std::pair{512, 300}, std::pair{112, 599}})
@@ -591,7 +591,7 @@ TEST_F(CanvasTest, FillDrawsThePictureInsideTheLetterboxOf1024x600)
             EXPECT_EQ(screen.at(x, y), blue) << x << "," << y;
     }
     canvas->clearBorders();
-    const rendertest::ScreenReader screen(1024, 600);
+    const testsupport::ScreenReader screen(1024, 600);
     for (const auto& [x, y] : {std::pair{0, 0}, std::pair{111, 599}, std::pair{912, 0}, std::pair{1023, 599}})
         EXPECT_EQ(screen.at(x, y), black) << x << "," << y;
     EXPECT_EQ(screen.at(112, 300), red);

@@ -10,6 +10,7 @@
 
 #include "render/Format3DSFixture.h"
 #include "render/ReaderTestSupport.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -148,7 +149,7 @@ TEST(Format3DS, DroppedFacesAreLogged)
     Parsed parsed(file(join({object("A", join({points(triangle), faces({0, 1, 2, 0, 1, 3, 9, 1, 2})})),
                              object("B", join({points(triangle), faces({0, 1, 2})}))})));
     std::vector<std::string> warnings;
-    for (const std::string& line : rendertest::logLines(parsed.output))
+    for (const std::string& line : testsupport::logLines(parsed.output))
         if (line.find("[Format3DS]") != std::string::npos)
             warnings.push_back(line);
     EXPECT_EQ(warnings, std::vector<std::string>{

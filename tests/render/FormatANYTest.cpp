@@ -7,11 +7,12 @@
 
 #include "foundation/Log.h"
 #include "render/ReaderTestSupport.h"
+#include "support/LogCapture.h"
 
 namespace {
 
 using rendertest::Bytes;
-using rendertest::logLines;
+using testsupport::logLines;
 using rendertest::MemoryStream;
 using rendertest::patternPixels;
 using rendertest::pngFile;

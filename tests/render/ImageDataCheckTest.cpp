@@ -17,6 +17,8 @@
 #include "render/Bitmap.h"
 #include "render/ImageHandler.h"
 #include "render/ReaderTestSupport.h"
+#include "support/Files.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -151,13 +153,13 @@ protected:
 
 TEST_F(ImageDataCheckTest, CheckerNamesEveryKindOfMistake)
 {
-    rendertest::TempFolder folder;
+    testsupport::ScratchFolder folder;
     fs::create_directories(folder / "menus");
     const auto write = [&](const std::string& name, const std::string& text) {
-        rendertest::writeFile(folder / name, rendertest::Bytes(text.begin(), text.end()));
+        testsupport::writeFile(folder / name, rendertest::Bytes(text.begin(), text.end()));
     };
-    rendertest::writeFile(folder / "menus/good.png",
-                          rendertest::pngFile(4, 4, 4, rendertest::patternPixels(4, 4, 4)));
+    testsupport::writeFile(folder / "menus/good.png",
+                           rendertest::pngFile(4, 4, 4, rendertest::patternPixels(4, 4, 4)));
     write("menus/good.idx", "# buttons\r\nlifetime=long\r\nImage=ok\r\ndims=0 0 2 2\r\nimagegroup=all ok\r\n");
     write("menus/broken.png", "not a picture");
     write("menus/bad.idx", "image=ok\nimage =two\nwidht=3\nlifetime=Short\nlifetime=forever\nprefix=p_\nimage=ok\n"

@@ -14,6 +14,9 @@
 #include "render/Image.h"
 #include "render/ImageHandler.h"
 #include "render/ReaderTestSupport.h"
+#include "support/Files.h"
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -49,7 +52,7 @@ protected:
         destroyed.clear();
         for (unsigned int texture : {1u, 2u, 3u}) {
             const std::string path = folder / ("t" + std::to_string(texture) + ".zg");
-            rendertest::writeFile(path, rendertest::zgFile(8, 8, 32, rendertest::Bytes(8 * 8 * 4, 0xFF)));
+            testsupport::writeFile(path, rendertest::zgFile(8, 8, 32, rendertest::Bytes(8 * 8 * 4, 0xFF)));
             bitmaps.emplace_back(new zel::Bitmap(zel::String(path), 0));
             fakeBitmaps[bitmaps.back().get()] = {texture, texture, {}, nullptr};
             known["t" + std::to_string(texture)] = bitmaps.back().get();
@@ -70,7 +73,7 @@ protected:
     }
 
     drawtest::Fakes fakes;
-    rendertest::TempFolder folder;
+    testsupport::ScratchFolder folder;
     std::vector<std::unique_ptr<zel::Bitmap>> bitmaps;
 };
 
@@ -153,7 +156,7 @@ TEST_F(ImageGroupTest, DefaultSourceIsTheRegistry)
     EXPECT_EQ(std::string(group.getName().c_str()), "squad");
     testing::internal::CaptureStderr();
     EXPECT_EQ(group.addImage("nothing"), 0);
-    const std::vector<std::string> log = rendertest::logLines(testing::internal::GetCapturedStderr());
+    const std::vector<std::string> log = testsupport::logLines(testing::internal::GetCapturedStderr());
     EXPECT_EQ(log, (std::vector<std::string>{" w [ImageHandler] Did not find image nothing"}));
     EXPECT_FALSE(group.getImage(0)->hasBitmap());
     group.render();

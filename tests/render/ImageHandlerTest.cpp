@@ -14,15 +14,18 @@
 #include "render/Image.h"
 #include "render/ImageGroup.h"
 #include "render/ReaderTestSupport.h"
+#include "support/Files.h"
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
 using rendertest::Bytes;
-using rendertest::logLines;
+using testsupport::logLines;
 using rendertest::patternPixels;
 using rendertest::pngFile;
-using rendertest::TempFolder;
-using rendertest::writeFile;
+using testsupport::ScratchFolder;
+using testsupport::writeFile;
 using Frames = std::vector<std::tuple<int, int, int, int>>;
 
 template <class Step>
@@ -80,7 +83,7 @@ protected:
         return registry()->getImages().count(zel::String(image)) != 0;
     }
 
-    TempFolder folder;
+    ScratchFolder folder;
 };
 
 TEST_F(ImageHandlerTest, IndexLinesMakeFrames)

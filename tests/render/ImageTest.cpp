@@ -26,8 +26,11 @@
 #include "render/Raster.h"
 #include "render/ReaderTestSupport.h"
 #include "render/Rect.h"
-#include "render/ScreenReader.h"
 #include "render/StatesCache.h"
+#include "support/Files.h"
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
+#include "support/Screenshot.h"
 
 namespace {
 
@@ -41,14 +44,14 @@ public:
     zel::Bitmap* make(int width, int height)
     {
         const std::string path = folder / ("b" + std::to_string(bitmaps.size()) + ".zg");
-        rendertest::writeFile(path, rendertest::zgFile(static_cast<unsigned>(width), static_cast<unsigned>(height),
-                                                       32, rendertest::Bytes(std::size_t(width) * height * 4, 0xFF)));
+        testsupport::writeFile(path, rendertest::zgFile(static_cast<unsigned>(width), static_cast<unsigned>(height),
+                                                        32, rendertest::Bytes(std::size_t(width) * height * 4, 0xFF)));
         bitmaps.emplace_back(new zel::Bitmap(zel::String(path), 0));
         return bitmaps.back().get();
     }
 
 private:
-    rendertest::TempFolder folder;
+    testsupport::ScratchFolder folder;
     std::vector<std::unique_ptr<zel::Bitmap>> bitmaps;
 };
 
@@ -663,7 +666,7 @@ protected:
         return lines;
     }
 
-    rendertest::TempFolder work;
+    testsupport::ScratchFolder work;
     std::string previous;
 };
 
@@ -713,7 +716,7 @@ TEST_F(ImageCollisionTest, CachedInfoIsReadBackWhateverTheArguments)
     zel::Image first(opaque(10), 0, 0, 10, 10);
     first.setName("hero");
     ASSERT_NE(zel::createCollisionInfo(first, 0, 128, false, 0, 0), nullptr);
-    EXPECT_EQ(rendertest::readFile("Cache/CollisionInfo/hero_0.cic").size(), 66u);
+    EXPECT_EQ(testsupport::readFile("Cache/CollisionInfo/hero_0.cic").size(), 66u);
 
     zel::Image second(files.make(10, 10), 0, 0, 10, 10); // no opaque pixel: only the cache can give a line
     second.setName("hero");
@@ -733,7 +736,7 @@ TEST_F(ImageCollisionTest, ShortCacheLeavesNothingBehindBeforeTheScan)
         rendertest::putFloat(cut, 99.0f);
     rendertest::put32(cut, 2);
     rendertest::putFloat(cut, 99.0f);
-    rendertest::writeFile("Cache/CollisionInfo/short_0.cic", cut);
+    testsupport::writeFile("Cache/CollisionInfo/short_0.cic", cut);
 
     zel::Image image(shape(4, {{1, 1}}), 0, 0, 4, 4);
     image.setName("short");
@@ -744,7 +747,7 @@ TEST_F(ImageCollisionTest, ShortCacheLeavesNothingBehindBeforeTheScan)
     EXPECT_EQ(info->getScaleX(), 1.0f);
     EXPECT_EQ(info->getMinX(), 1.0f);
     // The scan replaced the broken cache.
-    EXPECT_EQ(rendertest::readFile("Cache/CollisionInfo/short_0.cic").size(), 66u);
+    EXPECT_EQ(testsupport::readFile("Cache/CollisionInfo/short_0.cic").size(), 66u);
 }
 
 TEST_F(ImageCollisionTest, CreateCollisionInfoStopsAtTheCurrentFrame)
@@ -756,7 +759,7 @@ TEST_F(ImageCollisionTest, CreateCollisionInfoStopsAtTheCurrentFrame)
     image.setName("frames");
     testing::internal::CaptureStderr();
     zel::CollisionInfo* info = zel::createCollisionInfo(image, 0, 128, false, 0, 0);
-    const std::vector<std::string> first = rendertest::logLines(testing::internal::GetCapturedStderr());
+    const std::vector<std::string> first = testsupport::logLines(testing::internal::GetCapturedStderr());
     EXPECT_EQ(first, (std::vector<std::string>{"   [Image] Creating collision info for frames"}));
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(image.getFrameRecord(1)->collisionInfo, nullptr);
@@ -796,7 +799,7 @@ TEST(ImageOutlineSectorTest, SectorsHoldTheirLowerBoundOnly)
 
 std::vector<float> outlineFile(const std::string& path, std::int32_t& count)
 {
-    const std::string bytes = rendertest::readFile(path);
+    const std::string bytes = testsupport::readFile(path);
     count = -1;
     if (bytes.size() < 8)
         return {};
@@ -895,13 +898,13 @@ TEST_F(ImageCollisionTest, OutlineCacheCountIsBoundedByTheFileSize)
     };
     for (const OutlineCacheCase& c : cases) {
         SCOPED_TRACE(c.name);
-        rendertest::writeFile("Cache/CollisionInfo/cached_0.opo", c.bytes);
+        testsupport::writeFile("Cache/CollisionInfo/cached_0.opo", c.bytes);
         zel::Image image(opaque(10), 0, 0, 10, 10);
         image.setName("cached");
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         const std::vector<float>* outline = image.createOutlinePolygon(0, 0, false, 0, 0);
-        const std::vector<std::string> log = rendertest::logLines(testing::internal::GetCapturedStderr());
+        const std::vector<std::string> log = testsupport::logLines(testing::internal::GetCapturedStderr());
         testing::internal::GetCapturedStdout();
         ASSERT_NE(outline, nullptr);
         EXPECT_EQ(*outline, c.outline);
@@ -916,7 +919,7 @@ TEST_F(ImageCollisionTest, OutlineOfAMissingFrameIsEmpty)
     testing::internal::CaptureStderr();
     EXPECT_TRUE(image.createOutlinePolygon(1, 0, 0, false, 0, 0).empty());
     EXPECT_TRUE(image.createOutlinePolygon(-1, 0, 0, false, 0, 0).empty());
-    const std::vector<std::string> log = rendertest::logLines(testing::internal::GetCapturedStderr());
+    const std::vector<std::string> log = testsupport::logLines(testing::internal::GetCapturedStderr());
     EXPECT_EQ(log, (std::vector<std::string>(2, " w [Image] createOutlinePolygon for non-existing frame")));
 }
 
@@ -925,7 +928,7 @@ TEST_F(ImageCollisionTest, OutlineOfAMissingFrameIsEmpty)
 // power-of-two buffer.
 class ImageScreenTest : public platformtest::XvfbTest {
 protected:
-    using Pixel = rendertest::ScreenReader::Pixel;
+    using Pixel = testsupport::ScreenReader::Pixel;
 
     void SetUp() override
     {
@@ -960,7 +963,7 @@ protected:
     void loadPicture(const rendertest::Bytes& pixels, int width, int height)
     {
         const std::string path = folder / "picture.png";
-        rendertest::writeFile(path, rendertest::pngFile(width, height, 4, pixels));
+        testsupport::writeFile(path, rendertest::pngFile(width, height, 4, pixels));
         bitmap.reset(new zel::Bitmap(zel::String(path), 1));
         ASSERT_TRUE(bitmap->setLoaded(1, true, false));
         ASSERT_NE(bitmap->getTexture(), 0u);
@@ -977,7 +980,7 @@ protected:
         canvas->clear();
     }
 
-    rendertest::TempFolder folder;
+    testsupport::ScratchFolder folder;
     std::unique_ptr<zel::Bitmap> bitmap;
 };
 
@@ -1005,7 +1008,7 @@ TEST_F(ImageScreenTest, AxisAlignedQuadsShowEveryTexelInPlace)
     zel::Rect rect(300, 100, 10, 5, 0xFF204080u);
     rect.render();
 
-    const rendertest::ScreenReader screen(1024, 768);
+    const testsupport::ScreenReader screen(1024, 768);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 32; ++x) {
             const Pixel expected{x, y, x + y};
@@ -1039,7 +1042,7 @@ TEST_F(ImageScreenTest, CornerColoursShadeFlatOrSmooth)
     smooth.addFlags(0x40);
     smooth.render();
 
-    const rendertest::ScreenReader screen(1024, 768);
+    const testsupport::ScreenReader screen(1024, 768);
     // Flat: each triangle of the strip takes its last vertex, c0 then c1.
     EXPECT_EQ(screen.at(102, 102), (Pixel{255, 0, 0}));
     EXPECT_EQ(screen.at(161, 161), (Pixel{0, 255, 0}));
@@ -1081,7 +1084,7 @@ TEST_F(ImageScreenTest, RotatedScaledTintedImageLandsAroundItsHandles)
         {8, 8, {255, 0, 0}}, {24, 8, {0, 128, 0}}, {8, 24, {0, 0, 64}}, {24, 24, {255, 128, 64}},
         {4, 12, {255, 0, 0}}, {28, 20, {255, 128, 64}},
     };
-    const rendertest::ScreenReader screen(1024, 768);
+    const testsupport::ScreenReader screen(1024, 768);
     for (const Sample& s : samples) {
         const int x = 200 - 2 * (s.localY - 16);
         const int y = 200 + 2 * (s.localX - 16);

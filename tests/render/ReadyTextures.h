@@ -7,6 +7,8 @@
 #include "render/Bitmap.h"
 #include "render/DrawTestSupport.h"
 #include "render/ReaderTestSupport.h"
+#include "support/Files.h"
+#include "support/ScratchFolder.h"
 
 namespace drawtest {
 
@@ -17,14 +19,14 @@ public:
     zel::Bitmap* make(unsigned int name)
     {
         const std::string path = folder / ("t" + std::to_string(name) + ".zg");
-        rendertest::writeFile(path, rendertest::zgFile(16, 16, 32, rendertest::Bytes(16 * 16 * 4, 0xFF)));
+        testsupport::writeFile(path, rendertest::zgFile(16, 16, 32, rendertest::Bytes(16 * 16 * 4, 0xFF)));
         bitmaps.emplace_back(new zel::Bitmap(zel::String(path), 0));
         fakeBitmaps[bitmaps.back().get()] = {name, name, {}, nullptr};
         return bitmaps.back().get();
     }
 
 private:
-    rendertest::TempFolder folder;
+    testsupport::ScratchFolder folder;
     std::vector<std::unique_ptr<zel::Bitmap>> bitmaps;
 };
 

@@ -5,13 +5,15 @@
 #include <string>
 
 #include "render/ReaderTestSupport.h"
+#include "support/Files.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
 using rendertest::Bytes;
-using rendertest::readFile;
-using rendertest::TempFolder;
-using rendertest::writeFile;
+using testsupport::readFile;
+using testsupport::ScratchFolder;
+using testsupport::writeFile;
 
 TEST(ZipStorageBuilder, WritesTheBytesAsArraySource)
 {
@@ -34,7 +36,7 @@ TEST(ZipStorageBuilder, WritesTheBytesAsArraySource)
          "static const unsigned char cData[8] = {\n        9, 8, 7, 6, 5, 4, 3, 128};\n\nstatic const int cDataSize = 8;\n"},
     };
     for (const Case& c : cases) {
-        TempFolder folder;
+        ScratchFolder folder;
         writeFile(folder / "in.zip", c.input);
         testing::internal::CaptureStderr();
         zel::ZipStorageBuilder builder(folder / "in.zip", folder / "out.h");
@@ -45,7 +47,7 @@ TEST(ZipStorageBuilder, WritesTheBytesAsArraySource)
 
 TEST(ZipStorageBuilder, MissingInputFailsAndEmptiesTheOutput)
 {
-    TempFolder folder;
+    ScratchFolder folder;
     writeFile(folder / "out.h", Bytes{'o', 'l', 'd'});
     testing::internal::CaptureStderr();
     zel::ZipStorageBuilder builder(folder / "missing.zip", folder / "out.h");

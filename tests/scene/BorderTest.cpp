@@ -11,6 +11,8 @@
 #include "render/Image.h"
 #include "render/ImageHandler.h"
 #include "render/ReaderTestSupport.h"
+#include "support/Files.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -31,8 +33,8 @@ protected:
             index += "image=p" + std::to_string(k) + "\ndims=0 0 " + std::to_string(sizes[k].first + 2) + " " +
                      std::to_string(sizes[k].second + 2) + "\n";
         const std::string path = folder / "border.png";
-        rendertest::writeFile(path, rendertest::pngFile(64, 64, 4, rendertest::patternPixels(64, 64, 4)));
-        rendertest::writeFile(folder / "border.idx", rendertest::Bytes(index.begin(), index.end()));
+        testsupport::writeFile(path, rendertest::pngFile(64, 64, 4, rendertest::patternPixels(64, 64, 4)));
+        testsupport::writeFile(folder / "border.idx", rendertest::Bytes(index.begin(), index.end()));
         zel::Bitmap* bitmap = zel::ImageHandler::getInstance()->loadBitmap(zel::String(path), 1, 0, 1.0f);
         drawtest::fakeBitmaps[bitmap] = {5, 5, {}, nullptr};
         for (int k = 0; k < 9; ++k)
@@ -61,7 +63,7 @@ protected:
     }
 
     drawtest::Fakes fakes;
-    rendertest::TempFolder folder;
+    testsupport::ScratchFolder folder;
     zel::BorderLayout layout;
 };
 

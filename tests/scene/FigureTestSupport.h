@@ -21,12 +21,17 @@
 #include "platform/SoundHandler.h"
 #include "platform/SoundTestSupport.h"
 #include "platform/TestSupport.h"
-#include "render/BmpFixture.h"
+#include "support/BmpWriter.h"
 #include "render/DrawTestSupport.h"
 #include "render/ImageHandler.h"
 #include "render/StatesCache.h"
 #include "scene/AIController.h"
 #include "scene/GameFigure.h"
+#include "support/Files.h"
+#include "support/ScopedEnv.h"
+#include "support/ScopedWorkingFolder.h"
+#include "support/ScratchFolder.h"
+#include "support/WavWriter.h"
 
 namespace figuretest {
 
@@ -174,9 +179,9 @@ public:
         zel::Platform::get();
         std::filesystem::create_directories(folder / "Sounds");
         const std::string wav =
-            platformtest::wavBytes(44100, 16, 2, platformtest::stereoFrames({{1000, 1000}, {1000, 1000}}));
+            testsupport::wavBytes(44100, 16, 2, platformtest::stereoFrames({{1000, 1000}, {1000, 1000}}));
         for (const std::string& name : names) {
-            platformtest::writeFile(folder / name, wav);
+            testsupport::writeFile(folder / name, wav);
             sounds.push_back(zel::SoundHandler::loadSound(name, 0));
         }
         SDL_PauseAudio(1);
@@ -210,8 +215,8 @@ public:
     }
 
 private:
-    platformtest::TempFolder folder;
-    platformtest::ScopedWorkingFolder working;
+    testsupport::ScratchFolder folder;
+    testsupport::ScopedWorkingFolder working;
     std::vector<std::string> names;
     std::vector<zel::Sound*> sounds;
 };
@@ -232,8 +237,8 @@ public:
     static void set(const char* key, const std::string& value) { zel::Preferences::set(key, value); }
 
 private:
-    platformtest::TempFolder folder;
-    platformtest::ScopedEnv appData;
+    testsupport::ScratchFolder folder;
+    testsupport::ScopedEnv appData;
 };
 
 // Character pictures for the sprites, drawn by our own BMP writer: an
@@ -253,8 +258,8 @@ public:
         int frames;
     };
 
-    CharacterPictures(const std::string& prefix, const std::vector<Strip>& strips, rendertest::Bgr left,
-                      rendertest::Bgr right, bool headless = true)
+    CharacterPictures(const std::string& prefix, const std::vector<Strip>& strips, testsupport::Bgr left,
+                      testsupport::Bgr right, bool headless = true)
         : working(folder.path), headless(headless)
     {
         if (headless) {
@@ -275,8 +280,8 @@ public:
                          std::to_string(cellWidth) + " " + std::to_string(cellHeight) + "\n";
         }
         bitmap = folder / (prefix + ".bmp");
-        platformtest::writeFile(folder / (prefix + ".idx"), index);
-        EXPECT_TRUE(rendertest::writeBmp24(bitmap, width, height, [&](int column, int) {
+        testsupport::writeFile(folder / (prefix + ".idx"), index);
+        EXPECT_TRUE(testsupport::writeBmp24(bitmap, width, height, [&](int column, int) {
             return column % cellWidth < cellWidth / 2 ? left : right;
         }));
     }
@@ -297,8 +302,8 @@ public:
     std::string bitmap;
 
 private:
-    platformtest::TempFolder folder;
-    platformtest::ScopedWorkingFolder working;
+    testsupport::ScratchFolder folder;
+    testsupport::ScopedWorkingFolder working;
     bool headless;
 };
 

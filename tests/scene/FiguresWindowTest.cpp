@@ -17,13 +17,14 @@
 #include "scene/GameFigurePlatformChar.h"
 #include "scene/SpriteCharacter.h"
 #include "FigureTestSupport.h"
+#include "support/Screenshot.h"
 
 namespace {
 
 using figuretest::CharacterPictures;
 using figuretest::ScriptedController;
 using figuretest::ScriptStep;
-using Pixel = rendertest::ScreenReader::Pixel;
+using Pixel = testsupport::ScreenReader::Pixel;
 
 // The tops of built bricks.
 const Pixel grass{64, 153, 51};
@@ -115,7 +116,7 @@ TEST_F(FiguresWindowTest, ARunnerAndAPlatformCharacterMoveOverTheLevelAsTheirScr
         runnerJumped = runnerJumped || runner.state == 17;
         drawFrame(raster);
     }
-    const rendertest::ScreenReader screen(screenWidth, screenHeight);
+    const testsupport::ScreenReader screen(screenWidth, screenHeight);
     screen.writePng(shot("figures-run"));
 
     EXPECT_TRUE(runnerJumped);

@@ -15,12 +15,13 @@
 #include "level/LevelTestSupport.h"
 #include "scene/GameFigureSimple.h"
 #include "scene/Sprite.h"
+#include "support/LogCapture.h"
 #include "widgets/Controller.h"
 
 namespace {
 
 using leveltest::giveSquare;
-using leveltest::logged;
+using testsupport::logged;
 using leveltest::smallFields;
 
 // A sprite whose picture's outline the test sets.
@@ -109,8 +110,9 @@ TEST_F(FigureTest, BearingsPointFromTheFigureToTheObject)
         SCOPED_TRACE(c.name);
         other.setCollisionPosition(c.x, c.y);
         EXPECT_NEAR(std::fabs(figure.getAngleTo(&other)), std::fabs(c.angle), 1e-4);
-        if (c.angle != 180)
+        if (c.angle != 180) {
             EXPECT_NEAR(figure.getAngleTo(&other), c.angle, 1e-4);
+        }
         EXPECT_NEAR(figure.getDirectionXTo(&other), c.dirX, 1e-5);
         EXPECT_NEAR(figure.getDirectionYTo(&other), c.dirY, 1e-5);
     }

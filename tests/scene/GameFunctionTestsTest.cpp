@@ -7,10 +7,11 @@
 
 #include "foundation/Log.h"
 #include "level/LevelTestSupport.h"
+#include "support/LogCapture.h"
 
 namespace {
 
-using leveltest::logged;
+using testsupport::logged;
 using leveltest::tagged;
 
 TEST(GameFunctionTestsTest, TheSelfTestReportsItsCountsAtLevelFive)

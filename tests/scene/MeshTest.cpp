@@ -21,6 +21,9 @@
 #include "render/ReaderTestSupport.h"
 #include "scene/Cube.h"
 #include "scene/NormalsReference.h"
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
+#include "support/Files.h"
 
 namespace {
 
@@ -28,16 +31,6 @@ using drawtest::recording;
 using Calls = std::vector<std::string>;
 
 const std::string external3ds = std::string(ZEL_SOURCE_DIR) + "/tests/data/external/3ds/";
-
-// The log lines of one tag in a capture, without their time field.
-Calls logged(const std::string& captured, const std::string& tag)
-{
-    Calls lines;
-    for (const std::string& line : rendertest::logLines(captured))
-        if (line.find("[" + tag + "]") != std::string::npos)
-            lines.push_back(line);
-    return lines;
-}
 
 struct Normal {
     float x, y, z;
@@ -72,7 +65,7 @@ protected:
     zel::Bitmap* texture(unsigned int name) { return textures.make(name); }
 
     drawtest::Fakes fakes;
-    rendertest::TempFolder folder;
+    testsupport::ScratchFolder folder;
     drawtest::ReadyTextures textures;
 };
 
@@ -80,7 +73,7 @@ TEST_F(MeshTest, DefaultCubeDrawsWhiteBlendedAndCulledAndCleansUp)
 {
     testing::internal::CaptureStderr();
     zel::Cube cube;
-    EXPECT_EQ(logged(testing::internal::GetCapturedStderr(), "Mesh"),
+    EXPECT_EQ(testsupport::taggedLogLines(testing::internal::GetCapturedStderr(), "Mesh"),
               Calls{"   [Mesh] Normals updated: 24"});
     recording.calls.clear();
     cube.render();
@@ -268,7 +261,7 @@ TEST_F(MeshTest, BrokenIndexListsAreNeverDrawn)
         mesh.drawGeometry(false, true);
         const std::string said = testing::internal::GetCapturedStderr();
         // Warned once, however often drawn.
-        EXPECT_EQ(logged(said, "Mesh"), c.log);
+        EXPECT_EQ(testsupport::taggedLogLines(said, "Mesh"), c.log);
         EXPECT_EQ(recording.draws.size(), c.draws ? 2u : 0u);
         EXPECT_EQ(std::count(recording.calls.begin(), recording.calls.end(), "normalPointer FLOAT 0"),
                   c.normals ? 2 : 0);
@@ -497,7 +490,7 @@ TEST_F(MeshTest, RealModelsLoadOneSubMeshPerObject)
         // Only the first object's triangles (and, when textured, vertices) are echoed.
         int triangleLines = 0;
         int vertexLines = 0;
-        for (const std::string& line : rendertest::logLines(said)) {
+        for (const std::string& line : testsupport::logLines(said)) {
             if (line.find(" ; ") == std::string::npos)
                 continue;
             if (line.find(": ") != std::string::npos)
@@ -518,7 +511,7 @@ TEST_F(MeshTest, LoadingKeepsWithinWhatTheFileGave)
         file(object("A", join({points({0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}), faces({0, 1, 2, 1, 3, 2}),
                                 texCoords({0.25f, 0.5f, 0.75f, 1.0f})})));
     const std::string path = folder / "short.3ds";
-    writeFile(path, shortTexCoords);
+    testsupport::writeFile(path, shortTexCoords);
     testing::internal::CaptureStderr();
     const zel::Mesh model{zel::String(path), 0};
     const std::string said = testing::internal::GetCapturedStderr();

@@ -20,11 +20,8 @@
 #include "platform/TestSupport.h"
 #include "platform/Window.h"
 #include "platform/XvfbFixture.h"
-#include "render/BmpFixture.h"
 #include "render/Canvas.h"
 #include "render/ImageHandler.h"
-#include "render/ScreenReader.h"
-#include "render/Screenshot.h"
 #include "render/StatesCache.h"
 #include "scene/Camera.h"
 #include "scene/Cube.h"
@@ -33,6 +30,10 @@
 #include "scene/Mesh.h"
 #include "scene/SimpleTerrain.h"
 #include "scene/Sky.h"
+#include "support/BmpWriter.h"
+#include "support/ScopedWorkingFolder.h"
+#include "support/ScratchFolder.h"
+#include "support/Screenshot.h"
 #include "widgets/InputTestSupport.h"
 
 namespace {
@@ -65,9 +66,9 @@ protected:
         zel::StatesCache::resetAll();
         ::mkdir((folder / "Resources").c_str(), 0755);
         ::mkdir((folder / "Resources/Bitmaps").c_str(), 0755);
-        rendertest::writeBmp24(folder / "Resources/Bitmaps/Rasen2.bmp", 8, 8,
-                               [](int, int) { return rendertest::Bgr{0, 200, 0}; });
-        rendertest::writeBmp24(folder / "sky.bmp", 8, 8, [](int, int) { return rendertest::Bgr{230, 40, 40}; });
+        testsupport::writeBmp24(folder / "Resources/Bitmaps/Rasen2.bmp", 8, 8,
+                                [](int, int) { return testsupport::Bgr{0, 200, 0}; });
+        testsupport::writeBmp24(folder / "sky.bmp", 8, 8, [](int, int) { return testsupport::Bgr{230, 40, 40}; });
         window = std::make_unique<zel::Window>(width, height, 32, false);
         ASSERT_TRUE(window->hasVideoMode());
     }
@@ -89,15 +90,15 @@ protected:
         return {static_cast<int>((nx + 1.0f) * 0.5f * width), static_cast<int>((1.0f - (ny + 1.0f) * 0.5f) * height)};
     }
 
-    static void keep(const rendertest::ScreenReader& screen, const std::string& name)
+    static void keep(const testsupport::ScreenReader& screen, const std::string& name)
     {
-        EXPECT_TRUE(rendertest::keepScreenshot(screen, width, height, name));
+        EXPECT_TRUE(screen.writePng(testsupport::screenshotPath(name)));
     }
 
-    static int brightness(const rendertest::ScreenReader::Pixel& p) { return p.r + p.g + p.b; }
+    static int brightness(const testsupport::ScreenReader::Pixel& p) { return p.r + p.g + p.b; }
 
-    platformtest::TempFolder folder;
-    platformtest::ScopedWorkingFolder here{folder.path};
+    testsupport::ScratchFolder folder;
+    testsupport::ScopedWorkingFolder here{folder.path};
     std::unique_ptr<zel::Window> window;
 };
 
@@ -182,7 +183,7 @@ TEST_F(SceneWindowTest, ACubeCastsAShadowOnTheTerrainUnderTheSky)
 
     world.render();
     world.render();
-    const rendertest::ScreenReader screen(width, height);
+    const testsupport::ScreenReader screen(width, height);
     keep(screen, "scene-shadow");
 
     // The shadow map holds the cube's depth, so the copy reached the depth being drawn.
@@ -194,7 +195,7 @@ TEST_F(SceneWindowTest, ACubeCastsAShadowOnTheTerrainUnderTheSky)
 
     // Sky at the top.
     for (int x : {20, width / 2, width - 20}) {
-        const rendertest::ScreenReader::Pixel sky = screen.at(x, 4);
+        const testsupport::ScreenReader::Pixel sky = screen.at(x, 4);
         EXPECT_GT(sky.b, 150) << sky;
         EXPECT_LT(sky.r, 90) << sky;
     }
@@ -203,13 +204,13 @@ TEST_F(SceneWindowTest, ACubeCastsAShadowOnTheTerrainUnderTheSky)
     const auto lit = onScreen(world, 12, 0, 5);
     const auto cubeTop = onScreen(world, 0, 7, 0);
     ASSERT_TRUE(shadowed.second > 0 && shadowed.second < height) << shadowed.second;
-    const rendertest::ScreenReader::Pixel dark = screen.at(shadowed.first, shadowed.second);
-    const rendertest::ScreenReader::Pixel bright = screen.at(lit.first, lit.second);
+    const testsupport::ScreenReader::Pixel dark = screen.at(shadowed.first, shadowed.second);
+    const testsupport::ScreenReader::Pixel bright = screen.at(lit.first, lit.second);
     EXPECT_GT(bright.g, 150) << bright;
     EXPECT_GT(dark.g, 40) << dark;
     EXPECT_LT(brightness(dark) * 10, brightness(bright) * 7) << dark << " against " << bright;
     // The cube's top is lit grey, not ground.
-    const rendertest::ScreenReader::Pixel top = screen.at(cubeTop.first, cubeTop.second + 2);
+    const testsupport::ScreenReader::Pixel top = screen.at(cubeTop.first, cubeTop.second + 2);
     EXPECT_GT(top.r, 100) << top;
 
     // The shadow map stays on the second texture unit only while the
@@ -221,8 +222,8 @@ TEST_F(SceneWindowTest, ACubeCastsAShadowOnTheTerrainUnderTheSky)
     glDisable(GL_LIGHTING);
     window->getCanvas()->reset();
     window->getCanvas()->fillOpaque(0xFFC03020u);
-    const rendertest::ScreenReader filled(width, height);
-    EXPECT_EQ(filled.at(width / 2, height / 2), (rendertest::ScreenReader::Pixel{0xC0, 0x30, 0x20}));
+    const testsupport::ScreenReader filled(width, height);
+    EXPECT_EQ(filled.at(width / 2, height / 2), (testsupport::ScreenReader::Pixel{0xC0, 0x30, 0x20}));
 }
 
 TEST_F(SceneWindowTest, ARealModelIsDrawnLit)
@@ -247,12 +248,12 @@ TEST_F(SceneWindowTest, ARealModelIsDrawnLit)
     zel::World& world = stage.world;
     world.addObject(&rock);
     world.render();
-    const rendertest::ScreenReader screen(width, height);
+    const testsupport::ScreenReader screen(width, height);
     keep(screen, "scene-rock");
 
     // Lit rock in the middle, the cleared background at the corners.
     EXPECT_GT(brightness(screen.at(width / 2, height / 2)), 150) << screen.at(width / 2, height / 2);
-    EXPECT_EQ(screen.at(3, 3), (rendertest::ScreenReader::Pixel{0, 0, 0}));
+    EXPECT_EQ(screen.at(3, 3), (testsupport::ScreenReader::Pixel{0, 0, 0}));
     int covered = 0;
     for (int y = 0; y < height; y += 8)
         for (int x = 0; x < width; x += 8)

@@ -158,8 +158,9 @@ TEST_F(SkyTest, CloudsAreDrawnFromOneRangeEach)
             EXPECT_FALSE(mesh.getCastsShadow());
             EXPECT_FALSE(mesh.getUseNormals());
         }
-        if (added > 0)
+        if (added > 0) {
             EXPECT_LE(greyHigh - greyLow, 96);
+        }
         total = sky.getClouds().size();
     }
 

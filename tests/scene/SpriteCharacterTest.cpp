@@ -9,14 +9,16 @@
 #include "level/LevelRaster.h"
 #include "render/Image.h"
 #include "FigureTestSupport.h"
+#include "support/BmpWriter.h"
+#include "support/LogCapture.h"
 
 namespace {
 
 using figuretest::CharacterPictures;
 using leveltest::PuppetFigure;
 
-const rendertest::Bgr red{40, 40, 200};
-const rendertest::Bgr blue{200, 40, 40};
+const testsupport::Bgr red{40, 40, 200};
+const testsupport::Bgr blue{200, 40, 40};
 
 enum Which { none, walk, jump, turn, hurt };
 
@@ -102,8 +104,9 @@ TEST_F(SpriteCharacterTest, TheImageAndFrameFollowTheFiguresStateSpeedAndTime)
         ASSERT_EQ(given, image->getCollisionInfo());
         ASSERT_NE(given, nullptr);
         // Only a moving figure turns the outline of the frame shown.
-        if (c.speed != 0.0f)
+        if (c.speed != 0.0f) {
             EXPECT_EQ(given->getScaleX(), c.facing);
+        }
         // Drawing takes the same choice and draws at the sprite's position.
         sprite.setPosition(33, 44);
         sprite.render();
@@ -130,7 +133,7 @@ TEST(SpriteCharacterMissingTest, MissingImagesAreNamedAndTheSpriteStillWorks)
     for (const MissingCase& c : cases) {
         CharacterPictures pictures("Hero", c.strips, red, blue);
         std::unique_ptr<zel::SpriteCharacter> sprite;
-        const auto lines = leveltest::logged(
+        const auto lines = testsupport::logged(
             [&] { sprite = std::make_unique<zel::SpriteCharacter>(zel::String(pictures.bitmap), "Hero"); });
         EXPECT_EQ(leveltest::tagged(lines, "SpriteCharacter"), c.warnings);
 

@@ -10,6 +10,7 @@
 #include "level/LevelRaster.h"
 #include "render/Image.h"
 #include "FigureTestSupport.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -116,10 +117,10 @@ TEST_F(SpriteFrameLoopTest, ARollingPictureTurnsWithTheHorizontalDistanceMoved)
 TEST_F(SpriteFrameLoopTest, UnknownImagesAreNamedAndGiveNoOutline)
 {
     std::unique_ptr<zel::SpriteFrameLoop> sprite;
-    auto lines = leveltest::logged([&] { sprite = std::make_unique<zel::SpriteFrameLoop>("Nothing"); });
+    auto lines = testsupport::logged([&] { sprite = std::make_unique<zel::SpriteFrameLoop>("Nothing"); });
     EXPECT_EQ(leveltest::tagged(lines, "SpriteFrameLoop"),
               std::vector<std::string>{" w [SpriteFrameLoop] No images"});
-    lines = leveltest::logged([&] { sprite->addStateImage(17, "Neither"); });
+    lines = testsupport::logged([&] { sprite->addStateImage(17, "Neither"); });
     EXPECT_EQ(leveltest::tagged(lines, "SpriteFrameLoop"),
               std::vector<std::string>{" w [SpriteFrameLoop] addStateImage imageIdentifier does not exist"});
     EXPECT_EQ(sprite->getCollisionInfo(), nullptr);

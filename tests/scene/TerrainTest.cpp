@@ -12,13 +12,16 @@
 #include <sys/stat.h>
 
 #include "platform/TestSupport.h"
-#include "render/BmpFixture.h"
 #include "render/DrawTestSupport.h"
 #include "render/ImageHandler.h"
 #include "render/ReaderTestSupport.h"
 #include "scene/HeightMap.h"
 #include "scene/Mesh.h"
 #include "scene/SimpleTerrain.h"
+#include "support/BmpWriter.h"
+#include "support/LogCapture.h"
+#include "support/ScopedWorkingFolder.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -32,8 +35,8 @@ protected:
         zel::ImageHandler::getInstance()->unloadAll();
         ::mkdir((folder / "Resources").c_str(), 0755);
         ::mkdir((folder / "Resources/Bitmaps").c_str(), 0755);
-        rendertest::writeBmp24(folder / "Resources/Bitmaps/Rasen2.bmp", 8, 8,
-                               [](int x, int) { return rendertest::Bgr{0, static_cast<unsigned char>(x * 30), 0}; });
+        testsupport::writeBmp24(folder / "Resources/Bitmaps/Rasen2.bmp", 8, 8,
+                                [](int x, int) { return testsupport::Bgr{0, static_cast<unsigned char>(x * 30), 0}; });
     }
     void TearDown() override { zel::ImageHandler::getInstance()->unloadAll(); }
 
@@ -46,8 +49,8 @@ protected:
     }
 
     drawtest::Fakes fakes;
-    rendertest::TempFolder folder;
-    platformtest::ScopedWorkingFolder here{folder.path};
+    testsupport::ScratchFolder folder;
+    testsupport::ScopedWorkingFolder here{folder.path};
 };
 
 TEST_F(TerrainTest, HeightMapReadsTheSampleBelowAndZeroOutside)
@@ -308,7 +311,7 @@ TEST_F(TerrainTest, WithoutTheGroundBitmapTerrainsSayItOnceAndDrawUntextured)
     zel::SimpleTerrain simple(&map);
     const std::string said = testing::internal::GetCapturedStderr();
     std::size_t lines = 0;
-    for (const std::string& line : rendertest::logLines(said))
+    for (const std::string& line : testsupport::logLines(said))
         lines += line == "Couldn't load bitmap texture";
     EXPECT_EQ(lines, 2u);
     EXPECT_EQ(terrain.getGroundBitmap(), nullptr);

@@ -13,6 +13,7 @@
 #include "render/Image.h"
 #include "render/ReaderTestSupport.h"
 #include "scene/VisualizationTestSupport.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ TEST_F(TexturedPolyTest, EachCornerTakesTheTexturePairOfItsOutlinePoint)
 
     testing::internal::CaptureStderr();
     zel::TexturedPoly poly(zel::String("sheet_tile"), square, squareTexture, 0);
-    EXPECT_TRUE(rendertest::taggedLogLines(testing::internal::GetCapturedStderr(), "TexturedPoly").empty());
+    EXPECT_TRUE(testsupport::taggedLogLines(testing::internal::GetCapturedStderr(), "TexturedPoly").empty());
     const std::vector<Point> corners = points(poly.getVertices());
     const std::vector<Point> texture = points(poly.getTexCoords());
     ASSERT_EQ(texture.size(), corners.size());
@@ -81,7 +82,7 @@ TEST_F(TexturedPolyTest, ACornerWithoutATexturePairIsLoggedAndTexturedAtItsPosit
     testing::internal::CaptureStderr();
     zel::TexturedPoly poly(zel::String("sheet_tile"), square, texture, 0);
     const std::vector<std::string> said =
-        rendertest::taggedLogLines(testing::internal::GetCapturedStderr(), "TexturedPoly");
+        testsupport::taggedLogLines(testing::internal::GetCapturedStderr(), "TexturedPoly");
     const std::vector<Point> corners = points(poly.getVertices());
     const std::vector<Point> coords = points(poly.getTexCoords());
     ASSERT_EQ(coords.size(), corners.size());
@@ -105,7 +106,7 @@ TEST_F(TexturedPolyTest, AnOutlineThatCannotBeCutLeavesThePolygonEmptyAndSaysNot
     testing::internal::CaptureStderr();
     zel::TexturedPoly line(zel::String("sheet_tile"), {0, 0, 4, 4}, 0);
     zel::TexturedPoly textured(zel::String("sheet_tile"), {0, 0, 4, 4}, {0, 0, 1, 1}, 0);
-    EXPECT_TRUE(rendertest::taggedLogLines(testing::internal::GetCapturedStderr(), "TexturedPoly").empty());
+    EXPECT_TRUE(testsupport::taggedLogLines(testing::internal::GetCapturedStderr(), "TexturedPoly").empty());
     EXPECT_TRUE(line.getVertices().empty());
     EXPECT_TRUE(line.getTexCoords().empty());
     EXPECT_TRUE(textured.getVertices().empty());

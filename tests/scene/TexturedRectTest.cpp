@@ -12,6 +12,7 @@
 #include "render/Image.h"
 #include "render/ImageHandler.h"
 #include "scene/VisualizationTestSupport.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ TEST_F(TexturedRectTest, WithoutAnImageWithABitmapTheTextureCoordinatesStayAsThe
 {
     testing::internal::CaptureStderr();
     zel::TexturedRect unknown(zel::String("no_such_image"), 1);
-    const std::vector<std::string> said = rendertest::logLines(testing::internal::GetCapturedStderr());
+    const std::vector<std::string> said = testsupport::logLines(testing::internal::GetCapturedStderr());
     EXPECT_NE(std::find(said.begin(), said.end(), " w [ImageHandler] Did not find image no_such_image"), said.end());
 
     zel::Image empty(nullptr);

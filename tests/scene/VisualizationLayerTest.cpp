@@ -19,6 +19,7 @@
 #include "scene/OutlinePoly.h"
 #include "scene/RenderPrepareHandler.h"
 #include "scene/TexturedRect.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -491,7 +492,7 @@ TEST_F(VisualizationLayerTest, ARecordFullFor16BitIndicesRefusesMoreAndSaysSoOnc
     zel::OutlinePoly tooBig(circle);
     EXPECT_FALSE(layer.add(&tooBig, Placement(), key(0, true, true)));
     const std::vector<std::string> said =
-        rendertest::taggedLogLines(testing::internal::GetCapturedStderr(), "VisualizationLayer");
+        testsupport::taggedLogLines(testing::internal::GetCapturedStderr(), "VisualizationLayer");
     ASSERT_EQ(said.size(), 1u);
     EXPECT_EQ(said[0].substr(0, 3), " w ");
 

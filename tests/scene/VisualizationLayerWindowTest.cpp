@@ -18,22 +18,22 @@
 #include "platform/Window.h"
 #include "platform/XvfbFixture.h"
 #include "render/Bitmap.h"
-#include "render/BmpFixture.h"
 #include "render/Canvas.h"
 #include "render/Image.h"
 #include "render/ImageHandler.h"
-#include "render/ScreenReader.h"
-#include "render/Screenshot.h"
 #include "render/StatesCache.h"
 #include "scene/OutlinePoly.h"
 #include "scene/TexturedRect.h"
+#include "support/BmpWriter.h"
+#include "support/ScratchFolder.h"
+#include "support/Screenshot.h"
 
 namespace {
 
 const int width = 640;
 const int height = 480;
 
-using Pixel = rendertest::ScreenReader::Pixel;
+using Pixel = testsupport::ScreenReader::Pixel;
 
 class VisualizationLayerWindowTest : public platformtest::XvfbTest {
 protected:
@@ -44,9 +44,9 @@ protected:
         zel::ImageHandler::getInstance()->unloadAll();
         zel::StatesCache::resetAll();
         // 16 x 16: the upper half white, the lower half mid grey.
-        rendertest::writeBmp24(folder / "panel.bmp", 16, 16, [](int, int row) {
+        testsupport::writeBmp24(folder / "panel.bmp", 16, 16, [](int, int row) {
             const unsigned char level = row >= 8 ? 255 : 128;
-            return rendertest::Bgr{level, level, level};
+            return testsupport::Bgr{level, level, level};
         });
         window = std::make_unique<zel::Window>(width, height, 32, false);
         ASSERT_TRUE(window->hasVideoMode());
@@ -65,7 +65,7 @@ protected:
         return std::abs(p.r - r) <= tolerance && std::abs(p.g - g) <= tolerance && std::abs(p.b - b) <= tolerance;
     }
 
-    platformtest::TempFolder folder;
+    testsupport::ScratchFolder folder;
     std::unique_ptr<zel::Window> window;
 };
 
@@ -107,8 +107,8 @@ TEST_F(VisualizationLayerWindowTest, BatchedRectanglesAndAnOutlineReadBackFromTh
     }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
-    const rendertest::ScreenReader screen(width, height);
-    EXPECT_TRUE(rendertest::keepScreenshot(screen, width, height, "visualization-layer"));
+    const testsupport::ScreenReader screen(width, height);
+    EXPECT_TRUE(screen.writePng(testsupport::screenshotPath("visualization-layer")));
 
     // Rectangles 100 pixels wide centred at x 120, 320 and 520, y 240; the
     // texture's upper half shows at the top, tinted by each colour.

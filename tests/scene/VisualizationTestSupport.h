@@ -6,6 +6,8 @@
 #include "render/Bitmap.h"
 #include "render/ImageHandler.h"
 #include "render/ReaderTestSupport.h"
+#include "support/Files.h"
+#include "support/ScratchFolder.h"
 
 namespace vistest {
 
@@ -24,18 +26,18 @@ public:
     explicit Sheet(unsigned depth = 32, const std::string& name = "sheet")
     {
         const std::string path = folder / (name + ".zg");
-        rendertest::writeFile(path, rendertest::zgFile(64, 64, depth, rendertest::Bytes(64 * 64 * depth / 8, 0xFF)));
+        testsupport::writeFile(path, rendertest::zgFile(64, 64, depth, rendertest::Bytes(64 * 64 * depth / 8, 0xFF)));
         const std::string index = "image=" + name + "_tile\ndims=0 0 18 18\ndims=18 0 18 18\ndims=36 0 18 18\n"
                                   "image=" + name + "_wide\ndims=0 20 34 18\n"
                                   "image=" + name + "_tall\ndims=40 20 18 34\n";
-        rendertest::writeFile(folder / (name + ".idx"), rendertest::Bytes(index.begin(), index.end()));
+        testsupport::writeFile(folder / (name + ".idx"), rendertest::Bytes(index.begin(), index.end()));
         bitmap = zel::ImageHandler::getInstance()->loadBitmap(zel::String(path), 0, 0, 1.0f);
     }
 
     zel::Bitmap* bitmap = nullptr;
 
 private:
-    rendertest::TempFolder folder;
+    testsupport::ScratchFolder folder;
 };
 
 } // namespace vistest

@@ -13,6 +13,7 @@
 #include "scene/Camera.h"
 #include "scene/Light.h"
 #include "scene/Object3D.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -249,7 +250,7 @@ TEST_F(WorldTest, AWorldMissingAPieceDrawsWhatItCanAndWarnsOnce)
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(drawn, c.drawn);
         Calls warnings;
-        for (const std::string& line : rendertest::logLines(said))
+        for (const std::string& line : testsupport::logLines(said))
             if (line.find("[World]") != std::string::npos)
                 warnings.push_back(line);
         EXPECT_EQ(warnings, c.warning.empty() ? Calls{} : Calls{c.warning});

@@ -8,11 +8,12 @@
 #include "foundation/Log.h"
 #include "render/ImageHandler.h"
 #include "render/ReaderTestSupport.h"
+#include "support/LogCapture.h"
 #include "widgets/Font.h"
 
 namespace {
 
-using rendertest::logLines;
+using testsupport::logLines;
 
 const std::string fonts = std::string(ZEL_SOURCE_DIR) + "/data/Fonts/";
 

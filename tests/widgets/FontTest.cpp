@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/TestSupport.h"
+#include "support/Files.h"
+#include "support/ScopedWorkingFolder.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -221,7 +224,7 @@ protected:
     std::unique_ptr<zel::Font> loadBytes(const std::string& bytes, const std::string& name = "font.fnt")
     {
         fontPath = folder / name;
-        platformtest::writeFile(fontPath, bytes);
+        testsupport::writeFile(fontPath, bytes);
         return load(fontPath);
     }
 
@@ -251,7 +254,7 @@ protected:
         EXPECT_THROW(font.getPage(0), std::out_of_range) << what;
     }
 
-    platformtest::TempFolder folder;
+    testsupport::ScratchFolder folder;
     std::string fontPath;
     std::vector<std::string> requested;
     std::string captured;
@@ -534,7 +537,7 @@ TEST_F(FontTest, EveryCutOfTheFileIsRefusedExceptAfterTheCharsBlock)
 TEST_F(FontTest, OversizedFileIsRefusedBeforeItIsRead)
 {
     fontPath = folder / "huge.fnt";
-    platformtest::writeFile(fontPath, encode(FontShape()));
+    testsupport::writeFile(fontPath, encode(FontShape()));
     fs::resize_file(fontPath, static_cast<std::uintmax_t>(zel::Font::maxFileSize) + 1);
     std::unique_ptr<zel::Font> font = load(fontPath);
     expectRefused(*font, "oversized file");
@@ -544,7 +547,7 @@ TEST_F(FontTest, OversizedFileIsRefusedBeforeItIsRead)
 
 TEST_F(FontTest, MissingFontFileLeavesAnInvalidFontWithoutALogLine)
 {
-    platformtest::writeFile(folder / "absent.cfg", "charoffset 2\nwidthofchar A 7\n");
+    testsupport::writeFile(folder / "absent.cfg", "charoffset 2\nwidthofchar A 7\n");
     std::unique_ptr<zel::Font> font = load(folder / "absent.fnt");
     expectRefused(*font, "missing file");
     EXPECT_TRUE(logged.empty());
@@ -591,9 +594,9 @@ TEST_F(FontTest, DescriptionLinesSetTheSpacingTables)
         {"kerning A B 3\n# widthofchar A 3", 0, 'A', -1, 0, 0},
         {"widthofchar (255) 11", 0, 255, 11, 0, 0},
     };
-    platformtest::writeFile(folder / "font.fnt", "");
+    testsupport::writeFile(folder / "font.fnt", "");
     for (const Case& c : cases) {
-        platformtest::writeFile(folder / "font.cfg", c.lines);
+        testsupport::writeFile(folder / "font.cfg", c.lines);
         std::unique_ptr<zel::Font> font = load(folder / "font.fnt");
         EXPECT_EQ(font->getCharOffset(), c.charOffset) << c.lines;
         EXPECT_EQ(font->getWidthOfChar(c.code), c.width) << c.lines;
@@ -609,7 +612,7 @@ TEST_F(FontTest, DescriptionLinesSetTheSpacingTables)
 
 TEST_F(FontTest, SettersGrowTheirTablesUpToTheCode)
 {
-    platformtest::writeFile(folder / "font.fnt", "");
+    testsupport::writeFile(folder / "font.fnt", "");
     std::unique_ptr<zel::Font> font = load(folder / "font.fnt");
     EXPECT_EQ(font->getWidthOfChar(255), -1);
     font->setWidthOfChar(100, 3);
@@ -645,12 +648,12 @@ TEST_F(FontTest, PageFolderAndDescriptionNameComeFromTheFileName)
     shape.pageNames = {"big_0.png"};
     const std::string bytes = encode(shape);
     for (const Case& c : cases) {
-        platformtest::TempFolder work;
+        testsupport::ScratchFolder work;
         fs::create_directories(work / "Fonts");
         fs::create_directories(work / "Fonts.v2");
-        platformtest::writeFile(work / c.stored, bytes);
-        platformtest::writeFile(work / c.description, "charoffset 3\n");
-        platformtest::ScopedWorkingFolder inside(work.path);
+        testsupport::writeFile(work / c.stored, bytes);
+        testsupport::writeFile(work / c.description, "charoffset 3\n");
+        testsupport::ScopedWorkingFolder inside(work.path);
         requested.clear();
         std::unique_ptr<zel::Font> font = load(c.name);
         EXPECT_TRUE(font->isValid()) << c.name;

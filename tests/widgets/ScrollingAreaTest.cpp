@@ -15,8 +15,8 @@
 #include "render/DrawTestSupport.h"
 #include "render/GLDispatch.h"
 #include "render/Rect.h"
-#include "render/ScreenReader.h"
 #include "render/StatesCache.h"
+#include "support/Screenshot.h"
 #include "widgets/InputTestSupport.h"
 #include "widgets/Widget.h"
 
@@ -603,7 +603,7 @@ protected:
 
 TEST_F(ScrollingAreaScreenTest, StencilClipsChildrenToTheRectangle)
 {
-    using Pixel = rendertest::ScreenReader::Pixel;
+    using Pixel = testsupport::ScreenReader::Pixel;
     struct Case {
         int x, y;
         bool inside;
@@ -625,7 +625,7 @@ TEST_F(ScrollingAreaScreenTest, StencilClipsChildrenToTheRectangle)
         canvas->clear();
         area.setClipping(clipping);
         area.render();
-        const rendertest::ScreenReader screen(1024, 768);
+        const testsupport::ScreenReader screen(1024, 768);
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
             EXPECT_EQ(screen.at(c.x, c.y), (c.inside || !clipping ? Pixel{255, 0, 0} : Pixel{0, 0, 0}));

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/Math.h"
+#include "support/LogCapture.h"
 #include "widgets/Font.h"
 #include "widgets/FontHandler.h"
 #include "widgets/Text.h"
@@ -154,7 +155,7 @@ TEST_F(TextAreaTest, TakesTheFirstFontThatFitsWithinTheIndexRangeAndPriorities)
         zel::TextArea area(fonts[0], "aaaa bbbb cccc dddd");
         area.setSize(60, c.height);
         c.setUp(area, fonts);
-        texttest::LogCapture log("TextArea", 5);
+        testsupport::LogCapture log("TextArea", 5);
         area.internalUpdate();
         EXPECT_EQ(fontIndexOf(area.getCurrentFont()), c.chosen) << c.title;
         EXPECT_EQ(area.getLines().size(), c.lineCount) << c.title;
@@ -286,7 +287,7 @@ TEST_F(TextAreaTest, NoMainFontDrawsNothingAndLogsOncePerChange)
     zel::TextArea area(static_cast<zel::Font*>(nullptr), "abc");
     area.setFont(fonts[1], 1);
     area.setMinFontIndex(1);
-    texttest::LogCapture log("TextArea", 5);
+    testsupport::LogCapture log("TextArea", 5);
     area.render();
     area.render();
     area.setText("def");
@@ -301,7 +302,7 @@ TEST_F(TextAreaTest, PlacementWithoutAnyFontLaysOutOnceMoreThenGivesUp)
 {
     zel::TextArea area(fonts[0], "abc");
     area.setMinFontIndex(1);
-    texttest::LogCapture log("TextArea", 5);
+    testsupport::LogCapture log("TextArea", 5);
     area.internalUpdate();
     area.internalUpdate();
     EXPECT_EQ(log.lines(), (Lines{"d  [TextArea] Font with fontIndex=1 does not exist",

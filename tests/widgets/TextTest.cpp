@@ -16,7 +16,10 @@
 #include "platform/XvfbFixture.h"
 #include "render/Canvas.h"
 #include "render/Raster.h"
-#include "render/ScreenReader.h"
+#include "support/Files.h"
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
+#include "support/Screenshot.h"
 #include "widgets/Font.h"
 #include "widgets/TextTestSupport.h"
 
@@ -88,7 +91,7 @@ TEST_F(TextTest, WidthAddsAdvanceSpacingAndCharacterCorrections)
         {"\xC3\xA4", 0, 2},      // UTF-8 is two unknown ids
     };
     for (const WidthCase& c : cases) {
-        texttest::LogCapture log("Text", 3);
+        testsupport::LogCapture log("Text", 3);
         zel::Text text(font, c.text);
         EXPECT_EQ(text.getWidth(), c.width) << c.text;
         EXPECT_EQ(text.getText().getText(), std::string(c.text)) << c.text;
@@ -99,7 +102,7 @@ TEST_F(TextTest, WidthAddsAdvanceSpacingAndCharacterCorrections)
 TEST_F(TextTest, MissingGlyphIsLoggedWithItsByteAndKeptInTheText)
 {
     zel::Font* font = maker.make(spacedFont());
-    texttest::LogCapture log("Text", 3);
+    testsupport::LogCapture log("Text", 3);
     zel::Text text(font, "A\x01" "B");
     EXPECT_EQ(log.lines(), Calls{" w [Text] Tried to add non-existent char: 1 (ascii-value) of 8 (mapped: -1) in font " +
                                  maker.fileName(0)});
@@ -108,7 +111,7 @@ TEST_F(TextTest, MissingGlyphIsLoggedWithItsByteAndKeptInTheText)
 
 TEST_F(TextTest, FontThatCouldNotBeReadReportsEveryByte)
 {
-    texttest::LogCapture log("Text", 3);
+    testsupport::LogCapture log("Text", 3);
     zel::Font font("/nonexistent/missing.fnt");
     zel::Text text(&font, "AB");
     EXPECT_EQ(text.getWidth(), 0);
@@ -121,7 +124,7 @@ TEST_F(TextTest, FontThatCouldNotBeReadReportsEveryByte)
 
 TEST_F(TextTest, WithoutFontStaysEmptyLogsOnceAndDrawsNothing)
 {
-    texttest::LogCapture log("Text", 3);
+    testsupport::LogCapture log("Text", 3);
     zel::Text text(nullptr, "abc");
     text.addChar('d');
     text.setText("more");
@@ -444,7 +447,7 @@ TEST_F(TextTest, RealFontsMapEveryQuadOntoItsGlyph)
 // texel's colour says where it is, so a glyph cut from the wrong place shows.
 class TextScreenTest : public platformtest::XvfbTest {
 protected:
-    using Pixel = rendertest::ScreenReader::Pixel;
+    using Pixel = testsupport::ScreenReader::Pixel;
 
     void SetUp() override
     {
@@ -462,7 +465,7 @@ protected:
 
     static Pixel texel(int x, int y) { return {2 * x, 4 * y, 128}; }
 
-    rendertest::TempFolder folder;
+    testsupport::ScratchFolder folder;
     std::unique_ptr<zel::Bitmap> page;
     std::unique_ptr<zel::Font> font;
 };
@@ -476,12 +479,12 @@ TEST_F(TextScreenTest, GlyphsOfAPageSmallerThanItsTextureShowTheirOwnTexels)
             pixels.insert(pixels.end(), {static_cast<unsigned char>(p.r), static_cast<unsigned char>(p.g),
                                          static_cast<unsigned char>(p.b), 255});
         }
-    rendertest::writeFile(folder / "page0", rendertest::pngFile(100, 50, 4, pixels));
+    testsupport::writeFile(folder / "page0", rendertest::pngFile(100, 50, 4, pixels));
     FontRecipe recipe;
     recipe.pageSizes = {{100, 50}};
     recipe.glyphs = {{65, 20, 10, 16, 8, 0, 0, 16}, {66, 70, 30, 12, 16, 2, 4, 14}};
     const std::string text = texttest::encodeFont(recipe);
-    rendertest::writeFile(folder / "screen.fnt", rendertest::Bytes(text.begin(), text.end()));
+    testsupport::writeFile(folder / "screen.fnt", rendertest::Bytes(text.begin(), text.end()));
     zel::Font::setPageLoader([this](const zel::String& path) -> zel::Bitmap* {
         page.reset(new zel::Bitmap(path, 1));
         return page.get();
@@ -501,7 +504,7 @@ TEST_F(TextScreenTest, GlyphsOfAPageSmallerThanItsTextureShowTheirOwnTexels)
     line.setPosition(200, 100);
     line.render();
 
-    const rendertest::ScreenReader screen(1024, 768);
+    const testsupport::ScreenReader screen(1024, 768);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 16; ++x)
             ASSERT_EQ(screen.at(200 + x, 100 + y), texel(20 + x, 10 + y)) << "A " << x << "," << y;

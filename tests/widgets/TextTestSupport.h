@@ -12,6 +12,9 @@
 #include "render/Bitmap.h"
 #include "render/DrawTestSupport.h"
 #include "render/ReaderTestSupport.h"
+#include "support/Files.h"
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
 #include "widgets/Font.h"
 
 namespace texttest {
@@ -127,15 +130,15 @@ public:
     zel::Font* make(const FontRecipe& recipe)
     {
         const std::string name = "font" + std::to_string(fonts.size());
-        rendertest::writeFile(folder / (name + ".fnt"), toBytes(encodeFont(recipe)));
+        testsupport::writeFile(folder / (name + ".fnt"), toBytes(encodeFont(recipe)));
         if (!recipe.description.empty())
-            rendertest::writeFile(folder / (name + ".cfg"), toBytes(recipe.description));
+            testsupport::writeFile(folder / (name + ".cfg"), toBytes(recipe.description));
         std::size_t page = 0;
         zel::Font::setPageLoader([this, &recipe, &page](const zel::String& path) -> zel::Bitmap* {
             const auto size = recipe.pageSizes.at(page++);
             const std::string file = path.getText() + ".zg";
-            rendertest::writeFile(file, rendertest::zgFile(static_cast<unsigned>(size.first),
-                                                           static_cast<unsigned>(size.second), 32, {}));
+            testsupport::writeFile(file, rendertest::zgFile(static_cast<unsigned>(size.first),
+                                                            static_cast<unsigned>(size.second), 32, {}));
             bitmaps.emplace_back(new zel::Bitmap(zel::String(file), 0));
             bitmaps.back()->queued = 1;
             return bitmaps.back().get();
@@ -160,7 +163,7 @@ public:
 private:
     static rendertest::Bytes toBytes(const std::string& text) { return rendertest::Bytes(text.begin(), text.end()); }
 
-    rendertest::TempFolder folder;
+    testsupport::ScratchFolder folder;
     std::vector<std::unique_ptr<zel::Bitmap>> bitmaps;
     std::vector<std::unique_ptr<zel::Font>> fonts;
 };
@@ -191,35 +194,6 @@ public:
     ~ScopedClock() { zel::TickSource::set(nullptr); }
     ScopedClock(const ScopedClock&) = delete;
     ScopedClock& operator=(const ScopedClock&) = delete;
-};
-
-// Log lines written while the object lives, without their time stamps.
-class LogCapture {
-public:
-    explicit LogCapture(const char* tag, int level)
-        : tag(tag)
-    {
-        zel::Log::setTagMaxLevel(tag, level);
-        testing::internal::CaptureStderr();
-    }
-    ~LogCapture()
-    {
-        if (capturing)
-            testing::internal::GetCapturedStderr();
-        zel::Log::setTagMaxLevel(tag.c_str(), 3);
-    }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    std::vector<std::string> lines()
-    {
-        capturing = false;
-        return rendertest::logLines(testing::internal::GetCapturedStderr());
-    }
-
-private:
-    std::string tag;
-    bool capturing = true;
 };
 
 } // namespace texttest

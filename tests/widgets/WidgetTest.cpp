@@ -15,9 +15,12 @@
 #include "platform/Mouse.h"
 #include "platform/TestSupport.h"
 #include "render/Raster.h"
+#include "support/Files.h"
 #include "widgets/Font.h"
 #include "widgets/TextArea.h"
 #include "widgets/WidgetTestSupport.h"
+#include "support/ScopedEnv.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -224,32 +227,21 @@ class UrlLauncher {
 public:
     UrlLauncher()
     {
-        char folder[] = "/tmp/vorn-url-XXXXXX";
-        dir = ::mkdtemp(folder);
-        script = dir + "/launch";
-        output = dir + "/opened";
         std::ofstream(script) << "#!/bin/sh\nprintf '%s' \"$1\" > " << output << ".tmp && mv " << output
                               << ".tmp " << output << "\n";
         ::chmod(script.c_str(), 0700);
-        ::setenv("ZEL_URL_LAUNCHER", script.c_str(), 1);
-    }
-    ~UrlLauncher()
-    {
-        ::unsetenv("ZEL_URL_LAUNCHER");
-        std::remove(output.c_str());
-        std::remove(script.c_str());
-        ::rmdir(dir.c_str());
     }
     // What the launcher was given; "" when it did not run within the time limit.
     std::string opened() const
     {
-        if (!platformtest::waitUntil([this] { return platformtest::pathExists(output); }))
+        if (!platformtest::waitUntil([this] { return testsupport::pathExists(output); }))
             return "";
-        return platformtest::readFile(output);
+        return testsupport::readFile(output);
     }
-    std::string dir;
-    std::string script;
-    std::string output;
+    testsupport::ScratchFolder dir;
+    std::string script = dir / "launch";
+    std::string output = dir / "opened";
+    testsupport::ScopedEnv launcher{"ZEL_URL_LAUNCHER", script};
 };
 
 struct TransitionCase {

@@ -1,6 +1,6 @@
 #include "widgets/Widget.h"
 // First: it asks GL for the framebuffer entry points.
-#include "render/ScreenReader.h"
+#include "support/Screenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -23,21 +23,22 @@
 #include "platform/Mouse.h"
 #include "platform/Window.h"
 #include "platform/XvfbFixture.h"
-#include "render/BmpFixture.h"
 #include "render/Canvas.h"
 #include "render/ImageHandler.h"
+#include "support/BmpWriter.h"
+#include "support/ScratchFolder.h"
 #include "widgets/FontHandler.h"
 #include "widgets/TextInput.h"
 
 namespace {
 
-using Pixel = rendertest::ScreenReader::Pixel;
+using Pixel = testsupport::ScreenReader::Pixel;
 
 // A 128 x 32 BMP of one colour (blue 200, green 160, red 120) with its index.
 std::string writeButtonBitmap(const std::string& folder)
 {
     const std::string bitmap = folder + "/button.bmp";
-    rendertest::writeBmp24(bitmap, 128, 32, [](int, int) { return rendertest::Bgr{200, 160, 120}; });
+    testsupport::writeBmp24(bitmap, 128, 32, [](int, int) { return testsupport::Bgr{200, 160, 120}; });
     std::FILE* out = std::fopen((folder + "/button.idx").c_str(), "wb");
     std::fputs("image=xvfbButton\ndims=0 0 128 32\n", out);
     std::fclose(out);
@@ -143,18 +144,13 @@ protected:
         zel::Canvas::install();
         zel::ZelLoop::resetForTests();
         zel::ZelLoop::setApplicationFactory(&makeButtonsFirst);
-        char folder[] = "/tmp/vorn-buttons-XXXXXX";
-        ASSERT_NE(::mkdtemp(folder), nullptr);
-        this->folder = folder;
+        ASSERT_FALSE(folder.empty());
     }
     void TearDown() override
     {
         zel::ZelLoop::setApplicationFactory(nullptr);
         zel::ZelLoop::resetForTests();
         zel::ImageHandler::setDefaultImageFlags(0);
-        std::remove((folder + "/button.bmp").c_str());
-        std::remove((folder + "/button.idx").c_str());
-        ::rmdir(folder.c_str());
     }
 
     static int xdo(const std::string& arguments)
@@ -201,7 +197,8 @@ protected:
         ::usleep(2000);
     }
 
-    std::string folder;
+    testsupport::ScratchFolder scratch;
+    std::string folder = scratch.path;
 };
 
 TEST_F(WidgetXvfbTest, RealPointerPressesAndHitsAButton)
@@ -227,13 +224,13 @@ TEST_F(WidgetXvfbTest, RealPointerPressesAndHitsAButton)
     ASSERT_EQ(xdo("mousemove --window " + windowId + " 455 205"), 0);
     ASSERT_TRUE(framesUntil(loop, buttons, [] { return zel::Mouse::getX() == 455 && zel::Mouse::getY() == 205; }));
     frame(loop, buttons);
-    EXPECT_EQ(rendertest::ScreenReader(1024, 768).at(455, 205), (Pixel{120, 160, 200})) << "active look";
+    EXPECT_EQ(testsupport::ScreenReader(1024, 768).at(455, 205), (Pixel{120, 160, 200})) << "active look";
 
     ASSERT_EQ(xdo("mousedown 1"), 0);
     ASSERT_TRUE(framesUntil(loop, buttons, [&] { return buttons.widgets[0]->isPressed(); }));
     frame(loop, buttons);
-    EXPECT_EQ(rendertest::ScreenReader(1024, 768).at(455, 205), (Pixel{120, 0, 0})) << "pressed look";
-    EXPECT_EQ(rendertest::ScreenReader(1024, 768).at(455, 305), (Pixel{120, 160, 200})) << "button 2 untouched";
+    EXPECT_EQ(testsupport::ScreenReader(1024, 768).at(455, 205), (Pixel{120, 0, 0})) << "pressed look";
+    EXPECT_EQ(testsupport::ScreenReader(1024, 768).at(455, 305), (Pixel{120, 160, 200})) << "button 2 untouched";
 
     zel::Log::setDefaultMaxLevel(4);
     testing::internal::CaptureStderr();
@@ -292,7 +289,7 @@ TEST_F(WidgetXvfbTest, RealKeysTypeIntoAFocusedField)
     bool white = false;
     bool yellow = false;
     framesUntil(loop, typing, [&] {
-        rendertest::ScreenReader screen(1024, 768);
+        testsupport::ScreenReader screen(1024, 768);
         for (int y = 300; y < 360; y += 2) {
             for (int x = 312; x < 712; ++x) {
                 const Pixel p = screen.at(x, y);

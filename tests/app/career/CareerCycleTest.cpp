@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@
 #include "career/War.h"
 #include "missionlog/MissionLogWriter.h"
 #include "platform/Preferences.h"
+#include "support/ScopedEnv.h"
+#include "support/ScopedWorkingFolder.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -57,21 +61,11 @@ class CareerCycleTest : public ::testing::TestWithParam<Cycle> {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/vorn-cycle-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        char* current = getcwd(nullptr, 0);
-        ASSERT_NE(current, nullptr);
-        previous = current;
-        std::free(current);
+        ASSERT_FALSE(folder.empty());
         // The program reads its data from the working folder.
-        ASSERT_EQ(chdir((std::string(ZEL_SOURCE_DIR) + "/data").c_str()), 0);
-
-        const char* appData = std::getenv("APPDATA");
-        hadAppData = appData != nullptr;
-        if (hadAppData)
-            previousAppData = appData;
-        setenv("APPDATA", (folder + "/appdata").c_str(), 1);
+        here.emplace(std::string(ZEL_SOURCE_DIR) + "/data");
+        ASSERT_TRUE(here->entered());
+        appData.emplace("APPDATA", folder + "/appdata");
 
         // A simulator install as far as the program looks at it.
         rof = folder + "/RoF";
@@ -97,20 +91,15 @@ protected:
     {
         MissionSimulator::fixedSeed = 0;
         Configuration::reset();
-        EXPECT_EQ(chdir(previous.c_str()), 0);
-        if (hadAppData)
-            setenv("APPDATA", previousAppData.c_str(), 1);
-        else
-            unsetenv("APPDATA");
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
+        here.reset();
+        appData.reset();
     }
 
-    std::string folder;
-    std::string previous;
+    testsupport::ScratchFolder scratch;
+    std::string folder = scratch.path;
+    std::optional<testsupport::ScopedWorkingFolder> here;
+    std::optional<testsupport::ScopedEnv> appData;
     std::string rof;
-    std::string previousAppData;
-    bool hadAppData = false;
 };
 
 TEST_P(CareerCycleTest, NewCareerToMissionToSavedCareer)

@@ -19,6 +19,7 @@
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
 #include "missionlog/MissionLogWriter.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -52,13 +53,7 @@ const int realLogParts = 19;
 
 class CombatReportTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/vorn-combat-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }
+    void SetUp() override { ASSERT_FALSE(folder.empty()); }
 
     std::string path(const std::string& name) const { return folder + "/" + name; }
 
@@ -141,7 +136,8 @@ protected:
         generator->flights.push_back(flight);
     }
 
-    std::string folder;
+    testsupport::ScratchFolder scratch;
+    std::string folder = scratch.path;
     CombatReport report;
     std::unique_ptr<MissionGenerator> generator;
 };

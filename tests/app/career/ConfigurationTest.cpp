@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
@@ -11,6 +12,9 @@
 #include "platform/File.h"
 #include "platform/HostileFiles.h"
 #include "platform/WholeFile.h"
+#include "support/ScopedEnv.h"
+#include "support/ScopedWorkingFolder.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -20,32 +24,20 @@ class ConfigurationTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/vorn-configuration-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
+        ASSERT_FALSE(folder.empty());
         prefix = folder + "/wine";
         ASSERT_EQ(std::system(("mkdir -p '" + prefix + "/drive_c' '" + folder + "/work'").c_str()), 0);
-        char* cwd = getcwd(nullptr, 0);
-        previousFolder = cwd;
-        std::free(cwd);
-        const char* wine = std::getenv("WINEPREFIX");
-        hadWinePrefix = wine != nullptr;
-        if (hadWinePrefix)
-            previousWinePrefix = wine;
-        setenv("WINEPREFIX", prefix.c_str(), 1);
-        ASSERT_EQ(chdir((folder + "/work").c_str()), 0);
+        winePrefix.emplace("WINEPREFIX", prefix);
+        here.emplace(folder + "/work");
+        ASSERT_TRUE(here->entered());
         Configuration::reset();
     }
 
     void TearDown() override
     {
         Configuration::reset();
-        EXPECT_EQ(chdir(previousFolder.c_str()), 0);
-        if (hadWinePrefix)
-            setenv("WINEPREFIX", previousWinePrefix.c_str(), 1);
-        else
-            unsetenv("WINEPREFIX");
-        std::system(("rm -rf '" + folder + "'").c_str());
+        here.reset();
+        winePrefix.reset();
     }
 
     static void makeSimulator(const std::string& where, bool mixedCase = false)
@@ -73,11 +65,11 @@ protected:
             << installLocation << "\"\n\n";
     }
 
-    std::string folder;
+    testsupport::ScratchFolder scratch;
+    std::string folder = scratch.path;
     std::string prefix;
-    std::string previousFolder;
-    std::string previousWinePrefix;
-    bool hadWinePrefix = false;
+    std::optional<testsupport::ScopedEnv> winePrefix;
+    std::optional<testsupport::ScopedWorkingFolder> here;
 };
 
 TEST_F(ConfigurationTest, ReadsKeysAndValues)

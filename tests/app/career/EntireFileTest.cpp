@@ -1,4 +1,5 @@
 #include "career/EntireFile.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +20,7 @@ namespace {
 
 class EntireFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/vorn-entirefile-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }
+    void SetUp() override { ASSERT_FALSE(folder.empty()); }
 
     std::string path(const std::string& name) const { return folder + "/" + name; }
 
@@ -50,7 +45,8 @@ protected:
         return lines;
     }
 
-    std::string folder;
+    testsupport::ScratchFolder scratch;
+    std::string folder = scratch.path;
 };
 
 TEST_F(EntireFileTest, ReadsLinesOfAnyLineEnd)

@@ -17,6 +17,7 @@
 
 #include <unistd.h>
 
+#include "CareerRecords.h"
 #include "career/Aircraft.h"
 #include "career/CombatReport.h"
 #include "career/Configuration.h"
@@ -26,6 +27,9 @@
 #include "foundation/Log.h"
 #include "platform/HostileFiles.h"
 #include "platform/Preferences.h"
+#include "support/Files.h"
+#include "support/ScopedEnv.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -39,24 +43,8 @@ const char* const germanTypes[] = {"fokkere3",   "halberstadtd2", "albatrosd2", 
                                    "albatrosd3", "albatrosd5",    "pfalzd3a",   "fokkerdr1",
                                    "fokkerd7",   "pfalzd12",      "fokkerd7f",  "fokkerd8"};
 
-template <std::size_t N>
-void setText(char (&field)[N], const std::string& text)
-{
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const std::string& path, const std::string& content)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << content;
-}
+using testsupport::readFile;
+using testsupport::writeFile;
 
 std::vector<std::string> linesOf(EntireFile& file)
 {
@@ -77,15 +65,7 @@ class MissionGeneratorTest : public ::testing::Test {
 public:
     void SetUp() override
     {
-        char pattern[] = "/tmp/vorn-generator-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        // The road keeps its mission beside the save: in this folder, not the user's.
-        const char* appData = std::getenv("APPDATA");
-        hadAppData = appData != nullptr;
-        if (hadAppData)
-            previousAppData = appData;
-        setenv("APPDATA", (folder + "/appdata").c_str(), 1);
+        ASSERT_FALSE(folder.empty());
         Aircraft::initNameTable();
         // Every plane switch on, whatever the preferences of the user running
         // the tests hold; nothing is saved.
@@ -108,23 +88,18 @@ public:
         generator.reset();
         db.reset();
         Configuration::reset();
-        if (hadAppData)
-            setenv("APPDATA", previousAppData.c_str(), 1);
-        else
-            unsetenv("APPDATA");
-        std::system(("rm -rf '" + folder + "'").c_str());
     }
 
     int addHistoricalSquadron(const std::string& id, const std::vector<std::string>& lines)
     {
         HistoricalSquadronRecord record{};
-        setText(record.name, id);
-        setText(record.idText, id);
+        setField(record.name, id);
+        setField(record.idText, id);
         for (int& slot : record.eventLines)
             slot = -1;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             EventLineRecord line{};
-            setText(line.text, lines[i]);
+            setField(line.text, lines[i]);
             record.eventLines[i] = static_cast<int>(db->eventLines.size());
             db->eventLines.push_back(line);
         }
@@ -146,7 +121,7 @@ public:
     {
         SquadronRecord& record = db->squadrons[static_cast<std::size_t>(squadron)];
         PilotRecord pilot{};
-        setText(pilot.name, name);
+        setField(pilot.name, name);
         pilot.squadron = squadron;
         pilot.alive = alive ? 1 : 0;
         pilot.country = record.country;
@@ -163,7 +138,7 @@ public:
     int addSquadron(int country, int pilots, int historical = -1)
     {
         SquadronRecord squadron{};
-        setText(squadron.idText, std::to_string(country));
+        setField(squadron.idText, std::to_string(country));
         squadron.country = static_cast<std::uint16_t>(country);
         squadron.historicalSquadron = static_cast<std::int16_t>(historical);
         squadron.active = 1;
@@ -213,9 +188,10 @@ public:
         return rof;
     }
 
-    std::string folder;
-    std::string previousAppData;
-    bool hadAppData = false;
+    testsupport::ScratchFolder scratch;
+    std::string folder = scratch.path;
+    // The road keeps its mission beside the save: in this folder, not the user's.
+    testsupport::ScopedEnv appData{"APPDATA", folder + "/appdata"};
     std::unique_ptr<Database> db;
     std::unique_ptr<MissionGenerator> generator;
 };
@@ -943,11 +919,11 @@ TEST_F(PlaneBlocksTest, FormationsTargetsAndPositions)
 TEST_F(PlaneBlocksTest, KillsSuffixAndSkins)
 {
     HistoricalPilotRecord ace{};
-    setText(ace.name, "Ace");
+    setField(ace.name, "Ace");
     for (int& slot : ace.eventLines)
         slot = -1;
     EventLineRecord line{};
-    setText(line.text, "date=19150101 aircraft=fokkerdr1 skin=Red\"Baron");
+    setField(line.text, "date=19150101 aircraft=fokkerdr1 skin=Red\"Baron");
     ace.eventLines[0] = static_cast<int>(db->eventLines.size());
     db->eventLines.push_back(line);
     db->historicalPilots.push_back(ace);
@@ -1216,7 +1192,7 @@ protected:
         db->squadrons[0].baseX = 120000.0f;
         db->squadrons[0].baseY = 35.5f;
         db->squadrons[0].baseZ = 80000.0f;
-        setText(db->pilots[0].name, "Jules \"Le Chat\" Vedrines");
+        setField(db->pilots[0].name, "Jules \"Le Chat\" Vedrines");
         db->pilots[0].kills = 6;
         reseed(777);
     }

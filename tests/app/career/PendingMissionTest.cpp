@@ -12,17 +12,20 @@
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
 #include "platform/TestSupport.h"
+#include "support/Files.h"
+#include "support/ScopedEnv.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
-using platformtest::readFile;
-using platformtest::writeFile;
+using testsupport::readFile;
+using testsupport::writeFile;
 
 class PendingMissionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        appData = std::make_unique<platformtest::ScopedEnv>("APPDATA", folder.path.c_str());
+        appData = std::make_unique<testsupport::ScopedEnv>("APPDATA", folder.path.c_str());
         db = std::make_unique<Database>();
         db->year = 1916;
         db->month = 6;
@@ -82,8 +85,8 @@ protected:
         return names;
     }
 
-    platformtest::TempFolder folder;
-    std::unique_ptr<platformtest::ScopedEnv> appData;
+    testsupport::ScratchFolder folder;
+    std::unique_ptr<testsupport::ScopedEnv> appData;
     std::unique_ptr<Database> db;
     std::unique_ptr<MissionGenerator> generator;
 };

@@ -7,17 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "CareerRecords.h"
 #include "career/Aircraft.h"
 #include "career/Database.h"
 
 namespace {
-
-template <std::size_t N>
-void setText(char (&field)[N], const std::string& text)
-{
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
 
 class InvitationTest : public ::testing::Test {
 protected:
@@ -60,21 +54,21 @@ protected:
         }
         if (!id.empty()) {
             HistoricalSquadronRecord historical{};
-            setText(historical.name, id);
-            setText(historical.idText, id);
+            setField(historical.name, id);
+            setField(historical.idText, id);
             for (std::int32_t& slot : historical.eventLines)
                 slot = -1;
             int line = 0;
             for (const char* type : {"nieuport11", "nieuport17", "spad7early", "spad7", "spad13", "nieuport28"}) {
                 EventLineRecord record{};
-                setText(record.text, std::string("date=19150101 ") + (until.empty() ? "" : "until=" + until + " ") +
-                                         "aircraft=" + type);
+                setField(record.text, std::string("date=19150101 ") + (until.empty() ? "" : "until=" + until + " ") +
+                                          "aircraft=" + type);
                 historical.eventLines[line++] = static_cast<std::int32_t>(db->eventLines.size());
                 db->eventLines.push_back(record);
             }
             squadron.historicalSquadron = static_cast<std::int16_t>(db->historicalSquadrons.size());
             db->historicalSquadrons.push_back(historical);
-            setText(squadron.idText, id);
+            setField(squadron.idText, id);
         }
         db->squadrons.push_back(squadron);
         return index;

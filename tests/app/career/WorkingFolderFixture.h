@@ -2,53 +2,24 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "CareerRecords.h"
 #include "career/Database.h"
 #include "foundation/Log.h"
+#include "support/WorkingFolderTest.h"
 
 // A fresh working folder for each test, entered for its duration, where the
 // program data (name lists, historical and custom files) is written as needed.
-class WorkingFolderFixture : public ::testing::Test {
+class WorkingFolderFixture : public testsupport::WorkingFolderTest<> {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/vorn-history-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        char* current = getcwd(nullptr, 0);
-        ASSERT_NE(current, nullptr);
-        previous = current;
-        std::free(current);
-        ASSERT_EQ(chdir(folder.c_str()), 0);
-    }
-
     void TearDown() override
     {
-        EXPECT_EQ(chdir(previous.c_str()), 0);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
         zel::Log::setTagMaxLevel("Database", 3);
-    }
-
-    // Writes the bytes as they are: line ends are the test's business.
-    void write(const std::string& relative, const std::string& bytes) const
-    {
-        const std::filesystem::path path = std::filesystem::path(folder) / relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-    }
-
-    void makeFolder(const std::string& relative) const
-    {
-        std::filesystem::create_directories(std::filesystem::path(folder) / relative);
+        WorkingFolderTest::TearDown();
     }
 
     // Two short lists per nation; the names say which list and line they are.
@@ -61,17 +32,26 @@ protected:
                   std::string(nation) + "Last0\r\n" + nation + "Last1\r\n");
         }
     }
-
-    std::string folder;
-    std::string previous;
 };
 
-template <std::size_t N>
-inline void setField(char (&field)[N], const std::string& text)
-{
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
+// The working folder with a career database, made once the folder is entered
+// (it reads its name lists there) and gone before the folder is left.
+class DatabaseFixture : public WorkingFolderFixture {
+protected:
+    void SetUp() override
+    {
+        WorkingFolderFixture::SetUp();
+        db.reset(new Database);
+    }
+
+    void TearDown() override
+    {
+        db.reset();
+        WorkingFolderFixture::TearDown();
+    }
+
+    std::unique_ptr<Database> db;
+};
 
 inline std::string textOf(const char* field)
 {

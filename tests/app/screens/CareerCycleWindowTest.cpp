@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ProgramFixture.h"
+#include "support/Files.h"
 
 namespace {
 
@@ -356,7 +357,7 @@ TEST_F(CareerCycleWindowTest, AMissionWrittenBeforeARestartIsBookedAfterIt)
     const std::string missionFile = rof + "/data/Missions/VornMission.Mission";
     ASSERT_NO_FATAL_FAILURE(hit("menuButton1"));
     ASSERT_NO_FATAL_FAILURE(entered("MenuGameStartMission"));
-    const std::string mission = platformtest::readFile(missionFile);
+    const std::string mission = testsupport::readFile(missionFile);
     ASSERT_FALSE(mission.empty()) << tail();
 
     // Back in the office the career is saved, and Vorn is closed.
@@ -382,7 +383,7 @@ TEST_F(CareerCycleWindowTest, AMissionWrittenBeforeARestartIsBookedAfterIt)
     ASSERT_NO_FATAL_FAILURE(hit("menuButton1"));
     ASSERT_NO_FATAL_FAILURE(entered("MenuGameStartMission"));
     EXPECT_EQ(program.log().find("Generating mission file"), std::string::npos) << "a mission was written anew";
-    EXPECT_EQ(platformtest::readFile(missionFile), mission);
+    EXPECT_EQ(testsupport::readFile(missionFile), mission);
     const programtest::Picture kept = lastPicture;
     const Box note = programtest::widgetBox(dataFolder + "/Menus/MenuGameStartMission.ini", "note");
     EXPECT_GT(kept.inkPixels(note.x, note.y, note.width, note.height), 100) << "the page says the mission was kept";
@@ -404,15 +405,15 @@ TEST_F(CareerCycleWindowTest, AMissionWrittenBeforeARestartIsBookedAfterIt)
     ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
     ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
     ASSERT_NO_FATAL_FAILURE(entered("MenuMain"));
-    const std::string continued = platformtest::readFile(save);
+    const std::string continued = testsupport::readFile(save);
     ASSERT_FALSE(continued.empty());
 
     // A new career looked at and saved: the continued one is kept beside it.
     ASSERT_NO_FATAL_FAILURE(newCareer("menuButton1", "menuButton1", nullptr));
     ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
     EXPECT_NE(program.waitForLog("The save of another career is kept as", mark), std::string::npos) << tail();
-    EXPECT_EQ(platformtest::readFile(save + ".bak"), continued);
-    EXPECT_NE(platformtest::readFile(save), continued);
+    EXPECT_EQ(testsupport::readFile(save + ".bak"), continued);
+    EXPECT_NE(testsupport::readFile(save), continued);
     ASSERT_TRUE(program.close());
     EXPECT_EQ(program.waitForExit(), 0) << tail();
     RecordProperty("seconds", static_cast<int>(elapsed()));
@@ -513,7 +514,7 @@ TEST_F(CareerCycleWindowTest, NotificationsBlackScreenAndSettings)
     ASSERT_NO_FATAL_FAILURE(entered("MenuConfigurationPlanes2"));
     ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
     ASSERT_NO_FATAL_FAILURE(entered("MenuMain"));
-    const std::string stored = platformtest::readFile(prefs);
+    const std::string stored = testsupport::readFile(prefs);
     for (const char* key : {"mapWestern", "dh2"}) {
         const std::string record = std::string(key) + '\0' + std::string("\x02\0\0\0", 4) + "0" + '\0';
         EXPECT_NE(stored.find(record), std::string::npos) << key << " is not stored as off";

@@ -18,12 +18,15 @@
 
 #include <unistd.h>
 
+#include "app/career/CareerRecords.h"
 #include "career/Aircraft.h"
 #include "career/Configuration.h"
 #include "career/Database.h"
 #include "foundation/Log.h"
 #include "menu/HandledMenu.h"
 #include "platform/Preferences.h"
+#include "support/LogCapture.h"
+#include "support/WorkingFolderTest.h"
 #include "widgets/Widget.h"
 
 namespace careerscreens {
@@ -38,45 +41,17 @@ struct WidgetText : zel::Widget {
     }
 };
 
-template <std::size_t N>
-inline void setField(char (&field)[N], const std::string& text)
-{
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
-
-inline std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Public throughout, so that table cases can prepare the fixture.
-class CareerScreensFixture : public ::testing::Test {
+class CareerScreensFixture : public testsupport::WorkingFolderTest<> {
 public:
     void SetUp() override
     {
-        char pattern[] = "/tmp/vorn-screens-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        char* current = getcwd(nullptr, 0);
-        ASSERT_NE(current, nullptr);
-        previous = current;
-        std::free(current);
-        ASSERT_EQ(chdir(folder.c_str()), 0);
-
+        WorkingFolderTest::SetUp();
+        if (HasFatalFailure())
+            return;
         // No Wine prefix: the simulator is found only where a test puts it.
-        const char* winePrefix = std::getenv("WINEPREFIX");
-        hadWinePrefix = winePrefix != nullptr;
-        if (hadWinePrefix)
-            previousWinePrefix = winePrefix;
-        setenv("WINEPREFIX", (folder + "/no-wine").c_str(), 1);
-
-        const char* appData = std::getenv("APPDATA");
-        hadAppData = appData != nullptr;
-        if (hadAppData)
-            previousAppData = appData;
-        setenv("APPDATA", (folder + "/appdata").c_str(), 1);
+        setEnvironment("WINEPREFIX", folder + "/no-wine");
+        setEnvironment("APPDATA", folder + "/appdata");
 
         rof = folder + "/RoF";
         std::filesystem::create_directories(rof + "/bin_game/release");
@@ -105,17 +80,7 @@ public:
         for (const zel::String& type : Aircraft::typeIds)
             zel::Preferences::set(type, zel::String("1"));
         zel::Preferences::setSaveSuspended(wasSuspended);
-        EXPECT_EQ(chdir(previous.c_str()), 0);
-        if (hadAppData)
-            setenv("APPDATA", previousAppData.c_str(), 1);
-        else
-            unsetenv("APPDATA");
-        if (hadWinePrefix)
-            setenv("WINEPREFIX", previousWinePrefix.c_str(), 1);
-        else
-            unsetenv("WINEPREFIX");
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
+        WorkingFolderTest::TearDown();
     }
 
     // With false no simulator folder is found: no setting, an empty Wine
@@ -132,13 +97,6 @@ public:
     static void setPreference(const char* key, const char* value)
     {
         zel::Preferences::set(zel::String(key), zel::String(value));
-    }
-
-    void write(const std::string& relative, const std::string& bytes) const
-    {
-        const std::filesystem::path path = std::filesystem::path(folder) / relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     }
 
     // A script-driven menu of that name with one widget per name, each
@@ -238,25 +196,8 @@ public:
         db->day = day;
     }
 
-    // Standard error while the body runs, with the tag's lines up to the level.
-    template <typename Body>
-    static std::string captured(const char* tag, int level, Body body)
-    {
-        zel::Log::setTagMaxLevel(tag, level);
-        testing::internal::CaptureStderr();
-        body();
-        const std::string out = testing::internal::GetCapturedStderr();
-        zel::Log::setTagMaxLevel(tag, 3);
-        return out;
-    }
 
-    std::string folder;
-    std::string previous;
     std::string rof;
-    std::string previousAppData;
-    bool hadAppData = false;
-    std::string previousWinePrefix;
-    bool hadWinePrefix = false;
     bool wasSuspended = false;
     std::unique_ptr<Database> db;
     std::vector<std::unique_ptr<zel::HandledMenu>> menus;

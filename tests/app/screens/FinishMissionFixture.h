@@ -30,6 +30,8 @@
 #include "platform/Platform.h"
 #include "platform/Preferences.h"
 #include "screens/MenuGameFinishMission.h"
+#include "support/LogCapture.h"
+#include "support/WorkingFolderTest.h"
 #include "widgets/Widget.h"
 
 namespace finishmission {
@@ -66,35 +68,15 @@ inline bool fakeWindowGate()
     return windowOpen();
 }
 
-// The messages of one tag's log lines, in order, without stamp and tag.
-inline std::vector<std::string> messagesOf(const std::string& output, const std::string& tag)
-{
-    std::vector<std::string> found;
-    const std::string marker = "[" + tag + "] ";
-    std::istringstream in(output);
-    for (std::string line; std::getline(in, line);) {
-        const std::size_t at = line.find(marker);
-        if (at != std::string::npos)
-            found.push_back(line.substr(at + marker.size()));
-    }
-    return found;
-}
-
-class FinishMissionFixture : public ::testing::Test {
+class FinishMissionFixture : public testsupport::WorkingFolderTest<> {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/vorn-finish-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        char* current = getcwd(nullptr, 0);
-        ASSERT_NE(current, nullptr);
-        previous = current;
-        std::free(current);
-        ASSERT_EQ(chdir(folder.c_str()), 0);
-
-        keepEnvironment("WINEPREFIX", folder + "/no-wine");
-        keepEnvironment("APPDATA", folder + "/appdata");
+        WorkingFolderTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        setEnvironment("WINEPREFIX", folder + "/no-wine");
+        setEnvironment("APPDATA", folder + "/appdata");
         wasSuspended = zel::Preferences::isSaveSuspended();
         zel::Preferences::setSaveSuspended(true);
 
@@ -143,23 +125,9 @@ protected:
         zel::Preferences::setSaveSuspended(wasSuspended);
         CombatReport::logFolderBefore.clear();
         CombatReport::logFolderNow.clear();
-        EXPECT_EQ(chdir(previous.c_str()), 0);
-        for (const Saved& saved : environment) {
-            if (saved.had)
-                setenv(saved.name.c_str(), saved.value.c_str(), 1);
-            else
-                unsetenv(saved.name.c_str());
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
+        WorkingFolderTest::TearDown();
     }
 
-    void keepEnvironment(const char* name, const std::string& value)
-    {
-        const char* old = std::getenv(name);
-        environment.push_back({name, old != nullptr, old != nullptr ? old : ""});
-        setenv(name, value.c_str(), 1);
-    }
 
     void addFlight(const char* name, int country, int pilot)
     {
@@ -171,13 +139,6 @@ protected:
         flight.kills = 3;
         flight.missions = 7;
         generator->flights.push_back(flight);
-    }
-
-    void write(const std::string& relative, const std::string& bytes) const
-    {
-        const std::filesystem::path path = std::filesystem::path(folder) / relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     }
 
     // A log file in the simulator's "data" folder, lines ended by CR LF.
@@ -258,28 +219,7 @@ protected:
 
     static std::string next(zel::HandledMenu* menu) { return menu->getNextStateName().getText(); }
 
-    // Standard error while the body runs, with the tag's lines up to the level.
-    template <typename Body>
-    static std::string captured(const char* tag, int level, Body body)
-    {
-        zel::Log::setTagMaxLevel(tag, level);
-        testing::internal::CaptureStderr();
-        body();
-        const std::string out = testing::internal::GetCapturedStderr();
-        zel::Log::setTagMaxLevel(tag, 3);
-        return out;
-    }
-
-    struct Saved {
-        std::string name;
-        bool had;
-        std::string value;
-    };
-
-    std::string folder;
-    std::string previous;
     std::string rof;
-    std::vector<Saved> environment;
     bool wasSuspended = false;
     std::unique_ptr<Database> db;
     std::unique_ptr<MissionGenerator> generator;

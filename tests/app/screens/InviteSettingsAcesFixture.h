@@ -21,6 +21,10 @@
 #include "platform/Preferences.h"
 #include "platform/System.h"
 #include "platform/TestSupport.h"
+#include "support/Files.h"
+#include "support/ScopedEnv.h"
+#include "support/ScopedWorkingFolder.h"
+#include "support/ScratchFolder.h"
 #include "widgets/Widget.h"
 
 namespace screenstest {
@@ -55,7 +59,7 @@ inline std::string differences(const std::vector<std::string>& got, const std::v
 inline std::map<zel::String, zel::String> storedPreferences()
 {
     std::map<zel::String, zel::String> table;
-    zel::Preferences::decode(platformtest::readFile(zel::Preferences::getFilePath().getText()), table);
+    zel::Preferences::decode(testsupport::readFile(zel::Preferences::getFilePath().getText()), table);
     return table;
 }
 
@@ -68,8 +72,8 @@ protected:
     {
         ASSERT_EQ(::mkdir((folder / "Menus").c_str(), 0755), 0);
         ASSERT_EQ(::mkdir((folder / "user").c_str(), 0755), 0);
-        appData = std::make_unique<platformtest::ScopedEnv>("APPDATA", (folder / "user").c_str());
-        working = std::make_unique<platformtest::ScopedWorkingFolder>(folder.path);
+        appData = std::make_unique<testsupport::ScopedEnv>("APPDATA", (folder / "user").c_str());
+        working = std::make_unique<testsupport::ScopedWorkingFolder>(folder.path);
         zel::System::setAppName("Vorn");
         // Widgets without fonts: their text areas would complain at every update.
         zel::Log::setTagMaxLevel("TextArea", 2);
@@ -95,7 +99,7 @@ protected:
         script += "setlayout " + name + "Layout\n";
         for (const std::string& widget : widgets)
             script += "addwidget " + widget + "\n";
-        platformtest::writeFile(folder / ("Menus/" + name + ".ini"), script);
+        testsupport::writeFile(folder / ("Menus/" + name + ".ini"), script);
         menus.push_back(std::make_unique<zel::HandledMenu>(name, true));
         return menus.back().get();
     }
@@ -175,9 +179,9 @@ protected:
         std::exit(problems.empty() ? 0 : 1);
     }
 
-    platformtest::TempFolder folder;
-    std::unique_ptr<platformtest::ScopedEnv> appData;
-    std::unique_ptr<platformtest::ScopedWorkingFolder> working;
+    testsupport::ScratchFolder folder;
+    std::unique_ptr<testsupport::ScopedEnv> appData;
+    std::unique_ptr<testsupport::ScopedWorkingFolder> working;
     std::vector<std::unique_ptr<zel::HandledMenu>> menus;
     std::set<zel::HandledMenu*> entered;
 };

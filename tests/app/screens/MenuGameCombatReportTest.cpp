@@ -7,10 +7,11 @@
 
 #include "app/screens/FinishMissionFixture.h"
 #include "career/CombatReport.h"
+#include "support/LogCapture.h"
 
 namespace {
 
-using finishmission::messagesOf;
+using testsupport::messagesOf;
 
 class MenuGameCombatReportTest : public finishmission::FinishMissionFixture {
 protected:
@@ -30,7 +31,8 @@ protected:
     {
         writeLog("report[0].txt", lines);
         report.clear();
-        captured("CombatReport", 3, [&] { report.loadLog(zel::String((rof + "/data/report[0].txt").c_str())); });
+        testsupport::capturedLog("CombatReport", 3,
+                                 [&] { report.loadLog(zel::String((rof + "/data/report[0].txt").c_str())); });
         ASSERT_FALSE(report.getEntries().empty());
     }
 
@@ -100,7 +102,7 @@ TEST_F(MenuGameCombatReportTest, EachAircraftGetsItsNameOutcomeAndShooter)
 {
     load(outcomeLog());
     MenuGameCombatReport screen;
-    const std::string output = captured("MenuGameCombatReport", 4, [&] { menu->onEnter(); });
+    const std::string output = testsupport::capturedLog("MenuGameCombatReport", 4, [&] { menu->onEnter(); });
 
     EXPECT_EQ(text(menu, "date"), "1-December-1915");
     // The first entry is British, so the British fly on the left.
@@ -186,7 +188,7 @@ TEST_F(MenuGameCombatReportTest, EveryVisitDrawsASeedAndASecondVisitShowsNoMissi
     EXPECT_LE(first, 2147438647);
 
     db->day = 2;
-    const std::string output = captured("MenuGameCombatReport", 4, [&] { menu->onEnter(); });
+    const std::string output = testsupport::capturedLog("MenuGameCombatReport", 4, [&] { menu->onEnter(); });
     EXPECT_NE(db->careerSeed, first);
     EXPECT_GE(db->careerSeed, 0);
     EXPECT_EQ(text(menu, "date"), "2-December-1915");
@@ -202,7 +204,7 @@ TEST_F(MenuGameCombatReportTest, WithoutAReportThePageShowsNoMission)
     CombatReport* saved = CombatReport::instance;
     CombatReport::instance = nullptr;
     MenuGameCombatReport screen;
-    const std::string output = captured("MenuGameCombatReport", 4, [&] { menu->onEnter(); });
+    const std::string output = testsupport::capturedLog("MenuGameCombatReport", 4, [&] { menu->onEnter(); });
     CombatReport::instance = saved;
     EXPECT_EQ(messagesOf(output, "MenuGameCombatReport"), (Texts{"Combat Report: 0"}));
     EXPECT_EQ(text(menu, "left1"), "(No mission played.)");

@@ -11,10 +11,11 @@
 #include <sys/stat.h>
 
 #include "app/screens/FinishMissionFixture.h"
+#include "support/LogCapture.h"
 
 namespace {
 
-using finishmission::messagesOf;
+using testsupport::messagesOf;
 using finishmission::ticks;
 using finishmission::windowOpen;
 using Lines = std::vector<std::string>;
@@ -30,7 +31,9 @@ protected:
     // One frame of the menu; the screen's log lines it wrote.
     Lines frame()
     {
-        return messagesOf(captured("MenuGameFinishMission", 4, [&] { menu->update(); }), "MenuGameFinishMission");
+        const std::string output =
+            testsupport::capturedLog("MenuGameFinishMission", 4, [&] { menu->update(); });
+        return messagesOf(output, "MenuGameFinishMission");
     }
 
     std::string logFolder() const { return rof + "\\data\\"; }
@@ -159,7 +162,7 @@ TEST_F(MenuGameFinishMissionTest, AFlightIsBookedFromOneLogOnly)
     writeLog("b[0].txt", finishedMission());
     MenuGameFinishMission screen;
     menu->onEnter();
-    const std::string output = captured("MenuGameFinishMission", 4, [&] { menu->update(); });
+    const std::string output = testsupport::capturedLog("MenuGameFinishMission", 4, [&] { menu->update(); });
     EXPECT_EQ(pilot(1), (Career{4, 8, 1})) << "one mission, one kill";
     EXPECT_EQ(next(menu), "MenuGameCombatReport");
     const Lines lines = messagesOf(output, "MenuGameFinishMission");
@@ -198,7 +201,7 @@ TEST_F(MenuGameFinishMissionTest, ALogThatBooksNothingIsReadAgainOnlyOnceItChang
         "Mission log " + logFolder() + "missionReport(1)[0].txt left alone: unchanged since it was read";
     // Whether the next scan left the log alone.
     auto alone = [&] {
-        const Lines lines = messagesOf(captured("MenuGameFinishMission", 5, [&] { menu->update(); }),
+        const Lines lines = messagesOf(testsupport::capturedLog("MenuGameFinishMission", 5, [&] { menu->update(); }),
                                        "MenuGameFinishMission");
         ticks() += 8001;
         return std::find(lines.begin(), lines.end(), leftAlone) != lines.end();
@@ -265,7 +268,7 @@ TEST_F(MenuGameFinishMissionTest, AFinishedLogOfAnotherMissionIsSaidOnThePage)
     MenuGameFinishMission screen;
     page->onEnter();
     EXPECT_EQ(text(page, "problem"), "");
-    captured("MenuGameFinishMission", 1, [&] { page->update(); });
+    testsupport::capturedLog("MenuGameFinishMission", 1, [&] { page->update(); });
     EXPECT_EQ(text(page, "problem"),
               "The finished mission log missionReport(other)[0].txt is not of the mission Vorn wrote: none of its "
               "pilots flew in it. Fly VornMission to have the flight booked.");
@@ -274,7 +277,7 @@ TEST_F(MenuGameFinishMissionTest, AFinishedLogOfAnotherMissionIsSaidOnThePage)
 
     writeLog("missionReport(ours)[0].txt", finishedMission());
     ticks() += 8001;
-    captured("MenuGameFinishMission", 1, [&] { page->update(); });
+    testsupport::capturedLog("MenuGameFinishMission", 1, [&] { page->update(); });
     EXPECT_EQ(next(page), "MenuGameCombatReport");
     EXPECT_EQ(pilot(1), (Career{4, 8, 1}));
 

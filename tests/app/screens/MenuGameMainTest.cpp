@@ -8,12 +8,13 @@
 #include "CareerScreensFixture.h"
 #include "career/Database.h"
 #include "career/SaveGame.h"
+#include "support/Files.h"
 #include "platform/TestSupport.h"
 
 namespace {
 
 using careerscreens::CareerScreensFixture;
-using careerscreens::readFile;
+using testsupport::readFile;
 
 class MenuGameMainTest : public CareerScreensFixture {
 protected:
@@ -99,7 +100,7 @@ TEST_F(MenuGameMainTest, SwitchedOffMapMovesThePlayersSquadron)
     MenuGameMain screen;
     for (const Case& c : cases) {
         SquadronRecord& record = db->squadrons[static_cast<std::size_t>(squadron)];
-        careerscreens::setField(record.baseTown, "Nowhere");
+        setField(record.baseTown, "Nowhere");
         record.channelMap = static_cast<std::uint8_t>(c.map);
         setPreference("mapWestern", c.western);
         setPreference("mapChannel", c.channel);
@@ -185,7 +186,7 @@ TEST_F(MenuGameMainTest, FailedSaveIsLoggedAndKeepsTheOldSave)
     // The save is written beside its target first; no name free there stops it.
     platformtest::TakenTemporaryNames taken(saveGamePath());
     setDate(1918, 1, 1);
-    const std::string out = captured("Database", 2, [&] { hit(menu, "menuButton4"); });
+    const std::string out = testsupport::capturedLog("Database", 2, [&] { hit(menu, "menuButton4"); });
     EXPECT_NE(out.find("Could not write the save game"), std::string::npos) << out;
     EXPECT_EQ(readFile(saveGamePath()), old);
 }
@@ -201,7 +202,7 @@ TEST_F(MenuGameMainTest, AFailedSaveSaysWhyAndStaysInTheOffice)
     // A file where the folder of the saves should be: no save, even for root.
     write("appdata/Vorn/Saves", "not a folder");
     for (const char* button : {"menuButton4", "menuBack", "menuBack"}) {
-        captured("Database", 2, [&] { hit(menu, button); });
+        testsupport::capturedLog("Database", 2, [&] { hit(menu, button); });
         EXPECT_EQ(text(menu, "problem"), "The career was not saved: Not a directory.") << button;
         EXPECT_EQ(text(menu, "problemFile"), "File: " + saveGamePath()) << button;
         // Save Career leaves the way back alone: it saves again on its own.
@@ -218,7 +219,7 @@ TEST_F(MenuGameMainTest, AFailedSaveSaysWhyAndStaysInTheOffice)
 
     // A temporary left by a killed run goes with the next save.
     write("appdata/Vorn/Saves/savegame_v03.vorn.tmp", "left by a killed run");
-    captured("Database", 2, [&] { hit(menu, "menuButton4"); });
+    testsupport::capturedLog("Database", 2, [&] { hit(menu, "menuButton4"); });
     EXPECT_EQ(text(menu, "problem"), "");
     EXPECT_FALSE(std::filesystem::exists(saveGamePath() + ".tmp"));
 
@@ -249,7 +250,7 @@ TEST_F(MenuGameMainTest, WithoutACareerNothingIsIndexedOrSaved)
         broken.playerPilot = 0;
         c.breakIt(broken);
         MenuGameMain screen;
-        const std::string out = captured("MenuGameMain", 2, [&] { enter(menu); });
+        const std::string out = testsupport::capturedLog("MenuGameMain", 2, [&] { enter(menu); });
         EXPECT_NE(out.find("No career in memory"), std::string::npos) << c.what;
         EXPECT_EQ(next(menu), "MenuMain") << c.what;
         EXPECT_EQ(text(menu, "date"), "script_date") << c.what;

@@ -13,12 +13,13 @@
 #include "career/MissionGenerator.h"
 #include "career/PendingMission.h"
 #include "foundation/Random.h"
+#include "support/Files.h"
 #include "platform/TestSupport.h"
 
 namespace {
 
 using careerscreens::CareerScreensFixture;
-using careerscreens::readFile;
+using testsupport::readFile;
 
 const std::string smallTemplate = std::string(ZEL_SOURCE_DIR) + "/tests/app/career/data/SmallTemplate.Mission";
 
@@ -113,7 +114,7 @@ TEST_F(MenuGameStartMissionTest, EntryWritesTheMissionAndShowsTheOwnPlanes)
 {
     zel::HandledMenu* menu = standardMenu();
     MenuGameStartMission screen;
-    const std::string out = captured("MenuGameStartMission", 4, [&] { enter(menu); });
+    const std::string out = testsupport::capturedLog("MenuGameStartMission", 4, [&] { enter(menu); });
     EXPECT_NE(out.find("[MenuGameStartMission] Generating mission file"), std::string::npos) << out;
 
     EXPECT_EQ(text(menu, "date"), "10-January-1917");
@@ -309,7 +310,7 @@ TEST_F(MenuGameStartMissionTest, NothingIsWrittenWhenTheMissionCannotBeMade)
         c.prepare(*this);
         zel::HandledMenu* menu = standardMenu();
         MenuGameStartMission screen;
-        const std::string out = captured("MenuGameStartMission", 2, [&] { enter(menu); });
+        const std::string out = testsupport::capturedLog("MenuGameStartMission", 2, [&] { enter(menu); });
         EXPECT_NE(out.find(std::string("No mission written: ") + c.problem), std::string::npos)
             << c.what << "\n" << out;
         EXPECT_EQ(text(menu, "problem").rfind(std::string("No mission was written. ") + c.problem, 0), 0u)
@@ -355,7 +356,7 @@ TEST_F(MenuGameStartMissionTest, AMissionKeptBeforeARestartIsShownUntilItWasNotF
     ASSERT_EQ(PendingMission::restore(*db, *MissionGenerator::instance), PendingMission::Outcome::resumed);
     testing::internal::GetCapturedStderr();
     db->careerSeed = 1234;
-    const std::string out = captured("MenuGameStartMission", 4, [&] { enter(menu); });
+    const std::string out = testsupport::capturedLog("MenuGameStartMission", 4, [&] { enter(menu); });
     EXPECT_EQ(out.find("Generating mission file"), std::string::npos) << out;
     EXPECT_EQ(readFile(missionPath()), mission);
     for (std::size_t i = 0; i < shown.size(); ++i)
@@ -372,7 +373,7 @@ TEST_F(MenuGameStartMissionTest, AMissionKeptBeforeARestartIsShownUntilItWasNotF
     EXPECT_EQ(readFile(missionPath()), mission);
 
     // Not flown: a new mission takes its place.
-    captured("MenuGameStartMission", 4, [&] { hit(menu, "menuButton5"); });
+    testsupport::capturedLog("MenuGameStartMission", 4, [&] { hit(menu, "menuButton5"); });
     EXPECT_NE(readFile(missionPath()), mission);
     EXPECT_FALSE(MissionGenerator::instance->resumed);
     EXPECT_FALSE(menu->getWidget(zel::String("menuButton5"))->isVisible());
@@ -388,7 +389,7 @@ TEST_F(MenuGameStartMissionTest, AMissionThatCannotBeKeptIsSaid)
         "MenuGameStartMission", {"date", "line1", "line2", "problem", "problemFile", "line3", "note", "menuButton4"});
     MenuGameStartMission screen;
     write("appdata/Vorn/Saves", "a file where the folder should be");
-    captured("MenuGameStartMission", 1, [&] { enter(menu); });
+    testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
     EXPECT_NE(readFile(missionPath()), previousMission);
     EXPECT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
     EXPECT_EQ(text(menu, "note"), "This mission could not be kept beside the save (Not a directory): if Vorn closes "
@@ -417,7 +418,7 @@ TEST_F(MenuGameStartMissionTest, WithoutACareerNothingIsGenerated)
     zel::HandledMenu* menu = standardMenu();
     MenuGameStartMission screen;
     db->playerPilot = static_cast<int>(db->pilots.size());
-    const std::string out = captured("MenuGameStartMission", 2, [&] { enter(menu); });
+    const std::string out = testsupport::capturedLog("MenuGameStartMission", 2, [&] { enter(menu); });
     EXPECT_NE(out.find("No career in memory"), std::string::npos) << out;
     EXPECT_EQ(next(menu), "MenuMain");
     EXPECT_EQ(text(menu, "date"), "script_date");

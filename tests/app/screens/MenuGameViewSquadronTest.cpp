@@ -123,7 +123,7 @@ TEST_F(MenuGameViewSquadronTest, WithoutACareerNothingIsShown)
     db->playerPilot = 7;
     zel::HandledMenu* menu = makeMenu("MenuGameViewSquadron", rosterWidgets());
     MenuGameViewSquadron screen;
-    const std::string out = captured("MenuGameViewSquadron", 2, [&] { enter(menu); });
+    const std::string out = testsupport::capturedLog("MenuGameViewSquadron", 2, [&] { enter(menu); });
     EXPECT_NE(out.find("No career in memory"), std::string::npos) << out;
     EXPECT_EQ(next(menu), "MenuMain");
     EXPECT_EQ(text(menu, "pilot1"), "script_pilot1");

@@ -234,9 +234,9 @@ TEST_F(MenuMainTest, ContinueBringsBackTheMissionKeptForTheCareer)
         {"another career", "Mick Mannock", false, "was for another career"},
     };
     for (const Case& c : cases) {
-        careerscreens::setField(db->pilots[0].name, c.firstPilot);
+        setField(db->pilots[0].name, c.firstPilot);
         ASSERT_TRUE(PendingMission::store(*db, generator)) << c.what;
-        careerscreens::setField(db->pilots[0].name, "Albert Ball");
+        setField(db->pilots[0].name, "Albert Ball");
         generator.flights.clear();
         generator.notice = zel::String("");
         MenuMain screen;

@@ -81,7 +81,7 @@ TEST_F(MenuNewCareerTest, EntryMakesTheCareerOfTheServiceAndShowsTheChoice)
     MenuNewCareer screen;
     for (const Case& c : cases) {
         choose(c.service, c.year, c.month);
-        captured("Database", 3, [&] { enter(menu); });
+        testsupport::capturedLog("Database", 3, [&] { enter(menu); });
         EXPECT_EQ(next(menu), "") << c.service;
         ASSERT_FALSE(oldCareer()) << c.service;
         const PilotRecord& player = db->pilots[static_cast<std::size_t>(db->playerPilot)];
@@ -112,7 +112,7 @@ TEST_F(MenuNewCareerTest, ChoicesOutsideTheWarMakeNoCareer)
         const std::string label = std::string(c.service) + "/" + c.year + "/" + c.month;
         choose(c.service, c.year, c.month);
         menu->setNextState(zel::String(""));
-        const std::string out = captured("MenuNewCareer", 2, [&] { enter(menu); });
+        const std::string out = testsupport::capturedLog("MenuNewCareer", 2, [&] { enter(menu); });
         EXPECT_NE(out.find("No career made: service \"" + std::string(c.service) + "\""), std::string::npos)
             << label << "\n" << out;
         EXPECT_TRUE(oldCareer()) << label;
@@ -122,7 +122,7 @@ TEST_F(MenuNewCareerTest, ChoicesOutsideTheWarMakeNoCareer)
 
         // Confirming anyway runs no war on the old career.
         menu->setNextState(zel::String(""));
-        captured("MenuNewCareer", 2, [&] { hit(menu, "menuButton4"); });
+        testsupport::capturedLog("MenuNewCareer", 2, [&] { hit(menu, "menuButton4"); });
         EXPECT_EQ(db->year * 10000 + db->month * 100 + db->day, 19170409) << label;
         EXPECT_EQ(next(menu), "MenuNewService") << label;
         menu->onLeave();
@@ -143,7 +143,7 @@ TEST_F(MenuNewCareerTest, BackLeadsToTheYearOrMonthChoice)
     };
     MenuNewCareer screen;
     choose("1", "1916", "5");
-    captured("Database", 3, [&] { enter(menu); });
+    testsupport::capturedLog("Database", 3, [&] { enter(menu); });
     for (const Case& c : cases) {
         menu->setGlobalString(zel::String("startYear"), zel::String(c.year));
         hit(menu, "menuBack");
@@ -172,7 +172,7 @@ TEST_F(MenuNewCareerTest, ConfirmRunsTheWarAndDrawsTheFirstInvitation)
     MenuNewCareer screen;
     for (const Case& c : cases) {
         choose("0", c.year, c.month);
-        captured("Database", 3, [&] { enter(menu); });
+        testsupport::capturedLog("Database", 3, [&] { enter(menu); });
         screen.random = zel::Random(c.seed);
         zel::Random mirror(c.seed);
         const int bound = mirror.getInt(2, 4);

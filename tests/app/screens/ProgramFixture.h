@@ -25,6 +25,8 @@
 
 #include "platform/TestSupport.h"
 #include "platform/XvfbFixture.h"
+#include "support/Files.h"
+#include "support/ScratchFolder.h"
 
 extern char** environ;
 
@@ -305,7 +307,7 @@ public:
     void setEnv(const std::string& name, const std::string& value) { environment[name] = value; }
 
     // The log of the latest start: standard error and output together.
-    std::string log() const { return platformtest::readFile(logFile()); }
+    std::string log() const { return testsupport::readFile(logFile()); }
     std::string logFile() const { return root / ("program-" + std::to_string(runs) + ".log"); }
 
     // Waits until the log holds the text at or after the offset; returns the
@@ -394,7 +396,7 @@ public:
     }
 
 private:
-    platformtest::TempFolder root;
+    testsupport::ScratchFolder root;
     std::map<std::string, std::string> environment;
     std::set<std::string> removed;
     std::string windowId;

@@ -17,6 +17,9 @@
 #include "platform/TestSupport.h"
 #include "platform/Window.h"
 #include "platform/XvfbFixture.h"
+#include "support/ScopedEnv.h"
+#include "support/ScopedWorkingFolder.h"
+#include "support/ScratchFolder.h"
 
 namespace startuptest {
 
@@ -36,8 +39,8 @@ protected:
     void SetUp() override
     {
         XvfbTest::SetUp();
-        appData = std::make_unique<platformtest::ScopedEnv>("APPDATA", (folder / "user").c_str());
-        working = std::make_unique<platformtest::ScopedWorkingFolder>(folder.path);
+        appData = std::make_unique<testsupport::ScopedEnv>("APPDATA", (folder / "user").c_str());
+        working = std::make_unique<testsupport::ScopedWorkingFolder>(folder.path);
         delete zel::HighLevelScheduler::getInstance();
         zel::StatesMachine::getInstance()->reset();
         zel::ZelLoop::resetForTests();
@@ -69,9 +72,9 @@ protected:
 
     bool exists(const std::string& relative) const { return std::filesystem::exists(folder / relative); }
 
-    platformtest::TempFolder folder;
-    std::unique_ptr<platformtest::ScopedEnv> appData;
-    std::unique_ptr<platformtest::ScopedWorkingFolder> working;
+    testsupport::ScratchFolder folder;
+    std::unique_ptr<testsupport::ScopedEnv> appData;
+    std::unique_ptr<testsupport::ScopedWorkingFolder> working;
 };
 
 } // namespace startuptest

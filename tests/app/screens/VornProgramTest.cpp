@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "ProgramFixture.h"
+#include "support/Files.h"
 #include "platform/HostileFiles.h"
 
 namespace {
@@ -46,7 +47,7 @@ TEST_F(VornProgramTest, ShowsItsFirstMenuInAWindowCalledVornAndEndsWithZeroWhenC
     ASSERT_TRUE(program.close());
     EXPECT_EQ(program.waitForExit(), 0) << program.log();
     // Its menus switch no synchronisation on, so no sync handler ever counted a start.
-    EXPECT_EQ(platformtest::readFile(program.path("user/Vorn/prefs.dat")).find("__synchandler__"), std::string::npos);
+    EXPECT_EQ(testsupport::readFile(program.path("user/Vorn/prefs.dat")).find("__synchandler__"), std::string::npos);
 }
 
 // Pipes in place of the settings and the language table, and the Wine

@@ -9,20 +9,23 @@
 
 #include "menu/HandledMenu.h"
 #include "platform/TestSupport.h"
+#include "support/Files.h"
+#include "support/ScopedWorkingFolder.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
 class ZelAppInfoTest : public testing::Test {
 protected:
-    void SetUp() override { working = std::make_unique<platformtest::ScopedWorkingFolder>(folder.path); }
+    void SetUp() override { working = std::make_unique<testsupport::ScopedWorkingFolder>(folder.path); }
     void TearDown() override
     {
         zel::HandledMenu::deleteAll();
         working.reset();
     }
 
-    platformtest::TempFolder folder;
-    std::unique_ptr<platformtest::ScopedWorkingFolder> working;
+    testsupport::ScratchFolder folder;
+    std::unique_ptr<testsupport::ScopedWorkingFolder> working;
 };
 
 TEST_F(ZelAppInfoTest, TheFirstStateIsTheFirstMenuOfTheListOrBlackScreen)
@@ -30,7 +33,7 @@ TEST_F(ZelAppInfoTest, TheFirstStateIsTheFirstMenuOfTheListOrBlackScreen)
     EXPECT_EQ(ZelAppInfo::getFirstState(), zel::String("blackScreen"));
 
     ASSERT_EQ(::mkdir((folder / "Menus").c_str(), 0755), 0);
-    platformtest::writeFile(folder / "Menus/init.lst", "# title first\nMenuMain\nMenuGameMain\n");
+    testsupport::writeFile(folder / "Menus/init.lst", "# title first\nMenuMain\nMenuGameMain\n");
     ASSERT_TRUE(zel::HandledMenu::loadMenuList("Menus/init.lst"));
     EXPECT_EQ(ZelAppInfo::getFirstState(), zel::String("MenuMain"));
 

@@ -21,6 +21,7 @@
 #include "online/AdHandler.h"
 #include "online/SyncHandler.h"
 #include "platform/Window.h"
+#include "support/Files.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ std::string traceInFreshProcess(const std::string& output)
     int status = 0;
     if (child < 0 || ::waitpid(child, &status, 0) != child)
         return "no child";
-    return platformtest::readFile(output) + "child status " + std::to_string(status) + "\n";
+    return testsupport::readFile(output) + "child status " + std::to_string(status) + "\n";
 }
 
 class ZelAppTest : public startuptest::StartUpTest {

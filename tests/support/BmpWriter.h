@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace rendertest {
+namespace testsupport {
 
 struct Bgr {
     unsigned char blue, green, red;
@@ -50,4 +50,4 @@ bool writeBmp24(const std::string& path, int width, int height, Colour colour)
     return std::fclose(out) == 0 && written;
 }
 
-} // namespace rendertest
+} // namespace testsupport

@@ -14,7 +14,7 @@
 
 namespace {
 
-class HistoricalDataTest : public WorkingFolderFixture {
+class HistoricalDataTest : public DatabaseFixture {
 protected:
     std::vector<std::string> lineTexts() const
     {
@@ -33,20 +33,6 @@ protected:
                 indices.push_back(index);
         return indices;
     }
-
-    void SetUp() override
-    {
-        WorkingFolderFixture::SetUp();
-        db.reset(new Database);
-    }
-
-    void TearDown() override
-    {
-        db.reset();
-        WorkingFolderFixture::TearDown();
-    }
-
-    std::unique_ptr<Database> db;
 };
 
 TEST_F(HistoricalDataTest, RecordNameDropsOnlyAThreeCharacterExtension)

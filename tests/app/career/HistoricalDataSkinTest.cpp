@@ -13,20 +13,8 @@
 
 namespace {
 
-class SkinTest : public WorkingFolderFixture {
+class SkinTest : public DatabaseFixture {
 protected:
-    void SetUp() override
-    {
-        WorkingFolderFixture::SetUp();
-        db.reset(new Database);
-    }
-
-    void TearDown() override
-    {
-        db.reset();
-        WorkingFolderFixture::TearDown();
-    }
-
     template <typename Record>
     void link(Record& record, const std::vector<std::string>& lines)
     {
@@ -61,8 +49,6 @@ protected:
         db->historicalPilots.push_back(record);
         return static_cast<int>(db->historicalPilots.size() - 1);
     }
-
-    std::unique_ptr<Database> db;
 };
 
 TEST_F(SkinTest, LookUpsOverOneRecordsLines)

@@ -1,4 +1,4 @@
-#include "career/Database.h"
+#include "career/War.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 #include "career/Aircraft.h"
 #include "career/MissionGenerator.h"
 #include "career/MissionSimulator.h"
+#include "career/Database.h"
 #include "career/SquadronSimulator.h"
-#include "career/War.h"
 #include "platform/Preferences.h"
 
 namespace {
@@ -27,130 +27,6 @@ void allMapsOn()
     zel::Preferences::set("mapWestern", "1");
     zel::Preferences::set("mapChannel", "1");
     zel::Preferences::setSaveSuspended(suspended);
-}
-
-// ---- active squadrons ------------------------------------------------------
-
-class ActiveSquadronsTest : public ::testing::Test {
-protected:
-    void SetUp() override { db.reset(new Database()); }
-
-    int add(int country, const std::string& startDate = "", bool historical = false)
-    {
-        SquadronRecord squadron{};
-        squadron.country = static_cast<std::uint16_t>(country);
-        squadron.historicalSquadron = historical ? 0 : -1;
-        setField(squadron.startDate, startDate);
-        db->squadrons.push_back(squadron);
-        return static_cast<int>(db->squadrons.size()) - 1;
-    }
-
-    std::string logOf(int year, int month, int day)
-    {
-        zel::Log::setTagMaxLevel("Database", 5);
-        ::testing::internal::CaptureStderr();
-        db->updateActiveSquadrons(year, month, day);
-        const std::string out = ::testing::internal::GetCapturedStderr();
-        zel::Log::setTagMaxLevel("Database", 3);
-        return out;
-    }
-
-    std::unique_ptr<Database> db;
-};
-
-TEST_F(ActiveSquadronsTest, NoSquadronsCountsNothing)
-{
-    const std::string out = logOf(1916, 6, 1);
-    EXPECT_NE(out.find("[Database] 1916-6 Active squadrons: English=0 French=0 American=0 German=0\n"),
-              std::string::npos)
-        << out;
-}
-
-TEST_F(ActiveSquadronsTest, StartDatesCompareAsText)
-{
-    struct Case {
-        const char* start;
-        bool active;
-    };
-    const Case cases[] = {
-        {"19160314", true},  {"19160315", false}, {"19151231", true}, {"1916", true},
-        {"191603141", false}, {"", false},        {"19170101", false},
-    };
-    for (const Case& c : cases)
-        add(103, c.start, true);
-    db->updateActiveSquadrons(1916, 3, 14);
-    for (std::size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(db->squadrons[i].active, cases[i].active ? 1 : 0) << cases[i].start;
-
-    // Once active, always active.
-    db->updateActiveSquadrons(1915, 1, 1);
-    EXPECT_EQ(db->squadrons[0].active, 1);
-}
-
-TEST_F(ActiveSquadronsTest, GeneratedSquadronsFillMonthlyQuotas)
-{
-    struct Case {
-        int year;
-        int month;
-        int entente;
-        int german;
-    };
-    const Case cases[] = {{1915, 12, 20, 40}, {1916, 6, 30, 60}, {1918, 11, 78, 156}};
-    for (const Case& c : cases) {
-        SetUp();
-        for (int i = 0; i < 200; ++i) {
-            add(101);
-            add(102);
-            add(501);
-            add(103);
-        }
-        const std::string out = logOf(c.year, c.month, 1);
-        int french = 0;
-        int british = 0;
-        int german = 0;
-        for (const SquadronRecord& s : db->squadrons) {
-            if (s.active == 0)
-                continue;
-            french += s.country == 101;
-            british += s.country == 102;
-            german += s.country == 501;
-            EXPECT_NE(s.country, 103) << "American squadrons come only by their start date";
-        }
-        EXPECT_EQ(french, c.entente);
-        EXPECT_EQ(british, c.entente);
-        EXPECT_EQ(german, c.german);
-        // The first ones in index order.
-        EXPECT_EQ(db->squadrons[0].active, 1);
-        EXPECT_EQ(db->squadrons[4 * (c.entente - 1)].active, 1);
-        EXPECT_EQ(db->squadrons[4 * c.entente].active, 0);
-        const std::string line = std::to_string(c.year) + "-" + std::to_string(c.month) +
-                                 " Active squadrons: English=" + std::to_string(c.entente) +
-                                 " French=" + std::to_string(c.entente) + " American=0 German=" +
-                                 std::to_string(c.german);
-        EXPECT_NE(out.find(line), std::string::npos) << out;
-    }
-}
-
-// Active generated squadrons are counted once in the first pass and again in
-// the second while the quota allows; historical ones only in the first.
-TEST_F(ActiveSquadronsTest, SecondCallCountsActiveGeneratedSquadronsAgain)
-{
-    add(101, "19150101", true);
-    for (int i = 0; i < 30; ++i)
-        add(101);
-    db->updateActiveSquadrons(1915, 12, 1);  // quota 20: historical + 19 generated
-    int active = 0;
-    for (const SquadronRecord& s : db->squadrons)
-        active += s.active;
-    EXPECT_EQ(active, 20);
-
-    // Now the first pass finds 20, so no generated squadron is added.
-    const std::string out = logOf(1915, 12, 1);
-    EXPECT_NE(out.find("French=20 "), std::string::npos) << out;
-    active = 0;
-    for (const SquadronRecord& s : db->squadrons)
-        active += s.active;
-    EXPECT_EQ(active, 20);
 }
 
 // ---- new careers -----------------------------------------------------------

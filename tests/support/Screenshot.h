@@ -5,13 +5,14 @@
 #include <GL/glext.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include <stb/stb_image_write.h>
 
-namespace rendertest {
+namespace testsupport {
 
 // The picture drawn so far, as RGBA rows from the top. SDL's 1.2 layer may
 // draw into a multisampled framebuffer of its own, which glReadPixels cannot
@@ -95,4 +96,16 @@ private:
     std::vector<std::uint8_t> pixels;
 };
 
-} // namespace rendertest
+#ifdef ZEL_SCREENSHOTS
+// Where a window test keeps its screenshot "<name>.png" (the name may hold
+// a folder): in the build's screenshot folder, which is made as needed.
+inline std::string screenshotPath(const std::string& name)
+{
+    const std::filesystem::path path = std::filesystem::path(ZEL_SCREENSHOTS) / (name + ".png");
+    std::error_code ignored;
+    std::filesystem::create_directories(path.parent_path(), ignored);
+    return path.string();
+}
+#endif
+
+} // namespace testsupport

@@ -1,0 +1,383 @@
+#include "career/SaveGame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "CareerRecords.h"
+#include "career/Database.h"
+#include "platform/HostileFiles.h"
+#include "platform/Path.h"
+#include "platform/System.h"
+#include "platform/TestSupport.h"
+#include "support/Files.h"
+#include "support/ScopedEnv.h"
+#include "support/ScratchFolder.h"
+
+namespace {
+
+const char* const saveName = "Saves/savegame_v03.vorn";
+
+std::size_t expectedSize(const Database& db)
+{
+    return 72 + 360 * db.squadrons.size() + 88 * db.pilots.size() + 269 * db.eventLines.size() +
+           1168 * db.historicalSquadrons.size() + 1120 * db.historicalPilots.size();
+}
+
+class SaveGameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(folder.empty());
+        savePath = zel::Path::toNative(zel::System::getDataFolder() + saveName);
+    }
+
+    std::string readSave() const
+    {
+        std::ifstream in(savePath, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    void writeSave(const std::string& bytes) const
+    {
+        std::ofstream(savePath, std::ios::binary | std::ios::trunc) << bytes;
+    }
+
+    testsupport::ScratchFolder scratch;
+    std::string folder = scratch.path;
+    testsupport::ScopedEnv appData{"APPDATA", folder};
+    std::string savePath;
+};
+
+TEST_F(SaveGameTest, RoundTripKeepsEveryByte)
+{
+    struct Shape { int squadrons, pilotsPerSquadron, lines, historicalSquadrons, historicalPilots; };
+    const Shape shapes[] = {{3, 12, 0, 0, 0}, {7, 12, 40, 5, 9}, {2, 32, 3, 2, 1}, {0, 0, 0, 0, 0}};
+    for (const Shape& shape : shapes) {
+        Database saved;
+        fillCareer(saved, shape.squadrons, shape.pilotsPerSquadron, shape.lines, shape.historicalSquadrons,
+                   shape.historicalPilots, 1234);
+        ASSERT_TRUE(SaveGame::store(saved, saveName));
+        const std::string bytes = readSave();
+        ASSERT_EQ(bytes.size(), expectedSize(saved)) << shape.squadrons;
+        EXPECT_EQ(bytes.substr(0, 8), std::string("VORN\x02\x00\x00\x00", 8));
+
+        Database loaded;
+        fillCareer(loaded, 1, 3, 1, 1, 1, 99);
+        ASSERT_TRUE(SaveGame::load(loaded, saveName)) << shape.squadrons;
+        EXPECT_EQ(careerOf(loaded), careerOf(saved)) << shape.squadrons;
+    }
+}
+
+TEST_F(SaveGameTest, FileSizeOfThreeSquadronsWithTwelvePilots)
+{
+    Database db;
+    fillCareer(db, 3, 12, 0, 0, 0, 7);
+    ASSERT_TRUE(SaveGame::store(db, saveName));
+    EXPECT_EQ(readSave().size(), 4320u);
+}
+
+TEST_F(SaveGameTest, StoreCreatesTheSavesFolder)
+{
+    Database db;
+    fillCareer(db, 1, 2, 0, 0, 0, 3);
+    ASSERT_NE(std::system(("test -d '" + folder + "/Vorn/Saves'").c_str()), 0);
+    EXPECT_TRUE(SaveGame::store(db, saveName));
+    EXPECT_EQ(readSave().size(), expectedSize(db));
+}
+
+TEST_F(SaveGameTest, FailedStoreKeepsTheOldSave)
+{
+    Database db;
+    fillCareer(db, 2, 4, 0, 0, 0, 5);
+    ASSERT_TRUE(SaveGame::store(db, saveName));
+    const std::string old = readSave();
+
+    // A disk that fills up half way, even for root.
+    fillCareer(db, 3, 5, 0, 0, 0, 6);
+    zel::String reason;
+    {
+        platformtest::FileSizeLimit limit(1000);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(SaveGame::store(db, saveName, &reason));
+        testing::internal::GetCapturedStderr();
+    }
+    EXPECT_EQ(reason, "File too large");
+    EXPECT_EQ(readSave(), old);
+}
+
+// A save over the save of another career keeps that one, once, beside it;
+// the career's own saves and its continuation replace it.
+TEST_F(SaveGameTest, TheSaveOfAnotherCareerIsKeptAsTheBackup)
+{
+    const std::string backup = savePath + ".bak";
+    Database first;
+    fillCareer(first, 2, 4, 0, 0, 0, 5);
+    ASSERT_TRUE(SaveGame::store(first, saveName));
+    EXPECT_FALSE(testsupport::pathExists(backup)) << "nothing to keep";
+    first.day = 20;
+    ASSERT_TRUE(SaveGame::store(first, saveName));
+    EXPECT_FALSE(testsupport::pathExists(backup)) << "the same career";
+
+    const std::string firstLater = readSave();
+    Database second;
+    fillCareer(second, 3, 4, 0, 0, 0, 6);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(SaveGame::store(second, saveName));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("The save of another career is kept as " + backup), std::string::npos) << log;
+    EXPECT_EQ(testsupport::readFile(backup), firstLater);
+    EXPECT_EQ(readSave().size(), expectedSize(second));
+
+    // Continued from the save, the career is the one on disk.
+    Database continued;
+    ASSERT_TRUE(SaveGame::load(continued, saveName));
+    continued.day = 3;
+    ASSERT_TRUE(SaveGame::store(continued, saveName));
+    EXPECT_EQ(testsupport::readFile(backup), firstLater);
+
+    // One backup only: the next other career's save replaces it.
+    Database third;
+    fillCareer(third, 1, 4, 0, 0, 0, 7);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(SaveGame::store(third, saveName));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testsupport::readFile(backup).size(), expectedSize(continued));
+    EXPECT_EQ(readSave().size(), expectedSize(third));
+}
+
+// Patches a 32-bit word of a valid save.
+std::string withWord(std::string bytes, std::size_t offset, std::uint32_t value)
+{
+    std::memcpy(&bytes[offset], &value, 4);
+    return bytes;
+}
+
+TEST_F(SaveGameTest, DamagedSavesLeaveTheCareerUntouched)
+{
+    // 2 squadrons of 3 pilots, 4 lines, 1 historical squadron, 2 historical pilots.
+    Database source;
+    fillCareer(source, 2, 3, 4, 1, 2, 42);
+    ASSERT_TRUE(SaveGame::store(source, saveName));
+    const std::string good = readSave();
+    const std::size_t squadrons = 40;
+    const std::size_t pilotsCount = squadrons + 2 * 360;
+    const std::size_t pilots = pilotsCount + 4;
+    const std::size_t linesCount = pilots + 6 * 88;
+    const std::size_t historicalSquadronsCount = linesCount + 4 + 4 * 269;
+    const std::size_t historicalSquadrons = historicalSquadronsCount + 4;
+    const std::size_t historicalPilots = historicalSquadrons + 1168 + 4;
+    const std::size_t invitation = historicalPilots + 2 * 1120;
+    ASSERT_EQ(invitation + 16, good.size());
+
+    struct Case { const char* what; std::string bytes; const char* logged; };
+    const std::vector<Case> cases = {
+        {"empty file", "", " is no save game"},
+        {"wrong signature", "VORM" + good.substr(4), " is no save game"},
+        {"lower-case signature", "vorn" + good.substr(4), " is no save game"},
+        {"version 1", withWord(good, 4, 1), " requires a newer version"},
+        {"version 3", withWord(good, 4, 3), " requires a newer version"},
+        {"truncated in the signature", good.substr(0, 3), " is no save game"},
+        {"truncated in the version", good.substr(0, 6), "damaged"},
+        {"truncated in the header", good.substr(0, 20), "damaged"},
+        {"truncated in the first count", good.substr(0, 38), "damaged"},
+        {"truncated in a squadron", good.substr(0, squadrons + 400), "damaged"},
+        {"truncated in a pilot", good.substr(0, pilots + 100), "damaged"},
+        {"truncated in the historical pilots", good.substr(0, historicalPilots + 1119), "damaged"},
+        {"truncated in the invitation words", good.substr(0, invitation + 7), "damaged"},
+        {"one byte short", good.substr(0, good.size() - 1), "damaged"},
+        {"one byte too many", good + "x", "damaged"},
+        {"squadron count beyond the file", withWord(good, 36, 0xFFFFFFFFu), "damaged"},
+        {"squadron count one too many", withWord(good, 36, 3), "damaged"},
+        {"pilot count beyond the file", withWord(good, pilotsCount, 0x10000000u), "damaged"},
+        {"line count beyond the file", withWord(good, linesCount, 5), "damaged"},
+        {"historical squadron count beyond the file", withWord(good, historicalSquadronsCount, 0x7FFFFFFFu), "damaged"},
+        {"player pilot out of range", withWord(good, 8, 6), "damaged"},
+        {"player pilot negative", withWord(good, 8, static_cast<std::uint32_t>(-7)), "damaged"},
+        {"player pilot none", withWord(good, 8, static_cast<std::uint32_t>(-1)), "damaged"},
+        {"roster slot out of range", withWord(good, squadrons + 232 + 4 * 5, 6), "damaged"},
+        {"roster slot below -1", withWord(good, squadrons + 232, static_cast<std::uint32_t>(-2)), "damaged"},
+        {"roster count above 32", [&] { std::string b = good; b[squadrons + 227] = 33; return b; }(), "damaged"},
+        {"historical squadron out of range",
+         [&] { std::string b = good; b[squadrons + 360 + 228] = 1; b[squadrons + 360 + 229] = 0; return b; }(),
+         "damaged"},
+        {"pilot's squadron out of range", withWord(good, pilots + 88 + 64, 2), "damaged"},
+        {"pilot's historical pilot out of range", withWord(good, pilots + 80, 2), "damaged"},
+        {"historical squadron line out of range", withWord(good, historicalSquadrons + 144 + 4 * 7, 4), "damaged"},
+        {"historical pilot's career pilot out of range", withWord(good, historicalPilots + 1120 + 64, 6), "damaged"},
+        {"historical pilot line out of range", withWord(good, historicalPilots + 96 + 4 * 255, 100), "damaged"},
+        {"inviting squadron out of range", withWord(good, invitation + 8, 2), "damaged"},
+        {"declined squadron out of range", withWord(good, invitation + 12, static_cast<std::uint32_t>(-3)), "damaged"},
+        {"month 1983760", withWord(good, 16, 1983760),
+         "its date, day 15 of month 1983760 of year 1917, is not a day from 1 December 1915 to 31 December 1919"},
+        {"year 33621884", withWord(good, 12, 33621884), "of year 33621884, is not a day"},
+        {"31 April", withWord(good, 20, 31), "day 31 of month 4 of year 1917, is not a day"},
+        {"29 February 1917", withWord(withWord(good, 16, 2), 20, 29), "day 29 of month 2 of year 1917, is not"},
+        {"November 1915", withWord(withWord(good, 12, 1915), 16, 11), "of month 11 of year 1915, is not a day"},
+        {"1920", withWord(good, 12, 1920), "of year 1920, is not a day"},
+        {"negative day", withWord(good, 20, static_cast<std::uint32_t>(-1)), "day -1 of month 4"},
+        {"dead player", [&] { std::string b = good; b[pilots + 68] = 0; return b; }(),
+         "is damaged: the player's pilot 0 is dead"},
+        {"player missing from his roster", withWord(good, squadrons + 232, 1),
+         "is damaged: the player's pilot 0 is not in the roster of his squadron 0"},
+        {"player past his squadron's roster count", [&] { std::string b = good; b[squadrons + 227] = 0; return b; }(),
+         "the player's pilot 0 is not in the roster of his squadron 0"},
+    };
+    for (const Case& c : cases) {
+        writeSave(c.bytes);
+        Database db;
+        fillCareer(db, 4, 5, 2, 1, 1, 77);
+        const std::string before = careerOf(db);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(SaveGame::load(db, saveName)) << c.what;
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(careerOf(db), before) << c.what;
+        EXPECT_NE(log.find(std::string("File ") + saveName), std::string::npos) << c.what << ": " << log;
+        EXPECT_NE(log.find(c.logged), std::string::npos) << c.what << ": " << log;
+    }
+
+    writeSave(good);
+    Database db;
+    EXPECT_TRUE(SaveGame::load(db, saveName)) << "the unpatched save is valid";
+}
+
+// Event lines have an odd stride, so with an odd count the arrays after them
+// start off their alignment in the file.
+TEST_F(SaveGameTest, RecordsAfterAnOddNumberOfLinesRoundTrip)
+{
+    for (int lines : {1, 3, 7}) {
+        Database source;
+        fillCareer(source, 3, 2, lines, 2, 3, 5 + lines);
+        ASSERT_TRUE(SaveGame::store(source, saveName));
+        Database copy;
+        ASSERT_TRUE(SaveGame::load(copy, saveName)) << lines;
+        EXPECT_EQ(careerOf(copy), careerOf(source)) << lines;
+    }
+}
+
+TEST_F(SaveGameTest, AFileFarLargerThanAnyCareerIsRefusedUnread)
+{
+    // Sparse: the size is there without the disk space.
+    Database empty;
+    ASSERT_TRUE(SaveGame::store(empty, saveName));
+    ASSERT_EQ(::truncate(savePath.c_str(), (std::int64_t(256) << 20) + 1), 0);
+    Database db;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(SaveGame::load(db, saveName));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("it holds 268435457 bytes, more than the 268435456 bytes"), std::string::npos) << log;
+    EXPECT_NE(log.find("File Saves/savegame_v03.vorn is no save game"), std::string::npos) << log;
+}
+
+// A FIFO, a device or a folder in place of the save: refused at once, the
+// career in memory as it was.
+TEST_F(SaveGameTest, HostileSavesAreRefusedPromptlyAndChangeNothing)
+{
+    Database empty;
+    ASSERT_TRUE(SaveGame::store(empty, saveName));
+    hostile::expectRefusedPromptly(savePath, std::uint64_t(256) << 20, [] {
+        Database db;
+        fillCareer(db, 2, 2, 0, 0, 0, 1);
+        const std::string before = careerOf(db);
+        return !SaveGame::load(db, saveName) && careerOf(db) == before;
+    });
+}
+
+TEST_F(SaveGameTest, MissingSaveIsNoSaveGame)
+{
+    Database db;
+    fillCareer(db, 2, 2, 0, 0, 0, 1);
+    const std::string before = careerOf(db);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(SaveGame::load(db, saveName));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("File Saves/savegame_v03.vorn is no save game"),
+              std::string::npos);
+    EXPECT_EQ(careerOf(db), before);
+}
+
+TEST_F(SaveGameTest, SaveThatIsAFolderIsNoSaveGame)
+{
+    ASSERT_EQ(std::system(("mkdir -p '" + savePath + "'").c_str()), 0);
+    Database db;
+    fillCareer(db, 2, 2, 0, 0, 0, 1);
+    const std::string before = careerOf(db);
+    EXPECT_FALSE(SaveGame::load(db, saveName));
+    EXPECT_EQ(careerOf(db), before);
+}
+
+TEST_F(SaveGameTest, TextFieldsAreCutToTheirField)
+{
+    Database db;
+    fillCareer(db, 1, 2, 1, 1, 1, 8);
+    std::memset(db.pilots[0].name, 'A', sizeof db.pilots[0].name);
+    std::memset(db.squadrons[0].baseTown, 'B', sizeof db.squadrons[0].baseTown);
+    std::memset(db.eventLines[0].text, 'C', sizeof db.eventLines[0].text);
+    std::memset(db.historicalSquadrons[0].idText, 'D', sizeof db.historicalSquadrons[0].idText);
+    std::memset(db.historicalPilots[0].name, 'E', sizeof db.historicalPilots[0].name);
+    ASSERT_TRUE(SaveGame::store(db, saveName));
+
+    Database loaded;
+    ASSERT_TRUE(SaveGame::load(loaded, saveName));
+    EXPECT_EQ(zel::String(loaded.pilots[0].name).getText(), std::string(63, 'A'));
+    EXPECT_EQ(zel::String(loaded.squadrons[0].baseTown).getText(), std::string(63, 'B'));
+    EXPECT_EQ(zel::String(loaded.eventLines[0].text).getText(), std::string(255, 'C'));
+    EXPECT_EQ(zel::String(loaded.historicalSquadrons[0].idText).getText(), std::string(63, 'D'));
+    EXPECT_EQ(zel::String(loaded.historicalPilots[0].name).getText(), std::string(63, 'E'));
+}
+
+// A save interrupted at any moment leaves the old save or the new one, whole.
+TEST_F(SaveGameTest, KilledWhileSavingLeavesAWholeSave)
+{
+    Database first;
+    fillCareer(first, 40, 12, 300, 20, 30, 1);
+    Database second;
+    fillCareer(second, 45, 12, 200, 25, 10, 2);
+    const std::string careers[2] = {careerOf(first), careerOf(second)};
+    ASSERT_TRUE(SaveGame::store(first, saveName));
+
+    std::mt19937 random(20);
+    for (int round = 0; round < 25; ++round) {
+        int writing[2];
+        ASSERT_EQ(pipe(writing), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(writing[0]);
+            for (int i = 0;; ++i) {
+                SaveGame::store(i % 2 == 0 ? second : first, saveName);
+                if (i == 0 && write(writing[1], "w", 1) != 1)
+                    _exit(1);
+            }
+        }
+        close(writing[1]);
+        // Once the child is in its saving loop, however slow the disk, it is
+        // killed at some point of the saves that follow.
+        char signal = 0;
+        ASSERT_EQ(read(writing[0], &signal, 1), 1);
+        close(writing[0]);
+        usleep(random() % 20000);
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        Database loaded;
+        ASSERT_TRUE(SaveGame::load(loaded, saveName)) << "round " << round;
+        const std::string career = careerOf(loaded);
+        EXPECT_TRUE(career == careers[0] || career == careers[1]) << "round " << round;
+    }
+}
+
+} // namespace
