@@ -349,12 +349,20 @@ public:
     }
 
     // The program's window, found by its process and its caption.
+    // The search stops at an X error when another test's window goes away
+    // while it looks, so it is asked again while the program runs.
     std::string window()
     {
         if (windowId.empty() && pid > 0)
-            windowId = commandOutput(limited("xdotool search --sync --all --pid " + std::to_string(pid) +
-                                             " --name '^Vorn$'") +
-                                     " 2>/dev/null | head -n 1");
+            platformtest::waitUntil(
+                [this] {
+                    windowId = commandOutput(limited("xdotool search --sync --all --pid " + std::to_string(pid) +
+                                                         " --name '^Vorn$'",
+                                                     5.0) +
+                                             " 2>/dev/null | head -n 1");
+                    return !windowId.empty() || !running();
+                },
+                60.0);
         return windowId;
     }
 
