@@ -105,20 +105,6 @@ protected:
         testsupport::writeFile(folder / name, rendertest::pngFile(w, h, 3, pixels));
     }
 
-    static int xdo(const std::string& arguments)
-    {
-        return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str());
-    }
-
-    static std::string findWindow(const std::string& caption)
-    {
-        std::FILE* search = ::popen(("xdotool search --sync --name '^" + caption + "$' | head -n 1").c_str(), "r");
-        char id[64] = {};
-        const bool found = std::fgets(id, sizeof id, search) != nullptr;
-        ::pclose(search);
-        return found ? std::string(id).substr(0, std::string(id).find('\n')) : std::string();
-    }
-
     // One frame as the loop runs it; the picture stays readable until the
     // next frame's swap.
     static void frame(zel::ZelLoop& loop)
@@ -187,17 +173,17 @@ TEST_F(MenuXvfbTest, ALetterboxedMenuLeadsByARealClickToTheNext)
         EXPECT_EQ(screen.at(512, 332), (Pixel{220, 30, 30})) << "button";
     }
 
-    const std::string windowId = findWindow(caption);
+    const std::string windowId = platformtest::windowNamed(caption);
     ASSERT_FALSE(windowId.empty());
-    ASSERT_EQ(xdo("mousemove --window " + windowId + " 500 330"), 0);
+    ASSERT_EQ(platformtest::xdo("mousemove --window " + windowId + " 500 330"), 0);
     ASSERT_TRUE(framesUntil(loop, [] { return zel::Mouse::getX() == 500 && zel::Mouse::getY() == 330; }));
-    ASSERT_EQ(xdo("mousedown 1"), 0);
+    ASSERT_EQ(platformtest::xdo("mousedown 1"), 0);
     zel::Widget* button = static_cast<zel::Menu*>(StatesMachine::getCurrentState())->getWidget("toSecond");
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(framesUntil(loop, [button] { return button->isPressed(); }));
     zel::Log::setTagMaxLevel("Widget", 4);
     testing::internal::CaptureStderr();
-    ASSERT_EQ(xdo("mouseup 1"), 0);
+    ASSERT_EQ(platformtest::xdo("mouseup 1"), 0);
     const bool arrived = settleOn(loop, "DemoSecond");
     const std::string log = testing::internal::GetCapturedStderr();
     zel::Log::setTagMaxLevel("Widget", 3);

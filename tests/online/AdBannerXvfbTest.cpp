@@ -141,14 +141,11 @@ TEST_F(AdBannerXvfbTest, ALayoutBannerCoversItsMappedAreaIgnoresClicksAndVanishe
     }
 
     // A real click on it: no hit, no event, no transition.
-    std::FILE* search = ::popen(("xdotool search --sync --name '^" + caption + "$' | head -n 1").c_str(), "r");
-    char id[64] = {};
-    ASSERT_NE(std::fgets(id, sizeof id, search), nullptr);
-    ::pclose(search);
-    const std::string windowId = std::string(id).substr(0, std::string(id).find('\n'));
+    const std::string windowId = platformtest::windowNamed(caption);
+    ASSERT_FALSE(windowId.empty());
     zel::Log::setDefaultMaxLevel(4);
     testing::internal::CaptureStderr();
-    ASSERT_EQ(std::system(("xdotool mousemove --window " + windowId + " 350 140 click 1 >/dev/null 2>&1").c_str()), 0);
+    ASSERT_EQ(platformtest::xdo("mousemove --window " + windowId + " 350 140 click 1"), 0);
     for (int i = 0; i < 30; ++i)
         frame(loop);
     const std::string log = testing::internal::GetCapturedStderr();

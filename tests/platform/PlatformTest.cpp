@@ -269,6 +269,8 @@ TEST_F(PlatformTest, DestroyShutsSdlDownAndTheNextUseStartsAgain)
 
 namespace {
 
+using platformtest::xdo;
+
 struct PointerStep {
     int x;
     int y;
@@ -292,7 +294,7 @@ protected:
         const std::string caption = "VornInput" + std::to_string(::getpid());
         window->setCaption(caption.c_str());
         window->swapBuffers();
-        windowId = output("xdotool search --sync --name '^" + caption + "$' | head -n 1");
+        windowId = platformtest::windowNamed(caption);
         ASSERT_FALSE(windowId.empty());
         ASSERT_EQ(xdo("windowfocus --sync " + windowId), 0);
         // Settle: take whatever the mapping and focus sent.
@@ -311,43 +313,24 @@ protected:
         zel::Platform::destroy();
     }
 
-    static std::string output(const std::string& command)
-    {
-        std::string text;
-        if (FILE* pipe = ::popen(command.c_str(), "r")) {
-            char buffer[256];
-            while (std::fgets(buffer, sizeof buffer, pipe))
-                text += buffer;
-            ::pclose(pipe);
-        }
-        while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-            text.pop_back();
-        return text;
-    }
-
-    static int xdo(const std::string& arguments)
-    {
-        return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str());
-    }
-
     // Pumps (through the condition's own queries) until it holds: the server
     // delivers asynchronously.
     static bool eventually(const std::function<bool()>& condition) { return platformtest::waitUntil(condition); }
 
     // The server delivers in order: once a pointer move sent after them has
-    // arrived, so has everything sent before. Two spots in turn, so each move
-    // is a change that can be seen.
+    // arrived, so has everything sent before. The move goes to whichever of
+    // two spots the pointer is not on, so its arrival can be seen.
     bool drain()
     {
         const PointerStep spots[] = {{1000, 800, 800, 614}, {640, 512, 512, 384}};
-        const PointerStep& to = spots[drains++ % 2];
+        const bool onFirst = zel::Mouse::getX() == spots[0].simulatedX && zel::Mouse::getY() == spots[0].simulatedY;
+        const PointerStep& to = spots[onFirst ? 1 : 0];
         return xdo("mousemove --window " + windowId + " " + std::to_string(to.x) + " " + std::to_string(to.y)) == 0 &&
                eventually([&] { return zel::Mouse::getX() == to.simulatedX && zel::Mouse::getY() == to.simulatedY; });
     }
 
     std::unique_ptr<zel::Window> window;
     std::string windowId;
-    int drains = 0;
 };
 
 TEST_F(PlatformRealInputTest, PointerArrivesInSimulatedCoordinates)

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -199,6 +200,40 @@ private:
     int inputLock = -1;
     bool holdsInput = false;
 };
+
+// Runs xdotool with the arguments, quietly; its exit status.
+inline int xdo(const std::string& arguments)
+{
+    return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str());
+}
+
+// The first window an xdotool search with the arguments finds, asked once;
+// empty when it finds none.
+inline std::string firstWindow(const std::string& searchArguments)
+{
+    std::string id;
+    if (std::FILE* search = ::popen(("xdotool search " + searchArguments + " 2>/dev/null").c_str(), "r")) {
+        char line[64] = {};
+        if (std::fgets(line, sizeof line, search))
+            id = line;
+        while (std::fgets(line, sizeof line, search)) {
+        }
+        ::pclose(search);
+    }
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
+        id.pop_back();
+    return id;
+}
+
+// The window whose name is exactly the caption, once it shows; empty after the
+// (scaled) time limit. A search walks every window of the shared server and
+// gives up when one of them goes away meanwhile, so it is asked again.
+inline std::string windowNamed(const std::string& caption, double seconds = 30.0)
+{
+    std::string id;
+    waitUntil([&] { return !(id = firstWindow("--name '^" + caption + "$'")).empty(); }, seconds);
+    return id;
+}
 
 // Base of tests that need an X display: skips nothing, fails loudly when the
 // server cannot be reached.

@@ -601,24 +601,7 @@ TEST_F(CanvasTest, FillDrawsThePictureInsideTheLetterboxOf1024x600)
 
 namespace {
 
-std::string commandOutput(const std::string& command)
-{
-    std::string text;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            text += buffer;
-        ::pclose(pipe);
-    }
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
-
-int xdo(const std::string& arguments)
-{
-    return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str());
-}
+using platformtest::xdo;
 
 GLint polygonMode()
 {
@@ -640,7 +623,7 @@ TEST_F(CanvasTest, LeftCtrlHeldWhileTheBaseStateIsSentGivesWireframe)
     const std::string caption = "VornCanvas" + std::to_string(::getpid());
     window.setCaption(caption.c_str());
     window.swapBuffers();
-    const std::string windowId = commandOutput("xdotool search --sync --name '^" + caption + "$' | head -n 1");
+    const std::string windowId = platformtest::windowNamed(caption);
     ASSERT_FALSE(windowId.empty());
     ASSERT_EQ(xdo("windowfocus --sync " + windowId), 0);
     const auto ctrlSeen = [&](bool down) {

@@ -16,6 +16,7 @@
 #include "platform/Keyboard.h"
 #include "platform/Mouse.h"
 #include "platform/Window.h"
+#include "platform/XvfbFixture.h"
 #include "render/Image.h"
 #include "widgets/Controller.h"
 
@@ -89,7 +90,7 @@ protected:
         const std::string caption = "VornKeys" + std::to_string(::getpid());
         window->setCaption(caption.c_str());
         window->swapBuffers();
-        windowId = output("xdotool search --sync --name '^" + caption + "$' | head -n 1");
+        windowId = platformtest::windowNamed(caption);
         ASSERT_FALSE(windowId.empty());
         ASSERT_EQ(xdo("windowfocus --sync " + windowId), 0);
         // Whatever the mapping and the focus sent is taken before the test.
@@ -122,24 +123,7 @@ protected:
         return ::testing::AssertionFailure() << "key " << witness << " never went " << (down ? "down" : "up");
     }
 
-    static std::string output(const std::string& command)
-    {
-        std::string text;
-        if (FILE* pipe = ::popen(command.c_str(), "r")) {
-            char buffer[256];
-            while (std::fgets(buffer, sizeof buffer, pipe))
-                text += buffer;
-            ::pclose(pipe);
-        }
-        while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-            text.pop_back();
-        return text;
-    }
-
-    static int xdo(const std::string& arguments)
-    {
-        return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str());
-    }
+    static int xdo(const std::string& arguments) { return platformtest::xdo(arguments); }
 
     std::unique_ptr<zel::Window> window;
     std::string windowId;

@@ -153,20 +153,6 @@ protected:
         zel::ImageHandler::setDefaultImageFlags(0);
     }
 
-    static int xdo(const std::string& arguments)
-    {
-        return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str());
-    }
-
-    static std::string findWindow(const std::string& caption)
-    {
-        std::FILE* search = ::popen(("xdotool search --sync --name '^" + caption + "$' | head -n 1").c_str(), "r");
-        char id[64] = {};
-        const bool found = std::fgets(id, sizeof id, search) != nullptr;
-        ::pclose(search);
-        return found ? std::string(id).substr(0, std::string(id).find('\n')) : std::string();
-    }
-
     // Frames until the condition holds after one; false after the time limit.
     static bool framesUntil(zel::ZelLoop& loop, zel::State& state, const std::function<bool()>& condition)
     {
@@ -216,17 +202,17 @@ TEST_F(WidgetXvfbTest, RealPointerPressesAndHitsAButton)
     settle(loop, buttons);
     ASSERT_EQ(zel::StatesMachine::getCurrentState(), &buttons);
     ASSERT_EQ(zel::StatesMachine::getTransitionPhase(), zel::StatesMachine::PHASE_IDLE);
-    const std::string windowId = findWindow(caption);
+    const std::string windowId = platformtest::windowNamed(caption);
     ASSERT_FALSE(windowId.empty());
 
     // Button 1 spans x 448..575, y 200..232; a point near its left end
     // shows the image rather than the label.
-    ASSERT_EQ(xdo("mousemove --window " + windowId + " 455 205"), 0);
+    ASSERT_EQ(platformtest::xdo("mousemove --window " + windowId + " 455 205"), 0);
     ASSERT_TRUE(framesUntil(loop, buttons, [] { return zel::Mouse::getX() == 455 && zel::Mouse::getY() == 205; }));
     frame(loop, buttons);
     EXPECT_EQ(testsupport::ScreenReader(1024, 768).at(455, 205), (Pixel{120, 160, 200})) << "active look";
 
-    ASSERT_EQ(xdo("mousedown 1"), 0);
+    ASSERT_EQ(platformtest::xdo("mousedown 1"), 0);
     ASSERT_TRUE(framesUntil(loop, buttons, [&] { return buttons.widgets[0]->isPressed(); }));
     frame(loop, buttons);
     EXPECT_EQ(testsupport::ScreenReader(1024, 768).at(455, 205), (Pixel{120, 0, 0})) << "pressed look";
@@ -234,7 +220,7 @@ TEST_F(WidgetXvfbTest, RealPointerPressesAndHitsAButton)
 
     zel::Log::setDefaultMaxLevel(4);
     testing::internal::CaptureStderr();
-    ASSERT_EQ(xdo("mouseup 1"), 0);
+    ASSERT_EQ(platformtest::xdo("mouseup 1"), 0);
     framesUntil(loop, buttons, [&] { return buttons.widgets[0]->wasHit(); });
     const std::string log = testing::internal::GetCapturedStderr();
     zel::Log::setDefaultMaxLevel(3);
@@ -257,17 +243,17 @@ TEST_F(WidgetXvfbTest, RealKeysTypeIntoAFocusedField)
     zel::ZelLoop loop;
     settle(loop, typing);
     ASSERT_EQ(zel::StatesMachine::getCurrentState(), &typing);
-    const std::string windowId = findWindow(caption);
+    const std::string windowId = platformtest::windowNamed(caption);
     ASSERT_FALSE(windowId.empty());
-    ASSERT_EQ(xdo("windowfocus --sync " + windowId), 0);
+    ASSERT_EQ(platformtest::xdo("windowfocus --sync " + windowId), 0);
 
     // A click on the field gives it the focus; press and release in frames
     // of their own, as a hand clicks.
-    ASSERT_EQ(xdo("mousemove --window " + windowId + " 500 330"), 0);
+    ASSERT_EQ(platformtest::xdo("mousemove --window " + windowId + " 500 330"), 0);
     ASSERT_TRUE(framesUntil(loop, typing, [] { return zel::Mouse::getX() == 500 && zel::Mouse::getY() == 330; }));
-    ASSERT_EQ(xdo("mousedown 1"), 0);
+    ASSERT_EQ(platformtest::xdo("mousedown 1"), 0);
     ASSERT_TRUE(framesUntil(loop, typing, [&] { return typing.field->isPressed(); }));
-    ASSERT_EQ(xdo("mouseup 1"), 0);
+    ASSERT_EQ(platformtest::xdo("mouseup 1"), 0);
     ASSERT_TRUE(framesUntil(loop, typing, [&] { return typing.field->hasFocus(); }));
 
     // Each key held over a few frames, as a hand types: the pump keeps the
@@ -276,9 +262,9 @@ TEST_F(WidgetXvfbTest, RealKeysTypeIntoAFocusedField)
     const std::pair<const char*, int> keys[] = {{"a", 97}, {"c", 99}, {"e", 101}, {"space", 32}, {"1", 49}};
     for (const auto& [key, code] : keys) {
         const std::string before = typing.field->getText().c_str();
-        ASSERT_EQ(xdo(std::string("keydown ") + key), 0);
+        ASSERT_EQ(platformtest::xdo(std::string("keydown ") + key), 0);
         framesUntil(loop, typing, [&] { return std::string(typing.field->getText().c_str()) != before; });
-        ASSERT_EQ(xdo(std::string("keyup ") + key), 0);
+        ASSERT_EQ(platformtest::xdo(std::string("keyup ") + key), 0);
         const int released = code;
         ASSERT_TRUE(framesUntil(loop, typing, [released] { return !zel::Keyboard::isKeyDown(released); })) << key;
     }

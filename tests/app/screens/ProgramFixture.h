@@ -66,7 +66,7 @@ inline std::string commandOutput(const std::string& command)
 
 inline bool xdotool(const std::string& arguments)
 {
-    return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str()) == 0;
+    return platformtest::xdo(arguments) == 0;
 }
 
 // Where a menu script puts a widget: its "layout.definewidgetposition" and
@@ -356,10 +356,7 @@ public:
         if (windowId.empty() && pid > 0)
             platformtest::waitUntil(
                 [this] {
-                    windowId = commandOutput(limited("xdotool search --sync --all --pid " + std::to_string(pid) +
-                                                         " --name '^Vorn$'",
-                                                     5.0) +
-                                             " 2>/dev/null | head -n 1");
+                    windowId = platformtest::firstWindow("--all --pid " + std::to_string(pid) + " --name '^Vorn$'");
                     return !windowId.empty() || !running();
                 },
                 60.0);
