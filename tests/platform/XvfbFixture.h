@@ -207,22 +207,35 @@ inline int xdo(const std::string& arguments)
     return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str());
 }
 
+// What a shell command prints (its errors are dropped).
+inline std::string commandOutputBytes(const std::string& command)
+{
+    std::string bytes;
+    if (std::FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buffer[65536];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            bytes.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return bytes;
+}
+
+// The same, without the line ends at its end.
+inline std::string commandOutput(const std::string& command)
+{
+    std::string text = commandOutputBytes(command);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
 // The first window an xdotool search with the arguments finds, asked once;
 // empty when it finds none.
 inline std::string firstWindow(const std::string& searchArguments)
 {
-    std::string id;
-    if (std::FILE* search = ::popen(("xdotool search " + searchArguments + " 2>/dev/null").c_str(), "r")) {
-        char line[64] = {};
-        if (std::fgets(line, sizeof line, search))
-            id = line;
-        while (std::fgets(line, sizeof line, search)) {
-        }
-        ::pclose(search);
-    }
-    while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
-        id.pop_back();
-    return id;
+    const std::string found = commandOutput("xdotool search " + searchArguments);
+    return found.substr(0, found.find('\n'));
 }
 
 // The window whose name is exactly the caption, once it shows; empty after the

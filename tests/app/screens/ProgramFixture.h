@@ -43,27 +43,6 @@ inline std::string limited(const std::string& command, double seconds = 60.0)
     return "timeout " + std::to_string(static_cast<int>(seconds * platformtest::timeScale())) + " " + command;
 }
 
-inline std::string commandOutputBytes(const std::string& command)
-{
-    std::string bytes;
-    if (std::FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
-        char buffer[65536];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            bytes.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return bytes;
-}
-
-inline std::string commandOutput(const std::string& command)
-{
-    std::string text = commandOutputBytes(command);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    return text;
-}
-
 inline bool xdotool(const std::string& arguments)
 {
     return platformtest::xdo(arguments) == 0;
@@ -135,7 +114,7 @@ public:
     {
         Picture picture;
         if (!window.empty())
-            picture.bytes = commandOutputBytes(limited("import -window " + window + " -depth 8 rgb:-"));
+            picture.bytes = platformtest::commandOutputBytes(limited("import -window " + window + " -depth 8 rgb:-"));
         return picture;
     }
 
@@ -363,7 +342,7 @@ public:
         return windowId;
     }
 
-    std::string caption() { return commandOutput("xdotool getwindowname " + window() + " 2>/dev/null"); }
+    std::string caption() { return platformtest::commandOutput("xdotool getwindowname " + window()); }
 
     // A left click at a point of the 1024 x 768 picture, which fills the
     // window. The widgets poll the pointer once a frame: it must be seen over
