@@ -101,9 +101,6 @@ struct ChoiceKeys {
 const ChoiceKeys bannerKeys = {"__advertiser_", "__advertiserbroken_", "Advertiser "};
 const ChoiceKeys fullscreenKeys = {"__fullscreenadvertiser_", "__fullscreenadvertiserbroken_", "Fullscreenadvertiser "};
 
-// Gives every entry its range of draw values and answers the top of the draw;
-// -1 when no entry is usable. Chances of 0 or less all round fall back to
-// equal chances for the entries not marked broken.
 // Chances come from answers: summed in 64 bits and the ranges kept inside int.
 int clampedRange(std::int64_t value)
 {

@@ -487,8 +487,8 @@ struct SyncHandler::AnswerRoom {
     {
         String old;
         const bool exists = Preferences::find(key, old);
-        const std::size_t oldBytes = exists ? recordBytes(key, old) : 0;
-        const std::size_t newBytes = recordBytes(key, value);
+        const std::size_t oldBytes = exists ? Preferences::recordSize(key, old) : 0;
+        const std::size_t newBytes = Preferences::recordSize(key, value);
         if (!exists && countsAsKey && storedKeys >= static_cast<std::size_t>(maxStoredAnswerKeys)) {
             if (!keysFullSaid)
                 log(String("The store holds ") + maxStoredAnswerKeys + " answer keys: new keys are ignored", 3);
@@ -516,11 +516,6 @@ struct SyncHandler::AnswerRoom {
         if (++detailLines <= maxDetailLines)
             log(line, 5);
     }
-
-    static std::size_t recordBytes(const String& key, const String& value)
-    {
-        return static_cast<std::size_t>(key.length()) + static_cast<std::size_t>(value.length()) + 10;
-    }
 };
 
 SyncHandler::AnswerRoom SyncHandler::measureRoom() const
@@ -528,13 +523,13 @@ SyncHandler::AnswerRoom SyncHandler::measureRoom() const
     AnswerRoom room;
     Preferences::forEachWithPrefix(answerKey(String("")), [&room](const String& key, const String& value) {
         ++room.storedKeys;
-        room.storedBytes += AnswerRoom::recordBytes(key, value);
+        room.storedBytes += Preferences::recordSize(key, value);
     });
     const String fieldPrefix = fieldKey(String(""));
     Preferences::forEachWithPrefix(fieldPrefix, [&](const String& key, const String& value) {
         if (fields.find(key.substring(fieldPrefix.length())) == fields.end())
             ++room.storedKeys;
-        room.storedBytes += AnswerRoom::recordBytes(key, value);
+        room.storedBytes += Preferences::recordSize(key, value);
     });
     return room;
 }
