@@ -9,6 +9,7 @@
 #include "foundation/Log.h"
 #include "platform/AtomicFile.h"
 #include "platform/File.h"
+#include "platform/RefusedFiles.h"
 
 namespace zel {
 
@@ -288,6 +289,7 @@ bool CollisionInfo::restore(const String& path)
     File file(path, 0);
     if (!file.canRead()) {
         file.close();
+        RefusedFiles::note(path);
         Log::log("CollisionInfo", String("Failed to restore ") + path + " (file does not exist?)", 3);
         return false;
     }
@@ -330,6 +332,7 @@ bool CollisionInfo::restore(const String& path)
     }
     file.close();
     if (file.hasError() || truncated) {
+        RefusedFiles::note(path);
         Log::log("CollisionInfo", String("Failed to restore ") + path, 3);
         return false;
     }

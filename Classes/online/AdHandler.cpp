@@ -1,6 +1,9 @@
 #include "online/AdHandler.h"
 
-#include <map>
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string_view>
 
 #include "foundation/Log.h"
 #include "loop/State.h"
@@ -98,22 +101,29 @@ struct ChoiceKeys {
 const ChoiceKeys bannerKeys = {"__advertiser_", "__advertiserbroken_", "Advertiser "};
 const ChoiceKeys fullscreenKeys = {"__fullscreenadvertiser_", "__fullscreenadvertiserbroken_", "Fullscreenadvertiser "};
 
+// Chances come from answers: summed in 64 bits and the ranges kept inside int.
+int clampedRange(std::int64_t value)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max()));
+}
+
 // Gives every entry its range of draw values and answers the top of the draw;
 // -1 when no entry is usable. Chances of 0 or less all round fall back to
 // equal chances for the entries not marked broken.
 int assignRanges(std::vector<AdHandler::AdvertiserEntry>& entries, const ChoiceKeys& keys)
 {
-    int total = 0;
+    std::int64_t total = 0;
     for (AdHandler::AdvertiserEntry& entry : entries) {
         entry.chance = preferenceInt(String(keys.chance) + entry.name);
         log(String(keys.chanceLog) + entry.name + " with chance " + entry.chance, 5);
         if (entry.chance > 0)
             entry.available = true;
-        entry.rangeLow = total;
+        entry.rangeLow = clampedRange(total);
         total += entry.chance;
-        entry.rangeHigh = total - 1;
+        entry.rangeHigh = clampedRange(total - 1);
     }
-    int top = total - 1;
+    int top = clampedRange(total - 1);
     if (!entries.empty() && top >= 0)
         return top;
     top = -1;
@@ -454,64 +464,134 @@ void AdHandler::parseAnswer(HTTPRequest* request)
 {
     if (request == nullptr || !request->isFinished())
         return;
+    const int status = request->getResponse().getStatus();
+    if (!request->getResponse().isSuccess()) {
+        log(String("An answer with the status ") + status + " changes nothing", 3);
+        return;
+    }
     parseAnswerText(request->getAnswer());
 }
 
+namespace {
+
+// The values of one configuration answer, read in one pass over its tokens.
+struct AdAnswer {
+    // Keys "adv" or "fsa", a digit, then "id", "ch" or "url".
+    std::string_view banner[10][2];
+    std::string_view fullscreen[10][3];
+    std::vector<std::string_view> rotations;
+    bool marked = false;
+
+    static constexpr std::size_t maxRotations = 16;
+
+    void take(std::string_view token)
+    {
+        marked = marked || token == "advanswer";
+        const std::size_t equals = token.find('=');
+        // A token without "=" carries no value and sets nothing.
+        if (equals == std::string_view::npos)
+            return;
+        const std::string_view key = token.substr(0, equals);
+        std::string_view value = token.substr(equals + 1);
+        value = value.substr(0, value.find('='));
+        if (key == "rot") {
+            // Each one is stored in turn, so the last one is what stays; a
+            // flood of them is not logged one by one.
+            if (rotations.size() == maxRotations)
+                rotations.back() = value;
+            else
+                rotations.push_back(value);
+            return;
+        }
+        if (key.size() < 5 || key[3] < '0' || key[3] > '9')
+            return;
+        const int k = key[3] - '0';
+        const std::string_view kind = key.substr(0, 3);
+        const std::string_view field = key.substr(4);
+        if (kind == "adv" && field == "id")
+            banner[k][0] = value;
+        else if (kind == "adv" && field == "ch")
+            banner[k][1] = value;
+        else if (kind == "fsa" && field == "id")
+            fullscreen[k][0] = value;
+        else if (kind == "fsa" && field == "ch")
+            fullscreen[k][1] = value;
+        else if (kind == "fsa" && field == "url")
+            fullscreen[k][2] = value;
+    }
+};
+
+// Names become preference keys and addresses values: an answer may not make
+// either as long as it likes.
+constexpr std::size_t maxNetworkName = 64;
+constexpr std::size_t maxAddress = 2048;
+
+bool usableName(std::string_view network)
+{
+    if (network.size() > maxNetworkName) {
+        log(String("An advertiser name of ") + static_cast<unsigned long long>(network.size()) +
+                " bytes is ignored",
+            3);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void AdHandler::parseAnswerText(const String& answer)
 {
-    const std::vector<String> tokens = answer.split(" ");
-    std::map<String, String> pairs;
-    std::vector<String> rotations;
-    bool marked = false;
-    for (const String& token : tokens) {
-        marked = marked || token == "advanswer";
-        // A token without "=" carries no value and sets nothing.
-        const std::vector<String> pieces = token.split("=");
-        if (pieces.size() < 2)
-            continue;
-        pairs[pieces[0]] = pieces[1];
-        if (pieces[0] == "rot")
-            rotations.push_back(pieces[1]);
+    AdAnswer read;
+    const std::string_view text(answer.getText());
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t blank = text.find(' ', from);
+        read.take(text.substr(from, blank == std::string_view::npos ? blank : blank - from));
+        if (blank == std::string_view::npos)
+            break;
+        from = blank + 1;
     }
-    if (!marked) {
+    if (!read.marked) {
         log("Server answer did not contain 'advanswer'", 3);
         return;
     }
-    auto value = [&pairs](const String& key) {
-        const auto found = pairs.find(key);
-        return found == pairs.end() ? String("") : found->second;
-    };
     // One write of the store for the whole answer.
     Preferences::Batch batch;
-    for (int k = 0; k <= 9; ++k) {
-        const String network = value(String("adv") + k + "id");
-        const String chance = value(String("adv") + k + "ch");
-        if (network.isEmpty() || chance.isEmpty())
+    for (const auto& record : read.banner) {
+        const String network{std::string(record[0])};
+        const String chance{std::string(record[1])};
+        if (network.isEmpty() || chance.isEmpty() || !usableName(record[0]))
             continue;
-        log(String("Advertiser ") + network + " receives a chance of " + chance, 5);
+        log(String("Advertiser ") + network + " receives a chance of " + chance.left(20), 5);
         setAdvertiserChance(network, chance.toInt());
         const bool off = chance == "0";
         Preferences::set(String("__advertiserbroken_") + network, String(off ? "1" : "0"));
         if (off)
             log(String("Advertiser ") + network + " is deactived", 5);
     }
-    for (int k = 0; k <= 9; ++k) {
-        const String network = value(String("fsa") + k + "id");
-        const String chance = value(String("fsa") + k + "ch");
-        if (network.isEmpty() || chance.isEmpty())
+    for (const auto& record : read.fullscreen) {
+        const String network{std::string(record[0])};
+        const String chance{std::string(record[1])};
+        if (network.isEmpty() || chance.isEmpty() || !usableName(record[0]))
             continue;
-        log(String("Fullscreen-Advertiser ") + network + " receives a chance of " + chance, 5);
+        log(String("Fullscreen-Advertiser ") + network + " receives a chance of " + chance.left(20), 5);
         setFullscreenAdvertiserChance(network, chance.toInt());
         const bool off = chance == "0";
         Preferences::set(String("__fullscreenadvertiserbroken_") + network, String(off ? "1" : "0"));
         if (off)
             log(String("Fullscreenadvertiser ") + network + " is deactived", 5);
         // Stored only: this platform never opens it.
-        Preferences::set(String("__fullscreenadvertiserurl_") + network, value(String("fsa") + k + "url"));
+        if (record[2].size() > maxAddress)
+            log(String("The address of ") + network + " is longer than " +
+                    static_cast<unsigned long long>(maxAddress) + " bytes: none is stored",
+                3);
+        Preferences::set(String("__fullscreenadvertiserurl_") + network,
+                         String(std::string(record[2].size() > maxAddress ? std::string_view() : record[2])));
     }
-    for (const String& seconds : rotations) {
-        log(String("Auto advertiser rotation set to ") + seconds, 5);
-        Preferences::set(String("__advertiserautorotation"), seconds);
+    for (const std::string_view seconds : read.rotations) {
+        const String interval{std::string(seconds)};
+        log(String("Auto advertiser rotation set to ") + interval.left(20), 5);
+        Preferences::set(String("__advertiserautorotation"), interval);
     }
     batch.finish();
 }

@@ -1,11 +1,12 @@
 #include "online/HTTPRequest.h"
 
+#include <iostream>
 #include <string>
-#include <string_view>
 
 #include "foundation/Log.h"
 #include "foundation/MD5.h"
 #include "online/HTTPCallback.h"
+#include "online/HostLookup.h"
 #include "online/Socket.h"
 
 namespace zel {
@@ -130,13 +131,13 @@ void HTTPRequest::stop()
 {
     target = String("");
     query = String("");
-    dropSocket();
+    dropTry();
     tries = 0;
     started = false;
     finished = false;
     failed = false;
     ableToConnect = false;
-    answer = String("");
+    response.clear();
     callbackDone = false;
     totalTimer.reset();
     totalTimer.pause();
@@ -144,10 +145,15 @@ void HTTPRequest::stop()
     connectionTimer.pause();
 }
 
-void HTTPRequest::dropSocket()
+// An unfinished lookup is abandoned: its thread ends by itself.
+void HTTPRequest::dropTry()
 {
+    delete lookup;
+    lookup = nullptr;
     delete socket;
     socket = nullptr;
+    std::string().swap(pending);
+    pendingSent = 0;
 }
 
 void HTTPRequest::log(const String& message, int level) const
@@ -180,16 +186,6 @@ void HTTPRequest::buildTarget()
     target += key;
 }
 
-std::int64_t HTTPRequest::millisecondsLeft(bool& bindingTotal) const
-{
-    const std::int64_t totalLeft =
-        static_cast<std::int64_t>(totalTimeout) - static_cast<std::int64_t>(totalTimer.getMilliseconds());
-    const std::int64_t tryLeft =
-        static_cast<std::int64_t>(connectionTimeout) - static_cast<std::int64_t>(connectionTimer.getMilliseconds());
-    bindingTotal = totalLeft <= tryLeft;
-    return bindingTotal ? totalLeft : tryLeft;
-}
-
 void HTTPRequest::beginTry()
 {
     if (tries >= maxTries) {
@@ -202,59 +198,129 @@ void HTTPRequest::beginTry()
     if (Log::isLogged("HTTPRequest", 5))
         log(String("Query: ") + logText(target, secretNames), 5);
     // A retried request must never be glued to what an earlier try left.
-    answer = String("");
-    tryTimedOut = false;
+    response.clear();
     connectionTimer.reset();
     totalTimer.resume();
-    // One millisecond past the limit, so the timers show it passed.
-    const std::int64_t left = millisecondsLeft(totalWasBinding);
-    const auto deadline = Socket::Clock::now() + std::chrono::milliseconds(left < 0 ? 0 : left + 1);
-    socket = new Socket(host, port, 0, 0, false, deadline);
-    // A failed connect is counted below; writing to it would only add noise.
-    if (!socket->hasError())
-        sendRequest();
+    pending = requestText().getText();
+    pendingSent = 0;
+    lookup = new HostLookup(host);
 }
 
-void HTTPRequest::sendRequest()
+String HTTPRequest::requestText() const
 {
-    auto send = [this](const String& text) { socket->write(text.getText().data(), static_cast<unsigned>(text.length())); };
-    if (!post) {
-        send(String("GET ") + target + " HTTP/1.0" + crlf);
-        send(String("Host: ") + host + crlf);
-        send(String("Connection: close") + crlf);
-        send(String(crlf));
-        return;
-    }
+    if (!post)
+        return String("GET ") + target + " HTTP/1.0" + crlf + "Host: " + host + crlf + "Connection: close" + crlf +
+               crlf;
     const String body = query + "&key=" + key;
-    send(String("POST ") + path + " HTTP/1.0" + crlf);
-    send(String("Host: ") + host + crlf);
-    send(String("Content-Length: ") + body.length() + crlf);
-    send(String("Content-Type: application/x-www-form-urlencoded") + crlf);
-    send(String("Connection: close") + crlf);
-    send(String(crlf));
-    send(body);
-    send(String(crlf));
+    return String("POST ") + path + " HTTP/1.0" + crlf + "Host: " + host + crlf + "Content-Length: " +
+           body.length() + crlf + "Content-Type: application/x-www-form-urlencoded" + crlf +
+           "Connection: close" + crlf + crlf + body + crlf;
 }
 
-void HTTPRequest::readAnswer()
+bool HTTPRequest::connectWhenLookedUp()
 {
-    char buffer[4096];
+    if (!lookup->isDone())
+        return false;
+    const bool found = lookup->succeeded();
+    const std::uint32_t address = lookup->getAddress();
+    const std::string reason = lookup->getReason();
+    delete lookup;
+    lookup = nullptr;
+    if (!found) {
+        // The line the socket prints for a host it cannot find.
+        std::cerr << "Fatal error: " << reason << std::endl;
+        failTry(String(""));
+        return true;
+    }
+    socket = new Socket(address, port);
+    // On a near host the connect has often ended by now.
+    socket->isConnecting();
+    return true;
+}
+
+bool HTTPRequest::advanceTry()
+{
+    bool progress = false;
+    if (lookup) {
+        if (!connectWhenLookedUp())
+            return false;
+        progress = true;
+    }
+    if (!socket || socket->isConnecting() || socket->isEndOfStream())
+        return progress;
+    sendPending();
+    return readArrived() || progress;
+}
+
+void HTTPRequest::sendPending()
+{
+    while (pendingSent < pending.size()) {
+        const std::size_t left = pending.size() - pendingSent;
+        const int sent = socket->sendReady(pending.data() + pendingSent,
+                                           static_cast<unsigned>(left < answerLimit ? left : answerLimit));
+        // A failed send shows when the answer is read; what the socket does
+        // not take now waits for the next frame.
+        if (sent < 0) {
+            std::string().swap(pending);
+            pendingSent = 0;
+        }
+        if (sent <= 0)
+            return;
+        pendingSent += static_cast<std::size_t>(sent);
+    }
+    std::string().swap(pending);
+    pendingSent = 0;
+}
+
+bool HTTPRequest::readArrived()
+{
+    char buffer[16384];
+    bool arrived = false;
     for (;;) {
-        const int got = socket->receive(buffer, sizeof buffer);
+        const int got = socket->receiveReady(buffer, sizeof buffer);
         if (got <= 0)
-            break;
+            return arrived;
+        arrived = true;
         if (!ableToConnect) {
             ableToConnect = true;
             log(String("Successful connect to ") + host + path, 4);
         }
-        if (!appendAnswer(answer, buffer, static_cast<std::size_t>(got))) {
-            log(String("Answer longer than ") + static_cast<unsigned long long>(answerLimit) + " bytes", 4);
-            dropSocket();
-            log(String("Try ") + tries + " of " + maxTries + " has failed", 4);
-            return;
+        const std::size_t count = static_cast<std::size_t>(got);
+        if (!response.append(buffer, count)) {
+            if (count > answerLimit - static_cast<std::size_t>(response.getText().length()))
+                failTry(String("Answer longer than ") + static_cast<unsigned long long>(answerLimit) + " bytes");
+            else
+                failTry(String("Answer headers longer than ") +
+                        static_cast<unsigned long long>(HTTPResponse::headLimit) + " bytes");
+            return true;
         }
     }
-    tryTimedOut = socket->hasTimedOut();
+}
+
+void HTTPRequest::judgeEnd()
+{
+    if (socket->hasError()) {
+        failTry(String(""));
+        return;
+    }
+    if (socket->wasReset()) {
+        failTry(String("The connection was reset"));
+        return;
+    }
+    std::string why;
+    if (response.isCutShort(why)) {
+        failTry(String("Incomplete answer: ") + why);
+        return;
+    }
+    finished = true;
+}
+
+void HTTPRequest::failTry(const String& why)
+{
+    if (!why.isEmpty())
+        log(why, 4);
+    dropTry();
+    log(String("Try ") + tries + " of " + maxTries + " has failed", 4);
 }
 
 void HTTPRequest::update()
@@ -263,44 +329,54 @@ void HTTPRequest::update()
         return;
     if (target.isEmpty())
         buildTarget();
-    if (socket == nullptr)
+    bool progress = false;
+    if (!lookup && !socket) {
         beginTry();
-    if (socket && socket->isEndOfStream()) {
-        if (socket->hasError()) {
-            dropSocket();
-            log(String("Try ") + tries + " of " + maxTries + " has failed", 4);
-        } else {
-            finished = true;
-        }
+        progress = true;
+        // A dotted address needs no lookup: the connect starts at once, and
+        // one refused at once fails the try in this update.
+        if (lookup)
+            connectWhenLookedUp();
     }
-    if (socket && !finished)
-        readAnswer();
+    // An end seen while reading is judged in the next update.
+    if (socket && !socket->isConnecting() && socket->isEndOfStream()) {
+        judgeEnd();
+        progress = true;
+    }
+    if ((lookup || socket) && !finished && !failed && advanceTry())
+        progress = true;
 
-    // A try that ended with an orderly close is complete whatever the clock says.
-    const bool complete = finished || (socket && socket->isEndOfStream() && !socket->hasError());
-    if (!complete && !failed) {
-        const bool socketGaveUp = socket && tryTimedOut;
-        if (totalTimer.getMilliseconds() > static_cast<std::uint32_t>(totalTimeout) ||
-            (socketGaveUp && totalWasBinding)) {
+    // A try whose peer has ended the stream is judged by the next update
+    // whatever the clock says.
+    const bool ended = socket && !socket->isConnecting() && socket->isEndOfStream();
+    if (!finished && !failed && !ended) {
+        const bool tryRuns = lookup || socket;
+        const bool totalPassed = totalTimer.getMilliseconds() > static_cast<std::uint32_t>(totalTimeout);
+        const bool tryPassed =
+            tryRuns && connectionTimer.getMilliseconds() > static_cast<std::uint32_t>(connectionTimeout);
+        if (totalPassed) {
             failed = true;
-            dropSocket();
+            dropTry();
             log("Total timeout failure", 4);
         }
-        if (connectionTimer.getMilliseconds() > static_cast<std::uint32_t>(connectionTimeout) || socketGaveUp) {
-            dropSocket();
+        if (tryPassed) {
+            dropTry();
             log("Connection timeout", 4);
         }
+        progress = progress || totalPassed || tryPassed;
     }
 
-    if (Log::isLogged("HTTPRequest", 5))
+    // Only updates that moved something are logged: a request waiting on its
+    // server would otherwise write a line every frame.
+    if (progress && Log::isLogged("HTTPRequest", 5))
         log(String("update(): wasAbleToConnect=") + ableToConnect + " isFinished=" + (finished || failed) +
-                " string='" + logText(answer, secretNames) + "'",
+                " string='" + logText(response.getText(), secretNames) + "'",
             5);
 
     if ((finished || failed) && callback && !callbackDone) {
         log(finished ? "Connection finished (success)" : "Connection finished (failed)", 4);
         callbackDone = true;
-        callback->onAnswer(answer, identifier, finished);
+        callback->onAnswer(response.getText(), identifier, finished);
     }
 }
 
@@ -353,18 +429,6 @@ bool HTTPRequest::parseServer(const String& text, String& serverHost, int& serve
         return false;
     serverHost = String(name);
     serverPort = number;
-    return true;
-}
-
-bool HTTPRequest::appendAnswer(String& answerText, const char* bytes, std::size_t count)
-{
-    if (count > answerLimit - static_cast<std::size_t>(answerText.length()))
-        return false;
-    std::string chunk(bytes, count);
-    for (char& c : chunk)
-        if (static_cast<signed char>(c) <= 32)
-            c = ' ';
-    answerText += std::string_view(chunk);
     return true;
 }
 

@@ -2,15 +2,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "foundation/String.h"
 #include "loop/UpdateObject.h"
+#include "online/HTTPResponse.h"
 #include "platform/Timer.h"
 
 namespace zel {
 
 class HTTPCallback;
+class HostLookup;
 class Socket;
 
 // One HTTP/1.0 request to one host, signed with an MD5 key over its query,
@@ -18,12 +21,15 @@ class Socket;
 // answered with the raw response text. Its owner calls update once per frame;
 // the request connects, sends, reads and reports there.
 //
-// Every wait on the network gives up when the try's time-out passes, so one
-// update never takes longer than the smaller of the two time-outs, whatever
-// the server does; the answer is capped at answerLimit bytes.
+// One update never waits: the host is looked up on a thread of its own, and
+// the update connects, sends and reads only what the socket allows at that
+// moment, so a slow or silent server or name server costs a frame nothing. The
+// time-outs are measured across frames. A try whose connection is reset, or
+// whose answer stops short of its headers or of its Content-Length, has failed;
+// the answer is capped at answerLimit bytes.
 class HTTPRequest : public UpdateObject {
 public:
-    static constexpr std::size_t answerLimit = 1u << 20;
+    static constexpr std::size_t answerLimit = HTTPResponse::limit;
 
     HTTPRequest();
     ~HTTPRequest() override;
@@ -58,7 +64,9 @@ public:
     bool hasFailed() const { return failed; }
     bool wasAbleToConnect() const { return ableToConnect; }
     // The response as received, with every byte of signed value 32 or less as a blank.
-    String& getAnswer() { return answer; }
+    String& getAnswer() { return response.getText(); }
+    // Its status and where its body lies in it.
+    const HTTPResponse& getResponse() const { return response; }
     const String& getTarget() const { return target; }
     const String& getKey() const { return key; }
 
@@ -70,21 +78,24 @@ public:
     static String encodeFormText(const String& text);
     // "host" or "host:port"; false (and nothing changed) for an empty host or a bad port.
     static bool parseServer(const String& text, String& host, int& port);
-    // Appends received bytes as the answer keeps them; false, with nothing
-    // appended, when the answer would pass answerLimit.
-    static bool appendAnswer(String& answer, const char* bytes, std::size_t count);
     // The text as a log line shows it: secret values masked, cut after 200 bytes.
     static String logText(const String& text, const std::vector<String>& secretNames);
 
 private:
     void buildTarget();
     void beginTry();
-    void sendRequest();
-    void readAnswer();
-    void dropSocket();
+    String requestText() const;
+    // Moves the try on as far as it can go without waiting; true when
+    // something happened that the log should show.
+    bool advanceTry();
+    bool connectWhenLookedUp();
+    void sendPending();
+    bool readArrived();
+    // The peer has ended the stream: finished, or the try has failed.
+    void judgeEnd();
+    void failTry(const String& why);
+    void dropTry();
     void log(const String& message, int level) const;
-    // Milliseconds this try may still wait; bindingTotal tells which limit it is.
-    std::int64_t millisecondsLeft(bool& bindingTotal) const;
 
     String host;
     int port = 80;
@@ -97,14 +108,16 @@ private:
     std::vector<String> names;
     std::vector<String> values;
     std::vector<String> secretNames;
+    HostLookup* lookup = nullptr;
     Socket* socket = nullptr;
+    // What the try still has to send.
+    std::string pending;
+    std::size_t pendingSent = 0;
     bool started = false;
     bool finished = false;
     bool failed = false;
     bool ableToConnect = false;
-    bool tryTimedOut = false;
-    bool totalWasBinding = false;
-    String answer;
+    HTTPResponse response;
     Timer totalTimer;
     Timer connectionTimer;
     int tries = 0;

@@ -48,6 +48,19 @@ Socket::Socket(const String& host, int port, int mode, int protocol, bool blocki
     construct(host, port, mode, protocol, blocking);
 }
 
+Socket::Socket(std::uint32_t address, int portNumber)
+{
+    char dotted[INET_ADDRSTRLEN] = {};
+    in_addr peer{};
+    peer.s_addr = address;
+    ::inet_ntop(AF_INET, &peer, dotted, sizeof dotted);
+    host = String(dotted);
+    port = portNumber;
+    blocking = false;
+    if (create())
+        startConnect(address);
+}
+
 void Socket::construct(const String& hostName, int portNumber, int socketMode, int socketProtocol, bool block)
 {
     host = hostName;
@@ -108,29 +121,69 @@ bool Socket::connect()
     sockaddr_in address{};
     std::memcpy(&address, found->ai_addr, sizeof address);
     ::freeaddrinfo(found);
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-
-    int result = ::connect(dataHandle, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    if (result != 0 && errno == EINPROGRESS) {
-        if (waitFor(dataHandle, POLLOUT)) {
-            int pending = 0;
-            socklen_t length = sizeof pending;
-            if (::getsockopt(dataHandle, SOL_SOCKET, SO_ERROR, &pending, &length) != 0)
-                pending = errno;
-            errno = pending;
-            result = pending == 0 ? 0 : -1;
-        } else if (timedOut) {
-            errno = ETIMEDOUT;
-        }
-    }
-    if (result != 0) {
-        say(std::string("Fatal error: ") + std::strerror(errno));
-        error = true;
+    if (!startConnect(address.sin_addr.s_addr))
         return false;
+    while (connecting) {
+        if (!waitFor(dataHandle, POLLOUT)) {
+            failConnect(timedOut ? ETIMEDOUT : errno);
+            return false;
+        }
+        finishConnect();
     }
-    connected = true;
-    return true;
+    return connected;
+}
+
+bool Socket::startConnect(std::uint32_t address)
+{
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(static_cast<std::uint16_t>(port));
+    peer.sin_addr.s_addr = address;
+    if (::connect(dataHandle, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0) {
+        connected = true;
+        return true;
+    }
+    if (errno == EINPROGRESS || errno == EINTR) {
+        connecting = true;
+        return true;
+    }
+    failConnect(errno);
+    return false;
+}
+
+void Socket::finishConnect()
+{
+    int pending = 0;
+    socklen_t length = sizeof pending;
+    if (::getsockopt(dataHandle, SOL_SOCKET, SO_ERROR, &pending, &length) != 0)
+        pending = errno;
+    connecting = false;
+    if (pending != 0)
+        failConnect(pending);
+    else
+        connected = true;
+}
+
+void Socket::failConnect(int code)
+{
+    connecting = false;
+    say(std::string("Fatal error: ") + std::strerror(code));
+    error = true;
+}
+
+bool Socket::isConnecting()
+{
+    if (!connecting)
+        return false;
+    pollfd entry{dataHandle, POLLOUT, 0};
+    const int ready = ::poll(&entry, 1, 0);
+    if (ready == 0 || (ready < 0 && errno == EINTR))
+        return true;
+    if (ready < 0)
+        failConnect(errno);
+    else
+        finishConnect();
+    return false;
 }
 
 bool Socket::listen()
@@ -194,6 +247,16 @@ bool Socket::waitFor(int handle, short events)
 
 int Socket::receive(void* buffer, unsigned size)
 {
+    return receiveOnce(buffer, size, true);
+}
+
+int Socket::receiveReady(void* buffer, unsigned size)
+{
+    return receiveOnce(buffer, size, false);
+}
+
+int Socket::receiveOnce(void* buffer, unsigned size, bool wait)
+{
     if (dataHandle < 0)
         return -1;
     for (;;) {
@@ -207,14 +270,18 @@ int Socket::receive(void* buffer, unsigned size)
         if (errno == EINTR)
             continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (!wait)
+                return 0;
             if (waitFor(dataHandle, POLLIN))
                 continue;
             if (timedOut)
                 return -1;
         }
-        // A reset ends the stream like a close: what arrived before it stands.
+        // A reset ends the stream without an error line, but it is no close:
+        // wasReset tells the owner that what arrived may be cut short.
         if (errno == ECONNRESET) {
             endOfStream = true;
+            reset = true;
             return 0;
         }
         say("error reading data from socket");
@@ -234,20 +301,37 @@ bool Socket::write(const void* buffer, unsigned size)
     const char* bytes = static_cast<const char*>(buffer);
     unsigned left = size;
     while (left > 0) {
-        const ssize_t sent = dataHandle < 0 ? -1 : ::send(dataHandle, bytes, left, MSG_NOSIGNAL);
+        const int sent = sendReady(bytes, left);
+        if (sent < 0)
+            return false;
         if (sent > 0) {
             bytes += sent;
             left -= static_cast<unsigned>(sent);
-            continue;
+        } else if (!waitFor(dataHandle, POLLOUT)) {
+            say("error writing data to socket");
+            return false;
         }
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(dataHandle, POLLOUT))
-            continue;
-        say("error writing data to socket");
-        return false;
     }
     return true;
+}
+
+int Socket::sendReady(const void* buffer, unsigned size)
+{
+    if (dataHandle < 0) {
+        say("error writing data to socket");
+        return -1;
+    }
+    for (;;) {
+        const ssize_t sent = ::send(dataHandle, buffer, size, MSG_NOSIGNAL);
+        if (sent >= 0)
+            return static_cast<int>(sent);
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return 0;
+        say("error writing data to socket");
+        return -1;
+    }
 }
 
 void Socket::setDeadline(Clock::time_point when)

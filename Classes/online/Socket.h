@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 
 #include "foundation/String.h"
 #include "platform/DataStream.h"
@@ -15,6 +16,8 @@ namespace zel {
 // Handles are non-blocking underneath: a client given a deadline gives up its
 // connect, reads and writes when the deadline passes, so no peer can hold the
 // caller longer than that. Without a deadline they wait as long as it takes.
+// A client made from an address already looked up never waits at all: its
+// owner polls the connect and moves the bytes that are ready, once a frame.
 class Socket : public DataStream {
 public:
     using Clock = std::chrono::steady_clock;
@@ -23,6 +26,9 @@ public:
     // matters to a server's listening handle.
     Socket(const String& host, int port, int mode, int protocol, bool blocking);
     Socket(const String& host, int port, int mode, int protocol, bool blocking, Clock::time_point deadline);
+    // A TCP client of an IPv4 address (network byte order) whose connect goes
+    // on in the background: see isConnecting.
+    Socket(std::uint32_t address, int port);
     ~Socket() override;
 
     Socket(const Socket&) = delete;
@@ -51,6 +57,19 @@ public:
     // failure or when the deadline passed first.
     int receive(void* buffer, unsigned size);
     void setDeadline(Clock::time_point deadline);
+
+    // These never wait. isConnecting is true while a background connect has
+    // not ended; one that fails prints its line and sets the error flag.
+    bool isConnecting();
+    // The bytes the system took, 0 when it takes none now, -1 when the send
+    // failed (its line printed).
+    int sendReady(const void* buffer, unsigned size);
+    // The bytes that had arrived; 0 when none had or the stream has ended
+    // (isEndOfStream tells which), -1 after a failure.
+    int receiveReady(void* buffer, unsigned size);
+    // The peer reset the connection: the stream ended without its orderly
+    // close, so what arrived may be cut short.
+    bool wasReset() const { return reset; }
     // The deadline passed while waiting; the stream is neither ended nor in error.
     bool hasTimedOut() const { return timedOut; }
 
@@ -60,6 +79,11 @@ private:
     // passed (timedOut is then set) or the wait failed.
     bool waitFor(int handle, short events);
     void fail(const char* message);
+    bool startConnect(std::uint32_t address);
+    // The background connect has ended: its outcome is read from the handle.
+    void finishConnect();
+    void failConnect(int code);
+    int receiveOnce(void* buffer, unsigned size, bool wait);
 
     bool error = false;
     String host;
@@ -68,7 +92,9 @@ private:
     int protocol = 0;
     bool blocking = true;
     bool connected = false;
+    bool connecting = false;
     bool endOfStream = false;
+    bool reset = false;
     bool timedOut = false;
     bool hasDeadline = false;
     Clock::time_point deadline;

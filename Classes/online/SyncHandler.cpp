@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "foundation/Log.h"
 #include "loop/HighLevelScheduler.h"
@@ -63,14 +64,23 @@ void setInternal(const char* name, const String& value)
     Preferences::set(internalKey(name), value);
 }
 
-String shownValue(const String& key, const String& value)
+// Keys and values from an answer are the server's to size: a line shows
+// their start.
+String shortened(std::string_view text)
 {
-    return key == secretAnswer ? String("***") : value;
+    return HTTPRequest::logText(String(std::string(text.substr(0, 4096))), {});
 }
 
-bool hasControlBytes(const String& text)
+String shownValue(const String& key, const String& value)
 {
-    for (const char c : text.getText()) {
+    return key == secretAnswer ? String("***") : shortened(value.getText());
+}
+
+constexpr int maxDetailLines = 100;
+
+bool hasControlBytes(std::string_view text)
+{
+    for (const char c : text) {
         const unsigned char byte = static_cast<unsigned char>(c);
         if (byte < 32 || byte == 127)
             return true;
@@ -251,7 +261,7 @@ void SyncHandler::recordAppStart()
 String SyncHandler::restoreAnswers(const String& key)
 {
     const String value = Preferences::get(answerKey(key), String(""));
-    log(String("Restore answer key=") + key + " value=" + shownValue(key, value), 5);
+    log(String("Restore answer key=") + shortened(key.getText()) + " value=" + shownValue(key, value), 5);
     return value;
 }
 
@@ -438,89 +448,181 @@ void SyncHandler::buildRequest()
     setInternal("importantsync", String("0"));
 }
 
-bool SyncHandler::readAnswer(const String& answer, std::vector<std::pair<String, String>>& pieces)
+bool SyncHandler::readAnswer(std::string_view body, const PieceVisitor& visit)
 {
-    pieces.clear();
-    const std::string& text = answer.getText();
-    const std::size_t start = text.find("SYNC_START");
-    if (start == std::string::npos || text.rfind("SYNC_END") == std::string::npos)
+    const std::string_view startMark = "SYNC_START";
+    const std::size_t start = body.find(startMark);
+    if (start == std::string_view::npos || body.find("SYNC_END", start + startMark.size()) == std::string_view::npos)
         return false;
     std::size_t from = start;
     for (;;) {
-        const std::size_t end = text.find('&', from);
-        const std::string piece = text.substr(from, end == std::string::npos ? std::string::npos : end - from);
+        const std::size_t end = body.find('&', from);
+        const std::string_view piece = body.substr(from, end == std::string_view::npos ? end : end - from);
         const std::size_t equals = piece.find('=');
-        if (equals == std::string::npos)
-            pieces.emplace_back(String(piece), String(""));
+        if (equals == std::string_view::npos)
+            visit(piece, std::string_view());
         else
-            pieces.emplace_back(String(piece.substr(0, equals)), String(piece.substr(equals + 1)));
-        if (end == std::string::npos)
+            visit(piece.substr(0, equals), piece.substr(equals + 1));
+        if (end == std::string_view::npos)
             return true;
         from = end + 1;
     }
+}
+
+// What answers have stored so far, and what this answer has done with it.
+struct SyncHandler::AnswerRoom {
+    // Answer keys and fields not registered in the store, and the bytes of
+    // every answer key and field.
+    std::size_t storedKeys = 0;
+    std::size_t storedBytes = 0;
+    int pieces = 0;
+    int detailLines = 0;
+    bool controlBytesSaid = false;
+    bool keysFullSaid = false;
+    bool bytesFullSaid = false;
+
+    // Takes the room a value needs under the preference key; false, with the
+    // reason logged once, when the store has none left for it.
+    bool take(const String& key, const String& value, bool countsAsKey)
+    {
+        String old;
+        const bool exists = Preferences::find(key, old);
+        const std::size_t oldBytes = exists ? Preferences::recordSize(key, old) : 0;
+        const std::size_t newBytes = Preferences::recordSize(key, value);
+        if (!exists && countsAsKey && storedKeys >= static_cast<std::size_t>(maxStoredAnswerKeys)) {
+            if (!keysFullSaid)
+                log(String("The store holds ") + maxStoredAnswerKeys + " answer keys: new keys are ignored", 3);
+            keysFullSaid = true;
+            return false;
+        }
+        if (newBytes > oldBytes && storedBytes - oldBytes + newBytes > maxStoredAnswerBytes) {
+            if (!bytesFullSaid)
+                log(String("Answers may keep ") + static_cast<unsigned long long>(maxStoredAnswerBytes) +
+                        " bytes in the store: larger values are ignored",
+                    3);
+            bytesFullSaid = true;
+            return false;
+        }
+        storedBytes = storedBytes - oldBytes + newBytes;
+        if (!exists && countsAsKey)
+            ++storedKeys;
+        return true;
+    }
+
+    // Level-5 lines of one answer: a thousand fields make a thousand lines,
+    // and an answer of one field repeated a hundred thousand times no more.
+    void detail(const String& line)
+    {
+        if (++detailLines <= maxDetailLines)
+            log(line, 5);
+    }
+};
+
+SyncHandler::AnswerRoom SyncHandler::measureRoom() const
+{
+    AnswerRoom room;
+    Preferences::forEachWithPrefix(answerKey(String("")), [&room](const String& key, const String& value) {
+        ++room.storedKeys;
+        room.storedBytes += Preferences::recordSize(key, value);
+    });
+    const String fieldPrefix = fieldKey(String(""));
+    Preferences::forEachWithPrefix(fieldPrefix, [&](const String& key, const String& value) {
+        if (fields.find(key.substring(fieldPrefix.length())) == fields.end())
+            ++room.storedKeys;
+        room.storedBytes += Preferences::recordSize(key, value);
+    });
+    return room;
 }
 
 void SyncHandler::onAnswer(String answer, String, bool success)
 {
     if (!success)
         return;
-    std::vector<std::pair<String, String>> pieces;
-    if (!readAnswer(answer, pieces))
-        return;
-    Preferences::Batch batch;
-    for (const auto& sent : sentValues) {
-        const auto found = fields.find(sent.first);
-        if (found != fields.end() && found->second->value == sent.second)
-            Preferences::set(markKey(sent.first), String("0"));
+    std::string_view body(answer.getText());
+    // From the request, the answer comes with its status and headers; one
+    // handed in otherwise is taken as a body.
+    if (request.isDone() && answer == request.getAnswer()) {
+        const HTTPResponse& response = request.getResponse();
+        if (!response.isSuccess()) {
+            log(String("An answer with the status ") + response.getStatus() + " changes nothing", 3);
+            return;
+        }
+        body = body.substr(response.getBodyStart(), response.getBodyLength());
     }
-    sentValues.clear();
-    int storedKeys = 0;
-    for (const auto& piece : pieces)
-        storeAnswerPiece(piece.first, piece.second, storedKeys);
+    AnswerRoom room = measureRoom();
+    Preferences::Batch batch;
+    bool first = true;
+    const bool read = readAnswer(body, [this, &room, &first](std::string_view key, std::string_view value) {
+        // The answer has both markers: what the request carried has arrived.
+        if (first) {
+            first = false;
+            for (const auto& sent : sentValues) {
+                const auto found = fields.find(sent.first);
+                if (found != fields.end() && found->second->value == sent.second)
+                    Preferences::set(markKey(sent.first), String("0"));
+            }
+            sentValues.clear();
+        }
+        storeAnswerPiece(key, value, room);
+    });
+    if (!read)
+        return;
+    if (room.detailLines > maxDetailLines)
+        log(String(room.detailLines - maxDetailLines) + " more lines of this answer are not shown", 5);
     Preferences::flush();
 }
 
-void SyncHandler::storeAnswerPiece(const String& key, const String& rawValue, int& storedKeys)
+void SyncHandler::storeAnswerPiece(std::string_view key, std::string_view rawValue, AnswerRoom& room)
 {
-    const bool isField = key.left(2) == "FV";
-    const String id = isField ? key.substring(5) : key;
+    const bool isField = key.substr(0, 2) == "FV";
+    const std::string_view id = isField ? (key.size() > 5 ? key.substr(5) : std::string_view()) : key;
     if (hasControlBytes(id)) {
-        log("Answer key with control bytes ignored", 3);
+        if (!room.controlBytesSaid)
+            log("Answer key with control bytes ignored", 3);
+        room.controlBytesSaid = true;
         return;
     }
     FieldRecord* record = nullptr;
     if (isField) {
-        const auto found = fields.find(id);
+        const auto found = fields.find(String(std::string(id)));
         if (found != fields.end())
             record = found->second;
-        else
-            log(String("Field ") + id + " is not registered", 3);
     }
     // Only registered fields are known keys; anything else the server names
-    // adds a preference, and a server may not add without bound.
+    // adds a preference, and a server may not add without bound. A flood of
+    // such pieces costs a comparison each.
     if (record == nullptr) {
-        if (storedKeys == maxStoredAnswerKeys)
+        if (room.pieces == maxStoredAnswerKeys)
             log(String("More than ") + maxStoredAnswerKeys + " answer keys: the rest is ignored", 3);
-        if (storedKeys++ >= maxStoredAnswerKeys)
+        if (room.pieces++ >= maxStoredAnswerKeys)
             return;
+        if (isField)
+            log(String("Field ") + shortened(id) + " is not registered", 3);
     }
+    const String idText{std::string(id)};
     if (!isField) {
-        Preferences::set(answerKey(key), rawValue);
+        const String value{std::string(rawValue)};
+        if (!room.take(answerKey(idText), value, true))
+            return;
+        Preferences::set(answerKey(idText), value);
         if (Log::isLogged(tag, 5))
-            log(String("Store answer key=") + key + " value=" + shownValue(key, rawValue), 5);
+            room.detail(String("Store answer key=") + shortened(key) + " value=" + shownValue(idText, value));
         return;
     }
-    if (Preferences::get(markKey(id), String("0")) == "1") {
-        log(String("Ignore changed field key=") + id + " value=" + rawValue, 5);
+    if (Preferences::get(markKey(idText), String("0")) == "1") {
+        if (Log::isLogged(tag, 5))
+            room.detail(String("Ignore changed field key=") + shortened(id) + " value=" + shortened(rawValue));
         return;
     }
-    const String value = key.substring(2, 1) == "X" ? decodeFieldValue(0, rawValue) : rawValue;
+    const String raw{std::string(rawValue)};
+    const String value = key.substr(2, 1) == "X" ? decodeFieldValue(0, raw) : raw;
+    if (!room.take(fieldKey(idText), value, record == nullptr))
+        return;
     if (record)
         record->value = value;
-    Preferences::set(fieldKey(id), value);
-    // Answers carry a thousand fields: no line is built that nobody logs.
+    Preferences::set(fieldKey(idText), value);
     if (Log::isLogged(tag, 5))
-        log(String("Store field key=") + id + " value=" + value, 5);
+        room.detail(String("Store field key=") + shortened(id) + " value=" + shortened(value.getText()));
 }
 
 } // namespace zel

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <map>
-#include <utility>
+#include <string_view>
 #include <vector>
 
 #include "foundation/String.h"
@@ -31,8 +33,12 @@ public:
         int mode = 0;
     };
 
-    // At most this many answer keys (and fields not registered) one answer may store.
+    // At most this many answer keys (and fields not registered) one answer may
+    // store, and the store may hold from all answers together.
     static constexpr int maxStoredAnswerKeys = 64;
+    // What all answers together may keep in the store, fields included, in
+    // bytes of the preference file.
+    static constexpr std::size_t maxStoredAnswerBytes = std::size_t(1) << 20;
 
     ~SyncHandler() override;
     SyncHandler(const SyncHandler&) = delete;
@@ -75,16 +81,20 @@ public:
     static String encodeFieldValue(int type, const String& value);
     static String decodeFieldValue(int type, const String& value);
 
-    // The pieces of an answer as key and value, from its first "SYNC_START"
-    // on; false when either marker is missing.
-    static bool readAnswer(const String& answer, std::vector<std::pair<String, String>>& pieces);
+    // Calls visit with each piece of an answer's body from its first
+    // "SYNC_START" on, split at the piece's first "=" into key and value; false,
+    // and no call, unless a "SYNC_END" follows that "SYNC_START".
+    using PieceVisitor = std::function<void(std::string_view key, std::string_view value)>;
+    static bool readAnswer(std::string_view body, const PieceVisitor& visit);
 
     bool isEnabled() const { return enabled; }
     HTTPRequest& getRequest() { return request; }
 
 private:
+    struct AnswerRoom;
     SyncHandler();
-    void storeAnswerPiece(const String& key, const String& value, int& storedKeys);
+    void storeAnswerPiece(std::string_view key, std::string_view value, AnswerRoom& room);
+    AnswerRoom measureRoom() const;
 
     bool enabled = false;
     bool taskAdded = false;

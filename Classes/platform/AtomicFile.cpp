@@ -11,6 +11,7 @@
 
 #include "foundation/Log.h"
 #include "platform/Path.h"
+#include "platform/RefusedFiles.h"
 
 namespace zel {
 
@@ -172,6 +173,12 @@ bool AtomicFile::commit(const String& backup)
     descriptor = -1;
     if (::close(closing) != 0) {
         fail("close", temporary);
+        return false;
+    }
+    const int asideError = RefusedFiles::setAsideBeforeReplacing(target);
+    if (asideError != 0) {
+        errno = asideError;
+        fail("set aside the refused file", target);
         return false;
     }
     const std::string kept = backup.isEmpty() ? std::string() : Path::toNative(backup);

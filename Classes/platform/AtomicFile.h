@@ -19,7 +19,8 @@ namespace zel {
 // exclusively: a file or a link planted at that name makes it try another
 // name, so nothing is ever written through a link. Temporaries of the same
 // target left by a killed run ("<name>.tmp", "<name>.tmp.??????") are removed
-// when the next one is made.
+// when the next one is made. A file at the target that its reader refused
+// is moved aside first (RefusedFiles), never replaced unseen.
 //
 //     AtomicFile out(path);
 //     out.write(header, sizeof header);

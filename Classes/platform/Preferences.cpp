@@ -3,19 +3,20 @@
 #include <cstdint>
 #include <iostream>
 
+#include "foundation/Log.h"
 #include "platform/AtomicFile.h"
 #include "platform/Path.h"
+#include "platform/RefusedFiles.h"
 #include "platform/System.h"
 #include "platform/WholeFile.h"
 
 namespace zel {
 namespace {
 
-// The table holds a few settings; this is thousands of times beyond them.
-constexpr std::size_t fileLimit = std::size_t(16) << 20;
-
 struct Store {
     std::map<String, String> table;
+    // What the table takes in the file.
+    std::size_t fileSize = 0;
     bool loaded = false;
     bool saveSuspended = false;
 };
@@ -71,13 +72,55 @@ String Preferences::get(const String& key, const String& defaultValue)
     return found == store().table.end() ? defaultValue : found->second;
 }
 
-void Preferences::set(const String& key, const String& value)
+bool Preferences::set(const String& key, const String& value)
 {
     if (!store().loaded)
         load();
-    store().table[key] = value;
-    if (!store().saveSuspended)
+    Store& s = store();
+    const auto found = s.table.find(key);
+    const std::size_t before = found == s.table.end() ? 0 : recordSize(key, found->second);
+    const std::size_t after = s.fileSize - before + recordSize(key, value);
+    // A file past the reader's bound would be refused at the next start.
+    if (after > fileLimit && after > s.fileSize) {
+        Log::log("Preferences", String("Not stored: ") + key.left(100) + " would take prefs.dat past " +
+                                    static_cast<unsigned long long>(fileLimit) + " bytes",
+                 2);
+        return false;
+    }
+    s.table[key] = value;
+    s.fileSize = after;
+    if (!s.saveSuspended)
         save();
+    return true;
+}
+
+bool Preferences::find(const String& key, String& value)
+{
+    if (!store().loaded)
+        load();
+    const auto found = store().table.find(key);
+    if (found == store().table.end())
+        return false;
+    value = found->second;
+    return true;
+}
+
+void Preferences::forEachWithPrefix(const String& prefix,
+                                    const std::function<void(const String& key, const String& value)>& visit)
+{
+    if (!store().loaded)
+        load();
+    const std::string& start = prefix.getText();
+    for (auto entry = store().table.lower_bound(prefix); entry != store().table.end(); ++entry) {
+        if (entry->first.getText().compare(0, start.size(), start) != 0)
+            return;
+        visit(entry->first, entry->second);
+    }
+}
+
+std::size_t Preferences::recordSize(const String& key, const String& value)
+{
+    return 8 + static_cast<std::size_t>(key.length()) + 1 + static_cast<std::size_t>(value.length()) + 1;
 }
 
 Preferences::Batch::Batch() : before(isSaveSuspended())
@@ -136,7 +179,7 @@ std::string Preferences::encode(const std::map<String, String>& table)
     return bytes;
 }
 
-void Preferences::decode(const std::string& bytes, std::map<String, String>& table)
+bool Preferences::decode(const std::string& bytes, std::map<String, String>& table)
 {
     std::size_t pos = 0;
     while (pos < bytes.size()) {
@@ -144,23 +187,35 @@ void Preferences::decode(const std::string& bytes, std::map<String, String>& tab
         String value;
         // A record cut short by the end of the data is dropped whole.
         if (!readField(bytes, pos, key) || !readField(bytes, pos, value))
-            return;
+            return false;
         table[key] = value;
     }
+    return true;
 }
 
 void Preferences::load()
 {
-    store().loaded = true;
+    Store& s = store();
+    s.loaded = true;
     warnIfNoAppName();
     const std::string folder = Path::toNative(getFolder());
     const std::string path = Path::toNative(getFilePath());
     std::string bytes;
     if (!WholeFile::read(path, fileLimit, bytes)) {
+        // A file there that was not read (too large, forbidden) is kept:
+        // the first save moves it aside. A missing one is no loss.
+        RefusedFiles::note(String(path));
         Path::createFolders(folder);
         return;
     }
-    decode(bytes, store().table);
+    if (!decode(bytes, s.table)) {
+        Log::log("Preferences", String(path) + " is damaged after its first " + static_cast<int>(s.table.size()) +
+                                    " entries; they are kept, and the file is kept aside at the next save",
+                 2);
+        RefusedFiles::note(String(path));
+    }
+    for (const auto& entry : s.table)
+        s.fileSize += recordSize(entry.first, entry.second);
 }
 
 bool Preferences::save()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -11,6 +13,11 @@ namespace zel {
 // the user data folder. Loaded on first use; every set rewrites the whole file
 // (through a temporary file, so a crash never leaves it short) unless saving is
 // suspended for a batch.
+//
+// The file never grows past what its reader accepts (fileLimit): a set that
+// would take it there is refused. A file the reader refuses, or finds damaged,
+// is never written over: it is moved aside to "prefs.dat.refused" before the
+// first save (RefusedFiles), and the records read before the damage stay.
 //
 // "prefs.dat": records until the end of the file, no header, in key order; a
 // record is the key's field then the value's; a field is a 32-bit little-endian
@@ -31,8 +38,17 @@ public:
         bool before;
     };
 
+    // The largest file the store reads and writes.
+    static constexpr std::size_t fileLimit = std::size_t(16) << 20;
+
     static String get(const String& key, const String& defaultValue);
-    static void set(const String& key, const String& value);
+    // False, with the value as it was, when the file would pass fileLimit.
+    static bool set(const String& key, const String& value);
+    // The stored value; false when the key has none.
+    static bool find(const String& key, String& value);
+    // Every entry whose key begins with prefix, in key order.
+    static void forEachWithPrefix(const String& prefix,
+                                  const std::function<void(const String& key, const String& value)>& visit);
 
     // A plain flag, not a count: callers put back the state they found.
     static void setSaveSuspended(bool suspended);
@@ -46,9 +62,12 @@ public:
 
     // The file's bytes for a table, and the table read back from bytes. Reading
     // stops at the first field that does not lie wholly inside the bytes and
-    // keeps the records before it; a later record for a key wins.
+    // keeps the records before it (and then answers false); a later record for
+    // a key wins.
     static std::string encode(const std::map<String, String>& table);
-    static void decode(const std::string& bytes, std::map<String, String>& table);
+    static bool decode(const std::string& bytes, std::map<String, String>& table);
+    // The bytes one entry takes in the file.
+    static std::size_t recordSize(const String& key, const String& value);
 
 private:
     static void load();

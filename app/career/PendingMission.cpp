@@ -16,6 +16,7 @@
 #include "foundation/Log.h"
 #include "platform/AtomicFile.h"
 #include "platform/Path.h"
+#include "platform/RefusedFiles.h"
 #include "platform/System.h"
 #include "platform/WholeFile.h"
 
@@ -266,6 +267,7 @@ PendingMission::Outcome PendingMission::restore(const Database& db, MissionGener
         problem = problem.empty() ? std::string("it cannot be read") : problem;
     if (!problem.empty()) {
         zel::Log::log(tag, zel::String("The pending mission ") + path + " is damaged: " + problem, 2);
+        zel::RefusedFiles::note(zel::String(path));
         if (why != nullptr)
             *why = zel::String(problem);
         return Outcome::unreadable;

@@ -11,6 +11,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/File.h"
 #include "platform/Path.h"
+#include "platform/RefusedFiles.h"
 #include "platform/System.h"
 
 // The save is a raw image of the records in the machine's byte order; the
@@ -387,6 +388,7 @@ bool SaveGame::load(Database& db, const zel::String& name)
     const int size = file.hasError() ? 0 : file.getSize();
     SaveContents save;
     if (!readSave(file, size > 0 ? static_cast<std::size_t>(size) : 0, name, save)) {
+        zel::RefusedFiles::note(source);
         // What is there now is not this career: a save over it keeps it.
         if (db.savedAs == zel::String(zel::Path::toNative(source)))
             db.savedAs = zel::String("");

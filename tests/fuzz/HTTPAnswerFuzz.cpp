@@ -1,11 +1,14 @@
 // Fuzz target: the HTTP client's answer collection (received bytes in
-// chunks, the answer cap) and the log text made from an answer.
+// chunks, the caps, the status and body found in the headers) and the log
+// text made from an answer.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "foundation/String.h"
 #include "online/HTTPRequest.h"
+#include "online/HTTPResponse.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -15,19 +18,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t chunk = data[0] % 64 + 1;
     const char* bytes = reinterpret_cast<const char*>(data + 1);
     std::size_t left = size - 1;
-    zel::String answer;
+    zel::HTTPResponse response;
+    std::size_t kept = 0;
     while (left > 0) {
         const std::size_t n = left < chunk ? left : chunk;
-        if (!zel::HTTPRequest::appendAnswer(answer, bytes, n))
+        if (response.append(bytes, n))
+            kept += n;
+        else if (kept + n <= zel::HTTPResponse::limit && size - 1 <= zel::HTTPResponse::headLimit)
             __builtin_trap();
         bytes += n;
         left -= n;
     }
-    if (static_cast<std::size_t>(answer.length()) != size - 1)
+    const zel::String& answer = response.getText();
+    if (static_cast<std::size_t>(answer.length()) != kept)
         __builtin_trap();
     for (const char c : answer.getText())
         if (static_cast<signed char>(c) < 32)
             __builtin_trap();
+    if (response.getBodyStart() + response.getBodyLength() > kept)
+        __builtin_trap();
+    std::string why;
+    response.isCutShort(why);
     static const std::vector<zel::String> secrets = {"installChk", "k"};
     const zel::String shown = zel::HTTPRequest::logText(answer, secrets);
     if (shown.length() > 203)

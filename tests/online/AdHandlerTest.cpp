@@ -277,8 +277,10 @@ TEST_F(SyncTest, AConfigurationAnswerIsStoredWithOneRewriteAndItsAddressIsNeverO
                   Rewrites rewrites(user, "prefs.dat");
                   AdHandler::connect();
                   std::string seen = "connect " + std::to_string(rewrites.count());
-                  for (int i = 0; i < 10 && handler.getRequest(); ++i)
+                  onlinetest::updateUntil([&handler] {
                       handler.update();
+                      return handler.getRequest() == nullptr;
+                  });
                   seen += ", answer " + std::to_string(rewrites.count());
                   looptest::fakeTicks() += 75000;
                   handler.addFullscreenAdvertiser("url3");
@@ -334,6 +336,120 @@ TEST_F(SyncTest, AnAnswerWithoutItsMarkerChangesNothingAndNoServerMeansNoRequest
                          (handler.getRequest() ? " request" : " no request");
               }),
               "Server answer did not contain 'advanswer'\nNo advertising server is set: nothing is sent\n5 no request");
+}
+
+// Chances from an answer may be as large as an int holds: their sum must not
+// overflow, and the draw still chooses.
+TEST_F(SyncTest, ChancesAsLargeAsAnIntAreSummedWithoutOverflow)
+{
+    EXPECT_EQ(run([] {
+                  AdHandler handler;
+                  AdHandler::bannersEnabled = true;
+                  for (const char* name : {"admob", "iad", "mobfox"}) {
+                      handler.addAdvertiser(name);
+                      setPreference((std::string("__advertiser_") + name).c_str(), "2147483647");
+                  }
+                  AdHandler::chooseAdvertiser();
+                  return ranges(handler) + "chosen " + AdHandler::currentAdvertiser.getText();
+              }).rfind("admob 0..2147483646\niad 2147483647..2147483647\nmobfox 2147483647..2147483647\nchosen ", 0),
+              0u);
+}
+
+// The configuration request against a server that never answers, driven by
+// the handler's own update a 16 ms frame at a time: the frames go on, the
+// first try ends at 30 seconds, and the request at its 60.
+TEST_F(SyncTest, ASilentServerHoldsNoFrameOfTheConfigurationRequest)
+{
+    serve("", "silent");
+    const int port = server->port();
+    EXPECT_EQ(run([this, port] {
+                  AdHandler::setServer("127.0.0.1", port);
+                  AdHandler handler;
+                  AdHandler::bannersEnabled = true;
+                  testsupport::LogCapture log("HTTPRequest", 4);
+                  AdHandler::connect();
+                  int frames = 0;
+                  auto frame = [&handler, &frames] {
+                      handler.update();
+                      ++frames;
+                      looptest::fakeTicks() += 16;
+                  };
+                  frame();
+                  onlinetest::updateUntil([this, &handler] {
+                      handler.update();
+                      return wasRecorded(1);
+                  });
+                  while (handler.getRequest() && frames < 10000)
+                      frame();
+                  std::string seen = std::to_string(frames);
+                  for (const std::string& line : onlinetest::messages(log.text(), "HTTPRequest"))
+                      if (line.find("Try ") == 0 || line.find("timeout") != std::string::npos)
+                          seen += "\n" + line;
+                  return seen + "\n" + zel::Preferences::get("__advertiser_iad", "-").getText();
+              }),
+              "3753\nTry 1 of 4 to 127.0.0.1 started\nConnection timeout\nTry 2 of 4 to 127.0.0.1 started\n"
+              "Total timeout failure\n5");
+}
+
+TEST_F(SyncTest, AnErrorStatusOrOversizedRecordsStoreNothingOfThem)
+{
+    serve("HTTP/1.0 500 Internal Server Error\r\n\r\nadvanswer adv0id=iad adv0ch=3");
+    const int port = server->port();
+    const std::string log = run([port] {
+        AdHandler::setServer("127.0.0.1", port);
+        AdHandler handler;
+        AdHandler::bannersEnabled = true;
+        testsupport::LogCapture capture("AdHandler", 3);
+        AdHandler::connect();
+        onlinetest::updateUntil([&handler] {
+            handler.update();
+            return handler.getRequest() == nullptr;
+        });
+        AdHandler::parseAnswerText("advanswer adv0id=" + std::string(100, 'n') + " adv0ch=3 fsa0id=tapjoy fsa0ch=2 "
+                                   "fsa0url=http://" + std::string(3000, 'u'));
+        std::size_t advertisers = 0;
+        zel::Preferences::forEachWithPrefix("__advertiser_", [&advertisers](const zel::String&, const zel::String&) {
+            ++advertisers;
+        });
+        return capture.text() + "iad " + zel::Preferences::get("__advertiser_iad", "-").getText() + ", tapjoy " +
+               zel::Preferences::get("__fullscreenadvertiser_tapjoy", "-").getText() + " '" +
+               zel::Preferences::get("__fullscreenadvertiserurl_tapjoy", "-").getText() + "', " +
+               std::to_string(advertisers) + " banner keys\n";
+    });
+    for (const char* line : {"An answer with the status 500 changes nothing",
+                             "An advertiser name of 100 bytes is ignored",
+                             "The address of tapjoy is longer than 2048 bytes: none is stored",
+                             "iad 5, tapjoy 2 '', 5 banner keys\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
+}
+
+// An answer of 1 MiB of blanks after its marker is read token by token in
+// place, where a list of its tokens took 80 times its size.
+TEST_F(SyncTest, AConfigurationAnswerOfOneMebibyteNeedsAFewTimesItsSize)
+{
+    if (!onlinetest::HeapPeak::available())
+        GTEST_SKIP() << "the heap is counted through the sanitizer's hooks";
+    const std::string head = "HTTP/1.0 200 OK\r\n\r\nadvanswer adv0id=iad adv0ch=3";
+    const std::size_t size = zel::HTTPRequest::answerLimit;
+    serve(head + std::string(size - head.size(), ' '));
+    const int port = server->port();
+    const std::string peak = run([port] {
+        AdHandler::setServer("127.0.0.1", port);
+        AdHandler handler;
+        AdHandler::bannersEnabled = true;
+        onlinetest::HeapPeak heap;
+        heap.restart();
+        AdHandler::connect();
+        onlinetest::updateUntil([&handler] {
+            handler.update();
+            return handler.getRequest() == nullptr;
+        });
+        return std::to_string(heap.bytes()) + " " + zel::Preferences::get("__advertiser_iad", "-").getText();
+    });
+    const std::size_t blank = peak.find(' ');
+    ASSERT_NE(blank, std::string::npos) << peak;
+    EXPECT_LT(std::stoull(peak.substr(0, blank)), 8 * size);
+    EXPECT_EQ(peak.substr(blank + 1), "3") << "the answer was not read";
 }
 
 // Run in this process, so the leak check at its end sees a request left behind.

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <iterator>
 #include <cstdint>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +16,7 @@
 #include <unistd.h>
 
 #include "OnlineTestSupport.h"
+#include "SilentNameServer.h"
 #include "TestServer.h"
 #include "foundation/MD5.h"
 #include "foundation/TickSource.h"
@@ -40,15 +43,13 @@ public:
     std::vector<std::string> calls;
 };
 
-// Updates until the request is done, at most the given number of times.
-int runToEnd(zel::HTTPRequest& request, int bound = 50)
+// Updates once a frame until the request is done; the number of updates.
+int runToEnd(zel::HTTPRequest& request)
 {
-    int updates = 0;
-    while (!request.isDone() && updates < bound) {
+    return onlinetest::updateUntil([&request] {
         request.update();
-        ++updates;
-    }
-    return updates;
+        return request.isDone();
+    });
 }
 
 class HTTPRequestTest : public testing::Test {
@@ -158,7 +159,7 @@ TEST_F(HTTPRequestTest, EveryByteOfSignedValue32OrLessArrivesAsABlank)
     EXPECT_EQ(request.getAnswer(), "HTTP/1.0 200 OK    a b\x7F   z");
 }
 
-TEST_F(HTTPRequestTest, ACompleteExchangeLogsItsStepsAndCallsBackOnceInTheSecondUpdate)
+TEST_F(HTTPRequestTest, ACompleteExchangeLogsItsStepsAndCallsBackOnceInALaterUpdate)
 {
     serve("HTTP/1.0 404 Not Found\r\n\r\nno");
     zel::HTTPRequest request;
@@ -169,16 +170,19 @@ TEST_F(HTTPRequestTest, ACompleteExchangeLogsItsStepsAndCallsBackOnceInTheSecond
     request.start();
     request.update();
     EXPECT_TRUE(answers.calls.empty());
+    runToEnd(request);
     request.update();
-    request.update();
-    request.update();
-    const std::string port = std::to_string(server->port());
-    EXPECT_EQ(onlinetest::messages(log.text(), "HTTPRequest"),
-              (std::vector<std::string>{"Try 1 of 1 to 127.0.0.1 started", "Query: /x.php",
-                                        "Successful connect to 127.0.0.1/x.php",
-                                        "update(): wasAbleToConnect=1 isFinished=0 string='HTTP/1.0 404 Not Found    no'",
-                                        "update(): wasAbleToConnect=1 isFinished=1 string='HTTP/1.0 404 Not Found    no'",
-                                        "Connection finished (success)"}));
+    // The frames spent waiting for the server's answer, if any, are the
+    // first update's line.
+    std::vector<std::string> lines = onlinetest::messages(log.text(), "HTTPRequest");
+    const std::string waiting = "update(): wasAbleToConnect=0 isFinished=0 string=''";
+    if (lines.size() > 2 && lines[2] == waiting)
+        lines.erase(lines.begin() + 2);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Try 1 of 1 to 127.0.0.1 started", "Query: /x.php",
+                                               "Successful connect to 127.0.0.1/x.php",
+                                               "update(): wasAbleToConnect=1 isFinished=0 string='HTTP/1.0 404 Not Found    no'",
+                                               "update(): wasAbleToConnect=1 isFinished=1 string='HTTP/1.0 404 Not Found    no'",
+                                               "Connection finished (success)"}));
     EXPECT_EQ(answers.calls, std::vector<std::string>{"id7 ok: HTTP/1.0 404 Not Found    no"});
 }
 
@@ -242,8 +246,6 @@ TEST(HTTPRequestCycle, AnAnswerClosedInOrderIsFinishedWhateverTheTimersSay)
         char buffer[4096];
         if (::read(connection, buffer, sizeof buffer) < 0)
             return;
-        // Both time-outs pass before the answer is out.
-        ticks += 60000;
         const char answer[] = "HTTP/1.0 200 OK\r\n\r\nlate";
         if (::write(connection, answer, sizeof answer - 1) < 0)
             return;
@@ -254,8 +256,14 @@ TEST(HTTPRequestCycle, AnAnswerClosedInOrderIsFinishedWhateverTheTimersSay)
     request.setPath("/x.php");
     request.start();
     testsupport::LogCapture log("HTTPRequest", 4);
-    runToEnd(request);
+    onlinetest::updateUntil([&request] {
+        request.update();
+        return request.getAnswer() == "HTTP/1.0 200 OK    late";
+    });
     peer.join();
+    // Both time-outs pass before the request sees the end of the answer.
+    ticks += 60000;
+    runToEnd(request);
     zel::TickSource::set(nullptr);
     const std::string text = log.text();
     EXPECT_TRUE(request.isFinished()) << text;
@@ -290,7 +298,7 @@ TEST_F(HTTPRequestTest, HostileServersCannotHoldAFrameOrFloodTheAnswer)
     };
     const Case cases[] = {
         {"headers", false, false}, {"endless", false, false}, {"trickle", false, false}, {"silent", false, false},
-        {"noread", true, false},   {"close", false, true},    {"reset", false, true},
+        {"noread", true, false},   {"close", false, true},    {"reset", false, false},
     };
     std::string modes;
     for (const Case& c : cases)
@@ -321,15 +329,112 @@ TEST_F(HTTPRequestTest, HostileServersCannotHoldAFrameOrFloodTheAnswer)
         }
         request.start();
         Clock::duration longest{};
-        for (int update = 0; update < 20 && !request.isDone(); ++update) {
+        onlinetest::updateUntil([&request, &longest] {
             const auto start = Clock::now();
             request.update();
             longest = std::max(longest, Clock::now() - start);
-        }
+            return request.isDone();
+        });
         EXPECT_TRUE(request.isDone()) << c.mode;
         EXPECT_EQ(request.isFinished(), c.finished) << c.mode;
         EXPECT_LT(longest, ownWork + std::chrono::milliseconds(timeout + 1500)) << c.mode;
         EXPECT_LE(static_cast<std::size_t>(request.getAnswer().length()), zel::HTTPRequest::answerLimit) << c.mode;
+    }
+}
+
+// The sync's deadline, 12 s for the try and in all, passed a 16 ms frame at a
+// time. Half way the peer (or name server) is seen holding the request while
+// frames go on; then the request fails when the deadline has passed, and not
+// a frame before.
+TEST_F(HTTPRequestTest, HostilePeersAndASilentNameServerHoldNoFrameAndFailAtTheDeadline)
+{
+    struct Case {
+        const char* peer;
+        bool post;
+        std::function<bool(zel::HTTPRequest&)> holding;
+    };
+    const Case cases[] = {
+        {"trickle", false, [](zel::HTTPRequest& r) { return r.getAnswer().length() >= 2; }},
+        {"silent", false, [this](zel::HTTPRequest&) { return testsupport::pathExists(folder / "request-2"); }},
+        {"noread", true, [this](zel::HTTPRequest&) { return testsupport::pathExists(folder / "connection-3"); }},
+        {"name server", false, [](zel::HTTPRequest&) { return onlinetest::SilentNameServer::calls() > 0; }},
+    };
+    serve("", "trickle,silent,noread");
+    onlinetest::SilentNameServer names;
+    zel::TickSource::set(&readTicks);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.peer);
+        zel::HTTPRequest request;
+        if (i < 3)
+            request.setServer("127.0.0.1", server->port(i));
+        else
+            request.setServer("sync.invalid", 80);
+        request.setPath("/x.php");
+        request.setConnectionTimeout(12000);
+        request.setTotalTimeout(12000);
+        if (c.post) {
+            request.setPost(true);
+            request.addParameter("big", std::string(8u << 20, 'b'));
+        }
+        testsupport::LogCapture log("HTTPRequest", 4);
+        request.start();
+        int frames = 0;
+        auto frame = [&request, &frames] {
+            request.update();
+            ++frames;
+            ticks += 16;
+        };
+        while (frames < 375)
+            frame();
+        onlinetest::updateUntil([&request, &c] {
+            request.update();
+            return c.holding(request);
+        });
+        EXPECT_FALSE(request.isDone());
+        while (!request.isDone() && frames < 2000)
+            frame();
+        // The try began at the first frame; 752 frames later the clock shows
+        // more than 12000 ms.
+        EXPECT_EQ(frames, 752);
+        EXPECT_TRUE(request.hasFailed());
+        EXPECT_NE(log.text().find("Total timeout failure"), std::string::npos) << log.text();
+    }
+    zel::TickSource::set(nullptr);
+}
+
+TEST_F(HTTPRequestTest, AResetOrAnAnswerShortOfItsHeadersOrLengthIsAFailedTry)
+{
+    struct Case {
+        const char* title;
+        const char* mode;
+        std::string response;
+        bool finished;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"whole", "answer", "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok", true, ""},
+        {"short of its length", "answer",
+         "HTTP/1.0 200 OK\r\nContent-Length: 107520\r\n\r\n" + std::string(5120, 'x'), false,
+         "Incomplete answer: the answer ended after 5120 of the 107520 bytes it announced"},
+        {"ended in its headers", "answer", "HTTP/1.0 200 OK\r\nContent-Le", false,
+         "Incomplete answer: the answer ended inside its headers"},
+        {"reset", "reset", "", false, "The connection was reset"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        serve(c.response, c.mode);
+        zel::HTTPRequest request;
+        aim(request, "/x.php");
+        testsupport::LogCapture log("HTTPRequest", 4);
+        request.start();
+        runToEnd(request);
+        EXPECT_EQ(request.isFinished(), c.finished);
+        const std::vector<std::string> lines = onlinetest::messages(log.text(), "HTTPRequest");
+        if (!c.finished) {
+            EXPECT_NE(std::find(lines.begin(), lines.end(), c.said), lines.end()) << log.text();
+            EXPECT_NE(std::find(lines.begin(), lines.end(), "Try 1 of 1 has failed"), lines.end()) << log.text();
+        }
     }
 }
 

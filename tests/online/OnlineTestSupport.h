@@ -5,12 +5,44 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZEL_TEST_HEAP_HOOKS 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(ZEL_TEST_HEAP_HOOKS)
+#define ZEL_TEST_HEAP_HOOKS 1
+#endif
+#ifdef ZEL_TEST_HEAP_HOOKS
+#include <sanitizer/allocator_interface.h>
+#endif
+
 #include "menu/MenuTestSupport.h"
+#include "platform/TestSupport.h"
 
 namespace onlinetest {
+
+// Runs step once a frame (a few milliseconds apart, as the main loop would)
+// until it answers true; the number of steps. A request that never ends
+// fails the test after the scaled time limit instead of hanging it.
+inline int updateUntil(const std::function<bool()>& step, double seconds = 60.0)
+{
+    int steps = 0;
+    const bool ended = platformtest::waitUntil(
+        [&steps, &step] {
+            ++steps;
+            return step();
+        },
+        seconds);
+    EXPECT_TRUE(ended) << "still running after " << steps << " updates";
+    return steps;
+}
 
 // The messages of one tag in captured log output, without level marks and stamps.
 inline std::vector<std::string> messages(const std::string& log, const std::string& tag)
@@ -27,7 +59,54 @@ inline std::vector<std::string> messages(const std::string& log, const std::stri
     return found;
 }
 
-// Standard error while it lives, with the tag's lines up to the level.
+// The most heap memory held at once since restart, beyond what was held then,
+// counted through the sanitizer's allocator hooks: the test build has them,
+// an unsanitized build does not (available() tells).
+class HeapPeak {
+public:
+    static bool available()
+    {
+#ifdef ZEL_TEST_HEAP_HOOKS
+        static const bool installed = __sanitizer_install_malloc_and_free_hooks(&allocated, &freed) != 0;
+        return installed;
+#else
+        return false;
+#endif
+    }
+    void restart()
+    {
+        base = held().load();
+        peak() = base;
+    }
+    std::size_t bytes() const { return static_cast<std::size_t>(peak().load() - base); }
+
+private:
+    // Signed: blocks made before the hooks were installed are freed too.
+    static std::atomic<long long>& held()
+    {
+        static std::atomic<long long> value{0};
+        return value;
+    }
+    static std::atomic<long long>& peak()
+    {
+        static std::atomic<long long> value{0};
+        return value;
+    }
+#ifdef ZEL_TEST_HEAP_HOOKS
+    static void allocated(const volatile void*, std::size_t size)
+    {
+        const long long now = held() += static_cast<long long>(size);
+        long long top = peak().load();
+        while (now > top && !peak().compare_exchange_weak(top, now)) {
+        }
+    }
+    static void freed(const volatile void* pointer)
+    {
+        held() -= static_cast<long long>(__sanitizer_get_allocated_size(pointer));
+    }
+#endif
+    long long base = 0;
+};
 
 // A listening TCP handle on 127.0.0.1, on a port the system picks.
 class Listener {

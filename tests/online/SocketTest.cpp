@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -86,7 +87,45 @@ TEST(Socket, AResetAfterTheBytesEndsTheStreamLikeAClose)
     EXPECT_EQ(total, 2);
     EXPECT_TRUE(socket.isEndOfStream());
     EXPECT_FALSE(socket.hasError());
+    EXPECT_TRUE(socket.wasReset()) << "the owner must be able to tell a reset from a close";
     EXPECT_FALSE(socket.read(buffer, 1)) << "a reset never reads true again";
+}
+
+// The client of a looked-up address: nothing it does waits for the peer.
+TEST(Socket, ABackgroundClientConnectsSendsAndReadsWithoutWaiting)
+{
+    in_addr loopback{};
+    ::inet_pton(AF_INET, "127.0.0.1", &loopback);
+
+    testing::internal::CaptureStderr();
+    zel::Socket refused(loopback.s_addr, onlinetest::closedPort());
+    onlinetest::updateUntil([&refused] { return !refused.isConnecting(); });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Fatal error: Connection refused\n");
+    EXPECT_TRUE(refused.hasError());
+
+    Listener listener;
+    zel::Socket socket(loopback.s_addr, listener.port());
+    onlinetest::updateUntil([&socket] { return !socket.isConnecting(); });
+    ASSERT_FALSE(socket.hasError());
+    const int peer = listener.accept();
+    ASSERT_GE(peer, 0);
+    char buffer[16];
+    EXPECT_EQ(socket.receiveReady(buffer, sizeof buffer), 0) << "nothing has arrived";
+    EXPECT_FALSE(socket.isEndOfStream());
+    EXPECT_EQ(socket.sendReady("ping", 4), 4);
+    ASSERT_EQ(::read(peer, buffer, 4), 4);
+    ASSERT_EQ(::write(peer, "pong", 4), 4);
+    ::close(peer);
+    std::string got;
+    onlinetest::updateUntil([&socket, &got, &buffer] {
+        const int n = socket.receiveReady(buffer, sizeof buffer);
+        if (n > 0)
+            got.append(buffer, static_cast<std::size_t>(n));
+        return socket.isEndOfStream();
+    });
+    EXPECT_EQ(got, "pong");
+    EXPECT_FALSE(socket.hasError());
+    EXPECT_FALSE(socket.wasReset());
 }
 
 TEST(Socket, CloseReleasesTheHandleAndKeepsTheFlags)

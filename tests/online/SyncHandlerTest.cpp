@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "OnlineTestSupport.h"
@@ -52,7 +55,7 @@ TEST(SyncFieldValues, AreEncodedByTypeAndHexDecoded)
         EXPECT_EQ(SyncHandler::decodeFieldValue(c.type, c.value), c.sent) << c.value;
 }
 
-TEST(SyncAnswer, IsReadFromTheFirstStartMarkerAndNeedsAnEndMarker)
+TEST(SyncAnswer, IsReadFromTheFirstStartMarkerAndNeedsAnEndMarkerAfterIt)
 {
     struct Case {
         const char* answer;
@@ -61,17 +64,22 @@ TEST(SyncAnswer, IsReadFromTheFirstStartMarkerAndNeedsAnEndMarker)
     };
     const Case cases[] = {
         {"HTTP/1.0 200 OK  SYNC_START&a=1&b=x=y&c&SYNC_END", true, {"SYNC_START=", "a=1", "b=x=y", "c=", "SYNC_END="}},
-        {"SYNC_END&x=1&SYNC_START&k=v", true, {"SYNC_START=", "k=v"}},
+        {"SYNC_END&x=1&SYNC_START&k=v", false, {}},
+        {"SYNC_END&x=1&SYNC_START&k=v&SYNC_END", true, {"SYNC_START=", "k=v", "SYNC_END="}},
         {"SYNC_START&a=1", false, {}},
         {"a=1&SYNC_END", false, {}},
         {"SYNC_START&&SYNC_END", true, {"SYNC_START=", "=", "SYNC_END="}},
+        {"SYNC_STARTSYNC_END", true, {"SYNC_STARTSYNC_END="}},
+        {"SYNC_START_END", false, {}},
     };
     for (const Case& c : cases) {
-        std::vector<std::pair<zel::String, zel::String>> pieces;
-        EXPECT_EQ(SyncHandler::readAnswer(c.answer, pieces), c.read) << c.answer;
         std::vector<std::string> shown;
-        for (const auto& piece : pieces)
-            shown.push_back(piece.first.getText() + "=" + piece.second.getText());
+        EXPECT_EQ(SyncHandler::readAnswer(c.answer,
+                                          [&shown](std::string_view key, std::string_view value) {
+                                              shown.push_back(std::string(key) + "=" + std::string(value));
+                                          }),
+                  c.read)
+            << c.answer;
         EXPECT_EQ(shown, c.pieces) << c.answer;
     }
 }
@@ -394,3 +402,166 @@ TEST_F(SyncTest, StartsAreCountedAndTheFirstStartIsKept)
 }
 
 } // namespace
+
+namespace {
+
+// What a sync leaves behind: the stored install id, the field and its changed mark.
+std::string afterOneSync()
+{
+    SyncHandler::registerField("coins", 2, 1);
+    SyncHandler::setField("coins", "5");
+    SyncHandler::enable(true);
+    SyncHandler::getInstance()->update();
+    syncToEnd();
+    return zel::Preferences::get("__synchandler__answer__installId", "-").getText() + " " +
+           SyncHandler::getField("coins").getText() + "/" +
+           zel::Preferences::get("_rc___synchandler__field__coins", "-").getText();
+}
+
+} // namespace
+
+// Only a whole answer with a 2xx status and both markers in its body, in
+// order, is applied; anything else leaves the store as the request left it,
+// the local change still marked.
+TEST_F(SyncTest, BrokenAnswersChangeNothing)
+{
+    const std::string body = "SYNC_START&installId=i-42&FVIH_coins=9&SYNC_END";
+    struct Case {
+        const char* title;
+        const char* mode;
+        std::string response;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"whole", "answer", "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body,
+         "i-42 9/0"},
+        {"error status", "answer", "HTTP/1.0 500 Internal Server Error\r\n\r\n" + body, "- 5/1"},
+        {"no status line", "answer", body, "- 5/1"},
+        {"start marker in a header", "answer", "HTTP/1.0 200 OK\r\nX-A: SYNC_START&installId=i-42\r\n\r\nSYNC_END",
+         "- 5/1"},
+        {"end marker before the start", "answer", "HTTP/1.0 200 OK\r\n\r\nSYNC_END&SYNC_START&installId=i-42",
+         "- 5/1"},
+        {"short of its length", "answer", "HTTP/1.0 200 OK\r\nContent-Length: 107520\r\n\r\n" + body, "- 5/1"},
+        {"reset", "reset", "", "- 5/1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::filesystem::remove_all(folder / "user");
+        serve(c.response, c.mode);
+        EXPECT_EQ(run(afterOneSync), c.after);
+    }
+}
+
+// The sync's request, driven by the handler's own update a 16 ms frame at a
+// time: while a silent server holds it the frames go on, and it fails when
+// its 12 seconds have passed.
+TEST_F(SyncTest, ASilentServerHoldsNoFrameOfASync)
+{
+    serve("", "silent");
+    EXPECT_EQ(run([this] {
+                  SyncHandler::enable(true);
+                  SyncHandler* handler = SyncHandler::getInstance();
+                  int frames = 0;
+                  auto frame = [handler, &frames] {
+                      handler->update();
+                      ++frames;
+                      looptest::fakeTicks() += 16;
+                  };
+                  frame();
+                  onlinetest::updateUntil([this, handler] {
+                      handler->update();
+                      return wasRecorded(1);
+                  });
+                  while (!handler->getRequest().isDone() && frames < 2000)
+                      frame();
+                  return std::to_string(frames) + (handler->getRequest().hasFailed() ? " failed " : " ") +
+                         zel::Preferences::get("__synchandler__answer__installId", "-").getText();
+              }),
+              "752 failed -");
+}
+
+// An answer of 1 MiB (the most a request takes) of "&" between its markers:
+// its pieces are read in one pass, so a sync of it needs a few copies of the
+// answer at most, where a list of its pieces took 150 times its size.
+TEST_F(SyncTest, AnAnswerOfOneMebibyteNeedsAFewTimesItsSize)
+{
+    if (!onlinetest::HeapPeak::available())
+        GTEST_SKIP() << "the heap is counted through the sanitizer's hooks";
+    const std::string head = "HTTP/1.0 200 OK\r\n\r\n";
+    const std::size_t size = zel::HTTPRequest::answerLimit;
+    serve(head + "SYNC_START" + std::string(size - head.size() - 18, '&') + "SYNC_END");
+    const std::string peak = run([] {
+        onlinetest::HeapPeak heap;
+        SyncHandler* handler = SyncHandler::getInstance();
+        SyncHandler::enable(true);
+        heap.restart();
+        handler->update();
+        syncToEnd();
+        return std::to_string(heap.bytes()) + (handler->getRequest().isFinished() ? "" : " unfinished");
+    });
+    ASSERT_EQ(peak.find_first_not_of("0123456789"), std::string::npos) << peak;
+    EXPECT_LT(std::stoull(peak), 8 * size);
+    EXPECT_NE(prefs().find("__synchandler__answer__SYNC_START=\n"), std::string::npos) << "the answer was not read";
+}
+
+// A server names what it likes: each line shows the start of a key or value,
+// and one answer writes a bounded number of lines however many pieces it has.
+TEST_F(SyncTest, AnswerLinesAreCutAndBounded)
+{
+    const std::string log = run([] {
+        SyncHandler::registerField("coins", 2, 1);
+        SyncHandler::registerField("gems", 2, 1);
+        SyncHandler::setField("gems", "1");
+        std::string answer = "SYNC_START&FVIH_" + std::string(900000, 'k') + "=1&note=" + std::string(5000, 'v') +
+                             "&FVIH_gems=" + std::string(5000, '7');
+        for (int i = 0; i < 100000; ++i)
+            answer += "&FVIH_coins=" + std::to_string(i);
+        answer += "&SYNC_END";
+        testsupport::LogCapture capture("SyncHandler", 5);
+        SyncHandler::getInstance()->onAnswer(answer, "sync", true);
+        return capture.text() + "coins=" + SyncHandler::getField("coins").getText() + "\n";
+    });
+    const std::vector<std::string> lines = onlinetest::messages(log, "SyncHandler");
+    std::size_t longest = 0;
+    for (const std::string& line : lines)
+        longest = std::max(longest, line.size());
+    EXPECT_LT(longest, 500u);
+    EXPECT_LT(lines.size(), 120u);
+    EXPECT_NE(log.find("coins=99999\n"), std::string::npos) << "the last piece counts";
+    EXPECT_NE(log.find("Field " + std::string(200, 'k') + "... is not registered"), std::string::npos);
+    EXPECT_NE(log.find("Ignore changed field key=gems value=" + std::string(200, '7') + "..."), std::string::npos);
+    EXPECT_NE(log.find("more lines of this answer are not shown"), std::string::npos);
+}
+
+// Each answer may name 64 keys of its own; together they may not fill the
+// store, which the next start could then not read. Keys already there still
+// take new values.
+TEST_F(SyncTest, AnswersTogetherStoreABoundedAmount)
+{
+    const std::string log = run([] {
+        SyncHandler::registerField("coins", 2, 1);
+        SyncHandler* handler = SyncHandler::getInstance();
+        testsupport::LogCapture capture("SyncHandler", 3);
+        for (int round = 0; round < 20; ++round) {
+            std::string answer = "SYNC_START&installId=i-" + std::to_string(round) + "&FVIH_coins=" +
+                                 std::to_string(round);
+            for (int k = 0; k < 63; ++k)
+                answer += "&k" + std::to_string(round) + "_" + std::to_string(k) + "=" + std::string(16384, 'v');
+            handler->onAnswer(answer + "&SYNC_END", "sync", true);
+        }
+        handler->onAnswer("SYNC_START&installId=" + std::string(2u << 20, 'x') + "&SYNC_END", "sync", true);
+        std::size_t keys = 0;
+        zel::Preferences::forEachWithPrefix("__synchandler__answer__", [&keys](const zel::String&, const zel::String&) {
+            ++keys;
+        });
+        return capture.text() + "keys " + std::to_string(keys) + " installId " +
+               zel::Preferences::get("__synchandler__answer__installId", "").getText() + " coins " +
+               SyncHandler::getField("coins").getText() + "\n";
+    });
+    EXPECT_NE(log.find("keys 64 installId i-19 coins 19\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("The store holds 64 answer keys: new keys are ignored"), std::string::npos) << log;
+    EXPECT_NE(log.find("Answers may keep 1048576 bytes in the store: larger values are ignored"), std::string::npos)
+        << log;
+    const std::size_t stored = testsupport::readFile(folder / "user/Vorn/prefs.dat").size();
+    EXPECT_LT(stored, SyncHandler::maxStoredAnswerBytes + 4096);
+}

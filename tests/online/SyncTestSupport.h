@@ -128,12 +128,17 @@ protected:
     std::unique_ptr<onlinetest::TestServer> server;
 };
 
-// Runs one sync to its end: the update that starts it and those that finish it.
+// Runs one sync to its end: the update that starts it and those that finish
+// it, once a frame, as the main loop would.
 inline void syncToEnd()
 {
     zel::SyncHandler* handler = zel::SyncHandler::getInstance();
-    for (int i = 0; i < 10 && !handler->getRequest().isDone(); ++i)
+    onlinetest::updateUntil([handler] {
+        if (handler->getRequest().isDone())
+            return true;
         handler->update();
+        return handler->getRequest().isDone();
+    });
 }
 
 } // namespace synctest

@@ -13,8 +13,12 @@ ends. Modes:
   trickle   answers one byte a second
   silent    reads the request and never answers
   noread    accepts and never reads
-  close     accepts and closes at once
-  reset     sends half an answer, then resets the connection
+  close     reads the request and closes without a byte of answer
+  reset     sends the start of an answer, then resets the connection
+
+With --record, each request is kept as "request-<n>" in that folder, and each
+connection accepted as an empty "connection-<n>", so that a test can see a
+peer that never reads holding one.
 """
 
 import argparse
@@ -78,6 +82,8 @@ class Recorder:
         self.count = 0
         self.lock = threading.Lock()
 
+        self.connections = 0
+
     def record(self, request):
         if not self.folder:
             return
@@ -87,6 +93,14 @@ class Recorder:
         with open(name + ".tmp", "wb") as out:
             out.write(request)
         os.replace(name + ".tmp", name)
+
+    def connected(self):
+        if not self.folder:
+            return
+        with self.lock:
+            self.connections += 1
+            name = os.path.join(self.folder, "connection-%d" % self.connections)
+        open(name, "wb").close()
 
 
 def hold(connection, seconds):
@@ -104,14 +118,15 @@ def hold(connection, seconds):
 
 
 def serve(connection, mode, options, recorder):
+    recorder.connected()
     try:
-        if mode == "close":
-            return
         if mode == "noread":
             time.sleep(options.lifetime)
             return
         request = read_request(connection)
         recorder.record(request)
+        if mode == "close":
+            return
         if mode == "answer":
             if not signature_ok(request, options.signing):
                 connection.sendall(b"HTTP/1.0 403 Forbidden\r\nContent-Type: text/plain\r\n\r\nbad key\r\n")
@@ -140,7 +155,8 @@ def serve(connection, mode, options, recorder):
         elif mode == "silent":
             hold(connection, options.lifetime)
         elif mode == "reset":
-            connection.sendall(b"HTTP/1.0 200 OK\r\n\r\nSYNC_START&installId=half")
+            # Complete as far as it goes: only the reset tells it is not.
+            connection.sendall(b"HTTP/1.0 200 OK\r\n\r\nSYNC_START&installId=PARTIAL&SYNC_END")
             connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
     except OSError:
         pass

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "TestSupport.h"
+#include "platform/RefusedFiles.h"
 #include "support/Files.h"
 #include "support/ScratchFolder.h"
 
@@ -243,6 +244,58 @@ TEST(AtomicFile, CommitKeepsTheEarlierFileAsTheBackup)
         EXPECT_EQ(readFile(folder / "save.vorn"), "new");
         EXPECT_EQ(readFile(folder / "save.vorn.bak"), c.backupAfter);
     }
+}
+
+// A file its reader refused goes aside before the new one takes its place,
+// under the first free name; with every such name taken nothing is replaced.
+TEST(AtomicFile, ARefusedFileIsSetAsideBeforeItIsReplaced)
+{
+    struct Case {
+        const char* title;
+        int asideTaken;
+        bool committed;
+        const char* aside;
+    };
+    const Case cases[] = {
+        {"first aside", 0, true, "prefs.dat.refused"},
+        {"earlier ones kept", 2, true, "prefs.dat.refused.3"},
+        {"every name taken", 100, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        ScratchFolder folder;
+        const std::string target = folder / "prefs.dat";
+        writeFile(target, "unread");
+        for (int n = 1; n <= c.asideTaken; ++n)
+            writeFile(target + ".refused" + (n == 1 ? "" : "." + std::to_string(n)), "earlier");
+        zel::RefusedFiles::note(zel::String(target));
+        testing::internal::CaptureStderr();
+        const bool committed = zel::AtomicFile::replace(zel::String(target), "new", 3);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(committed, c.committed);
+        if (c.committed) {
+            EXPECT_EQ(readFile(target), "new");
+            EXPECT_EQ(readFile(folder / c.aside), "unread");
+            EXPECT_NE(log.find(target + " could not be read, so it is kept as " + (folder / c.aside)),
+                      std::string::npos)
+                << log;
+            EXPECT_FALSE(zel::RefusedFiles::isNoted(zel::String(target))) << "set aside once";
+        } else {
+            EXPECT_EQ(readFile(target), "unread");
+            EXPECT_NE(log.find("cannot set aside the refused file"), std::string::npos) << log;
+        }
+        for (int n = 1; n <= c.asideTaken; ++n)
+            EXPECT_EQ(readFile(target + ".refused" + (n == 1 ? "" : "." + std::to_string(n))), "earlier");
+    }
+}
+
+TEST(AtomicFile, OnlyAFileThereIsNoted)
+{
+    ScratchFolder folder;
+    zel::RefusedFiles::note(zel::String(folder / "missing.dat"));
+    EXPECT_FALSE(zel::RefusedFiles::isNoted(zel::String(folder / "missing.dat")));
+    EXPECT_TRUE(zel::AtomicFile::replace(zel::String(folder / "missing.dat"), "new", 3));
+    EXPECT_EQ(entriesOf(folder.path), std::set<std::string>{"missing.dat"});
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <sstream>
@@ -225,6 +226,72 @@ TEST_F(PreferenceStore, EmptyApplicationNameWarnsAndUsesTheRoot)
                   return std::string();
               }),
               "");
+}
+
+// The store a player had is never lost to a file the reader would not take:
+// it is kept, byte for byte, before the first write, and what could be read
+// of it stays in the table.
+TEST_F(PreferenceStore, AFileItCannotReadIsKeptByteForByteBeforeTheNextWrite)
+{
+    std::string pastTheBound;
+    for (int i = 0; pastTheBound.size() <= zel::Preferences::fileLimit; ++i)
+        pastTheBound += record("__synchandler__answer__k" + std::to_string(i), std::string(65536, 'v'));
+    const std::string damaged = record("mapWestern", "0") + std::string("\x05\0", 2);
+    struct Case {
+        const char* title;
+        std::string bytes;
+        const char* earlierAside;
+        const char* aside;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"past the reader's bound", pastTheBound, nullptr, "prefs.dat.refused", record("_Language", "fr")},
+        {"damaged after a record", damaged, nullptr, "prefs.dat.refused",
+         record("_Language", "fr") + record("mapWestern", "0")},
+        {"refused before", damaged, "prefs.dat.refused", "prefs.dat.refused.2",
+         record("_Language", "fr") + record("mapWestern", "0")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::filesystem::remove_all(folder / "Vorn");
+        ::mkdir((folder / "Vorn").c_str(), 0777);
+        writeFile(prefsPath(), c.bytes);
+        const auto inFolder = [this](const char* name) { return folder / (std::string("Vorn/") + name); };
+        if (c.earlierAside)
+            writeFile(inFolder(c.earlierAside), "earlier");
+        EXPECT_EQ(run([this, &c, &inFolder] {
+                      testing::internal::CaptureStderr();
+                      zel::Preferences::get(zel::String("mapWestern"), zel::String("1"));
+                      CHECK(readFile(prefsPath()) == c.bytes);
+                      zel::Preferences::set(zel::String("_Language"), zel::String("fr"));
+                      const std::string log = testing::internal::GetCapturedStderr();
+                      CHECK(log.find(prefsPath() + " could not be read, so it is kept as " + inFolder(c.aside)) !=
+                            std::string::npos);
+                      return std::string();
+                  }),
+                  "");
+        EXPECT_TRUE(readFile(inFolder(c.aside)) == c.bytes) << "the kept file differs";
+        EXPECT_EQ(readFile(prefsPath()), c.after);
+        if (c.earlierAside) {
+            EXPECT_EQ(readFile(inFolder(c.earlierAside)), "earlier");
+        }
+    }
+}
+
+TEST_F(PreferenceStore, ASetThatWouldTakeTheFilePastTheReadersBoundIsRefused)
+{
+    EXPECT_EQ(run([] {
+                  testing::internal::CaptureStderr();
+                  zel::Preferences::set(zel::String("mapWestern"), zel::String("0"));
+                  CHECK(!zel::Preferences::set(zel::String("big"), zel::String(std::string(zel::Preferences::fileLimit, 'b'))));
+                  const std::string log = testing::internal::GetCapturedStderr();
+                  CHECK(log.find("Not stored: big would take prefs.dat past 16777216 bytes") != std::string::npos);
+                  CHECK(zel::Preferences::get(zel::String("big"), zel::String("absent")) == "absent");
+                  CHECK(zel::Preferences::set(zel::String("small"), zel::String("1")));
+                  return std::string();
+              }),
+              "");
+    EXPECT_EQ(readFile(prefsPath()), record("mapWestern", "0") + record("small", "1"));
 }
 
 TEST(PreferencesDecode, BadBytesYieldTheRecordsBeforeThem)
