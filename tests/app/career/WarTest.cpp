@@ -304,8 +304,9 @@ TEST_F(NewCareerTest, PlayerJoinsANamedSquadronFlyingAKnownTypeFromItsFirstDay)
             const PilotRecord& player = db->pilots[static_cast<std::size_t>(db->playerPilot)];
             EXPECT_EQ(player.country, 102);
             const std::string unit = db->squadrons[static_cast<std::size_t>(player.squadron)].idText;
-            if (!c.units.empty())
+            if (!c.units.empty()) {
                 EXPECT_EQ(c.units.count(unit), 1u) << unit;
+            }
             EXPECT_EQ(db->year * 10000 + db->month * 100 + db->day, 19151201) << "the war runs on confirmation";
         }
     }
