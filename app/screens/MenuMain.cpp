@@ -40,8 +40,7 @@ zel::String trimmed(const zel::String& text)
 // What the title finds in the start-up configuration.
 struct StartupFile {
     std::string path;       // native
-    bool missing = false;
-    std::string unreadable; // why, when it cannot be read
+    std::string unreadable; // why, when it is there but cannot be read
     bool wide = false;      // UTF-16 text
     bool cut = false;       // larger than the bound: only its head was read
     std::size_t size = 0;
@@ -54,10 +53,9 @@ StartupFile readStartup(const zel::String& path)
     StartupFile found;
     found.path = zel::Path::toNative(path);
     struct stat info;
-    if (::stat(found.path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
-        found.missing = true;
+    // A missing file gives no lines.
+    if (::stat(found.path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR))
         return found;
-    }
     // Of any size, as only the head is read.
     zel::WholeFile file(found.path, std::numeric_limits<std::size_t>::max());
     if (!file.isOpen()) {
