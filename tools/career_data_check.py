@@ -21,12 +21,15 @@ What it holds the data to:
 - every "date" and "until" value a real day from 1914 to 1918 written as
   eight digits, every "aircraft" value one of the 24 types and of the
   squadron's side, at most 256 lines per file and 255 bytes per line;
+- a squadron's aircraft lines, in the order of their dates, never go back to
+  a type it had left for another;
 - a squadron's kind (its name) and its aircraft fit each other, every type
   of the game being a single-seat fighter: a Jasta flies from the forming of
   the Jagdstaffeln in August 1916, a Marine-Feldjagdstaffel from February
   1917, a Feldflieger-Abteilung only its Fokker flight of 1915 and 1916 (the
   Fokker E.III, up to August 1916), a Schlasta or an observation escadrille
-  no fighter at all;
+  no fighter at all, an RFC squadron nothing in 1915 (No 24 Squadron's DH2s of
+  February 1916 came first) and never the Nieuport 11;
 - at least 80 pilots; every "unit" names a squadron file, carries a date,
   an "acelevel" and, where given, an "acepotential" that are whole numbers;
   a pilot's units come in date order and none twice (a second line for the
@@ -113,11 +116,13 @@ def has_proper_name(squadron_id):
 JASTAS_FORMED = b"19160801"        # the Jagdstaffeln, from August 1916
 NAVAL_JASTAS_FORMED = b"19170201"  # Marine-Feldjagdstaffel I, February 1917
 FOKKER_FLIGHTS_END = b"19160831"   # the Feldflieger-Abteilungen's Fokkers went to the Jastas
+RFC_FIGHTERS = b"19160101"         # no RFC fighter squadron in 1915: No 24's DH2s came in February 1916
 
 
 def unit_kind(squadron_id):
     """The kind of unit its name says: "jasta", "naval jasta", "schlasta",
-    "fa" (Feldflieger-Abteilung), "observation" or "fighter"."""
+    "fa" (Feldflieger-Abteilung), "observation", "rfc" (a squadron of the
+    Royal Flying Corps) or "fighter"."""
     if 501001 <= squadron_id <= 501100:
         return "jasta"
     if 501101 <= squadron_id <= 501200:
@@ -128,6 +133,8 @@ def unit_kind(squadron_id):
         return "naval jasta"
     if squadron_id == 101903:
         return "observation"
+    if 102001 <= squadron_id <= 102100:
+        return "rfc"
     return "fighter"
 
 
@@ -149,6 +156,11 @@ def kind_problem(kind, fields):
                 % (aircraft.decode("latin-1"), until.decode("latin-1")))
     if kind in ("schlasta", "observation"):
         return "a %s unit flies no single-seat fighter such as %s" % (kind, aircraft.decode("latin-1"))
+    if kind == "rfc" and date < RFC_FIGHTERS:
+        return ("an RFC squadron flying on %s: no RFC squadron flew a fighter in 1915, the first, No 24, "
+                "brought its DH2s to France in February 1916" % date.decode())
+    if kind == "rfc" and aircraft.lower() == b"nieuport11":
+        return "no RFC squadron flew the Nieuport 11"
     return None
 
 
@@ -385,6 +397,25 @@ def read_records(data_dir, rel, report):
     return records
 
 
+def check_type_order(lines, report):
+    """A unit's aircraft lines in the order of their dates never come back to a
+    type the unit had left for another: its missions would switch back to it."""
+    dated = [(fields.get(b"date", b""), file, number, fields[b"aircraft"].lower())
+             for file, number, fields in ((f, n, dict(words(l))) for f, n, l in lines)
+             if b"aircraft" in fields]
+    dated.sort(key=lambda entry: entry[0])
+    seen = set()
+    current = None
+    for date, file, number, aircraft in dated:
+        if aircraft == current:
+            continue
+        if aircraft in seen:
+            report.add(file, number, "aircraft=%s on %s goes back to a type the unit had left for %s"
+                       % (aircraft.decode("latin-1"), date.decode("latin-1"), current.decode("latin-1")))
+        seen.add(aircraft)
+        current = aircraft
+
+
 def check_values(where, number, line, entente, report):
     for key, value in words(line):
         if key in (b"date", b"until") and not is_day(value):
@@ -432,6 +463,7 @@ def check_history(data_dir, report):
             problem = kind_problem(unit_kind(int(name)), dict(words(line)))
             if problem:
                 report.add(file, number, problem)
+        check_type_order(lines, report)
     for country, minimum in MIN_SQUADRONS.items():
         if counts[country] < minimum:
             report.add(SQUADRON_FOLDER, 0, "%d squadrons of %s, at least %d wanted"

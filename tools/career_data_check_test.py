@@ -185,6 +185,34 @@ class CheckTest(unittest.TestCase):
                                         b"halberstadtd2,501099,1916-08-01,1917-01-31,,,,"])
         self.assertEqual(self.folder.problems(), (0, ""))
 
+    def test_british_units(self):
+        """What a British career meets: every unit named, no RFC fighter in
+        1915 nor in a Nieuport 11, and no unit's planes going back to a type it
+        had left."""
+        self.assertTableFaults([
+            ("unit without a name", [b"dh2,102300,1916-03-01,1917-06-30,,,,"],
+             "102300: id 102300 has no proper squadron name"),
+            ("RFC fighter in 1915", [b"dh2,102099,1915-12-01,1917-06-30,,,,"],
+             "102099.txt:1: an RFC squadron flying on 19151201"),
+            ("RFC Nieuport 11", [b"nieuport11,102099,1916-03-01,1916-12-31,,,,"],
+             "102099.txt:1: no RFC squadron flew the Nieuport 11"),
+            ("back to a type left",
+             [b"dh2,102099,1916-03-01,1916-08-31,,,,", b"nieuport17,102099,1916-09-01,1916-12-31,,,,",
+              b"dh2,102099,1917-01-01,1917-06-30,,,,"],
+             "102099.txt:3: aircraft=dh2 on 19170101 goes back to a type the unit had left for nieuport17"),
+            ("back through an ace's skin",
+             [b"dh2,102099,1916-03-01,1916-08-31,,,,", b"nieuport17,102099,1916-09-01,1916-12-31,,,,",
+              b"dh2,102099,1916-10-01,1916-10-31,red,J. B.,,2"],
+             "aircraft=dh2 on 19161001 goes back to a type the unit had left for nieuport17"),
+        ])
+        # A change of type with both in force for a while, an RNAS squadron
+        # of 1915 and a Nieuport 11 of the French pass.
+        self.folder.write_table(sound_rows() + [b"dh2,102099,1916-03-01,1917-03-31,,,,",
+                                                b"nieuport17,102099,1917-03-01,1918-04-30,,,,",
+                                                b"nieuport11,102205,1915-06-01,1916-12-31,,,,",
+                                                b"nieuport11,101099,1915-06-01,1916-12-31,,,,"])
+        self.assertEqual(self.folder.problems(), (0, ""))
+
     def test_counts(self):
         cases = [
             ("14 French squadrons", squadron_rows(101, 14) + squadron_rows(102, 15)

@@ -45,11 +45,7 @@ bool EntireFile::storeFile(const zel::String& name, zel::String* reason) const
     }
     // The generated mission goes through here: written to a temporary file and
     // renamed, so the simulator never finds half a mission.
-    std::string content;
-    for (const zel::String& line : lines) {
-        content += line.getText();
-        content += "\r\n";
-    }
+    const std::string content = text();
     zel::AtomicFile file(name);
     file.write(content.data(), content.size());
     if (file.commit())
@@ -57,6 +53,16 @@ bool EntireFile::storeFile(const zel::String& name, zel::String* reason) const
     if (reason != nullptr)
         *reason = zel::String(file.getReason());
     return false;
+}
+
+std::string EntireFile::text() const
+{
+    std::string content;
+    for (const zel::String& line : lines) {
+        content += line.getText();
+        content += "\r\n";
+    }
+    return content;
 }
 
 void EntireFile::insertLine(int index, const zel::String& line)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "foundation/String.h"
@@ -22,6 +23,8 @@ public:
     // through a temporary file; false, with the old file kept, on any failure,
     // and then reason (when given) says why in the system's words.
     bool storeFile(const zel::String& name, zel::String* reason = nullptr) const;
+    // The bytes storeFile writes.
+    std::string text() const;
 
     // An index outside 0..count is ignored: the line is not inserted.
     void insertLine(int index, const zel::String& line);

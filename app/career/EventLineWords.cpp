@@ -21,3 +21,10 @@ zel::String EventLineWords::date(int year, int month, int day)
 {
     return zel::String(year) + zel::twoDigits(month) + zel::twoDigits(day);
 }
+
+void EventLineWords::dateParts(const zel::String& date, int& year, int& month, int& day)
+{
+    year = date.left(4).toInt();
+    month = date.substring(4, 2).toInt();
+    day = date.substring(6, 2).toInt();
+}

@@ -17,6 +17,8 @@ public:
     static bool split(const zel::String& word, zel::String& key, zel::String& value);
     // A career date as the lines write theirs, so that the two compare as text.
     static zel::String date(int year, int month, int day);
+    // The year, month and day of such a date.
+    static void dateParts(const zel::String& date, int& year, int& month, int& day);
 
     // The words of a line split as split does, without a copy: visit gets the
     // key and the value of each word with "=", both trimmed of blanks, the key

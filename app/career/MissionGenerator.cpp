@@ -8,6 +8,8 @@
 #include <limits>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "career/Aircraft.h"
 #include "career/CombatReport.h"
 #include "career/Configuration.h"
@@ -44,6 +46,8 @@ const int maxRefillsWithoutCandidate = 3;
 const int maxFlightRepeats = 10000;
 // aiLevel reaches 4 below 100 missions for every skill.
 const int maxAiExtra = 100000;
+// A career whose every draw gives the flight given up has only that one.
+const int maxRedraws = 50;
 
 zel::String keyOf(const zel::String& line)
 {
@@ -156,19 +160,38 @@ bool isHistorical(const Database& db, int squadron)
     return db.squadrons[static_cast<std::size_t>(squadron)].historicalSquadron >= 0;
 }
 
+// Why the template cannot be read, in the player's words; empty when it can.
 // The line reader takes a file byte by byte and cuts lines at zero bytes, so
 // text of two bytes a character reads as lines of single letters, in which no
 // block is ever found: such a template must be refused for what it is.
-bool isWideText(const zel::String& path)
+std::string templateRefusal(const zel::String& path)
 {
     zel::WholeFile file(zel::Path::toNative(path), templateLimit);
+    if (!file.isOpen()) {
+        std::string reason = file.getReason();
+        if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z')
+            reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
+        return "The mission template could not be read. " + reason + ".";
+    }
     char head[512];
     const std::size_t count = file.read(head, sizeof head);
     const unsigned char first = count >= 2 ? static_cast<unsigned char>(head[0]) : 0;
     const unsigned char second = count >= 2 ? static_cast<unsigned char>(head[1]) : 0;
-    if ((first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF))
-        return true;
-    return std::memchr(head, '\0', count) != nullptr;
+    if ((first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF) ||
+        std::memchr(head, '\0', count) != nullptr)
+        return "The mission template is UTF-16 text, which Vorn cannot read: save it as plain (ANSI) text.";
+    return std::string();
+}
+
+// Planes and pilots in the same order: the same flight.
+bool sameFlight(const std::vector<FlightEntry>& a, const std::vector<FlightEntry>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].pilot != b[i].pilot || a[i].aircraftType != b[i].aircraftType)
+            return false;
+    return true;
 }
 
 } // namespace
@@ -199,7 +222,8 @@ zel::String MissionGenerator::quotable(const zel::String& text)
     return zel::String(kept);
 }
 
-bool MissionGenerator::generateMission(const zel::String& templateFile, const char* roadTag)
+bool MissionGenerator::generateMission(const zel::String& templateFile, const char* roadTag,
+                                       const std::vector<FlightEntry>* givenUp)
 {
     problem = zel::String("");
     problemFile = zel::String("");
@@ -231,18 +255,25 @@ bool MissionGenerator::generateMission(const zel::String& templateFile, const ch
     else
         setLocation(squadron.channelMap, squadron.baseX, squadron.baseY, squadron.baseZ, 20000.0f, 0.0f, 20000.0f);
 
-    delete random;
-    random = new zel::Random(static_cast<unsigned int>(db->careerSeed));
+    // The career seed makes the same career give the same mission. A mission
+    // given up is drawn anew from where the generator stands: from the seed,
+    // the career unchanged since, it would be the same flight again.
+    if (givenUp == nullptr) {
+        delete random;
+        random = new zel::Random(static_cast<unsigned int>(db->careerSeed));
+    }
 
-    if (isWideText(templateFile))
-        return refuse("The mission template is UTF-16 text, which Vorn cannot read: save it as plain (ANSI) text.",
-                      templateFile);
+    const std::string unreadable = templateRefusal(templateFile);
+    if (!unreadable.empty())
+        return refuse(unreadable.c_str(), templateFile);
     if (!loadTemplate(templateFile))
         return refuse("The mission template could not be read.", templateFile);
     findAttackArea();
     if (attackAreaIndex < 0)
         return refuse("The mission template has no MCU_CMD_AttackArea block to place the fight at.", templateFile);
     chooseFlight(true);
+    for (int draw = 1; givenUp != nullptr && draw < maxRedraws && sameFlight(flights, *givenUp); ++draw)
+        chooseFlight(true);
     if (flights.size() < 2 || flights.front().pilot != db->playerPilot)
         return refuse("No flight with your pilot could be put together.", zel::String(""));
     if (!roomForPlanes(highestIndex, flights.size())) {
@@ -258,16 +289,70 @@ bool MissionGenerator::generateMission(const zel::String& templateFile, const ch
         return refuse("The mission template has no Options block, behind which the planes are written.",
                       templateFile);
     const zel::String path = rofDirectory + "data\\Missions\\" + missionFileName;
+    // The kept mission first: after a kill between the two writes the kept
+    // one is written again when it is shown, so the simulator never flies a
+    // mission the kept one does not describe. Nothing kept is better than an
+    // earlier mission kept in its place.
     zel::String reason;
-    if (!storeMission(path, &reason)) {
-        const std::string why = "The mission file could not be written: " + reason.getText() + ".";
-        return refuse(why.c_str(), zel::String(zel::Path::toNative(path)));
-    }
     if (!PendingMission::store(*db, *this, &reason)) {
+        PendingMission::discard();
         notice = zel::String("This mission could not be kept beside the save (") + reason +
                  "): if Vorn closes before its log is booked, the flight is lost.";
         zel::Log::log(roadTag, notice, 2);
     }
+    if (!storeMission(path, &reason)) {
+        PendingMission::discard();
+        const std::string why = "The mission file could not be written: " + reason.getText() + ".";
+        return refuse(why.c_str(), zel::String(zel::Path::toNative(path)));
+    }
+    return true;
+}
+
+bool MissionGenerator::restoreMissionFile(const char* roadTag)
+{
+    problem = zel::String("");
+    problemFile = zel::String("");
+    const zel::String rofDirectory = Configuration::getRofDirectory();
+    if (rofDirectory.isEmpty()) {
+        problem = zel::String("The Rise of Flight folder was not found.");
+        zel::Log::log(roadTag, zel::String("The kept mission cannot be checked: ") + problem, 2);
+        return false;
+    }
+    const zel::String path = rofDirectory + "data\\Missions\\" + missionFileName;
+    const std::string native = zel::Path::toNative(path);
+    struct stat info;
+    const bool there = ::stat(native.c_str(), &info) == 0;
+    if (lines.getLineCount() == 0) {
+        // Kept by an earlier version, without the mission's text.
+        if (there)
+            return true;
+        problem = zel::String("The mission file is gone, and the mission kept from before Vorn closed holds no "
+                              "copy of it: say that it was not flown, and a new one is written.");
+        problemFile = zel::String(native);
+        zel::Log::log(roadTag,
+                      zel::String("The kept mission's file ") + native + " is gone and cannot be written again", 2);
+        return false;
+    }
+    const std::string kept = lines.text();
+    std::string found;
+    if (there && S_ISREG(info.st_mode) && static_cast<unsigned long long>(info.st_size) == kept.size() &&
+        zel::WholeFile::read(native, kept.size(), found) && found == kept)
+        return true;
+
+    zel::String reason;
+    if (!storeMission(path, &reason)) {
+        problem = zel::String("The mission file ") + (there ? "differs from" : "is missing for") +
+                  " the mission kept from before Vorn closed, and could not be written again: " + reason + ".";
+        problemFile = zel::String(native);
+        zel::Log::log(roadTag, problem + " " + native, 2);
+        return false;
+    }
+    notice = zel::String(there ? "The mission file had been changed since Vorn wrote it: the kept mission was written "
+                                 "into it again."
+                               : "The mission file was gone: the kept mission was written into it again.");
+    zel::Log::log(roadTag, zel::String("The mission file ") + native + (there ? " differed from" : " was missing for") +
+                               " the kept mission: written again",
+                  3);
     return true;
 }
 
@@ -289,7 +374,12 @@ void MissionGenerator::setLocation(int channelMapFlag, float x, float y, float z
 
 bool MissionGenerator::loadTemplate(const zel::String& path)
 {
-    return lines.loadFile(path, templateLimit);
+    const bool loaded = lines.loadFile(path, templateLimit);
+    // The editor writes no byte-order mark: a mission that starts with one is
+    // none of the simulator's text format.
+    if (lines.getLineCount() > 0 && lines.getLine(0).left(3) == "\xEF\xBB\xBF")
+        lines.getLine(0) = lines.getLine(0).substring(3);
+    return loaded;
 }
 
 bool MissionGenerator::storeMission(const zel::String& path, zel::String* reason)

@@ -23,14 +23,20 @@ public:
     static const char* const missionFileName;
 
     // The whole road of the start-mission screen: lists the simulator's logs,
-    // places and reseeds, reads the template, chooses the flight, rewrites and
-    // stores "VornMission.Mission", and keeps the mission beside the save
-    // (PendingMission). False, with the old mission file left as it
+    // places and reseeds, reads the template, chooses the flight, rewrites,
+    // keeps the mission beside the save (PendingMission) and stores
+    // "VornMission.Mission". False, with the old mission file left as it
     // was and the reason in problem, when the career, the simulator folder, a
     // usable template or a flight is missing, or the file could not be written.
-    // The road's log lines carry the tag given, the caller's name.
+    // The road's log lines carry the tag given, the caller's name. With the
+    // flight of a mission given up, the flight is drawn anew, not from the
+    // career seed, and differs from it whenever the career allows.
     bool generateMission(const zel::String& templateFile = zel::String(templatePath),
-                         const char* roadTag = "MissionGenerator");
+                         const char* roadTag = "MissionGenerator", const std::vector<FlightEntry>* givenUp = nullptr);
+    // For the mission put back from before Vorn closed: writes the mission
+    // file again from the kept text when it is missing or differs, and says so
+    // in notice. False, with problem and problemFile, when it cannot.
+    bool restoreMissionFile(const char* roadTag = "MissionGenerator");
 
     // Why the last generateMission wrote nothing, in the player's words, and
     // the file it concerns (empty when none); both empty after a success.

@@ -1,6 +1,7 @@
 #include "career/PendingMission.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "career/CombatReport.h"
 #include "career/Database.h"
+#include "career/EntireFile.h"
 #include "career/MissionGenerator.h"
 #include "career/SaveGame.h"
 #include "foundation/Log.h"
@@ -127,36 +129,45 @@ struct Kept {
     std::vector<std::string> marks;
     std::vector<FlightEntry> flights;
     std::vector<std::string> logs;
+    // The mission file's bytes; none in a file of an earlier version.
+    std::string mission;
+    bool hasMission = false;
 };
 
-// Parses the whole file; why names the first line that is wrong.
+// Parses the whole file; why names the first line that is wrong. The
+// mission's text is taken as the number of bytes its line gives.
 bool parse(const std::string& bytes, Kept& kept, std::string& why)
 {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        std::size_t end = bytes.find('\n', start);
-        if (end == std::string::npos) {
-            why = "it ends inside a line";
-            return false;
-        }
-        lines.push_back(bytes.substr(start, end - start));
-        start = end + 1;
+    if (!bytes.empty() && bytes.back() != '\n') {
+        why = "it ends inside a line";
+        return false;
     }
-    if (lines.empty() || lines.front() != firstLine) {
+    std::size_t at = 0;
+    std::size_t n = 0;
+    auto nextLine = [&](std::string& line) {
+        const std::size_t end = bytes.find('\n', at);
+        if (end == std::string::npos)
+            return false;
+        line = bytes.substr(at, end - at);
+        at = end + 1;
+        ++n;
+        return true;
+    };
+    std::string line;
+    if (!nextLine(line) || line != firstLine) {
         why = "it is no pending mission of this version";
         return false;
     }
     bool ended = false;
     bool dated = false;
-    for (std::size_t n = 1; n < lines.size(); ++n) {
+    while (nextLine(line)) {
         auto wrong = [&](const std::string& what) {
-            why = "line " + std::to_string(n + 1) + ": " + what;
+            why = "line " + std::to_string(n) + ": " + what;
             return false;
         };
         if (ended)
             return wrong("text after the end");
-        const std::vector<std::string> fields = fieldsOf(lines[n]);
+        const std::vector<std::string> fields = fieldsOf(line);
         const std::string& key = fields.front();
         if (key == "end" && fields.size() == 1) {
             ended = true;
@@ -191,8 +202,17 @@ bool parse(const std::string& bytes, Kept& kept, std::string& why)
             if (!unescaped(fields[1], name))
                 return wrong("a log's name is broken");
             kept.logs.push_back(name);
+        } else if (key == "mission" && fields.size() == 2) {
+            std::int32_t size = 0;
+            if (kept.hasMission || !number(fields[1], size) || size < 0)
+                return wrong("the mission's size is broken or given twice");
+            if (static_cast<std::size_t>(size) > bytes.size() - at)
+                return wrong("the mission runs past the end of the file");
+            kept.mission = bytes.substr(at, static_cast<std::size_t>(size));
+            kept.hasMission = true;
+            at += static_cast<std::size_t>(size);
         } else {
-            return wrong("unknown text \"" + lines[n].substr(0, 40) + "\"");
+            return wrong("unknown text \"" + line.substr(0, 40) + "\"");
         }
     }
     if (!ended || !dated || kept.flights.empty()) {
@@ -217,6 +237,38 @@ bool unbooked(const Database& db, const std::vector<FlightEntry>& flights)
     return db.playerPilot == flights.front().pilot;
 }
 
+// Written for a later day of the career than the one held, or on the same day
+// after more of the player's missions: the career was not saved after it.
+bool afterTheCareer(const Database& db, const Kept& kept)
+{
+    const long keptDay = kept.date[0] * 10000L + kept.date[1] * 100L + kept.date[2];
+    const long careerDay = db.year * 10000L + db.month * 100L + db.day;
+    if (keptDay != careerDay)
+        return keptDay > careerDay;
+    const FlightEntry& player = kept.flights.front();
+    return player.pilot >= 0 && static_cast<std::size_t>(player.pilot) < db.pilots.size() &&
+           player.missions > db.pilots[static_cast<std::size_t>(player.pilot)].missions;
+}
+
+// The text storeFile wrote, line by line again.
+void takeLines(const std::string& text, EntireFile& lines)
+{
+    lines.clear();
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.insertLine(lines.getLineCount(), zel::String(text.substr(start, end - start)));
+        start = end + 2;
+    }
+}
+
+std::string keptPath()
+{
+    return zel::Path::toNative(SaveGame::path(zel::String(PendingMission::fileName)));
+}
+
 } // namespace
 
 bool PendingMission::store(const Database& db, const MissionGenerator& generator, zel::String* reason)
@@ -235,6 +287,16 @@ bool PendingMission::store(const Database& db, const MissionGenerator& generator
     for (unsigned i = 0; i < logs.getCount(); ++i)
         if (!logs.isDirectory(i))
             text += "log " + escaped(logs.getName(i).getText()) + "\n";
+    if (generator.lines.getLineCount() > 0) {
+        const std::string mission = generator.lines.text();
+        if (text.size() + mission.size() + 32 > largestFile) {
+            if (reason != nullptr)
+                *reason = zel::String("the mission is larger than the ") + static_cast<int>(largestFile >> 20) +
+                          " MB kept beside the save";
+            return false;
+        }
+        text += "mission " + std::to_string(mission.size()) + "\n" + mission;
+    }
     text += "end\n";
 
     zel::Path::createFolders(zel::Path::toNative(zel::System::getDataFolder() + "Saves"));
@@ -250,7 +312,7 @@ bool PendingMission::store(const Database& db, const MissionGenerator& generator
 PendingMission::Outcome PendingMission::restore(const Database& db, MissionGenerator& generator, zel::String* why)
 {
     generator.resumed = false;
-    const std::string path = zel::Path::toNative(SaveGame::path(zel::String(fileName)));
+    const std::string path = keptPath();
     // Nothing kept, or a folder in its place, is no pending mission; any
     // other file there is read within the bound, or refused and said.
     struct stat info;
@@ -276,6 +338,14 @@ PendingMission::Outcome PendingMission::restore(const Database& db, MissionGener
         zel::Log::log(tag, zel::String("The pending mission ") + path + " was written for another career", 3);
         return Outcome::otherCareer;
     }
+    if (afterTheCareer(db, kept)) {
+        zel::Log::log(tag, zel::String("The pending mission ") + path + " was written on " + kept.date[2] + "." +
+                               kept.date[1] + "." + kept.date[0] + " after the career was last saved (on " + db.day +
+                               "." + db.month + "." + db.year +
+                               "): Vorn closed without saving it, so its log cannot be booked",
+                      3);
+        return Outcome::afterTheSave;
+    }
     if (kept.date[0] != db.year || kept.date[1] != db.month || kept.date[2] != db.day ||
         !unbooked(db, kept.flights)) {
         zel::Log::log(tag, zel::String("The pending mission ") + path + " is booked in the career already", 4);
@@ -283,6 +353,7 @@ PendingMission::Outcome PendingMission::restore(const Database& db, MissionGener
     }
 
     generator.flights = kept.flights;
+    takeLines(kept.mission, generator.lines);
     zel::Directory listing;
     for (const std::string& name : kept.logs) {
         zel::Directory::Entry entry;
@@ -297,4 +368,12 @@ PendingMission::Outcome PendingMission::restore(const Database& db, MissionGener
                            " logs listed before it",
                   4);
     return Outcome::resumed;
+}
+
+void PendingMission::discard()
+{
+    const std::string path = keptPath();
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR)
+        zel::Log::log(tag,
+                      zel::String("The pending mission ") + path + " could not be removed: " + std::strerror(errno), 2);
 }

@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <iostream>
+#include <set>
 #include <string>
+#include <string_view>
 
 #include "career/Aircraft.h"
 #include "career/Country.h"
@@ -40,6 +42,51 @@ bool isBefore(int yearA, int monthA, int dayA, int yearB, int monthB, int dayB)
 // Past this many tries the player's squadron is the first of the service's
 // country: the draw can only keep failing on a career that has too few.
 constexpr int maxPlayerSquadronTries = 100000;
+
+// A squadron the player can join on the day: one of the history with a name,
+// in the war then, flying a type of its side that the aircraft tables know.
+bool joinable(const Database& db, const SquadronRecord& squadron, const zel::String& day)
+{
+    if (squadron.historicalSquadron < 0 ||
+        !SquadronSimulator::hasProperName(SquadronSimulator::getSquadronId(squadron.historicalSquadron)) ||
+        !HistoricalData::squadronServes(db, squadron.historicalSquadron, day))
+        return false;
+    for (const zel::String& type : HistoricalData::squadronAircraftOn(db, fieldText(squadron.idText), day))
+        if (Aircraft::isTypeOfSide(type, Country::isBelowGerman(static_cast<std::int16_t>(squadron.country))))
+            return true;
+    return false;
+}
+
+// The first day from the one given on which a squadron of the country is
+// joinable; empty when none ever is. Squadrons come into the war and to new
+// types only on the dates of their lines, so those are the days to try.
+zel::String firstJoinableDay(const Database& db, std::uint16_t country, const zel::String& from)
+{
+    std::set<std::string> days = {from.getText()};
+    for (const SquadronRecord& squadron : db.squadrons) {
+        if (squadron.country != country || squadron.historicalSquadron < 0)
+            continue;
+        if (static_cast<std::size_t>(squadron.historicalSquadron) >= db.historicalSquadrons.size())
+            continue;
+        const HistoricalSquadronRecord& record =
+            db.historicalSquadrons[static_cast<std::size_t>(squadron.historicalSquadron)];
+        for (std::int32_t index : record.eventLines) {
+            if (index < 0 || static_cast<std::size_t>(index) >= db.eventLines.size())
+                continue;
+            EventLineWords::forEachPair(db.eventLines[static_cast<std::size_t>(index)],
+                                        [&](std::string_view key, std::string_view value) {
+                                            if (EventLineWords::keyIs(key, "date") &&
+                                                value > std::string_view(from.getText()))
+                                                days.insert(std::string(value));
+                                        });
+        }
+    }
+    for (const std::string& day : days)
+        for (const SquadronRecord& squadron : db.squadrons)
+            if (squadron.country == country && joinable(db, squadron, zel::String(day)))
+                return zel::String(day);
+    return zel::String("");
+}
 
 } // namespace
 
@@ -82,13 +129,13 @@ void War::simulateWarUntil(Database& db, int targetYear, int targetMonth, int ta
     delete made;
 }
 
-void War::newCareer(Database& db, int service, int startYear, int startMonth, int startDay)
+zel::String War::newCareer(Database& db, int service, int startYear, int startMonth, int startDay)
 {
     if (service < 0 || service > 2) {
         zel::Log::log("Database", zel::String("No new career for service ") + service +
                                       ": only 0 (French), 1 (British) and 2 (German) exist; the career is kept",
                       3);
-        return;
+        return zel::String("");
     }
     const std::uint16_t country = Country::services[service];
 
@@ -143,12 +190,28 @@ void War::newCareer(Database& db, int service, int startYear, int startMonth, in
 
     // The player's squadron is chosen for the day his career starts, after the
     // war has run up to it: a unit that does not yet (or no longer) serve then,
-    // or a type it does not fly then, would put him where no one flew.
-    const zel::String startText = EventLineWords::date(startYear, startMonth, startDay);
+    // or a type it does not fly then, would put him where no one flew. Where
+    // the history has a named squadron flying a known type, he joins only such
+    // a one, on a later day when none is on the day chosen.
+    zel::String startText = EventLineWords::date(startYear, startMonth, startDay);
+    const zel::String joinDay = firstJoinableDay(db, country, startText);
+    if (joinDay.isEmpty())
+        zel::Log::log("Database", zel::String("No squadron of the history of country ") + static_cast<int>(country) +
+                                      " flies a known type on or after " + startText +
+                                      ": the player may join one without a name",
+                      3);
+    else if (joinDay != startText)
+        zel::Log::log("Database", zel::String("No squadron of country ") + static_cast<int>(country) +
+                                      " with a name flies a known type on " + startText +
+                                      ": the career begins on " + joinDay,
+                      3);
+    const bool joinableOnly = !joinDay.isEmpty();
+    if (joinableOnly)
+        startText = joinDay;
 
     // With 398 or more historical squadrons a service's country may have none
     // that serves on that day, and no try could ever be accepted.
-    bool countryServes = false;
+    bool countryServes = joinableOnly;
     for (const SquadronRecord& squadron : db.squadrons)
         countryServes = countryServes || (squadron.country == country &&
                                           HistoricalData::squadronServes(db, squadron.historicalSquadron, startText));
@@ -159,6 +222,10 @@ void War::newCareer(Database& db, int service, int startYear, int startMonth, in
         addSquadron(db, country);
     }
 
+    int joinYear = 0;
+    int joinMonth = 0;
+    int joinDayOfMonth = 0;
+    EventLineWords::dateParts(startText, joinYear, joinMonth, joinDayOfMonth);
     const int squadronCount = static_cast<int>(db.squadrons.size());
     zel::String type;
     int attempt = 1;
@@ -167,18 +234,20 @@ void War::newCareer(Database& db, int service, int startYear, int startMonth, in
         const SquadronRecord& squadron = db.squadrons[static_cast<std::size_t>(k)];
         db.playerPilot = squadron.roster[0];
         const bool countryMatches = squadron.country == country;
-        type = Aircraft::randomTypeForCountry(static_cast<std::int16_t>(squadron.country), startYear, startMonth,
-                                              startDay);
+        type = Aircraft::randomTypeForCountry(static_cast<std::int16_t>(squadron.country), joinYear, joinMonth,
+                                              joinDayOfMonth);
         const bool named =
             SquadronSimulator::hasProperName(SquadronSimulator::getSquadronId(squadron.historicalSquadron));
         const bool flies = HistoricalData::squadronHasAircraft(db, fieldText(squadron.idText), type, startText);
-        const bool serves = HistoricalData::squadronServes(db, squadron.historicalSquadron, startText);
+        const bool serves = joinableOnly ? joinable(db, squadron, startText)
+                                         : HistoricalData::squadronServes(db, squadron.historicalSquadron, startText);
         if (countryMatches && serves && (named || attempt >= 1250) && (flies || attempt >= 2500))
             break;
         if (attempt >= maxPlayerSquadronTries) {
             for (const SquadronRecord& candidate : db.squadrons)
                 if (candidate.country == country &&
-                    HistoricalData::squadronServes(db, candidate.historicalSquadron, startText)) {
+                    (joinableOnly ? joinable(db, candidate, startText)
+                                  : HistoricalData::squadronServes(db, candidate.historicalSquadron, startText))) {
                     db.playerPilot = candidate.roster[0];
                     break;
                 }
@@ -192,6 +261,7 @@ void War::newCareer(Database& db, int service, int startYear, int startMonth, in
     say(zel::String("Counter: ") + attempt);
 
     db.updateActiveSquadrons(db.year, db.month, db.day);
+    return startText;
 }
 
 int War::addSquadron(Database& db, std::uint16_t country)

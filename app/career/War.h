@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "foundation/String.h"
+
 class Database;
 
 // A career's war from outside its records: a new career, and the run of
@@ -12,8 +14,12 @@ public:
     // A fresh career on 1 December 1915 for service 0 (French), 1 (British) or
     // 2 (German): historical and generated squadrons, their pilots and bases,
     // and the player's squadron, one that serves and flies its type on the day
-    // the player's career is to start. Any other service leaves the career as it was.
-    static void newCareer(Database& db, int service, int startYear = 1915, int startMonth = 12, int startDay = 1);
+    // the player's career is to start. Where the history has them, that is a
+    // squadron with a name flying a type of the aircraft tables, and the start
+    // moves to the first day on which one does. The day the player's career
+    // starts (YYYYMMDD); any other service leaves the career as it was, and "".
+    static zel::String newCareer(Database& db, int service, int startYear = 1915, int startMonth = 12,
+                                 int startDay = 1);
     // Appends a squadron of that country with twelve new pilots and a base;
     // its index.
     static int addSquadron(Database& db, std::uint16_t country);

@@ -3,6 +3,7 @@
 #include "career/Calendar.h"
 #include "career/Country.h"
 #include "career/Database.h"
+#include "career/MissionGenerator.h"
 #include "career/SaveGame.h"
 #include "career/SquadronSimulator.h"
 #include "menu/HandledMenu.h"
@@ -49,6 +50,10 @@ MenuGameMain::~MenuGameMain() = default;
 void MenuGameMain::onEnter()
 {
     showSaveProblem(zel::String(""), zel::String(""));
+    // What became of the mission kept from before Vorn closed, said here as
+    // well as with the next mission, which takes the word.
+    const MissionGenerator* generator = MissionGenerator::instance;
+    setText(*this, "note", generator != nullptr ? generator->notice : zel::String(""));
     if (!PlayerCareer::require(*this))
         return;
     const SquadronRecord& squadron = *PlayerCareer::squadron();
@@ -106,6 +111,7 @@ void MenuGameMain::onEvent(zel::Widget* widget, int)
         showSaveProblem(saved ? zel::String("") : zel::String("The career was not saved: ") + reason + ".",
                         saved ? zel::String("")
                               : zel::String("File: ") + zel::Path::toNative(SaveGame::path(saveName)));
+        setText(*this, "note", zel::String(saved ? "The career was saved." : ""));
         // The way back to the title leaves only with the career on disk:
         // closing the window there would lose it.
         if (name == "menuBack") {

@@ -46,17 +46,21 @@ void MenuGameStartMission::onEnter()
     showMission();
 }
 
-void MenuGameStartMission::showMission()
+void MenuGameStartMission::showMission(const std::vector<FlightEntry>* givenUp)
 {
-    // The mission kept before Vorn closed is flown as it was written; a word
-    // about one that could not be kept is said with the next mission.
+    // The mission kept before Vorn closed is flown as it was written, its
+    // file written again when it went; a word about one that could not be
+    // kept is said with the next mission.
     const bool resumed = generator->resumed;
     const zel::String earlier = generator->notice;
-    const bool written =
-        resumed || generator->generateMission(zel::String(MissionGenerator::templatePath), "MenuGameStartMission");
-    zel::String notice = resumed ? zel::String(resumedNotice) : generator->notice;
-    if (!resumed && !earlier.isEmpty())
-        notice = notice.isEmpty() ? earlier : earlier + " " + notice;
+    generator->notice = zel::String("");
+    const bool written = resumed ? generator->restoreMissionFile("MenuGameStartMission")
+                                 : generator->generateMission(zel::String(MissionGenerator::templatePath),
+                                                              "MenuGameStartMission", givenUp);
+    zel::String notice = resumed ? zel::String(resumedNotice) : zel::String("");
+    for (const zel::String& word : {earlier, generator->notice})
+        if (!word.isEmpty())
+            notice = notice.isEmpty() ? word : notice + " " + word;
     if (zel::Widget* note = getWidget(zel::String("note")))
         note->setText(notice);
     // Said once: the next entry has news of its own.
@@ -92,8 +96,8 @@ void MenuGameStartMission::showMission()
     }
 }
 
-// The player says the mission kept before Vorn closed was not flown: a new one
-// takes its place.
+// The player says the mission kept before Vorn closed was not flown: a new one,
+// with another flight, takes its place.
 void MenuGameStartMission::onEvent(zel::Widget* widget, int)
 {
     if (widget == nullptr || widget->getName() != "menuButton5" || !generator->resumed)
@@ -101,7 +105,8 @@ void MenuGameStartMission::onEvent(zel::Widget* widget, int)
     if (!PlayerCareer::require(*this))
         return;
     generator->resumed = false;
-    showMission();
+    const std::vector<FlightEntry> givenUp = generator->flights;
+    showMission(&givenUp);
 }
 
 // Without a mission the page must not claim one: the briefing lines and the

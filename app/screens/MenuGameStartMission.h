@@ -1,5 +1,8 @@
 #pragma once
 
+#include <vector>
+
+#include "career/FlightEntry.h"
 #include "foundation/String.h"
 #include "menu/HandledMenuExtension.h"
 
@@ -21,8 +24,9 @@ public:
     MenuGameStartMission& operator=(const MenuGameStartMission&) = delete;
 
 private:
-    // Writes the mission, or takes the one kept before Vorn closed, and shows it.
-    void showMission();
+    // Writes the mission, or takes the one kept before Vorn closed, and shows
+    // it. A flight given up is not drawn again.
+    void showMission(const std::vector<FlightEntry>* givenUp = nullptr);
     // The briefing and the way on, or the reason and its file.
     void showOutcome(bool written);
     void clearLines(int from);

@@ -1,5 +1,9 @@
 #include "screens/MenuMain.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <iostream>
 #include <limits>
@@ -12,45 +16,86 @@
 #include "career/MissionGenerator.h"
 #include "career/PendingMission.h"
 #include "career/SaveGame.h"
+#include "foundation/Log.h"
 #include "menu/HandledMenu.h"
 #include "platform/File.h"
 #include "platform/Path.h"
 #include "platform/WholeFile.h"
+#include "screens/NoticePage.h"
 #include "widgets/Widget.h"
 
 namespace {
 
 // The simulator's start-up configuration is a few kilobytes. The title reads
-// it on every visit, so a huge file must cost no more than this.
-const std::size_t startupReadLimit = 64 * 1024;
+// it on every visit, so a huge file must cost no more than this; the bound
+// still holds any real one many times over.
+const std::size_t startupReadLimit = std::size_t(1) << 20;
+const char* const tag = "MenuMain";
 
 zel::String trimmed(const zel::String& text)
 {
     return text.trim(' ').trim('\t').trim(' ');
 }
 
-// The non-empty lines of the file's first bytes, split at CR or LF.
-std::vector<zel::String> startupLines(const zel::String& path)
+// What the title finds in the start-up configuration.
+struct StartupFile {
+    std::string path;       // native
+    std::string unreadable; // why, when it is there but cannot be read
+    bool wide = false;      // UTF-16 text
+    bool cut = false;       // larger than the bound: only its head was read
+    std::size_t size = 0;
+    // The non-empty lines of what was read, split at CR or LF.
+    std::vector<zel::String> lines;
+};
+
+StartupFile readStartup(const zel::String& path)
 {
+    StartupFile found;
+    found.path = zel::Path::toNative(path);
+    struct stat info;
+    // A missing file gives no lines.
+    if (::stat(found.path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR))
+        return found;
     // Of any size, as only the head is read.
-    zel::WholeFile file(zel::Path::toNative(path), std::numeric_limits<std::size_t>::max());
-    std::string bytes(startupReadLimit, '\0');
+    zel::WholeFile file(found.path, std::numeric_limits<std::size_t>::max());
+    if (!file.isOpen()) {
+        found.unreadable = file.getReason();
+        return found;
+    }
+    std::string bytes(startupReadLimit + 1, '\0');
     bytes.resize(file.read(&bytes[0], bytes.size()));
+    found.size = std::max(file.getSize(), bytes.size());
+    found.cut = bytes.size() > startupReadLimit;
+    if (found.cut)
+        bytes.resize(startupReadLimit);
+    // The line reader cuts at zero bytes: text of two bytes a character
+    // would read as lines of single letters, in which no key is ever found.
+    const std::string head = bytes.substr(0, 512);
+    if (head.compare(0, 2, "\xFF\xFE") == 0 || head.compare(0, 2, "\xFE\xFF") == 0 ||
+        head.find('\0') != std::string::npos) {
+        found.wide = true;
+        return found;
+    }
     // An editor that saves UTF-8 may put a byte-order mark before the first
     // key, which would then read as a different key.
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
         bytes.erase(0, 3);
-    std::vector<zel::String> lines;
     std::size_t start = 0;
     while (start < bytes.size()) {
         std::size_t end = bytes.find_first_of("\r\n", start);
         if (end == std::string::npos)
             end = bytes.size();
         if (end > start)
-            lines.push_back(zel::String(bytes.substr(start, end - start)));
+            found.lines.push_back(zel::String(bytes.substr(start, end - start)));
         start = end + 1;
     }
-    return lines;
+    return found;
+}
+
+// The title's notices name the file concerned.
+zel::String fileLine(const std::string& path)
+{
+    return zel::String("File: ") + path;
 }
 
 // The mission written before Vorn closed comes back to the briefing while its
@@ -66,6 +111,10 @@ void resumePendingMission(const Database& db, MissionGenerator& generator)
     case PendingMission::Outcome::unreadable:
         generator.notice = zel::String("The mission kept from before Vorn last closed could not be read (") + why +
                            "); its log cannot be booked.";
+        break;
+    case PendingMission::Outcome::afterTheSave:
+        generator.notice = zel::String("The mission written after your last save was not kept with it: Vorn closed "
+                                       "without saving, and what happened after the save is lost.");
         break;
     default:
         break;
@@ -86,29 +135,61 @@ MenuMain::~MenuMain() = default;
 void MenuMain::onEnter()
 {
     const zel::String path = Configuration::getRofDirectory() + "data\\startup.cfg";
-    std::vector<zel::String> lines = startupLines(path);
+    StartupFile startup = readStartup(path);
     std::cerr << "CHECKING FILE: " << path << std::endl;
 
-    const bool present = !lines.empty();
+    const bool present = !startup.lines.empty();
     int missionTextLog = 0;
-    for (zel::String& line : lines) {
+    bool keyFound = false;
+    for (zel::String& line : startup.lines) {
         line = trimmed(line);
         line.setSeparator('=');
         if (trimmed(line.getKey().toLowerCase()) != "mission_text_log")
             continue;
         std::cerr << "startup.cfg: " << line << std::endl;
         missionTextLog = line.getValue().toInt();
+        keyFound = true;
     }
     std::cerr << "FILE EXISTS: " << (present ? 1 : 0) << std::endl;
     std::cerr << "MISSION_TEXT_LOG: " << missionTextLog << std::endl;
 
+    const std::string head = std::to_string(startupReadLimit >> 20) + " MB";
+    if (startup.cut)
+        zel::Log::log(tag, zel::String("The start-up configuration ") + startup.path + " holds " +
+                               zel::String(std::to_string(startup.size)) + " bytes, more than any the simulator "
+                               "writes: only its first " + zel::String(head) + " were read",
+                      3);
+    const char* page = nullptr;
+    zel::String detail;
+    if (!startup.unreadable.empty()) {
+        page = "MenuNotificationStartupConfig";
+        detail = zel::String("Vorn cannot read this file: ") + startup.unreadable + ".";
+    } else if (startup.wide) {
+        page = "MenuNotificationStartupConfig";
+        detail = zel::String("This file is UTF-16 text, which Vorn cannot read: save it as plain (ANSI) text, as the "
+                             "simulator writes it.");
+    } else if (!present) {
+        page = "MenuNotificationInstallDir";
+    } else if (missionTextLog == 0) {
+        page = "MenuNotificationMissionTextLog";
+        if (keyFound)
+            detail = zel::String("This file sets mission_text_log to 0 or to no number.");
+        else if (startup.cut)
+            detail = zel::String("This file holds ") + zel::String(std::to_string(startup.size)) +
+                     " bytes, far more than any the simulator writes; Vorn read its first " + zel::String(head) +
+                     " and found no line mission_text_log in them.";
+        else
+            detail = zel::String("This file has no line mission_text_log.");
+    }
+    if (page != nullptr && !detail.isEmpty()) {
+        zel::Log::log(tag, zel::String("The start-up configuration ") + startup.path + ": " + detail, 2);
+        NoticePage::say(page, detail, fileLine(startup.path));
+    }
+
     zel::HandledMenu* menu = getHandledMenu();
-    if (menu == nullptr)
+    if (menu == nullptr || page == nullptr)
         return;
-    if (!present)
-        menu->setNextState(zel::String("MenuNotificationInstallDir"));
-    else if (missionTextLog == 0)
-        menu->setNextState(zel::String("MenuNotificationMissionTextLog"));
+    menu->setNextState(zel::String(page));
 }
 
 void MenuMain::onEvent(zel::Widget* widget, int)
@@ -117,16 +198,32 @@ void MenuMain::onEvent(zel::Widget* widget, int)
         return;
     zel::HandledMenu* menu = getHandledMenu();
     // The save lives in the user data folder, where the database stores it.
-    // No file at all is a player without a saved career, not a broken save.
-    if (!zel::File::exists(SaveGame::path(zel::String(SaveGame::defaultName)))) {
+    // No file at all is a player without a saved career, not a broken save;
+    // anything else in its place is a save that cannot be read.
+    const zel::String save = SaveGame::path(zel::String(SaveGame::defaultName));
+    if (!zel::File::exists(save)) {
+        const std::string native = zel::Path::toNative(save);
+        struct stat info;
+        if (::stat(native.c_str(), &info) != 0) {
+            if (menu != nullptr)
+                menu->setNextState(zel::String("MenuNoSavedCareer"));
+            return;
+        }
+        const char* what = S_ISDIR(info.st_mode) ? "In its place there is a folder, not a file."
+                                                 : "In its place there is something that is not a file.";
+        zel::Log::log(tag, zel::String("The saved career ") + native + " cannot be read: " + what, 2);
+        NoticePage::say("BlackScreen", zel::String(what), fileLine(native));
         if (menu != nullptr)
-            menu->setNextState(zel::String("MenuNoSavedCareer"));
+            menu->setNextState(zel::String("BlackScreen"));
         return;
     }
     const bool loaded =
         Database::instance != nullptr && SaveGame::load(*Database::instance, zel::String(SaveGame::defaultName));
     if (loaded && MissionGenerator::instance != nullptr)
         resumePendingMission(*Database::instance, *MissionGenerator::instance);
+    if (!loaded)
+        NoticePage::say("BlackScreen", zel::String("Vorn's log names what is wrong with it."),
+                        fileLine(zel::Path::toNative(save)));
     if (menu != nullptr)
         menu->setNextState(zel::String(loaded ? "MenuGameMain" : "BlackScreen"));
 }

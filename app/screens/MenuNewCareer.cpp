@@ -4,6 +4,7 @@
 
 #include "career/Calendar.h"
 #include "career/Database.h"
+#include "career/EventLineWords.h"
 #include "career/MissionGenerator.h"
 #include "career/SquadronSimulator.h"
 #include "career/War.h"
@@ -32,6 +33,16 @@ void setText(zel::HandledMenuExtension& screen, const char* name, const zel::Str
 {
     if (zel::Widget* widget = screen.getWidget(zel::String(name)))
         widget->setText(text);
+}
+
+// A day as the history writes it (YYYYMMDD), as the player reads it.
+zel::String spokenDay(const zel::String& date)
+{
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    EventLineWords::dateParts(date, year, month, day);
+    return zel::String(day) + " " + Calendar::monthName(month) + " " + year;
 }
 
 } // namespace
@@ -75,10 +86,12 @@ void MenuNewCareer::reset()
     int month = 0;
     if (!acceptChoice(service, year, month) || Database::instance == nullptr)
         return;
-    War::newCareer(*Database::instance, service, year, month, 1);
+    firstDay = War::newCareer(*Database::instance, service, year, month, 1);
     // A mission kept for the career held before is none of this one's.
-    if (MissionGenerator::instance != nullptr)
+    if (MissionGenerator::instance != nullptr) {
         MissionGenerator::instance->resumed = false;
+        MissionGenerator::instance->notice = zel::String("");
+    }
 
     const zel::String serviceText = read("service");
     if (serviceText == "0")
@@ -88,8 +101,18 @@ void MenuNewCareer::reset()
     else if (serviceText == "2")
         setText(*this, "menuButton1", zel::String("Service: German"));
 
+    // No squadron of the service flew a known plane on the day chosen: the
+    // career begins on the first day one did.
+    const bool moved = !firstDay.isEmpty() && firstDay != EventLineWords::date(year, month, 1);
     setText(*this, "menuButton2",
-            zel::String("Start date: ") + Calendar::monthName(read("startMonth").toInt()) + " " + read("startYear"));
+            moved ? zel::String("Start date: ") + spokenDay(firstDay)
+                  : zel::String("Start date: ") + Calendar::monthName(read("startMonth").toInt()) + " " +
+                        read("startYear"));
+    setText(*this, "note",
+            moved ? zel::String("No squadron of your service flew a plane that Vorn knows on ") +
+                        spokenDay(EventLineWords::date(year, month, 1)) + ": your career begins on " +
+                        spokenDay(firstDay) + ", the first day one did."
+                  : zel::String(""));
 
     if (const PilotRecord* pilot = PlayerCareer::pilot())
         setText(*this, "menuButton3", zel::String("Your pilot's name: ") + PlayerCareer::text(pilot->name));
@@ -120,7 +143,11 @@ void MenuNewCareer::onEvent(zel::Widget* widget, int)
     int month = 0;
     if (!acceptChoice(service, year, month) || !PlayerCareer::require(*this))
         return;
-    War::simulateWarUntil(*Database::instance, year, month, 1);
+    // The first day of the career, when the history moved it on.
+    int day = 1;
+    if (!firstDay.isEmpty() && firstDay.getText() > EventLineWords::date(year, month, 1).getText())
+        EventLineWords::dateParts(firstDay, year, month, day);
+    War::simulateWarUntil(*Database::instance, year, month, day);
     // The delay counts from the month the war run reached.
     const int bound = random.getInt(2, 4);
     SquadronSimulator::progressInvitationDate(random.getInt(1, bound));

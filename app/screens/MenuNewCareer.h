@@ -22,4 +22,8 @@ private:
     // True when the strings name a start the career can have; otherwise logs
     // and sends the player back to the choice of service.
     bool acceptChoice(int& service, int& year, int& month);
+
+    // The day the career made on entry begins (YYYYMMDD): the first of the
+    // month chosen, or later when the history has no squadron for it then.
+    zel::String firstDay;
 };

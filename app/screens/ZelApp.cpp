@@ -25,6 +25,7 @@
 #include "screens/MenuGameViewSquadron.h"
 #include "screens/MenuMain.h"
 #include "screens/MenuNewCareer.h"
+#include "screens/NoticePage.h"
 #include "screens/ZelAppInfo.h"
 
 ZelApp::~ZelApp() = default;
@@ -140,6 +141,8 @@ void ZelApp::loadMenus()
     zel::ZelLoop::registerMenuHandler(new MenuConfigurationPlanes2());
     zel::ZelLoop::registerMenuHandler(new MenuNewCareer());
     zel::ZelLoop::registerMenuHandler(new MenuGameInvite());
+    for (const char* page : {"BlackScreen", "MenuNotificationMissionTextLog", "MenuNotificationStartupConfig"})
+        zel::ZelLoop::registerMenuHandler(new NoticePage(page));
 }
 
 void ZelApp::onActivate()

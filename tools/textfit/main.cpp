@@ -19,6 +19,7 @@
 #include <system_error>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "TextFit.h"
@@ -28,6 +29,7 @@
 #include "career/Configuration.h"
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
+#include "career/PendingMission.h"
 #include "career/SaveGame.h"
 #include "career/SquadronSimulator.h"
 #include "foundation/Log.h"
@@ -47,6 +49,7 @@
 #include "screens/MenuGameViewSquadron.h"
 #include "screens/MenuMain.h"
 #include "screens/MenuNewCareer.h"
+#include "screens/NoticePage.h"
 #include "widgets/Font.h"
 #include "widgets/FontHandler.h"
 
@@ -292,6 +295,8 @@ int main(int argc, char** argv)
     screens.emplace_back(new MenuConfigurationPlanes2());
     screens.emplace_back(new MenuNewCareer());
     screens.emplace_back(new MenuGameInvite());
+    for (const char* page : {"BlackScreen", "MenuNotificationMissionTextLog", "MenuNotificationStartupConfig"})
+        screens.emplace_back(new NoticePage(page));
 
     std::vector<zel::Font*> fonts;
     for (const auto& entry : fs::directory_iterator("Fonts"))
@@ -327,6 +332,15 @@ int main(int argc, char** argv)
         newCareer->setGlobalString(zel::String("startMonth"), zel::String("9"));
         run.enter("MenuNewCareer");
     }
+    // A British career of December 1915 begins later, and the page says why.
+    newCareer->setGlobalString(zel::String("service"), zel::String("1"));
+    newCareer->setGlobalString(zel::String("startYear"), zel::String("1915"));
+    newCareer->setGlobalString(zel::String("startMonth"), zel::String("12"));
+    run.enter("MenuNewCareer");
+    newCareer->setGlobalString(zel::String("service"), zel::String("2"));
+    newCareer->setGlobalString(zel::String("startYear"), zel::String("1918"));
+    newCareer->setGlobalString(zel::String("startMonth"), zel::String("9"));
+    run.enter("MenuNewCareer");
 
     // The aces of the historical files may be anyone's squadron mates.
     for (const HistoricalPilotRecord& ace : db->historicalPilots) {
@@ -465,7 +479,61 @@ int main(int argc, char** argv)
     run.enter("MenuGameStartMission");
     MissionGenerator::instance->resumed = true;
     run.enter("MenuGameStartMission");
+    // A kept mission whose file had changed is written again and said; one
+    // whose file cannot be written again says why.
+    std::ofstream(missionFile, std::ios::binary | std::ios::trunc) << "changed\r\n";
+    run.enter("MenuGameStartMission");
+    fs::remove(missionFile);
+    fs::create_directories(missionFile);
+    run.enter("MenuGameStartMission");
+    fs::remove(missionFile);
     MissionGenerator::instance->resumed = false;
+
+    // The office after a restart that lost a mission written after the save,
+    // then the word of a save that succeeded.
+    SaveGame::store(*db, zel::String(SaveGame::defaultName));
+    ++db->day;
+    PendingMission::store(*db, *MissionGenerator::instance);
+    --db->day;
+    run.enter("MenuMain");
+    run.hit("MenuMain", "menuButton2");
+    run.enter("MenuGameMain");
+    run.hit("MenuGameMain", "menuButton4");
+    MissionGenerator::instance->notice = zel::String("");
+
+    // The title's words about the simulator's start-up configuration and the
+    // save, each on its page.
+    const std::string startup = rof + "/data/startup.cfg";
+    std::string tooLong(1200 * 1024, '#');
+    tooLong += "\r\nmission_text_log = 1\r\n";
+    std::string wideText = "\xFF\xFE";
+    for (const char c : std::string("mission_text_log = 1\r\n"))
+        wideText += std::string(1, c) + '\0';
+    for (const std::string& content : {tooLong, wideText, std::string("mission_text_log = 0\r\n"),
+                                       std::string("graphics = 1\r\n"), std::string()}) {
+        fs::remove_all(startup);
+        if (content.empty())
+            ::mkfifo(startup.c_str(), 0600);
+        else
+            std::ofstream(startup, std::ios::binary) << content;
+        run.enter("MenuMain");
+        run.enter("MenuNotificationMissionTextLog");
+        run.enter("MenuNotificationStartupConfig");
+    }
+    fs::remove_all(startup);
+    std::ofstream(startup, std::ios::binary) << "mission_text_log = 1\r\n";
+    const std::string save = scratch + "/appdata/Vorn/Saves/savegame_v03.vorn";
+    for (bool folder : {true, false}) {
+        fs::remove_all(save);
+        if (folder)
+            fs::create_directories(save);
+        else
+            std::ofstream(save, std::ios::binary) << "VORN";
+        run.enter("MenuMain");
+        run.hit("MenuMain", "menuButton2");
+        run.enter("BlackScreen");
+    }
+    fs::remove_all(save);
 
     // A finished log of another mission found after the briefing.
     MenuGameFinishMission::setWindowGate([] { return true; });

@@ -120,12 +120,19 @@ TEST_P(CareerCycleTest, NewCareerToMissionToSavedCareer)
     // database draws from the clock.
     db.careerSeed = static_cast<std::int32_t>(c.seed + 4);
 
-    // The new-career screen: a career, then the war until the chosen month.
+    // The new-career screen: a career, then the war until its first day, the
+    // first of the chosen month or the first day a squadron of the service
+    // flew a type of the game.
     ::testing::internal::CaptureStderr();
-    War::newCareer(db, c.service, c.year, c.month, 1);
-    War::simulateWarUntil(db, c.year, c.month, 1);
+    const zel::String begins = War::newCareer(db, c.service, c.year, c.month, 1);
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    EventLineWords::dateParts(begins, year, month, day);
+    War::simulateWarUntil(db, year, month, day);
     SquadronSimulator::progressInvitationDate(db.random.getInt(1, db.random.getInt(2, 4)));
     ::testing::internal::GetCapturedStderr();
+    ASSERT_GE(begins.getText(), EventLineWords::date(c.year, c.month, 1).getText());
 
     ASSERT_GE(db.squadrons.size(), 400u);
     ASSERT_GE(db.playerPilot, 0);
@@ -167,7 +174,9 @@ TEST_P(CareerCycleTest, NewCareerToMissionToSavedCareer)
     // are of a type its lines name for the mission's day.
     const int ownIndex = db.pilots[static_cast<std::size_t>(db.playerPilot)].squadron;
     const SquadronRecord& own = db.squadrons[static_cast<std::size_t>(ownIndex)];
-    EXPECT_TRUE(HistoricalData::squadronServes(db, own.historicalSquadron, EventLineWords::date(c.year, c.month, 1)))
+    EXPECT_TRUE(HistoricalData::squadronServes(db, own.historicalSquadron, begins)) << own.idText;
+    // A squadron of the history, with its name: no career joins a generated one.
+    EXPECT_TRUE(SquadronSimulator::hasProperName(SquadronSimulator::getSquadronId(own.historicalSquadron)))
         << own.idText;
     const zel::String today = EventLineWords::date(db.year, db.month, db.day);
     const zel::String ownId(own.historicalSquadron >= 0 ? own.idText : "");

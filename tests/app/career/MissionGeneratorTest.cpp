@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -1347,6 +1348,51 @@ TEST_F(MissionRoadTest, NothingIsWrittenWhenSomethingIsMissing)
         }
     }
     db.reset(new Database());
+}
+
+// What the template is decides what the page says or the mission holds: a
+// byte-order mark is left out of the mission, as the editor writes none; a
+// template over the bound is refused with its size and the bound.
+TEST_F(MissionRoadTest, TemplateByteOrderMarkAndSize)
+{
+    makeSimulator();
+    const std::string withMark = folder + "/mark.Mission";
+    writeFile(withMark, "\xEF\xBB\xBF" + readFile(smallTemplate));
+    const std::string oversized = folder + "/oversized.Mission";
+    writeFile(oversized, readFile(smallTemplate));
+    std::filesystem::resize_file(oversized, (std::uintmax_t(32) << 20) + 1);
+    struct Case {
+        const char* what;
+        std::string templateFile;
+        const char* problem;  // empty: written
+    };
+    const Case cases[] = {
+        {"no mark", smallTemplate, ""},
+        {"a UTF-8 byte-order mark", withMark, ""},
+        {"one byte over 32 MB", oversized,
+         "The mission template could not be read. It holds 33554433 bytes, more than the 33554432 bytes such a "
+         "file may hold."},
+    };
+    std::string expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reseed(777);
+        writeFile(missionPath(), "previous mission\r\n");
+        testing::internal::CaptureStderr();
+        const bool written = generator->generateMission(c.templateFile.c_str());
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(written, *c.problem == '\0');
+        EXPECT_EQ(generator->problem.getText(), c.problem);
+        const std::string mission = readFile(missionPath());
+        if (!written) {
+            EXPECT_EQ(mission, "previous mission\r\n");
+            continue;
+        }
+        EXPECT_EQ(mission.rfind("\xEF\xBB\xBF", 0), std::string::npos);
+        if (expected.empty())
+            expected = mission;
+        EXPECT_EQ(mission, expected) << "the mark is all that differs";
+    }
 }
 
 // A template that is no regular file or is past any editor's size is not

@@ -134,6 +134,12 @@ TEST_F(PendingMissionTest, ItComesBackOnlyToItsCareerUnbooked)
         {"a pilot died", [](Database& d) { d.pilots[4].alive = 0; }, PendingMission::Outcome::booked},
         {"the war moved on", [](Database& d) { d.day = 19; }, PendingMission::Outcome::booked},
         {"another player", [](Database& d) { d.playerPilot = 1; }, PendingMission::Outcome::booked},
+        // The career as saved before the mission was written: Vorn closed unsaved.
+        {"a save of a day before", [](Database& d) { d.day = 1; }, PendingMission::Outcome::afterTheSave},
+        {"a save of a year before", [](Database& d) { d.year = 1915; d.month = 12; d.day = 20; },
+         PendingMission::Outcome::afterTheSave},
+        {"a save before the player's last mission", [](Database& d) { --d.pilots[0].missions; },
+         PendingMission::Outcome::afterTheSave},
         {"fewer pilots", [](Database& d) { d.pilots.resize(4); }, PendingMission::Outcome::otherCareer},
         {"another career", [](Database& d) { setField(d.pilots[5].name, "Otto Lang"); },
          PendingMission::Outcome::otherCareer},
@@ -155,6 +161,32 @@ TEST_F(PendingMissionTest, ItComesBackOnlyToItsCareerUnbooked)
         EXPECT_EQ(restarted.resumed, c.outcome == PendingMission::Outcome::resumed);
         EXPECT_EQ(restarted.flights.empty(), c.outcome != PendingMission::Outcome::resumed);
     }
+}
+
+// The mission file's text comes back byte for byte, empty lines, blanks and
+// percent signs too; a file of the version before, without it, leaves none.
+TEST_F(PendingMissionTest, TheMissionTextComesBackAsWritten)
+{
+    for (const char* line : {"# Mission File Version = 1.0;", "", "Options", "{", "  Title = \"100% Vorn\";", "}",
+                             "", "mission 12", "end"})
+        generator->lines.insertLine(generator->lines.getLineCount(), zel::String(line));
+    const std::string text = generator->lines.text();
+    ASSERT_TRUE(PendingMission::store(*db, *generator));
+
+    MissionGenerator restarted;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(PendingMission::restore(*db, restarted), PendingMission::Outcome::resumed);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(restarted.lines.text(), text);
+
+    const std::string kept = readFile(pendingPath());
+    const std::size_t mission = kept.find("\nmission ");
+    ASSERT_NE(mission, std::string::npos);
+    writeFile(pendingPath(), kept.substr(0, mission + 1) + "end\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(PendingMission::restore(*db, restarted), PendingMission::Outcome::resumed);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(restarted.lines.getLineCount(), 0);
 }
 
 TEST_F(PendingMissionTest, ADamagedFileIsSaidAndChangesNothing)
@@ -179,6 +211,12 @@ TEST_F(PendingMissionTest, ADamagedFileIsSaidAndChangesNothing)
          "a plane's numbers are broken"},
         {"text after the end", good + "log x\n", "text after the end"},
         {"no plane", "VORN PENDING MISSION 1\ndate 1916 6 7\nend\n", "it is incomplete"},
+        {"mission past the end", good.substr(0, good.find("end\n")) + "mission 99\nabc\nend\n",
+         "the mission runs past the end of the file"},
+        {"mission twice", good.substr(0, good.find("end\n")) + "mission 3\nab\nmission 0\nend\n",
+         "the mission's size is broken or given twice"},
+        {"mission of no size", good.substr(0, good.find("end\n")) + "mission -1\nend\n",
+         "the mission's size is broken or given twice"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

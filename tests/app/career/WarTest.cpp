@@ -270,6 +270,48 @@ TEST_F(NewCareerTest, PlayerSquadronServesOnTheStartDate)
     }
 }
 
+// Where the history has squadrons with a name flying a type of the game, the
+// player joins only such a one; when none does in the month chosen, the
+// career begins on the first day one does. A history without any leaves the
+// choice to the old rules.
+TEST_F(NewCareerTest, PlayerJoinsANamedSquadronFlyingAKnownTypeFromItsFirstDay)
+{
+    squadronFile("102024", "date=19160207 until=19170630 action=skin aircraft=dh2 skin=\r\n");
+    squadronFile("102032", "date=19160528 until=19170531 action=skin aircraft=dh2 skin=\r\n");
+    // Serving from 1915, but without a name, and with a type the game lacks.
+    squadronFile("102300", "date=19150101 until=19181111 action=skin aircraft=dh2 skin=\r\n");
+    squadronFile("102011", "date=19150101 until=19181111 action=skin aircraft=fe2b skin=\r\n");
+    struct Case {
+        int year;
+        int month;
+        const char* begins;
+        std::set<std::string> units;  // empty: any of the service
+    };
+    const Case cases[] = {
+        {1915, 12, "19160207", {"102024"}},
+        {1916, 2, "19160207", {"102024"}},
+        {1916, 6, "19160601", {"102024", "102032"}},
+        {1917, 9, "19170901", {}},
+    };
+    for (const Case& c : cases) {
+        for (unsigned value = 1; value <= 3; ++value) {
+            SCOPED_TRACE(std::to_string(c.year) + "-" + std::to_string(c.month) + " seed " + std::to_string(value));
+            seed(value);
+            ::testing::internal::CaptureStderr();
+            const zel::String begins = War::newCareer(*db, 1, c.year, c.month, 1);
+            ::testing::internal::GetCapturedStderr();
+            EXPECT_EQ(begins.getText(), c.begins);
+            const PilotRecord& player = db->pilots[static_cast<std::size_t>(db->playerPilot)];
+            EXPECT_EQ(player.country, 102);
+            const std::string unit = db->squadrons[static_cast<std::size_t>(player.squadron)].idText;
+            if (!c.units.empty()) {
+                EXPECT_EQ(c.units.count(unit), 1u) << unit;
+            }
+            EXPECT_EQ(db->year * 10000 + db->month * 100 + db->day, 19151201) << "the war runs on confirmation";
+        }
+    }
+}
+
 TEST_F(NewCareerTest, SameSeedsSameCareer)
 {
     squadronFile("501011", "date=19160101 aircraft=albatrosd3\r\n");

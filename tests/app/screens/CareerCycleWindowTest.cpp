@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -174,6 +175,73 @@ protected:
         }
         ASSERT_NE(at, std::string::npos) << widget << " on " << lastMenu << " was not hit\n" << tail();
         mark = at;
+    }
+
+    // "Next Mission" from the office to the briefing: an invitation that is
+    // due comes first, and is declined.
+    void nextMission()
+    {
+        ASSERT_NO_FATAL_FAILURE(hit("menuButton1"));
+        bool invited = false;
+        platformtest::waitUntil(
+            [&] {
+                const std::string log = program.log();
+                invited = log.find("MenuGameInvite: onEntered()", mark) != std::string::npos;
+                return invited || log.find("MenuGameStartMission: onEntered()", mark) != std::string::npos;
+            },
+            60.0);
+        if (invited) {
+            ASSERT_NO_FATAL_FAILURE(entered("MenuGameInvite"));
+            ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
+            ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
+            ASSERT_NO_FATAL_FAILURE(hit("menuButton1"));
+        }
+        ASSERT_NO_FATAL_FAILURE(entered("MenuGameStartMission"));
+    }
+
+    // The pictures of the next frames until the widget of the menu shows
+    // writing, a bounded number of them; false when it never does.
+    bool writes(const std::string& menu, const char* widget)
+    {
+        const Box box = programtest::widgetBox(dataFolder + "/Menus/" + menu + ".ini", widget);
+        for (int picture = 0; picture < 100 && box.found; ++picture) {
+            lastPicture = program.picture();
+            if (lastPicture.inkPixels(box.x, box.y, box.width, box.height) > 100)
+                return true;
+        }
+        return false;
+    }
+
+    // From the briefing: the mission flown, its log found by the finish page
+    // and booked, with every kill of the log on the report.
+    void flyAndBook(const std::string& missionFile, const std::string& logName)
+    {
+        int kills = -1;
+        ASSERT_NO_FATAL_FAILURE(fly(missionFile, logName, kills));
+        const std::size_t flown = mark;
+        programtest::xdotool("windowfocus " + program.window());
+        ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
+        ASSERT_NO_FATAL_FAILURE(entered("MenuGameFinishMission"));
+        programtest::xdotool("mousemove --window " + program.window() + " 20 20");
+        ASSERT_NO_FATAL_FAILURE(reportShows(kills, flown));
+        const std::string log = program.log();
+        EXPECT_EQ(log.find("MISSION FINISHED: 1", log.find("MISSION FINISHED: 1", flown) + 1), std::string::npos)
+            << "booked more than once";
+    }
+
+    // Vorn closed, something done meanwhile, started again and the saved
+    // career continued: the office of the career as saved.
+    void restartAndContinue(const std::function<void()>& meanwhile = nullptr)
+    {
+        ASSERT_TRUE(program.close());
+        EXPECT_EQ(program.waitForExit(), 0) << tail();
+        if (meanwhile)
+            meanwhile();
+        mark = 0;
+        ASSERT_TRUE(program.start(VORN_EXECUTABLE));
+        ASSERT_NO_FATAL_FAILURE(entered("MenuMain"));
+        ASSERT_NO_FATAL_FAILURE(hit("menuButton2"));
+        ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
     }
 
     // The page is drawn (not the black of a blank frame) and the buttons stand
@@ -352,7 +420,8 @@ TEST_F(CareerCycleWindowTest, AMissionWrittenBeforeARestartIsBookedAfterIt)
 {
     ASSERT_TRUE(program.start(VORN_EXECUTABLE));
     ASSERT_NO_FATAL_FAILURE(entered("MenuMain"));
-    // English service, December 1915: the shortest war before the first day.
+    // English service, December 1915: the career begins on 7 February 1916, when
+    // the first British squadron of a type the game has came to France.
     ASSERT_NO_FATAL_FAILURE(newCareer("menuButton2", "menuButton1", nullptr));
     const std::string missionFile = rof + "/data/Missions/VornMission.Mission";
     ASSERT_NO_FATAL_FAILURE(hit("menuButton1"));
@@ -414,6 +483,98 @@ TEST_F(CareerCycleWindowTest, AMissionWrittenBeforeARestartIsBookedAfterIt)
     EXPECT_NE(program.waitForLog("The save of another career is kept as", mark), std::string::npos) << tail();
     EXPECT_EQ(testsupport::readFile(save + ".bak"), continued);
     EXPECT_NE(testsupport::readFile(save), continued);
+    ASSERT_TRUE(program.close());
+    EXPECT_EQ(program.waitForExit(), 0) << tail();
+    RecordProperty("seconds", static_cast<int>(elapsed()));
+}
+
+// After a restart the kept mission comes back; "Not flown" writes one with
+// another flight; the file of the kept mission, deleted while Vorn was
+// closed, is written again when the briefing shows it, and its log is booked
+// once. Each save in the office says that it was made.
+TEST_F(CareerCycleWindowTest, AKeptMissionWhoseFileWentIsWrittenAgainAndNotFlownDrawsAnother)
+{
+    ASSERT_TRUE(program.start(VORN_EXECUTABLE));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuMain"));
+    // French service, December 1915: the shortest war before the first day.
+    ASSERT_NO_FATAL_FAILURE(newCareer("menuButton1", "menuButton1", nullptr));
+    const std::string missionFile = rof + "/data/Missions/VornMission.Mission";
+    const std::string save = program.path("user/Vorn/Saves/savegame_v03.vorn");
+    ASSERT_NO_FATAL_FAILURE(nextMission());
+    const std::string first = testsupport::readFile(missionFile);
+    ASSERT_FALSE(first.empty()) << tail();
+    ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
+    EXPECT_TRUE(ProgramRun::waitForFile(save)) << tail();
+    EXPECT_TRUE(writes("MenuGameMain", "note")) << "the save is not said";
+    EXPECT_TRUE(lastPicture.save(shotFolder + "/saved.png"));
+
+    // The kept mission is back; the player did not fly it.
+    ASSERT_NO_FATAL_FAILURE(restartAndContinue());
+    ASSERT_NO_FATAL_FAILURE(nextMission());
+    EXPECT_EQ(program.log().find("Generating mission file"), std::string::npos) << "a mission was written anew";
+    EXPECT_EQ(testsupport::readFile(missionFile), first);
+    const std::size_t before = mark;
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton5"));
+    ASSERT_NE(program.waitForLog("Generating mission file", before), std::string::npos) << tail();
+    ASSERT_TRUE(platformtest::waitUntil([&] { return testsupport::readFile(missionFile) != first; }, 60.0));
+    const std::string second = testsupport::readFile(missionFile);
+    program.write("first.Mission", first);
+    std::vector<std::string> planesBefore;
+    std::vector<std::string> planesAfter;
+    for (const Plane& plane : planesOf(program.path("first.Mission")))
+        planesBefore.push_back(plane.name + " " + plane.type);
+    for (const Plane& plane : planesOf(missionFile))
+        planesAfter.push_back(plane.name + " " + plane.type);
+    ASSERT_GE(planesBefore.size(), 2u);
+    EXPECT_NE(planesAfter, planesBefore) << "Not flown wrote the same flight again";
+    ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
+    EXPECT_TRUE(writes("MenuGameMain", "note")) << "the save is not said";
+
+    // Vorn closed, the mission file deleted: the briefing writes it again from
+    // the kept mission, says so, and its log is booked once.
+    ASSERT_NO_FATAL_FAILURE(restartAndContinue([&] { std::filesystem::remove(missionFile); }));
+    ASSERT_NO_FATAL_FAILURE(nextMission());
+    EXPECT_NE(program.log().find(" was missing for the kept mission: written again"), std::string::npos) << tail();
+    EXPECT_EQ(program.log().find("Generating mission file"), std::string::npos) << "a mission was written anew";
+    EXPECT_EQ(testsupport::readFile(missionFile), second);
+    const Box note = programtest::widgetBox(dataFolder + "/Menus/MenuGameStartMission.ini", "note");
+    EXPECT_GT(lastPicture.inkPixels(note.x, note.y, note.width, note.height), 100) << "the page says nothing";
+    ASSERT_NO_FATAL_FAILURE(flyAndBook(missionFile, "missionReport(1915-12-03_10-00-00)"));
+    ASSERT_TRUE(program.close());
+    EXPECT_EQ(program.waitForExit(), 0) << tail();
+    RecordProperty("seconds", static_cast<int>(elapsed()));
+}
+
+// Saved, then a mission flown and booked and the next one written, then the
+// window closed without a save: after the restart the office says that the
+// mission written after the save was not kept with it, the log says why, and
+// the briefing writes a new mission.
+TEST_F(CareerCycleWindowTest, AMissionWrittenAfterTheLastSaveIsSaidAfterARestart)
+{
+    ASSERT_TRUE(program.start(VORN_EXECUTABLE));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuMain"));
+    ASSERT_NO_FATAL_FAILURE(newCareer("menuButton1", "menuButton1", nullptr));
+    const std::string missionFile = rof + "/data/Missions/VornMission.Mission";
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
+    EXPECT_TRUE(ProgramRun::waitForFile(program.path("user/Vorn/Saves/savegame_v03.vorn"))) << tail();
+    ASSERT_NO_FATAL_FAILURE(nextMission());
+    ASSERT_NO_FATAL_FAILURE(flyAndBook(missionFile, "missionReport(1915-12-04_10-00-00)"));
+    ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
+    ASSERT_NO_FATAL_FAILURE(nextMission());
+
+    ASSERT_NO_FATAL_FAILURE(restartAndContinue());
+    const std::string log = program.log();
+    EXPECT_NE(log.find("after the career was last saved"), std::string::npos) << tail();
+    EXPECT_EQ(log.find("is booked in the career already"), std::string::npos) << tail();
+    EXPECT_TRUE(writes("MenuGameMain", "note")) << "the office says nothing of the mission";
+    EXPECT_TRUE(lastPicture.save(shotFolder + "/unsaved.png"));
+    ASSERT_NO_FATAL_FAILURE(nextMission());
+    EXPECT_NE(program.log().find("Generating mission file"), std::string::npos) << tail();
     ASSERT_TRUE(program.close());
     EXPECT_EQ(program.waitForExit(), 0) << tail();
     RecordProperty("seconds", static_cast<int>(elapsed()));
@@ -538,7 +699,8 @@ TEST_F(CareerCycleWindowTest, UnwritableMissionFileShowsTheReasonAndNoWayOn)
 {
     ASSERT_TRUE(program.start(VORN_EXECUTABLE));
     ASSERT_NO_FATAL_FAILURE(entered("MenuMain"));
-    // English service, December 1915: the shortest war before the first day.
+    // English service, December 1915: the career begins on 7 February 1916, when
+    // the first British squadron of a type the game has came to France.
     ASSERT_NO_FATAL_FAILURE(newCareer("menuButton2", "menuButton1", nullptr));
 
     // A folder where the mission file must go.

@@ -7,6 +7,7 @@
 
 #include "CareerScreensFixture.h"
 #include "career/Database.h"
+#include "career/MissionGenerator.h"
 #include "career/SaveGame.h"
 #include "support/Files.h"
 #include "platform/TestSupport.h"
@@ -22,7 +23,7 @@ protected:
     {
         CareerScreensFixture::SetUp();
         menu = makeMenu("MenuGameMain", {"date", "menuButton1", "menuButton2", "menuButton4", "menuBack", "airport",
-                                         "squadron", "problem", "problemFile"});
+                                         "squadron", "problem", "problemFile", "note"});
         squadron = addSquadron(501, "Roulers", addHistoricalSquadron("501011"));
         addSquadron(102, "Bailleul");
         db->playerPilot = addPilot(squadron, "Kurt Wolff", 3);
@@ -228,6 +229,40 @@ TEST_F(MenuGameMainTest, AFailedSaveSaysWhyAndStaysInTheOffice)
     enter(menu);
     EXPECT_EQ(text(menu, "problem"), "");
     EXPECT_EQ(text(menu, "problemFile"), "");
+}
+
+// A save that succeeds is said; a failed one takes the word back; the next
+// entry starts without it.
+TEST_F(MenuGameMainTest, ASuccessfulSaveIsSaid)
+{
+    MenuGameMain screen;
+    enter(menu);
+    EXPECT_EQ(text(menu, "note"), "");
+    hit(menu, "menuButton4");
+    EXPECT_EQ(text(menu, "note"), "The career was saved.");
+    EXPECT_EQ(text(menu, "problem"), "");
+
+    std::filesystem::remove_all(folder + "/appdata/Vorn/Saves");
+    write("appdata/Vorn/Saves", "not a folder");
+    testsupport::capturedLog("Database", 2, [&] { hit(menu, "menuButton4"); });
+    EXPECT_EQ(text(menu, "note"), "");
+    EXPECT_NE(text(menu, "problem"), "");
+
+    menu->onLeave();
+    enter(menu);
+    EXPECT_EQ(text(menu, "note"), "");
+}
+
+// What became of the mission kept from before Vorn closed is said in the
+// office, and stays for the briefing, which takes the word.
+TEST_F(MenuGameMainTest, TheWordAboutAKeptMissionIsSaidInTheOffice)
+{
+    MissionGenerator generator;
+    generator.notice = zel::String("The mission written after your last save was not kept with it.");
+    MenuGameMain screen;
+    enter(menu);
+    EXPECT_EQ(text(menu, "note"), "The mission written after your last save was not kept with it.");
+    EXPECT_EQ(generator.notice.getText(), "The mission written after your last save was not kept with it.");
 }
 
 TEST_F(MenuGameMainTest, WithoutACareerNothingIsIndexedOrSaved)

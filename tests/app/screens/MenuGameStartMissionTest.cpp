@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CareerScreensFixture.h"
@@ -73,6 +74,32 @@ public:
     }
 
     std::string missionPath() const { return rof + "/data/Missions/VornMission.Mission"; }
+    std::string pendingPath() const { return folder + "/appdata/Vorn/Saves/pendingmission.txt"; }
+
+    zel::HandledMenu* keptMenu()
+    {
+        return makeMenu("MenuGameStartMission", {"date", "line1", "line2", "problem", "problemFile", "line3", "line4",
+                                                 "line5", "line6", "note", "menuButton4", "menuButton5", "menuBack"});
+    }
+
+    // Vorn starts again and the career is continued: the kept mission is back.
+    static void restart()
+    {
+        CombatReport::logFolderBefore.clear();
+        testing::internal::CaptureStderr();
+        const PendingMission::Outcome outcome =
+            PendingMission::restore(*Database::instance, *MissionGenerator::instance);
+        testing::internal::GetCapturedStderr();
+        ASSERT_EQ(outcome, PendingMission::Outcome::resumed);
+    }
+
+    static std::vector<std::pair<int, std::string>> flightOf(const std::vector<FlightEntry>& flights)
+    {
+        std::vector<std::pair<int, std::string>> planes;
+        for (const FlightEntry& entry : flights)
+            planes.emplace_back(entry.pilot, entry.aircraftType.getText());
+        return planes;
+    }
 
     // The planes of the player's country in the order the screen shows them.
     static std::vector<const FlightEntry*> ownPlanes()
@@ -323,6 +350,7 @@ TEST_F(MenuGameStartMissionTest, NothingIsWrittenWhenTheMissionCannotBeMade)
         EXPECT_EQ(text(menu, "line3"), "") << c.what;
         EXPECT_EQ(text(menu, "line12"), "") << c.what;
         EXPECT_EQ(readFile(missionPath()), previousMission) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(pendingPath())) << c.what << ": a mission not written is kept";
         EXPECT_EQ(next(menu), "") << c.what;
     }
 }
@@ -378,6 +406,108 @@ TEST_F(MenuGameStartMissionTest, AMissionKeptBeforeARestartIsShownUntilItWasNotF
     EXPECT_FALSE(MissionGenerator::instance->resumed);
     EXPECT_FALSE(menu->getWidget(zel::String("menuButton5"))->isVisible());
     EXPECT_EQ(text(menu, "note"), "");
+    EXPECT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
+}
+
+// The kept mission's file, gone or not the kept one (an older mission, as a
+// kill between the two writes leaves it), is written again from the kept text
+// when the briefing shows it, and the page says so.
+TEST_F(MenuGameStartMissionTest, AKeptMissionWhoseFileWentOrChangedIsWrittenAgain)
+{
+    struct Case {
+        const char* what;
+        void (*change)(const std::string& path);
+        const char* said;  // empty: nothing to say
+    };
+    const Case cases[] = {
+        {"deleted", [](const std::string& path) { std::filesystem::remove(path); },
+         "The mission file was gone: the kept mission was written into it again."},
+        {"an older mission", [](const std::string& path) { testsupport::writeFile(path, "previous mission\r\n"); },
+         "The mission file had been changed since Vorn wrote it: the kept mission was written into it again."},
+        {"one byte changed",
+         [](const std::string& path) {
+             std::string bytes = readFile(path);
+             bytes[bytes.size() / 2] ^= 1;
+             testsupport::writeFile(path, bytes);
+         },
+         "The mission file had been changed"},
+        {"as written", [](const std::string&) {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        zel::HandledMenu* menu = keptMenu();
+        std::string mission;
+        std::string shown;
+        {
+            MenuGameStartMission screen;
+            enter(menu);
+            mission = readFile(missionPath());
+            shown = text(menu, "line3");
+            menu->onLeave();
+        }
+        MenuGameStartMission screen;
+        ASSERT_NO_FATAL_FAILURE(restart());
+        c.change(missionPath());
+        const std::string out = testsupport::capturedLog("MenuGameStartMission", 3, [&] { enter(menu); });
+        EXPECT_EQ(readFile(missionPath()), mission);
+        EXPECT_EQ(text(menu, "line3"), shown);
+        EXPECT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
+        EXPECT_NE(text(menu, "note").find("written before Vorn closed"), std::string::npos) << text(menu, "note");
+        EXPECT_EQ(text(menu, "note").find(c.said) != std::string::npos, true) << text(menu, "note");
+        EXPECT_EQ(out.find(" the kept mission: written again") != std::string::npos, *c.said != '\0') << out;
+        EXPECT_EQ(out.find("Generating mission file"), std::string::npos) << out;
+    }
+}
+
+// "Not flown" after a restart: the career is as it was when the kept mission
+// was written, so the career seed would draw the same flight again. The new
+// mission is a new draw.
+TEST_F(MenuGameStartMissionTest, NotFlownGivesAnotherFlight)
+{
+    for (int seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        TearDown();
+        SetUp();
+        db->careerSeed = seed;
+        zel::HandledMenu* menu = keptMenu();
+        std::vector<std::pair<int, std::string>> kept;
+        std::string mission;
+        {
+            MenuGameStartMission screen;
+            enter(menu);
+            kept = flightOf(MissionGenerator::instance->flights);
+            mission = readFile(missionPath());
+            menu->onLeave();
+        }
+        MenuGameStartMission screen;
+        ASSERT_NO_FATAL_FAILURE(restart());
+        enter(menu);
+        testsupport::capturedLog("MenuGameStartMission", 3, [&] { hit(menu, "menuButton5"); });
+        EXPECT_NE(flightOf(MissionGenerator::instance->flights), kept);
+        EXPECT_NE(readFile(missionPath()), mission);
+        EXPECT_EQ(MissionGenerator::instance->flights.front().pilot, db->playerPilot);
+        EXPECT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
+    }
+}
+
+// A mission that cannot be kept leaves no earlier one kept in its place: a
+// restart must not bring back a mission other than the one in the file.
+TEST_F(MenuGameStartMissionTest, AMissionThatCannotBeKeptLeavesNoEarlierOneKept)
+{
+    zel::HandledMenu* menu = keptMenu();
+    MenuGameStartMission screen;
+    enter(menu);
+    ASSERT_TRUE(std::filesystem::exists(pendingPath()));
+    menu->onLeave();
+    db->careerSeed = 4711;
+    takenNames = std::make_unique<platformtest::TakenTemporaryNames>(pendingPath());
+    testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
+    takenNames.reset();
+    EXPECT_FALSE(std::filesystem::exists(pendingPath()));
+    EXPECT_NE(text(menu, "note").find("This mission could not be kept beside the save"), std::string::npos)
+        << text(menu, "note");
     EXPECT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
 }
 

@@ -5,12 +5,16 @@
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
 #include "CareerScreensFixture.h"
 #include "platform/HostileFiles.h"
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
 #include "career/PendingMission.h"
 #include "career/SaveGame.h"
+#include "screens/NoticePage.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -113,6 +117,94 @@ TEST_F(MenuMainTest, OnlyTheHeadOfAHugeConfigurationIsRead)
     }
 }
 
+// What is wrong with the start-up configuration is said on the page the title
+// sends the player to, with the file, and in the log. A long file is read far
+// enough for any real one; only a missing or empty one means no simulator.
+TEST_F(MenuMainTest, AStartupConfigurationThatSaysNothingUsableIsNamedWithWhatIsWrong)
+{
+    zel::HandledMenu* readPage = makeMenu("MenuNotificationStartupConfig", {"detail", "file"});
+    zel::HandledMenu* logPage = makeMenu("MenuNotificationMissionTextLog", {"detail", "file"});
+    NoticePage readNotice("MenuNotificationStartupConfig");
+    NoticePage logNotice("MenuNotificationMissionTextLog");
+    MenuMain screen;
+    auto wide = [](const std::string& text, bool bigEndian) {
+        std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (const char c : text)
+            out += bigEndian ? std::string(1, '\0') + c : std::string(1, c) + '\0';
+        return out;
+    };
+    // Sections as the simulator writes them, the key in the last one.
+    const std::string section = "[KEY = graphics]\r\n" + std::string(2000, ' ') + "\r\n[END]\r\n";
+    std::string longFile;
+    while (longFile.size() < 300 * 1024)
+        longFile += section;
+    const std::string lastSection = "[KEY = game]\r\n\tmission_text_log = 1\r\n[END]\r\n";
+    std::string tooLong = longFile;
+    while (tooLong.size() < 1200 * 1024)
+        tooLong += section;
+    struct Case {
+        const char* what;
+        std::string content;  // empty: a folder in its place
+        const char* next;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"a key behind 300 KB", longFile + lastSection, "", ""},
+        {"a key behind the first megabyte", tooLong + lastSection, "MenuNotificationMissionTextLog",
+         " bytes, far more than any the simulator writes; Vorn read its first 1 MB and found no line "
+         "mission_text_log in them."},
+        {"UTF-16", wide("mission_text_log = 1\r\n", false), "MenuNotificationStartupConfig",
+         "This file is UTF-16 text, which Vorn cannot read"},
+        {"UTF-16 big-endian", wide("mission_text_log = 1\r\n", true), "MenuNotificationStartupConfig",
+         "This file is UTF-16 text"},
+        {"a folder", "", "MenuNotificationStartupConfig", "Vorn cannot read this file: it is a folder."},
+        {"switched off", "mission_text_log = 0\r\n", "MenuNotificationMissionTextLog",
+         "This file sets mission_text_log to 0 or to no number."},
+        {"no key", "graphics = 1\r\n", "MenuNotificationMissionTextLog", "This file has no line mission_text_log."},
+    };
+    const std::string path = rof + "/data/startup.cfg";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(path);
+        if (c.content.empty())
+            std::filesystem::create_directories(path);
+        else
+            write("RoF/data/startup.cfg", c.content);
+        menu->setNextState(zel::String(""));
+        testing::internal::CaptureStderr();
+        enter(menu);
+        const std::string out = testing::internal::GetCapturedStderr();
+        menu->onLeave();
+        EXPECT_EQ(next(menu), c.next);
+        if (*c.next == '\0')
+            continue;
+        zel::HandledMenu* page = std::string(c.next) == "MenuNotificationStartupConfig" ? readPage : logPage;
+        enter(page);
+        EXPECT_NE(text(page, "detail").find(c.detail), std::string::npos) << text(page, "detail");
+        EXPECT_EQ(text(page, "file"), "File: " + path);
+        EXPECT_NE(out.find("[MenuMain] The start-up configuration " + path + ": " + text(page, "detail")),
+                  std::string::npos)
+            << out.substr(0, 2000);
+        page->onLeave();
+    }
+}
+
+// A file the player may not read: the system's reason (root reads anything).
+TEST_F(MenuMainTest, AStartupConfigurationWithoutAccessGivesTheReason)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    zel::HandledMenu* page = makeMenu("MenuNotificationStartupConfig", {"detail", "file"});
+    NoticePage notice("MenuNotificationStartupConfig");
+    MenuMain screen;
+    std::filesystem::permissions(rof + "/data/startup.cfg", std::filesystem::perms::none);
+    testsupport::capturedLog("MenuMain", 2, [this] { enter(menu); });
+    std::filesystem::permissions(rof + "/data/startup.cfg", std::filesystem::perms::owner_all);
+    EXPECT_EQ(next(menu), "MenuNotificationStartupConfig");
+    enter(page);
+    EXPECT_EQ(text(page, "detail"), "Vorn cannot read this file: Permission denied.");
+}
+
 // Without a simulator folder the file is looked for in the working folder.
 TEST_F(MenuMainTest, NoSimulatorFolderReadsTheWorkingFolder)
 {
@@ -177,7 +269,7 @@ TEST_F(MenuMainTest, ContinueLoadsTheSaveOrSaysWhyNot)
 }
 
 // A FIFO, a device or a folder in place of the start-up file or the save:
-// the title answers at once, as for a file that says nothing or no save.
+// the title answers at once, with the page of a file that cannot be read.
 TEST_F(MenuMainTest, HostileFilesLeaveTheTitleAtOnce)
 {
     MenuMain screen;
@@ -187,7 +279,7 @@ TEST_F(MenuMainTest, HostileFilesLeaveTheTitleAtOnce)
             menu->setNextState(zel::String(""));
             enter(menu);
             menu->onLeave();
-            return next(menu) == "MenuNotificationInstallDir";
+            return next(menu) == "MenuNotificationStartupConfig";
         },
         {hostile::fifo, hostile::deviceLink, hostile::folder});
 
@@ -202,6 +294,50 @@ TEST_F(MenuMainTest, HostileFilesLeaveTheTitleAtOnce)
             return next(menu) == "BlackScreen";
         },
         {hostile::fifo, hostile::deviceLink, hostile::overBound});
+}
+
+// A folder where the save should be is a save that cannot be read, said with
+// its reason and file on the page and in the log; no file at all is no save.
+TEST_F(MenuMainTest, AFolderInPlaceOfTheSaveIsASaveThatCannotBeRead)
+{
+    zel::HandledMenu* page = makeMenu("BlackScreen", {"detail", "file"});
+    NoticePage notice("BlackScreen");
+    MenuMain screen;
+    enterCapturing();
+    struct Case {
+        const char* what;
+        void (*prepare)(MenuMainTest&);
+        const char* next;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"a folder", [](MenuMainTest& t) { std::filesystem::create_directories(t.saveGamePath()); }, "BlackScreen",
+         "In its place there is a folder, not a file."},
+        {"a damaged file", [](MenuMainTest& t) { t.write("appdata/Vorn/Saves/savegame_v03.vorn", "VORN"); },
+         "BlackScreen", "Vorn's log names what is wrong with it."},
+        {"nothing", [](MenuMainTest&) {}, "MenuNoSavedCareer", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(saveGamePath());
+        c.prepare(*this);
+        menu->setNextState(zel::String(""));
+        testing::internal::CaptureStderr();
+        hit(menu, "menuButton2");
+        const std::string out = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(next(menu), c.next);
+        if (std::string(c.next) != "BlackScreen")
+            continue;
+        enter(page);
+        EXPECT_EQ(text(page, "detail"), c.detail);
+        EXPECT_EQ(text(page, "file"), "File: " + saveGamePath());
+        if (std::string(c.what) == "a folder") {
+            EXPECT_NE(out.find("[MenuMain] The saved career " + saveGamePath() + " cannot be read: " + c.detail),
+                      std::string::npos)
+                << out;
+        }
+        page->onLeave();
+    }
 }
 
 // A mission kept beside the save comes back with the career it was written
@@ -226,25 +362,36 @@ TEST_F(MenuMainTest, ContinueBringsBackTheMissionKeptForTheCareer)
     struct Case {
         const char* what;
         const char* firstPilot;  // the name of the career's first pilot when the mission was kept
+        int day;                 // the career's day in May 1917 when it was kept
         bool resumed;
         const char* notice;
     };
     const Case cases[] = {
-        {"its own career", "Albert Ball", true, ""},
-        {"another career", "Mick Mannock", false, "was for another career"},
+        {"its own career", "Albert Ball", 6, true, ""},
+        {"another career", "Mick Mannock", 6, false, "was for another career"},
+        // Kept after a day of the war that was never saved.
+        {"a later day", "Albert Ball", 20, false, "The mission written after your last save was not kept with it"},
     };
     for (const Case& c : cases) {
         setField(db->pilots[0].name, c.firstPilot);
+        setDate(1917, 5, c.day);
         ASSERT_TRUE(PendingMission::store(*db, generator)) << c.what;
         setField(db->pilots[0].name, "Albert Ball");
+        setDate(1917, 5, 6);
         generator.flights.clear();
         generator.notice = zel::String("");
         MenuMain screen;
         enterCapturing();
         testing::internal::CaptureStderr();
         hit(menu, "menuButton2");
-        testing::internal::GetCapturedStderr();
+        const std::string out = testing::internal::GetCapturedStderr();
         EXPECT_EQ(next(menu), "MenuGameMain") << c.what;
+        if (c.day != 6) {
+            EXPECT_NE(out.find("was written on 20.5.1917 after the career was last saved (on 6.5.1917)"),
+                      std::string::npos)
+                << out;
+            EXPECT_EQ(out.find("is booked in the career already"), std::string::npos) << out;
+        }
         EXPECT_EQ(generator.resumed, c.resumed) << c.what;
         EXPECT_EQ(generator.flights.size(), c.resumed ? 1u : 0u) << c.what;
         EXPECT_NE(generator.notice.getText().find(c.notice), std::string::npos) << c.what;

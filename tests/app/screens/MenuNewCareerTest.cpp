@@ -39,7 +39,8 @@ protected:
         db->playerPilot = addPilot(sentinel, "Old Career");
         setDate(1917, 4, 9);
 
-        menu = makeMenu("MenuNewCareer", {"menuButton1", "menuButton2", "menuButton3", "menuButton4", "menuBack"});
+        menu = makeMenu("MenuNewCareer",
+                        {"menuButton1", "menuButton2", "menuButton3", "note", "menuButton4", "menuBack"});
     }
 
     void TearDown() override
@@ -196,6 +197,45 @@ TEST_F(MenuNewCareerTest, ConfirmRunsTheWarAndDrawsTheFirstInvitation)
         EXPECT_EQ(db->invitingSquadron, -2);
         menu->onLeave();
     }
+}
+
+// No squadron of the history flew a type of the game in the month chosen: the
+// page says on which day the career begins, and the war runs up to it.
+TEST_F(MenuNewCareerTest, ACareerWithoutASquadronInItsMonthBeginsOnTheFirstDayOfOne)
+{
+    write("Data/Historical/Squadrons/102024.txt", "date=19160207 until=19170630 action=skin aircraft=dh2 skin=\r");
+    zel::HandledMenu* page = menu;
+    MenuNewCareer screen;
+    struct Case {
+        const char* year;
+        const char* month;
+        const char* date;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"1915", "12", "Start date: 7 February 1916",
+         "No squadron of your service flew a plane that Vorn knows on 1 December 1915: your career begins on "
+         "7 February 1916, the first day one did."},
+        {"1916", "3", "Start date: March 1916", ""},
+    };
+    for (const Case& c : cases) {
+        choose("1", c.year, c.month);
+        testsupport::capturedLog("Database", 3, [&] { enter(page); });
+        EXPECT_EQ(text(page, "menuButton2"), c.date) << c.year;
+        EXPECT_EQ(text(page, "note"), c.note) << c.year;
+        const PilotRecord& player = db->pilots[static_cast<std::size_t>(db->playerPilot)];
+        EXPECT_STREQ(db->squadrons[static_cast<std::size_t>(player.squadron)].idText, "102024");
+        page->onLeave();
+    }
+
+    choose("1", "1915", "12");
+    testsupport::capturedLog("Database", 3, [&] { enter(page); });
+    testing::internal::CaptureStderr();
+    hit(page, "menuButton4");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(next(page), "MenuGameMain");
+    EXPECT_GE(db->year * 10000L + db->month * 100L + db->day, 19160207L);
+    EXPECT_LT(db->year * 10000L + db->month * 100L + db->day, 19160307L) << "one step of the war past it";
 }
 
 } // namespace

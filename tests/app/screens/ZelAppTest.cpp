@@ -34,6 +34,8 @@ const char* const careerMenus[] = {
     "MenuMain",        "MenuGameStartMission",  "MenuGameFinishMission", "MenuGameMain",
     "MenuGameViewSquadron", "MenuGameTopAces",  "MenuGameCombatReport",  "MenuConfigurationMaps",
     "MenuConfigurationPlanes1", "MenuConfigurationPlanes2", "MenuNewCareer", "MenuGameInvite",
+    // The pages on which the title says what is wrong with a file.
+    "BlackScreen", "MenuNotificationMissionTextLog", "MenuNotificationStartupConfig",
 };
 
 // Ends the run once its menu is on screen; a bound keeps a broken start-up
@@ -187,7 +189,7 @@ TEST_F(ZelAppTest, ANormalExitQuitsTwiceThenDeletesTheCareerTheMenusAndLastTheSc
                                  "onQuit\n"
                                  "shutdownHook\n"
                                  "deinitialize, database there then gone\n"
-                                 "unloadMenus with 12 menus, mission generator there\n"
+                                 "unloadMenus with 15 menus, mission generator there\n"
                                  "extension deleted, menus left 0\n"
                                  "deleted\n"
                                  "failed lookups 0\n"
@@ -251,6 +253,7 @@ TEST_F(ZelAppTest, WithoutAMenuListEveryScreenIsMadeAndTheProgramEndsNormally)
         "MenuGameStartMission",     "MenuGameFinishMission",    "MenuMain",      "MenuGameMain",
         "MenuGameViewSquadron",     "MenuGameTopAces",          "MenuGameCombatReport", "MenuConfigurationMaps",
         "MenuConfigurationPlanes1", "MenuConfigurationPlanes2", "MenuNewCareer", "MenuGameInvite",
+        "BlackScreen",              "MenuNotificationMissionTextLog", "MenuNotificationStartupConfig",
     };
     std::size_t previous = 0;
     for (const char* screen : screens) {
