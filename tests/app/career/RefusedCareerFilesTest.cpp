@@ -38,6 +38,15 @@ TEST(RefusedCareerFiles, AreKeptAsideBeforeANewOneIsWritten)
              MissionGenerator generator;
              return PendingMission::store(db, generator);
          }},
+        {"Saves/pendingmission.txt",
+         [](Database& db) {
+             MissionGenerator generator;
+             return PendingMission::restore(db, generator) != PendingMission::Outcome::unreadable;
+         },
+         [](Database&) {
+             PendingMission::discard();
+             return true;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
