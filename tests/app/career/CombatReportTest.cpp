@@ -725,7 +725,7 @@ TEST_F(CombatReportTest, IdsReadAsTheNumberTheySpell)
 
 // Entries are found by lookups, not walked: after every line the answer must
 // still be the first entry, in list order, that holds the id as its plane or
-// its current body. Ids here collide on purpose: crews take planes' ids and
+// its current body, and the id is a crew's when that entry holds it as body. Ids here collide on purpose: crews take planes' ids and
 // each other's, turrets take over bodies, planes spawn twice.
 TEST_F(CombatReportTest, FindEntryIsTheFirstEntryHoldingTheIdAfterEveryLine)
 {
@@ -748,6 +748,9 @@ TEST_F(CombatReportTest, FindEntryIsTheFirstEntryHoldingTheIdAfterEveryLine)
                 if (entries[i].objectId == id || entries[i].bodyId == id)
                     first = static_cast<int>(i);
             ASSERT_EQ(report.findEntry(id), first) << "id " << id << " after " << count << " lines";
+            const bool crew = first >= 0 && entries[static_cast<std::size_t>(first)].objectId != id &&
+                              entries[static_cast<std::size_t>(first)].bodyId == id;
+            ASSERT_EQ(report.isPilotId(id), crew) << "id " << id << " after " << count << " lines";
         }
     }
 }
