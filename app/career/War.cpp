@@ -169,11 +169,17 @@ void War::newCareer(Database& db, int service, int startYear, int startMonth, in
         const bool countryMatches = squadron.country == country;
         type = Aircraft::randomTypeForCountry(static_cast<std::int16_t>(squadron.country), startYear, startMonth,
                                               startDay);
-        const bool named =
-            SquadronSimulator::hasProperName(SquadronSimulator::getSquadronId(squadron.historicalSquadron));
-        const bool flies = HistoricalData::squadronHasAircraft(db, fieldText(squadron.idText), type, startText);
-        const bool serves = HistoricalData::squadronServes(db, squadron.historicalSquadron, startText);
-        if (countryMatches && serves && (named || attempt >= 1250) && (flies || attempt >= 2500))
+        // The type is drawn on every try; the look-ups, which draw nothing,
+        // are made only while the squadron is still in the running: made on
+        // every try, they took most of a new career's time.
+        const auto named = [&] {
+            return SquadronSimulator::hasProperName(SquadronSimulator::getSquadronId(squadron.historicalSquadron));
+        };
+        const auto flies = [&] {
+            return HistoricalData::squadronHasAircraft(db, fieldText(squadron.idText), type, startText);
+        };
+        if (countryMatches && HistoricalData::squadronServes(db, squadron.historicalSquadron, startText) &&
+            (attempt >= 1250 || named()) && (attempt >= 2500 || flies()))
             break;
         if (attempt >= maxPlayerSquadronTries) {
             for (const SquadronRecord& candidate : db.squadrons)

@@ -9,7 +9,6 @@
 
 #include "FuzzCareer.h"
 #include "FuzzFiles.h"
-#include "career/Country.h"
 #include "career/SaveGame.h"
 #include "career/SquadronSimulator.h"
 
@@ -45,17 +44,7 @@ int main(int argc, char** argv)
         }
     }
     Database small;
-    small.historicalSquadrons.clear();
-    small.historicalPilots.clear();
-    small.eventLines.clear();
-    War::addSquadron(small, Country::german);
-    War::addSquadron(small, Country::british);
-    small.playerPilot = 0;
-    small.year = 1916;
-    small.month = 6;
-    small.day = 1;
-    small.invitingSquadron = -2;
-    small.lastInvitingSquadron = -2;
+    fuzzcareer::smallCareer(small);
     keep(small, folder, "two-squadrons.vorn");
     return 0;
 }
