@@ -375,7 +375,7 @@ zel::String CombatReport::nameBeforeSlash(const zel::String& text)
 bool CombatReport::applyToDatabase()
 {
     const zel::String& fileName = reader.getFileName();
-    if (!fileName.isEmpty() && bookedLogs.count(fileName) != 0) {
+    if (!fileName.isEmpty() && hasBooked(fileName)) {
         zel::Log::log(tag, zel::String("Mission log ") + fileName + " is booked already; not booking it again", 2);
         return false;
     }
@@ -385,14 +385,17 @@ bool CombatReport::applyToDatabase()
                       2);
     };
     const CareerBooking::Outcome outcome = CareerBooking::book(entries, Database::instance, outside);
-    if (outcome.anyBooked && !fileName.isEmpty())
-        bookedLogs.insert(fileName);
+    if (outcome.anyBooked && !fileName.isEmpty()) {
+        if (bookedLogs.size() == rememberedLogs)
+            bookedLogs.erase(bookedLogs.begin());
+        bookedLogs.push_back(fileName);
+    }
     return outcome.anyMapped;
 }
 
 bool CombatReport::hasBooked(const zel::String& fileName) const
 {
-    return bookedLogs.count(fileName) != 0;
+    return std::find(bookedLogs.begin(), bookedLogs.end(), fileName) != bookedLogs.end();
 }
 
 void CombatReport::clear()

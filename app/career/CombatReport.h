@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -133,6 +134,11 @@ private:
     std::vector<CombatReportEntry> entries;
     IdIndex ids;
     IdFilter idFilter;
-    std::set<zel::String> bookedLogs;
+    // The logs booked last, the newest at the back. Only a log of the mission
+    // written last can be found new again (that mission comes back from
+    // beside the save with the listing taken before it), and one log is
+    // booked a mission: a few are remembered, not every log of the run.
+    static constexpr std::size_t rememberedLogs = 8;
+    std::vector<zel::String> bookedLogs;
     bool unmapped = false;
 };

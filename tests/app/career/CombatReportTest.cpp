@@ -1041,6 +1041,25 @@ TEST_F(CombatReportBookingTest, BooksEachLogOnce)
     EXPECT_TRUE(report.hasBooked(path("next[0].txt")));
 }
 
+// A run books log after log: the last ones stay known and are refused, while
+// the memory of them stays the same size however many were booked.
+TEST_F(CombatReportBookingTest, RemembersTheLastBookedLogsNotEveryOne)
+{
+    bool result = false;
+    for (int n = 0; n < 40; ++n) {
+        analyseLog(finishedMission(), &result, "flight" + std::to_string(n) + "[0].txt");
+        ASSERT_TRUE(report.applyToDatabase()) << n;
+    }
+    for (int n = 32; n < 40; ++n)
+        EXPECT_TRUE(report.hasBooked(path("flight" + std::to_string(n) + "[0].txt"))) << n;
+    EXPECT_FALSE(report.hasBooked(path("flight0[0].txt")));
+
+    analyseLog(finishedMission(), &result, "flight39[0].txt");
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(report.applyToDatabase());
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("is booked already"), std::string::npos);
+}
+
 TEST_F(CombatReportBookingTest, UnfinishedMissionIsReadAgainLater)
 {
     std::vector<std::string> flying = finishedMission();
