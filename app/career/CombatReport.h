@@ -54,9 +54,9 @@ public:
     bool isPilotId(int id) const;
 
     // Adds kills, one mission and death to the mapped career pilots. True when
-    // any entry has a career pilot. A log already booked is refused.
+    // any entry has a career pilot. A log among the last booked is refused.
     bool applyToDatabase();
-    // True once the log of that base file was booked into the career.
+    // True while the log of that base file is among the last booked.
     bool hasBooked(const zel::String& fileName) const;
     // Empties the log, the parsed lines and the entries; the booked logs stay known.
     void clear();
