@@ -141,14 +141,18 @@ void plainFread(benchmark::State& state)
 }
 BENCHMARK(plainFread)->Unit(benchmark::kMillisecond);
 
-// Both in every iteration, so a busy machine slows both alike: the medians of
-// the two times and of their ratio (the goal is a ratio of 3 at most).
-void readAndAnalyseAgainstFread(benchmark::State& state)
+// The medians of a report's time, a plain read's time of its files and their ratio.
+struct AgainstFread {
+    double reportMs;
+    double freadMs;
+    double ratio;
+};
+
+// Both in every iteration, so a busy machine slows both alike.
+AgainstFread timeAgainstFread(benchmark::State& state, CombatReport& report, const std::string& base,
+                              const std::vector<std::string>& files)
 {
     using Clock = std::chrono::steady_clock;
-    GeneratedMission& m = mission();
-    benchsupport::QuietStandardError quiet;
-    CombatReport& report = screenReport();
     std::vector<char> buffer(1 << 16);
     std::vector<double> reportMs;
     std::vector<double> freadMs;
@@ -156,18 +160,28 @@ void readAndAnalyseAgainstFread(benchmark::State& state)
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         report.clear();
-        if (!report.loadLog(m.base))
+        if (!report.loadLog(base))
             state.SkipWithError("the generated mission did not read as finished");
         const Clock::time_point read = Clock::now();
-        benchmark::DoNotOptimize(freadAll(m.files, buffer));
+        benchmark::DoNotOptimize(freadAll(files, buffer));
         const Clock::time_point end = Clock::now();
         reportMs.push_back(std::chrono::duration<double, std::milli>(read - start).count());
         freadMs.push_back(std::chrono::duration<double, std::milli>(end - read).count());
         ratios.push_back(reportMs.back() / freadMs.back());
     }
-    state.counters["report_ms"] = median(reportMs);
-    state.counters["fread_ms"] = median(freadMs);
-    state.counters["ratio"] = median(ratios);
+    const AgainstFread medians{median(reportMs), median(freadMs), median(ratios)};
+    state.counters["report_ms"] = medians.reportMs;
+    state.counters["fread_ms"] = medians.freadMs;
+    state.counters["ratio"] = medians.ratio;
+    return medians;
+}
+
+// The goal is a ratio of 3 at most.
+void readAndAnalyseAgainstFread(benchmark::State& state)
+{
+    GeneratedMission& m = mission();
+    benchsupport::QuietStandardError quiet;
+    timeAgainstFread(state, screenReport(), m.base, m.files);
 }
 BENCHMARK(readAndAnalyseAgainstFread)->Unit(benchmark::kMillisecond);
 
@@ -206,36 +220,18 @@ struct ScaledMission {
 // ratio at every size.
 void scaledLogAgainstFread(benchmark::State& state)
 {
-    using Clock = std::chrono::steady_clock;
     const int scale = static_cast<int>(state.range(0));
+    // Its generator holds the flight of the first 24 planes, which the report maps.
     mission();
     const ScaledMission scaled(scale);
     benchsupport::QuietStandardError quiet;
     CombatReport report;
     report.loadLog(scaled.base);
-    std::vector<char> buffer(1 << 16);
-    std::vector<double> reportMs;
-    std::vector<double> freadMs;
-    std::vector<double> ratios;
-    for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        report.clear();
-        if (!report.loadLog(scaled.base))
-            state.SkipWithError("the scaled mission did not read as finished");
-        const Clock::time_point read = Clock::now();
-        benchmark::DoNotOptimize(freadAll(scaled.files, buffer));
-        const Clock::time_point end = Clock::now();
-        reportMs.push_back(std::chrono::duration<double, std::milli>(read - start).count());
-        freadMs.push_back(std::chrono::duration<double, std::milli>(end - read).count());
-        ratios.push_back(reportMs.back() / freadMs.back());
-    }
+    const AgainstFread medians = timeAgainstFread(state, report, scaled.base, scaled.files);
     state.counters["planes"] = 1000.0 * scale;
     state.counters["lines"] = static_cast<double>(report.getParsedLines().size());
-    state.counters["report_ms"] = median(reportMs);
-    state.counters["fread_ms"] = median(freadMs);
-    state.counters["ratio"] = median(ratios);
     std::printf("%dx log (%d planes): report %.1f ms, plain read %.2f ms, ratio %.1f\n", scale, 1000 * scale,
-                median(reportMs), median(freadMs), median(ratios));
+                medians.reportMs, medians.freadMs, medians.ratio);
 }
 BENCHMARK(scaledLogAgainstFread)->Arg(1)->Arg(10)->Arg(100)->Iterations(5)->Unit(benchmark::kMillisecond);
 

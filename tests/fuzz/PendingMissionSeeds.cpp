@@ -3,7 +3,6 @@
 // holds: a flight of both squadrons with the log folder as listed before it,
 // and the player alone against one enemy with nothing listed.
 #include <cstdlib>
-#include <filesystem>
 #include <initializer_list>
 #include <string>
 
@@ -47,8 +46,7 @@ void keep(const Database& db, const MissionGenerator& generator, const std::stri
 {
     if (!PendingMission::store(db, generator))
         std::abort();
-    const std::string kept = std::string(std::getenv("APPDATA")) + "/Vorn/" + PendingMission::fileName;
-    std::filesystem::copy_file(kept, folder + "/" + name, std::filesystem::copy_options::overwrite_existing);
+    fuzzfiles::keepSeed(PendingMission::fileName, folder, name);
 }
 
 } // namespace
@@ -57,8 +55,7 @@ int main(int argc, char** argv)
 {
     if (argc != 2)
         return 2;
-    const std::string folder = std::filesystem::absolute(argv[1]).string();
-    std::filesystem::create_directories(folder);
+    const std::string folder = fuzzfiles::seedFolder(argv[1]);
     fuzzfiles::ScratchFolder scratch("pendingseeds");
     zel::Log::disable();
     if (::setenv("APPDATA", (scratch / "appdata").c_str(), 1) != 0)

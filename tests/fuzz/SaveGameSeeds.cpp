@@ -4,7 +4,6 @@
 // where the fuzzer runs, so that they follow the data and the format.
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "FuzzCareer.h"
@@ -18,8 +17,7 @@ void keep(Database& db, const std::string& folder, const std::string& name)
 {
     if (!SaveGame::store(db, ("Saves/" + name).c_str()))
         std::abort();
-    const std::string made = std::string(std::getenv("APPDATA")) + "/Vorn/Saves/" + name;
-    std::filesystem::copy_file(made, folder + "/" + name, std::filesystem::copy_options::overwrite_existing);
+    fuzzfiles::keepSeed("Saves/" + name, folder, name);
 }
 
 } // namespace
@@ -28,8 +26,7 @@ int main(int argc, char** argv)
 {
     if (argc != 2)
         return 2;
-    const std::string folder = std::filesystem::absolute(argv[1]).string();
-    std::filesystem::create_directories(folder);
+    const std::string folder = fuzzfiles::seedFolder(argv[1]);
     fuzzcareer::CareerScene scene;
     fuzzfiles::Inside inside(fuzzcareer::dataFolder());
     for (int service = 0; service < 3; ++service) {
