@@ -2,10 +2,12 @@
 # Longer fuzzing campaigns for the readers of outside files.
 #   tools/fuzz.sh [seconds] [target...]
 # Builds the libFuzzer targets with clang in build/fuzz, then runs each target
-# for the given time (default 600 s) over its seeds in tests/fuzz/<target>/.
-# New inputs collect in build/fuzz/corpus/<target>/ (the seeds stay as they
-# are); a crash is written to build/fuzz/artifacts/<target>-crash-* and ends
-# that target's run. Without targets every fuzz_* target is run in turn.
+# for the given time (default 600 s) over the seeds and with the length bound
+# its CTest run has (tests/fuzz/<target>/, the folders it names, the seeds its
+# seed maker writes). New inputs collect in build/fuzz/corpus/<target>/ (the
+# seeds stay as they are); a crash is written to
+# build/fuzz/artifacts/<target>-crash-* and ends that target's run. Without
+# targets every fuzz_* target is run in turn.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -33,10 +35,19 @@ status=0
 for target in "${targets[@]}"; do
     corpus="$build/corpus/$target"
     mkdir -p "$corpus"
+    # max_len, seeds and seed_maker, as the build wrote them for the target.
+    max_len=4096
+    seeds=("$root/tests/fuzz/$target")
+    seed_maker=()
+    # shellcheck source=/dev/null
+    source "$build/tests/fuzz/$target.options"
+    if [ ${#seed_maker[@]} -gt 0 ]; then
+        "${seed_maker[@]}"
+    fi
     echo "== $target for $seconds s"
-    if ! "$build/tests/fuzz/$target" -max_total_time="$seconds" -max_len=16384 -timeout=10 \
+    if ! "$build/tests/fuzz/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
             -rss_limit_mb=2560 -close_fd_mask=2 -print_final_stats=1 \
-            -artifact_prefix="$build/artifacts/$target-" "$corpus" "$root/tests/fuzz/$target"; then
+            -artifact_prefix="$build/artifacts/$target-" "$corpus" "${seeds[@]}"; then
         echo "!! $target found a failing input; see $build/artifacts/"
         status=1
     fi

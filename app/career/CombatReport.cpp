@@ -1,8 +1,10 @@
 #include "career/CombatReport.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 #include "career/CareerBooking.h"
 #include "career/Database.h"
@@ -37,6 +39,41 @@ void say(std::string& report, const zel::String& line)
 {
     report += line.getText();
     report += '\n';
+}
+
+// The dump writes some fifteen lines a plane: appended in place, not made
+// as a text each.
+void say(std::string& report, std::string_view label, std::string_view text)
+{
+    report += label;
+    report += text;
+    report += '\n';
+}
+
+void say(std::string& report, std::string_view label, int number)
+{
+    report += label;
+    report += std::to_string(number);
+    report += '\n';
+}
+
+std::string_view trimmedOf(std::string_view text)
+{
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+// The name trimmed of blanks and cut before its first "/", trimmed again;
+// the trimmed name when nothing is left before the "/".
+std::string_view cutOf(std::string_view name)
+{
+    const std::string_view trimmed = trimmedOf(name);
+    const std::size_t slash = trimmed.find('/');
+    const std::string_view before = slash == std::string_view::npos ? trimmed : trimmedOf(trimmed.substr(0, slash));
+    return before.empty() ? trimmed : before;
 }
 
 } // namespace
@@ -100,33 +137,31 @@ void CombatReport::applyEvent(std::uint64_t atype, const Fields& fields)
         const int id = fields.number(Fields::id);
         if (pid < 0) {
             // A plane's id is its entry's alone: a second spawn of it is ignored.
-            if (entryOfPlane.count(id) == 0) {
-                CombatReportEntry entry;
+            IdIndex::Holders& holders = ids.at(id);
+            if (holders.plane < 0) {
+                holders.plane = static_cast<int>(entries.size());
+                CombatReportEntry& entry = entries.emplace_back();
                 entry.name = zel::String(fields[Fields::name]);
                 entry.type = zel::String(fields[Fields::type]);
                 entry.country = fields.number(Fields::country);
                 entry.objectId = id;
-                entryOfPlane.emplace(id, static_cast<int>(entries.size()));
-                entries.push_back(entry);
                 idFilter.add(id);
             }
             return;
         }
-        const auto plane = entryOfPlane.find(pid);
-        int owner = -1;
-        if (plane != entryOfPlane.end()) {
-            owner = plane->second;
+        const IdIndex::Holders* plane = ids.find(pid);
+        int owner = plane != nullptr ? plane->plane : -1;
+        if (owner >= 0) {
             setBodyId(owner, id);
             idFilter.add(id);
-        }
-        if (owner < 0) {
+        } else {
             zel::Log::log(tag, zel::String("Plane with ID ") + pid + " was not found", 3);
             owner = findCrewOwner(pid);
         }
         // A turret or gunner spawned after the pilot takes over bodyId, so
         // the pilot's later events are found through this table.
         if (owner >= 0)
-            crewOwners[id] = owner;
+            ids.at(id).crewOwner = owner;
     } else if (atype == killAction) {
         // The first enemy to destroy a plane is credited; its own side or
         // itself only mark it down.
@@ -254,23 +289,23 @@ void CombatReport::dumpEntries(std::string& report) const
 {
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const CombatReportEntry& entry = entries[i];
-        say(report, zel::String("PILOT ") + static_cast<int>(i));
-        say(report, zel::String("Name: ") + entry.name);
+        say(report, "PILOT ", static_cast<int>(i));
+        say(report, "Name: ", entry.name.getText());
         if (entry.humanPlayer == 1)
             say(report, "(HUMAN PLAYER)");
         if (entry.finishedMission == 1)
             say(report, "(HAS FINISHED MISSION)");
-        say(report, zel::String("CountryID: ") + entry.country);
-        say(report, zel::String("PlaneID: ") + entry.objectId);
-        say(report, zel::String("BodyID: ") + entry.bodyId);
-        say(report, zel::String("Kills: ") + static_cast<int>(entry.kills.size()));
+        say(report, "CountryID: ", entry.country);
+        say(report, "PlaneID: ", entry.objectId);
+        say(report, "BodyID: ", entry.bodyId);
+        say(report, "Kills: ", static_cast<int>(entry.kills.size()));
         if (entry.shotDown == 0)
             say(report, "Survived");
         else if (entry.shotDownBy >= 0)
-            say(report, zel::String("Shotdown By: ") + entries[static_cast<std::size_t>(entry.shotDownBy)].name);
+            say(report, "Shotdown By: ", entries[static_cast<std::size_t>(entry.shotDownBy)].name.getText());
         else if (entry.shotDownByOwn >= 0)
-            say(report, zel::String("Shotdown/Collision By Own: ") +
-                entries[static_cast<std::size_t>(entry.shotDownByOwn)].name);
+            say(report, "Shotdown/Collision By Own: ",
+                entries[static_cast<std::size_t>(entry.shotDownByOwn)].name.getText());
         else
             say(report, "Crashed");
         if (entry.flightState == 1)
@@ -292,16 +327,33 @@ void CombatReport::dumpEntries(std::string& report) const
 int CombatReport::mapToCareerPilots(std::string& report)
 {
     const MissionGenerator* generator = MissionGenerator::instance;
-    if (generator == nullptr)
+    if (generator == nullptr || generator->flights.empty())
         return 0;
+    // Each entry's name is trimmed and cut once, not once for every plane of
+    // the flight, and the flight's planes walk these few words of each entry
+    // rather than the entries themselves.
+    struct Names {
+        std::int32_t country;
+        std::string_view name;
+        std::string_view trimmed;
+        std::string_view cut;
+    };
+    std::vector<Names> names;
+    names.reserve(entries.size());
+    for (const CombatReportEntry& entry : entries) {
+        const std::string& name = entry.name.getText();
+        names.push_back({entry.country, name, trimmedOf(name), cutOf(name)});
+    }
     int count = 0;
     for (const FlightEntry& flight : generator->flights) {
-        const zel::String cut = nameBeforeSlash(flight.name);
-        for (CombatReportEntry& entry : entries) {
-            const bool sameName =
-                entry.name == flight.name || cut == entry.name.trim(' ') || cut == nameBeforeSlash(entry.name);
-            if (!sameName || entry.country != flight.country)
+        const std::string_view name = flight.name.getText();
+        const std::string_view cut = cutOf(name);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const Names& entryNames = names[i];
+            if (entryNames.country != flight.country ||
+                (entryNames.name != name && entryNames.trimmed != cut && entryNames.cut != cut))
                 continue;
+            CombatReportEntry& entry = entries[i];
             entry.careerPilot = flight.pilot;
             entry.skill = flight.skill;
             entry.careerKills = flight.kills;
@@ -315,10 +367,7 @@ int CombatReport::mapToCareerPilots(std::string& report)
 
 zel::String CombatReport::nameBeforeSlash(const zel::String& text)
 {
-    const zel::String trimmed = text.trim(' ');
-    const int slash = trimmed.indexOf('/');
-    const zel::String before = slash < 0 ? trimmed : trimmed.left(slash).trim(' ');
-    return before.length() > 0 ? before : trimmed;
+    return zel::String(std::string(cutOf(text.getText())));
 }
 
 // ---- booking ----------------------------------------------------------------------
@@ -326,7 +375,7 @@ zel::String CombatReport::nameBeforeSlash(const zel::String& text)
 bool CombatReport::applyToDatabase()
 {
     const zel::String& fileName = reader.getFileName();
-    if (!fileName.isEmpty() && bookedLogs.count(fileName) != 0) {
+    if (!fileName.isEmpty() && hasBooked(fileName)) {
         zel::Log::log(tag, zel::String("Mission log ") + fileName + " is booked already; not booking it again", 2);
         return false;
     }
@@ -336,14 +385,17 @@ bool CombatReport::applyToDatabase()
                       2);
     };
     const CareerBooking::Outcome outcome = CareerBooking::book(entries, Database::instance, outside);
-    if (outcome.anyBooked && !fileName.isEmpty())
-        bookedLogs.insert(fileName);
+    if (outcome.anyBooked && !fileName.isEmpty()) {
+        if (bookedLogs.size() == rememberedLogs)
+            bookedLogs.erase(bookedLogs.begin());
+        bookedLogs.push_back(fileName);
+    }
     return outcome.anyMapped;
 }
 
 bool CombatReport::hasBooked(const zel::String& fileName) const
 {
-    return bookedLogs.count(fileName) != 0;
+    return std::find(bookedLogs.begin(), bookedLogs.end(), fileName) != bookedLogs.end();
 }
 
 void CombatReport::clear()
@@ -355,51 +407,140 @@ void CombatReport::clear()
 void CombatReport::clearEntries()
 {
     entries.clear();
-    entryOfPlane.clear();
-    entriesOfBody.clear();
-    crewOwners.clear();
+    ids.clear();
     idFilter.clear();
 }
 
 // ---- finding entries ------------------------------------------------------------
 
-int CombatReport::findEntry(int id) const
+const CombatReport::IdIndex::Holders* CombatReport::holdersOf(int id) const
 {
     if (id < 0 || !idFilter.mayHold(id))
-        return -1;
+        return nullptr;
+    return ids.find(id);
+}
+
+int CombatReport::findEntry(int id) const
+{
     // The first entry in list order that holds the id as plane or as body.
-    const auto plane = entryOfPlane.find(id);
-    int first = plane != entryOfPlane.end() ? plane->second : -1;
-    const auto body = entriesOfBody.lower_bound({id, 0});
-    if (body != entriesOfBody.end() && body->first == id && (first < 0 || body->second < first))
-        first = body->second;
-    return first;
+    const IdIndex::Holders* holders = holdersOf(id);
+    if (holders == nullptr)
+        return -1;
+    const int plane = holders->plane;
+    const int body = holders->body;
+    return plane < 0 ? body : body < 0 ? plane : std::min(plane, body);
 }
 
 void CombatReport::setBodyId(int entry, int id)
 {
     std::int32_t& bodyId = entries[static_cast<std::size_t>(entry)].bodyId;
     if (bodyId >= 0)
-        entriesOfBody.erase({bodyId, entry});
+        ids.removeBody(bodyId, entry);
     bodyId = id;
     // Negative ids are never looked up.
     if (id >= 0)
-        entriesOfBody.insert({id, entry});
+        ids.addBody(id, entry);
 }
 
+// The first holder holds it as body and not as plane: plane ids are unique,
+// so that is a body holder before the plane's entry, or without one.
 bool CombatReport::isPilotId(int id) const
 {
-    const int index = findEntry(id);
-    if (index < 0)
-        return false;
-    const CombatReportEntry& entry = entries[static_cast<std::size_t>(index)];
-    return entry.objectId != id && entry.bodyId == id;
+    const IdIndex::Holders* holders = holdersOf(id);
+    return holders != nullptr && holders->body >= 0 && (holders->plane < 0 || holders->body < holders->plane);
 }
 
 int CombatReport::findCrewOwner(int id) const
 {
-    const auto found = crewOwners.find(id);
-    return found == crewOwners.end() ? -1 : found->second;
+    const IdIndex::Holders* holders = ids.find(id);
+    return holders == nullptr ? -1 : holders->crewOwner;
+}
+
+// ---- the index of ids -------------------------------------------------------------
+
+// Slots are a power of two and at most half full; a multiplicative hash
+// spreads the simulator's ids, which step by 1024, over them.
+std::size_t CombatReport::IdIndex::slotOf(int id) const
+{
+    const std::uint64_t hash = static_cast<std::uint64_t>(static_cast<std::uint32_t>(id)) * 0x9E3779B97F4A7C15u;
+    return static_cast<std::size_t>(hash >> 32) & (slots.size() - 1);
+}
+
+const CombatReport::IdIndex::Holders* CombatReport::IdIndex::find(int id) const
+{
+    if (slots.empty())
+        return nullptr;
+    for (std::size_t slot = slotOf(id);; slot = (slot + 1) & (slots.size() - 1)) {
+        if (slots[slot].key == id)
+            return &slots[slot].holders;
+        if (slots[slot].key == emptyKey)
+            return nullptr;
+    }
+}
+
+CombatReport::IdIndex::Holders& CombatReport::IdIndex::at(int id)
+{
+    if (2 * (used + 1) > slots.size())
+        grow();
+    std::size_t slot = slotOf(id);
+    while (slots[slot].key != id && slots[slot].key != emptyKey)
+        slot = (slot + 1) & (slots.size() - 1);
+    if (slots[slot].key == emptyKey) {
+        slots[slot].key = id;
+        slots[slot].holders = Holders();
+        ++used;
+    }
+    return slots[slot].holders;
+}
+
+void CombatReport::IdIndex::grow()
+{
+    std::vector<Slot> old(std::max<std::size_t>(64, 2 * slots.size()), Slot{emptyKey, Holders()});
+    old.swap(slots);
+    for (const Slot& moved : old) {
+        if (moved.key == emptyKey)
+            continue;
+        std::size_t slot = slotOf(static_cast<int>(moved.key));
+        while (slots[slot].key != emptyKey)
+            slot = (slot + 1) & (slots.size() - 1);
+        slots[slot] = moved;
+    }
+}
+
+void CombatReport::IdIndex::addBody(int id, int entry)
+{
+    Holders& holders = at(id);
+    if (holders.bodies == 1)
+        sharedBodies.insert({id, holders.body});
+    if (holders.bodies >= 1)
+        sharedBodies.insert({id, entry});
+    holders.body = holders.bodies == 0 ? entry : std::min(holders.body, entry);
+    ++holders.bodies;
+}
+
+void CombatReport::IdIndex::removeBody(int id, int entry)
+{
+    Holders& holders = at(id);
+    --holders.bodies;
+    if (holders.bodies == 0) {
+        holders.body = -1;
+        return;
+    }
+    sharedBodies.erase({id, entry});
+    const auto first = sharedBodies.lower_bound({id, 0});
+    holders.body = first->second;
+    // The last holder is known by the slot alone again.
+    if (holders.bodies == 1)
+        sharedBodies.erase(first);
+}
+
+void CombatReport::IdIndex::clear()
+{
+    // The slots keep their room for the next log, as the entries do.
+    for (Slot& slot : slots)
+        slot.key = emptyKey;
+    used = 0;
+    sharedBodies.clear();
 }
 
 // 12 bits of a multiplicative hash (the golden ratio's), one of 4096 bits.

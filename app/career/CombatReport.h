@@ -1,11 +1,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <map>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -55,9 +54,9 @@ public:
     bool isPilotId(int id) const;
 
     // Adds kills, one mission and death to the mapped career pilots. True when
-    // any entry has a career pilot. A log already booked is refused.
+    // any entry has a career pilot. A log among the last booked is refused.
     bool applyToDatabase();
-    // True once the log of that base file was booked into the career.
+    // True while the log of that base file is among the last booked.
     bool hasBooked(const zel::String& fileName) const;
     // Empties the log, the parsed lines and the entries; the booked logs stay known.
     void clear();
@@ -72,8 +71,7 @@ public:
 private:
     // One bit per hash of every plane and crew id the entries held since the
     // analysis began: most events name ground objects and bullets, which a
-    // clear bit answers without walking the entries. A set bit may be another
-    // id's, so the entries are walked then.
+    // clear bit answers without a look-up. A set bit may be another id's.
     class IdFilter {
     public:
         void add(int id);
@@ -85,26 +83,62 @@ private:
         std::array<std::uint64_t, 64> bits{};
     };
 
+    // The entries by the ids they hold, in one open-addressed table: every
+    // event looks its ids up, and in a log of a hundred thousand planes a
+    // tree or a chained table would cost a cache miss per level or node.
+    class IdIndex {
+    public:
+        struct Holders {
+            int plane = -1;      // the entry whose plane id it is (they are unique)
+            int body = -1;       // the first entry that has it as body id
+            int bodies = 0;      // how many entries have it as body id
+            int crewOwner = -1;  // the entry of the plane a child object of this id was spawned for
+        };
+
+        const Holders* find(int id) const;
+        // The holders of the id, made empty when it has none yet.
+        Holders& at(int id);
+        void addBody(int id, int entry);
+        void removeBody(int id, int entry);
+        void clear();
+
+    private:
+        struct Slot {
+            std::int64_t key;
+            Holders holders;
+        };
+        static constexpr std::int64_t emptyKey = INT64_MIN;
+
+        std::size_t slotOf(int id) const;
+        void grow();
+
+        std::vector<Slot> slots;
+        std::size_t used = 0;
+        // (id, entry) for every body id that more than one entry has, so that
+        // the first holder is known again when one of them lets it go.
+        std::set<std::pair<int, int>> sharedBodies;
+    };
+
     void beginLines() override;
     void takeLine(const MissionLogReader::EventFields& fields) override;
     void applyEvent(std::uint64_t atype, const MissionLogReader::EventFields& fields);
     bool finishAnalysis();
     void dumpEntries(std::string& report) const;
     int mapToCareerPilots(std::string& report);
+    const IdIndex::Holders* holdersOf(int id) const;
     int findCrewOwner(int id) const;
     void setBodyId(int entry, int id);
     void clearEntries();
 
     MissionLogReader reader;
     std::vector<CombatReportEntry> entries;
-    // The entries by their ids, so that a log of many planes is not walked
-    // once per event: each plane's id to its entry (they are unique), and
-    // (body id, entry) for the current body of every entry that has one.
-    std::unordered_map<int, int> entryOfPlane;
-    std::set<std::pair<int, int>> entriesOfBody;
-    // Every child object seen (crew, turrets, gunners) to the entry of its plane.
-    std::map<int, int> crewOwners;
+    IdIndex ids;
     IdFilter idFilter;
-    std::set<zel::String> bookedLogs;
+    // The logs booked last, the newest at the back. Only a log of the mission
+    // written last can be found new again (that mission comes back from
+    // beside the save with the listing taken before it), and one log is
+    // booked a mission: a few are remembered, not every log of the run.
+    static constexpr std::size_t rememberedLogs = 8;
+    std::vector<zel::String> bookedLogs;
     bool unmapped = false;
 };

@@ -153,11 +153,38 @@ struct SaveContents {
     std::int32_t invitation[4] = {};
 };
 
+// A career as the checks see it, whether read from a file or about to be
+// written: a save is refused on both ways for the same reasons, so that
+// nothing is written that could not be continued.
+struct CareerView {
+    std::int32_t player, year, month, day;
+    const std::vector<SquadronRecord>& squadrons;
+    const std::vector<PilotRecord>& pilots;
+    const std::vector<EventLineRecord>& eventLines;
+    const std::vector<HistoricalSquadronRecord>& historicalSquadrons;
+    const std::vector<HistoricalPilotRecord>& historicalPilots;
+    std::int32_t invitingSquadron, lastInvitingSquadron;
+};
+
+CareerView viewOf(const SaveContents& save)
+{
+    return {save.header[0],       save.header[1],      save.header[2],     save.header[3],
+            save.squadrons,       save.pilots,         save.eventLines,    save.historicalSquadrons,
+            save.historicalPilots, save.invitation[2], save.invitation[3]};
+}
+
+CareerView viewOf(const Database& db)
+{
+    return {db.playerPilot,         db.year,         db.month,      db.day,
+            db.squadrons,           db.pilots,       db.eventLines, db.historicalSquadrons,
+            db.historicalPilots,    db.invitingSquadron, db.lastInvitingSquadron};
+}
+
 // The player flies every mission: a dead pilot, or one his squadron does not
 // list, could never be put into a flight.
-bool playerCanFly(const SaveContents& save, std::string& reason)
+bool playerCanFly(const CareerView& save, std::string& reason)
 {
-    const std::int32_t player = save.header[0];
+    const std::int32_t player = save.player;
     const PilotRecord& pilot = save.pilots[static_cast<std::size_t>(player)];
     if (pilot.alive == 0) {
         reason = "the player's pilot " + std::to_string(player) + " is dead";
@@ -174,10 +201,35 @@ bool playerCanFly(const SaveContents& save, std::string& reason)
     return false;
 }
 
+// Texts are only cut to their field: that loses nothing a valid save holds.
+void terminateTexts(SaveContents& save)
+{
+    for (SquadronRecord& squadron : save.squadrons) {
+        forceTerminated(squadron.reserved);
+        forceTerminated(squadron.idText);
+        forceTerminated(squadron.baseTown);
+        forceTerminated(squadron.startDate);
+    }
+    for (PilotRecord& pilot : save.pilots)
+        forceTerminated(pilot.name);
+    for (EventLineRecord& line : save.eventLines)
+        forceTerminated(line.text);
+    for (HistoricalSquadronRecord& record : save.historicalSquadrons) {
+        forceTerminated(record.name);
+        forceTerminated(record.idText);
+        forceTerminated(record.scratchDate);
+    }
+    for (HistoricalPilotRecord& record : save.historicalPilots) {
+        forceTerminated(record.name);
+        forceTerminated(record.reservedText71);
+        forceTerminated(record.reservedText83);
+    }
+}
+
 // Indices that point outside the career would make later code read out of
-// bounds, so a record that breaks them refuses the whole file. Texts are only
-// cut to their field: that loses nothing a valid save holds.
-bool validate(SaveContents& save, std::string& reason)
+// bounds, so a record that breaks them refuses the whole file; so does a
+// career the screens could not continue.
+bool validate(const CareerView& save, std::string& reason)
 {
     const std::size_t squadronCount = save.squadrons.size();
     const std::size_t pilotCount = save.pilots.size();
@@ -187,18 +239,14 @@ bool validate(SaveContents& save, std::string& reason)
 
     // The screens index the pilots with the player's pilot unchecked, so "none"
     // is no valid value here; only a career without pilots may hold 0.
-    const std::int32_t player = save.header[0];
+    const std::int32_t player = save.player;
     if (!((player >= 0 && static_cast<std::size_t>(player) < pilotCount) || (pilotCount == 0 && player == 0))) {
         reason = "the player's pilot " + std::to_string(player) + " is not one of its " + std::to_string(pilotCount) +
                  " pilots";
         return false;
     }
     for (std::size_t i = 0; i < squadronCount; ++i) {
-        SquadronRecord& squadron = save.squadrons[i];
-        forceTerminated(squadron.reserved);
-        forceTerminated(squadron.idText);
-        forceTerminated(squadron.baseTown);
-        forceTerminated(squadron.startDate);
+        const SquadronRecord& squadron = save.squadrons[i];
         auto where = [i] { return "squadron " + std::to_string(i); };
         if (squadron.rosterCount > 32) {
             reason = where() + " has a roster of " + std::to_string(squadron.rosterCount) + " of at most 32 pilots";
@@ -214,8 +262,7 @@ bool validate(SaveContents& save, std::string& reason)
         }
     }
     for (std::size_t i = 0; i < pilotCount; ++i) {
-        PilotRecord& pilot = save.pilots[i];
-        forceTerminated(pilot.name);
+        const PilotRecord& pilot = save.pilots[i];
         auto where = [i] { return "pilot " + std::to_string(i); };
         if (!indexValid(pilot.squadron, squadronCount)) {
             reason = where() + " serves in squadron " + std::to_string(pilot.squadron) + " of " +
@@ -227,24 +274,15 @@ bool validate(SaveContents& save, std::string& reason)
             return false;
         }
     }
-    for (EventLineRecord& line : save.eventLines)
-        forceTerminated(line.text);
     for (std::size_t i = 0; i < historicalSquadronCount; ++i) {
-        HistoricalSquadronRecord& record = save.historicalSquadrons[i];
-        forceTerminated(record.name);
-        forceTerminated(record.idText);
-        forceTerminated(record.scratchDate);
-        if (!indicesValid(record.eventLines, lineCount)) {
+        if (!indicesValid(save.historicalSquadrons[i].eventLines, lineCount)) {
             reason = "historical squadron " + std::to_string(i) + " names a line outside the " +
                      std::to_string(lineCount) + " event lines";
             return false;
         }
     }
     for (std::size_t i = 0; i < historicalPilotCount; ++i) {
-        HistoricalPilotRecord& record = save.historicalPilots[i];
-        forceTerminated(record.name);
-        forceTerminated(record.reservedText71);
-        forceTerminated(record.reservedText83);
+        const HistoricalPilotRecord& record = save.historicalPilots[i];
         auto where = [i] { return "historical pilot " + std::to_string(i); };
         if (!indexValid(record.careerPilot, pilotCount)) {
             reason = where() + " names career pilot " + std::to_string(record.careerPilot);
@@ -255,13 +293,12 @@ bool validate(SaveContents& save, std::string& reason)
             return false;
         }
     }
-    if (!dateOfTheWar(save.header[1], save.header[2], save.header[3], reason))
+    if (!dateOfTheWar(save.year, save.month, save.day, reason))
         return false;
     if (pilotCount > 0 && !playerCanFly(save, reason))
         return false;
     // -2 is "none" for the invitation words; -1 is tolerated the same way.
-    for (int i = 2; i < 4; ++i) {
-        const std::int32_t squadron = save.invitation[i];
+    for (const std::int32_t squadron : {save.invitingSquadron, save.lastInvitingSquadron}) {
         if (squadron != -2 && !indexValid(squadron, squadronCount)) {
             reason = "the invitation names squadron " + std::to_string(squadron) + " of " +
                      std::to_string(squadronCount);
@@ -269,6 +306,24 @@ bool validate(SaveContents& save, std::string& reason)
         }
     }
     return true;
+}
+
+template <typename Record>
+std::uint64_t bytesOf(const std::vector<Record>& records)
+{
+    return sizeof(std::uint32_t) + records.size() * std::uint64_t(sizeof(Record));
+}
+
+bool storable(const Database& db, std::string& reason)
+{
+    const std::uint64_t size = 8 + 7 * 4 + bytesOf(db.squadrons) + bytesOf(db.pilots) + bytesOf(db.eventLines) +
+                               bytesOf(db.historicalSquadrons) + bytesOf(db.historicalPilots) + 4 * 4;
+    if (size > largestSave) {
+        reason = "it would take " + std::to_string(size) + " bytes, more than the " + std::to_string(largestSave) +
+                 " bytes a save may hold";
+        return false;
+    }
+    return validate(viewOf(db), reason);
 }
 
 void logRefusal(const zel::String& name, const zel::String& message)
@@ -319,7 +374,9 @@ bool readSave(zel::File& file, std::size_t size, const zel::String& name, SaveCo
         reason = std::to_string(reader.remaining()) + " unknown bytes follow the career";
         ok = false;
     }
-    ok = ok && validate(save, reason);
+    if (ok)
+        terminateTexts(save);
+    ok = ok && validate(viewOf(save), reason);
     if (!ok)
         logRefusal(name, zel::String(" is damaged: ") + zel::String(reason));
     return ok;
@@ -345,6 +402,17 @@ bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason)
     zel::Path::createFolders(zel::Path::toNative(zel::System::getDataFolder() + "Saves"));
     const zel::String target = path(name);
     zel::Log::log("Database", zel::String("storeFile") + target, 4);
+
+    // A save that load would refuse is no save: the one there is kept.
+    std::string refusal;
+    if (!storable(db, refusal)) {
+        zel::Log::log("Database", zel::String("Not saving the career to ") + target + ": " + zel::String(refusal) +
+                                      "; the previous save is kept",
+                      2);
+        if (reason != nullptr)
+            *reason = zel::String(refusal);
+        return false;
+    }
 
     // One write per item: the file is written unbuffered.
     zel::AtomicFile out(target);

@@ -227,6 +227,10 @@ zel::String War::newCareer(Database& db, int service, int startYear, int startMo
     int joinDayOfMonth = 0;
     EventLineWords::dateParts(startText, joinYear, joinMonth, joinDayOfMonth);
     const int squadronCount = static_cast<int>(db.squadrons.size());
+    const auto serves = [&](const SquadronRecord& squadron) {
+        return joinableOnly ? joinable(db, squadron, startText)
+                            : HistoricalData::squadronServes(db, squadron.historicalSquadron, startText);
+    };
     zel::String type;
     int attempt = 1;
     for (;; ++attempt) {
@@ -236,18 +240,20 @@ zel::String War::newCareer(Database& db, int service, int startYear, int startMo
         const bool countryMatches = squadron.country == country;
         type = Aircraft::randomTypeForCountry(static_cast<std::int16_t>(squadron.country), joinYear, joinMonth,
                                               joinDayOfMonth);
-        const bool named =
-            SquadronSimulator::hasProperName(SquadronSimulator::getSquadronId(squadron.historicalSquadron));
-        const bool flies = HistoricalData::squadronHasAircraft(db, fieldText(squadron.idText), type, startText);
-        const bool serves = joinableOnly ? joinable(db, squadron, startText)
-                                         : HistoricalData::squadronServes(db, squadron.historicalSquadron, startText);
-        if (countryMatches && serves && (named || attempt >= 1250) && (flies || attempt >= 2500))
+        // The type is drawn on every try; the look-ups, which draw nothing,
+        // are made only while the squadron is still in the running: made on
+        // every try, they took most of a new career's time.
+        const auto named = [&] {
+            return SquadronSimulator::hasProperName(SquadronSimulator::getSquadronId(squadron.historicalSquadron));
+        };
+        const auto flies = [&] {
+            return HistoricalData::squadronHasAircraft(db, fieldText(squadron.idText), type, startText);
+        };
+        if (countryMatches && serves(squadron) && (attempt >= 1250 || named()) && (attempt >= 2500 || flies()))
             break;
         if (attempt >= maxPlayerSquadronTries) {
             for (const SquadronRecord& candidate : db.squadrons)
-                if (candidate.country == country &&
-                    (joinableOnly ? joinable(db, candidate, startText)
-                                  : HistoricalData::squadronServes(db, candidate.historicalSquadron, startText))) {
+                if (candidate.country == country && serves(candidate)) {
                     db.playerPilot = candidate.roster[0];
                     break;
                 }

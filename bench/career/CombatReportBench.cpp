@@ -141,14 +141,18 @@ void plainFread(benchmark::State& state)
 }
 BENCHMARK(plainFread)->Unit(benchmark::kMillisecond);
 
-// Both in every iteration, so a busy machine slows both alike: the medians of
-// the two times and of their ratio (the goal is a ratio of 3 at most).
-void readAndAnalyseAgainstFread(benchmark::State& state)
+// The medians of a report's time, a plain read's time of its files and their ratio.
+struct AgainstFread {
+    double reportMs;
+    double freadMs;
+    double ratio;
+};
+
+// Both in every iteration, so a busy machine slows both alike.
+AgainstFread timeAgainstFread(benchmark::State& state, CombatReport& report, const std::string& base,
+                              const std::vector<std::string>& files)
 {
     using Clock = std::chrono::steady_clock;
-    GeneratedMission& m = mission();
-    benchsupport::QuietStandardError quiet;
-    CombatReport& report = screenReport();
     std::vector<char> buffer(1 << 16);
     std::vector<double> reportMs;
     std::vector<double> freadMs;
@@ -156,19 +160,79 @@ void readAndAnalyseAgainstFread(benchmark::State& state)
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         report.clear();
-        if (!report.loadLog(m.base))
+        if (!report.loadLog(base))
             state.SkipWithError("the generated mission did not read as finished");
         const Clock::time_point read = Clock::now();
-        benchmark::DoNotOptimize(freadAll(m.files, buffer));
+        benchmark::DoNotOptimize(freadAll(files, buffer));
         const Clock::time_point end = Clock::now();
         reportMs.push_back(std::chrono::duration<double, std::milli>(read - start).count());
         freadMs.push_back(std::chrono::duration<double, std::milli>(end - read).count());
         ratios.push_back(reportMs.back() / freadMs.back());
     }
-    state.counters["report_ms"] = median(reportMs);
-    state.counters["fread_ms"] = median(freadMs);
-    state.counters["ratio"] = median(ratios);
+    const AgainstFread medians{median(reportMs), median(freadMs), median(ratios)};
+    state.counters["report_ms"] = medians.reportMs;
+    state.counters["fread_ms"] = medians.freadMs;
+    state.counters["ratio"] = medians.ratio;
+    return medians;
+}
+
+// The goal is a ratio of 3 at most.
+void readAndAnalyseAgainstFread(benchmark::State& state)
+{
+    GeneratedMission& m = mission();
+    benchsupport::QuietStandardError quiet;
+    timeAgainstFread(state, screenReport(), m.base, m.files);
 }
 BENCHMARK(readAndAnalyseAgainstFread)->Unit(benchmark::kMillisecond);
+
+// A log of many planes, as a server's multiplayer missions write them: 1x is
+// 1,000 planes, 10x and 100x ten and a hundred times as many, every plane
+// with the same few lines. The first 24 planes are the generated flight's.
+struct ScaledMission {
+    explicit ScaledMission(int scale)
+    {
+        if (folder.empty())
+            std::abort();
+        const int planes = 1000 * scale;
+        std::vector<MissionLogWriter::Plane> flight;
+        for (int i = 0; i < planes; ++i) {
+            const bool german = i % 2 == 0;
+            flight.push_back({"Pilot " + std::to_string(i), german ? 501 : 102, german ? "Albatros D.III" : "SPAD 13"});
+        }
+        MissionLogWriter writer(flight, 17u);
+        writer.generate(8 * planes);
+        base = folder + "/missionReport(2017-03-10_23-26-10)[0].txt";
+        const int perFile = 5000;
+        if (!writer.writeFiles(base, perFile))
+            std::abort();
+        for (int n = 0; n < writer.fileCount(perFile); ++n)
+            files.push_back(folder + "/missionReport(2017-03-10_23-26-10)[" + std::to_string(n) + "].txt");
+    }
+
+    testsupport::ScratchFolder scratch;
+    std::string folder = scratch.path;
+    std::string base;
+    std::vector<std::string> files;
+};
+
+// The report against a plain read of the same files, both in every
+// iteration: a report that grows no faster than its log keeps the same
+// ratio at every size.
+void scaledLogAgainstFread(benchmark::State& state)
+{
+    const int scale = static_cast<int>(state.range(0));
+    // Its generator holds the flight of the first 24 planes, which the report maps.
+    mission();
+    const ScaledMission scaled(scale);
+    benchsupport::QuietStandardError quiet;
+    CombatReport report;
+    report.loadLog(scaled.base);
+    const AgainstFread medians = timeAgainstFread(state, report, scaled.base, scaled.files);
+    state.counters["planes"] = 1000.0 * scale;
+    state.counters["lines"] = static_cast<double>(report.getParsedLines().size());
+    std::printf("%dx log (%d planes): report %.1f ms, plain read %.2f ms, ratio %.1f\n", scale, 1000 * scale,
+                medians.reportMs, medians.freadMs, medians.ratio);
+}
+BENCHMARK(scaledLogAgainstFread)->Arg(1)->Arg(10)->Arg(100)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -67,6 +67,12 @@ struct LargeCareer {
             db.historicalPilots.push_back(record);
             db.pilots[4800 + h].historicalPilot = h;
         }
+        // A career on a day of the war, as the program saves one.
+        db.year = 1917;
+        db.month = 4;
+        db.day = 12;
+        db.nextInvitationYear = 1917;
+        db.nextInvitationMonth = 6;
         db.invitingSquadron = -2;
         db.lastInvitingSquadron = -2;
         if (!SaveGame::store(db, saveName))

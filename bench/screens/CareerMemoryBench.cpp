@@ -6,7 +6,11 @@
 // grow by no more than the career data. The software renderer's threads free
 // and touch again several megabytes of their own from frame to frame, so the
 // resident set moves by a few megabytes either way; the heap in use (malloc's
-// own count) shows growth exactly.
+// own count) shows growth exactly, and is printed after every cycle.
+// Two things grow by design up to a bound: the state machine's history (128
+// switches, some ten cycles) and the logs the report remembers as booked (8).
+// The listings of the simulator's log folder grow with the folder, so each
+// cycle takes its log out again: what grows then is the program's own.
 // Run it alone (--benchmark_filter=CareerMemory): other benchmarks of the
 // program leave their heap behind.
 #include <benchmark/benchmark.h>
@@ -78,11 +82,16 @@ void BM_CareerMemoryOverCycles(benchmark::State& state)
         Memory first;
         Memory tenth;
         for (int cycle = 1; cycle <= cycles; ++cycle) {
+            const double before = heapInUse();
             if (!program.careerCycle(cycle)) {
                 std::printf("cycle %d: %s\n", cycle, program.report().c_str());
                 state.SkipWithError(program.error.c_str());
                 return;
             }
+            program.removeFlownLogs();
+            const double after = heapInUse();
+            std::printf("Cycle %2d: heap in use %.3f MB (%+.1f kB)\n", cycle, megabytes(after),
+                        (after - before) / 1024.0);
             if (cycle == 1)
                 first = measure();
             if (cycle == cycles / 2)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -253,6 +254,16 @@ public:
             return false;
         }
         return click("menuBack") && waitFor("MenuGameMain") && click("menuBack") && waitFor("MenuMain");
+    }
+
+    // Takes the flown logs out of the simulator's folder, as a player clearing
+    // it would: the folder's listings then stay the same size from cycle to cycle.
+    void removeFlownLogs()
+    {
+        std::error_code ignored;
+        for (const auto& file : std::filesystem::directory_iterator(rof + "/data", ignored))
+            if (file.path().filename().string().rfind("missionReport(", 0) == 0)
+                std::filesystem::remove(file.path(), ignored);
     }
 
     zel::ZelLoop* loop = nullptr;

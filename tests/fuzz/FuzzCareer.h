@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "FuzzFiles.h"
 #include "career/Configuration.h"
+#include "career/Country.h"
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
 #include "career/War.h"
@@ -22,6 +24,34 @@ inline const std::string& dataFolder()
 {
     static const std::string folder = std::string(ZEL_SOURCE_DIR) + "/data";
     return folder;
+}
+
+// A career of two squadrons on a day of the war, the same in every process
+// whatever name lists were read: the small career that targets hold and
+// seed with. Its pilots' names need the escapes of the files that keep them.
+inline void smallCareer(Database& db)
+{
+    Database::instance = &db;
+    db.random.seed(7);
+    db.historicalSquadrons.clear();
+    db.historicalPilots.clear();
+    db.eventLines.clear();
+    db.squadrons.clear();
+    db.pilots.clear();
+    War::addSquadron(db, Country::german);
+    War::addSquadron(db, Country::british);
+    static const char* const names[] = {"Max von M\xc3\xbcller", "Jean O'Neil", "100% Hauptmann", "Tab\tTom"};
+    for (std::size_t i = 0; i < db.pilots.size(); ++i) {
+        const std::string name = i < 4 ? names[i] : "Pilot " + std::to_string(i);
+        std::memset(db.pilots[i].name, 0, sizeof db.pilots[i].name);
+        std::memcpy(db.pilots[i].name, name.data(), name.size());
+    }
+    db.playerPilot = 0;
+    db.year = 1916;
+    db.month = 6;
+    db.day = 1;
+    db.invitingSquadron = -2;
+    db.lastInvitingSquadron = -2;
 }
 
 class CareerScene {

@@ -45,6 +45,25 @@ inline std::string_view bytesOf(const std::uint8_t* data, std::size_t size)
     return std::string_view(reinterpret_cast<const char*>(data), size);
 }
 
+// The folder a seed maker writes into, given as its argument; made when missing.
+inline std::string seedFolder(const char* argument)
+{
+    const std::string folder = std::filesystem::absolute(argument).string();
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// A file the program wrote into the user data folder (APPDATA), copied into
+// the seed folder under that name.
+inline void keepSeed(const std::string& written, const std::string& folder, const std::string& name)
+{
+    const char* appData = std::getenv("APPDATA");
+    if (appData == nullptr)
+        std::abort();
+    std::filesystem::copy_file(std::string(appData) + "/Vorn/" + written, folder + "/" + name,
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
 // The working folder for one input: the fuzzer's own relative paths stay
 // valid between inputs.
 class Inside {

@@ -17,15 +17,19 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static fuzzfiles::ScratchFolder scratch("historyfuzz");
-    static const bool prepared = [] {
+    // One career for every input: its name lists are read once, and its
+    // records keep their room from one new career to the next, so an input
+    // costs the reading and the war of its own lines, not the growth of some
+    // five thousand pilot records.
+    static Database& db = *[] {
         zel::Log::disable();
         zel::TickSource::set([]() -> std::uint32_t { return 1000; });
         for (const char* list : {"France_1st", "England_1st", "Germany_1st", "USA_1st", "France_2nd",
                                  "England_2nd", "Germany_2nd", "USA_2nd"})
             fuzzfiles::write(scratch / (std::string("Data/Names/") + list + ".txt"), "Name\r\n");
-        return true;
+        fuzzfiles::Inside inside(scratch.path);
+        return new Database();
     }();
-    (void)prepared;
     const std::string_view bytes = fuzzfiles::bytesOf(data, size);
     const std::size_t squadronSize =
         size < 2 ? 0 : std::min<std::size_t>(size - 2, data[0] | static_cast<std::size_t>(data[1]) << 8);
@@ -35,15 +39,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzfiles::write(scratch / "Data/Historical/Pilots/Manfred von Richthofen.txt", ace);
     fuzzfiles::Inside inside(scratch.path);
 
-    Database db;
-    HistoricalData::load(db);
+    // Each input draws the same numbers, whatever ran before it. The new
+    // career reads the files; the look-ups read what it read.
+    db.random.seed(1000);
+    Database::instance = &db;
+    War::newCareer(db, 2);
     for (const char* type : {"albatrosd3", "fokkerdr1", ""}) {
         HistoricalData::squadronHasAircraft(db, "501011", type);
         HistoricalData::getSquadronSkin(db, "501011", type);
         HistoricalData::pilotHasAircraft(db, 0, type);
         HistoricalData::getPilotSkin(db, 0, type);
     }
-    War::newCareer(db, 2);
     db.year = 1918;
     db.month = 11;
     db.day = 11;

@@ -2,7 +2,9 @@
 // it was, byte for byte; an accepted one is stored and loads back the same.
 // On an accepted career the game then goes on as after "Continue Career": a
 // war step, the next mission written, and a log of that mission's flight,
-// shot down and landed, read and booked.
+// shot down and landed, read and booked. An input costs what its own career
+// costs: the career held before it is a small one, and the war step runs one
+// simulated mission of the war's batch, not hundreds.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include "FuzzFiles.h"
 #include "career/Calendar.h"
 #include "career/CombatReport.h"
+#include "career/MissionSimulator.h"
 #include "career/SaveGame.h"
 #include "career/SquadronSimulator.h"
 #include "missionlog/MissionLogWriter.h"
@@ -20,29 +23,21 @@
 namespace {
 
 template <typename Record>
-void appendRecords(std::string& out, const std::vector<Record>& records)
+bool sameRecords(const std::vector<Record>& a, const std::vector<Record>& b)
 {
-    out += std::to_string(records.size()) + ":";
-    if (!records.empty())
-        out.append(reinterpret_cast<const char*>(records.data()), records.size() * sizeof(Record));
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Record)) == 0);
 }
 
-// Everything a save holds of the career, as bytes.
-std::string careerBytes(const Database& db)
+// Everything a save holds of the career is the same in both.
+bool sameCareer(const Database& a, const Database& b)
 {
-    const std::int32_t words[] = {db.playerPilot,        db.year,
-                                  db.month,              db.day,
-                                  db.reserved1,          db.reserved2,
-                                  db.careerSeed,         db.nextInvitationYear,
-                                  db.nextInvitationMonth, db.invitingSquadron,
-                                  db.lastInvitingSquadron};
-    std::string out(reinterpret_cast<const char*>(words), sizeof words);
-    appendRecords(out, db.squadrons);
-    appendRecords(out, db.pilots);
-    appendRecords(out, db.eventLines);
-    appendRecords(out, db.historicalSquadrons);
-    appendRecords(out, db.historicalPilots);
-    return out;
+    return a.playerPilot == b.playerPilot && a.year == b.year && a.month == b.month && a.day == b.day &&
+           a.reserved1 == b.reserved1 && a.reserved2 == b.reserved2 && a.careerSeed == b.careerSeed &&
+           a.nextInvitationYear == b.nextInvitationYear && a.nextInvitationMonth == b.nextInvitationMonth &&
+           a.invitingSquadron == b.invitingSquadron && a.lastInvitingSquadron == b.lastInvitingSquadron &&
+           sameRecords(a.squadrons, b.squadrons) && sameRecords(a.pilots, b.pilots) &&
+           sameRecords(a.eventLines, b.eventLines) && sameRecords(a.historicalSquadrons, b.historicalSquadrons) &&
+           sameRecords(a.historicalPilots, b.historicalPilots);
 }
 
 void copyCareer(const Database& from, Database& to)
@@ -98,10 +93,29 @@ void bookFlight(const fuzzcareer::CareerScene& scene)
     const std::string log = scene.rof + "/data/missionReport(fuzz)[0].txt";
     if (!writer.writeFiles(log, 1000))
         std::abort();
-    static CombatReport report;
-    report.clear();
+    // A report of its own: one kept from input to input would know the log
+    // as booked and refuse it ever after.
+    CombatReport report;
     if (report.loadLog(log.c_str()))
         report.applyToDatabase();
+}
+
+// The war step of "Continue Career" with one simulated mission in place of
+// its batch of hundreds: the same steps, each run once.
+void stepTheWar(const fuzzcareer::CareerScene& scene, std::uint32_t seed)
+{
+    SquadronSimulator::random.seed(seed);
+    MissionGenerator* const generator = MissionGenerator::instance;
+    MissionGenerator::instance = nullptr;
+    SquadronSimulator::simulateSquadrons();
+    MissionGenerator::instance = generator;
+
+    scene.generator->chooseFlight(false);
+    MissionSimulator simulator;
+    simulator.random.seed(seed);
+    simulator.setupParticipants();
+    simulator.run(1000);
+    simulator.applyResults();
 }
 
 } // namespace
@@ -112,28 +126,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static Database& db = *scene.career;
     static Database copy;
     static Database baseline;
-    static const bool kept = (copyCareer(db, baseline), true);
-    (void)kept;
+    static const bool held = [] {
+        fuzzfiles::Inside inside(fuzzcareer::dataFolder());
+        Database::instance = &db;
+        // The career a refused file must leave as it was: a small one.
+        fuzzcareer::smallCareer(db);
+        copyCareer(db, baseline);
+        return true;
+    }();
+    (void)held;
     fuzzfiles::Inside inside(fuzzcareer::dataFolder());
     Database::instance = &db;
     copyCareer(baseline, db);
 
     fuzzfiles::write(scene.scratch / "appdata/Vorn/Saves/fuzz.vorn", fuzzfiles::bytesOf(data, size));
-    const std::string before = careerBytes(db);
     if (!SaveGame::load(db, "Saves/fuzz.vorn")) {
-        if (careerBytes(db) != before)
+        if (!sameCareer(db, baseline))
             __builtin_trap();
         return 0;
     }
     if (!SaveGame::store(db, "Saves/again.vorn") || !SaveGame::load(copy, "Saves/again.vorn") ||
-        careerBytes(copy) != careerBytes(db))
+        !sameCareer(copy, db))
         __builtin_trap();
     Database::instance = &db;
     if (!canGoOn(db))
         return 0;
 
-    SquadronSimulator::random.seed(static_cast<std::uint32_t>(db.careerSeed) + 1u);
-    SquadronSimulator::simulateSquadrons();
+    stepTheWar(scene, static_cast<std::uint32_t>(db.careerSeed) + 1u);
     if (canGoOn(db) && scene.generator->generateMission())
         bookFlight(scene);
     return 0;

@@ -4,12 +4,10 @@
 // where the fuzzer runs, so that they follow the data and the format.
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "FuzzCareer.h"
 #include "FuzzFiles.h"
-#include "career/Country.h"
 #include "career/SaveGame.h"
 #include "career/SquadronSimulator.h"
 
@@ -19,8 +17,7 @@ void keep(Database& db, const std::string& folder, const std::string& name)
 {
     if (!SaveGame::store(db, ("Saves/" + name).c_str()))
         std::abort();
-    const std::string made = std::string(std::getenv("APPDATA")) + "/Vorn/Saves/" + name;
-    std::filesystem::copy_file(made, folder + "/" + name, std::filesystem::copy_options::overwrite_existing);
+    fuzzfiles::keepSeed("Saves/" + name, folder, name);
 }
 
 } // namespace
@@ -29,8 +26,7 @@ int main(int argc, char** argv)
 {
     if (argc != 2)
         return 2;
-    const std::string folder = std::filesystem::absolute(argv[1]).string();
-    std::filesystem::create_directories(folder);
+    const std::string folder = fuzzfiles::seedFolder(argv[1]);
     fuzzcareer::CareerScene scene;
     fuzzfiles::Inside inside(fuzzcareer::dataFolder());
     for (int service = 0; service < 3; ++service) {
@@ -45,17 +41,7 @@ int main(int argc, char** argv)
         }
     }
     Database small;
-    small.historicalSquadrons.clear();
-    small.historicalPilots.clear();
-    small.eventLines.clear();
-    War::addSquadron(small, Country::german);
-    War::addSquadron(small, Country::british);
-    small.playerPilot = 0;
-    small.year = 1916;
-    small.month = 6;
-    small.day = 1;
-    small.invitingSquadron = -2;
-    small.lastInvitingSquadron = -2;
+    fuzzcareer::smallCareer(small);
     keep(small, folder, "two-squadrons.vorn");
     return 0;
 }

@@ -725,7 +725,7 @@ TEST_F(CombatReportTest, IdsReadAsTheNumberTheySpell)
 
 // Entries are found by lookups, not walked: after every line the answer must
 // still be the first entry, in list order, that holds the id as its plane or
-// its current body. Ids here collide on purpose: crews take planes' ids and
+// its current body, and the id is a crew's when that entry holds it as body. Ids here collide on purpose: crews take planes' ids and
 // each other's, turrets take over bodies, planes spawn twice.
 TEST_F(CombatReportTest, FindEntryIsTheFirstEntryHoldingTheIdAfterEveryLine)
 {
@@ -748,6 +748,9 @@ TEST_F(CombatReportTest, FindEntryIsTheFirstEntryHoldingTheIdAfterEveryLine)
                 if (entries[i].objectId == id || entries[i].bodyId == id)
                     first = static_cast<int>(i);
             ASSERT_EQ(report.findEntry(id), first) << "id " << id << " after " << count << " lines";
+            const bool crew = first >= 0 && entries[static_cast<std::size_t>(first)].objectId != id &&
+                              entries[static_cast<std::size_t>(first)].bodyId == id;
+            ASSERT_EQ(report.isPilotId(id), crew) << "id " << id << " after " << count << " lines";
         }
     }
 }
@@ -1036,6 +1039,25 @@ TEST_F(CombatReportBookingTest, BooksEachLogOnce)
     EXPECT_TRUE(report.applyToDatabase());
     EXPECT_EQ(counts()[1].missions, 9);
     EXPECT_TRUE(report.hasBooked(path("next[0].txt")));
+}
+
+// A run books log after log: the last ones stay known and are refused, while
+// the memory of them stays the same size however many were booked.
+TEST_F(CombatReportBookingTest, RemembersTheLastBookedLogsNotEveryOne)
+{
+    bool result = false;
+    for (int n = 0; n < 40; ++n) {
+        analyseLog(finishedMission(), &result, "flight" + std::to_string(n) + "[0].txt");
+        ASSERT_TRUE(report.applyToDatabase()) << n;
+    }
+    for (int n = 32; n < 40; ++n)
+        EXPECT_TRUE(report.hasBooked(path("flight" + std::to_string(n) + "[0].txt"))) << n;
+    EXPECT_FALSE(report.hasBooked(path("flight0[0].txt")));
+
+    analyseLog(finishedMission(), &result, "flight39[0].txt");
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(report.applyToDatabase());
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("is booked already"), std::string::npos);
 }
 
 TEST_F(CombatReportBookingTest, UnfinishedMissionIsReadAgainLater)

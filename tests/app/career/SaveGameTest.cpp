@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -253,6 +254,68 @@ TEST_F(SaveGameTest, DamagedSavesLeaveTheCareerUntouched)
     EXPECT_TRUE(SaveGame::load(db, saveName)) << "the unpatched save is valid";
 }
 
+// What load refuses is never written: the save there stays as it was, and
+// the reason is the one load would give.
+TEST_F(SaveGameTest, StoreRefusesWhatLoadRefusesAndKeepsTheOldSave)
+{
+    Database kept;
+    fillCareer(kept, 2, 3, 4, 1, 2, 42);
+    ASSERT_TRUE(SaveGame::store(kept, saveName));
+    const std::string old = readSave();
+
+    struct Case { const char* what; std::function<void(Database&)> spoil; const char* reason; };
+    const std::vector<Case> cases = {
+        {"a career without a date", [](Database& db) { db.year = db.month = db.day = 0; },
+         "its date, day 0 of month 0 of year 0, is not a day from 1 December 1915 to 31 December 1919"},
+        {"31 April", [](Database& db) { db.day = 31; },
+         "its date, day 31 of month 4 of year 1917, is not a day from 1 December 1915 to 31 December 1919"},
+        {"player pilot out of range", [](Database& db) { db.playerPilot = 6; },
+         "the player's pilot 6 is not one of its 6 pilots"},
+        {"dead player", [](Database& db) { db.pilots[0].alive = 0; }, "the player's pilot 0 is dead"},
+        {"player missing from his roster", [](Database& db) { db.squadrons[0].roster[0] = 1; },
+         "the player's pilot 0 is not in the roster of his squadron 0"},
+        {"roster count above 32", [](Database& db) { db.squadrons[1].rosterCount = 33; },
+         "squadron 1 has a roster of 33 of at most 32 pilots"},
+        {"roster slot out of range", [](Database& db) { db.squadrons[1].roster[2] = 6; },
+         "squadron 1 has a pilot outside the 6 pilots in its roster"},
+        {"historical squadron out of range", [](Database& db) { db.squadrons[1].historicalSquadron = 1; },
+         "squadron 1 names historical squadron 1"},
+        {"pilot's squadron out of range", [](Database& db) { db.pilots[4].squadron = 2; },
+         "pilot 4 serves in squadron 2 of 2"},
+        {"pilot's historical pilot out of range", [](Database& db) { db.pilots[4].historicalPilot = -2; },
+         "pilot 4 names historical pilot -2"},
+        {"historical squadron line out of range", [](Database& db) { db.historicalSquadrons[0].eventLines[9] = 4; },
+         "historical squadron 0 names a line outside the 4 event lines"},
+        {"historical pilot's career pilot out of range", [](Database& db) { db.historicalPilots[1].careerPilot = 6; },
+         "historical pilot 1 names career pilot 6"},
+        {"inviting squadron out of range", [](Database& db) { db.invitingSquadron = 2; },
+         "the invitation names squadron 2 of 2"},
+    };
+    for (const Case& c : cases) {
+        Database db;
+        fillCareer(db, 2, 3, 4, 1, 2, 42);
+        c.spoil(db);
+        const std::string before = careerOf(db);
+        zel::String reason;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(SaveGame::store(db, saveName, &reason)) << c.what;
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(reason.getText(), c.reason) << c.what;
+        EXPECT_NE(log.find("Not saving the career to " + zel::System::getDataFolder().getText() + saveName + ": " +
+                           c.reason + "; the previous save is kept"),
+                  std::string::npos)
+            << c.what << ": " << log;
+        EXPECT_EQ(readSave(), old) << c.what;
+        EXPECT_EQ(careerOf(db), before) << c.what;
+    }
+    // Nothing beside it either: no temporary, no backup.
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder + "/Vorn/Saves"))
+        files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"savegame_v03.vorn"});
+    EXPECT_TRUE(SaveGame::store(kept, saveName)) << "the unspoilt career is saved";
+}
+
 // Event lines have an odd stride, so with an odd count the arrays after them
 // start off their alignment in the file.
 TEST_F(SaveGameTest, RecordsAfterAnOddNumberOfLinesRoundTrip)
@@ -271,6 +334,7 @@ TEST_F(SaveGameTest, AFileFarLargerThanAnyCareerIsRefusedUnread)
 {
     // Sparse: the size is there without the disk space.
     Database empty;
+    fillCareer(empty, 0, 0, 0, 0, 0, 1);
     ASSERT_TRUE(SaveGame::store(empty, saveName));
     ASSERT_EQ(::truncate(savePath.c_str(), (std::int64_t(256) << 20) + 1), 0);
     Database db;
@@ -286,6 +350,7 @@ TEST_F(SaveGameTest, AFileFarLargerThanAnyCareerIsRefusedUnread)
 TEST_F(SaveGameTest, HostileSavesAreRefusedPromptlyAndChangeNothing)
 {
     Database empty;
+    fillCareer(empty, 0, 0, 0, 0, 0, 1);
     ASSERT_TRUE(SaveGame::store(empty, saveName));
     hostile::expectRefusedPromptly(savePath, std::uint64_t(256) << 20, [] {
         Database db;

@@ -1,0 +1,72 @@
+// Fuzz target: the mission kept beside the save ("Saves/pendingmission.txt"),
+// as a career continued after a restart reads it back. A mission given back
+// is kept again at once and must read back the same: its flight and the log
+// listing taken before it.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "FuzzCareer.h"
+#include "FuzzFiles.h"
+#include "career/CombatReport.h"
+#include "career/PendingMission.h"
+
+namespace {
+
+bool sameFlights(const std::vector<FlightEntry>& a, const std::vector<FlightEntry>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].pilot != b[i].pilot || a[i].name != b[i].name || a[i].country != b[i].country ||
+            a[i].skill != b[i].skill || a[i].kills != b[i].kills || a[i].missions != b[i].missions ||
+            a[i].squadron != b[i].squadron || a[i].historicalPilot != b[i].historicalPilot ||
+            a[i].aircraftType != b[i].aircraftType)
+            return false;
+    return true;
+}
+
+std::vector<std::string> namesOf(const zel::Directory& listing)
+{
+    std::vector<std::string> names;
+    for (unsigned i = 0; i < listing.getCount(); ++i)
+        names.push_back(listing.getName(i).getText());
+    return names;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static fuzzfiles::ScratchFolder scratch("pendingfuzz");
+    static Database& db = *[] {
+        zel::Log::disable();
+        if (::setenv("APPDATA", (scratch / "appdata").c_str(), 1) != 0)
+            std::abort();
+        Database* career = new Database();
+        fuzzcareer::smallCareer(*career);
+        return career;
+    }();
+    static MissionGenerator generator;
+    static const std::string file = scratch / "appdata/Vorn/Saves/pendingmission.txt";
+
+    Database::instance = &db;
+    generator.flights.clear();
+    CombatReport::logFolderBefore.clear();
+    fuzzfiles::write(file, fuzzfiles::bytesOf(data, size));
+    if (PendingMission::restore(db, generator) != PendingMission::Outcome::resumed)
+        return 0;
+
+    const std::vector<FlightEntry> flights = generator.flights;
+    const std::vector<std::string> logs = namesOf(CombatReport::logFolderBefore);
+    if (!PendingMission::store(db, generator))
+        std::abort();
+    generator.flights.clear();
+    CombatReport::logFolderBefore.clear();
+    if (PendingMission::restore(db, generator) != PendingMission::Outcome::resumed ||
+        !sameFlights(generator.flights, flights) || namesOf(CombatReport::logFolderBefore) != logs)
+        __builtin_trap();
+    return 0;
+}
