@@ -4,7 +4,7 @@
 # Builds the libFuzzer targets with clang in build/fuzz, then runs each target
 # for the given time (default 600 s) over the seeds and with the length bound
 # its CTest run has (tests/fuzz/<target>/, the folders it names, the seeds its
-# seed maker writes). New inputs collect in build/fuzz/corpus/<target>/ (the
+# seed maker writes, with the larger ones a target names for campaigns). New inputs collect in build/fuzz/corpus/<target>/ (the
 # seeds stay as they are); a crash is written to
 # build/fuzz/artifacts/<target>-crash-* and ends that target's run. Without
 # targets every fuzz_* target is run in turn.

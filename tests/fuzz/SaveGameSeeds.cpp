@@ -1,7 +1,9 @@
 // Writes the seeds of the save game's fuzz target into the folder given: a
-// new career of each service made from the program's data, the German one
-// again after a few steps of the war, and a career of two squadrons. Made
-// where the fuzzer runs, so that they follow the data and the format.
+// career of two squadrons, small enough for thousands of inputs in the CTest
+// run's time. With "whole" after the folder, for longer campaigns, also a new
+// career of each service made from the program's data (about a megabyte
+// each) and the German one again after a few steps of the war. Made where the
+// fuzzer runs, so that they follow the data and the format.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -24,12 +26,13 @@ void keep(Database& db, const std::string& folder, const std::string& name)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    const bool whole = argc == 3 && std::string(argv[2]) == "whole";
+    if (argc != 2 && !whole)
         return 2;
     const std::string folder = fuzzfiles::seedFolder(argv[1]);
     fuzzcareer::CareerScene scene;
     fuzzfiles::Inside inside(fuzzcareer::dataFolder());
-    for (int service = 0; service < 3; ++service) {
+    for (int service = 0; whole && service < 3; ++service) {
         Database db;
         War::newCareer(db, service);
         keep(db, folder, "new-career-" + std::to_string(service) + ".vorn");
