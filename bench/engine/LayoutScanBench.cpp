@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -16,6 +17,7 @@
 
 #include <stb/stb_image_write.h>
 
+#include "BenchStatistics.h"
 #include "foundation/Log.h"
 #include "layout/LayoutElement.h"
 #include "layout/LayoutHandler.h"
@@ -84,24 +86,37 @@ Scene& scene()
     return made;
 }
 
+// The baseline: every pixel read as the scan reads it, its alpha tested.
+std::uint32_t plainPass(zel::BitmapData* data)
+{
+    const int rowBytes = data->getTextureWidth() * 4;
+    std::uint32_t sum = 0;
+    for (int y = 0; y < HEIGHT; ++y) {
+        const unsigned char* row = data->getPixels() + static_cast<long long>(data->getTextureHeight() - 1 - y) * rowBytes;
+        for (int x = 0; x < WIDTH; ++x) {
+            const unsigned char* p = row + x * 4;
+            const std::uint32_t argb = static_cast<std::uint32_t>(p[3]) << 24 | static_cast<std::uint32_t>(p[0]) << 16 |
+                                       static_cast<std::uint32_t>(p[1]) << 8 | p[2];
+            sum += argb >> 24 == 0 ? 0 : argb;
+        }
+    }
+    return sum;
+}
+
+// False when the scan missed a box.
+bool scan(Scene& s)
+{
+    std::vector<zel::LayoutElement> elements = s.elements;
+    zel::LayoutHandler::scanImage(s.bitmap, elements);
+    benchmark::DoNotOptimize(elements.data());
+    return elements.back().found && elements.back().maxX - elements.back().minX == 119;
+}
+
 void BM_PlainPassOverPixels(benchmark::State& state)
 {
-    zel::Bitmap* bitmap = scene().bitmap;
-    zel::BitmapData* data = bitmap->getPixelData();
-    const int rowBytes = data->getTextureWidth() * 4;
-    for (auto _ : state) {
-        std::uint32_t sum = 0;
-        for (int y = 0; y < HEIGHT; ++y) {
-            const unsigned char* row = data->getPixels() + static_cast<long long>(data->getTextureHeight() - 1 - y) * rowBytes;
-            for (int x = 0; x < WIDTH; ++x) {
-                const unsigned char* p = row + x * 4;
-                const std::uint32_t argb = static_cast<std::uint32_t>(p[3]) << 24 | static_cast<std::uint32_t>(p[0]) << 16 |
-                                           static_cast<std::uint32_t>(p[1]) << 8 | p[2];
-                sum += argb >> 24 == 0 ? 0 : argb;
-            }
-        }
-        benchmark::DoNotOptimize(sum);
-    }
+    zel::BitmapData* data = scene().bitmap->getPixelData();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(plainPass(data));
     state.SetItemsProcessed(state.iterations() * WIDTH * HEIGHT);
 }
 BENCHMARK(BM_PlainPassOverPixels)->Unit(benchmark::kMillisecond);
@@ -109,15 +124,38 @@ BENCHMARK(BM_PlainPassOverPixels)->Unit(benchmark::kMillisecond);
 void BM_ScanLayoutImage30Elements(benchmark::State& state)
 {
     Scene& s = scene();
-    for (auto _ : state) {
-        std::vector<zel::LayoutElement> elements = s.elements;
-        zel::LayoutHandler::scanImage(s.bitmap, elements);
-        benchmark::DoNotOptimize(elements.data());
-        if (!elements.back().found || elements.back().maxX - elements.back().minX != 119)
+    for (auto _ : state)
+        if (!scan(s))
             state.SkipWithError("the scan missed a box");
-    }
     state.SetItemsProcessed(state.iterations() * WIDTH * HEIGHT);
 }
 BENCHMARK(BM_ScanLayoutImage30Elements)->Unit(benchmark::kMillisecond);
+
+// Both in every iteration, so a busy machine slows both alike: the medians
+// of the two times and of their ratio (the goal is a ratio of 3 at most).
+void BM_ScanAgainstPlainPass(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    Scene& s = scene();
+    zel::BitmapData* data = s.bitmap->getPixelData();
+    std::vector<double> scanMs;
+    std::vector<double> plainMs;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        if (!scan(s))
+            state.SkipWithError("the scan missed a box");
+        const Clock::time_point scanned = Clock::now();
+        benchmark::DoNotOptimize(plainPass(data));
+        const Clock::time_point end = Clock::now();
+        scanMs.push_back(std::chrono::duration<double, std::milli>(scanned - start).count());
+        plainMs.push_back(std::chrono::duration<double, std::milli>(end - scanned).count());
+        ratios.push_back(scanMs.back() / plainMs.back());
+    }
+    state.counters["scan_ms"] = benchsupport::median(scanMs);
+    state.counters["plain_ms"] = benchsupport::median(plainMs);
+    state.counters["ratio"] = benchsupport::median(ratios);
+}
+BENCHMARK(BM_ScanAgainstPlainPass)->Unit(benchmark::kMillisecond);
 
 } // namespace
