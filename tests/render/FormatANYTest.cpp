@@ -307,8 +307,9 @@ TEST(FormatANY, ImagesAtTheirBestCompressionStillLoad)
         zel::FormatANY reader(&stream, false, headerOnly);
         ASSERT_FALSE(reader.hasError()) << deflated.size() << " bytes: " << reader.getError().getText();
         EXPECT_EQ(reader.getWidth(), 4096);
-        if (!headerOnly)
+        if (!headerOnly) {
             EXPECT_EQ(reader.getPixels()[0], 0);
+        }
     }
 
     using Writer = int (*)(stbi_write_func*, void*, int, int, int, const void*);
@@ -350,8 +351,9 @@ TEST(FormatANY, ImagesAtTheirBestCompressionStillLoad)
             ASSERT_FALSE(reader.hasError()) << c.title << " (" << file.size() << " bytes): " << reader.getError().getText();
             EXPECT_EQ(reader.getWidth(), c.side) << c.title;
             EXPECT_EQ(reader.getHeight(), c.side) << c.title;
-            if (!headerOnly)
+            if (!headerOnly) {
                 EXPECT_NEAR(reader.getPixels()[0], 0x5A, 4) << c.title;
+            }
         }
     }
     stbi_write_tga_with_rle = rle;
