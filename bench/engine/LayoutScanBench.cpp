@@ -8,7 +8,6 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -131,30 +130,22 @@ void BM_ScanLayoutImage30Elements(benchmark::State& state)
 }
 BENCHMARK(BM_ScanLayoutImage30Elements)->Unit(benchmark::kMillisecond);
 
-// Both in every iteration, so a busy machine slows both alike: the medians
-// of the two times and of their ratio (the goal is a ratio of 3 at most).
+// Both in every iteration: the medians of the two times and of their ratio
+// (the goal is a ratio of 3 at most).
 void BM_ScanAgainstPlainPass(benchmark::State& state)
 {
-    using Clock = std::chrono::steady_clock;
     Scene& s = scene();
     zel::BitmapData* data = s.bitmap->getPixelData();
-    std::vector<double> scanMs;
-    std::vector<double> plainMs;
-    std::vector<double> ratios;
-    for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        if (!scan(s))
-            state.SkipWithError("the scan missed a box");
-        const Clock::time_point scanned = Clock::now();
-        benchmark::DoNotOptimize(plainPass(data));
-        const Clock::time_point end = Clock::now();
-        scanMs.push_back(std::chrono::duration<double, std::milli>(scanned - start).count());
-        plainMs.push_back(std::chrono::duration<double, std::milli>(end - scanned).count());
-        ratios.push_back(scanMs.back() / plainMs.back());
-    }
-    state.counters["scan_ms"] = benchsupport::median(scanMs);
-    state.counters["plain_ms"] = benchsupport::median(plainMs);
-    state.counters["ratio"] = benchsupport::median(ratios);
+    benchsupport::PairedTimes times;
+    for (auto _ : state)
+        times.run([&] { benchmark::DoNotOptimize(plainPass(data)); },
+                  [&] {
+                      if (!scan(s))
+                          state.SkipWithError("the scan missed a box");
+                  });
+    state.counters["plain_ms"] = times.first();
+    state.counters["scan_ms"] = times.second();
+    state.counters["ratio"] = times.secondOverFirst();
 }
 BENCHMARK(BM_ScanAgainstPlainPass)->Unit(benchmark::kMillisecond);
 
