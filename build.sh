@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Set-up, build and run on Debian 12. Safe to run again.
 #   ./build.sh run    builds the program and starts it in data/
-#   ./build.sh test   builds the sanitizer test build and runs every test
+#   ./build.sh test   builds the sanitizer build (clang) and the Release build (gcc)
+#                     and runs every test in both
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -56,8 +57,27 @@ test)
     # Every time limit of the tests is multiplied by ZEL_TEST_TIME_SCALE (1 when unset);
     # set it above 1 on a much slower machine.
     timeout=$(awk -v s="${ZEL_TEST_TIME_SCALE:-1}" 'BEGIN { t = int(300 * s); print (t < 300 ? 300 : t) }')
-    cd "$root/build/test"
-    ctest --output-on-failure -j "$jobs" --timeout "$timeout"
+    # Both builds' tests at once: players run the gcc Release build, and a fault
+    # may show in one build only. Each run starts its own X server in its own
+    # build folder (tests/xvfb-server.sh) and every test keeps its files in a
+    # folder of its own, so the two runs do not meet. The gcc run's output is
+    # kept and shown after the sanitizer run's.
+    gcc_log="$root/build/gcc/ctest.log"
+    (cd "$root/build/gcc" && exec ctest --output-on-failure -j "$jobs" --timeout "$timeout") >"$gcc_log" 2>&1 &
+    gcc_tests=$!
+    sanitizer_status=0
+    (cd "$root/build/test" && exec ctest --output-on-failure -j "$jobs" --timeout "$timeout") || sanitizer_status=$?
+    gcc_status=0
+    wait "$gcc_tests" || gcc_status=$?
+    echo
+    echo "Tests of the gcc Release build (build/gcc):"
+    cat "$gcc_log"
+    echo
+    [ "$sanitizer_status" -eq 0 ] && echo "Sanitizer build (build/test): all tests passed" \
+        || echo "Sanitizer build (build/test): tests FAILED"
+    [ "$gcc_status" -eq 0 ] && echo "gcc Release build (build/gcc): all tests passed" \
+        || echo "gcc Release build (build/gcc): tests FAILED"
+    [ "$sanitizer_status" -eq 0 ] && [ "$gcc_status" -eq 0 ]
     ;;
 *)
     echo "usage: $0 run|test" >&2

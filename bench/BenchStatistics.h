@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace benchsupport {
@@ -12,5 +13,32 @@ inline double median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
+
+// Two steps timed one after the other in every iteration, so a busy machine
+// slows both alike; medians in milliseconds, and of the second's time over
+// the first's.
+class PairedTimes {
+public:
+    template <class First, class Second> void run(First first, Second second)
+    {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point start = Clock::now();
+        first();
+        const Clock::time_point middle = Clock::now();
+        second();
+        const Clock::time_point end = Clock::now();
+        firstMs.push_back(std::chrono::duration<double, std::milli>(middle - start).count());
+        secondMs.push_back(std::chrono::duration<double, std::milli>(end - middle).count());
+        ratios.push_back(secondMs.back() / firstMs.back());
+    }
+    double first() const { return median(firstMs); }
+    double second() const { return median(secondMs); }
+    double secondOverFirst() const { return median(ratios); }
+
+private:
+    std::vector<double> firstMs;
+    std::vector<double> secondMs;
+    std::vector<double> ratios;
+};
 
 } // namespace benchsupport

@@ -1,6 +1,8 @@
 #include "layout/LayoutHandler.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 #include "foundation/Log.h"
@@ -26,6 +28,24 @@ std::vector<LayoutElement> LayoutHandler::elements;
 namespace {
 
 const char* const TAG = "LayoutHandler";
+
+// Cuts one row of pixels (RGB or RGBA bytes) into runs of equal pixels,
+// compared byte for byte, and hands each run to take as ARGB.
+template <int bytes, class Take> void scanRow(const unsigned char* row, int width, int y, Take& take)
+{
+    int x = 0;
+    while (x < width) {
+        const unsigned char* first = row + static_cast<std::size_t>(x) * bytes;
+        int end = x + 1;
+        while (end < width && std::memcmp(row + static_cast<std::size_t>(end) * bytes, first, bytes) == 0)
+            ++end;
+        const std::uint32_t alpha = bytes == 4 ? first[3] : 0xFFu;
+        take(alpha << 24 | static_cast<std::uint32_t>(first[0]) << 16 | static_cast<std::uint32_t>(first[1]) << 8 |
+                 first[2],
+             x, end - 1, y);
+        x = end;
+    }
+}
 
 // Index 0 is the main font; index k >= 1 is fonts[k - 1], the gap filled
 // with the font name "0". Indices the list cannot hold are refused.
@@ -563,9 +583,8 @@ void LayoutHandler::scanImage(Bitmap* image, std::vector<LayoutElement>& list)
     if (width <= 0 || height <= 0)
         return;
 
-    // Colour (RGB) to the elements that share it, so each pixel costs one
-    // lookup whatever the number of elements; runs of one colour reuse the
-    // last answer.
+    // Colour (RGB) to the elements that share it, so a pixel costs one
+    // lookup whatever the number of elements.
     std::unordered_map<std::uint32_t, std::vector<std::size_t>> byColour;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const std::uint32_t rgb = static_cast<std::uint32_t>(list[i].red & 0xFF) << 16 |
@@ -581,23 +600,34 @@ void LayoutHandler::scanImage(Bitmap* image, std::vector<LayoutElement>& list)
     if (byColour.empty())
         return;
 
-    auto take = [&list](const std::vector<std::size_t>& owners, int x, int y) {
-        for (std::size_t i : owners) {
+    // A run of equal pixels from x0 to x1 on row y: one lookup and one update
+    // of each owner's box for the whole run. Runs of the same colour one
+    // after the other reuse the last lookup.
+    std::uint32_t lastRgb = 0;
+    const std::vector<std::size_t>* lastOwners = nullptr;
+    const std::vector<std::size_t> none;
+    auto takeRun = [&](std::uint32_t argb, int x0, int x1, int y) {
+        if ((argb >> 24) == 0)
+            return;
+        const std::uint32_t rgb = argb & 0x00FFFFFFu;
+        if (lastOwners == nullptr || rgb != lastRgb) {
+            const auto found = byColour.find(rgb);
+            lastOwners = found == byColour.end() ? &none : &found->second;
+            lastRgb = rgb;
+        }
+        for (std::size_t i : *lastOwners) {
             LayoutElement& e = list[i];
             if (!e.found) {
                 e.found = true;
-                e.minX = e.maxX = x;
+                e.minX = x0;
+                e.maxX = x1;
                 e.minY = e.maxY = y;
                 continue;
             }
-            if (x < e.minX)
-                e.minX = x;
-            if (x > e.maxX)
-                e.maxX = x;
-            if (y < e.minY)
-                e.minY = y;
-            if (y > e.maxY)
-                e.maxY = y;
+            e.minX = std::min(e.minX, x0);
+            e.maxX = std::max(e.maxX, x1);
+            e.minY = std::min(e.minY, y);
+            e.maxY = std::max(e.maxY, y);
         }
     };
 
@@ -606,41 +636,22 @@ void LayoutHandler::scanImage(Bitmap* image, std::vector<LayoutElement>& list)
     const int depth = data != nullptr ? data->getDepth() : 0;
     const bool direct = data != nullptr && data->getPixels() != nullptr && (depth == 24 || depth == 32) &&
                         data->getTextureWidth() >= width && data->getTextureHeight() >= height;
-
-    std::uint32_t lastRgb = 0;
-    const std::vector<std::size_t>* lastOwners = nullptr;
-    bool haveLast = false;
-    const std::vector<std::size_t> none;
+    if (!direct) {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                takeRun(image->getPixel(x, y), x, x, y);
+        return;
+    }
+    const int bytes = depth / 8;
     for (int y = 0; y < height; ++y) {
-        const unsigned char* row = nullptr;
-        if (direct) {
-            // Buffer row 0 is the bottom of the padded buffer; the picture's
-            // top row is its last.
-            const long long rowIndex = static_cast<long long>(data->getTextureHeight() - 1 - y);
-            row = data->getPixels() + rowIndex * data->getTextureWidth() * (depth / 8);
-        }
-        for (int x = 0; x < width; ++x) {
-            std::uint32_t argb;
-            if (row != nullptr) {
-                const unsigned char* p = row + static_cast<long long>(x) * (depth / 8);
-                const std::uint32_t alpha = depth == 32 ? p[3] : 0xFFu;
-                argb = alpha << 24 | static_cast<std::uint32_t>(p[0]) << 16 |
-                       static_cast<std::uint32_t>(p[1]) << 8 | p[2];
-            } else {
-                argb = image->getPixel(x, y);
-            }
-            if ((argb >> 24) == 0)
-                continue;
-            const std::uint32_t rgb = argb & 0x00FFFFFFu;
-            if (!haveLast || rgb != lastRgb) {
-                const auto found = byColour.find(rgb);
-                lastOwners = found == byColour.end() ? &none : &found->second;
-                lastRgb = rgb;
-                haveLast = true;
-            }
-            if (!lastOwners->empty())
-                take(*lastOwners, x, y);
-        }
+        // Buffer row 0 is the bottom of the padded buffer; the picture's top
+        // row is its last.
+        const long long rowIndex = static_cast<long long>(data->getTextureHeight() - 1 - y);
+        const unsigned char* row = data->getPixels() + rowIndex * data->getTextureWidth() * bytes;
+        if (bytes == 4)
+            scanRow<4>(row, width, y, takeRun);
+        else
+            scanRow<3>(row, width, y, takeRun);
     }
 }
 

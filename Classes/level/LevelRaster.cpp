@@ -315,13 +315,14 @@ LevelRaster::VisibleArea LevelRaster::getVisibleArea(int viewWidth, int viewHeig
 LevelText* LevelRaster::addText(Font* font, const String& text, float fadeInTime, float holdTime, float fadeOutTime,
                                 float velocityX, float velocityY, unsigned rgb)
 {
+    // Callers keep the texts they were given, so a full list refuses the
+    // new one rather than free one still in use.
     if (static_cast<int>(texts.size()) >= maxTexts) {
         if (!tooManyTextsLogged) {
-            Log::log("LevelRaster", String("More than ") + maxTexts + " level texts: the oldest go early", 3);
+            Log::log("LevelRaster", String(maxTexts) + " level texts live: a further text is not shown", 3);
             tooManyTextsLogged = true;
         }
-        delete texts.front();
-        texts.erase(texts.begin());
+        return nullptr;
     }
     LevelText* added = new LevelText(this, font, text);
     texts.push_back(added);

@@ -27,7 +27,7 @@ class LevelText;
 class LevelRaster : public UpdateAndRenderObject {
 public:
     static constexpr int layerCount = 5;
-    // Live level texts at most; a further text retires the oldest.
+    // Live level texts at most; addText refuses a further one.
     static constexpr int maxTexts = 256;
 
     // The fields in view (fractional, with the margin) and the drawing
@@ -81,6 +81,7 @@ public:
 
     // A floating text of the level, owned by the raster. Seconds, pixels per
     // second and 0xRRGGBB; the caller may place and move it but never deletes it.
+    // Null while maxTexts texts live.
     LevelText* addText(Font* font, const String& text, float fadeInTime, float holdTime, float fadeOutTime,
                        float velocityX, float velocityY, unsigned rgb);
     const std::vector<LevelText*>& getTexts() const { return texts; }

@@ -108,6 +108,8 @@ void LevelTileDoor::showHints()
     } hints[] = {{hintText1, hintOffset1}, {hintText2, hintOffset2}};
     for (const auto& hint : hints) {
         LevelText* shown = getLevelRaster()->addText(hintFont, hint.text, 0.05f, 1.25f, 0.1f, 0.0f, 0.0f, 0xFFFFFF);
+        if (shown == nullptr)
+            continue;
         shown->placeAt(levelObject);
         shown->moveBy(0.0f, hint.offset);
     }

@@ -24,8 +24,13 @@ public:
     virtual int getPhase();
 
 private:
+    // Sets the image's vertical scale and the rows of its picture it shows.
+    void squash(float scaleY);
+
     Timer animationTimer;
     int phase = 0;
+    // The picture's quad; the squash keeps its bottom edge in place.
+    float quadHeight = 0.0f;
 };
 
 } // namespace zel

@@ -85,6 +85,44 @@ bool jpegTablesAreSound(const unsigned char* data, std::size_t size)
     return true;
 }
 
+bool startsWith(const unsigned char* data, std::size_t size, const char* magic, std::size_t length)
+{
+    return size >= length && std::memcmp(data, magic, length) == 0;
+}
+
+// The most pixels one byte of a file can stand for at its format's best
+// compression, so a header claiming more than the file's bytes can hold is
+// refused before the decoder fills the gap with zeros. Per format: PNM 1
+// (a byte a pixel); BMP 8 (1-bit pixels, no compression the decoder reads);
+// HDR 16 (runs of 127 in 2 bytes for each of 4 channels); TGA and PSD 64
+// (runs of 128 one-byte pixels in 2 bytes); JPEG 8192 (a bit for each 8 x 8
+// block of a component sampled 1 x 1 among 4 x 4); PNG 8256 (deflate at
+// most 1032 to 1, 1-bit pixels); GIF 10923 (an LZW code of at least 3 bits
+// for at most 4096 pixels); PIC 16384 (a run of 65535 pixels in 4 bytes).
+long long maxPixelsPerByte(const unsigned char* data, std::size_t size)
+{
+    std::size_t p = 1;
+    while (p < size && data[p] == 0xFF)
+        ++p;
+    if (size > 1 && data[0] == 0xFF && p < size && data[p] == 0xD8)
+        return 8192;
+    if (startsWith(data, size, "\x89PNG\r\n\x1A\n", 8))
+        return 8256;
+    if (startsWith(data, size, "BM", 2))
+        return 8;
+    if (startsWith(data, size, "GIF8", 4))
+        return 10923;
+    if (startsWith(data, size, "8BPS", 4))
+        return 64;
+    if (startsWith(data, size, "\x53\x80\xF6\x34", 4))
+        return 16384;
+    if (startsWith(data, size, "P5", 2) || startsWith(data, size, "P6", 2))
+        return 1;
+    if (startsWith(data, size, "#?", 2))
+        return 16;
+    return 64;
+}
+
 } // namespace
 
 FormatANY::FormatANY(DataStream* stream, bool powerOfTwo, bool headerOnly)
@@ -168,7 +206,15 @@ bool FormatANY::readFile()
     }
     // Sizes the buffer is built from are checked here, before anything is
     // decoded, so a header probe already turns an absurd image away.
-    return width > 0 && height > 0 && width <= maxSide && height <= maxSide && depth >= 8 && depth <= 32;
+    if (width <= 0 || height <= 0 || width > maxSide || height > maxSide || depth < 8 || depth > 32)
+        return false;
+    if (static_cast<long long>(width) * height >
+        maxPixelsPerByte(fileData, static_cast<std::size_t>(fileDataSize)) * size) {
+        Log::log("FormatANY",
+                 String("") + width + "x" + height + " pixels cannot come from " + size + " bytes", 2);
+        return false;
+    }
+    return true;
 }
 
 bool FormatANY::decode()

@@ -322,6 +322,22 @@ void Mesh::loadFrom3DS(Format3DS* reader)
     }
 }
 
+Mesh& Mesh::addSubMesh()
+{
+    children.emplace_back();
+    Mesh& child = children.back();
+    child.texture = texture;
+    child.textureScaleU = textureScaleU;
+    child.textureScaleV = textureScaleV;
+    child.blendMode = blendMode;
+    child.color = color;
+    child.cullMode = cullMode;
+    child.castsShadow = castsShadow;
+    child.receivesShadow = receivesShadow;
+    child.useNormals = useNormals;
+    return child;
+}
+
 void Mesh::applyCulling(int mode) const
 {
     const GLDispatch& gl = GLDispatch::get();

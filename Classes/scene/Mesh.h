@@ -69,6 +69,9 @@ public:
     void weldVertices();
     // One sub-mesh per object of the reader.
     void loadFrom3DS(Format3DS* reader);
+    // An empty sub-mesh with this mesh's drawing attributes and switches; the
+    // reference holds until the next sub-mesh is added.
+    Mesh& addSubMesh();
 
     const std::vector<float>& getVertices() const { return vertices; }
     const std::vector<std::uint16_t>& getIndices() const { return indices; }

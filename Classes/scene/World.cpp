@@ -53,6 +53,9 @@ void setLight1(const Color& ambientAndDiffuse, const Color& specular)
     gl.lightfv(GL_LIGHT1, GL_SPECULAR, &specular.r);
     gl.enable(GL_LIGHT1);
     gl.enable(GL_LIGHTING);
+    // The model-view matrix scales normals with the object; lighting wants
+    // them unit length, or a scaled object comes out too dark or too bright.
+    gl.enable(GL_NORMALIZE);
 }
 
 // Maps -1..1 to 0..1 on every axis.

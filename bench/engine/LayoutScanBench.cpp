@@ -16,6 +16,7 @@
 
 #include <stb/stb_image_write.h>
 
+#include "BenchStatistics.h"
 #include "foundation/Log.h"
 #include "layout/LayoutElement.h"
 #include "layout/LayoutHandler.h"
@@ -84,24 +85,37 @@ Scene& scene()
     return made;
 }
 
+// The baseline: every pixel read as the scan reads it, its alpha tested.
+std::uint32_t plainPass(zel::BitmapData* data)
+{
+    const int rowBytes = data->getTextureWidth() * 4;
+    std::uint32_t sum = 0;
+    for (int y = 0; y < HEIGHT; ++y) {
+        const unsigned char* row = data->getPixels() + static_cast<long long>(data->getTextureHeight() - 1 - y) * rowBytes;
+        for (int x = 0; x < WIDTH; ++x) {
+            const unsigned char* p = row + x * 4;
+            const std::uint32_t argb = static_cast<std::uint32_t>(p[3]) << 24 | static_cast<std::uint32_t>(p[0]) << 16 |
+                                       static_cast<std::uint32_t>(p[1]) << 8 | p[2];
+            sum += argb >> 24 == 0 ? 0 : argb;
+        }
+    }
+    return sum;
+}
+
+// False when the scan missed a box.
+bool scan(Scene& s)
+{
+    std::vector<zel::LayoutElement> elements = s.elements;
+    zel::LayoutHandler::scanImage(s.bitmap, elements);
+    benchmark::DoNotOptimize(elements.data());
+    return elements.back().found && elements.back().maxX - elements.back().minX == 119;
+}
+
 void BM_PlainPassOverPixels(benchmark::State& state)
 {
-    zel::Bitmap* bitmap = scene().bitmap;
-    zel::BitmapData* data = bitmap->getPixelData();
-    const int rowBytes = data->getTextureWidth() * 4;
-    for (auto _ : state) {
-        std::uint32_t sum = 0;
-        for (int y = 0; y < HEIGHT; ++y) {
-            const unsigned char* row = data->getPixels() + static_cast<long long>(data->getTextureHeight() - 1 - y) * rowBytes;
-            for (int x = 0; x < WIDTH; ++x) {
-                const unsigned char* p = row + x * 4;
-                const std::uint32_t argb = static_cast<std::uint32_t>(p[3]) << 24 | static_cast<std::uint32_t>(p[0]) << 16 |
-                                           static_cast<std::uint32_t>(p[1]) << 8 | p[2];
-                sum += argb >> 24 == 0 ? 0 : argb;
-            }
-        }
-        benchmark::DoNotOptimize(sum);
-    }
+    zel::BitmapData* data = scene().bitmap->getPixelData();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(plainPass(data));
     state.SetItemsProcessed(state.iterations() * WIDTH * HEIGHT);
 }
 BENCHMARK(BM_PlainPassOverPixels)->Unit(benchmark::kMillisecond);
@@ -109,15 +123,30 @@ BENCHMARK(BM_PlainPassOverPixels)->Unit(benchmark::kMillisecond);
 void BM_ScanLayoutImage30Elements(benchmark::State& state)
 {
     Scene& s = scene();
-    for (auto _ : state) {
-        std::vector<zel::LayoutElement> elements = s.elements;
-        zel::LayoutHandler::scanImage(s.bitmap, elements);
-        benchmark::DoNotOptimize(elements.data());
-        if (!elements.back().found || elements.back().maxX - elements.back().minX != 119)
+    for (auto _ : state)
+        if (!scan(s))
             state.SkipWithError("the scan missed a box");
-    }
     state.SetItemsProcessed(state.iterations() * WIDTH * HEIGHT);
 }
 BENCHMARK(BM_ScanLayoutImage30Elements)->Unit(benchmark::kMillisecond);
+
+// Both in every iteration: the medians of the two times and of their ratio
+// (the goal is a ratio of 3 at most).
+void BM_ScanAgainstPlainPass(benchmark::State& state)
+{
+    Scene& s = scene();
+    zel::BitmapData* data = s.bitmap->getPixelData();
+    benchsupport::PairedTimes times;
+    for (auto _ : state)
+        times.run([&] { benchmark::DoNotOptimize(plainPass(data)); },
+                  [&] {
+                      if (!scan(s))
+                          state.SkipWithError("the scan missed a box");
+                  });
+    state.counters["plain_ms"] = times.first();
+    state.counters["scan_ms"] = times.second();
+    state.counters["ratio"] = times.secondOverFirst();
+}
+BENCHMARK(BM_ScanAgainstPlainPass)->Unit(benchmark::kMillisecond);
 
 } // namespace

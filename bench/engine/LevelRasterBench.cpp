@@ -11,7 +11,6 @@
 //     object for 10,000 single objects.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 #include <random>
 #include <vector>
@@ -116,22 +115,12 @@ private:
 template <class Frame>
 void compareSizes(benchmark::State& state, Level& small, Level& large, Frame frame)
 {
-    std::vector<double> smallUs;
-    std::vector<double> largeUs;
-    std::vector<double> ratios;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        frame(small);
-        const auto middle = std::chrono::steady_clock::now();
-        frame(large);
-        const auto end = std::chrono::steady_clock::now();
-        smallUs.push_back(std::chrono::duration<double, std::micro>(middle - start).count());
-        largeUs.push_back(std::chrono::duration<double, std::micro>(end - middle).count());
-        ratios.push_back(largeUs.back() / smallUs.back());
-    }
-    state.counters["small_us"] = benchsupport::median(smallUs);
-    state.counters["large_us"] = benchsupport::median(largeUs);
-    state.counters["large_over_small"] = benchsupport::median(ratios);
+    benchsupport::PairedTimes times;
+    for (auto _ : state)
+        times.run([&] { frame(small); }, [&] { frame(large); });
+    state.counters["small_us"] = 1000.0 * times.first();
+    state.counters["large_us"] = 1000.0 * times.second();
+    state.counters["large_over_small"] = times.secondOverFirst();
 }
 
 // The log stays quiet until the levels are gone.

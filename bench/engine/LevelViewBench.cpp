@@ -115,27 +115,19 @@ void BM_LevelViewFrame(benchmark::State& state)
             Level small(100);
             Level large(1000);
             std::vector<double> clearMs;
-            std::vector<double> smallMs;
-            std::vector<double> largeMs;
-            std::vector<double> ratios;
+            benchsupport::PairedTimes times;
             for (auto _ : state) {
                 const auto cleared = std::chrono::steady_clock::now();
                 canvas->clear();
                 glFinish();
-                const auto start = std::chrono::steady_clock::now();
-                clearMs.push_back(std::chrono::duration<double, std::milli>(start - cleared).count());
-                small.frame(canvas);
-                const auto middle = std::chrono::steady_clock::now();
-                large.frame(canvas);
-                const auto end = std::chrono::steady_clock::now();
-                smallMs.push_back(std::chrono::duration<double, std::milli>(middle - start).count());
-                largeMs.push_back(std::chrono::duration<double, std::milli>(end - middle).count());
-                ratios.push_back(largeMs.back() / smallMs.back());
+                clearMs.push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - cleared).count());
+                times.run([&] { small.frame(canvas); }, [&] { large.frame(canvas); });
             }
-            state.counters["small_ms"] = benchsupport::median(smallMs);
-            state.counters["large_ms"] = benchsupport::median(largeMs);
-            state.counters["large_over_small"] = benchsupport::median(ratios);
-            state.counters["share_of_60Hz_frame"] = benchsupport::median(smallMs) / (1000.0 / 60.0);
+            state.counters["small_ms"] = times.first();
+            state.counters["large_ms"] = times.second();
+            state.counters["large_over_small"] = times.secondOverFirst();
+            state.counters["share_of_60Hz_frame"] = times.first() / (1000.0 / 60.0);
             state.counters["clear_only_ms"] = benchsupport::median(clearMs);
         }
         zel::ImageHandler::getInstance()->unloadAll();

@@ -10,12 +10,14 @@
 
 #include "foundation/Log.h"
 #include "layout/Layout.h"
+#include "layout/LayoutElement.h"
 #include "layout/TextAreaDefinition.h"
 #include "layout/WidgetDefinition.h"
 #include "render/ReaderTestSupport.h"
 #include "widgets/InputTestSupport.h"
 #include "widgets/TextArea.h"
 #include "online/AdBanner.h"
+#include "render/Bitmap.h"
 #include "widgets/TextInput.h"
 #include "widgets/Widget.h"
 #include "support/Files.h"
@@ -482,6 +484,72 @@ TEST_F(LayoutImageTest, ElementsShareOnePassAndReportWhatIsMissing)
     EXPECT_EQ(b->height, 5);
     EXPECT_EQ(LayoutHandler::findWidgetDefinition("ghost"), nullptr);
     EXPECT_EQ(LayoutHandler::findWidgetDefinition("hidden"), nullptr);
+}
+
+// Rows of runs of every length, colours from a small palette (some pixels
+// clear), against boxes taken pixel by pixel.
+TEST_F(LayoutImageTest, TheScanGivesTheBoxesAPixelByPixelPassGives)
+{
+    const std::uint32_t palette[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFF808080u, 0x00FF0000u, 0x7F00FF00u};
+    const int width = 37;
+    const int height = 23;
+    for (int components : {4, 3}) {
+        SCOPED_TRACE(components);
+        std::vector<std::uint32_t> argb;
+        std::uint32_t seed = 12345;
+        while (argb.size() < static_cast<std::size_t>(width) * height) {
+            seed = seed * 1103515245u + 12345u;
+            const std::uint32_t colour = palette[(seed >> 16) % 6] | (components == 3 ? 0xFF000000u : 0u);
+            const std::size_t run = 1 + (seed >> 8) % 9;
+            argb.insert(argb.end(), run, colour);
+        }
+        argb.resize(static_cast<std::size_t>(width) * height);
+        rendertest::Bytes pixels;
+        for (std::uint32_t p : argb) {
+            const unsigned char bytes[4] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
+                                            static_cast<unsigned char>(p), static_cast<unsigned char>(p >> 24)};
+            pixels.insert(pixels.end(), bytes, bytes + components);
+        }
+        const std::string image = folder / ("runs" + std::to_string(components) + ".png");
+        testsupport::writeFile(image, rendertest::pngFile(width, height, components, pixels));
+        zel::Bitmap bitmap(zel::String(image), 1);
+
+        std::vector<zel::LayoutElement> elements;
+        for (std::uint32_t colour : {0xFF0000u, 0x00FF00u, 0x0000FFu, 0x808080u, 0x123456u, 0x00FF00u}) {
+            zel::LayoutElement e;
+            e.red = static_cast<int>(colour >> 16);
+            e.green = static_cast<int>((colour >> 8) & 0xFF);
+            e.blue = static_cast<int>(colour & 0xFF);
+            elements.push_back(e);
+        }
+        std::vector<zel::LayoutElement> expected = elements;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t p = argb[static_cast<std::size_t>(y) * width + x];
+                for (zel::LayoutElement& e : expected) {
+                    if ((p >> 24) == 0 || (p & 0xFFFFFFu) != (static_cast<std::uint32_t>(e.red) << 16 |
+                                                              static_cast<std::uint32_t>(e.green) << 8 |
+                                                              static_cast<std::uint32_t>(e.blue)))
+                        continue;
+                    e.minX = e.found ? std::min(e.minX, x) : x;
+                    e.maxX = e.found ? std::max(e.maxX, x) : x;
+                    e.minY = e.found ? std::min(e.minY, y) : y;
+                    e.maxY = e.found ? std::max(e.maxY, y) : y;
+                    e.found = true;
+                }
+            }
+        LayoutHandler::scanImage(&bitmap, elements);
+        for (std::size_t i = 0; i < elements.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(elements[i].found, expected[i].found);
+            if (!expected[i].found)
+                continue;
+            EXPECT_EQ(elements[i].minX, expected[i].minX);
+            EXPECT_EQ(elements[i].maxX, expected[i].maxX);
+            EXPECT_EQ(elements[i].minY, expected[i].minY);
+            EXPECT_EQ(elements[i].maxY, expected[i].maxY);
+        }
+    }
 }
 
 TEST_F(LayoutImageTest, ScrollAlignmentAndLayoutLinesCarryAsTheFormatSays)

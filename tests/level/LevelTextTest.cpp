@@ -154,17 +154,34 @@ TEST_F(LevelTextTest, TheRasterOwnsItsTextsAndRetiresThem)
     EXPECT_EQ(raster.getTexts(), (std::vector<zel::LevelText*>{third}));
 }
 
-TEST_F(LevelTextTest, ARasterKeepsABoundedNumberOfTexts)
+// The caller keeps what addText gave it: a full list refuses a further
+// text and never frees one still held.
+TEST_F(LevelTextTest, AFullRasterRefusesANewTextAndKeepsTheHeldOnes)
 {
-    std::vector<zel::LevelText*> made;
-    for (int i = 0; i < zel::LevelRaster::maxTexts; ++i)
+    zel::LevelText* held = raster.addText(nullptr, "first", 1, 1, 1, 0, 0, 0);
+    std::vector<zel::LevelText*> made{held};
+    for (int i = 1; i < zel::LevelRaster::maxTexts; ++i)
         made.push_back(raster.addText(nullptr, "t", 1, 1, 1, 0, 0, 0));
-    zel::LevelText* extra = nullptr;
-    EXPECT_EQ(logged([&] { extra = raster.addText(nullptr, "t", 1, 1, 1, 0, 0, 0); }),
-              (std::vector<std::string>{" w [LevelRaster] More than 256 level texts: the oldest go early"}));
-    ASSERT_EQ(raster.getTexts().size(), static_cast<std::size_t>(zel::LevelRaster::maxTexts));
-    EXPECT_EQ(raster.getTexts().front(), made[1]);
-    EXPECT_EQ(raster.getTexts().back(), extra);
+    std::vector<zel::LevelText*> refused;
+    EXPECT_EQ(logged([&] {
+                  for (int i = 0; i < zel::LevelRaster::maxTexts; ++i)
+                      refused.push_back(raster.addText(nullptr, "t", 1, 1, 1, 0, 0, 0));
+              }),
+              (std::vector<std::string>{" w [LevelRaster] 256 level texts live: a further text is not shown"}));
+    EXPECT_EQ(refused, std::vector<zel::LevelText*>(refused.size(), nullptr));
+    EXPECT_EQ(raster.getTexts(), made);
+    held->moveBy(3, 4);
+    held->setText("still here");
+    EXPECT_EQ(held->getText().getText(), "still here");
+    EXPECT_FLOAT_EQ(held->getX(), 3.0f);
+
+    // Once the texts have had their time, there is room again.
+    SetClock::at(5000);
+    testing::internal::CaptureStderr();
+    raster.update();
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(raster.getTexts().empty());
+    EXPECT_NE(raster.addText(nullptr, "again", 1, 1, 1, 0, 0, 0), nullptr);
 }
 
 } // namespace

@@ -90,6 +90,16 @@ TEST_F(DoorTest, HintsComeInPairsEveryOneAndAHalfSecondsWhileVisited)
     door->onCollisionWithFigure(&player, false);
     door->update();
     EXPECT_EQ(raster.getTexts().size(), 4u);
+
+    // A raster that takes no more texts: the door shows none and goes on.
+    while (raster.getTexts().size() < static_cast<std::size_t>(zel::LevelRaster::maxTexts))
+        raster.addText(nullptr, "t", 100, 100, 100, 0, 0, 0);
+    SetClock::at(21600);
+    testing::internal::CaptureStderr();
+    door->onCollisionWithFigure(&player, false);
+    door->update();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(raster.getTexts().size(), static_cast<std::size_t>(zel::LevelRaster::maxTexts));
 }
 
 TEST_F(DoorTest, PhasesWrapPastAFullTurn)

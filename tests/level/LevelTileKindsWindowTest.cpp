@@ -138,6 +138,7 @@ TEST_F(TileKindsWindowTest, EveryKindIsDrawnAsItsClockSays)
         {"a wheel at half its width", middle(4), middle(3) + 10, {200, 200, 60}, 0},
         {"beside the narrowed wheel", middle(4) + 16, middle(3) + 10, black, 0},
         {"a squashed spring's plate gone down", middle(6), 3 * 48 + 29, black, 0},
+        {"a squashed spring flat on its bottom edge", middle(6), 3 * 48 + 47, {190, 190, 200}, 12},
         {"a resting spring's base", middle(7), 3 * 48 + 44, {190, 190, 200}, 0},
         {"the movable's disc", middle(1), middle(5), {240, 240, 240}, 0},
         {"a particle", middle(4), middle(5), {255, 255, 255}, 0},
@@ -145,6 +146,12 @@ TEST_F(TileKindsWindowTest, EveryKindIsDrawnAsItsClockSays)
     for (const auto& spot : spots)
         EXPECT_TRUE(near(screen.at(spot.x, spot.y), spot.colour, spot.tolerance))
             << spot.what << ": " << screen.at(spot.x, spot.y) << " for " << spot.colour;
+    // Nothing of the pictures beside the spring's in the atlas shows on its field.
+    for (int y = 3 * 48; y < 4 * 48 + 1; ++y)
+        for (int x = 6 * 48; x < 7 * 48; ++x) {
+            const Pixel p = screen.at(x, y);
+            ASSERT_TRUE(std::abs(p.r - p.g) < 12 && std::abs(p.b - p.g) < 16) << "squashed spring at " << x << "," << y << ": " << p;
+        }
     raster.clear();
 }
 

@@ -1,5 +1,8 @@
 #include "level/LevelTileSpring.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "level/LevelObject.h"
@@ -20,9 +23,9 @@ TEST(LevelTileSpringTest, ATouchSquashesItAndItSpringsBack)
     leveltest::PuppetFigure figure(&raster);
     zel::LevelTileSpring spring(&raster, "Spring", 0x2000, false);
     zel::Image* image = spring.getImage();
-    // Squashed towards the middle of its bottom edge (the image reports the
-    // 46 x 46 inside its frame's one-texel edge).
-    EXPECT_EQ(image->getHandleY(zel::Image::HANDLE_SCALE), 46.0f);
+    // Squashed towards the bottom edge of the 48 x 48 quad it draws (the
+    // image reports the 46 x 46 inside its frame's one-texel edge).
+    EXPECT_EQ(image->getHandleY(zel::Image::HANDLE_SCALE), 48.0f);
     EXPECT_EQ(image->getHandleX(zel::Image::HANDLE_SCALE), 23.0f);
     EXPECT_EQ(spring.getPhase(), 0);
 
@@ -40,6 +43,10 @@ TEST(LevelTileSpringTest, ATouchSquashesItAndItSpringsBack)
             spring.onCollisionWithFigure(&figure, false);
         EXPECT_NEAR(spring.getLevelObject()->getImage()->getScaleY(), step.scaleY, 1e-6) << step.ms;
         EXPECT_EQ(spring.getPhase(), step.phase) << step.ms;
+        // Squeezed past half, only the bottom rows of the 46, two to a pixel
+        // of the 48-pixel quad, with one row kept above them.
+        const int shown = step.scaleY >= 1.0f ? 46 : std::min(45, static_cast<int>(std::ceil(96 * step.scaleY)));
+        EXPECT_EQ(image->getInsetTop(), 46 - shown) << step.ms;
     }
     EXPECT_EQ(figure.getHealth(), 100.0f);
 }

@@ -57,8 +57,10 @@ TEST_F(SyncTest, CurrencyPairsNotRegisteredAreReportedAndChangeNothing)
                   gold.registerItem("coins", 1, 1, 1);
                   gold.setAmount("coins", 1, 5);
                   testsupport::LogCapture log("VirtualCurrency", 5);
-                  std::string seen = number(gold.getBalance("coins")) + " " + number(gold.lookupAmount("gems", 2)) + " " +
-                                     number(gold.getAmount("gems", 2)) + " ";
+                  // One call per statement: the log lines come in the order of the calls.
+                  std::string seen = number(gold.getBalance("coins")) + " ";
+                  seen += number(gold.lookupAmount("gems", 2)) + " ";
+                  seen += number(gold.getAmount("gems", 2)) + " ";
                   gold.addAmount("gems", 1, 3);
                   seen += gold.findItem("gems", 1) ? "found\n" : "none\n";
                   return seen + join(onlinetest::messages(log.text(), "VirtualCurrency"));

@@ -128,6 +128,21 @@ TEST_F(BitmapTest, HeaderProbeChoosesTheReaderByFormat)
     }
 }
 
+// 45 bytes of a TGA whose header claims 4096 x 4112 pixels: the decoder
+// would make them up from zeros.
+TEST_F(BitmapTest, AnImageClaimingMorePixelsThanItsFileHoldsIsRefusedByName)
+{
+    Bytes tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x10, 0x10, 0x10, 24, 0};
+    tga.resize(45, 0);
+    const std::string path = file("tiny.tga", tga);
+    std::unique_ptr<zel::Bitmap> bitmap;
+    EXPECT_EQ(logged([&] { bitmap.reset(new zel::Bitmap(zel::String(path), 1)); }),
+              (std::vector<std::string>{"!! [FormatANY] 4096x4112 pixels cannot come from 45 bytes",
+                                        "!! [Bitmap] Error for " + path + ": Illegal ANY header"}));
+    EXPECT_FALSE(bitmap->setLoaded(0, true, false));
+    EXPECT_EQ(bitmap->getPixelData(), nullptr);
+}
+
 TEST_F(BitmapTest, PixelDataIsAccountedWhenLoadedAndReleased)
 {
     const std::string path = file("picture.png", pngFile(100, 50, 4, patternPixels(100, 50, 4)));

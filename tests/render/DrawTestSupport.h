@@ -95,6 +95,7 @@ inline std::string glName(unsigned int value)
         {GL_LEQUAL, "LEQUAL"},
         {GL_GREATER, "GREATER"},
         {GL_LIGHTING, "LIGHTING"},
+        {GL_NORMALIZE, "NORMALIZE"},
         {GL_LIGHT1, "LIGHT1"},
         {GL_POSITION, "POSITION"},
         {GL_AMBIENT, "AMBIENT"},

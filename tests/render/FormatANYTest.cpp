@@ -1,6 +1,7 @@
 #include "render/FormatANY.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <string>
 #include <vector>
@@ -193,6 +194,169 @@ TEST(FormatANY, StreamInErrorCannotBeLoaded)
     EXPECT_EQ(logLines(testing::internal::GetCapturedStderr()), std::vector<std::string>{" w [FormatANY] Cannot load file"});
     EXPECT_EQ(reader.getError(), "Cannot load file");
     EXPECT_EQ(reader.getWidth(), 0);
+}
+
+// A TGA header (type 2 raw or 10 run-length, 24-bit) claiming width x
+// height, padded with zeros to `size` bytes.
+Bytes tgaHeader(int type, int width, int height, std::size_t size)
+{
+    Bytes out = {0, 0, static_cast<unsigned char>(type), 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    rendertest::put16(out, static_cast<unsigned>(width));
+    rendertest::put16(out, static_cast<unsigned>(height));
+    out.push_back(24);
+    out.push_back(0);
+    out.resize(size, 0);
+    return out;
+}
+
+// The file with its size fields (big-endian, at `at`: height then width for
+// a JPEG's frame, width then height of 32 bits for a PNG) claiming more.
+Bytes claiming(Bytes file, std::size_t at, int fieldBytes, unsigned first, unsigned second)
+{
+    for (int i = 0; i < fieldBytes; ++i) {
+        const int shift = 8 * (fieldBytes - 1 - i);
+        file[at + i] = static_cast<unsigned char>(first >> shift);
+        file[at + fieldBytes + i] = static_cast<unsigned char>(second >> shift);
+    }
+    return file;
+}
+
+std::size_t frameMarker(const Bytes& jpeg)
+{
+    for (std::size_t i = 0; i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0)
+            return i;
+    return 0;
+}
+
+// The decoder reads zeros past the end of a file, so a few bytes would
+// decode into a picture of any size the header claims.
+TEST(FormatANY, AHeaderClaimingMorePixelsThanItsFileHoldsIsRefusedUndecoded)
+{
+    const Bytes jpeg = rendertest::jpgFile(8, 8, 1, patternPixels(8, 8, 1));
+    const std::size_t frame = frameMarker(jpeg);
+    ASSERT_GT(frame, 0u);
+    struct Case {
+        const char* title;
+        Bytes file;
+        const char* claim;
+    };
+    const Case cases[] = {
+        {"45-byte raw TGA of 4096 x 4112", tgaHeader(2, 4096, 4112, 45), "4096x4112"},
+        {"run-length TGA of 4096 x 4112", tgaHeader(10, 4096, 4112, 45), "4096x4112"},
+        {"PNG of 2 x 2 pixels claiming 4000 x 4000", claiming(pngFile(2, 2, 1, patternPixels(2, 2, 1)), 16, 4, 4000, 4000),
+         "4000x4000"},
+        {"JPEG of 8 x 8 pixels claiming 8000 x 8000", claiming(jpeg, frame + 5, 2, 8000, 8000), "8000x8000"},
+    };
+    for (const Case& c : cases)
+        for (bool headerOnly : {true, false}) {
+            MemoryStream stream(c.file);
+            testing::internal::CaptureStderr();
+            zel::FormatANY reader(&stream, true, headerOnly);
+            const std::vector<std::string> log = logLines(testing::internal::GetCapturedStderr());
+            EXPECT_EQ(reader.getError(), "Illegal ANY header") << c.title;
+            EXPECT_EQ(log, std::vector<std::string>{std::string("!! [FormatANY] ") + c.claim +
+                                                    " pixels cannot come from " + std::to_string(c.file.size()) +
+                                                    " bytes"})
+                << c.title;
+            EXPECT_EQ(reader.getPixels(), nullptr) << c.title;
+        }
+}
+
+void appendChunk(Bytes& png, const char* type, const Bytes& data)
+{
+    Bytes chunk(type, type + 4);
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    const auto be32 = [&png](std::uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            png.push_back(static_cast<unsigned char>(value >> shift));
+    };
+    be32(static_cast<std::uint32_t>(data.size()));
+    png.insert(png.end(), chunk.begin(), chunk.end());
+    be32(static_cast<std::uint32_t>(crc32(0, chunk.data(), static_cast<uInt>(chunk.size()))));
+}
+
+// A black square of 1-bit grey pixels, compressed at zlib's best: close to
+// the most pixels a PNG byte can stand for.
+Bytes blackOneBitPng(int side)
+{
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes header = claiming(Bytes(13, 0), 0, 4, static_cast<unsigned>(side), static_cast<unsigned>(side));
+    header[8] = 1;
+    appendChunk(png, "IHDR", header);
+    const Bytes rows(static_cast<std::size_t>(side) * (1 + static_cast<std::size_t>(side) / 8), 0);
+    uLongf packedSize = compressBound(static_cast<uLong>(rows.size()));
+    Bytes packed(packedSize);
+    if (compress2(packed.data(), &packedSize, rows.data(), static_cast<uLong>(rows.size()), 9) != Z_OK)
+        return Bytes();
+    packed.resize(packedSize);
+    appendChunk(png, "IDAT", packed);
+    appendChunk(png, "IEND", Bytes());
+    return png;
+}
+
+// Pictures of one colour come as close to each format's bound as an encoder gets.
+TEST(FormatANY, ImagesAtTheirBestCompressionStillLoad)
+{
+    const Bytes deflated = blackOneBitPng(4096);
+    ASSERT_FALSE(deflated.empty());
+    // Past 7500 pixels a byte, near the format's bound.
+    ASSERT_LT(deflated.size() * 7500, 4096u * 4096u);
+    for (bool headerOnly : {true, false}) {
+        MemoryStream stream(deflated);
+        zel::FormatANY reader(&stream, false, headerOnly);
+        ASSERT_FALSE(reader.hasError()) << deflated.size() << " bytes: " << reader.getError().getText();
+        EXPECT_EQ(reader.getWidth(), 4096);
+        if (!headerOnly) {
+            EXPECT_EQ(reader.getPixels()[0], 0);
+        }
+    }
+
+    using Writer = int (*)(stbi_write_func*, void*, int, int, int, const void*);
+    const Writer tga = [](stbi_write_func* f, void* c, int w, int h, int n, const void* d) {
+        return stbi_write_tga_to_func(f, c, w, h, n, d);
+    };
+    const Writer bmp = [](stbi_write_func* f, void* c, int w, int h, int n, const void* d) {
+        return stbi_write_bmp_to_func(f, c, w, h, n, d);
+    };
+    const Writer png = [](stbi_write_func* f, void* c, int w, int h, int n, const void* d) {
+        return stbi_write_png_to_func(f, c, w, h, n, d, w * n);
+    };
+    const Writer jpg = [](stbi_write_func* f, void* c, int w, int h, int n, const void* d) {
+        return stbi_write_jpg_to_func(f, c, w, h, n, d, 10);
+    };
+    struct Case {
+        const char* title;
+        Writer write;
+        int rle;
+        int side, components;
+    };
+    const Case cases[] = {
+        {"run-length TGA, grey", tga, 1, 512, 1},
+        {"raw TGA, grey", tga, 0, 64, 1},
+        {"run-length TGA, RGBA", tga, 1, 512, 4},
+        {"BMP", bmp, 1, 256, 3},
+        {"PNG, grey", png, 1, 2048, 1},
+        {"JPEG, grey", jpg, 1, 2048, 1},
+    };
+    const int rle = stbi_write_tga_with_rle;
+    for (const Case& c : cases) {
+        stbi_write_tga_with_rle = c.rle;
+        const Bytes flat(static_cast<std::size_t>(c.side) * c.side * c.components, 0x5A);
+        Bytes file;
+        ASSERT_NE(c.write(rendertest::appendWritten, &file, c.side, c.side, c.components, flat.data()), 0) << c.title;
+        for (bool headerOnly : {true, false}) {
+            MemoryStream stream(file);
+            zel::FormatANY reader(&stream, false, headerOnly);
+            ASSERT_FALSE(reader.hasError()) << c.title << " (" << file.size() << " bytes): " << reader.getError().getText();
+            EXPECT_EQ(reader.getWidth(), c.side) << c.title;
+            EXPECT_EQ(reader.getHeight(), c.side) << c.title;
+            if (!headerOnly) {
+                EXPECT_NEAR(reader.getPixels()[0], 0x5A, 4) << c.title;
+            }
+        }
+    }
+    stbi_write_tga_with_rle = rle;
 }
 
 } // namespace

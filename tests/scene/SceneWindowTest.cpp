@@ -262,4 +262,62 @@ TEST_F(SceneWindowTest, ARealModelIsDrawnLit)
     EXPECT_LT(covered, (width / 8) * (height / 8));
 }
 
+// A square drawn at one place and size at every scale of its object: its
+// corners are divided by the scale, and its normal is the one of the divided
+// square, so the scaled square faces the light as the plain one does and the
+// lighting should come out the same.
+TEST_F(SceneWindowTest, AScaledModelIsLitAsItIsAtItsOwnSize)
+{
+    // Tilted 30 degrees from the camera toward the light above: lit by half.
+    const float facing[3] = {0.0f, 0.5f, std::sqrt(3.0f) / 2};
+    const float across[3] = {1.0f, 0.0f, 0.0f};
+    const float up[3] = {0.0f, std::sqrt(3.0f) / 2, -0.5f};
+    struct Case {
+        const char* what;
+        float scale[3];
+    };
+    const Case cases[] = {
+        {"scale 1", {1, 1, 1}}, {"scale 5", {5, 5, 5}}, {"scale 0.0003", {0.0003f, 0.0003f, 0.0003f}},
+        {"stretched along y", {1, 4, 1}},
+    };
+    std::vector<testsupport::ScreenReader::Pixel> seen;
+    for (const Case& c : cases) {
+        zel::Mesh square;
+        for (float v : {-4.0f, 4.0f})
+            for (float u : {-4.0f, 4.0f}) {
+                float p[3];
+                for (int k = 0; k < 3; ++k)
+                    p[k] = (u * across[k] + v * up[k]) / c.scale[k];
+                square.addVertex(p[0], p[1], p[2], 0, 0);
+            }
+        float n[3];
+        for (int k = 0; k < 3; ++k)
+            n[k] = facing[k] * c.scale[k];
+        const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        for (int i = 0; i < 4; ++i)
+            square.addNormal(n[0] / length, n[1] / length, n[2] / length);
+        square.addTriangle(0, 1, 2);
+        square.addTriangle(1, 3, 2);
+        square.setCullMode(2, true);
+        square.setScale(c.scale[0], c.scale[1], c.scale[2]);
+        Stage stage(window.get(), 0, 0, 20);
+        stage.world.addObject(&square);
+        stage.world.render();
+        const testsupport::ScreenReader screen(width, height);
+        keep(screen, std::string("scene-scaled-") + std::to_string(seen.size()));
+        const auto middle = onScreen(stage.world, 0, 0, 0);
+        seen.push_back(screen.at(middle.first, middle.second));
+    }
+
+    const testsupport::ScreenReader::Pixel plain = seen.front();
+    // Lit grey, neither the ambient light alone nor saturated.
+    EXPECT_GT(plain.r, 100) << plain;
+    EXPECT_LT(plain.r, 230) << plain;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_NEAR(seen[i].r, plain.r, 3) << cases[i].what << ": " << seen[i] << " against " << plain;
+        EXPECT_EQ(seen[i].g, seen[i].r) << cases[i].what << ": " << seen[i];
+        EXPECT_EQ(seen[i].b, seen[i].r) << cases[i].what << ": " << seen[i];
+    }
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "foundation/Vertex.h"
 #include "platform/TestSupport.h"
 #include "render/DrawTestSupport.h"
 #include "render/ImageHandler.h"
@@ -149,18 +150,92 @@ TEST_F(TerrainTest, SimpleTerrainGridCounts)
         EXPECT_EQ(ground.getNormals()[i + 1], 1.0f) << i;
 }
 
-TEST_F(TerrainTest, SimpleTerrainRefusesAGridPastSixteenBitIndices)
+// The normal one mesh gives the grid vertex (c, r) of the map: the mesh of
+// the cells around it alone, as the simple terrain lays them.
+zel::Vertex normalAsOneMesh(zel::HeightMap& map, int c, int r)
 {
-    zel::HeightMap map(300, 300);
-    testing::internal::CaptureStderr();
+    zel::Mesh patch;
+    for (int z = r - 1; z <= r + 1; ++z)
+        for (int x = c - 1; x <= c + 1; ++x)
+            patch.addVertex(static_cast<float>(x), map.getHeight(static_cast<float>(x), static_cast<float>(z)),
+                            static_cast<float>(z), 0, 0);
+    for (int z = 1; z <= 2; ++z)
+        for (int x = 0; x <= 1; ++x) {
+            const unsigned int above = static_cast<unsigned int>((z - 1) * 3 + x);
+            const unsigned int here = static_cast<unsigned int>(z * 3 + x);
+            patch.addTriangle(above, above + 1, here);
+            patch.addTriangle(above + 1, here + 1, here);
+        }
+    patch.updateNormals(false);
+    const std::vector<float>& n = patch.getNormals();
+    return zel::Vertex(n[12], n[13], n[14]);
+}
+
+TEST_F(TerrainTest, SimpleTerrainPastSixteenBitIndicesIsBuiltInBlocks)
+{
+    // 299 x 299 vertices; blocks of 256 x 256 that share their edges.
+    const int side = 300;
+    zel::HeightMap map(side, side);
+    for (int z = 0; z < side; ++z)
+        for (int x = 0; x < side; ++x)
+            map.setHeight(x, z, static_cast<float>((x * x) % 7 + (z * 3) % 5));
     zel::SimpleTerrain terrain(&map);
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("[SimpleTerrain] A height map of 300 x 300 needs 89401 vertices, more than one mesh can "
-                        "index: nothing built"),
-              std::string::npos)
-        << said;
     EXPECT_EQ(terrain.getVertexFloatCount(), 0);
-    EXPECT_EQ(terrain.getTriangleCount(), 0);
+    const std::vector<zel::Mesh>& blocks = terrain.getChildren();
+    ASSERT_EQ(blocks.size(), 4u);
+
+    // Every cell of the grid drawn exactly once, by two triangles.
+    std::vector<int> trianglesOfCell((side - 2) * (side - 2), 0);
+    for (const zel::Mesh& block : blocks) {
+        EXPECT_EQ(block.getTexture(), terrain.getGroundBitmap());
+        EXPECT_FALSE(block.getCastsShadow());
+        EXPECT_TRUE(block.getReceivesShadow());
+        EXPECT_LE(block.getVertexFloatCount() / 3, 65536);
+        ASSERT_EQ(block.getNormals().size(), block.getVertices().size());
+        const std::vector<float>& v = block.getVertices();
+        const std::vector<std::uint16_t>& indices = block.getIndices();
+        for (std::size_t t = 0; t < indices.size(); t += 3) {
+            float x = 1e9f, z = 1e9f;
+            for (std::size_t k = t; k < t + 3; ++k) {
+                ASSERT_LT(indices[k], v.size() / 3);
+                x = std::min(x, v[3 * indices[k]]);
+                z = std::min(z, v[3 * indices[k] + 2]);
+                // Each vertex at its sample's height, textured by its grid place.
+                EXPECT_EQ(v[3 * indices[k] + 1], map.getHeight(v[3 * indices[k]], v[3 * indices[k] + 2]));
+            }
+            ++trianglesOfCell[static_cast<std::size_t>(z) * (side - 2) + static_cast<std::size_t>(x)];
+        }
+        EXPECT_EQ(block.getTexCoords()[2], v[3]);
+    }
+    EXPECT_EQ(std::count(trianglesOfCell.begin(), trianglesOfCell.end(), 2),
+              static_cast<long>(trianglesOfCell.size()));
+
+    // Vertices on the edges blocks share light as one mesh would light them.
+    for (const auto& place : {std::pair<int, int>{255, 100}, {100, 255}, {255, 255}, {40, 40}}) {
+        const zel::Vertex expected = normalAsOneMesh(map, place.first, place.second);
+        int copies = 0;
+        for (const zel::Mesh& block : blocks) {
+            const std::vector<float>& v = block.getVertices();
+            for (std::size_t i = 0; i < v.size(); i += 3)
+                if (v[i] == static_cast<float>(place.first) && v[i + 2] == static_cast<float>(place.second)) {
+                    ++copies;
+                    const std::vector<float>& n = block.getNormals();
+                    EXPECT_NEAR(n[i], expected.getX(), 1e-5f) << place.first << "," << place.second;
+                    EXPECT_NEAR(n[i + 1], expected.getY(), 1e-5f) << place.first << "," << place.second;
+                    EXPECT_NEAR(n[i + 2], expected.getZ(), 1e-5f) << place.first << "," << place.second;
+                }
+        }
+        EXPECT_GE(copies, 1) << place.first << "," << place.second;
+    }
+
+    // One draw per block, every cell in one of them.
+    recording.draws.clear();
+    terrain.render();
+    std::size_t drawn = 0;
+    for (const auto& draw : recording.draws)
+        drawn += draw.indices.size();
+    EXPECT_EQ(recording.draws.size(), 4u);
+    EXPECT_EQ(drawn, static_cast<std::size_t>(6 * (side - 2) * (side - 2)));
 }
 
 TEST_F(TerrainTest, TilesKeepThreeLevelsOfDetail)

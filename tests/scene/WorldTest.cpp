@@ -131,7 +131,7 @@ TEST_F(WorldTest, AnEmptyWorldStillSetsUpEveryPass)
         "shadeModel SMOOTH", "colorMask 1 1 1 1", "clearDepth 1", "clear DEPTH", "matrixMode PROJECTION",
         "loadMatrixf 1 1 1 0 0 0 1", "matrixMode MODELVIEW", "loadMatrixf 1 1 1 0 0 0 1",
         "lightfv LIGHT1 POSITION 0 1 0 0", "lightfv LIGHT1 AMBIENT 1 1 1 1", "lightfv LIGHT1 DIFFUSE 1 1 1 1",
-        "lightfv LIGHT1 SPECULAR 1 1 1 1", "enable LIGHT1", "enable LIGHTING",
+        "lightfv LIGHT1 SPECULAR 1 1 1 1", "enable LIGHT1", "enable LIGHTING", "enable NORMALIZE",
         // Pass 3: the receivers at half light, the shadow map compared on unit 1.
         "activeTexture TEXTURE1", "texGeni S TEXTURE_GEN_MODE EYE_LINEAR", "texGenfv S EYE_PLANE 0.5 0 0 0.5",
         "enable TEXTURE_GEN_S", "texGeni T TEXTURE_GEN_MODE EYE_LINEAR", "texGenfv T EYE_PLANE 0 0.5 0 0.5",
@@ -143,7 +143,7 @@ TEST_F(WorldTest, AnEmptyWorldStillSetsUpEveryPass)
         "texParameteri TEXTURE_2D WRAP_T CLAMP_TO_BORDER", "texParameteri TEXTURE_2D WRAP_R CLAMP_TO_BORDER",
         "activeTexture TEXTURE0", "lightfv LIGHT1 POSITION 0 1 0 0", "lightfv LIGHT1 AMBIENT 0.5 0.5 0.5 0.5",
         "lightfv LIGHT1 DIFFUSE 0.5 0.5 0.5 0.5", "lightfv LIGHT1 SPECULAR 0 0 0 0", "enable LIGHT1",
-        "enable LIGHTING", "activeTexture TEXTURE1", "disable TEXTURE_GEN_S", "disable TEXTURE_GEN_T",
+        "enable LIGHTING", "enable NORMALIZE", "activeTexture TEXTURE1", "disable TEXTURE_GEN_S", "disable TEXTURE_GEN_T",
         "disable TEXTURE_GEN_R", "disable TEXTURE_GEN_Q", "disable TEXTURE_2D", "activeTexture TEXTURE0",
     });
     EXPECT_EQ(recording.calls, expected);
