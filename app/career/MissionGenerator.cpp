@@ -11,14 +11,12 @@
 #include <sys/stat.h>
 
 #include "career/Aircraft.h"
-#include "career/CombatReport.h"
 #include "career/Configuration.h"
 #include "career/Country.h"
 #include "career/Database.h"
 #include "career/EventLineWords.h"
 #include "career/HistoricalData.h"
-#include "career/PendingMission.h"
-#include "career/SquadronSimulator.h"
+#include "career/PilotRating.h"
 #include "foundation/Log.h"
 #include "platform/Directory.h"
 #include "platform/Path.h"
@@ -209,6 +207,29 @@ MissionGenerator::~MissionGenerator()
     random = nullptr;
 }
 
+zel::Random& MissionGenerator::aircraftDraws()
+{
+    if (instance != nullptr && instance->random != nullptr)
+        return *instance->random;
+    return Aircraft::random;
+}
+
+bool MissionGenerator::storePending(const Database& db, zel::String* reason) const
+{
+    return PendingMission::store(db, flights, lines, logFolderBefore, reason);
+}
+
+PendingMission::Outcome MissionGenerator::restorePending(const Database& db, zel::String* why)
+{
+    resumed = false;
+    const PendingMission::Outcome outcome = PendingMission::restore(db, flights, lines, logFolderBefore, why);
+    if (outcome == PendingMission::Outcome::resumed) {
+        ++playerFlightNumber;
+        resumed = true;
+    }
+    return outcome;
+}
+
 zel::String MissionGenerator::quotable(const zel::String& text)
 {
     std::string kept;
@@ -245,7 +266,7 @@ bool MissionGenerator::generateMission(const zel::String& templateFile, const ch
     if (rofDirectory.isEmpty())
         return refuse("The Rise of Flight folder was not found.", zel::String(""));
 
-    CombatReport::logFolderBefore = zel::Directory(rofDirectory + "data\\", "*[0]*.txt");
+    logFolderBefore = zel::Directory(rofDirectory + "data\\", "*[0]*.txt");
     zel::Log::log(roadTag, "Generating mission file", 4);
 
     const SquadronRecord& squadron =
@@ -294,7 +315,7 @@ bool MissionGenerator::generateMission(const zel::String& templateFile, const ch
     // mission the kept one does not describe. Nothing kept is better than an
     // earlier mission kept in its place.
     zel::String reason;
-    if (!PendingMission::store(*db, *this, &reason)) {
+    if (!storePending(*db, &reason)) {
         PendingMission::discard();
         notice = zel::String("This mission could not be kept beside the save (") + reason +
                  "): if Vorn closes before its log is booked, the flight is lost.";
@@ -569,7 +590,7 @@ void MissionGenerator::collectPlanes(bool forPlayer)
     int germanSquadron = -1;
     bool germanFound = false;
     for (int attempt = 0; attempt < 100 && !germanFound; ++attempt) {
-        germanType = Aircraft::randomTypeForSide(false, year, month, day);
+        germanType = Aircraft::randomTypeForSide(false, year, month, day, aircraftDraws());
         if (playerGerman) {
             germanSquadron = playerSquadron;
         } else {
@@ -600,7 +621,7 @@ void MissionGenerator::collectPlanes(bool forPlayer)
             ententeSquadron = playerEntente ? playerSquadron : random->getInt(0, squadronCount - 1);
             ententeType = Aircraft::randomTypeForCountry(
                 static_cast<std::int16_t>(db->squadrons[static_cast<std::size_t>(ententeSquadron)].country), year,
-                month, day);
+                month, day, aircraftDraws());
         } while (!(playerEntente ? hasLivingPilot(*db, ententeSquadron)
                                  : drawable(*db, Side::Entente, ententeSquadron, today)) &&
                  ++draws < maxSquadronDraws);
@@ -906,7 +927,7 @@ void MissionGenerator::writePlanes(int insertAt)
             bool reached = false;
             for (std::size_t i = 1; i < entries; ++i) {
                 const FlightEntry& ai = flights[i];
-                aiLevels[i] = SquadronSimulator::aiLevel(ai.skill, ai.kills, ai.missions + extra);
+                aiLevels[i] = PilotRating::aiLevel(ai.skill, ai.kills, ai.missions + extra);
                 if (aiLevels[i] >= threshold)
                     reached = true;
             }

@@ -85,8 +85,8 @@ zel::String pointerText(const void* pointer)
 
 } // namespace
 
-MenuGameCombatReport::MenuGameCombatReport()
-    : HandledMenuExtension("MenuGameCombatReport")
+MenuGameCombatReport::MenuGameCombatReport(CombatReport* report)
+    : HandledMenuExtension("MenuGameCombatReport"), report(report)
 {
 }
 
@@ -116,7 +116,6 @@ void MenuGameCombatReport::onEnter()
                             date.getYear());
     }
 
-    CombatReport* report = CombatReport::instance;
     zel::Log::log(tag, zel::String("Combat Report: ") + pointerText(report), logLevel);
     if (report == nullptr || report->getEntries().empty())
         return;

@@ -4,13 +4,16 @@
 #include "foundation/String.h"
 #include "menu/HandledMenuExtension.h"
 
+class CombatReport;
 struct CombatReportEntry;
 
 // Shows the report of the mission just booked, once, and advances the war to
 // the next mission day when the player leaves it.
 class MenuGameCombatReport : public zel::HandledMenuExtension {
 public:
-    MenuGameCombatReport();
+    // The report is the finish-mission screen's, which outlives every entry
+    // of this one; none shows no mission.
+    explicit MenuGameCombatReport(CombatReport* report);
     ~MenuGameCombatReport() override;
 
     void onEnter() override;
@@ -23,5 +26,6 @@ public:
 private:
     void setText(const zel::String& widgetName, const zel::String& text);
 
+    CombatReport* report;
     zel::Random random;
 };

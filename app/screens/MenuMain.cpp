@@ -103,7 +103,7 @@ zel::String fileLine(const std::string& path)
 void resumePendingMission(const Database& db, MissionGenerator& generator)
 {
     zel::String why;
-    switch (PendingMission::restore(db, generator, &why)) {
+    switch (generator.restorePending(db, &why)) {
     case PendingMission::Outcome::otherCareer:
         generator.notice = zel::String("The mission written before Vorn last closed was for another career; its "
                                        "log cannot be booked into this one.");

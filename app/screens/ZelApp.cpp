@@ -129,13 +129,15 @@ void ZelApp::loadMenus()
     // Without a list the screens are still made; each then logs its failed lookup.
     zel::HandledMenu::loadMenuList("Menus/init.lst");
     // Creation order is the order of dispatch to a menu's screens and of deletion.
-    zel::ZelLoop::registerMenuHandler(new MenuGameStartMission());
-    zel::ZelLoop::registerMenuHandler(new MenuGameFinishMission());
+    auto* startMission = new MenuGameStartMission();
+    auto* finishMission = new MenuGameFinishMission(&startMission->getGenerator());
+    zel::ZelLoop::registerMenuHandler(startMission);
+    zel::ZelLoop::registerMenuHandler(finishMission);
     zel::ZelLoop::registerMenuHandler(new MenuMain());
     zel::ZelLoop::registerMenuHandler(new MenuGameMain());
     zel::ZelLoop::registerMenuHandler(new MenuGameViewSquadron());
     zel::ZelLoop::registerMenuHandler(new MenuGameTopAces());
-    zel::ZelLoop::registerMenuHandler(new MenuGameCombatReport());
+    zel::ZelLoop::registerMenuHandler(new MenuGameCombatReport(&finishMission->getReport()));
     zel::ZelLoop::registerMenuHandler(new MenuConfigurationMaps());
     zel::ZelLoop::registerMenuHandler(new MenuConfigurationPlanes1());
     zel::ZelLoop::registerMenuHandler(new MenuConfigurationPlanes2());

@@ -110,7 +110,7 @@ TEST_P(CareerCycleTest, NewCareerToMissionToSavedCareer)
     // Start-up: the database, then the start-mission screen's generator.
     Database db;
     MissionGenerator generator;
-    CombatReport report;
+    CombatReport report(&generator.flights);
     db.random = zel::Random(c.seed);
     SquadronSimulator::random = zel::Random(c.seed + 1);
     delete generator.random;

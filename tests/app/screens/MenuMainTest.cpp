@@ -11,7 +11,6 @@
 #include "platform/HostileFiles.h"
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
-#include "career/PendingMission.h"
 #include "career/SaveGame.h"
 #include "screens/NoticePage.h"
 #include "support/LogCapture.h"
@@ -375,7 +374,7 @@ TEST_F(MenuMainTest, ContinueBringsBackTheMissionKeptForTheCareer)
     for (const Case& c : cases) {
         setField(db->pilots[0].name, c.firstPilot);
         setDate(1917, 5, c.day);
-        ASSERT_TRUE(PendingMission::store(*db, generator)) << c.what;
+        ASSERT_TRUE(generator.storePending(*db)) << c.what;
         setField(db->pilots[0].name, "Albert Ball");
         setDate(1917, 5, 6);
         generator.flights.clear();
