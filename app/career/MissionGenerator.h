@@ -82,10 +82,6 @@ public:
     // On failure reason (when given) says why, in the system's words.
     bool storeMission(const zel::String& path, zel::String* reason = nullptr);
 
-    // Text that goes between double quotes in the mission file: quotes and
-    // control characters would end the value early or start a new line there.
-    static zel::String quotable(const zel::String& text);
-
     EntireFile lines;
     std::int32_t highestIndex = 0;
     std::vector<TemplateObjectRecord> templateObjects;
