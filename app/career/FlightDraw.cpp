@@ -9,6 +9,7 @@
 #include "career/Database.h"
 #include "career/EventLineWords.h"
 #include "career/HistoricalData.h"
+#include "career/RecordText.h"
 #include "foundation/Log.h"
 #include "platform/Preferences.h"
 
@@ -26,14 +27,6 @@ const int maxPilotDraws = 100000;
 const int maxRefillsWithoutCandidate = 3;
 // Tries at a squadron that flies the type drawn.
 const int maxUnitAttempts = 100;
-
-zel::String fieldText(const char* field, std::size_t size)
-{
-    std::size_t length = 0;
-    while (length < size && field[length] != '\0')
-        ++length;
-    return zel::String(std::string(field, length));
-}
 
 bool validSquadron(const Database& db, int squadron)
 {
@@ -96,7 +89,7 @@ zel::String historicalIdText(const Database& db, int squadron)
     if (historical < 0 || static_cast<std::size_t>(historical) >= db.historicalSquadrons.size())
         return zel::String("");
     const HistoricalSquadronRecord& record = db.historicalSquadrons[static_cast<std::size_t>(historical)];
-    return fieldText(record.idText, sizeof record.idText);
+    return RecordText::of(record.idText);
 }
 
 bool isHistorical(const Database& db, int squadron)
@@ -150,35 +143,46 @@ bool FlightDraw::sidesCanFly() const
     return (playerGerman || sideCanFly(db, false, today)) && (playerEntente || sideCanFly(db, true, today));
 }
 
-bool FlightDraw::drawGerman(Unit& unit)
+// Squadron and type are drawn again until they suit the flight or the tries
+// run out; the player's own squadron then flies a type its lines name. False
+// when no squadron of the side could be drawn.
+template <typename DrawOnce>
+bool FlightDraw::drawUnit(Side side, Unit& unit, DrawOnce drawOnce)
 {
     bool found = false;
     for (int attempt = 0; attempt < maxUnitAttempts && !found; ++attempt) {
+        if (!drawOnce())
+            return false;
+        found = suits(side, unit);
+    }
+    if (isPlayers(side) && !found)
+        takeOwnType(side, unit);
+    return true;
+}
+
+// The type first, then a squadron that can fly that day.
+bool FlightDraw::drawGerman(Unit& unit)
+{
+    return drawUnit(Side::German, unit, [&] {
         unit.type = Aircraft::randomTypeForSide(false, year, month, day, typeDraws);
         if (playerGerman) {
             unit.squadron = playerSquadron;
-        } else {
-            const int squadronCount = static_cast<int>(db.squadrons.size());
-            int draws = 0;
-            do {
-                unit.squadron = random.getInt(0, squadronCount - 1);
-            } while (!drawable(db, false, unit.squadron, today) && ++draws < maxSquadronDraws);
-            if (draws >= maxSquadronDraws)
-                return false;
+            return true;
         }
-        found = suits(Side::German, unit);
-    }
-    if (playerGerman && !found)
-        takeOwnType(Side::German, unit);
-    return true;
+        const int squadronCount = static_cast<int>(db.squadrons.size());
+        int draws = 0;
+        do {
+            unit.squadron = random.getInt(0, squadronCount - 1);
+        } while (!drawable(db, false, unit.squadron, today) && ++draws < maxSquadronDraws);
+        return draws < maxSquadronDraws;
+    });
 }
 
 // The type is drawn with each squadron, for its nation.
 bool FlightDraw::drawEntente(Unit& unit)
 {
-    const int squadronCount = static_cast<int>(db.squadrons.size());
-    bool found = false;
-    for (int attempt = 0; attempt < maxUnitAttempts && !found; ++attempt) {
+    return drawUnit(Side::Entente, unit, [&] {
+        const int squadronCount = static_cast<int>(db.squadrons.size());
         int draws = 0;
         do {
             unit.squadron = playerEntente ? playerSquadron : random.getInt(0, squadronCount - 1);
@@ -187,13 +191,13 @@ bool FlightDraw::drawEntente(Unit& unit)
                 day, typeDraws);
         } while (!(playerEntente ? hasLivingPilot(db, unit.squadron) : drawable(db, true, unit.squadron, today)) &&
                  ++draws < maxSquadronDraws);
-        if (draws >= maxSquadronDraws)
-            return false;
-        found = suits(Side::Entente, unit);
-    }
-    if (playerEntente && !found)
-        takeOwnType(Side::Entente, unit);
-    return true;
+        return draws < maxSquadronDraws;
+    });
+}
+
+bool FlightDraw::isPlayers(Side side) const
+{
+    return side == Side::German ? playerGerman : playerEntente;
 }
 
 // Any squadron suits a flight of the war. For the player's, his own squadron
@@ -203,8 +207,7 @@ bool FlightDraw::suits(Side side, const Unit& unit) const
 {
     if (!forPlayer)
         return true;
-    const bool own = side == Side::German ? playerGerman : playerEntente;
-    if (own)
+    if (isPlayers(side))
         return !isHistorical(db, unit.squadron) || flies(unit.squadron, unit.type);
     return isHistorical(db, unit.squadron) && flies(unit.squadron, unit.type);
 }
@@ -286,7 +289,7 @@ void FlightDraw::takePilots(const Unit& unit, int planes, Side side, std::vector
         const PilotRecord& record = db.pilots[static_cast<std::size_t>(pilot)];
         FlightEntry entry;
         entry.pilot = pilot;
-        entry.name = fieldText(record.name, sizeof record.name);
+        entry.name = RecordText::of(record.name);
         entry.country = record.country;
         entry.skill = record.skill;
         entry.kills = record.kills;

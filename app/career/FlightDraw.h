@@ -35,8 +35,11 @@ private:
 
     bool placePlayer();
     bool sidesCanFly() const;
+    template <typename DrawOnce>
+    bool drawUnit(Side side, Unit& unit, DrawOnce drawOnce);
     bool drawGerman(Unit& unit);
     bool drawEntente(Unit& unit);
+    bool isPlayers(Side side) const;
     bool suits(Side side, const Unit& unit) const;
     bool flies(int squadron, const zel::String& type) const;
     void takeOwnType(Side side, Unit& unit) const;

@@ -8,6 +8,7 @@
 #include "career/Database.h"
 #include "career/HistoricalData.h"
 #include "career/PilotRating.h"
+#include "career/RecordText.h"
 #include "foundation/Log.h"
 
 namespace {
@@ -15,14 +16,6 @@ namespace {
 const char* const logTag = "MissionGenerator";
 // aiLevel reaches 4 below 100 missions for every skill.
 const int maxAiExtra = 100000;
-
-zel::String fieldText(const char* field, std::size_t size)
-{
-    std::size_t length = 0;
-    while (length < size && field[length] != '\0')
-        ++length;
-    return zel::String(std::string(field, length));
-}
 
 } // namespace
 
@@ -112,16 +105,17 @@ void PlaneBlocks::addPlane(const FlightEntry& entry, int aiLevel)
     const float y = (placement.anchorY + 100.0f) + (entente ? placement.ententeRise : placement.germanRise);
     const float z = entente ? placement.anchorZ - placement.distance : placement.anchorZ + placement.distance;
     const float heading = entente ? placement.ententeTurn + 90.0f : placement.germanTurn + 270.0f;
-    const zel::String xLine = zel::String("  XPos = ") + x + ";";
-    const zel::String yLine = zel::String("  YPos = ") + y + ";";
-    const zel::String zLine = zel::String("  ZPos = ") + z + ";";
-    const zel::String headingLine = zel::String("  YOri = ") + heading + ";";
-    put(xLine);
-    put(yLine);
-    put(zLine);
-    put(zel::String("  XOri = 0;"));
-    put(headingLine);
-    put(zel::String("  ZOri = 0;"));
+    // The place and heading, the same in both blocks.
+    const zel::String position[] = {
+        zel::String("  XPos = ") + x + ";",
+        zel::String("  YPos = ") + y + ";",
+        zel::String("  ZPos = ") + z + ";",
+        zel::String("  XOri = 0;"),
+        zel::String("  YOri = ") + heading + ";",
+        zel::String("  ZOri = 0;"),
+    };
+    for (const zel::String& line : position)
+        put(line);
     put(zel::String("  Script = ") + quote + "LuaScripts\\WorldObjects\\" + type + ".txt" + quote + ";");
     put(zel::String("  Model = ") + quote + "graphics\\planes\\" + type + "\\" + type + ".mgm" + quote + ";");
     put(zel::String("  Country = ") + entry.country + ";");
@@ -153,12 +147,8 @@ void PlaneBlocks::addPlane(const FlightEntry& entry, int aiLevel)
     else
         put(zel::String("  Targets = [") + (firstPlane[side] + 1) + "];");
     put(zel::String("  Objects = [];"));
-    put(xLine);
-    put(yLine);
-    put(zLine);
-    put(zel::String("  XOri = 0;"));
-    put(headingLine);
-    put(zel::String("  ZOri = 0;"));
+    for (const zel::String& line : position)
+        put(line);
     put(zel::String("  Enabled = 1;"));
     put(zel::String("  MisObjID = ") + (highestIndex - 1) + ";");
     put(zel::String("  OnMessages"));
@@ -185,7 +175,7 @@ zel::String PlaneBlocks::skinOf(const FlightEntry& entry) const
     if (db != nullptr && historicalSquadron >= 0 &&
         static_cast<std::size_t>(historicalSquadron) < db->historicalSquadrons.size()) {
         const HistoricalSquadronRecord& record = db->historicalSquadrons[static_cast<std::size_t>(historicalSquadron)];
-        const zel::String id = fieldText(record.idText, sizeof record.idText);
+        const zel::String id = RecordText::of(record.idText);
         const zel::String skin = quotable(HistoricalData::getSquadronSkin(*db, id, type));
         if (!skin.isEmpty())
             squadronSkinValue = quote + lowerType + "\\" + skin + quote;
