@@ -6,14 +6,16 @@
 
 class CombatReport;
 struct CombatReportEntry;
+class MissionGenerator;
 
 // Shows the report of the mission just booked, once, and advances the war to
 // the next mission day when the player leaves it.
 class MenuGameCombatReport : public zel::HandledMenuExtension {
 public:
     // The report is the finish-mission screen's, which outlives every entry
-    // of this one; none shows no mission.
-    explicit MenuGameCombatReport(CombatReport* report);
+    // of this one; none shows no mission. The generator's kept mission is
+    // done with once its report is shown.
+    MenuGameCombatReport(CombatReport* report, MissionGenerator* generator);
     ~MenuGameCombatReport() override;
 
     void onEnter() override;
@@ -27,5 +29,6 @@ private:
     void setText(const zel::String& widgetName, const zel::String& text);
 
     CombatReport* report;
+    MissionGenerator* generator;
     zel::Random random;
 };

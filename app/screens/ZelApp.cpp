@@ -130,18 +130,19 @@ void ZelApp::loadMenus()
     zel::HandledMenu::loadMenuList("Menus/init.lst");
     // Creation order is the order of dispatch to a menu's screens and of deletion.
     auto* startMission = new MenuGameStartMission();
-    auto* finishMission = new MenuGameFinishMission(&startMission->getGenerator());
+    MissionGenerator* generator = &startMission->getGenerator();
+    auto* finishMission = new MenuGameFinishMission(generator);
     zel::ZelLoop::registerMenuHandler(startMission);
     zel::ZelLoop::registerMenuHandler(finishMission);
-    zel::ZelLoop::registerMenuHandler(new MenuMain());
-    zel::ZelLoop::registerMenuHandler(new MenuGameMain());
+    zel::ZelLoop::registerMenuHandler(new MenuMain(generator));
+    zel::ZelLoop::registerMenuHandler(new MenuGameMain(generator));
     zel::ZelLoop::registerMenuHandler(new MenuGameViewSquadron());
     zel::ZelLoop::registerMenuHandler(new MenuGameTopAces());
-    zel::ZelLoop::registerMenuHandler(new MenuGameCombatReport(&finishMission->getReport()));
+    zel::ZelLoop::registerMenuHandler(new MenuGameCombatReport(&finishMission->getReport(), generator));
     zel::ZelLoop::registerMenuHandler(new MenuConfigurationMaps());
     zel::ZelLoop::registerMenuHandler(new MenuConfigurationPlanes1());
     zel::ZelLoop::registerMenuHandler(new MenuConfigurationPlanes2());
-    zel::ZelLoop::registerMenuHandler(new MenuNewCareer());
+    zel::ZelLoop::registerMenuHandler(new MenuNewCareer(generator));
     zel::ZelLoop::registerMenuHandler(new MenuGameInvite());
     for (const char* page : {"BlackScreen", "MenuNotificationMissionTextLog", "MenuNotificationStartupConfig"})
         zel::ZelLoop::registerMenuHandler(new NoticePage(page));

@@ -284,18 +284,19 @@ int main(int argc, char** argv)
     }
     std::vector<std::unique_ptr<zel::HandledMenuExtension>> screens;
     auto* startMission = new MenuGameStartMission();
-    auto* finishMission = new MenuGameFinishMission(&startMission->getGenerator());
+    MissionGenerator* generator = &startMission->getGenerator();
+    auto* finishMission = new MenuGameFinishMission(generator);
     screens.emplace_back(startMission);
     screens.emplace_back(finishMission);
-    screens.emplace_back(new MenuMain());
-    screens.emplace_back(new MenuGameMain());
+    screens.emplace_back(new MenuMain(generator));
+    screens.emplace_back(new MenuGameMain(generator));
     screens.emplace_back(new MenuGameViewSquadron());
     screens.emplace_back(new MenuGameTopAces());
-    screens.emplace_back(new MenuGameCombatReport(&finishMission->getReport()));
+    screens.emplace_back(new MenuGameCombatReport(&finishMission->getReport(), generator));
     screens.emplace_back(new MenuConfigurationMaps());
     screens.emplace_back(new MenuConfigurationPlanes1());
     screens.emplace_back(new MenuConfigurationPlanes2());
-    screens.emplace_back(new MenuNewCareer());
+    screens.emplace_back(new MenuNewCareer(generator));
     screens.emplace_back(new MenuGameInvite());
     for (const char* page : {"BlackScreen", "MenuNotificationMissionTextLog", "MenuNotificationStartupConfig"})
         screens.emplace_back(new NoticePage(page));

@@ -104,7 +104,7 @@ std::vector<std::string> outcomeLog()
 TEST_F(MenuGameCombatReportTest, EachAircraftGetsItsNameOutcomeAndShooter)
 {
     load(outcomeLog());
-    MenuGameCombatReport screen(&*report);
+    MenuGameCombatReport screen(&*report, generator.get());
     const std::string output = testsupport::capturedLog("MenuGameCombatReport", 4, [&] { menu->onEnter(); });
 
     EXPECT_EQ(text(menu, "date"), "1-December-1915");
@@ -149,7 +149,7 @@ TEST_F(MenuGameCombatReportTest, TheFirstEntryChoosesTheLeftSideEvenWithoutAName
           "T:0 AType:12 ID:10 TYPE:SPAD VII COUNTRY:199 NAME:Pierre PID:-1",
           "T:0 AType:12 ID:20 TYPE:Albatros D.II COUNTRY:501 NAME:Ltn Graf / 2 PID:-1",
           "T:1 AType:3 AID:20 TID:10"});
-    MenuGameCombatReport screen(&*report);
+    MenuGameCombatReport screen(&*report, generator.get());
     menu->onEnter();
     EXPECT_EQ(text(menu, "leftSide"), "Central Powers") << "a code above 199 is no Entente plane";
     EXPECT_EQ(text(menu, "rightSide"), "Entente");
@@ -174,7 +174,7 @@ TEST_F(MenuGameCombatReportTest, AColumnLongerThanTheMenuStopsAtItsLastWidget)
                         " TYPE:Albatros D.II COUNTRY:501 NAME:Pilot" + std::to_string(i) + " PID:-1");
     lines.push_back("T:0 AType:12 ID:999 TYPE:SPAD VII COUNTRY:101 NAME:Pierre PID:-1");
     load(lines);
-    MenuGameCombatReport screen(&*report);
+    MenuGameCombatReport screen(&*report, generator.get());
     menu->onEnter();
     EXPECT_EQ(column("left", 61, 63), (Texts{"Pilot20 - Kills: 0", "No damage", ""}));
     EXPECT_EQ(text(menu, "right1"), "Pierre - Kills: 0");
@@ -183,7 +183,7 @@ TEST_F(MenuGameCombatReportTest, AColumnLongerThanTheMenuStopsAtItsLastWidget)
 TEST_F(MenuGameCombatReportTest, EveryVisitDrawsASeedAndASecondVisitShowsNoMission)
 {
     load(outcomeLog());
-    MenuGameCombatReport screen(&*report);
+    MenuGameCombatReport screen(&*report, generator.get());
     db->careerSeed = -1;
     menu->onEnter();
     const int first = db->careerSeed;
@@ -204,7 +204,7 @@ TEST_F(MenuGameCombatReportTest, EveryVisitDrawsASeedAndASecondVisitShowsNoMissi
 
 TEST_F(MenuGameCombatReportTest, WithoutAReportThePageShowsNoMission)
 {
-    MenuGameCombatReport screen(nullptr);
+    MenuGameCombatReport screen(nullptr, generator.get());
     const std::string output = testsupport::capturedLog("MenuGameCombatReport", 4, [&] { menu->onEnter(); });
     EXPECT_EQ(messagesOf(output, "MenuGameCombatReport"), (Texts{"Combat Report: 0"}));
     EXPECT_EQ(text(menu, "left1"), "(No mission played.)");
@@ -213,7 +213,7 @@ TEST_F(MenuGameCombatReportTest, WithoutAReportThePageShowsNoMission)
 
 TEST_F(MenuGameCombatReportTest, LeavingAdvancesTheWar)
 {
-    MenuGameCombatReport screen(&*report);
+    MenuGameCombatReport screen(&*report, generator.get());
     menu->onEnter();
     const int before = db->year * 10000 + db->month * 100 + db->day;
     menu->onLeave();

@@ -67,7 +67,7 @@ TEST_F(MenuMainTest, StartupConfigurationDecidesTheNotification)
         {"\r\n\r\n", "MenuNotificationInstallDir", "0", "0"},
         {nullptr, "MenuNotificationInstallDir", "0", "0"},
     };
-    MenuMain screen;
+    MenuMain screen(nullptr);
     for (const Case& c : cases) {
         const std::string label = c.content ? c.content : "(no file)";
         std::filesystem::remove(rof + "/data/startup.cfg");
@@ -87,7 +87,7 @@ TEST_F(MenuMainTest, StartupConfigurationDecidesTheNotification)
 TEST_F(MenuMainTest, MatchingLinesAreEchoedTrimmed)
 {
     write("RoF/data/startup.cfg", "  detail = 3\r\n\tMission_Text_Log = 1 \t\r\n");
-    MenuMain screen;
+    MenuMain screen(nullptr);
     const std::string out = enterCapturing();
     EXPECT_NE(out.find("startup.cfg: Mission_Text_Log = 1\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("startup.cfg: detail"), std::string::npos) << out;
@@ -98,7 +98,7 @@ TEST_F(MenuMainTest, MatchingLinesAreEchoedTrimmed)
 TEST_F(MenuMainTest, OnlyTheHeadOfAHugeConfigurationIsRead)
 {
     const std::string filler(8 * 1024 * 1024, 'x');
-    MenuMain screen;
+    MenuMain screen(nullptr);
     struct Case {
         std::string content;
         const char* next;
@@ -125,7 +125,7 @@ TEST_F(MenuMainTest, AStartupConfigurationThatSaysNothingUsableIsNamedWithWhatIs
     zel::HandledMenu* logPage = makeMenu("MenuNotificationMissionTextLog", {"detail", "file"});
     NoticePage readNotice("MenuNotificationStartupConfig");
     NoticePage logNotice("MenuNotificationMissionTextLog");
-    MenuMain screen;
+    MenuMain screen(nullptr);
     auto wide = [](const std::string& text, bool bigEndian) {
         std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
         for (const char c : text)
@@ -195,7 +195,7 @@ TEST_F(MenuMainTest, AStartupConfigurationWithoutAccessGivesTheReason)
         GTEST_SKIP() << "root reads every file";
     zel::HandledMenu* page = makeMenu("MenuNotificationStartupConfig", {"detail", "file"});
     NoticePage notice("MenuNotificationStartupConfig");
-    MenuMain screen;
+    MenuMain screen(nullptr);
     std::filesystem::permissions(rof + "/data/startup.cfg", std::filesystem::perms::none);
     testsupport::capturedLog("MenuMain", 2, [this] { enter(menu); });
     std::filesystem::permissions(rof + "/data/startup.cfg", std::filesystem::perms::owner_all);
@@ -208,7 +208,7 @@ TEST_F(MenuMainTest, AStartupConfigurationWithoutAccessGivesTheReason)
 TEST_F(MenuMainTest, NoSimulatorFolderReadsTheWorkingFolder)
 {
     useSimulator(false);
-    MenuMain screen;
+    MenuMain screen(nullptr);
     std::string out = enterCapturing();
     EXPECT_NE(out.find("CHECKING FILE: data\\startup.cfg\n"), std::string::npos) << out;
     EXPECT_EQ(next(menu), "MenuNotificationInstallDir");
@@ -230,7 +230,7 @@ TEST_F(MenuMainTest, ContinueLoadsTheSaveOrSaysWhyNot)
     db->squadrons.clear();
     setDate(1915, 12, 1);
 
-    MenuMain screen;
+    MenuMain screen(nullptr);
     enterCapturing();
     hit(menu, "menuButton2");
     EXPECT_EQ(next(menu), "MenuGameMain");
@@ -271,7 +271,7 @@ TEST_F(MenuMainTest, ContinueLoadsTheSaveOrSaysWhyNot)
 // the title answers at once, with the page of a file that cannot be read.
 TEST_F(MenuMainTest, HostileFilesLeaveTheTitleAtOnce)
 {
-    MenuMain screen;
+    MenuMain screen(nullptr);
     hostile::expectRefusedPromptly(
         rof + "/data/startup.cfg", 0,
         [this] {
@@ -301,7 +301,7 @@ TEST_F(MenuMainTest, AFolderInPlaceOfTheSaveIsASaveThatCannotBeRead)
 {
     zel::HandledMenu* page = makeMenu("BlackScreen", {"detail", "file"});
     NoticePage notice("BlackScreen");
-    MenuMain screen;
+    MenuMain screen(nullptr);
     enterCapturing();
     struct Case {
         const char* what;
@@ -379,7 +379,7 @@ TEST_F(MenuMainTest, ContinueBringsBackTheMissionKeptForTheCareer)
         setDate(1917, 5, 6);
         generator.flights.clear();
         generator.notice = zel::String("");
-        MenuMain screen;
+        MenuMain screen(&generator);
         enterCapturing();
         testing::internal::CaptureStderr();
         hit(menu, "menuButton2");
