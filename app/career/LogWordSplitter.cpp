@@ -34,22 +34,23 @@ std::uint64_t lowerEight(std::uint64_t bytes)
 
 } // namespace
 
-char* growLogBytes(std::unique_ptr<char[]>& bytes, std::size_t& capacity, std::size_t used, std::size_t extra)
-{
-    if (extra > std::numeric_limits<std::size_t>::max() / 2 - used)
-        throw std::length_error("mission log too large");
-    const std::size_t wanted = std::max(used + extra, 2 * capacity);
-    std::unique_ptr<char[]> larger(new char[wanted]);
-    if (used > 0)
-        std::memcpy(larger.get(), bytes.get(), used);
-    bytes = std::move(larger);
-    capacity = wanted;
-    return bytes.get() + used;
-}
-
 LogWordSplitter::LogWordSplitter()
 {
     forgetKeys();
+}
+
+char* LogWordSplitter::growInto(std::size_t extra)
+{
+    const std::size_t used = texts.size;
+    if (extra > std::numeric_limits<std::size_t>::max() / 2 - used)
+        throw std::length_error("mission log too large");
+    const std::size_t wanted = std::max(used + extra, 2 * texts.capacity);
+    std::unique_ptr<char[]> larger(new char[wanted]);
+    if (used > 0)
+        std::memcpy(larger.get(), texts.bytes.get(), used);
+    texts.bytes = std::move(larger);
+    texts.capacity = wanted;
+    return texts.bytes.get() + used;
 }
 
 void LogWordSplitter::splitLine(std::size_t offset, std::size_t n, bool fast)

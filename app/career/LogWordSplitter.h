@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <limits>
 #include <map>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -85,6 +84,9 @@ private:
         KeyRef key;
     };
 
+    // Room for extra bytes after the used ones, keeping them; the new
+    // storage is left uninitialised, as it is written before it is read.
+    [[gnu::noinline]] char* growInto(std::size_t extra);
     void splitLinePlainly(std::size_t offset, std::size_t length);
     void splitLineFast(std::size_t offset, std::size_t length);
     bool splitUsualLine(std::size_t offset, std::size_t length, const LogByteWindow& window);
@@ -121,14 +123,11 @@ private:
 // The helpers below run for every pair of every line, from both the plain
 // splitter and the fast paths: they are defined here so that both inline them.
 
-// Moves the bytes when they must grow; the check stays inline, the copy does not.
-[[gnu::noinline]] char* growLogBytes(std::unique_ptr<char[]>& bytes, std::size_t& capacity, std::size_t used,
-                                     std::size_t extra);
-
+// Called once a line: the check stays inline, the copy does not.
 inline char* LogWordSplitter::growBytes(std::size_t extra)
 {
     if (extra + scanSlack > texts.capacity - texts.size)
-        return growLogBytes(texts.bytes, texts.capacity, texts.size, extra + scanSlack);
+        return growInto(extra + scanSlack);
     return texts.bytes.get() + texts.size;
 }
 
