@@ -7,6 +7,7 @@
 
 #include "career/LogByteScan.h"
 #include "career/LogByteWindow.h"
+#include "career/MissionLogFiles.h"
 #include "foundation/Log.h"
 #include "platform/WholeFile.h"
 

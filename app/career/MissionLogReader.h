@@ -7,7 +7,6 @@
 #include "career/EntireFile.h"
 #include "career/LogEventFields.h"
 #include "career/LogWordSplitter.h"
-#include "career/MissionLogFiles.h"
 #include "career/ParsedLogLine.h"
 #include "foundation/String.h"
 

@@ -15,6 +15,7 @@
 
 #include "MissionLogSplit.h"
 #include "WorkingFolderFixture.h"
+#include "career/MissionLogFiles.h"
 #include "platform/HostileFiles.h"
 
 namespace {
