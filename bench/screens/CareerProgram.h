@@ -25,6 +25,7 @@
 #include "career/Database.h"
 #include "career/FlightEntry.h"
 #include "career/MissionGenerator.h"
+#include "career/PlaneBlocks.h"
 #include "foundation/TickSource.h"
 #include "loop/State.h"
 #include "loop/StatesMachine.h"
@@ -305,7 +306,7 @@ private:
         std::vector<MissionLogWriter::Plane> planes;
         for (const FlightEntry& entry : generator->flights) {
             // Named as the mission file names them: aces carry their kills after a slash.
-            zel::String name = MissionGenerator::quotable(entry.name);
+            zel::String name = PlaneBlocks::quotable(entry.name);
             if (entry.kills > 4)
                 name = name + "/" + entry.kills;
             planes.push_back({name.getText(), entry.country, entry.aircraftType.getText()});
