@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "foundation/Log.h"
-#include "level/CollisionInfo.h"
+#include "render/CollisionInfo.h"
 #include "render/Image.h"
 
 namespace zel {

@@ -8,9 +8,9 @@
 #include "level/LevelObject.h"
 #include "level/LevelParticles.h"
 #include "level/LevelText.h"
+#include "level/Sprite.h"
 #include "platform/Window.h"
 #include "render/Image.h"
-#include "scene/Sprite.h"
 #include "widgets/Text.h"
 
 namespace zel {

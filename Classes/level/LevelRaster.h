@@ -7,8 +7,8 @@
 #include "foundation/String.h"
 #include "level/LevelSubRaster.h"
 #include "level/Location.h"
-#include "loop/UpdateAndRenderObject.h"
 #include "render/ImageMerger.h"
+#include "render/UpdateAndRenderObject.h"
 
 namespace zel {
 

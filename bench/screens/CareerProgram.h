@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "application/ZelLoop.h"
 #include "career/Configuration.h"
 #include "career/Database.h"
 #include "career/FlightEntry.h"
@@ -29,7 +30,6 @@
 #include "foundation/TickSource.h"
 #include "loop/State.h"
 #include "loop/StatesMachine.h"
-#include "loop/ZelLoop.h"
 #include "menu/Menu.h"
 #include "missionlog/MissionLogWriter.h"
 #include "platform/Timer.h"

@@ -13,8 +13,8 @@
 
 #include "foundation/Log.h"
 #include "foundation/String.h"
-#include "level/CollisionInfo.h"
 #include "render/Bitmap.h"
+#include "render/CollisionInfo.h"
 #include "render/Image.h"
 #include "support/ScopedWorkingFolder.h"
 #include "support/ScratchFolder.h"
