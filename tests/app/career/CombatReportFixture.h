@@ -3,22 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "career/CombatReport.h"
+#include "support/Files.h"
 #include "support/ScratchFolder.h"
-
-inline std::string readBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 // The real log of the simulator, part by part, in the order of its numbers.
 const char* const realLogStem = ZEL_EXTERNAL_TESTDATA "/rof-log/missionReport(2017-03-10_23-26-10)";
@@ -53,7 +44,7 @@ protected:
         EXPECT_EQ(std::system(("mkdir -p '" + target + "'").c_str()), 0);
         for (int n = 0; n < realLogParts; ++n) {
             const std::string name = "missionReport(2017-03-10_23-26-10)[" + std::to_string(n) + "].txt";
-            std::string bytes = readBytes(std::string(realLogStem) + "[" + std::to_string(n) + "].txt");
+            std::string bytes = testsupport::readFile(std::string(realLogStem) + "[" + std::to_string(n) + "].txt");
             if (crlf) {
                 std::string converted;
                 for (char c : bytes) {

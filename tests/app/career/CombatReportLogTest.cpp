@@ -330,7 +330,7 @@ TEST_F(CombatReportTest, RealLogReadsTheSameWithEitherLineEnd)
 {
     std::vector<std::string> expected;
     for (int n = 0; n < realLogParts; ++n) {
-        std::istringstream part(readBytes(std::string(realLogStem) + "[" + std::to_string(n) + "].txt"));
+        std::istringstream part(testsupport::readFile(std::string(realLogStem) + "[" + std::to_string(n) + "].txt"));
         for (std::string line; std::getline(part, line);) {
             if (!line.empty())
                 expected.push_back(line);
