@@ -1,7 +1,7 @@
 // The program's entry point: the engine's main loop with the career program
 // as its application. The command line is ignored.
-#include "loop/LoopApplication.h"
-#include "loop/ZelLoop.h"
+#include "application/LoopApplication.h"
+#include "application/ZelLoop.h"
 #include "platform/System.h"
 #include "screens/ZelApp.h"
 #include "screens/ZelAppInfo.h"

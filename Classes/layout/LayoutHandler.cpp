@@ -14,9 +14,9 @@
 #include "platform/WindowCanvas.h"
 #include "render/Bitmap.h"
 #include "render/BitmapData.h"
+#include "widgets/AdBanner.h"
 #include "widgets/FontHandler.h"
 #include "widgets/TextArea.h"
-#include "online/AdBanner.h"
 #include "widgets/TextInput.h"
 #include "widgets/Widget.h"
 

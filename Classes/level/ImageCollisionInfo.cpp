@@ -9,9 +9,9 @@
 #include "foundation/ConvexHull.h"
 #include "foundation/Log.h"
 #include "foundation/Math.h"
-#include "level/CollisionInfo.h"
 #include "platform/File.h"
 #include "render/BitmapAccess.h"
+#include "render/CollisionInfo.h"
 #include "render/Image.h"
 
 namespace zel {

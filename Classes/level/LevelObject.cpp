@@ -4,12 +4,12 @@
 
 #include "foundation/Log.h"
 #include "foundation/String.h"
+#include "level/GameFigure.h"
 #include "level/LevelMovable.h"
 #include "level/LevelParticles.h"
 #include "level/LevelRaster.h"
 #include "level/LevelTile.h"
 #include "render/Image.h"
-#include "scene/GameFigure.h"
 
 namespace zel {
 

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "level/CollisionInfo.h"
 #include "level/LevelObjectOwner.h"
 #include "level/LevelSubRaster.h"
 #include "level/Location.h"
+#include "render/CollisionInfo.h"
 
 namespace zel {
 

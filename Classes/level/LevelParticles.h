@@ -5,7 +5,7 @@
 
 #include "foundation/Random.h"
 #include "foundation/String.h"
-#include "loop/UpdateObject.h"
+#include "render/UpdateObject.h"
 
 namespace zel {
 

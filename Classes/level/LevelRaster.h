@@ -8,7 +8,7 @@
 #include "level/LevelSubRaster.h"
 #include "level/LevelView.h"
 #include "level/Location.h"
-#include "loop/UpdateAndRenderObject.h"
+#include "render/UpdateAndRenderObject.h"
 
 namespace zel {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "level/LevelObject.h"
-#include "loop/UpdateObject.h"
+#include "render/UpdateObject.h"
 
 namespace zel {
 

@@ -1,8 +1,8 @@
 #include "level/LevelText.h"
 
 #include "foundation/Log.h"
+#include "level/GameFigure.h"
 #include "level/LevelObject.h"
-#include "scene/GameFigure.h"
 #include "widgets/Text.h"
 
 namespace zel {

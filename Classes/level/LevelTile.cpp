@@ -4,12 +4,12 @@
 #include <string>
 
 #include "foundation/Log.h"
-#include "level/CollisionInfo.h"
+#include "level/GameFigure.h"
 #include "level/ImageCollisionInfo.h"
 #include "level/LevelObject.h"
+#include "render/CollisionInfo.h"
 #include "render/Image.h"
 #include "render/ImageHandler.h"
-#include "scene/GameFigure.h"
 
 namespace zel {
 

@@ -1,10 +1,10 @@
 #include "level/LevelTileBreakable.h"
 
+#include "level/GameFigure.h"
 #include "level/LevelObject.h"
 #include "level/LevelParticles.h"
 #include "render/Image.h"
 #include "render/ImageHandler.h"
-#include "scene/GameFigure.h"
 
 namespace zel {
 

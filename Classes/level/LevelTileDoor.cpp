@@ -1,6 +1,7 @@
 #include "level/LevelTileDoor.h"
 
 #include "foundation/Math.h"
+#include "level/GameFigure.h"
 #include "level/LevelObject.h"
 #include "level/LevelParticles.h"
 #include "level/LevelRaster.h"
@@ -8,7 +9,6 @@
 #include "platform/Mouse.h"
 #include "platform/Window.h"
 #include "render/Image.h"
-#include "scene/GameFigure.h"
 
 namespace zel {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "foundation/Math.h"
+#include "level/GameFigure.h"
 #include "level/LevelObject.h"
 #include "render/Image.h"
-#include "scene/GameFigure.h"
 
 namespace zel {
 

@@ -5,10 +5,10 @@
 
 #include "foundation/Log.h"
 #include "foundation/Math.h"
+#include "level/GameFigure.h"
 #include "level/ImageCollisionInfo.h"
 #include "level/LevelObject.h"
 #include "render/Image.h"
-#include "scene/GameFigure.h"
 
 namespace zel {
 

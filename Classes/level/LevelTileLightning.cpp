@@ -1,9 +1,9 @@
 #include "level/LevelTileLightning.h"
 
 #include "foundation/Log.h"
+#include "level/GameFigure.h"
 #include "level/LevelObject.h"
 #include "render/Image.h"
-#include "scene/GameFigure.h"
 
 namespace zel {
 

@@ -6,9 +6,9 @@
 #include "level/LevelObject.h"
 #include "level/LevelParticles.h"
 #include "level/LevelRaster.h"
+#include "level/Sprite.h"
 #include "platform/Window.h"
 #include "render/Image.h"
-#include "scene/Sprite.h"
 #include "widgets/Text.h"
 
 namespace zel {

@@ -5,8 +5,8 @@
 #include "foundation/Log.h"
 #include "loop/State.h"
 #include "loop/StatesMachine.h"
-#include "loop/UpdateAndRenderObject.h"
 #include "platform/Window.h"
+#include "render/UpdateAndRenderObject.h"
 
 namespace zel {
 namespace {

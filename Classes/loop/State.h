@@ -3,8 +3,8 @@
 #include <map>
 
 #include "foundation/String.h"
-#include "loop/UpdateAndRenderObject.h"
 #include "platform/Timer.h"
+#include "render/UpdateAndRenderObject.h"
 
 namespace zel {
 

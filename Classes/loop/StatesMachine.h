@@ -5,9 +5,9 @@
 #include <map>
 
 #include "foundation/String.h"
-#include "loop/UpdateAndRenderObject.h"
 #include "platform/Timer.h"
 #include "render/BitmapLoadingQueue.h"
+#include "render/UpdateAndRenderObject.h"
 
 namespace zel {
 

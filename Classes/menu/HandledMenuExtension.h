@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/String.h"
-#include "loop/UpdateObject.h"
+#include "render/UpdateObject.h"
 
 namespace zel {
 

@@ -4,8 +4,8 @@
 
 #include "foundation/Random.h"
 #include "foundation/String.h"
-#include "loop/UpdateObject.h"
 #include "platform/Timer.h"
+#include "render/UpdateObject.h"
 
 namespace zel {
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "foundation/String.h"
-#include "loop/UpdateObject.h"
 #include "online/HTTPResponse.h"
 #include "platform/Timer.h"
+#include "render/UpdateObject.h"
 
 namespace zel {
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "foundation/String.h"
-#include "loop/UpdateObject.h"
 #include "online/HTTPCallback.h"
 #include "online/HTTPRequest.h"
 #include "platform/Timer.h"
+#include "render/UpdateObject.h"
 
 namespace zel {
 

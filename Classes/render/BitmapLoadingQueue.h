@@ -3,7 +3,7 @@
 #include <deque>
 
 #include "foundation/String.h"
-#include "loop/UpdateObject.h"
+#include "render/UpdateObject.h"
 
 namespace zel {
 

@@ -8,11 +8,11 @@
 #include "foundation/Log.h"
 #include "platform/Keyboard.h"
 #include "platform/Window.h"
+#include "render/Camera.h"
 #include "render/Draw2DObject.h"
+#include "render/Draw3DObject.h"
 #include "render/GLDispatch.h"
 #include "render/Rect.h"
-#include "scene/Camera.h"
-#include "scene/Draw3DObject.h"
 
 namespace zel {
 

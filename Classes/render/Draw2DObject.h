@@ -1,6 +1,6 @@
 #pragma once
 
-#include "loop/UpdateAndRenderObject.h"
+#include "render/UpdateAndRenderObject.h"
 
 namespace zel {
 

@@ -7,10 +7,10 @@
 
 #include <GL/gl.h>
 
-#include "level/CollisionInfo.h"
 #include "render/Bitmap.h"
 #include "render/BitmapAccess.h"
 #include "render/Canvas.h"
+#include "render/CollisionInfo.h"
 #include "render/GLDispatch.h"
 #include "render/Raster.h"
 #include "render/StatesCache.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "scene/Draw3DObject.h"
+#include "render/Draw3DObject.h"
 
 namespace zel {
 

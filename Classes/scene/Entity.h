@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/Draw3DObject.h"
+#include "render/Draw3DObject.h"
 
 namespace zel {
 

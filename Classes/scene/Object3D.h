@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/Pivot.h"
+#include "render/Pivot.h"
 
 namespace zel {
 

@@ -5,8 +5,8 @@
 #include <GL/gl.h>
 
 #include "foundation/Random.h"
+#include "render/Camera.h"
 #include "render/GLDispatch.h"
-#include "scene/Camera.h"
 
 namespace zel {
 

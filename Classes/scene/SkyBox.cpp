@@ -2,8 +2,8 @@
 
 #include <GL/gl.h>
 
+#include "render/Camera.h"
 #include "render/GLDispatch.h"
-#include "scene/Camera.h"
 
 namespace zel {
 

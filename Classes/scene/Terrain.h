@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "scene/Pivot.h"
+#include "render/Pivot.h"
 
 namespace zel {
 

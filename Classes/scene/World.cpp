@@ -11,9 +11,9 @@
 #include "platform/Keyboard.h"
 #include "platform/Platform.h"
 #include "platform/Window.h"
+#include "render/Camera.h"
 #include "render/GLDispatch.h"
 #include "render/StatesCache.h"
-#include "scene/Camera.h"
 #include "scene/Light.h"
 #include "scene/Object3D.h"
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "foundation/Matrix4x4.h"
-#include "scene/Draw3DObject.h"
+#include "render/Draw3DObject.h"
 
 namespace zel {
 

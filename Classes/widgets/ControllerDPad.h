@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/String.h"
-#include "loop/UpdateAndRenderObject.h"
+#include "render/UpdateAndRenderObject.h"
 #include "widgets/Controller.h"
 
 namespace zel {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "foundation/String.h"
-#include "loop/UpdateAndRenderObject.h"
 #include "render/ImageMerger.h"
+#include "render/UpdateAndRenderObject.h"
 #include "widgets/Controller.h"
 
 namespace zel {

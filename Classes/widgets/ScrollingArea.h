@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "loop/UpdateAndRenderObject.h"
+#include "render/UpdateAndRenderObject.h"
 
 namespace zel {
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "career/Country.h"
-#include "career/MissionGenerator.h"
 
 // Built in this order before main, destroyed in reverse after it.
 zel::Random Aircraft::random;
@@ -151,12 +150,9 @@ bool Aircraft::isTypeOfSide(const zel::String& typeId, bool entente)
     return false;
 }
 
-zel::String Aircraft::randomTypeForSide(bool entente, int year, int month, int day)
+zel::String Aircraft::randomTypeForSide(bool entente, int year, int month, int day, zel::Random& draws)
 {
     (void)day;
-    zel::Random* generator = &random;
-    if (MissionGenerator::instance != nullptr && MissionGenerator::instance->random != nullptr)
-        generator = MissionGenerator::instance->random;
 
     const int rowYear = std::min(std::max(year, 1915), 1919);
     // Callers keep the month in 1..12; an outside value takes the nearest row
@@ -167,13 +163,14 @@ zel::String Aircraft::randomTypeForSide(bool entente, int year, int month, int d
             continue;
         if (row.types.size() == 1)
             return zel::String(row.types[0]);
-        const int drawn = generator->getInt(0, static_cast<int>(row.types.size()) - 1);
+        const int drawn = draws.getInt(0, static_cast<int>(row.types.size()) - 1);
         return zel::String(row.types[static_cast<std::size_t>(drawn)]);
     }
     return zel::String("");
 }
 
-zel::String Aircraft::randomTypeForCountry(std::int16_t country, int year, int month, int day)
+zel::String Aircraft::randomTypeForCountry(std::int16_t country, int year, int month, int day,
+                                           zel::Random& draws)
 {
     const bool entente = Country::isBelowGerman(country);
     int workingYear = year;
@@ -191,7 +188,7 @@ zel::String Aircraft::randomTypeForCountry(std::int16_t country, int year, int m
             workingYear = year;
             workingMonth = month;
         }
-        result = randomTypeForSide(entente, workingYear, workingMonth, day);
+        result = randomTypeForSide(entente, workingYear, workingMonth, day, draws);
         if (country == Country::french) {
             if (!isOneOf(result, {"soppup", "soptriplane", "sopcamel", "sopdolphin", "se5a", "dh2", "nieuport28"}))
                 return result;

@@ -17,11 +17,12 @@ public:
     static zel::String getPayloadId(const zel::String& typeId);
     // True when the identifier is listed as a type of that side.
     static bool isTypeOfSide(const zel::String& typeId, bool entente);
-    // Draws from the mission generator's generator while it exists, else from
-    // this module's own. The day is not consulted.
-    static zel::String randomTypeForSide(bool entente, int year, int month, int day);
-    static zel::String randomTypeForCountry(std::int16_t country, int year, int month, int day);
+    // Draws from the generator given (MissionGenerator::aircraftDraws says
+    // which one the program draws from). The day is not consulted.
+    static zel::String randomTypeForSide(bool entente, int year, int month, int day, zel::Random& draws);
+    static zel::String randomTypeForCountry(std::int16_t country, int year, int month, int day, zel::Random& draws);
 
+    // Drawn from while no mission generator exists.
     static zel::Random random;
     static std::vector<zel::String> displayNames;
     static std::vector<zel::String> typeIds;

@@ -7,12 +7,7 @@
 
 #include "career/CareerBooking.h"
 #include "career/Database.h"
-#include "career/MissionGenerator.h"
 #include "foundation/Log.h"
-
-CombatReport* CombatReport::instance = nullptr;
-zel::Directory CombatReport::logFolderBefore;
-zel::Directory CombatReport::logFolderNow;
 
 namespace {
 
@@ -77,16 +72,9 @@ std::string_view cutOf(std::string_view name)
 
 } // namespace
 
-CombatReport::CombatReport()
-{
-    instance = this;
-}
+CombatReport::CombatReport(const std::vector<FlightEntry>* flight) : flight(flight) {}
 
-CombatReport::~CombatReport()
-{
-    if (instance == this)
-        instance = nullptr;
-}
+CombatReport::~CombatReport() = default;
 
 bool CombatReport::loadLog(zel::String fileName)
 {
@@ -162,8 +150,8 @@ void CombatReport::applyEvent(std::uint64_t atype, const Fields& fields)
         if (owner >= 0)
             ids.at(id).crewOwner = owner;
     } else if (atype == killAction) {
-        // The first enemy to destroy a plane is credited; its own side or
-        // itself only mark it down.
+        // Until an enemy is credited with the plane, every destruction of it
+        // counts; one by itself only marks it down.
         const int targetId = fields.number(Fields::tid);
         const int t = findEntry(targetId);
         const int a = findEntry(fields.number(Fields::aid));
@@ -171,17 +159,9 @@ void CombatReport::applyEvent(std::uint64_t atype, const Fields& fields)
             return;
         CombatReportEntry& target = entries[static_cast<std::size_t>(t)];
         if (target.shotDownBy < 0) {
-            if (t == a) {
-                target.shotDown = 1;
-            } else if (a >= 0 && entries[static_cast<std::size_t>(a)].country == target.country) {
-                target.shotDownByOwn = a;
-                target.shotDown = 1;
-            } else {
-                target.shotDownBy = a;
-                target.shotDown = 1;
-                if (a >= 0)
-                    entries[static_cast<std::size_t>(a)].kills.push_back(t);
-            }
+            target.shotDown = 1;
+            if (t != a)
+                creditShooter(t, a, false);
         }
         if (isPilotId(targetId))
             target.pilotKilled += 1;
@@ -234,6 +214,29 @@ void CombatReport::applyEvent(std::uint64_t atype, const Fields& fields)
 
 // ---- the end of a log ---------------------------------------------------------------
 
+// The one rule of who downed a plane: a shooter of another country (or none
+// known) is credited with the kill; one of the plane's own country only marks
+// it down by its own. A guess from the last hit never replaces a downing by
+// its own that a kill event told.
+void CombatReport::creditShooter(int target, int shooter, bool guessed)
+{
+    CombatReportEntry& downed = entries[static_cast<std::size_t>(target)];
+    if (shooter >= 0 && entries[static_cast<std::size_t>(shooter)].country == downed.country) {
+        if (!guessed || downed.shotDownByOwn < 0)
+            downed.shotDownByOwn = shooter;
+        return;
+    }
+    downed.shotDownBy = shooter;
+    if (shooter >= 0)
+        entries[static_cast<std::size_t>(shooter)].kills.push_back(target);
+}
+
+// The crew object destroyed, or wounds past the deadly mark.
+bool CombatReport::died(const CombatReportEntry& entry)
+{
+    return entry.pilotKilled != 0 || entry.injury > deadlyInjury;
+}
+
 // The credits that the lines left open, the report and the mapping.
 bool CombatReport::finishAnalysis()
 {
@@ -241,32 +244,23 @@ bool CombatReport::finishAnalysis()
     bool missionFinished = false;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         CombatReportEntry& entry = entries[i];
-        if (entry.shotDown == 1 && entry.shotDownBy < 0 && !entry.damagedBy.empty()) {
-            const int h = entry.damagedBy.back();
-            if (entries[static_cast<std::size_t>(h)].country != entry.country) {
-                entry.shotDownBy = h;
-                entries[static_cast<std::size_t>(h)].kills.push_back(static_cast<int>(i));
-            } else if (entry.shotDownByOwn < 0) {
-                entry.shotDownByOwn = h;
-            }
-        }
+        // Down without a shooter: the last hitter is taken for it.
+        if (entry.shotDown == 1 && entry.shotDownBy < 0 && !entry.damagedBy.empty())
+            creditShooter(static_cast<int>(i), entry.damagedBy.back(), true);
         if (entry.humanPlayer == 1 && entry.finishedMission == 1) {
             say(report, "HUMAN PLAYER FINISHED MISSION");
             missionFinished = true;
         }
         const float injury = entry.injury;
-        if (entry.pilotKilled != 0) {
+        if (died(entry))
             entry.dead = 1;
+        if (entry.pilotKilled != 0) {
             entry.injuryPercent = 100;
-        } else {
-            if (injury > 0.977f)
-                entry.dead = 1;
-            if (injury > 0.0f) {
-                // Truncated in double precision: 0.29 gives 28, not 29. Compared
-                // before the conversion, so a huge sum cannot overflow the int.
-                const double percent = static_cast<double>(injury) * 100.0;
-                entry.injuryPercent = percent > 100.0 ? 100 : static_cast<int>(percent);
-            }
+        } else if (injury > 0.0f) {
+            // Truncated in double precision: 0.29 gives 28, not 29. Compared
+            // before the conversion, so a huge sum cannot overflow the int.
+            const double percent = static_cast<double>(injury) * 100.0;
+            entry.injuryPercent = percent > 100.0 ? 100 : static_cast<int>(percent);
         }
         if (entry.humanPlayer == 1 && entry.dead == 1) {
             say(report, "HUMAN PLAYER DIED");
@@ -316,7 +310,7 @@ void CombatReport::dumpEntries(std::string& report) const
             say(report, zel::String("Injury: ") + static_cast<double>(entry.injury));
         if (entry.pilotKilled != 0)
             say(report, "KILLED BY HEADSHOT");
-        if (entry.pilotKilled != 0 || entry.injury > 0.977f)
+        if (died(entry))
             say(report, "PILOT DIED");
         say(report, "");
     }
@@ -324,8 +318,7 @@ void CombatReport::dumpEntries(std::string& report) const
 
 int CombatReport::mapToCareerPilots(std::string& report)
 {
-    const MissionGenerator* generator = MissionGenerator::instance;
-    if (generator == nullptr || generator->flights.empty())
+    if (flight == nullptr || flight->empty())
         return 0;
     // Each entry's name is trimmed and cut once, not once for every plane of
     // the flight, and the flight's planes walk these few words of each entry
@@ -343,20 +336,20 @@ int CombatReport::mapToCareerPilots(std::string& report)
         names.push_back({entry.country, name, trimmedOf(name), cutOf(name)});
     }
     int count = 0;
-    for (const FlightEntry& flight : generator->flights) {
-        const std::string_view name = flight.name.getText();
+    for (const FlightEntry& plane : *flight) {
+        const std::string_view name = plane.name.getText();
         const std::string_view cut = cutOf(name);
         for (std::size_t i = 0; i < names.size(); ++i) {
             const Names& entryNames = names[i];
-            if (entryNames.country != flight.country ||
+            if (entryNames.country != plane.country ||
                 (entryNames.name != name && entryNames.trimmed != cut && entryNames.cut != cut))
                 continue;
             CombatReportEntry& entry = entries[i];
-            entry.careerPilot = flight.pilot;
-            entry.skill = flight.skill;
-            entry.careerKills = flight.kills;
-            entry.careerMissions = flight.missions;
-            say(report, zel::String("MAPPING FOR ") + flight.name + " TO " + flight.pilot + " SUCCESSFUL");
+            entry.careerPilot = plane.pilot;
+            entry.skill = plane.skill;
+            entry.careerKills = plane.kills;
+            entry.careerMissions = plane.missions;
+            say(report, zel::String("MAPPING FOR ") + plane.name + " TO " + plane.pilot + " SUCCESSFUL");
             ++count;
         }
     }

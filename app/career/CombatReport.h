@@ -10,30 +10,29 @@
 
 #include "career/CombatReportEntry.h"
 #include "career/EntireFile.h"
+#include "career/FlightEntry.h"
 #include "career/MissionLogReader.h"
 #include "career/ParsedLogLine.h"
 #include "foundation/String.h"
-#include "platform/Directory.h"
 
 // The game's rules over one mission log of the simulator: works out who shot
 // down whom from the events of its lines, maps the planes to the career
 // pilots of the last generated flight and books the result into the career.
-// The log itself is read and split by a MissionLogReader. Created once by the
-// finish-mission screen; the screens reach it through instance.
+// The log itself is read and split by a MissionLogReader. The finish-mission
+// screen keeps one for the whole run and hands it to the combat report screen.
 class CombatReport : private MissionLogReader::Listener {
 public:
-    CombatReport();
+    // The planes are mapped to the flight given, which must outlive the
+    // report: the mission generator's, whose flight is the one last written.
+    // Without one nobody is mapped.
+    explicit CombatReport(const std::vector<FlightEntry>* flight);
     virtual ~CombatReport();
 
     CombatReport(const CombatReport&) = delete;
     CombatReport& operator=(const CombatReport&) = delete;
 
-    static CombatReport* instance;
-
-    // The log folder as listed when the mission was generated, and now. Only
-    // the screens read and write them.
-    static zel::Directory logFolderBefore;
-    static zel::Directory logFolderNow;
+    // Above it a pilot's wounds are deadly.
+    static constexpr float deadlyInjury = 0.977f;
 
     // Reads the log with its continuation files and analyses it. False when
     // the base file cannot be read (the report then keeps what it held) or when
@@ -122,6 +121,8 @@ private:
     void beginLines() override;
     void takeLine(const MissionLogReader::EventFields& fields) override;
     void applyEvent(std::uint64_t atype, const MissionLogReader::EventFields& fields);
+    void creditShooter(int target, int shooter, bool guessed);
+    static bool died(const CombatReportEntry& entry);
     bool finishAnalysis();
     void dumpEntries(std::string& report) const;
     int mapToCareerPilots(std::string& report);
@@ -130,6 +131,7 @@ private:
     void setBodyId(int entry, int id);
     void clearEntries();
 
+    const std::vector<FlightEntry>* flight;
     MissionLogReader reader;
     std::vector<CombatReportEntry> entries;
     IdIndex ids;

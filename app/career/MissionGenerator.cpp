@@ -10,18 +10,13 @@
 #include <sys/stat.h>
 
 #include "career/Aircraft.h"
-#include "career/CombatReport.h"
 #include "career/Configuration.h"
-#include "career/Country.h"
 #include "career/Database.h"
-#include "career/EventLineWords.h"
-#include "career/HistoricalData.h"
-#include "career/PendingMission.h"
-#include "career/SquadronSimulator.h"
+#include "career/FlightDraw.h"
+#include "career/PlaneBlocks.h"
 #include "foundation/Log.h"
 #include "platform/Directory.h"
 #include "platform/Path.h"
-#include "platform/Preferences.h"
 #include "platform/WholeFile.h"
 
 MissionGenerator* MissionGenerator::instance = nullptr;
@@ -31,20 +26,11 @@ const char* const MissionGenerator::missionFileName = "VornMission.Mission";
 namespace {
 
 const char* const logTag = "MissionGenerator";
-const char* const selectionTag = "Mission Generator";
 // A template made in the mission editor runs to a few megabytes at most.
 const std::size_t templateLimit = std::size_t(32) << 20;
 
-// Bounds of the "draw again until" loops. With the data checked first (a side
-// has a squadron with a living pilot), a loop ends long before its bound; the
-// bounds only stop a career that cannot make a flight from spinning forever.
-const int maxSquadronDraws = 100000;
-const int maxCountRounds = 100000;
-const int maxPilotDraws = 100000;
-const int maxRefillsWithoutCandidate = 3;
+// Draws of a flight until it takes the player's pilot, or leaves him out.
 const int maxFlightRepeats = 10000;
-// aiLevel reaches 4 below 100 missions for every skill.
-const int maxAiExtra = 100000;
 // A career whose every draw gives the flight given up has only that one.
 const int maxRedraws = 50;
 
@@ -73,14 +59,6 @@ float numberValue(const zel::String& line)
     return valueOf(line).trim(' ').trim(';').trim(' ').toFloat();
 }
 
-zel::String fieldText(const char* field, std::size_t size)
-{
-    std::size_t length = 0;
-    while (length < size && field[length] != '\0')
-        ++length;
-    return zel::String(std::string(field, length));
-}
-
 bool validSquadron(const Database& db, int squadron)
 {
     return squadron >= 0 && static_cast<std::size_t>(squadron) < db.squadrons.size();
@@ -91,72 +69,12 @@ bool validPilot(const Database& db, int pilot)
     return pilot >= 0 && static_cast<std::size_t>(pilot) < db.pilots.size();
 }
 
-int rosterSlots(const SquadronRecord& squadron)
-{
-    return std::min<int>(squadron.rosterCount, static_cast<int>(sizeof squadron.roster / sizeof squadron.roster[0]));
-}
-
-bool hasLivingPilot(const Database& db, int squadron)
-{
-    if (!validSquadron(db, squadron))
-        return false;
-    const SquadronRecord& record = db.squadrons[static_cast<std::size_t>(squadron)];
-    for (int slot = 0; slot < rosterSlots(record); ++slot) {
-        const int pilot = record.roster[slot];
-        if (validPilot(db, pilot) && db.pilots[static_cast<std::size_t>(pilot)].alive != 0)
-            return true;
-    }
-    return false;
-}
-
-enum class Side { German, Entente };
-
-bool onSide(Side side, int country)
-{
-    return side == Side::German ? Country::isGerman(country) : Country::isEntente(country);
-}
-
-// A squadron can be drawn when it is on the side, takes part in the war on
-// the day, and someone in it can fly: a unit before it was formed or after
-// it ended flies no mission.
-bool drawable(const Database& db, Side side, int squadron, const zel::String& today)
-{
-    const SquadronRecord& record = db.squadrons[static_cast<std::size_t>(squadron)];
-    return onSide(side, record.country) && hasLivingPilot(db, squadron) &&
-           HistoricalData::squadronServes(db, record.historicalSquadron, today);
-}
-
-// Generated squadrons are looked at first: they always serve, and asking a
-// historical one reads its lines.
-bool sideCanFly(const Database& db, Side side, const zel::String& today)
-{
-    for (bool historical : {false, true})
-        for (std::size_t s = 0; s < db.squadrons.size(); ++s)
-            if ((db.squadrons[s].historicalSquadron >= 0) == historical && drawable(db, side, static_cast<int>(s), today))
-                return true;
-    return false;
-}
-
-zel::String historicalIdText(const Database& db, int squadron)
-{
-    const int historical = db.squadrons[static_cast<std::size_t>(squadron)].historicalSquadron;
-    if (historical < 0 || static_cast<std::size_t>(historical) >= db.historicalSquadrons.size())
-        return zel::String("");
-    const HistoricalSquadronRecord& record = db.historicalSquadrons[static_cast<std::size_t>(historical)];
-    return fieldText(record.idText, sizeof record.idText);
-}
-
 // Each plane takes two object indices above the template's highest; the
 // sum is made in 64 bits, since a template may already use the largest int.
 bool roomForPlanes(std::int32_t highestIndex, std::size_t planes)
 {
     return static_cast<std::int64_t>(highestIndex) + 2 * static_cast<std::int64_t>(planes) <=
            std::numeric_limits<std::int32_t>::max();
-}
-
-bool isHistorical(const Database& db, int squadron)
-{
-    return db.squadrons[static_cast<std::size_t>(squadron)].historicalSquadron >= 0;
 }
 
 // Why the template cannot be read, in the player's words; empty when it can.
@@ -208,17 +126,27 @@ MissionGenerator::~MissionGenerator()
     random = nullptr;
 }
 
-zel::String MissionGenerator::quotable(const zel::String& text)
+zel::Random& MissionGenerator::aircraftDraws()
 {
-    std::string kept;
-    kept.reserve(text.getText().size());
-    for (const char c : text.getText()) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (c == '"' || byte < 0x20 || byte == 0x7f)
-            continue;
-        kept += c;
+    if (instance != nullptr && instance->random != nullptr)
+        return *instance->random;
+    return Aircraft::random;
+}
+
+bool MissionGenerator::storePending(const Database& db, zel::String* reason) const
+{
+    return PendingMission::store(db, flights, lines, logFolderBefore, reason);
+}
+
+PendingMission::Outcome MissionGenerator::restorePending(const Database& db, zel::String* why)
+{
+    resumed = false;
+    const PendingMission::Outcome outcome = PendingMission::restore(db, flights, lines, logFolderBefore, why);
+    if (outcome == PendingMission::Outcome::resumed) {
+        ++playerFlightNumber;
+        resumed = true;
     }
-    return zel::String(kept);
+    return outcome;
 }
 
 bool MissionGenerator::generateMission(const zel::String& templateFile, const char* roadTag,
@@ -244,7 +172,7 @@ bool MissionGenerator::generateMission(const zel::String& templateFile, const ch
     if (rofDirectory.isEmpty())
         return refuse("The Rise of Flight folder was not found.", zel::String(""));
 
-    CombatReport::logFolderBefore = zel::Directory(rofDirectory + "data\\", "*[0]*.txt");
+    logFolderBefore = zel::Directory(rofDirectory + "data\\", "*[0]*.txt");
     zel::Log::log(roadTag, "Generating mission file", 4);
 
     const SquadronRecord& squadron =
@@ -293,7 +221,7 @@ bool MissionGenerator::generateMission(const zel::String& templateFile, const ch
     // mission the kept one does not describe. Nothing kept is better than an
     // earlier mission kept in its place.
     zel::String reason;
-    if (!PendingMission::store(*db, *this, &reason)) {
+    if (!storePending(*db, &reason)) {
         PendingMission::discard();
         notice = zel::String("This mission could not be kept beside the save (") + reason +
                  "): if Vorn closes before its log is booked, the flight is lost.";
@@ -512,230 +440,8 @@ void MissionGenerator::chooseFlight(bool forPlayer)
 void MissionGenerator::collectPlanes(bool forPlayer)
 {
     flights.clear();
-    Database* db = Database::instance;
-    if (db == nullptr || db->squadrons.empty())
-        return;
-    const int year = db->year;
-    const int month = db->month;
-    const int day = db->day;
-    const int squadronCount = static_cast<int>(db->squadrons.size());
-
-    int playerSquadron = -1;
-    int playerCountry = 0;
-    if (forPlayer) {
-        if (!validPilot(*db, db->playerPilot))
-            return;
-        playerSquadron = db->pilots[static_cast<std::size_t>(db->playerPilot)].squadron;
-        if (!hasLivingPilot(*db, playerSquadron))
-            return;
-        playerCountry = db->squadrons[static_cast<std::size_t>(playerSquadron)].country;
-    }
-    const bool playerGerman = forPlayer && Country::isGerman(playerCountry);
-    const bool playerEntente = forPlayer && Country::isEntente(playerCountry);
-    // A player of neither side (a code from 200 to 499) flies with neither:
-    // both squadrons are drawn as enemies would be.
-    const zel::String today = EventLineWords::date(year, month, day);
-    if ((!playerGerman && !sideCanFly(*db, Side::German, today)) ||
-        (!playerEntente && !sideCanFly(*db, Side::Entente, today)))
-        return;
-
-    auto flies = [&](int squadron, const zel::String& type) {
-        zel::Log::log(selectionTag, zel::String("Checking squadron ") + squadron, 5);
-        if (!HistoricalData::squadronHasAircraft(*db, historicalIdText(*db, squadron), type, today))
-            return false;
-        zel::Log::log(selectionTag, "Skin found", 5);
-        return true;
-    };
-    // When no type drawn for the player's own historical squadron is one it
-    // flies that day, the last draw would put it in any plane of the period:
-    // it takes the first type of its side that its lines name for the day.
-    auto ownType = [&](int squadron, Side side, zel::String& type) {
-        if (!isHistorical(*db, squadron))
-            return;
-        const std::vector<zel::String> flown =
-            HistoricalData::squadronAircraftOn(*db, historicalIdText(*db, squadron), today);
-        for (const zel::String& candidate : flown)
-            if (Aircraft::isTypeOfSide(candidate, side == Side::Entente)) {
-                type = candidate;
-                return;
-            }
-    };
-
-    // The German squadron and its type.
-    zel::String germanType("");
-    int germanSquadron = -1;
-    bool germanFound = false;
-    for (int attempt = 0; attempt < 100 && !germanFound; ++attempt) {
-        germanType = Aircraft::randomTypeForSide(false, year, month, day);
-        if (playerGerman) {
-            germanSquadron = playerSquadron;
-        } else {
-            int draws = 0;
-            do {
-                germanSquadron = random->getInt(0, squadronCount - 1);
-            } while (!drawable(*db, Side::German, germanSquadron, today) && ++draws < maxSquadronDraws);
-            if (draws >= maxSquadronDraws)
-                return;
-        }
-        if (!forPlayer)
-            germanFound = true;
-        else if (!playerGerman)
-            germanFound = isHistorical(*db, germanSquadron) && flies(germanSquadron, germanType);
-        else
-            germanFound = !isHistorical(*db, germanSquadron) || flies(germanSquadron, germanType);
-    }
-    if (playerGerman && !germanFound)
-        ownType(germanSquadron, Side::German, germanType);
-
-    // The Entente squadron and its type.
-    zel::String ententeType("");
-    int ententeSquadron = -1;
-    bool ententeFound = false;
-    for (int attempt = 0; attempt < 100 && !ententeFound; ++attempt) {
-        int draws = 0;
-        do {
-            ententeSquadron = playerEntente ? playerSquadron : random->getInt(0, squadronCount - 1);
-            ententeType = Aircraft::randomTypeForCountry(
-                static_cast<std::int16_t>(db->squadrons[static_cast<std::size_t>(ententeSquadron)].country), year,
-                month, day);
-        } while (!(playerEntente ? hasLivingPilot(*db, ententeSquadron)
-                                 : drawable(*db, Side::Entente, ententeSquadron, today)) &&
-                 ++draws < maxSquadronDraws);
-        if (draws >= maxSquadronDraws)
-            return;
-        if (!forPlayer)
-            ententeFound = true;
-        else if (playerEntente)
-            ententeFound = !isHistorical(*db, ententeSquadron) || flies(ententeSquadron, ententeType);
-        else
-            ententeFound = isHistorical(*db, ententeSquadron) && flies(ententeSquadron, ententeType);
-    }
-    if (playerEntente && !ententeFound)
-        ownType(ententeSquadron, Side::Entente, ententeType);
-
-    // The plane counts.
-    int german = 1;
-    int entente = 1;
-    for (int round = 0; round < maxCountRounds; ++round) {
-        if (year <= 1916) {
-            const int r = random->getInt(0, 2);
-            const int most = r == 2 ? 3 : 2;
-            german = random->getInt(1, most);
-            entente = random->getInt(1, most);
-            if ((german == 1 && entente == 1) ||
-                (german >= 2 && entente >= 2 && std::abs(german - entente) <= 1))
-                break;
-        } else if (year == 1917) {
-            if (random->getInt(0, 11) == 0) {
-                german = 1;
-                entente = 1;
-                break;
-            }
-            german = random->getInt(2, 4);
-            entente = random->getInt(2, 4);
-            if (std::abs(german - entente) <= 1)
-                break;
-        } else if (year == 1918) {
-            const int least = random->getInt(0, 1) == 0 ? 2 : 3;
-            german = random->getInt(least, 4);
-            entente = random->getInt(least, 4);
-            if (std::abs(german - entente) <= 1)
-                break;
-        } else {
-            german = random->getInt(2, 4);
-            entente = random->getInt(2, 4);
-            if (std::abs(german - entente) <= 1)
-                break;
-        }
-    }
-
-    // The pilots. Dead draws count across both sides.
-    int failures = 0;
-    auto takePilots = [&](int squadron, int planes, const zel::String& type, Side side) {
-        std::vector<int> taken;
-        for (int plane = 0; plane < planes; ++plane) {
-            int pilot = -1;
-            int refillsWithoutCandidate = 0;
-            for (int draw = 0; draw < maxPilotDraws && pilot < 0; ++draw) {
-                // Read afresh: advanceHistory may have changed the roster.
-                const SquadronRecord& record = db->squadrons[static_cast<std::size_t>(squadron)];
-                const int slots = rosterSlots(record);
-                bool candidate = false;
-                bool dead = false;
-                for (int slot = 0; slot < slots; ++slot) {
-                    const int p = record.roster[slot];
-                    if (!validPilot(*db, p))
-                        continue;
-                    if (db->pilots[static_cast<std::size_t>(p)].alive == 0)
-                        dead = true;
-                    else if (std::find(taken.begin(), taken.end(), p) == taken.end())
-                        candidate = true;
-                }
-                if (!candidate && (!dead || refillsWithoutCandidate >= maxRefillsWithoutCandidate))
-                    break;
-
-                const int p = record.roster[random->getInt(0, slots - 1)];
-                if (!validPilot(*db, p))
-                    continue;
-                if (db->pilots[static_cast<std::size_t>(p)].alive == 0) {
-                    if (failures > 10) {
-                        db->advanceHistory();
-                        failures = 0;
-                        if (!candidate)
-                            ++refillsWithoutCandidate;
-                    } else {
-                        ++failures;
-                    }
-                    continue;
-                }
-                if (std::find(taken.begin(), taken.end(), p) != taken.end())
-                    continue;
-                pilot = p;
-            }
-            if (pilot < 0) {
-                zel::Log::log(logTag,
-                              zel::String("Squadron ") + squadron + " has no further pilot to fly: " + plane +
-                                  " of " + planes + " planes",
-                              3);
-                return;
-            }
-            taken.push_back(pilot);
-
-            const PilotRecord& record = db->pilots[static_cast<std::size_t>(pilot)];
-            FlightEntry entry;
-            entry.pilot = pilot;
-            entry.name = fieldText(record.name, sizeof record.name);
-            entry.country = record.country;
-            entry.skill = record.skill;
-            entry.kills = record.kills;
-            entry.missions = record.missions;
-            entry.squadron = squadron;
-            entry.historicalPilot = record.historicalPilot;
-            entry.aircraftType = type;
-
-            if (pilot == db->playerPilot) {
-                // The player's plane switches: the nearest type at or before the
-                // drawn one in the table that is switched on, if it is his side's.
-                int position = -1;
-                for (std::size_t i = 0; i < Aircraft::typeIds.size(); ++i)
-                    if (Aircraft::typeIds[i] == entry.aircraftType)
-                        position = static_cast<int>(i);
-                for (int i = position; i >= 0; --i) {
-                    const zel::String& id = Aircraft::typeIds[static_cast<std::size_t>(i)];
-                    if (zel::Preferences::get(id, "1").toInt() == 0)
-                        continue;
-                    const bool ententeType = static_cast<std::size_t>(i) < Aircraft::ententeFlags.size() &&
-                                             Aircraft::ententeFlags[static_cast<std::size_t>(i)];
-                    if (ententeType == (side == Side::Entente))
-                        entry.aircraftType = id;
-                    break;
-                }
-            }
-            flights.push_back(entry);
-        }
-    };
-    takePilots(germanSquadron, german, germanType, Side::German);
-    takePilots(ententeSquadron, entente, ententeType, Side::Entente);
+    if (Database* db = Database::instance)
+        FlightDraw(*db, *random, aircraftDraws(), forPlayer).collect(flights);
 }
 
 void MissionGenerator::writeMission()
@@ -873,167 +579,27 @@ void MissionGenerator::writeMission()
 
 void MissionGenerator::writePlanes(int insertAt)
 {
-    const Database* db = Database::instance;
     const float areaY = attackAreaIndex >= 0 && static_cast<std::size_t>(attackAreaIndex) < templateObjects.size()
                             ? templateObjects[static_cast<std::size_t>(attackAreaIndex)].y
                             : 0.0f;
-    const float anchorX = baseX + offsetX;
-    const float anchorY = (baseY + offsetY) + areaY;
-    const float anchorZ = baseZ + offsetZ;
+    PlaneBlocks::Placement placement;
+    placement.anchorX = baseX + offsetX;
+    placement.anchorY = (baseY + offsetY) + areaY;
+    placement.anchorZ = baseZ + offsetZ;
+    placement.distance = random->getFloat(1000.0f, 2000.0f);
+    placement.ententeRise = random->getFloat(-250.0f, 350.0f);
+    placement.germanRise = random->getFloat(-250.0f, 350.0f);
+    placement.ententeTurn = random->getFloat(-10.0f, 10.0f);
+    placement.germanTurn = random->getFloat(-10.0f, 10.0f);
 
-    const float r1 = random->getFloat(1000.0f, 2000.0f);
-    const float r2 = random->getFloat(-250.0f, 350.0f);
-    const float r3 = random->getFloat(-250.0f, 350.0f);
-    const float r4 = random->getFloat(-10.0f, 10.0f);
-    const float r5 = random->getFloat(-10.0f, 10.0f);
-
-    // Every AI plane is raised by the same number of missions, the fewest that
-    // makes one of them a strong pilot. The player's entry takes no part.
-    const std::size_t entries = flights.size();
-    if (!roomForPlanes(highestIndex, entries)) {
+    if (!roomForPlanes(highestIndex, flights.size())) {
         zel::Log::log(logTag, zel::String("No planes written: the highest object index ") + highestIndex +
-                                  " leaves no room for " + static_cast<int>(2 * entries) + " more",
+                                  " leaves no room for " + static_cast<int>(2 * flights.size()) + " more",
                       2);
         return;
     }
-    std::vector<int> aiLevels(entries, 0);
-    if (entries >= 2) {
-        const int threshold = entries > 3 ? 3 : 2;
-        for (int extra = 0; extra < maxAiExtra; ++extra) {
-            bool reached = false;
-            for (std::size_t i = 1; i < entries; ++i) {
-                const FlightEntry& ai = flights[i];
-                aiLevels[i] = SquadronSimulator::aiLevel(ai.skill, ai.kills, ai.missions + extra);
-                if (aiLevels[i] >= threshold)
-                    reached = true;
-            }
-            if (reached)
-                break;
-        }
-    }
-
-    int previousCountry = 0;
-    int formation = 0;
-    int firstPlane[2] = {-1, -1};
-    std::vector<zel::String> block;
-    block.reserve(51 * entries);
-    auto put = [&block](const zel::String& text) { block.push_back(text); };
-    const zel::String quote("\"");
-
-    for (std::size_t i = 0; i < entries; ++i) {
-        const FlightEntry& entry = flights[i];
-        zel::String name = quotable(entry.name);
-        if (entry.kills > 4)
-            name = name + "/" + entry.kills;
-
-        if (entry.country == previousCountry) {
-            ++formation;
-        } else {
-            formation = 0;
-            previousCountry = entry.country;
-        }
-        const bool entente = Country::isEntente(entry.country);
-        const int side = entente ? 0 : 1;
-        const zel::String& type = entry.aircraftType;
-        const zel::String lowerType = type.toLowerCase();
-        const zel::String pilotId = quote + "ID" + entry.pilot + quote + ";";
-
-        put(zel::String(""));
-        put(zel::String("Plane"));
-        put(zel::String("{"));
-        put(zel::String("  Name = ") + quote + name + quote + ";");
-
-        ++highestIndex;
-        const int planeIndex = highestIndex;
-        put(zel::String("  Index = ") + planeIndex + ";");
-        if (firstPlane[side] < 0) {
-            firstPlane[side] = planeIndex;
-            newPlaneIndices.push_back(planeIndex + 1);
-        }
-        const int entityIndex = highestIndex + 1;
-        put(zel::String("  LinkTrId = ") + entityIndex + ";");
-
-        const float x = static_cast<float>(100 * formation) + anchorX;
-        const float y = (anchorY + 100.0f) + (entente ? r2 : r3);
-        const float z = entente ? anchorZ - r1 : anchorZ + r1;
-        const float heading = entente ? r4 + 90.0f : r5 + 270.0f;
-        const zel::String xLine = zel::String("  XPos = ") + x + ";";
-        const zel::String yLine = zel::String("  YPos = ") + y + ";";
-        const zel::String zLine = zel::String("  ZPos = ") + z + ";";
-        const zel::String headingLine = zel::String("  YOri = ") + heading + ";";
-        put(xLine);
-        put(yLine);
-        put(zLine);
-        put(zel::String("  XOri = 0;"));
-        put(headingLine);
-        put(zel::String("  ZOri = 0;"));
-        put(zel::String("  Script = ") + quote + "LuaScripts\\WorldObjects\\" + type + ".txt" + quote + ";");
-        put(zel::String("  Model = ") + quote + "graphics\\planes\\" + type + "\\" + type + ".mgm" + quote + ";");
-        put(zel::String("  Country = ") + entry.country + ";");
-        put(zel::String("  Desc = ") + pilotId);
-
-        zel::String squadronSkinValue = quote + quote;
-        zel::String pilotSkinValue("");
-        int historicalSquadron = -1;
-        if (db != nullptr && validSquadron(*db, entry.squadron))
-            historicalSquadron = db->squadrons[static_cast<std::size_t>(entry.squadron)].historicalSquadron;
-        if (db != nullptr)
-            pilotSkinValue = quotable(HistoricalData::getPilotSkin(*db, entry.historicalPilot, type));
-        if (db != nullptr && historicalSquadron >= 0 &&
-            static_cast<std::size_t>(historicalSquadron) < db->historicalSquadrons.size()) {
-            const HistoricalSquadronRecord& record =
-                db->historicalSquadrons[static_cast<std::size_t>(historicalSquadron)];
-            const zel::String id = fieldText(record.idText, sizeof record.idText);
-            const zel::String skin = quotable(HistoricalData::getSquadronSkin(*db, id, type));
-            if (!skin.isEmpty())
-                squadronSkinValue = quote + lowerType + "\\" + skin + quote;
-        }
-        if (!pilotSkinValue.isEmpty()) {
-            pilotSkinValue = quote + lowerType + "\\" + pilotSkinValue + quote;
-            zel::Log::log(logTag, "INDIVIDUAL SKIN PILOT!!", 5);
-        }
-        put(zel::String("  Skin = ") + (pilotSkinValue.isEmpty() ? squadronSkinValue : pilotSkinValue) + ";");
-
-        put(zel::String("  AILevel = ") + (i == 0 ? 0 : aiLevels[i]) + ";");
-        put(zel::String("  CoopStart = 0;"));
-        put(zel::String("  NumberInFormation = 0;"));
-        put(zel::String("  Vulnerable = 1;"));
-        put(zel::String("  Engageable = 1;"));
-        put(zel::String("  LimitAmmo = 1;"));
-        put(zel::String("  StartInAir = 1;"));
-        put(zel::String("  Time = 0;"));
-        put(zel::String("  DamageReport = 50;"));
-        put(zel::String("  DamageThreshold = 1;"));
-        put(zel::String("  PayloadId = ") + Aircraft::getPayloadId(type) + ";");
-        put(zel::String("  Fuel = 0.325;"));
-        put(zel::String("}"));
-        put(zel::String(""));
-        put(zel::String("MCU_TR_Entity"));
-        put(zel::String("{"));
-
-        ++highestIndex;
-        put(zel::String("  Index = ") + highestIndex + ";");
-        put(zel::String("  Name = ") + quote + name + quote + ";");
-        put(zel::String("  Desc = ") + pilotId);
-        if (formation == 0)
-            put(zel::String("  Targets = [];"));
-        else
-            put(zel::String("  Targets = [") + (firstPlane[side] + 1) + "];");
-        put(zel::String("  Objects = [];"));
-        put(xLine);
-        put(yLine);
-        put(zLine);
-        put(zel::String("  XOri = 0;"));
-        put(headingLine);
-        put(zel::String("  ZOri = 0;"));
-        put(zel::String("  Enabled = 1;"));
-        put(zel::String("  MisObjID = ") + (highestIndex - 1) + ";");
-        put(zel::String("  OnMessages"));
-        put(zel::String("  {"));
-        put(zel::String("  }"));
-        put(zel::String("}"));
-        put(zel::String(""));
-    }
+    const std::vector<zel::String> block =
+        PlaneBlocks(Database::instance, placement, highestIndex, newPlaneIndices).write(flights);
 
     // Inserting line by line moves the whole tail of the mission once per
     // line; rebuilding the buffer once gives the same lines in linear time.

@@ -5,9 +5,13 @@
 
 #include "career/EntireFile.h"
 #include "career/FlightEntry.h"
+#include "career/PendingMission.h"
 #include "career/TemplateObjectRecord.h"
 #include "foundation/Random.h"
 #include "foundation/String.h"
+#include "platform/Directory.h"
+
+class Database;
 
 // The one mission writer: chooses the flight of a mission from the career and
 // rewrites the mission template into the simulator's mission file. The war
@@ -18,6 +22,10 @@ public:
     virtual ~MissionGenerator();
 
     static MissionGenerator* instance;
+
+    // The generator the aircraft types are drawn from: the generator's own
+    // while one exists, else the aircraft tables'.
+    static zel::Random& aircraftDraws();
 
     static const char* const templatePath;
     static const char* const missionFileName;
@@ -38,6 +46,13 @@ public:
     // in notice. False, with problem and problemFile, when it cannot.
     bool restoreMissionFile(const char* roadTag = "MissionGenerator");
 
+    // The mission held, kept beside the save with its log listing
+    // (PendingMission::store).
+    bool storePending(const Database& db, zel::String* reason = nullptr) const;
+    // Puts the mission kept beside the save back (PendingMission::restore):
+    // resumed, with a flight number of its own for the booking.
+    PendingMission::Outcome restorePending(const Database& db, zel::String* why = nullptr);
+
     // Why the last generateMission wrote nothing, in the player's words, and
     // the file it concerns (empty when none); both empty after a success.
     zel::String problem;
@@ -48,6 +63,9 @@ public:
     // The flight was put back from the mission kept before Vorn closed: it is
     // shown, not written anew, until its log is booked or it was not flown.
     bool resumed = false;
+    // The simulator's log folder as listed when the mission held was written:
+    // a log missing from it is the new one.
+    zel::Directory logFolderBefore;
 
     void setLocation(int channelMap, float baseX, float baseY, float baseZ, float rangeX, float rangeY,
                      float rangeZ);
@@ -63,10 +81,6 @@ public:
     void writePlanes(int insertAt);
     // On failure reason (when given) says why, in the system's words.
     bool storeMission(const zel::String& path, zel::String* reason = nullptr);
-
-    // Text that goes between double quotes in the mission file: quotes and
-    // control characters would end the value early or start a new line there.
-    static zel::String quotable(const zel::String& text);
 
     EntireFile lines;
     std::int32_t highestIndex = 0;

@@ -11,8 +11,7 @@
 #include "career/CareerBooking.h"
 #include "career/Country.h"
 #include "career/Database.h"
-#include "career/MissionGenerator.h"
-#include "career/SquadronSimulator.h"
+#include "career/PilotRating.h"
 #include "foundation/Log.h"
 
 unsigned int MissionSimulator::fixedSeed = 0;
@@ -133,13 +132,10 @@ void MissionSimulator::clear()
     participants.clear();
 }
 
-void MissionSimulator::setupParticipants()
+void MissionSimulator::setupParticipants(const std::vector<FlightEntry>& flights)
 {
-    const MissionGenerator* generator = MissionGenerator::instance;
-    if (generator == nullptr)
-        return;
-    participants.reserve(participants.size() + generator->flights.size());
-    for (const FlightEntry& flight : generator->flights) {
+    participants.reserve(participants.size() + flights.size());
+    for (const FlightEntry& flight : flights) {
         CombatReportEntry entry;
         entry.name = flight.name;
         entry.type = zel::String("");
@@ -157,7 +153,7 @@ void MissionSimulator::setupParticipants()
 MissionSimulator::Strength MissionSimulator::strengthOf(const CombatReportEntry& entry)
 {
     Strength strength;
-    const int level = SquadronSimulator::aiLevel(entry.skill, entry.careerKills, entry.careerMissions);
+    const int level = PilotRating::aiLevel(entry.skill, entry.careerKills, entry.careerMissions);
     strength.attack = 0.06f * static_cast<float>(level);
     if (level > 2)
         strength.attack = strength.attack + 0.06f * static_cast<float>(entry.skill);

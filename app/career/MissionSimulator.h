@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "career/CombatReportEntry.h"
+#include "career/FlightEntry.h"
 #include "foundation/Random.h"
 
 // Fights out one simulated mission by random draws: the planes of the flight
@@ -15,8 +16,8 @@ public:
     virtual ~MissionSimulator();
 
     void clear();
-    // One participant per plane of MissionGenerator::instance's flight, appended.
-    void setupParticipants();
+    // One participant per plane of the flight, appended.
+    void setupParticipants(const std::vector<FlightEntry>& flights);
     void run(int draws);
     bool drawEngagement();
     bool resolveEngagement(int attacker);

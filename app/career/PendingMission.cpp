@@ -10,13 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "career/CombatReport.h"
 #include "career/Database.h"
 #include "career/EntireFile.h"
-#include "career/MissionGenerator.h"
 #include "career/SaveGame.h"
 #include "foundation/Log.h"
 #include "platform/AtomicFile.h"
+#include "platform/Directory.h"
 #include "platform/Path.h"
 #include "platform/RefusedFiles.h"
 #include "platform/System.h"
@@ -271,31 +270,31 @@ std::string keptPath()
 
 } // namespace
 
-bool PendingMission::store(const Database& db, const MissionGenerator& generator, zel::String* reason)
+bool PendingMission::store(const Database& db, const std::vector<FlightEntry>& flights, const EntireFile& mission,
+                           const zel::Directory& logFolderBefore, zel::String* reason)
 {
     std::string text = std::string(firstLine) + "\n";
     text += "date " + std::to_string(db.year) + " " + std::to_string(db.month) + " " + std::to_string(db.day) + "\n";
     for (const std::string& mark : marksOf(db))
         text += "mark " + escaped(mark) + "\n";
-    for (const FlightEntry& entry : generator.flights)
+    for (const FlightEntry& entry : flights)
         text += "flight " + std::to_string(entry.pilot) + " " + std::to_string(entry.country) + " " +
                 std::to_string(entry.skill) + " " + std::to_string(entry.kills) + " " +
                 std::to_string(entry.missions) + " " + std::to_string(entry.squadron) + " " +
                 std::to_string(entry.historicalPilot) + " " + escaped(entry.aircraftType.getText()) + " " +
                 escaped(entry.name.getText()) + "\n";
-    const zel::Directory& logs = CombatReport::logFolderBefore;
-    for (unsigned i = 0; i < logs.getCount(); ++i)
-        if (!logs.isDirectory(i))
-            text += "log " + escaped(logs.getName(i).getText()) + "\n";
-    if (generator.lines.getLineCount() > 0) {
-        const std::string mission = generator.lines.text();
-        if (text.size() + mission.size() + 32 > largestFile) {
+    for (unsigned i = 0; i < logFolderBefore.getCount(); ++i)
+        if (!logFolderBefore.isDirectory(i))
+            text += "log " + escaped(logFolderBefore.getName(i).getText()) + "\n";
+    if (mission.getLineCount() > 0) {
+        const std::string missionText = mission.text();
+        if (text.size() + missionText.size() + 32 > largestFile) {
             if (reason != nullptr)
                 *reason = zel::String("the mission is larger than the ") + static_cast<int>(largestFile >> 20) +
                           " MB kept beside the save";
             return false;
         }
-        text += "mission " + std::to_string(mission.size()) + "\n" + mission;
+        text += "mission " + std::to_string(missionText.size()) + "\n" + missionText;
     }
     text += "end\n";
 
@@ -309,9 +308,10 @@ bool PendingMission::store(const Database& db, const MissionGenerator& generator
     return false;
 }
 
-PendingMission::Outcome PendingMission::restore(const Database& db, MissionGenerator& generator, zel::String* why)
+PendingMission::Outcome PendingMission::restore(const Database& db, std::vector<FlightEntry>& flights,
+                                                EntireFile& mission, zel::Directory& logFolderBefore,
+                                                zel::String* why)
 {
-    generator.resumed = false;
     const std::string path = keptPath();
     // Nothing kept, or a folder in its place, is no pending mission; any
     // other file there is read within the bound, or refused and said.
@@ -352,17 +352,15 @@ PendingMission::Outcome PendingMission::restore(const Database& db, MissionGener
         return Outcome::booked;
     }
 
-    generator.flights = kept.flights;
-    takeLines(kept.mission, generator.lines);
+    flights = kept.flights;
+    takeLines(kept.mission, mission);
     zel::Directory listing;
     for (const std::string& name : kept.logs) {
         zel::Directory::Entry entry;
         entry.name = zel::String(name);
         listing.add(entry);
     }
-    CombatReport::logFolderBefore = listing;
-    ++generator.playerFlightNumber;
-    generator.resumed = true;
+    logFolderBefore = listing;
     zel::Log::log(tag, zel::String("The mission written before Vorn closed is back: ") +
                            static_cast<int>(kept.flights.size()) + " planes, " + static_cast<int>(kept.logs.size()) +
                            " logs listed before it",

@@ -1,9 +1,16 @@
 #pragma once
 
+#include <vector>
+
+#include "career/FlightEntry.h"
 #include "foundation/String.h"
 
 class Database;
-class MissionGenerator;
+class EntireFile;
+
+namespace zel {
+class Directory;
+}
 
 // The mission written last, kept in a file of its own beside the save: its
 // flight, the mission file's text and the listing of the simulator's log
@@ -16,22 +23,23 @@ public:
     // Beside the save, in the user data folder.
     static const char* const fileName;
 
-    // Written atomically, with the generator's lines as the mission's text;
-    // false, with the reason, when it could not be.
-    static bool store(const Database& db, const MissionGenerator& generator, zel::String* reason = nullptr);
+    // Written atomically; false, with the reason, when it could not be.
+    static bool store(const Database& db, const std::vector<FlightEntry>& flights, const EntireFile& mission,
+                      const zel::Directory& logFolderBefore, zel::String* reason = nullptr);
     // No mission is kept any more.
     static void discard();
 
     enum class Outcome {
         none,         // no mission is kept
-        resumed,      // the generator holds the mission again
+        resumed,      // the mission is back in the lists given
         booked,       // the career as held has moved on past it
         afterTheSave, // written after the career as held was saved
         otherCareer,  // it was written for another career
         unreadable,   // the file is damaged; why says how
     };
-    // Puts the kept mission back into the generator (its flight, its text as
-    // the generator's lines, the log listing, resumed) when it belongs to the
-    // career as held and its pilots have not been booked since it was written.
-    static Outcome restore(const Database& db, MissionGenerator& generator, zel::String* why = nullptr);
+    // Puts the kept mission's flight, text and log listing back into the ones
+    // given when it belongs to the career as held and its pilots have not been
+    // booked since it was written; otherwise leaves them as they are.
+    static Outcome restore(const Database& db, std::vector<FlightEntry>& flights, EntireFile& mission,
+                           zel::Directory& logFolderBefore, zel::String* why = nullptr);
 };

@@ -132,7 +132,7 @@ void SquadronSimulator::simulateSquadrons()
         for (int i = 0; i < missions; ++i) {
             generator->chooseFlight(false);
             simulator.clear();
-            simulator.setupParticipants();
+            simulator.setupParticipants(generator->flights);
             const int most = random.getInt(10, 30000);
             const int middle = random.getInt(10, most);
             simulator.run(random.getInt(10, middle));
@@ -259,7 +259,7 @@ int SquadronSimulator::chooseInvitation()
         if (rating > limit)
             continue;
         const zel::String type = Aircraft::randomTypeForCountry(static_cast<std::int16_t>(player.country), db->year,
-                                                                db->month, db->day);
+                                                                db->month, db->day, MissionGenerator::aircraftDraws());
         float score = rating;
         if (hasProperName(getSquadronId(record.historicalSquadron)))
             score = score + 100000.0f;
@@ -273,32 +273,6 @@ int SquadronSimulator::chooseInvitation()
     if (best == player.squadron)
         return -1;
     return best;
-}
-
-int SquadronSimulator::aiLevel(int skill, int kills, int missions)
-{
-    struct Row {
-        int killDivisor;
-        int missionDivisor;
-        int threshold;
-    };
-    static const Row rows[11] = {{3, 15, 7}, {3, 12, 5}, {3, 11, 3}, {3, 10, 2}, {3, 9, 2}, {3, 8, 1},
-                                 {3, 7, 1},  {2, 6, 0},  {2, 5, 0},  {1, 5, 0},  {1, 4, 0}};
-    const int skillClass = skill < 0 ? 0 : (skill > 10 ? 10 : skill);
-    const Row& row = rows[skillClass];
-    const int value = kills / row.killDivisor + missions / row.missionDivisor;
-
-    if (value >= 5)
-        return 4;
-    if (value >= 3)
-        return 3;
-    if (value == 2)
-        return kills >= 1 ? 3 : 2;
-    if (kills <= 0)
-        return missions > row.threshold ? 2 : 1;
-    if (kills == 1)
-        return 2;
-    return missions > row.threshold ? 3 : 2;
 }
 
 float SquadronSimulator::squadronRating(int squadron)

@@ -4,7 +4,7 @@
 #include "foundation/String.h"
 
 // The war around the player between missions: date steps, simulated missions,
-// base moves and invitations, with the rules of AI level, rating and names
+// base moves and invitations, with the rules of rating and names
 // that other parts share. No instances: everything is static.
 class SquadronSimulator {
 public:
@@ -31,8 +31,6 @@ public:
     // The squadron of the player's country that would invite him, -1 none.
     static int chooseInvitation();
 
-    // 1 to 4: what a pilot's skill, victories and missions are worth to the AI.
-    static int aiLevel(int skill, int kills, int missions);
     // The squadron's strength by the kills of its five best pilots; 0 for an
     // index outside the squadrons.
     static float squadronRating(int squadron);

@@ -103,7 +103,7 @@ void War::simulateWarUntil(Database& db, int targetYear, int targetMonth, int ta
         for (int i = 0; i < missions; ++i) {
             generator->chooseFlight(false);
             simulator.clear();
-            simulator.setupParticipants();
+            simulator.setupParticipants(generator->flights);
             simulator.run(1000);
             simulator.applyResults();
         }
@@ -238,7 +238,7 @@ zel::String War::newCareer(Database& db, int service, int startYear, int startMo
         db.playerPilot = squadron.roster[0];
         const bool countryMatches = squadron.country == country;
         type = Aircraft::randomTypeForCountry(static_cast<std::int16_t>(squadron.country), joinYear, joinMonth,
-                                              joinDayOfMonth);
+                                              joinDayOfMonth, MissionGenerator::aircraftDraws());
         // The type is drawn on every try; the look-ups, which draw nothing,
         // are made only while the squadron is still in the running: made on
         // every try, they took most of a new career's time.

@@ -85,8 +85,8 @@ zel::String pointerText(const void* pointer)
 
 } // namespace
 
-MenuGameCombatReport::MenuGameCombatReport()
-    : HandledMenuExtension("MenuGameCombatReport")
+MenuGameCombatReport::MenuGameCombatReport(CombatReport* report, MissionGenerator* generator)
+    : HandledMenuExtension("MenuGameCombatReport"), report(report), generator(generator)
 {
 }
 
@@ -95,8 +95,8 @@ MenuGameCombatReport::~MenuGameCombatReport() = default;
 void MenuGameCombatReport::onEnter()
 {
     // Booked or skipped, the mission kept from before a restart is done with.
-    if (MissionGenerator::instance != nullptr)
-        MissionGenerator::instance->resumed = false;
+    if (generator != nullptr)
+        generator->resumed = false;
     Database* db = Database::instance;
     if (db != nullptr)
         db->careerSeed = random.getInt(0, highestSeed);
@@ -116,7 +116,6 @@ void MenuGameCombatReport::onEnter()
                             date.getYear());
     }
 
-    CombatReport* report = CombatReport::instance;
     zel::Log::log(tag, zel::String("Combat Report: ") + pointerText(report), logLevel);
     if (report == nullptr || report->getEntries().empty())
         return;

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "career/Calendar.h"
-#include "career/CombatReport.h"
 #include "career/Configuration.h"
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
@@ -31,13 +30,6 @@ zel::String logFolder()
     return Configuration::getRofDirectory() + "data\\";
 }
 
-// Names compared byte for byte: the listings come from a case-insensitive
-// match, but a log whose name differs in case is another log.
-bool listedBefore(const zel::String& name)
-{
-    return CombatReport::logFolderBefore.hasFile(name);
-}
-
 // The log's name without the simulator's folder, which the page already names.
 zel::String nameOf(const zel::String& path)
 {
@@ -48,16 +40,13 @@ zel::String nameOf(const zel::String& path)
 
 } // namespace
 
-MenuGameFinishMission::MenuGameFinishMission()
-    : HandledMenuExtension("MenuGameFinishMission")
+MenuGameFinishMission::MenuGameFinishMission(const MissionGenerator* generator)
+    : HandledMenuExtension("MenuGameFinishMission"), generator(generator),
+      combatReport(generator != nullptr ? &generator->flights : nullptr)
 {
 }
 
-MenuGameFinishMission::~MenuGameFinishMission()
-{
-    delete combatReport;
-    combatReport = nullptr;
-}
+MenuGameFinishMission::~MenuGameFinishMission() = default;
 
 void MenuGameFinishMission::setWindowGate(WindowGate gate)
 {
@@ -73,12 +62,17 @@ void MenuGameFinishMission::onEnter()
     pollTimer.pause();
     // The earlier listing may be another since the last visit.
     listedFolder = zel::String("");
-    if (combatReport == nullptr)
-        combatReport = new CombatReport();
-    combatReport->clear();
+    combatReport.clear();
 }
 
 void MenuGameFinishMission::onEvent(zel::Widget*, int) {}
+
+// Names compared byte for byte: the listings come from a case-insensitive
+// match, but a log whose name differs in case is another log.
+bool MenuGameFinishMission::listedBefore(const zel::String& name) const
+{
+    return generator != nullptr && generator->logFolderBefore.hasFile(name);
+}
 
 void MenuGameFinishMission::showDate()
 {
@@ -121,7 +115,7 @@ void MenuGameFinishMission::scan()
 
     // Listing thousands of logs costs more than a frame: while the folder's
     // names stay as they were, its last listing and the new logs in it stand.
-    zel::Directory& now = CombatReport::logFolderNow;
+    zel::Directory& now = logFolderNow;
     if (folder != listedFolder || !now.isUnchanged()) {
         now.clear();
         now.list(folder, "*[0]*.txt");
@@ -145,13 +139,10 @@ void MenuGameFinishMission::scan()
 // other logs meanwhile: only the first log that maps the flight is booked.
 void MenuGameFinishMission::loadAndBook(const zel::String& path)
 {
-    if (combatReport == nullptr)
-        combatReport = new CombatReport();
-    if (combatReport->hasBooked(path)) {
+    if (combatReport.hasBooked(path)) {
         zel::Log::log(tag, zel::String("Mission log ") + path + " is booked already; left alone", 3);
         return;
     }
-    const MissionGenerator* generator = MissionGenerator::instance;
     const std::uint32_t flight = generator != nullptr ? generator->playerFlightNumber : 0;
     if (flightBooked && flight == bookedFlight) {
         zel::Log::log(tag, zel::String("Mission log ") + path + " left alone: a log of this mission is booked already",
@@ -165,7 +156,7 @@ void MenuGameFinishMission::loadAndBook(const zel::String& path)
         unbookedLogs.clear();
         unbookedFlight = flight;
     }
-    MissionLogReader::Stamp stamp = MissionLogReader::stampOf(path);
+    MissionLogFiles::Stamp stamp = MissionLogFiles::stampOf(path);
     const auto unbooked = unbookedLogs.find(path);
     if (unbooked != unbookedLogs.end() && unbooked->second.stamp == stamp) {
         zel::Log::log(tag, zel::String("Mission log ") + path + " left alone: unchanged since it was read", 5);
@@ -173,17 +164,17 @@ void MenuGameFinishMission::loadAndBook(const zel::String& path)
             showNotOfThisMission(path);
         return;
     }
-    combatReport->clear();
-    if (!combatReport->loadLog(path)) {
+    combatReport.clear();
+    if (!combatReport.loadLog(path)) {
         // Only said, not booked: the right log may still come.
-        const bool mappedNobody = combatReport->mappedNobody();
+        const bool mappedNobody = combatReport.mappedNobody();
         if (mappedNobody)
             showNotOfThisMission(path);
         unbookedLogs[path] = Unbooked{std::move(stamp), mappedNobody};
         return;
     }
     unbookedLogs.erase(path);
-    combatReport->applyToDatabase();
+    combatReport.applyToDatabase();
     flightBooked = true;
     bookedFlight = flight;
     if (zel::HandledMenu* menu = getHandledMenu())

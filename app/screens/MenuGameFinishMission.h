@@ -4,20 +4,28 @@
 #include <map>
 #include <vector>
 
-#include "career/MissionLogReader.h"
+#include "career/CombatReport.h"
+#include "career/MissionLogFiles.h"
 #include "foundation/String.h"
 #include "menu/HandledMenuExtension.h"
+#include "platform/Directory.h"
 #include "platform/Timer.h"
 
-class CombatReport;
+class MissionGenerator;
 
 // Books the flown mission: watches the simulator's log folder while the player
 // flies and, once a new log records the end of the flight, has it read and
-// booked into the career and names the combat report as the next menu.
+// booked into the career and names the combat report as the next menu. The
+// logs are those missing from the generator's listing taken when it wrote the
+// mission, and they are mapped to its flight.
 class MenuGameFinishMission : public zel::HandledMenuExtension {
 public:
-    MenuGameFinishMission();
+    // Without a generator every log is new and none maps a flight.
+    explicit MenuGameFinishMission(const MissionGenerator* generator);
     ~MenuGameFinishMission() override;
+
+    // The one report of the run, which the combat report screen shows.
+    CombatReport& getReport() { return combatReport; }
 
     void update() override;
     void onEnter() override;
@@ -38,13 +46,16 @@ private:
     void showProblem(const zel::String& text);
     void showNotOfThisMission(const zel::String& path);
     void scan();
+    bool listedBefore(const zel::String& name) const;
     void loadAndBook(const zel::String& path);
 
+    const MissionGenerator* generator;
     zel::Timer pollTimer;
     // The folder listed last, and the logs in it that the earlier listing lacks.
     zel::String listedFolder;
+    zel::Directory logFolderNow;
     std::vector<zel::String> newLogFiles;
-    CombatReport* combatReport = nullptr;
+    CombatReport combatReport;
     // The player's flight that a log was booked against last: its pilots'
     // kills and missions must not be counted again from a second log.
     bool flightBooked = false;
@@ -52,7 +63,7 @@ private:
     // The logs read for the flight unbookedFlight that booked nothing, as
     // their files were when read, and whether none of its pilots flew in them.
     struct Unbooked {
-        MissionLogReader::Stamp stamp;
+        MissionLogFiles::Stamp stamp;
         bool mappedNobody = false;
     };
     std::map<zel::String, Unbooked> unbookedLogs;

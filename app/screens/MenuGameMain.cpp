@@ -40,8 +40,8 @@ void setText(zel::HandledMenuExtension& screen, const char* name, const zel::Str
 
 } // namespace
 
-MenuGameMain::MenuGameMain()
-    : zel::HandledMenuExtension("MenuGameMain")
+MenuGameMain::MenuGameMain(const MissionGenerator* generator)
+    : zel::HandledMenuExtension("MenuGameMain"), generator(generator)
 {
 }
 
@@ -52,7 +52,6 @@ void MenuGameMain::onEnter()
     showSaveProblem(zel::String(""), zel::String(""));
     // What became of the mission kept from before Vorn closed, said here as
     // well as with the next mission, which takes the word.
-    const MissionGenerator* generator = MissionGenerator::instance;
     setText(*this, "note", generator != nullptr ? generator->notice : zel::String(""));
     if (!PlayerCareer::require(*this))
         return;

@@ -3,11 +3,14 @@
 #include "foundation/String.h"
 #include "menu/HandledMenuExtension.h"
 
+class MissionGenerator;
+
 // The career hub: date, next-mission button, base and squadron; the way to the
 // next mission or invitation, and the save.
 class MenuGameMain : public zel::HandledMenuExtension {
 public:
-    MenuGameMain();
+    // The generator's word about the kept mission is shown here too.
+    explicit MenuGameMain(const MissionGenerator* generator);
     ~MenuGameMain() override;
 
     void onEnter() override;
@@ -15,6 +18,7 @@ public:
     void onEvent(zel::Widget* widget, int kind) override;
 
 private:
+    const MissionGenerator* generator;
     // Why the last save failed and its file, or nothing.
     void showSaveProblem(const zel::String& problem, const zel::String& file);
 

@@ -20,6 +20,9 @@ public:
     void onEnter() override;
     void onEvent(zel::Widget* widget, int kind) override;
 
+    // The program's one generator, which the other career screens are handed.
+    MissionGenerator& getGenerator() { return *generator; }
+
     MenuGameStartMission(const MenuGameStartMission&) = delete;
     MenuGameStartMission& operator=(const MenuGameStartMission&) = delete;
 

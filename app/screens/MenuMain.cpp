@@ -102,7 +102,7 @@ zel::String fileLine(const std::string& path)
 void resumePendingMission(const Database& db, MissionGenerator& generator)
 {
     zel::String why;
-    switch (PendingMission::restore(db, generator, &why)) {
+    switch (generator.restorePending(db, &why)) {
     case PendingMission::Outcome::otherCareer:
         generator.notice = zel::String("The mission written before Vorn last closed was for another career; its "
                                        "log cannot be booked into this one.");
@@ -122,8 +122,8 @@ void resumePendingMission(const Database& db, MissionGenerator& generator)
 
 } // namespace
 
-MenuMain::MenuMain()
-    : zel::HandledMenuExtension("MenuMain")
+MenuMain::MenuMain(MissionGenerator* generator)
+    : zel::HandledMenuExtension("MenuMain"), generator(generator)
 {
 }
 
@@ -218,8 +218,8 @@ void MenuMain::onEvent(zel::Widget* widget, int)
     }
     const bool loaded =
         Database::instance != nullptr && SaveGame::load(*Database::instance, zel::String(SaveGame::defaultName));
-    if (loaded && MissionGenerator::instance != nullptr)
-        resumePendingMission(*Database::instance, *MissionGenerator::instance);
+    if (loaded && generator != nullptr)
+        resumePendingMission(*Database::instance, *generator);
     if (!loaded)
         NoticePage::say("BlackScreen", zel::String("Vorn's log names what is wrong with it."),
                         fileLine(zel::Path::toNative(save)));

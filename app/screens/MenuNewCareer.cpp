@@ -47,8 +47,8 @@ zel::String spokenDay(const zel::String& date)
 
 } // namespace
 
-MenuNewCareer::MenuNewCareer()
-    : zel::HandledMenuExtension("MenuNewCareer")
+MenuNewCareer::MenuNewCareer(MissionGenerator* generator)
+    : zel::HandledMenuExtension("MenuNewCareer"), generator(generator)
 {
 }
 
@@ -88,9 +88,9 @@ void MenuNewCareer::reset()
         return;
     firstDay = War::newCareer(*Database::instance, service, year, month, 1);
     // A mission kept for the career held before is none of this one's.
-    if (MissionGenerator::instance != nullptr) {
-        MissionGenerator::instance->resumed = false;
-        MissionGenerator::instance->notice = zel::String("");
+    if (generator != nullptr) {
+        generator->resumed = false;
+        generator->notice = zel::String("");
     }
 
     const zel::String serviceText = read("service");

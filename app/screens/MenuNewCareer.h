@@ -3,11 +3,14 @@
 #include "foundation/Random.h"
 #include "menu/HandledMenuExtension.h"
 
+class MissionGenerator;
+
 // The last page of the new-career road: makes the career on entry and runs the
 // war up to the chosen start on confirmation.
 class MenuNewCareer : public zel::HandledMenuExtension {
 public:
-    MenuNewCareer();
+    // A mission the generator kept for the career held before is dropped.
+    explicit MenuNewCareer(MissionGenerator* generator);
     ~MenuNewCareer() override;
 
     void reset() override;
@@ -17,6 +20,7 @@ public:
     zel::Random random;
 
 private:
+    MissionGenerator* generator;
     // The menu's global string; "0" for each when the menu is missing.
     zel::String read(const char* name);
     // True when the strings name a start the career can have; otherwise logs

@@ -1,15 +1,15 @@
 #include "screens/ZelApp.h"
 
+#include "application/OnlineServices.h"
+#include "application/ZelLoop.h"
 #include "career/Aircraft.h"
 #include "career/Configuration.h"
 #include "career/Database.h"
 #include "foundation/Log.h"
 #include "loop/State.h"
-#include "loop/ZelLoop.h"
 #include "menu/HandledMenu.h"
 #include "online/AdHandler.h"
 #include "online/HTTPRequest.h"
-#include "online/OnlineServices.h"
 #include "online/SyncHandler.h"
 #include "platform/Window.h"
 #include "render/ImageHandler.h"
@@ -129,17 +129,20 @@ void ZelApp::loadMenus()
     // Without a list the screens are still made; each then logs its failed lookup.
     zel::HandledMenu::loadMenuList("Menus/init.lst");
     // Creation order is the order of dispatch to a menu's screens and of deletion.
-    zel::ZelLoop::registerMenuHandler(new MenuGameStartMission());
-    zel::ZelLoop::registerMenuHandler(new MenuGameFinishMission());
-    zel::ZelLoop::registerMenuHandler(new MenuMain());
-    zel::ZelLoop::registerMenuHandler(new MenuGameMain());
+    auto* startMission = new MenuGameStartMission();
+    MissionGenerator* generator = &startMission->getGenerator();
+    auto* finishMission = new MenuGameFinishMission(generator);
+    zel::ZelLoop::registerMenuHandler(startMission);
+    zel::ZelLoop::registerMenuHandler(finishMission);
+    zel::ZelLoop::registerMenuHandler(new MenuMain(generator));
+    zel::ZelLoop::registerMenuHandler(new MenuGameMain(generator));
     zel::ZelLoop::registerMenuHandler(new MenuGameViewSquadron());
     zel::ZelLoop::registerMenuHandler(new MenuGameTopAces());
-    zel::ZelLoop::registerMenuHandler(new MenuGameCombatReport());
+    zel::ZelLoop::registerMenuHandler(new MenuGameCombatReport(&finishMission->getReport(), generator));
     zel::ZelLoop::registerMenuHandler(new MenuConfigurationMaps());
     zel::ZelLoop::registerMenuHandler(new MenuConfigurationPlanes1());
     zel::ZelLoop::registerMenuHandler(new MenuConfigurationPlanes2());
-    zel::ZelLoop::registerMenuHandler(new MenuNewCareer());
+    zel::ZelLoop::registerMenuHandler(new MenuNewCareer(generator));
     zel::ZelLoop::registerMenuHandler(new MenuGameInvite());
     for (const char* page : {"BlackScreen", "MenuNotificationMissionTextLog", "MenuNotificationStartupConfig"})
         zel::ZelLoop::registerMenuHandler(new NoticePage(page));

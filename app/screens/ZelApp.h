@@ -1,7 +1,7 @@
 #pragma once
 
+#include "application/LoopApplication.h"
 #include "foundation/String.h"
-#include "loop/LoopApplication.h"
 
 // The career program as the main loop sees it: the start-up, the menus with
 // their career screens, and the shutdown. The main loop owns the one instance

@@ -72,7 +72,7 @@ GeneratedMission& mission()
 // over instead of the reads every 8 seconds.
 CombatReport& screenReport()
 {
-    static CombatReport report;
+    static CombatReport report(&mission().generator.flights);
     static const bool warm = report.loadLog(mission().base);
     (void)warm;
     return report;
@@ -225,7 +225,7 @@ void scaledLogAgainstFread(benchmark::State& state)
     mission();
     const ScaledMission scaled(scale);
     benchsupport::QuietStandardError quiet;
-    CombatReport report;
+    CombatReport report(&mission().generator.flights);
     report.loadLog(scaled.base);
     const AgainstFread medians = timeAgainstFread(state, report, scaled.base, scaled.files);
     state.counters["planes"] = 1000.0 * scale;

@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
+#include "application/LoopApplication.h"
+#include "application/ZelLoop.h"
 #include "foundation/Log.h"
-#include "loop/LoopApplication.h"
-#include "loop/ZelLoop.h"
 #include "platform/Window.h"
 
 #include "BenchDisplay.h"

@@ -25,9 +25,9 @@
 #endif
 
 #include "foundation/Log.h"
-#include "level/CollisionInfo.h"
 #include "level/LevelObject.h"
 #include "level/LevelRaster.h"
+#include "render/CollisionInfo.h"
 
 #include "BenchStatistics.h"
 

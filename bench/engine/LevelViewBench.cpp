@@ -16,6 +16,7 @@
 
 #include <GL/gl.h>
 
+#include "figures/GameFigureSimple.h"
 #include "foundation/Log.h"
 #include "level/LevelObject.h"
 #include "level/LevelRaster.h"
@@ -26,7 +27,6 @@
 #include "render/Canvas.h"
 #include "render/Image.h"
 #include "render/ImageHandler.h"
-#include "scene/GameFigureSimple.h"
 
 #include "BenchDisplay.h"
 #include "BenchStatistics.h"

@@ -14,9 +14,9 @@
 
 #include <unistd.h>
 
+#include "application/ZelLoop.h"
 #include "layout/LayoutHandler.h"
 #include "loop/StatesMachine.h"
-#include "loop/ZelLoop.h"
 #include "menu/StandardMenu.h"
 #include "platform/Window.h"
 #include "render/ImageHandler.h"

@@ -21,14 +21,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "application/ZelLoop.h"
 #include "career/Configuration.h"
 #include "career/Database.h"
 #include "career/FlightEntry.h"
 #include "career/MissionGenerator.h"
+#include "career/PlaneBlocks.h"
 #include "foundation/TickSource.h"
 #include "loop/State.h"
 #include "loop/StatesMachine.h"
-#include "loop/ZelLoop.h"
 #include "menu/Menu.h"
 #include "missionlog/MissionLogWriter.h"
 #include "platform/Timer.h"
@@ -305,7 +306,7 @@ private:
         std::vector<MissionLogWriter::Plane> planes;
         for (const FlightEntry& entry : generator->flights) {
             // Named as the mission file names them: aces carry their kills after a slash.
-            zel::String name = MissionGenerator::quotable(entry.name);
+            zel::String name = PlaneBlocks::quotable(entry.name);
             if (entry.kills > 4)
                 name = name + "/" + entry.kills;
             planes.push_back({name.getText(), entry.country, entry.aircraftType.getText()});

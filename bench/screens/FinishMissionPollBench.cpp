@@ -25,6 +25,7 @@
 #include "BenchSupport.h"
 #include "career/CombatReport.h"
 #include "career/Configuration.h"
+#include "career/MissionGenerator.h"
 #include "foundation/TickSource.h"
 #include "missionlog/MissionLogWriter.h"
 #include "platform/Directory.h"
@@ -93,14 +94,15 @@ struct SimulatorFolder {
         std::ofstream(root + "/vornsettings.ini") << "rof.directory = " << rof << "\n";
         Configuration::reset();
         Configuration::load((root + "/vornsettings.ini").c_str());
-        // The listing the start-mission screen takes when it writes the mission.
-        CombatReport::logFolderBefore = zel::Directory((data + "\\").c_str(), "*[0]*.txt");
-        if (CombatReport::logFolderBefore.getCount() != static_cast<unsigned>(oldLogCount))
+        // The listing the generator takes when it writes the mission.
+        logFolderBefore = zel::Directory((data + "\\").c_str(), "*[0]*.txt");
+        if (logFolderBefore.getCount() != static_cast<unsigned>(oldLogCount))
             std::abort();
     }
     testsupport::ScratchFolder scratch;
     std::string root = scratch.path;
     std::string data;
+    zel::Directory logFolderBefore;
 };
 
 SimulatorFolder& simulator()
@@ -140,7 +142,10 @@ void poll(benchmark::State& state, bool newLog, bool changeEachPoll)
     std::vector<double> listingCpuMs;
     std::vector<double> ratios;
     {
-        MenuGameFinishMission screen;
+        // No flight: the logs are read and mapped to nobody.
+        MissionGenerator generator;
+        generator.logFolderBefore = folder.logFolderBefore;
+        MenuGameFinishMission screen(&generator);
         screen.onEnter();
         screen.update();
         int change = 0;
@@ -218,7 +223,7 @@ void readLogsOfManyPlanes(benchmark::State& state)
     for (int s = 0; s < 2; ++s)
         bases[s] = writePlanesLog(folder.root + "/planes" + std::to_string(sizes[s]) + "[0].txt", sizes[s]);
     QuietStandardError quiet;
-    CombatReport report;
+    CombatReport report(nullptr);
     std::vector<char> buffer(1 << 16);
     std::vector<double> readMs[2];
     std::vector<double> perFread[2];

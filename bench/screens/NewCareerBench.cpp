@@ -68,7 +68,7 @@ void BM_EnterNewCareerAndConfirm(benchmark::State& state)
     Database db;
     MissionGenerator generator;
     zel::HandledMenu menu(zel::String("MenuNewCareer"), true);
-    MenuNewCareer screen;
+    MenuNewCareer screen(nullptr);
     menu.setGlobalString(zel::String("service"), zel::String("2"));
     menu.setGlobalString(zel::String("startYear"), zel::String(year));
     menu.setGlobalString(zel::String("startMonth"), zel::String(month));

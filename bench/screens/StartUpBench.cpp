@@ -12,11 +12,11 @@
 #include <SDL/SDL.h>
 #include <unistd.h>
 
+#include "application/LoopApplication.h"
+#include "application/ZelLoop.h"
 #include "loop/HighLevelScheduler.h"
-#include "loop/LoopApplication.h"
 #include "loop/State.h"
 #include "loop/StatesMachine.h"
-#include "loop/ZelLoop.h"
 #include "platform/Window.h"
 #include "screens/ZelApp.h"
 #include "support/ScopedEnv.h"

@@ -13,9 +13,9 @@
 
 #include "foundation/Log.h"
 #include "foundation/String.h"
-#include "level/CollisionInfo.h"
 #include "level/ImageCollisionInfo.h"
 #include "render/Bitmap.h"
+#include "render/CollisionInfo.h"
 #include "render/Image.h"
 #include "support/ScopedWorkingFolder.h"
 #include "support/ScratchFolder.h"

@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (pairsOf(alone) != fast.pairs)
         __builtin_trap();
 
-    static CombatReport report;
+    static CombatReport report(nullptr);
     report.clear();
     report.loadLog(whole.c_str());
     for (std::size_t i = 0; i < report.getEntries().size(); ++i) {

@@ -10,7 +10,6 @@
 
 #include "FuzzCareer.h"
 #include "FuzzFiles.h"
-#include "career/CombatReport.h"
 #include "career/PendingMission.h"
 
 namespace {
@@ -54,19 +53,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Database::instance = &db;
     generator.flights.clear();
-    CombatReport::logFolderBefore.clear();
+    generator.logFolderBefore.clear();
     fuzzfiles::write(file, fuzzfiles::bytesOf(data, size));
-    if (PendingMission::restore(db, generator) != PendingMission::Outcome::resumed)
+    if (generator.restorePending(db) != PendingMission::Outcome::resumed)
         return 0;
 
     const std::vector<FlightEntry> flights = generator.flights;
-    const std::vector<std::string> logs = namesOf(CombatReport::logFolderBefore);
-    if (!PendingMission::store(db, generator))
+    const std::vector<std::string> logs = namesOf(generator.logFolderBefore);
+    if (!generator.storePending(db))
         std::abort();
     generator.flights.clear();
-    CombatReport::logFolderBefore.clear();
-    if (PendingMission::restore(db, generator) != PendingMission::Outcome::resumed ||
-        !sameFlights(generator.flights, flights) || namesOf(CombatReport::logFolderBefore) != logs)
+    generator.logFolderBefore.clear();
+    if (generator.restorePending(db) != PendingMission::Outcome::resumed ||
+        !sameFlights(generator.flights, flights) || namesOf(generator.logFolderBefore) != logs)
         __builtin_trap();
     return 0;
 }

@@ -8,7 +8,6 @@
 
 #include "FuzzCareer.h"
 #include "FuzzFiles.h"
-#include "career/CombatReport.h"
 #include "career/PendingMission.h"
 
 namespace {
@@ -32,19 +31,19 @@ void addFlight(const Database& db, MissionGenerator& generator, std::initializer
     }
 }
 
-void listLogs(std::initializer_list<const char*> names)
+void listLogs(MissionGenerator& generator, std::initializer_list<const char*> names)
 {
-    CombatReport::logFolderBefore.clear();
+    generator.logFolderBefore.clear();
     for (const char* name : names) {
         zel::Directory::Entry entry;
         entry.name = zel::String(name);
-        CombatReport::logFolderBefore.add(entry);
+        generator.logFolderBefore.add(entry);
     }
 }
 
 void keep(const Database& db, const MissionGenerator& generator, const std::string& folder, const std::string& name)
 {
-    if (!PendingMission::store(db, generator))
+    if (!generator.storePending(db))
         std::abort();
     fuzzfiles::keepSeed(PendingMission::fileName, folder, name);
 }
@@ -65,12 +64,12 @@ int main(int argc, char** argv)
     MissionGenerator generator;
 
     addFlight(db, generator, {0, 1, 2, 3, 12, 13, 14, 15});
-    listLogs({"missionReport(2016-05-30_09-12-40)[0].txt", "missionReport(2016-05-31 evening)[0].txt",
+    listLogs(generator, {"missionReport(2016-05-30_09-12-40)[0].txt", "missionReport(2016-05-31 evening)[0].txt",
               "100%[0].txt"});
     keep(db, generator, folder, "both-squadrons.txt");
 
     addFlight(db, generator, {0, 12});
-    listLogs({});
+    listLogs(generator, {});
     keep(db, generator, folder, "player-and-one-enemy.txt");
     return 0;
 }

@@ -95,7 +95,7 @@ void bookFlight(const fuzzcareer::CareerScene& scene)
         std::abort();
     // A report of its own: one kept from input to input would know the log
     // as booked and refuse it ever after.
-    CombatReport report;
+    CombatReport report(&scene.generator->flights);
     if (report.loadLog(log.c_str()))
         report.applyToDatabase();
 }
@@ -113,7 +113,7 @@ void stepTheWar(const fuzzcareer::CareerScene& scene, std::uint32_t seed)
     scene.generator->chooseFlight(false);
     MissionSimulator simulator;
     simulator.random.seed(seed);
-    simulator.setupParticipants();
+    simulator.setupParticipants(scene.generator->flights);
     simulator.run(1000);
     simulator.applyResults();
 }

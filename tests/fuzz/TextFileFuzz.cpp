@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap();
     }
 
-    MenuMain title;
+    MenuMain title(nullptr);
     title.onEnter();
     return 0;
 }

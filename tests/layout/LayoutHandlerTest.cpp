@@ -13,16 +13,16 @@
 #include "layout/LayoutElement.h"
 #include "layout/TextAreaDefinition.h"
 #include "layout/WidgetDefinition.h"
-#include "render/ReaderTestSupport.h"
-#include "widgets/InputTestSupport.h"
-#include "widgets/TextArea.h"
-#include "online/AdBanner.h"
 #include "render/Bitmap.h"
-#include "widgets/TextInput.h"
-#include "widgets/Widget.h"
+#include "render/ReaderTestSupport.h"
 #include "support/Files.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
+#include "widgets/AdBanner.h"
+#include "widgets/InputTestSupport.h"
+#include "widgets/TextArea.h"
+#include "widgets/TextInput.h"
+#include "widgets/Widget.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "level/CollisionInfo.h"
 #include "level/LevelRaster.h"
 #include "level/LevelSubRaster.h"
+#include "render/CollisionInfo.h"
 #include "LevelTestSupport.h"
 #include "support/LogCapture.h"
 

@@ -10,8 +10,8 @@
 
 #include "level/LevelRaster.h"
 #include "level/LevelSubRaster.h"
-#include "loop/UpdateObject.h"
 #include "render/Image.h"
+#include "render/UpdateObject.h"
 #include "LevelTestSupport.h"
 #include "support/LogCapture.h"
 

@@ -11,11 +11,11 @@
 #include "level/LevelObject.h"
 #include "level/LevelParticles.h"
 #include "level/LevelSubRaster.h"
+#include "level/Sprite.h"
 #include "render/Image.h"
-#include "scene/Sprite.h"
-#include "widgets/Text.h"
-#include "LevelTestSupport.h"
 #include "support/LogCapture.h"
+#include "LevelTestSupport.h"
+#include "widgets/Text.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "level/LevelObject.h"
-#include "loop/UpdateObject.h"
+#include "render/UpdateObject.h"
 #include "LevelTestSupport.h"
 #include "support/LogCapture.h"
 

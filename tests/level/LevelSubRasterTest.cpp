@@ -9,7 +9,7 @@
 
 #include "level/LevelObject.h"
 #include "level/LevelRaster.h"
-#include "loop/UpdateObject.h"
+#include "render/UpdateObject.h"
 #include "LevelTestSupport.h"
 
 namespace {

@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "figures/GameFigureSimple.h"
 #include "level/LevelObject.h"
 #include "level/LevelRaster.h"
-#include "scene/GameFigureSimple.h"
-#include "widgets/Text.h"
-#include "LevelTestSupport.h"
 #include "support/LogCapture.h"
+#include "LevelTestSupport.h"
+#include "widgets/Text.h"
 
 namespace {
 

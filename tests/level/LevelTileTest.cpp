@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "level/CollisionInfo.h"
 #include "level/LevelObject.h"
 #include "level/LevelRaster.h"
+#include "render/CollisionInfo.h"
 #include "render/Image.h"
 #include "LevelTestSupport.h"
 #include "support/LogCapture.h"

@@ -8,16 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include "figures/GameFigureSimple.h"
 #include "level/LevelObject.h"
 #include "level/LevelText.h"
 #include "level/LevelTile.h"
+#include "level/Sprite.h"
 #include "render/Image.h"
 #include "render/ImageHandler.h"
-#include "scene/GameFigureSimple.h"
-#include "scene/Sprite.h"
-#include "widgets/Font.h"
-#include "LevelWindowFixture.h"
 #include "support/Screenshot.h"
+#include "LevelWindowFixture.h"
+#include "widgets/Font.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <functional>
 #include <string>
 
+#include "application/LoopApplication.h"
+#include "application/ZelLoop.h"
 #include "foundation/Log.h"
 #include "loop/HighLevelScheduler.h"
-#include "loop/LoopApplication.h"
 #include "loop/StatesMachine.h"
-#include "loop/ZelLoop.h"
 #include "menu/HandledMenu.h"
 #include "platform/Mouse.h"
 #include "platform/TestSupport.h"

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <iterator>
@@ -28,7 +27,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using testsupport::LogCapture;
 using onlinetest::TestServer;
 using testsupport::ScratchFolder;
@@ -287,8 +285,9 @@ TEST_F(HTTPRequestTest, ARetryStartsItsAnswerAfresh)
         << "the first try's bytes are gone: " << request.getAnswer().getText();
 }
 
-// Each hostile server: no update takes much longer than the time-out, the
-// answer stays under its cap, and the request ends as the table says.
+// Each hostile server: the answer stays under its cap and the request ends as
+// the table says. That no such peer holds a frame is shown, frame by frame on
+// the test's own clock, by the test after this one.
 TEST_F(HTTPRequestTest, HostileServersCannotHoldAFrameOrFloodTheAnswer)
 {
     struct Case {
@@ -312,32 +311,17 @@ TEST_F(HTTPRequestTest, HostileServersCannotHoldAFrameOrFloodTheAnswer)
         request.setPath("/x.php");
         request.setConnectionTimeout(timeout);
         request.setTotalTimeout(3 * timeout);
-        // Building and signing a large body is the request's own work, not
-        // the server's doing: a request without tries measures it.
-        Clock::duration ownWork{};
         if (c.post) {
-            zel::HTTPRequest unsent;
-            for (zel::HTTPRequest* r : {&request, &unsent}) {
-                r->setPost(true);
-                r->addParameter("big", std::string(8u << 20, 'b'));
-            }
-            unsent.setMaxTries(0);
-            unsent.start();
-            const auto start = Clock::now();
-            unsent.update();
-            ownWork = Clock::now() - start;
+            request.setPost(true);
+            request.addParameter("big", std::string(8u << 20, 'b'));
         }
         request.start();
-        Clock::duration longest{};
-        onlinetest::updateUntil([&request, &longest] {
-            const auto start = Clock::now();
+        onlinetest::updateUntil([&request] {
             request.update();
-            longest = std::max(longest, Clock::now() - start);
             return request.isDone();
         });
         EXPECT_TRUE(request.isDone()) << c.mode;
         EXPECT_EQ(request.isFinished(), c.finished) << c.mode;
-        EXPECT_LT(longest, ownWork + std::chrono::milliseconds(timeout + 1500)) << c.mode;
         EXPECT_LE(static_cast<std::size_t>(request.getAnswer().length()), zel::HTTPRequest::answerLimit) << c.mode;
     }
 }

@@ -18,9 +18,9 @@
 #include "platform/Window.h"
 #include "platform/XvfbFixture.h"
 #include "render/Draw2DObject.h"
+#include "render/Draw3DObject.h"
 #include "render/GLDispatch.h"
 #include "render/Raster.h"
-#include "scene/Draw3DObject.h"
 #include "support/Screenshot.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "loop/RenderObject.h"
-#include "loop/UpdateObject.h"
+#include "render/RenderObject.h"
+#include "render/UpdateObject.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include "level/CollisionInfo.h"
 #include "level/ImageCollisionInfo.h"
 #include "platform/Platform.h"
 #include "platform/Window.h"
 #include "platform/XvfbFixture.h"
 #include "render/Bitmap.h"
 #include "render/Canvas.h"
+#include "render/CollisionInfo.h"
 #include "render/DrawTestSupport.h"
 #include "render/ImageTestSupport.h"
 #include "render/Raster.h"

@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "render/Bitmap.h"
+#include "render/Camera.h"
 #include "render/DrawTestSupport.h"
 #include "render/ReadyTextures.h"
-#include "scene/Camera.h"
 #include "scene/SkyBox.h"
 
 namespace {

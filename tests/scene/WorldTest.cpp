@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "foundation/Log.h"
+#include "render/Camera.h"
 #include "render/DrawTestSupport.h"
 #include "render/ReaderTestSupport.h"
 #include "render/StatesCache.h"
-#include "scene/Camera.h"
 #include "scene/Light.h"
 #include "scene/Object3D.h"
 #include "support/LogCapture.h"

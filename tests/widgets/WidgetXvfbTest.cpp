@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "application/LoopApplication.h"
+#include "application/ZelLoop.h"
 #include "foundation/Log.h"
 #include "loop/HighLevelScheduler.h"
-#include "loop/LoopApplication.h"
 #include "loop/State.h"
 #include "loop/StatesMachine.h"
-#include "loop/ZelLoop.h"
 #include "platform/Keyboard.h"
 #include "platform/Mouse.h"
 #include "platform/Window.h"

@@ -283,17 +283,20 @@ int main(int argc, char** argv)
         return 2;
     }
     std::vector<std::unique_ptr<zel::HandledMenuExtension>> screens;
-    screens.emplace_back(new MenuGameStartMission());
-    screens.emplace_back(new MenuGameFinishMission());
-    screens.emplace_back(new MenuMain());
-    screens.emplace_back(new MenuGameMain());
+    auto* startMission = new MenuGameStartMission();
+    MissionGenerator* generator = &startMission->getGenerator();
+    auto* finishMission = new MenuGameFinishMission(generator);
+    screens.emplace_back(startMission);
+    screens.emplace_back(finishMission);
+    screens.emplace_back(new MenuMain(generator));
+    screens.emplace_back(new MenuGameMain(generator));
     screens.emplace_back(new MenuGameViewSquadron());
     screens.emplace_back(new MenuGameTopAces());
-    screens.emplace_back(new MenuGameCombatReport());
+    screens.emplace_back(new MenuGameCombatReport(&finishMission->getReport(), generator));
     screens.emplace_back(new MenuConfigurationMaps());
     screens.emplace_back(new MenuConfigurationPlanes1());
     screens.emplace_back(new MenuConfigurationPlanes2());
-    screens.emplace_back(new MenuNewCareer());
+    screens.emplace_back(new MenuNewCareer(generator));
     screens.emplace_back(new MenuGameInvite());
     for (const char* page : {"BlackScreen", "MenuNotificationMissionTextLog", "MenuNotificationStartupConfig"})
         screens.emplace_back(new NoticePage(page));
@@ -442,7 +445,8 @@ int main(int argc, char** argv)
     std::ofstream(templateFile, std::ios::binary | std::ios::trunc) << original;
 
     {
-        CombatReport report;
+        CombatReport& report = finishMission->getReport();
+        report.clear();
         report.loadLog(zel::String(writeCombatLog(rof + "/data", name)));
         run.enter("MenuGameCombatReport");
     }
@@ -493,7 +497,7 @@ int main(int argc, char** argv)
     // then the word of a save that succeeded.
     SaveGame::store(*db, zel::String(SaveGame::defaultName));
     ++db->day;
-    PendingMission::store(*db, *MissionGenerator::instance);
+    MissionGenerator::instance->storePending(*db);
     --db->day;
     run.enter("MenuMain");
     run.hit("MenuMain", "menuButton2");

@@ -11,6 +11,12 @@
 
 namespace {
 
+// What the program draws the types from.
+zel::Random& draws()
+{
+    return MissionGenerator::aircraftDraws();
+}
+
 // A mission generator whose draws are known: a twin generator with the same
 // seed predicts every value, and comparing the two afterwards proves how many
 // draws were made.
@@ -91,7 +97,7 @@ TEST_F(AircraftDraws, EachRowDrawsOnceOrNotAtAll)
         zel::Random twin(seed);
         const int rounds = 40;
         for (int i = 0; i < rounds; ++i) {
-            const zel::String type = Aircraft::randomTypeForSide(row.entente, row.year, row.month, 1 + i % 28);
+            const zel::String type = Aircraft::randomTypeForSide(row.entente, row.year, row.month, 1 + i % 28, draws());
             const int size = static_cast<int>(row.byDrawnValue.size());
             const std::string expected = size == 1 ? row.byDrawnValue[0] : row.byDrawnValue[twin.getInt(0, size - 1)];
             ASSERT_EQ(type.getText(), expected) << row.year << "-" << row.month << " entente " << row.entente;
@@ -104,24 +110,24 @@ TEST_F(AircraftDraws, TheDayChangesNothing)
 {
     std::vector<std::string> first;
     for (int i = 0; i < 20; ++i)
-        first.push_back(Aircraft::randomTypeForSide(true, 1917, 6, 1).getText());
+        first.push_back(Aircraft::randomTypeForSide(true, 1917, 6, 1, draws()).getText());
     SetUp();
     for (int i = 0; i < 20; ++i)
-        EXPECT_EQ(Aircraft::randomTypeForSide(true, 1917, 6, 30).getText(), first[i]);
+        EXPECT_EQ(Aircraft::randomTypeForSide(true, 1917, 6, 30, draws()).getText(), first[i]);
 }
 
 TEST_F(AircraftDraws, OwnGeneratorOnlyWithoutMissionGenerator)
 {
     Aircraft::random.seed(77);
     zel::Random twin(77);
-    Aircraft::randomTypeForSide(true, 1917, 6, 1);
+    Aircraft::randomTypeForSide(true, 1917, 6, 1, draws());
     EXPECT_EQ(drawsMade(), 1);
     EXPECT_EQ(Aircraft::random.next(), twin.next()) << "the module's generator moved";
 
     generator.reset();
     ASSERT_EQ(MissionGenerator::instance, nullptr);
     Aircraft::random.seed(77);
-    const std::string type = Aircraft::randomTypeForSide(true, 1917, 3, 1).getText();
+    const std::string type = Aircraft::randomTypeForSide(true, 1917, 3, 1, draws()).getText();
     zel::Random expected(77);
     const char* const march[] = {"soppup", "soptriplane", "se5a", "se5a"};
     EXPECT_EQ(type, march[expected.getInt(0, 3)]);
@@ -133,15 +139,15 @@ TEST_F(AircraftDraws, BritainAndGermanyTakeTheFirstDraw)
     zel::Random twin(seed);
     const char* const entente[] = {"sopcamel", "sopcamel", "spad13", "spad13", "soppup",
                                    "soptriplane", "se5a", "se5a", "se5a", "spad7"};
-    EXPECT_EQ(Aircraft::randomTypeForCountry(102, 1917, 6, 1).getText(), entente[twin.getInt(0, 9)]);
+    EXPECT_EQ(Aircraft::randomTypeForCountry(102, 1917, 6, 1, draws()).getText(), entente[twin.getInt(0, 9)]);
     const char* const german[] = {"pfalzd3a", "albatrosd5", "fokkerdr1"};
-    EXPECT_EQ(Aircraft::randomTypeForCountry(501, 1917, 9, 1).getText(), german[twin.getInt(0, 2)]);
+    EXPECT_EQ(Aircraft::randomTypeForCountry(501, 1917, 9, 1, draws()).getText(), german[twin.getInt(0, 2)]);
     EXPECT_EQ(drawsMade(), 2);
 }
 
 TEST_F(AircraftDraws, AmericaIn1916NeverSucceedsAndKeepsTheLastDraw)
 {
-    const zel::String type = Aircraft::randomTypeForCountry(103, 1916, 6, 1);
+    const zel::String type = Aircraft::randomTypeForCountry(103, 1916, 6, 1, draws());
     EXPECT_EQ(drawsMade(), 400);
     // The last five tries are back at June 1916.
     zel::Random twin(seed);
@@ -153,7 +159,7 @@ TEST_F(AircraftDraws, AmericaIn1916NeverSucceedsAndKeepsTheLastDraw)
 
 TEST_F(AircraftDraws, FranceIn1917StepsBackUntilAFrenchType)
 {
-    const zel::String type = Aircraft::randomTypeForCountry(101, 1917, 1, 1);
+    const zel::String type = Aircraft::randomTypeForCountry(101, 1917, 1, 1, draws());
     // 200 tries at January 1917 and 25 at December 1916 offer only British
     // types; November and October offer "spad7early" on an odd draw, and from
     // September every offer is French.

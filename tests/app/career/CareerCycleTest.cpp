@@ -25,6 +25,7 @@
 #include "career/HistoricalData.h"
 #include "career/MissionGenerator.h"
 #include "career/MissionSimulator.h"
+#include "career/PlaneBlocks.h"
 #include "career/SaveGame.h"
 #include "career/SquadronSimulator.h"
 #include "career/War.h"
@@ -110,7 +111,7 @@ TEST_P(CareerCycleTest, NewCareerToMissionToSavedCareer)
     // Start-up: the database, then the start-mission screen's generator.
     Database db;
     MissionGenerator generator;
-    CombatReport report;
+    CombatReport report(&generator.flights);
     db.random = zel::Random(c.seed);
     SquadronSimulator::random = zel::Random(c.seed + 1);
     delete generator.random;
@@ -168,7 +169,7 @@ TEST_P(CareerCycleTest, NewCareerToMissionToSavedCareer)
     ASSERT_TRUE(missionFile.good());
     std::stringstream mission;
     mission << missionFile.rdbuf();
-    EXPECT_NE(mission.str().find(MissionGenerator::quotable(flight.front().name).getText()), std::string::npos);
+    EXPECT_NE(mission.str().find(PlaneBlocks::quotable(flight.front().name).getText()), std::string::npos);
 
     // The player's unit served on the day his career began, and its planes
     // are of a type its lines name for the mission's day.

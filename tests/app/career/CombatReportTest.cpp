@@ -124,8 +124,6 @@ protected:
 
     void addFlight(const char* name, int country, int pilot)
     {
-        if (!generator)
-            generator = std::make_unique<MissionGenerator>();
         FlightEntry flight;
         flight.pilot = pilot;
         flight.name = name;
@@ -133,13 +131,14 @@ protected:
         flight.skill = 40 + pilot;
         flight.kills = 10 + pilot;
         flight.missions = 20 + pilot;
-        generator->flights.push_back(flight);
+        flights.push_back(flight);
     }
 
     testsupport::ScratchFolder scratch;
     std::string folder = scratch.path;
-    CombatReport report;
-    std::unique_ptr<MissionGenerator> generator;
+    // The flight of the mission written last, which the report maps to.
+    std::vector<FlightEntry> flights;
+    CombatReport report{&flights};
 };
 
 // Two German planes (10 and 30) and a British one (20), each with its pilot
@@ -172,8 +171,8 @@ TEST(CombatReportNames, NameBeforeSlash)
 
 TEST(CombatReportNames, ListingsStartEmpty)
 {
-    EXPECT_EQ(CombatReport::logFolderBefore.getCount(), 0u);
-    EXPECT_EQ(CombatReport::logFolderNow.getCount(), 0u);
+    const MissionGenerator generator;
+    EXPECT_EQ(generator.logFolderBefore.getCount(), 0u);
 }
 
 TEST(CombatReportNames, NewEntryPointsNowhere)
@@ -205,19 +204,6 @@ TEST(CombatReportNames, CopiedEntryOwnsItsLists)
     assigned = entry;
     assigned.damagedEntries.push_back(2);
     EXPECT_TRUE(entry.damagedEntries.empty());
-}
-
-TEST(CombatReportNames, InstanceFollowsTheLastReport)
-{
-    EXPECT_EQ(CombatReport::instance, nullptr);
-    auto first = std::make_unique<CombatReport>();
-    EXPECT_EQ(CombatReport::instance, first.get());
-    auto second = std::make_unique<CombatReport>();
-    EXPECT_EQ(CombatReport::instance, second.get());
-    first.reset();  // not the registered one: the pointer stays
-    EXPECT_EQ(CombatReport::instance, second.get());
-    second.reset();
-    EXPECT_EQ(CombatReport::instance, nullptr);
 }
 
 TEST_F(CombatReportTest, SplitsLinesIntoPairs)
@@ -612,6 +598,9 @@ TEST_F(CombatReportTest, CreditsKillsDamageAndDeaths)
         {"unknown attacker: the last hitter is of the own country",
          {"AType:1 AID:20 TID:10", "AType:1 AID:30 TID:10", "AType:3 AID:-1 TID:10"},
          {1, -1, 2, -1, 0, 0, 0}, untouched, untouched},
+        {"a downing by the own country stands against a guess from a later own hit",
+         {"AType:3 AID:30 TID:10", "AType:1 AID:10 TID:10"},
+         {1, -1, 2, -1, 0, 0, 0}, untouched, untouched},
         {"hits on the pilot count for the plane",
          {"AType:1 AID:21 TID:11", "AType:3 AID:-1 TID:10"},
          {1, 1, -1, -1, 0, 0, 0}, {0, -1, -1, 0, 0, 0, 0}, untouched},
@@ -819,7 +808,7 @@ TEST_F(CombatReportTest, MapsLogNamesToFlightNames)
         {"Pilot\tA", 501, "Pilot A", 501, false},
     };
     for (const Case& c : cases) {
-        generator.reset();
+        flights.clear();
         addFlight(c.flightName, c.flightCountry, 3);
         analyseLog({std::string("AType:12 ID:10 TYPE:X COUNTRY:") + std::to_string(c.logCountry) + " NAME:'" +
                     c.logName + "' PID:-1"});
@@ -856,7 +845,7 @@ TEST_F(CombatReportTest, ResultNeedsAFinishedOrDeadPlayerAndAMappedPilot)
          "MISSION FINISHED: 1\nMATCHING PILOTS: 2\n"},
     };
     for (const Case& c : cases) {
-        generator.reset();
+        flights.clear();
         if (c.withFlight)
             addFlight("Pilot A", 501, 0);
         std::vector<std::string> lines = player;
@@ -868,7 +857,7 @@ TEST_F(CombatReportTest, ResultNeedsAFinishedOrDeadPlayerAndAMappedPilot)
         EXPECT_EQ(text.substr(text.size() - std::string(c.closing).size()), c.closing) << c.name;
     }
     // An empty flight list maps nothing either.
-    generator = std::make_unique<MissionGenerator>();
+    flights.clear();
     bool result = true;
     analyseLog(player, &result);
     EXPECT_FALSE(result);
@@ -1080,7 +1069,7 @@ TEST_F(CombatReportBookingTest, UnfinishedMissionIsReadAgainLater)
 
 TEST_F(CombatReportBookingTest, SkipsPilotsOutsideTheCareer)
 {
-    generator->flights[1].pilot = 4;  // one past the last pilot
+    flights[1].pilot = 4;  // one past the last pilot
     analyseLog(finishedMission());
     ::testing::internal::CaptureStderr();
     EXPECT_TRUE(report.applyToDatabase());
@@ -1146,7 +1135,6 @@ TEST_F(CombatReportBookingTest, ClearEmptiesTheReport)
     EXPECT_TRUE(report.getEntries().empty());
     EXPECT_TRUE(report.getParsedLines().empty());
     EXPECT_EQ(report.getLog().getLineCount(), 0);
-    EXPECT_EQ(CombatReport::instance, &report);
     EXPECT_FALSE(report.applyToDatabase());
     EXPECT_EQ(counts(), unchanged());
 }
@@ -1165,7 +1153,7 @@ std::vector<MissionLogWriter::Plane> largeFlight()
 TEST_F(CombatReportBookingTest, LargeGeneratedLogMatchesWhatWasWritten)
 {
     const std::vector<MissionLogWriter::Plane> flight = largeFlight();
-    generator->flights.clear();
+    flights.clear();
     const PilotRecord model = database->pilots[0];
     database->pilots.resize(flight.size(), model);
     for (std::size_t i = 0; i < flight.size(); ++i)
@@ -1225,7 +1213,7 @@ TEST_F(CombatReportBookingTest, GeneratedLogOfARunningMissionIsNotFinished)
     writer.generate(3000, false);
     const std::string base = path("running[0].txt");
     ASSERT_TRUE(writer.writeFiles(base, 400));
-    generator->flights.clear();
+    flights.clear();
     addFlight("Ltn Flieger 0", 501, 0);
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(report.loadLog(base));

@@ -20,10 +20,10 @@
 
 #include "CareerRecords.h"
 #include "career/Aircraft.h"
-#include "career/CombatReport.h"
 #include "career/Configuration.h"
 #include "career/Database.h"
 #include "career/HistoricalData.h"
+#include "career/PilotRating.h"
 #include "career/SquadronSimulator.h"
 #include "foundation/Log.h"
 #include "platform/HostileFiles.h"
@@ -971,7 +971,7 @@ TEST_F(PlaneBlocksTest, AiLevelsAreRaisedTogetherUntilOneIsStrong)
             std::vector<int> levels;
             bool reached = false;
             for (const Pilot& p : ai) {
-                levels.push_back(SquadronSimulator::aiLevel(p.skill, p.kills, p.missions + extra));
+                levels.push_back(PilotRating::aiLevel(p.skill, p.kills, p.missions + extra));
                 reached = reached || levels.back() >= threshold;
             }
             if (reached)
@@ -1212,7 +1212,7 @@ TEST_F(MissionRoadTest, SmallTemplateGivesTheExpectedMission)
         writeFile(folder + "/../SmallTemplate.actual.Mission", written);
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(written, expected);
-    EXPECT_EQ(CombatReport::logFolderBefore.getCount(), 1u);
+    EXPECT_EQ(generator->logFolderBefore.getCount(), 1u);
     ASSERT_GE(generator->flights.size(), 2u);
     EXPECT_EQ(generator->flights[0].pilot, db->playerPilot);
 

@@ -15,6 +15,7 @@
 
 #include "MissionLogSplit.h"
 #include "WorkingFolderFixture.h"
+#include "career/MissionLogFiles.h"
 #include "platform/HostileFiles.h"
 
 namespace {
@@ -180,9 +181,9 @@ TEST_F(MissionLogReaderTest, HostileContinuationsEndOrRefuseTheLog)
 TEST_F(MissionLogReaderTest, StampFollowsEveryFileOfTheLog)
 {
     const std::string base = writeLog("stamped", randomLog(3));
-    const MissionLogReader::Stamp first = MissionLogReader::stampOf(base);
+    const MissionLogFiles::Stamp first = MissionLogFiles::stampOf(base);
     ASSERT_EQ(first.size(), 4u) << "three files and the missing fourth";
-    EXPECT_TRUE(MissionLogReader::stampOf(base) == first);
+    EXPECT_TRUE(MissionLogFiles::stampOf(base) == first);
 
     struct Change {
         const char* what;
@@ -202,10 +203,10 @@ TEST_F(MissionLogReaderTest, StampFollowsEveryFileOfTheLog)
              ::mkdir(base.c_str(), 0700);
          }},
     };
-    MissionLogReader::Stamp before = first;
+    MissionLogFiles::Stamp before = first;
     for (const Change& change : changes) {
         change.make();
-        const MissionLogReader::Stamp now = MissionLogReader::stampOf(base);
+        const MissionLogFiles::Stamp now = MissionLogFiles::stampOf(base);
         EXPECT_FALSE(now == before) << change.what;
         before = now;
     }

@@ -9,6 +9,7 @@
 
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
+#include "career/PilotRating.h"
 #include "career/SquadronSimulator.h"
 
 namespace {
@@ -60,13 +61,13 @@ bool referenceEngagement(zel::Random& r, std::vector<Fighter>& planes)
     Fighter& q = planes[t];
     if (p.down || p.dead || q.down || q.dead || german(p) == german(q))
         return false;
-    const int level = SquadronSimulator::aiLevel(p.skill, p.kills, p.missions);
+    const int level = PilotRating::aiLevel(p.skill, p.kills, p.missions);
     float attack = 0.06f * level;
     if (level > 2)
         attack += 0.06f * p.skill;
     float s = r.getFloat(0.0f, attack);
     s += r.getFloat(0.0f, attack);
-    float d = 0.092f * SquadronSimulator::aiLevel(q.skill, q.kills, q.missions) + 0.01f * q.skill;
+    float d = 0.092f * PilotRating::aiLevel(q.skill, q.kills, q.missions) + 0.01f * q.skill;
     const int divisions[6] = {4, 4, 3, 2, 1, 0};
     if (q.kills <= 0)
         d /= 1.2f;
@@ -134,6 +135,13 @@ protected:
 
     void expectBattlesFollowTheRules();
 
+    // The generator's flight; none without a generator.
+    const std::vector<FlightEntry>& flights() const
+    {
+        static const std::vector<FlightEntry> none;
+        return generator ? generator->flights : none;
+    }
+
     std::unique_ptr<Database> db;
     std::unique_ptr<MissionGenerator> generator;
 };
@@ -142,8 +150,8 @@ TEST_F(MissionSimulatorTest, ParticipantsComeFromTheFlightInOrder)
 {
     flight({{501, 7, 3, 20}, {102, 2, 0, 0}});
     MissionSimulator simulator;
-    simulator.setupParticipants();
-    simulator.setupParticipants();  // appends, keeps what is there
+    simulator.setupParticipants(flights());
+    simulator.setupParticipants(flights());  // appends, keeps what is there
     ASSERT_EQ(simulator.participants.size(), 4u);
     const CombatReportEntry& e = simulator.participants[0];
     EXPECT_EQ(e.name.getText(), "Pilot 0");
@@ -161,7 +169,7 @@ TEST_F(MissionSimulatorTest, ParticipantsComeFromTheFlightInOrder)
     EXPECT_TRUE(simulator.participants.empty());
 
     generator.reset();
-    simulator.setupParticipants();
+    simulator.setupParticipants(flights());
     EXPECT_TRUE(simulator.participants.empty());
 }
 
@@ -202,7 +210,7 @@ void MissionSimulatorTest::expectBattlesFollowTheRules()
         flight(planes);
         MissionSimulator simulator;
         simulator.random = zel::Random(seed);
-        simulator.setupParticipants();
+        simulator.setupParticipants(flights());
         const int draws = 1 + shapes.getInt(0, 5000);
         simulator.run(draws);
 
@@ -234,7 +242,7 @@ TEST_F(MissionSimulatorTest, OnePlaneASideSpendsDrawsThatMissTheFlight)
     flight({{501, 5, 0, 0}, {101, 5, 0, 0}});
     MissionSimulator simulator;
     simulator.random = zel::Random(5);
-    simulator.setupParticipants();
+    simulator.setupParticipants(flights());
     zel::Random mirror(5);
     int engagements = 0;
     for (int i = 0; i < 300; ++i) {
@@ -265,7 +273,7 @@ TEST_F(MissionSimulatorTest, FlightOfOneSideNeverFights)
     flight({{501, 10, 30, 90}, {501, 0, 0, 0}, {501, 3, 1, 1}});
     MissionSimulator simulator;
     simulator.random = zel::Random(17);
-    simulator.setupParticipants();
+    simulator.setupParticipants(flights());
     simulator.run(20000);
     for (const CombatReportEntry& e : simulator.participants) {
         EXPECT_EQ(e.damage, 0.0f);
@@ -280,7 +288,7 @@ TEST_F(MissionSimulatorTest, RunStopsAtTheFirstDecidingEngagement)
     for (unsigned seed = 1; seed <= 20; ++seed) {
         MissionSimulator simulator;
         simulator.random = zel::Random(seed);
-        simulator.setupParticipants();
+        simulator.setupParticipants(flights());
         simulator.participants[1].damage = 1.0f;
         simulator.run(1000000);
         ASSERT_EQ(simulator.participants[1].shotDown, 1) << seed;
@@ -303,7 +311,7 @@ TEST_F(MissionSimulatorTest, PlanesFromSixteenOnNeverFightButFlyTheMission)
     flight(planes);
     MissionSimulator simulator;
     simulator.random = zel::Random(3);
-    simulator.setupParticipants();
+    simulator.setupParticipants(flights());
     simulator.run(50000);
     for (int i = 16; i < 20; ++i)
         EXPECT_EQ(simulator.participants[i].damage, 0.0f);
@@ -317,7 +325,7 @@ TEST_F(MissionSimulatorTest, ResultsAreBookedIntoTheCareerPilots)
     flight({{501, 5, 10, 20}, {101, 5, 0, 0}, {101, 5, 0, 0}, {102, 5, 0, 65535}});
     db->pilots[0].kills = 65534;  // two more victories saturate
     MissionSimulator simulator;
-    simulator.setupParticipants();
+    simulator.setupParticipants(flights());
     CombatReportEntry& ace = simulator.participants[0];
     ace.kills = {1, 2};
     simulator.participants[1].shotDown = 1;
@@ -341,7 +349,7 @@ TEST_F(MissionSimulatorTest, ParticipantsOutsideTheCareerBookNothing)
 {
     flight({{501, 5, 0, 0}, {101, 5, 0, 0}});
     MissionSimulator simulator;
-    simulator.setupParticipants();
+    simulator.setupParticipants(flights());
     simulator.participants[0].careerPilot = -1;
     simulator.participants[1].careerPilot = 7;  // beyond the two pilots
     simulator.participants[1].kills = {0};
@@ -365,7 +373,7 @@ TEST_F(MissionSimulatorTest, NoDrawsDoNothing)
     flight({{501, 5, 0, 0}, {101, 5, 0, 0}});
     MissionSimulator simulator;
     simulator.random = zel::Random(8);
-    simulator.setupParticipants();
+    simulator.setupParticipants(flights());
     simulator.run(0);
     simulator.run(-5);
     zel::Random untouched(8);

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "WorkingFolderFixture.h"
-#include "career/CombatReport.h"
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
 #include "platform/TestSupport.h"
@@ -59,17 +58,15 @@ protected:
             entry.aircraftType = zel::String(pilot == 4 ? "albatrosd2" : "nieuport11");
             generator->flights.push_back(entry);
         }
-        CombatReport::logFolderBefore.clear();
         for (const char* name : {"missionReport(1916-06-01_10-00-00)[0].txt", "a log with blanks[0].txt"}) {
             zel::Directory::Entry entry;
             entry.name = zel::String(name);
-            CombatReport::logFolderBefore.add(entry);
+            generator->logFolderBefore.add(entry);
         }
     }
 
     void TearDown() override
     {
-        CombatReport::logFolderBefore.clear();
         generator.reset();
         db.reset();
         appData.reset();
@@ -77,11 +74,11 @@ protected:
 
     std::string pendingPath() const { return folder.path + "/Vorn/Saves/pendingmission.txt"; }
 
-    static std::vector<std::string> namesBefore()
+    static std::vector<std::string> namesBefore(const MissionGenerator& generator)
     {
         std::vector<std::string> names;
-        for (unsigned i = 0; i < CombatReport::logFolderBefore.getCount(); ++i)
-            names.push_back(CombatReport::logFolderBefore.getName(i).getText());
+        for (unsigned i = 0; i < generator.logFolderBefore.getCount(); ++i)
+            names.push_back(generator.logFolderBefore.getName(i).getText());
         return names;
     }
 
@@ -93,15 +90,14 @@ protected:
 
 TEST_F(PendingMissionTest, TheFlightAndTheListingComeBackAsWritten)
 {
-    ASSERT_TRUE(PendingMission::store(*db, *generator));
+    ASSERT_TRUE(generator->storePending(*db));
     const std::vector<FlightEntry> written = generator->flights;
-    const std::vector<std::string> listed = namesBefore();
+    const std::vector<std::string> listed = namesBefore(*generator);
 
     MissionGenerator restarted;
-    CombatReport::logFolderBefore.clear();
     const std::uint32_t flight = restarted.playerFlightNumber;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(PendingMission::restore(*db, restarted), PendingMission::Outcome::resumed);
+    EXPECT_EQ(restarted.restorePending(*db), PendingMission::Outcome::resumed);
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(restarted.resumed);
     EXPECT_EQ(restarted.playerFlightNumber, flight + 1) << "a flight of its own for the booking";
@@ -115,7 +111,7 @@ TEST_F(PendingMissionTest, TheFlightAndTheListingComeBackAsWritten)
         EXPECT_EQ(std::vector<int>({a.country, a.skill, a.kills, a.missions, a.squadron, a.historicalPilot}),
                   std::vector<int>({b.country, b.skill, b.kills, b.missions, b.squadron, b.historicalPilot}));
     }
-    EXPECT_EQ(namesBefore(), listed);
+    EXPECT_EQ(namesBefore(restarted), listed);
 }
 
 // Kept only for the career it was written for, and only while its pilots
@@ -144,7 +140,7 @@ TEST_F(PendingMissionTest, ItComesBackOnlyToItsCareerUnbooked)
         {"another career", [](Database& d) { setField(d.pilots[5].name, "Otto Lang"); },
          PendingMission::Outcome::otherCareer},
     };
-    ASSERT_TRUE(PendingMission::store(*db, *generator));
+    ASSERT_TRUE(generator->storePending(*db));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Database career;
@@ -156,7 +152,7 @@ TEST_F(PendingMissionTest, ItComesBackOnlyToItsCareerUnbooked)
         c.change(career);
         MissionGenerator restarted;
         testing::internal::CaptureStderr();
-        EXPECT_EQ(PendingMission::restore(career, restarted), c.outcome);
+        EXPECT_EQ(restarted.restorePending(career), c.outcome);
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(restarted.resumed, c.outcome == PendingMission::Outcome::resumed);
         EXPECT_EQ(restarted.flights.empty(), c.outcome != PendingMission::Outcome::resumed);
@@ -171,11 +167,11 @@ TEST_F(PendingMissionTest, TheMissionTextComesBackAsWritten)
                              "", "mission 12", "end"})
         generator->lines.insertLine(generator->lines.getLineCount(), zel::String(line));
     const std::string text = generator->lines.text();
-    ASSERT_TRUE(PendingMission::store(*db, *generator));
+    ASSERT_TRUE(generator->storePending(*db));
 
     MissionGenerator restarted;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(PendingMission::restore(*db, restarted), PendingMission::Outcome::resumed);
+    EXPECT_EQ(restarted.restorePending(*db), PendingMission::Outcome::resumed);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(restarted.lines.text(), text);
 
@@ -184,14 +180,14 @@ TEST_F(PendingMissionTest, TheMissionTextComesBackAsWritten)
     ASSERT_NE(mission, std::string::npos);
     writeFile(pendingPath(), kept.substr(0, mission + 1) + "end\n");
     testing::internal::CaptureStderr();
-    EXPECT_EQ(PendingMission::restore(*db, restarted), PendingMission::Outcome::resumed);
+    EXPECT_EQ(restarted.restorePending(*db), PendingMission::Outcome::resumed);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(restarted.lines.getLineCount(), 0);
 }
 
 TEST_F(PendingMissionTest, ADamagedFileIsSaidAndChangesNothing)
 {
-    ASSERT_TRUE(PendingMission::store(*db, *generator));
+    ASSERT_TRUE(generator->storePending(*db));
     const std::string good = readFile(pendingPath());
     struct Case {
         const char* what;
@@ -222,20 +218,19 @@ TEST_F(PendingMissionTest, ADamagedFileIsSaidAndChangesNothing)
         SCOPED_TRACE(c.what);
         writeFile(pendingPath(), c.bytes);
         MissionGenerator restarted;
-        CombatReport::logFolderBefore.clear();
         zel::String why;
         testing::internal::CaptureStderr();
-        EXPECT_EQ(PendingMission::restore(*db, restarted, &why), PendingMission::Outcome::unreadable);
+        EXPECT_EQ(restarted.restorePending(*db, &why), PendingMission::Outcome::unreadable);
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_NE(why.getText().find(c.why), std::string::npos) << why.getText();
         EXPECT_NE(log.find(pendingPath() + " is damaged: "), std::string::npos) << log;
         EXPECT_FALSE(restarted.resumed);
         EXPECT_TRUE(restarted.flights.empty());
-        EXPECT_EQ(CombatReport::logFolderBefore.getCount(), 0u);
+        EXPECT_EQ(restarted.logFolderBefore.getCount(), 0u);
     }
     std::filesystem::remove(pendingPath());
     MissionGenerator restarted;
-    EXPECT_EQ(PendingMission::restore(*db, restarted), PendingMission::Outcome::none);
+    EXPECT_EQ(restarted.restorePending(*db), PendingMission::Outcome::none);
 }
 
 TEST_F(PendingMissionTest, AFileThatCannotBeWrittenGivesItsReason)
@@ -243,7 +238,7 @@ TEST_F(PendingMissionTest, AFileThatCannotBeWrittenGivesItsReason)
     writeFile(folder.path + "/Vorn", "a file where the folder should be");
     zel::String reason;
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(PendingMission::store(*db, *generator, &reason));
+    EXPECT_FALSE(generator->storePending(*db, &reason));
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(reason.getText(), "Not a directory");
 }

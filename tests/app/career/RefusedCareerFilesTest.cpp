@@ -4,7 +4,6 @@
 #include <string>
 
 #include "CareerRecords.h"
-#include "career/CombatReport.h"
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
 #include "career/PendingMission.h"
@@ -32,16 +31,16 @@ TEST(RefusedCareerFiles, AreKeptAsideBeforeANewOneIsWritten)
         {"Saves/pendingmission.txt",
          [](Database& db) {
              MissionGenerator generator;
-             return PendingMission::restore(db, generator) != PendingMission::Outcome::unreadable;
+             return generator.restorePending(db) != PendingMission::Outcome::unreadable;
          },
          [](Database& db) {
              MissionGenerator generator;
-             return PendingMission::store(db, generator);
+             return generator.storePending(db);
          }},
         {"Saves/pendingmission.txt",
          [](Database& db) {
              MissionGenerator generator;
-             return PendingMission::restore(db, generator) != PendingMission::Outcome::unreadable;
+             return generator.restorePending(db) != PendingMission::Outcome::unreadable;
          },
          [](Database&) {
              PendingMission::discard();
@@ -66,7 +65,6 @@ TEST(RefusedCareerFiles, AreKeptAsideBeforeANewOneIsWritten)
         EXPECT_NE(log.find(path + " could not be read, so it is kept as " + path + ".refused"), std::string::npos)
             << log;
     }
-    CombatReport::logFolderBefore.clear();
 }
 
 } // namespace

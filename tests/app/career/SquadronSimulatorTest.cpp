@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "career/Database.h"
+#include "career/PilotRating.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ TEST(SquadronSimulatorTest, AiLevels)
         {-5, 0, 8, 2},  {-5, 0, 7, 1},  {255, 0, 20, 4}, {11, 0, 12, 3}, {8, 4, 10, 3},  {4, 0, 18, 2},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SquadronSimulator::aiLevel(c.skill, c.kills, c.missions), c.level)
+        EXPECT_EQ(PilotRating::aiLevel(c.skill, c.kills, c.missions), c.level)
             << c.skill << " " << c.kills << " " << c.missions;
 }
 
@@ -109,16 +110,16 @@ TEST(SquadronSimulatorTest, AiLevelClampsSkillAndReachesFourOnMissionsAlone)
 {
     for (int kills = 0; kills < 8; ++kills)
         for (int missions = 0; missions < 100; missions += 3) {
-            EXPECT_EQ(SquadronSimulator::aiLevel(-3, kills, missions), SquadronSimulator::aiLevel(0, kills, missions));
-            EXPECT_EQ(SquadronSimulator::aiLevel(40, kills, missions), SquadronSimulator::aiLevel(10, kills, missions));
+            EXPECT_EQ(PilotRating::aiLevel(-3, kills, missions), PilotRating::aiLevel(0, kills, missions));
+            EXPECT_EQ(PilotRating::aiLevel(40, kills, missions), PilotRating::aiLevel(10, kills, missions));
         }
     for (int skill = 0; skill <= 10; ++skill) {
         int missions = 0;
-        while (SquadronSimulator::aiLevel(skill, 0, missions) < 4 && missions < 1000)
+        while (PilotRating::aiLevel(skill, 0, missions) < 4 && missions < 1000)
             ++missions;
         EXPECT_LT(missions, 100) << skill;
         for (int m = 0; m <= missions; ++m) {
-            const int level = SquadronSimulator::aiLevel(skill, 0, m);
+            const int level = PilotRating::aiLevel(skill, 0, m);
             EXPECT_GE(level, 1);
             EXPECT_LE(level, 4);
         }

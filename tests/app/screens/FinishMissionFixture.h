@@ -123,8 +123,6 @@ protected:
         MenuGameFinishMission::setWindowGate(nullptr);
         zel::TickSource::set(nullptr);
         zel::Preferences::setSaveSuspended(wasSuspended);
-        CombatReport::logFolderBefore.clear();
-        CombatReport::logFolderNow.clear();
         WorkingFolderTest::TearDown();
     }
 
@@ -150,11 +148,11 @@ protected:
         write("RoF/data/" + name, bytes);
     }
 
-    // The listing the start-mission screen takes when it writes the mission.
-    static void listBefore(const std::string& rofFolder)
+    // The listing the generator takes when it writes the mission.
+    void listBefore(const std::string& rofFolder)
     {
-        CombatReport::logFolderBefore.clear();
-        CombatReport::logFolderBefore.list(zel::String((rofFolder + "/data\\").c_str()), "*[0]*.txt");
+        generator->logFolderBefore.clear();
+        generator->logFolderBefore.list(zel::String((rofFolder + "/data\\").c_str()), "*[0]*.txt");
     }
 
     // The generated mission's flight (Pilot A, career pilot 1, German) shoots

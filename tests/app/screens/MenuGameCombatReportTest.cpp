@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ protected:
             for (int i = 0; i < MenuGameCombatReport::rowCount; ++i)
                 widgets.push_back(column + std::to_string(i));
         menu = makeMenu("MenuGameCombatReport", widgets);
+        report.emplace(&generator->flights);
     }
 
     // Loads the lines as the finish-mission screen would; the entries stay
@@ -30,10 +32,10 @@ protected:
     void load(const std::vector<std::string>& lines)
     {
         writeLog("report[0].txt", lines);
-        report.clear();
+        report->clear();
         testsupport::capturedLog("CombatReport", 3,
-                                 [&] { report.loadLog(zel::String((rof + "/data/report[0].txt").c_str())); });
-        ASSERT_FALSE(report.getEntries().empty());
+                                 [&] { report->loadLog(zel::String((rof + "/data/report[0].txt").c_str())); });
+        ASSERT_FALSE(report->getEntries().empty());
     }
 
     std::vector<std::string> column(const char* prefix, int from, int to) const
@@ -44,7 +46,8 @@ protected:
         return texts;
     }
 
-    CombatReport report;
+    // The finish-mission screen's report, mapped to the generated flight.
+    std::optional<CombatReport> report;
     zel::HandledMenu* menu = nullptr;
 };
 
@@ -101,7 +104,7 @@ std::vector<std::string> outcomeLog()
 TEST_F(MenuGameCombatReportTest, EachAircraftGetsItsNameOutcomeAndShooter)
 {
     load(outcomeLog());
-    MenuGameCombatReport screen;
+    MenuGameCombatReport screen(&*report, generator.get());
     const std::string output = testsupport::capturedLog("MenuGameCombatReport", 4, [&] { menu->onEnter(); });
 
     EXPECT_EQ(text(menu, "date"), "1-December-1915");
@@ -137,7 +140,7 @@ TEST_F(MenuGameCombatReportTest, EachAircraftGetsItsNameOutcomeAndShooter)
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].rfind("Combat Report: 0x", 0), 0u) << lines[0];
     EXPECT_EQ(lines[1], "Number of Pilots: 19") << "the nameless bridge is counted, not shown";
-    EXPECT_TRUE(report.getEntries().empty()) << "a report is shown once";
+    EXPECT_TRUE(report->getEntries().empty()) << "a report is shown once";
 }
 
 TEST_F(MenuGameCombatReportTest, TheFirstEntryChoosesTheLeftSideEvenWithoutAName)
@@ -146,7 +149,7 @@ TEST_F(MenuGameCombatReportTest, TheFirstEntryChoosesTheLeftSideEvenWithoutAName
           "T:0 AType:12 ID:10 TYPE:SPAD VII COUNTRY:199 NAME:Pierre PID:-1",
           "T:0 AType:12 ID:20 TYPE:Albatros D.II COUNTRY:501 NAME:Ltn Graf / 2 PID:-1",
           "T:1 AType:3 AID:20 TID:10"});
-    MenuGameCombatReport screen;
+    MenuGameCombatReport screen(&*report, generator.get());
     menu->onEnter();
     EXPECT_EQ(text(menu, "leftSide"), "Central Powers") << "a code above 199 is no Entente plane";
     EXPECT_EQ(text(menu, "rightSide"), "Entente");
@@ -171,7 +174,7 @@ TEST_F(MenuGameCombatReportTest, AColumnLongerThanTheMenuStopsAtItsLastWidget)
                         " TYPE:Albatros D.II COUNTRY:501 NAME:Pilot" + std::to_string(i) + " PID:-1");
     lines.push_back("T:0 AType:12 ID:999 TYPE:SPAD VII COUNTRY:101 NAME:Pierre PID:-1");
     load(lines);
-    MenuGameCombatReport screen;
+    MenuGameCombatReport screen(&*report, generator.get());
     menu->onEnter();
     EXPECT_EQ(column("left", 61, 63), (Texts{"Pilot20 - Kills: 0", "No damage", ""}));
     EXPECT_EQ(text(menu, "right1"), "Pierre - Kills: 0");
@@ -180,7 +183,7 @@ TEST_F(MenuGameCombatReportTest, AColumnLongerThanTheMenuStopsAtItsLastWidget)
 TEST_F(MenuGameCombatReportTest, EveryVisitDrawsASeedAndASecondVisitShowsNoMission)
 {
     load(outcomeLog());
-    MenuGameCombatReport screen;
+    MenuGameCombatReport screen(&*report, generator.get());
     db->careerSeed = -1;
     menu->onEnter();
     const int first = db->careerSeed;
@@ -201,11 +204,8 @@ TEST_F(MenuGameCombatReportTest, EveryVisitDrawsASeedAndASecondVisitShowsNoMissi
 
 TEST_F(MenuGameCombatReportTest, WithoutAReportThePageShowsNoMission)
 {
-    CombatReport* saved = CombatReport::instance;
-    CombatReport::instance = nullptr;
-    MenuGameCombatReport screen;
+    MenuGameCombatReport screen(nullptr, generator.get());
     const std::string output = testsupport::capturedLog("MenuGameCombatReport", 4, [&] { menu->onEnter(); });
-    CombatReport::instance = saved;
     EXPECT_EQ(messagesOf(output, "MenuGameCombatReport"), (Texts{"Combat Report: 0"}));
     EXPECT_EQ(text(menu, "left1"), "(No mission played.)");
     EXPECT_EQ(text(menu, "date"), "1-December-1915");
@@ -213,7 +213,7 @@ TEST_F(MenuGameCombatReportTest, WithoutAReportThePageShowsNoMission)
 
 TEST_F(MenuGameCombatReportTest, LeavingAdvancesTheWar)
 {
-    MenuGameCombatReport screen;
+    MenuGameCombatReport screen(&*report, generator.get());
     menu->onEnter();
     const int before = db->year * 10000 + db->month * 100 + db->day;
     menu->onLeave();

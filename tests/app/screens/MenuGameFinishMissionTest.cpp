@@ -43,18 +43,18 @@ protected:
 
 TEST_F(MenuGameFinishMissionTest, EnteringShowsTheDateAndScansInTheNextFrame)
 {
-    MenuGameFinishMission screen;
+    MenuGameFinishMission screen(generator.get());
     menu->onEnter();
     EXPECT_EQ(text(menu, "date"), "1-December-1915");
 
     EXPECT_EQ(frame(), (Lines{"Update directory: " + logFolder(), "New files found: 0", "---"}));
     EXPECT_EQ(next(menu), "");
-    EXPECT_NE(CombatReport::instance, nullptr) << "the screen owns the one report";
+    EXPECT_NE(&screen.getReport(), nullptr) << "the screen owns the one report";
 }
 
 TEST_F(MenuGameFinishMissionTest, ScansOnlyMoreThanEightSecondsAfterTheLastScan)
 {
-    MenuGameFinishMission screen;
+    MenuGameFinishMission screen(generator.get());
     menu->onEnter();
     ASSERT_EQ(frame().size(), 3u);
 
@@ -72,7 +72,7 @@ TEST_F(MenuGameFinishMissionTest, ScansOnlyMoreThanEightSecondsAfterTheLastScan)
 
 TEST_F(MenuGameFinishMissionTest, WithoutTheWindowNothingScansUntilItComesBack)
 {
-    MenuGameFinishMission screen;
+    MenuGameFinishMission screen(generator.get());
     menu->onEnter();
     windowOpen() = false;
     ticks() += 60000;
@@ -93,7 +93,7 @@ TEST_F(MenuGameFinishMissionTest, WithoutTheWindowNothingScansUntilItComesBack)
 TEST_F(MenuGameFinishMissionTest, TheWindowsOwnGateIsClosedWithoutAWindow)
 {
     MenuGameFinishMission::setWindowGate(nullptr);
-    MenuGameFinishMission screen;
+    MenuGameFinishMission screen(generator.get());
     menu->onEnter();
     EXPECT_TRUE(frame().empty());
 }
@@ -104,7 +104,7 @@ TEST_F(MenuGameFinishMissionTest, NewLogsAreFilesWhoseExactNameWasNotListedBefor
     writeLog("Case[0].txt", {"T:0 AType:15 VER:17"});
     std::filesystem::create_directories(rof + "/data/folder[0].txt");
     listBefore(rof);
-    ASSERT_EQ(CombatReport::logFolderBefore.getCount(), 3u);
+    ASSERT_EQ(generator->logFolderBefore.getCount(), 3u);
 
     // Grown since, renamed in letter case only, a continuation, and a new one.
     writeLog("kept[0].txt", {"T:0 AType:15 VER:17", "T:1 AType:20 USERID:x"});
@@ -113,7 +113,7 @@ TEST_F(MenuGameFinishMissionTest, NewLogsAreFilesWhoseExactNameWasNotListedBefor
     writeLog("new[0].txt", {"T:0 AType:15 VER:17"});
     std::filesystem::create_directories(rof + "/data/other[0].txt");
 
-    MenuGameFinishMission screen;
+    MenuGameFinishMission screen(generator.get());
     menu->onEnter();
     EXPECT_EQ(frame(), (Lines{"Update directory: " + logFolder(), "New files found: 2",
                               "File found: " + logFolder() + "case[0].txt",
@@ -125,21 +125,20 @@ TEST_F(MenuGameFinishMissionTest, AFinishedFlightIsBookedAndLeadsToTheReport)
 {
     listBefore(rof);
     writeLog("missionReport(1)[0].txt", finishedMission());
-    MenuGameFinishMission screen;
+    MenuGameFinishMission screen(generator.get());
     menu->onEnter();
     frame();
     EXPECT_EQ(next(menu), "MenuGameCombatReport");
     EXPECT_EQ(pilot(1), (Career{4, 8, 1}));
     EXPECT_EQ(pilot(2), (Career{3, 8, 0}));
-    ASSERT_NE(CombatReport::instance, nullptr);
-    EXPECT_EQ(CombatReport::instance->getEntries().size(), 2u) << "the report shows what was booked";
+    EXPECT_EQ(screen.getReport().getEntries().size(), 2u) << "the report shows what was booked";
 }
 
 TEST_F(MenuGameFinishMissionTest, ALogStillBeingWrittenIsReadAgainUntilTheFlightEnds)
 {
     listBefore(rof);
     writeLog("missionReport(1)[0].txt", runningMission());
-    MenuGameFinishMission screen;
+    MenuGameFinishMission screen(generator.get());
     menu->onEnter();
     const Lines first = frame();
     EXPECT_EQ(first.size(), 4u);
@@ -160,7 +159,7 @@ TEST_F(MenuGameFinishMissionTest, AFlightIsBookedFromOneLogOnly)
     listBefore(rof);
     writeLog("a[0].txt", finishedMission());
     writeLog("b[0].txt", finishedMission());
-    MenuGameFinishMission screen;
+    MenuGameFinishMission screen(generator.get());
     menu->onEnter();
     const std::string output = testsupport::capturedLog("MenuGameFinishMission", 4, [&] { menu->update(); });
     EXPECT_EQ(pilot(1), (Career{4, 8, 1})) << "one mission, one kill";
@@ -178,7 +177,7 @@ TEST_F(MenuGameFinishMissionTest, AFlightIsBookedFromOneLogOnly)
     EXPECT_EQ(again[5], "Mission log " + logFolder() + "b[0].txt left alone: a log of this mission is booked already");
     EXPECT_EQ(pilot(1), (Career{4, 8, 1}));
     EXPECT_EQ(next(menu), "");
-    EXPECT_TRUE(CombatReport::instance->getEntries().empty()) << "no earlier report is shown again";
+    EXPECT_TRUE(screen.getReport().getEntries().empty()) << "no earlier report is shown again";
 
     // The next mission's flight takes the next log.
     ++generator->playerFlightNumber;
@@ -195,7 +194,7 @@ TEST_F(MenuGameFinishMissionTest, ALogThatBooksNothingIsReadAgainOnlyOnceItChang
 {
     listBefore(rof);
     writeLog("missionReport(1)[0].txt", runningMission());
-    MenuGameFinishMission screen;
+    MenuGameFinishMission screen(generator.get());
     menu->onEnter();
     const std::string leftAlone =
         "Mission log " + logFolder() + "missionReport(1)[0].txt left alone: unchanged since it was read";
@@ -236,7 +235,7 @@ TEST_F(MenuGameFinishMissionTest, TheFolderIsListedAgainOnlyOnceItsNamesChange)
     const std::string data = rof + "/data";
     const timespec past[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 10, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, data.c_str(), past, 0), 0);
-    MenuGameFinishMission screen;
+    MenuGameFinishMission screen(generator.get());
     menu->onEnter();
     EXPECT_EQ(frame()[1], "New files found: 0");
 
@@ -265,7 +264,7 @@ TEST_F(MenuGameFinishMissionTest, AFinishedLogOfAnotherMissionIsSaidOnThePage)
             line.replace(at, 11, "NAME:Stranger ");
     }
     writeLog("missionReport(other)[0].txt", other);
-    MenuGameFinishMission screen;
+    MenuGameFinishMission screen(generator.get());
     page->onEnter();
     EXPECT_EQ(text(page, "problem"), "");
     testsupport::capturedLog("MenuGameFinishMission", 1, [&] { page->update(); });
@@ -291,7 +290,7 @@ TEST_F(MenuGameFinishMissionTest, AFailedLogDoesNotStopTheNextOneOfTheScan)
     listBefore(rof);
     writeLog("a[0].txt", runningMission());
     writeLog("b[0].txt", finishedMission());
-    MenuGameFinishMission screen;
+    MenuGameFinishMission screen(generator.get());
     menu->onEnter();
     frame();
     EXPECT_EQ(pilot(1), (Career{4, 8, 1}));
@@ -302,14 +301,14 @@ TEST_F(MenuGameFinishMissionTest, ReenteringClearsTheReportAndScansAtOnce)
 {
     listBefore(rof);
     writeLog("a[0].txt", runningMission());
-    MenuGameFinishMission screen;
+    MenuGameFinishMission screen(generator.get());
     menu->onEnter();
     frame();
-    ASSERT_FALSE(CombatReport::instance->getEntries().empty()) << "a failed analysis keeps its entries";
-    CombatReport* report = CombatReport::instance;
+    ASSERT_FALSE(screen.getReport().getEntries().empty()) << "a failed analysis keeps its entries";
+    CombatReport* report = &screen.getReport();
 
     menu->onEnter();
-    EXPECT_EQ(CombatReport::instance, report) << "one report for the whole run";
+    EXPECT_EQ(&screen.getReport(), report) << "one report for the whole run";
     EXPECT_TRUE(report->getEntries().empty());
     EXPECT_EQ(frame().size(), 4u);
 }
@@ -321,11 +320,10 @@ TEST_F(MenuGameFinishMissionTest, WithoutSimulatorOrMenuTheScanStillRuns)
     Configuration::load((folder + "/vornsettings.ini").c_str());
     write("data/w[0].txt", "");
     {
-        MenuGameFinishMission screen;
+        MenuGameFinishMission screen(generator.get());
         menu->onEnter();
         EXPECT_EQ(frame(), (Lines{"Update directory: data\\", "New files found: 1", "File found: data\\w[0].txt", "---"}));
     }
-    EXPECT_EQ(CombatReport::instance, nullptr) << "the screen deletes its report";
 
     // A screen whose menu does not exist books the log and names nothing.
     menus.clear();
@@ -334,7 +332,7 @@ TEST_F(MenuGameFinishMissionTest, WithoutSimulatorOrMenuTheScanStillRuns)
     Configuration::load((folder + "/vornsettings.ini").c_str());
     listBefore(rof);
     writeLog("a[0].txt", finishedMission());
-    MenuGameFinishMission orphan;
+    MenuGameFinishMission orphan(generator.get());
     orphan.onEnter();
     orphan.update();
     EXPECT_EQ(pilot(1), (Career{4, 8, 1}));

@@ -40,7 +40,7 @@ protected:
 
 TEST_F(MenuGameMainTest, EntryWritesDateButtonBaseAndSquadron)
 {
-    MenuGameMain screen;
+    MenuGameMain screen(nullptr);
     enter(menu);
     EXPECT_EQ(text(menu, "date"), "5-March-1916");
     EXPECT_EQ(text(menu, "menuButton1"), "Next Mission");
@@ -64,7 +64,7 @@ TEST_F(MenuGameMainTest, ButtonClosesAfterTheTenthOfNovember1918)
         {1919, 1, 2, "The War is over!", false},
         {1918, 10, 31, "Next Mission", true},
     };
-    MenuGameMain screen;
+    MenuGameMain screen(nullptr);
     for (const Case& c : cases) {
         setDate(c.year, c.month, c.day);
         enter(menu);
@@ -79,7 +79,7 @@ TEST_F(MenuGameMainTest, ButtonClosesAfterTheTenthOfNovember1918)
 TEST_F(MenuGameMainTest, SquadronWithoutProperNameClearsTheName)
 {
     db->pilots[static_cast<std::size_t>(db->playerPilot)].squadron = 1;
-    MenuGameMain screen;
+    MenuGameMain screen(nullptr);
     enter(menu);
     EXPECT_EQ(text(menu, "squadron"), "");
     EXPECT_EQ(text(menu, "airport"), "Current base: Near Bailleul");
@@ -98,7 +98,7 @@ TEST_F(MenuGameMainTest, SwitchedOffMapMovesThePlayersSquadron)
         {1, "1", "0", 0},    {1, "0", "0", 0},   {1, "0", "1", -1}, {1, "1", "off", 0},
         {2, "0", "0", -1},   {7, "1", "0", -1},
     };
-    MenuGameMain screen;
+    MenuGameMain screen(nullptr);
     for (const Case& c : cases) {
         SquadronRecord& record = db->squadrons[static_cast<std::size_t>(squadron)];
         setField(record.baseTown, "Nowhere");
@@ -134,7 +134,7 @@ TEST_F(MenuGameMainTest, NextMissionNamesInvitationOrMissionStart)
         {6, 1, "MenuGameInvite"},
         {7, 1, "MenuGameInvite"},
     };
-    MenuGameMain screen;
+    MenuGameMain screen(nullptr);
     for (const Case& c : cases) {
         setDate(1916, c.month, 2);
         db->invitingSquadron = c.inviting;
@@ -151,7 +151,7 @@ TEST_F(MenuGameMainTest, NextMissionNamesInvitationOrMissionStart)
 
 TEST_F(MenuGameMainTest, SaveButtonsWriteTheCareer)
 {
-    MenuGameMain screen;
+    MenuGameMain screen(nullptr);
     enter(menu);
     for (const char* button : {"menuButton4", "menuBack"}) {
         std::filesystem::remove(saveGamePath());
@@ -179,7 +179,7 @@ TEST_F(MenuGameMainTest, SaveButtonsWriteTheCareer)
 
 TEST_F(MenuGameMainTest, FailedSaveIsLoggedAndKeepsTheOldSave)
 {
-    MenuGameMain screen;
+    MenuGameMain screen(nullptr);
     enter(menu);
     hit(menu, "menuButton4");
     const std::string old = readFile(saveGamePath());
@@ -196,7 +196,7 @@ TEST_F(MenuGameMainTest, FailedSaveIsLoggedAndKeepsTheOldSave)
 // shut: closing the window there would lose the career.
 TEST_F(MenuGameMainTest, AFailedSaveSaysWhyAndStaysInTheOffice)
 {
-    MenuGameMain screen;
+    MenuGameMain screen(nullptr);
     enter(menu);
     zel::Widget* back = menu->getWidget("menuBack");
     back->setTransition(zel::String("MenuMain"));
@@ -235,7 +235,7 @@ TEST_F(MenuGameMainTest, AFailedSaveSaysWhyAndStaysInTheOffice)
 // entry starts without it.
 TEST_F(MenuGameMainTest, ASuccessfulSaveIsSaid)
 {
-    MenuGameMain screen;
+    MenuGameMain screen(nullptr);
     enter(menu);
     EXPECT_EQ(text(menu, "note"), "");
     hit(menu, "menuButton4");
@@ -259,7 +259,7 @@ TEST_F(MenuGameMainTest, TheWordAboutAKeptMissionIsSaidInTheOffice)
 {
     MissionGenerator generator;
     generator.notice = zel::String("The mission written after your last save was not kept with it.");
-    MenuGameMain screen;
+    MenuGameMain screen(&generator);
     enter(menu);
     EXPECT_EQ(text(menu, "note"), "The mission written after your last save was not kept with it.");
     EXPECT_EQ(generator.notice.getText(), "The mission written after your last save was not kept with it.");
@@ -284,7 +284,7 @@ TEST_F(MenuGameMainTest, WithoutACareerNothingIsIndexedOrSaved)
         broken.squadrons = db->squadrons;
         broken.playerPilot = 0;
         c.breakIt(broken);
-        MenuGameMain screen;
+        MenuGameMain screen(nullptr);
         const std::string out = testsupport::capturedLog("MenuGameMain", 2, [&] { enter(menu); });
         EXPECT_NE(out.find("No career in memory"), std::string::npos) << c.what;
         EXPECT_EQ(next(menu), "MenuMain") << c.what;

@@ -10,7 +10,6 @@
 
 #include "CareerScreensFixture.h"
 #include "career/Aircraft.h"
-#include "career/CombatReport.h"
 #include "career/MissionGenerator.h"
 #include "career/PendingMission.h"
 #include "foundation/Random.h"
@@ -85,10 +84,10 @@ public:
     // Vorn starts again and the career is continued: the kept mission is back.
     static void restart()
     {
-        CombatReport::logFolderBefore.clear();
+        MissionGenerator::instance->logFolderBefore.clear();
         testing::internal::CaptureStderr();
         const PendingMission::Outcome outcome =
-            PendingMission::restore(*Database::instance, *MissionGenerator::instance);
+            MissionGenerator::instance->restorePending(*Database::instance);
         testing::internal::GetCapturedStderr();
         ASSERT_EQ(outcome, PendingMission::Outcome::resumed);
     }
@@ -150,8 +149,8 @@ TEST_F(MenuGameStartMissionTest, EntryWritesTheMissionAndShowsTheOwnPlanes)
     EXPECT_NE(mission.find("\r\n"), std::string::npos);
 
     // The listing before the flight holds the log that was already there.
-    ASSERT_EQ(CombatReport::logFolderBefore.getCount(), 1u);
-    EXPECT_EQ(CombatReport::logFolderBefore.getName(0), "missionReport(2017-01-09_20-00-00)[0].txt");
+    ASSERT_EQ(MissionGenerator::instance->logFolderBefore.getCount(), 1u);
+    EXPECT_EQ(MissionGenerator::instance->logFolderBefore.getName(0), "missionReport(2017-01-09_20-00-00)[0].txt");
 
     const std::vector<FlightEntry>& flights = MissionGenerator::instance->flights;
     ASSERT_GE(flights.size(), 2u);
@@ -379,9 +378,9 @@ TEST_F(MenuGameStartMissionTest, AMissionKeptBeforeARestartIsShownUntilItWasNotF
     // Vorn starts again and the career is continued: a new mission would be
     // another, since the seed is another.
     MenuGameStartMission screen;
-    CombatReport::logFolderBefore.clear();
+    MissionGenerator::instance->logFolderBefore.clear();
     testing::internal::CaptureStderr();
-    ASSERT_EQ(PendingMission::restore(*db, *MissionGenerator::instance), PendingMission::Outcome::resumed);
+    ASSERT_EQ(MissionGenerator::instance->restorePending(*db), PendingMission::Outcome::resumed);
     testing::internal::GetCapturedStderr();
     db->careerSeed = 1234;
     const std::string out = testsupport::capturedLog("MenuGameStartMission", 4, [&] { enter(menu); });
@@ -393,7 +392,7 @@ TEST_F(MenuGameStartMissionTest, AMissionKeptBeforeARestartIsShownUntilItWasNotF
     EXPECT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
     EXPECT_TRUE(menu->getWidget(zel::String("menuButton5"))->isVisible());
     EXPECT_TRUE(menu->getWidget(zel::String("menuButton5"))->isEnabled());
-    ASSERT_EQ(CombatReport::logFolderBefore.getCount(), 1u) << "the listing taken when it was written";
+    ASSERT_EQ(MissionGenerator::instance->logFolderBefore.getCount(), 1u) << "the listing taken when it was written";
 
     // Entered again, it is still the same mission.
     menu->onLeave();

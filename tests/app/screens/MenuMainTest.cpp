@@ -11,7 +11,6 @@
 #include "platform/HostileFiles.h"
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
-#include "career/PendingMission.h"
 #include "career/SaveGame.h"
 #include "screens/NoticePage.h"
 #include "support/LogCapture.h"
@@ -68,7 +67,7 @@ TEST_F(MenuMainTest, StartupConfigurationDecidesTheNotification)
         {"\r\n\r\n", "MenuNotificationInstallDir", "0", "0"},
         {nullptr, "MenuNotificationInstallDir", "0", "0"},
     };
-    MenuMain screen;
+    MenuMain screen(nullptr);
     for (const Case& c : cases) {
         const std::string label = c.content ? c.content : "(no file)";
         std::filesystem::remove(rof + "/data/startup.cfg");
@@ -88,7 +87,7 @@ TEST_F(MenuMainTest, StartupConfigurationDecidesTheNotification)
 TEST_F(MenuMainTest, MatchingLinesAreEchoedTrimmed)
 {
     write("RoF/data/startup.cfg", "  detail = 3\r\n\tMission_Text_Log = 1 \t\r\n");
-    MenuMain screen;
+    MenuMain screen(nullptr);
     const std::string out = enterCapturing();
     EXPECT_NE(out.find("startup.cfg: Mission_Text_Log = 1\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("startup.cfg: detail"), std::string::npos) << out;
@@ -99,7 +98,7 @@ TEST_F(MenuMainTest, MatchingLinesAreEchoedTrimmed)
 TEST_F(MenuMainTest, OnlyTheHeadOfAHugeConfigurationIsRead)
 {
     const std::string filler(8 * 1024 * 1024, 'x');
-    MenuMain screen;
+    MenuMain screen(nullptr);
     struct Case {
         std::string content;
         const char* next;
@@ -126,7 +125,7 @@ TEST_F(MenuMainTest, AStartupConfigurationThatSaysNothingUsableIsNamedWithWhatIs
     zel::HandledMenu* logPage = makeMenu("MenuNotificationMissionTextLog", {"detail", "file"});
     NoticePage readNotice("MenuNotificationStartupConfig");
     NoticePage logNotice("MenuNotificationMissionTextLog");
-    MenuMain screen;
+    MenuMain screen(nullptr);
     auto wide = [](const std::string& text, bool bigEndian) {
         std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
         for (const char c : text)
@@ -196,7 +195,7 @@ TEST_F(MenuMainTest, AStartupConfigurationWithoutAccessGivesTheReason)
         GTEST_SKIP() << "root reads every file";
     zel::HandledMenu* page = makeMenu("MenuNotificationStartupConfig", {"detail", "file"});
     NoticePage notice("MenuNotificationStartupConfig");
-    MenuMain screen;
+    MenuMain screen(nullptr);
     std::filesystem::permissions(rof + "/data/startup.cfg", std::filesystem::perms::none);
     testsupport::capturedLog("MenuMain", 2, [this] { enter(menu); });
     std::filesystem::permissions(rof + "/data/startup.cfg", std::filesystem::perms::owner_all);
@@ -209,7 +208,7 @@ TEST_F(MenuMainTest, AStartupConfigurationWithoutAccessGivesTheReason)
 TEST_F(MenuMainTest, NoSimulatorFolderReadsTheWorkingFolder)
 {
     useSimulator(false);
-    MenuMain screen;
+    MenuMain screen(nullptr);
     std::string out = enterCapturing();
     EXPECT_NE(out.find("CHECKING FILE: data\\startup.cfg\n"), std::string::npos) << out;
     EXPECT_EQ(next(menu), "MenuNotificationInstallDir");
@@ -231,7 +230,7 @@ TEST_F(MenuMainTest, ContinueLoadsTheSaveOrSaysWhyNot)
     db->squadrons.clear();
     setDate(1915, 12, 1);
 
-    MenuMain screen;
+    MenuMain screen(nullptr);
     enterCapturing();
     hit(menu, "menuButton2");
     EXPECT_EQ(next(menu), "MenuGameMain");
@@ -272,7 +271,7 @@ TEST_F(MenuMainTest, ContinueLoadsTheSaveOrSaysWhyNot)
 // the title answers at once, with the page of a file that cannot be read.
 TEST_F(MenuMainTest, HostileFilesLeaveTheTitleAtOnce)
 {
-    MenuMain screen;
+    MenuMain screen(nullptr);
     hostile::expectRefusedPromptly(
         rof + "/data/startup.cfg", 0,
         [this] {
@@ -302,7 +301,7 @@ TEST_F(MenuMainTest, AFolderInPlaceOfTheSaveIsASaveThatCannotBeRead)
 {
     zel::HandledMenu* page = makeMenu("BlackScreen", {"detail", "file"});
     NoticePage notice("BlackScreen");
-    MenuMain screen;
+    MenuMain screen(nullptr);
     enterCapturing();
     struct Case {
         const char* what;
@@ -375,12 +374,12 @@ TEST_F(MenuMainTest, ContinueBringsBackTheMissionKeptForTheCareer)
     for (const Case& c : cases) {
         setField(db->pilots[0].name, c.firstPilot);
         setDate(1917, 5, c.day);
-        ASSERT_TRUE(PendingMission::store(*db, generator)) << c.what;
+        ASSERT_TRUE(generator.storePending(*db)) << c.what;
         setField(db->pilots[0].name, "Albert Ball");
         setDate(1917, 5, 6);
         generator.flights.clear();
         generator.notice = zel::String("");
-        MenuMain screen;
+        MenuMain screen(&generator);
         enterCapturing();
         testing::internal::CaptureStderr();
         hit(menu, "menuButton2");

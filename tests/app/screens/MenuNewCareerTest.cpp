@@ -79,7 +79,7 @@ TEST_F(MenuNewCareerTest, EntryMakesTheCareerOfTheServiceAndShowsTheChoice)
         // The career takes the number; the caption wants the exact text.
         {"00", "1916", "07", 101, "script_menuButton1", "Start date: July 1916"},
     };
-    MenuNewCareer screen;
+    MenuNewCareer screen(nullptr);
     for (const Case& c : cases) {
         choose(c.service, c.year, c.month);
         testsupport::capturedLog("Database", 3, [&] { enter(menu); });
@@ -108,7 +108,7 @@ TEST_F(MenuNewCareerTest, ChoicesOutsideTheWarMakeNoCareer)
         {"1", "19l6", "5"},    {"1", "1916", "0"},    {"1", "1916", "13"},  {"1", "1916", ""},
         {"1", "1915", "11"},   {"2", "1915", "1"},    {"0", "1916", "+5"},  {"0", "99999999999", "5"},
     };
-    MenuNewCareer screen;
+    MenuNewCareer screen(nullptr);
     for (const Case& c : cases) {
         const std::string label = std::string(c.service) + "/" + c.year + "/" + c.month;
         choose(c.service, c.year, c.month);
@@ -142,7 +142,7 @@ TEST_F(MenuNewCareerTest, BackLeadsToTheYearOrMonthChoice)
         {"1916", "MenuNewMonth"},
         {"", "MenuNewMonth"},
     };
-    MenuNewCareer screen;
+    MenuNewCareer screen(nullptr);
     choose("1", "1916", "5");
     testsupport::capturedLog("Database", 3, [&] { enter(menu); });
     for (const Case& c : cases) {
@@ -170,7 +170,7 @@ TEST_F(MenuNewCareerTest, ConfirmRunsTheWarAndDrawsTheFirstInvitation)
         unsigned seed;
     };
     const Case cases[] = {{"1915", "12", 1}, {"1915", "12", 2}, {"1916", "4", 3}};
-    MenuNewCareer screen;
+    MenuNewCareer screen(nullptr);
     for (const Case& c : cases) {
         choose("0", c.year, c.month);
         testsupport::capturedLog("Database", 3, [&] { enter(menu); });
@@ -205,7 +205,7 @@ TEST_F(MenuNewCareerTest, ACareerWithoutASquadronInItsMonthBeginsOnTheFirstDayOf
 {
     write("Data/Historical/Squadrons/102024.txt", "date=19160207 until=19170630 action=skin aircraft=dh2 skin=\r");
     zel::HandledMenu* page = menu;
-    MenuNewCareer screen;
+    MenuNewCareer screen(nullptr);
     struct Case {
         const char* year;
         const char* month;

@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
+#include "application/ZelLoop.h"
 #include "career/Configuration.h"
 #include "foundation/Log.h"
 #include "loop/HighLevelScheduler.h"
 #include "loop/State.h"
 #include "loop/StatesMachine.h"
-#include "loop/ZelLoop.h"
 #include "menu/HandledMenu.h"
 #include "platform/TestSupport.h"
 #include "platform/Window.h"

@@ -12,10 +12,10 @@
 #include <unistd.h>
 
 #include "StartUpFixture.h"
+#include "application/ZelLoop.h"
 #include "career/Aircraft.h"
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
-#include "loop/ZelLoop.h"
 #include "menu/HandledMenu.h"
 #include "menu/HandledMenuExtension.h"
 #include "online/AdHandler.h"

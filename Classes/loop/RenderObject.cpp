@@ -1,7 +1,0 @@
-#include "loop/RenderObject.h"
-
-namespace zel {
-
-RenderObject::~RenderObject() = default;
-
-} // namespace zel

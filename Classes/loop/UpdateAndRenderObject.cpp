@@ -1,7 +1,0 @@
-#include "loop/UpdateAndRenderObject.h"
-
-namespace zel {
-
-UpdateAndRenderObject::~UpdateAndRenderObject() = default;
-
-} // namespace zel

@@ -1,7 +1,0 @@
-#include "loop/UpdateObject.h"
-
-namespace zel {
-
-UpdateObject::~UpdateObject() = default;
-
-} // namespace zel

@@ -1,0 +1,7 @@
+#include "render/RenderObject.h"
+
+namespace zel {
+
+RenderObject::~RenderObject() = default;
+
+} // namespace zel

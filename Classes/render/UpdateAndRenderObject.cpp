@@ -1,0 +1,7 @@
+#include "render/UpdateAndRenderObject.h"
+
+namespace zel {
+
+UpdateAndRenderObject::~UpdateAndRenderObject() = default;
+
+} // namespace zel

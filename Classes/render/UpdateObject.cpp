@@ -1,0 +1,7 @@
+#include "render/UpdateObject.h"
+
+namespace zel {
+
+UpdateObject::~UpdateObject() = default;
+
+} // namespace zel

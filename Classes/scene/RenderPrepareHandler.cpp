@@ -1,7 +1,0 @@
-#include "scene/RenderPrepareHandler.h"
-
-namespace zel {
-
-RenderPrepareHandler::~RenderPrepareHandler() = default;
-
-} // namespace zel

@@ -1,0 +1,7 @@
+#include "visualization/RenderPrepareHandler.h"
+
+namespace zel {
+
+RenderPrepareHandler::~RenderPrepareHandler() = default;
+
+} // namespace zel

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/String.h"
+#include "platform/WholeFile.h"
+
+// The files of one mission log of the simulator: the base file, whose name
+// holds "[0]", and its numbered continuations "[1]", "[2]" ... up to the
+// first that is missing or empty.
+class MissionLogFiles {
+public:
+    // What a log's files looked like, from the base file on up to and
+    // including the first that ends the log (missing, empty, or no regular
+    // file): equal stamps mean the same bytes, unless a file was rewritten
+    // to its old size within the same clock tick.
+    struct FileStamp {
+        bool regular = false;
+        std::int64_t size = -1;
+        std::int64_t seconds = 0;
+        std::int64_t nanoseconds = 0;
+        bool operator==(const FileStamp& other) const
+        {
+            return regular == other.regular && size == other.size && seconds == other.seconds &&
+                   nanoseconds == other.nanoseconds;
+        }
+    };
+    using Stamp = std::vector<FileStamp>;
+    // Looks at the files without opening them.
+    static Stamp stampOf(const zel::String& fileName);
+    // The bytes of the log's files that a stamp saw.
+    static std::uint64_t bytesOf(const Stamp& stamp);
+
+    // Base and suffix of the continuation files: "x[0].txt" continues as
+    // "x[1].txt", "x[2].txt" ...
+    static void splitName(const std::string& path, std::string& base, std::string& suffix);
+    static zel::String partName(const std::string& base, int part, const std::string& suffix);
+
+    // A file of the log, open for reading; none when it cannot be opened, is
+    // no regular file, holds more than limit bytes, or is empty (a size to
+    // read by is needed).
+    static bool open(const zel::String& name, std::size_t limit, std::optional<zel::WholeFile>& file);
+};
