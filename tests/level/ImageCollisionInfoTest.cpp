@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "foundation/Log.h"
-#include "level/CollisionInfo.h"
 #include "render/Bitmap.h"
+#include "render/CollisionInfo.h"
 #include "render/DrawTestSupport.h"
 #include "render/Image.h"
 #include "render/ImageTestSupport.h"
