@@ -97,10 +97,15 @@ void Log::write(const String& tag, const String& message, int level)
     line += "] ";
     line += message.c_str();
     line += '\n';
+    writeText(line);
+}
+
+void Log::writeText(const std::string& text)
+{
     // Another file's static initialiser may log before the standard streams
     // of this file are set up.
     static const std::ios_base::Init streamsReady;
-    std::cerr.write(line.data(), static_cast<std::streamsize>(line.size()));
+    std::cerr.write(text.data(), static_cast<std::streamsize>(text.size()));
     std::cerr.flush();
 }
 

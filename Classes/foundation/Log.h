@@ -1,5 +1,9 @@
 #pragma once
 
+#include <locale>
+#include <sstream>
+#include <string>
+
 #include "foundation/String.h"
 
 namespace zel {
@@ -18,6 +22,20 @@ public:
 
     static void enable();
     static void disable();
+
+    // A diagnostic line of its own form beside the log lines: the parts as a
+    // "C"-locale stream writes them and an end of line, in one flushed write
+    // to standard error; no marker, time or tag, and never filtered.
+    template <class... Parts> static void say(const Parts&... parts)
+    {
+        std::ostringstream line;
+        line.imbue(std::locale::classic());
+        (line << ... << parts);
+        line << '\n';
+        writeText(line.str());
+    }
+    // Whole lines, each with its own end of line, in one flushed write.
+    static void writeText(const std::string& text);
 
 private:
     static void write(const String& tag, const String& message, int level);

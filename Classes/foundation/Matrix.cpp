@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <iostream>
 #include <utility>
 #include <vector>
 
+#include "foundation/Log.h"
 #include "foundation/Math.h"
 #include "foundation/QuaternionRotation.h"
 #include "foundation/Vertex.h"
@@ -131,7 +131,7 @@ Matrix Matrix::operator*(const Matrix& b) const
 {
     Matrix result(width, b.height);
     if (b.width != height) {
-        std::cerr << "illegal matrix multiplication width=" << b.width << " and height=" << height << std::endl;
+        Log::say("illegal matrix multiplication width=", b.width, " and height=", height);
         return result;
     }
     for (int y = 0; y < b.height; ++y) {

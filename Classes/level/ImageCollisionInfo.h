@@ -1,5 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
+#include "foundation/String.h"
+
 namespace zel {
 
 class CollisionInfo;
@@ -14,5 +19,21 @@ class Image;
 // the image has one, nothing is built again.
 CollisionInfo* createCollisionInfo(Image& image, int passes, int alphaThreshold, bool boxOnly, float sizeX,
                                    float sizeY);
+
+// The convex outline polygon (at most eight corners, x before y) of every
+// frame with an empty one, in one pass per image: frames whose outline stays
+// empty are not tried again. Null when the current frame has none; the list
+// lives in the frame record.
+const std::vector<float>* createOutlinePolygon(Image& image);
+// One frame's outline: read from its ".opo" cache file, else built from the
+// cells of alpha 128 and above around their centre, cached and answered.
+std::vector<float> createOutlinePolygon(Image& image, int frameIndex);
+
+// "Cache/CollisionInfo/" + the image's name + "_" + frame + extension, with
+// every character that could leave that folder replaced.
+String collisionCacheFileName(Image& image, int frameIndex, const char* extension);
+// Which of the outline's eight 45-degree sectors holds an angle in 0..360
+// (0 pointing right, 90 down); sector 0 wraps around 0.
+int outlineSector(float degrees);
 
 } // namespace zel

@@ -4,40 +4,12 @@
 #include <limits>
 
 #include "foundation/Log.h"
-#include "level/LevelMovable.h"
+#include "level/FieldIndex.h"
 #include "level/LevelObject.h"
-#include "level/LevelParticles.h"
 #include "level/LevelText.h"
-#include "level/Sprite.h"
 #include "platform/Window.h"
-#include "render/Image.h"
-#include "widgets/Text.h"
 
 namespace zel {
-
-namespace {
-
-// floor as an int32; NaN and values beyond the range clamp instead of being
-// undefined, so a wild position lands on a far field rather than anywhere.
-std::int32_t floorToInt(double value)
-{
-    const double floored = std::floor(value);
-    if (!(floored == floored))
-        return 0;
-    if (floored <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
-        return std::numeric_limits<std::int32_t>::min();
-    if (floored >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
-        return std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(floored);
-}
-
-// Truncation towards zero, clamped the same way.
-std::int32_t truncateToInt(float value)
-{
-    return floorToInt(value < 0.0f ? -std::floor(-static_cast<double>(value)) : static_cast<double>(value));
-}
-
-} // namespace
 
 LevelRaster::LevelRaster()
 {
@@ -48,44 +20,16 @@ LevelRaster::~LevelRaster()
 {
     reset();
     pool.clear();
-    followObject = nullptr;
 }
 
 void LevelRaster::update()
 {
-    follow();
+    view.follow();
     if (Window::getCurrent() != nullptr)
-        updateArea(getVisibleArea());
+        updateArea(view.getVisibleArea());
     else
-        logNoWindow();
+        view.logNoWindow();
     retireTexts();
-}
-
-namespace {
-
-// One axis of the view's move towards its target, the target held within
-// the limits that are switched on; the smallest wins when they conflict.
-float followAxis(float view, float target, bool maxSet, float maxValue, bool minSet, float minValue, float factor)
-{
-    if (maxSet && target > maxValue)
-        target = maxValue;
-    if (minSet && target < minValue)
-        target = minValue;
-    return (1.0f - factor) * view + factor * target;
-}
-
-} // namespace
-
-void LevelRaster::follow()
-{
-    if (followObject == nullptr)
-        return;
-    if (followX)
-        viewX = followAxis(viewX, followObject->getX() + followOffsetX + followShiftX, viewMaxXSet, viewMaxX,
-                           viewMinXSet, viewMinX, followFactorX);
-    if (followY)
-        viewY = followAxis(viewY, followObject->getY() + followOffsetY + followShiftY, viewMaxYSet, viewMaxY,
-                           viewMinYSet, viewMinY, followFactorY);
 }
 
 void LevelRaster::updateArea(const VisibleArea& area)
@@ -118,198 +62,18 @@ void LevelRaster::retireTexts()
     }
 }
 
-bool LevelRaster::logNoWindow()
-{
-    if (!noWindowLogged) {
-        Log::log("LevelRaster", "No window: the level is neither stepped nor drawn", 3);
-        noWindowLogged = true;
-    }
-    return false;
-}
-
 void LevelRaster::render()
 {
     if (Window::getCurrent() == nullptr) {
-        logNoWindow();
+        view.logNoWindow();
         return;
     }
-    renderArea(getVisibleArea());
+    renderArea(view.getVisibleArea());
 }
 
 void LevelRaster::renderArea(const VisibleArea& area)
 {
-    CollisionInfo::segmentTests = 0;
-    if (!layersLogged) {
-        for (int k = 0; k < layerCount; ++k)
-            Log::log("LevelRaster",
-                     String("Rendering ZLayer ") + k + (layerObjectCount[k] > 0 ? " enabled" : " disabled"), 5);
-        layersLogged = true;
-    }
-    const int x0 = truncateToInt(area.minFieldX);
-    const int y0 = truncateToInt(area.minFieldY);
-    for (int layer = 0; layer < layerCount; ++layer) {
-        merger.clear();
-        for (long long y = y0; static_cast<float>(y) < area.maxFieldY; ++y) {
-            // A location per row, and again wherever the row enters the next block.
-            Location location = getFieldLocation(x0, static_cast<int>(y), false);
-            for (long long x = x0; static_cast<float>(x) < area.maxFieldX; ++x) {
-                if (location.subRasterFieldX >= subRasterWidth)
-                    computeFieldLocation(location, static_cast<int>(x), static_cast<int>(y), false);
-                LevelSubRaster::Field* field =
-                    location.subRaster != nullptr
-                        ? location.subRaster->getField(location.subRasterFieldX, location.subRasterFieldY)
-                        : nullptr;
-                ++location.subRasterFieldX;
-                if (field == nullptr)
-                    continue;
-                // Indexed, as a sprite or text drawn here may not change the
-                // list, but the length is read anew all the same.
-                for (std::size_t i = 0; i < field->size(); ++i) {
-                    LevelObject* object = (*field)[i];
-                    if (object != nullptr && object->getZLayer() == layer)
-                        drawObject(object, static_cast<int>(x), static_cast<int>(y), area);
-                }
-            }
-        }
-        merger.render();
-    }
-}
-
-void LevelRaster::drawObject(LevelObject* object, int fieldX, int fieldY, const VisibleArea& area)
-{
-    const bool byField = object->hasMultiplePlacements();
-    const float objectX = object->getX() + area.offsetX;
-    const float objectY = object->getY() + area.offsetY;
-    const float x = byField ? static_cast<float>(fieldX) * static_cast<float>(fieldWidth) + halfFieldWidth +
-                                  area.offsetX + object->getOffsetX()
-                            : objectX;
-    const float y = byField ? static_cast<float>(fieldY) * static_cast<float>(fieldHeight) + halfFieldHeight +
-                                  area.offsetY + object->getOffsetY()
-                            : objectY;
-    Sprite* sprite = object->getSprite();
-    Image* image = object->getImage();
-    LevelMovable* movable = object->getAttachment();
-    if (sprite != nullptr) {
-        sprite->setPosition(objectX, objectY);
-        sprite->render();
-        return;
-    }
-    if (image != nullptr) {
-        image->setPosition(x, y);
-        merger.addImage(image);
-        return;
-    }
-    Draw2DObject* drawable = object->getDrawable();
-    LevelParticles* particles = object->forwardState(object->getUserValue());
-    if (particles != nullptr) {
-        particles->prepareParticle(object->getUserValue());
-        Image* particleImage = particles->getImage();
-        if (particleImage != nullptr) {
-            particleImage->setPosition(x, y);
-            merger.addImage(particleImage);
-        }
-        return;
-    }
-    if (movable != nullptr) {
-        Image* movableImage = movable->getImage();
-        if (movableImage != nullptr) {
-            movableImage->setRotation(object->getUserFloat());
-            movableImage->setPosition(objectX, objectY);
-            merger.addImage(movableImage);
-        }
-        return;
-    }
-    if (drawable != nullptr) {
-        if (Text* text = dynamic_cast<Text*>(drawable))
-            text->setPosition(x, y);
-        drawable->render();
-    }
-}
-
-void LevelRaster::setViewCenter(float x, float y)
-{
-    viewSet = true;
-    viewX = x;
-    viewY = y;
-}
-
-void LevelRaster::setFollowObject(LevelObject* object, float offsetX, float offsetY)
-{
-    if (!viewSet && object != nullptr) {
-        viewSet = true;
-        viewX = object->getX() - offsetX;
-        viewY = object->getY() - offsetY;
-    }
-    followObject = object;
-    followOffsetX = -offsetX;
-    followOffsetY = -offsetY;
-}
-
-void LevelRaster::setFollowShift(float x, float y)
-{
-    followShiftX = x;
-    followShiftY = y;
-}
-
-void LevelRaster::setFollowAxes(bool x, bool y)
-{
-    followX = x;
-    followY = y;
-}
-
-void LevelRaster::setFollowFactor(float factor)
-{
-    followFactorX = factor;
-    followFactorY = factor;
-}
-
-void LevelRaster::setFollowFactors(float x, float y)
-{
-    followFactorX = x;
-    followFactorY = y;
-}
-
-void LevelRaster::setViewLimit(int axis, int kind, float value, bool enabled)
-{
-    const bool maximum = kind == 0 || kind == 1;
-    if (axis == 0) {
-        (maximum ? viewMaxX : viewMinX) = value;
-        (maximum ? viewMaxXSet : viewMinXSet) = enabled;
-    } else if (axis == 1) {
-        (maximum ? viewMaxY : viewMinY) = value;
-        (maximum ? viewMaxYSet : viewMinYSet) = enabled;
-    }
-}
-
-void LevelRaster::setViewMargin(int fields)
-{
-    viewMargin = fields;
-}
-
-LevelRaster::VisibleArea LevelRaster::getVisibleArea()
-{
-    const Window* window = Window::getCurrent();
-    if (window == nullptr) {
-        logNoWindow();
-        return getVisibleArea(0, 0);
-    }
-    return getVisibleArea(window->getWidth(), window->getHeight());
-}
-
-LevelRaster::VisibleArea LevelRaster::getVisibleArea(int viewWidth, int viewHeight) const
-{
-    const int columns = (fieldWidth > 0 ? viewWidth / fieldWidth : 0) + 2;
-    const int rows = (fieldHeight > 0 ? viewHeight / fieldHeight : 0) + 2;
-    VisibleArea area;
-    area.offsetX = 0.5f * static_cast<float>(viewWidth) - viewX;
-    area.offsetY = 0.5f * static_cast<float>(viewHeight) - viewY;
-    area.centerFieldX = viewX / static_cast<float>(fieldWidth);
-    area.centerFieldY = viewY / static_cast<float>(fieldHeight);
-    area.minFieldX = area.centerFieldX - static_cast<float>(columns / 2) - static_cast<float>(viewMargin);
-    area.maxFieldX = area.centerFieldX + static_cast<float>(columns / 2) + static_cast<float>(viewMargin);
-    area.minFieldY = area.centerFieldY - static_cast<float>(rows / 2) - static_cast<float>(viewMargin);
-    area.maxFieldY = area.centerFieldY + static_cast<float>(rows / 2) + static_cast<float>(viewMargin);
-    return area;
+    view.render(area);
 }
 
 LevelText* LevelRaster::addText(Font* font, const String& text, float fadeInTime, float holdTime, float fadeOutTime,
@@ -591,8 +355,7 @@ void LevelRaster::clear()
 
 void LevelRaster::reset()
 {
-    viewX = 0.0f;
-    viewY = 0.0f;
+    view.resetCenter();
     clear();
 }
 

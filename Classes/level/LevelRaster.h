@@ -6,8 +6,8 @@
 
 #include "foundation/String.h"
 #include "level/LevelSubRaster.h"
+#include "level/LevelView.h"
 #include "level/Location.h"
-#include "render/ImageMerger.h"
 #include "render/UpdateAndRenderObject.h"
 
 namespace zel {
@@ -23,25 +23,14 @@ class LevelText;
 // blocks that leave the grid wait in a pool for reuse. The fields list the
 // level objects, which place and remove themselves through locations.
 // Each frame update moves the view and steps the objects of the visible
-// blocks; render draws the visible fields layer by layer, 0 to 4.
+// blocks; render has the view draw the visible fields.
 class LevelRaster : public UpdateAndRenderObject {
 public:
     static constexpr int layerCount = 5;
     // Live level texts at most; addText refuses a further one.
     static constexpr int maxTexts = 256;
 
-    // The fields in view (fractional, with the margin) and the drawing
-    // offset: screen x = level pixel x + offsetX.
-    struct VisibleArea {
-        float minFieldX;
-        float maxFieldX;
-        float minFieldY;
-        float maxFieldY;
-        float offsetX;
-        float offsetY;
-        float centerFieldX;
-        float centerFieldY;
-    };
+    using VisibleArea = LevelView::VisibleArea;
 
     LevelRaster();
     ~LevelRaster() override;
@@ -58,26 +47,26 @@ public:
     void updateArea(const VisibleArea& area);
     void renderArea(const VisibleArea& area);
 
-    // The view: the level pixel shown at the centre of the window.
-    void setViewCenter(float x, float y);
-    // The first call jumps the view to the object; later ones only change the
-    // target. Null stops following.
-    void setFollowObject(LevelObject* object, float offsetX, float offsetY);
-    void setFollowShift(float x, float y);
-    void setFollowAxes(bool x, bool y);
-    // The share of the distance to the target covered per update.
-    void setFollowFactor(float factor);
-    void setFollowFactors(float x, float y);
-    // Axis 0 is x, 1 is y; kinds 0 and 1 set the largest target, others the
-    // smallest. The smallest wins when the two conflict.
-    void setViewLimit(int axis, int kind, float value, bool enabled);
-    void setViewMargin(int fields);
-    float getViewX() const { return viewX; }
-    float getViewY() const { return viewY; }
-    bool isViewSet() const { return viewSet; }
-    // From the current window's size.
-    VisibleArea getVisibleArea();
-    VisibleArea getVisibleArea(int viewWidth, int viewHeight) const;
+    // The view (LevelView): the level pixel shown at the centre of the window.
+    void setViewCenter(float x, float y) { view.setCenter(x, y); }
+    void setFollowObject(LevelObject* object, float offsetX, float offsetY)
+    {
+        view.setFollowObject(object, offsetX, offsetY);
+    }
+    void setFollowShift(float x, float y) { view.setFollowShift(x, y); }
+    void setFollowAxes(bool x, bool y) { view.setFollowAxes(x, y); }
+    void setFollowFactor(float factor) { view.setFollowFactors(factor, factor); }
+    void setFollowFactors(float x, float y) { view.setFollowFactors(x, y); }
+    void setViewLimit(int axis, int kind, float value, bool enabled) { view.setLimit(axis, kind, value, enabled); }
+    void setViewMargin(int fields) { view.setMargin(fields); }
+    float getViewX() const { return view.getX(); }
+    float getViewY() const { return view.getY(); }
+    bool isViewSet() const { return view.isSet(); }
+    VisibleArea getVisibleArea() { return view.getVisibleArea(); }
+    VisibleArea getVisibleArea(int viewWidth, int viewHeight) const
+    {
+        return view.getVisibleArea(viewWidth, viewHeight);
+    }
 
     // A floating text of the level, owned by the raster. Seconds, pixels per
     // second and 0xRRGGBB; the caller may place and move it but never deletes it.
@@ -155,11 +144,8 @@ private:
     void releaseRow(Row& row);
     void removeEmptyRows();
     unsigned propertiesOf(LevelSubRaster::Field* field) const;
-    void follow();
     void retireTexts();
     void deleteTexts();
-    void drawObject(LevelObject* object, int fieldX, int fieldY, const VisibleArea& area);
-    bool logNoWindow();
 
     std::int32_t originX = 0;
     std::int32_t originY = 0;
@@ -173,32 +159,9 @@ private:
     // until setFieldSize makes it the centre.
     float halfFieldWidth = 0.0f;
     float halfFieldHeight = 0.0f;
-    bool viewSet = false;
-    float viewX = 0.0f;
-    float viewY = 0.0f;
-    LevelObject* followObject = nullptr;
-    float followOffsetX = 0.0f;
-    float followOffsetY = 0.0f;
-    float followShiftX = 0.0f;
-    float followShiftY = 0.0f;
-    float followFactorX = 0.5f;
-    float followFactorY = 0.5f;
-    bool followX = true;
-    bool followY = true;
-    std::int32_t viewMargin = 2;
     std::int32_t layerObjectCount[layerCount] = {};
-    bool layersLogged = false;
-    float viewMaxX = 0.0f;
-    float viewMaxY = 0.0f;
-    float viewMinX = 0.0f;
-    float viewMinY = 0.0f;
-    bool viewMaxXSet = false;
-    bool viewMaxYSet = false;
-    bool viewMinXSet = false;
-    bool viewMinYSet = false;
-    ImageMerger merger;
+    LevelView view{*this};
     std::vector<LevelText*> texts;
-    bool noWindowLogged = false;
     bool tooManyTextsLogged = false;
 };
 

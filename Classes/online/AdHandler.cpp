@@ -16,29 +16,7 @@
 
 namespace zel {
 
-AdHandler* AdHandler::instance = nullptr;
-bool AdHandler::updatedOnce = false;
-bool AdHandler::bannersEnabled = false;
-bool AdHandler::rotationRequested = false;
-bool AdHandler::fullscreenEnabled = false;
-bool AdHandler::fullscreenPending = false;
-String AdHandler::currentAdvertiser("");
-String AdHandler::currentBanner("");
-int AdHandler::currentBannerX = 0;
-int AdHandler::currentBannerY = 0;
-String AdHandler::shownBanner("");
-int AdHandler::shownBannerX = 0;
-int AdHandler::shownBannerY = 0;
-String AdHandler::rememberedBanner("");
-int AdHandler::rememberedBannerX = 0;
-int AdHandler::rememberedBannerY = 0;
-int AdHandler::adMobState = 0;
-int AdHandler::mobclixState = 0;
-int AdHandler::mobFoxState = 0;
-int AdHandler::tapjoyState = 0;
-bool AdHandler::iAdActive = false;
-bool AdHandler::fullscreenCovering = false;
-bool AdHandler::bannerMoving = false;
+AdHandler::Shared AdHandler::shared;
 
 namespace {
 
@@ -199,12 +177,12 @@ void deinitView(int& state, const char* name)
 
 AdHandler::AdHandler()
 {
-    instance = this;
+    shared.instance = this;
 }
 
 AdHandler::~AdHandler()
 {
-    instance = nullptr;
+    shared.instance = nullptr;
     // Only at exit can a configuration request still run.
     delete request;
     request = nullptr;
@@ -229,7 +207,7 @@ void AdHandler::setServer(const String& host, int port)
 
 bool AdHandler::isFrameHeldBack()
 {
-    return fullscreenCovering || bannerMoving;
+    return shared.fullscreenCovering || shared.bannerMoving;
 }
 
 bool AdHandler::setAdvertiser(const String& name, int x, int y)
@@ -249,10 +227,10 @@ bool AdHandler::setAdvertiser(const String& name, int x, int y)
     for (const char* accepted : acceptedBanners)
         success = success || banner == accepted;
     if (success) {
-        currentBannerX = x;
-        currentBannerY = y;
-        currentBanner = banner;
-        currentAdvertiser = name;
+        shared.currentBannerX = x;
+        shared.currentBannerY = y;
+        shared.currentBanner = banner;
+        shared.currentAdvertiser = name;
     }
     log(String("setAdvertiser (success=") + success + ")", 5);
     return success;
@@ -260,18 +238,18 @@ bool AdHandler::setAdvertiser(const String& name, int x, int y)
 
 void AdHandler::chooseAdvertiser()
 {
-    if (instance == nullptr) {
+    if (shared.instance == nullptr) {
         log("chooseAdvertiser has no AdHandler instance", 3);
         return;
     }
-    if (!bannersEnabled || instance->request)
+    if (!shared.bannersEnabled || shared.instance->request)
         return;
-    std::vector<AdvertiserEntry>& entries = instance->advertisers;
+    std::vector<AdvertiserEntry>& entries = shared.instance->advertisers;
     const int top = assignRanges(entries, bannerKeys);
     if (top == -1)
         setAdvertiser(String(""), defaultPosition, defaultPosition);
-    rotationRequested = false;
-    const int value = instance->random.getInt(0, top);
+    shared.rotationRequested = false;
+    const int value = shared.instance->random.getInt(0, top);
     if (const AdvertiserEntry* winner = drawn(entries, value)) {
         log(String("Choose advertiser ") + winner->name + " with random " + value, 5);
         setAdvertiser(winner->name, defaultPosition, defaultPosition);
@@ -282,17 +260,17 @@ void AdHandler::chooseAdvertiser()
 
 String AdHandler::chooseFullscreenAdvertiser()
 {
-    if (instance == nullptr) {
+    if (shared.instance == nullptr) {
         log("chooseFullscreenAdvertiser has no AdHandler instance", 3);
         return String("");
     }
-    if (instance->request)
+    if (shared.instance->request)
         return String("");
-    std::vector<AdvertiserEntry>& entries = instance->fullscreenAdvertisers;
+    std::vector<AdvertiserEntry>& entries = shared.instance->fullscreenAdvertisers;
     const int top = assignRanges(entries, fullscreenKeys);
     if (top == -1)
         return String("");
-    const int value = instance->random.getInt(0, top);
+    const int value = shared.instance->random.getInt(0, top);
     const AdvertiserEntry* winner = drawn(entries, value);
     if (winner == nullptr)
         return String("");
@@ -302,64 +280,64 @@ String AdHandler::chooseFullscreenAdvertiser()
 
 bool AdHandler::setAd(String banner, int x, int y)
 {
-    if (!bannersEnabled)
+    if (!shared.bannersEnabled)
         banner = String("");
     log(String("setAd ") + banner + " (" + x + "," + y + ")", 5);
-    shownBanner = banner;
-    shownBannerX = x;
-    shownBannerY = y;
+    shared.shownBanner = banner;
+    shared.shownBannerX = x;
+    shared.shownBannerY = y;
     return false;
 }
 
 void AdHandler::rotate()
 {
-    if (instance == nullptr || instance->request || !bannersEnabled)
+    if (shared.instance == nullptr || shared.instance->request || !shared.bannersEnabled)
         return;
-    if (currentAdvertiser.isEmpty() || preferenceInt(String("__advertiser_") + currentAdvertiser) <= 0) {
-        if (!currentAdvertiser.isEmpty())
-            log(String("Detected that ") + currentAdvertiser + " ran out of banners", 5);
+    if (shared.currentAdvertiser.isEmpty() || preferenceInt(String("__advertiser_") + shared.currentAdvertiser) <= 0) {
+        if (!shared.currentAdvertiser.isEmpty())
+            log(String("Detected that ") + shared.currentAdvertiser + " ran out of banners", 5);
         chooseAdvertiser();
-        setAd(currentBanner, currentBannerX, currentBannerY);
+        setAd(shared.currentBanner, shared.currentBannerX, shared.currentBannerY);
     }
     const float interval = Preferences::get(String("__advertiserautorotation"), String("0")).toFloat();
-    if (interval >= 1.0f && instance->rotationTimer.getSeconds() > interval)
-        rotationRequested = true;
-    if (rotationRequested) {
-        instance->rotationTimer.reset();
-        rotationRequested = false;
+    if (interval >= 1.0f && shared.instance->rotationTimer.getSeconds() > interval)
+        shared.rotationRequested = true;
+    if (shared.rotationRequested) {
+        shared.instance->rotationTimer.reset();
+        shared.rotationRequested = false;
         log("Forcing advertiser rotation", 5);
         chooseAdvertiser();
-        setAd(currentBanner, currentBannerX, currentBannerY);
+        setAd(shared.currentBanner, shared.currentBannerX, shared.currentBannerY);
     }
 }
 
 bool AdHandler::showAds()
 {
-    bannersEnabled = true;
+    shared.bannersEnabled = true;
     rotate();
-    if (currentBanner.isEmpty())
+    if (shared.currentBanner.isEmpty())
         chooseAdvertiser();
-    return setAd(currentBanner, currentBannerX, currentBannerY);
+    return setAd(shared.currentBanner, shared.currentBannerX, shared.currentBannerY);
 }
 
 void AdHandler::hideAds()
 {
-    bannersEnabled = false;
-    setAd(String(""), currentBannerX, currentBannerY);
+    shared.bannersEnabled = false;
+    setAd(String(""), shared.currentBannerX, shared.currentBannerY);
 }
 
 void AdHandler::requestFullscreenBanner()
 {
-    fullscreenEnabled = true;
-    fullscreenPending = true;
+    shared.fullscreenEnabled = true;
+    shared.fullscreenPending = true;
 }
 
 bool AdHandler::showFullscreenBanner(const String& network)
 {
-    fullscreenEnabled = true;
-    if (instance == nullptr || instance->request)
+    shared.fullscreenEnabled = true;
+    if (shared.instance == nullptr || shared.instance->request)
         return false;
-    if (instance->fullscreenTimer.getSeconds() < 75.0f)
+    if (shared.instance->fullscreenTimer.getSeconds() < 75.0f)
         return true;
     if (!queryAllows(StatesMachine::getCurrentState()))
         return false;
@@ -384,23 +362,23 @@ void AdHandler::setFullscreenAdvertiserChance(const String& network, int chance)
 
 void AdHandler::restartRotationTimer()
 {
-    if (instance)
-        instance->rotationTimer.reset();
+    if (shared.instance)
+        shared.instance->rotationTimer.reset();
 }
 
 void AdHandler::restoreRememberedAd()
 {
-    rememberedBanner = shownBanner;
-    rememberedBannerX = shownBannerX;
-    rememberedBannerY = shownBannerY;
+    shared.rememberedBanner = shared.shownBanner;
+    shared.rememberedBannerX = shared.shownBannerX;
+    shared.rememberedBannerY = shared.shownBannerY;
 }
 
 void AdHandler::reapplyAd()
 {
-    if (instance)
-        instance->advertiserTimer.reset();
+    if (shared.instance)
+        shared.instance->advertiserTimer.reset();
     restartRotationTimer();
-    setAd(rememberedBanner, rememberedBannerX, rememberedBannerY);
+    setAd(shared.rememberedBanner, shared.rememberedBannerX, shared.rememberedBannerY);
 }
 
 void AdHandler::onPause()
@@ -429,14 +407,14 @@ void AdHandler::connect()
             Preferences::set(String("__fullscreenadvertiser_url") + i, String("0"));
         batch.finish();
     }
-    if (instance == nullptr)
+    if (shared.instance == nullptr)
         return;
-    instance->advertiserTimer.reset();
+    shared.instance->advertiserTimer.reset();
     if (server().isOff("AdHandler", "advertising"))
         return;
-    delete instance->request;
+    delete shared.instance->request;
     HTTPRequest* request = new HTTPRequest();
-    instance->request = request;
+    shared.instance->request = request;
     request->reset();
     request->setServer(server().getHost(), server().getPort());
     request->setPath("/getadv.php");
@@ -598,12 +576,12 @@ void AdHandler::parseAnswerText(const String& answer)
 
 void AdHandler::update()
 {
-    if (!bannersEnabled && !fullscreenEnabled)
+    if (!shared.bannersEnabled && !shared.fullscreenEnabled)
         return;
     State* current = StatesMachine::getCurrentState();
-    if (!queryAllows(current) && updatedOnce)
+    if (!queryAllows(current) && shared.updatedOnce)
         return;
-    updatedOnce = true;
+    shared.updatedOnce = true;
     if (request) {
         if (!request->isDone()) {
             UpdateObject* step = request;
@@ -612,7 +590,7 @@ void AdHandler::update()
         }
         if (request->isFinished()) {
             parseAnswer(request);
-            rotationRequested = true;
+            shared.rotationRequested = true;
         }
         delete request;
         request = nullptr;
@@ -621,9 +599,9 @@ void AdHandler::update()
     if (!queryAllows(current))
         return;
     if (advertiserTimer.getSeconds() > 15.0f &&
-        preferenceInt(String("__advertiser_appstart_disabled_") + currentAdvertiser) == 1) {
-        log(currentAdvertiser + " was previously disabled", 5);
-        setAdvertiserChance(currentAdvertiser, 0);
+        preferenceInt(String("__advertiser_appstart_disabled_") + shared.currentAdvertiser) == 1) {
+        log(shared.currentAdvertiser + " was previously disabled", 5);
+        setAdvertiserChance(shared.currentAdvertiser, 0);
         rotate();
         advertiserTimer.reset();
     }
@@ -631,72 +609,72 @@ void AdHandler::update()
         rotate();
         advertiserTimer.reset();
     }
-    if (fullscreenPending && current && current->query() && queryAllows(StatesMachine::getPreviousState())) {
+    if (shared.fullscreenPending && current && current->query() && queryAllows(StatesMachine::getPreviousState())) {
         log("Show fullscreen banner", 4);
-        fullscreenPending = !showFullscreenBanner(String(""));
+        shared.fullscreenPending = !showFullscreenBanner(String(""));
     }
 }
 
 void AdHandler::initAdMob()
 {
-    initView(adMobState, "initAdMob");
+    initView(shared.adMobState, "initAdMob");
 }
 
 void AdHandler::deinitAdMob()
 {
-    deinitView(adMobState, "deinitAdMob");
+    deinitView(shared.adMobState, "deinitAdMob");
 }
 
 void AdHandler::initiAd()
 {
-    if (iAdActive)
+    if (shared.iAdActive)
         return;
-    iAdActive = true;
+    shared.iAdActive = true;
     log("initiAd creates view", 5);
     restartRotationTimer();
 }
 
 void AdHandler::deinitiAd()
 {
-    if (!iAdActive)
+    if (!shared.iAdActive)
         return;
     log("deinitiAd", 5);
-    iAdActive = false;
+    shared.iAdActive = false;
 }
 
 void AdHandler::initMobclix()
 {
-    initView(mobclixState, "initMobclix");
+    initView(shared.mobclixState, "initMobclix");
 }
 
 void AdHandler::deinitMobclix()
 {
-    deinitView(mobclixState, "deinitMobclix");
+    deinitView(shared.mobclixState, "deinitMobclix");
 }
 
 void AdHandler::initMobFox()
 {
-    initView(mobFoxState, "initMobFox");
+    initView(shared.mobFoxState, "initMobFox");
 }
 
 void AdHandler::deinitMobFox()
 {
-    deinitView(mobFoxState, "deinitMobFox");
+    deinitView(shared.mobFoxState, "deinitMobFox");
 }
 
 void AdHandler::initTapjoy()
 {
-    if (tapjoyState == 2)
+    if (shared.tapjoyState == 2)
         return;
-    if (tapjoyState == 0)
+    if (shared.tapjoyState == 0)
         log("initTapjoy", 5);
     restartRotationTimer();
-    tapjoyState = 2;
+    shared.tapjoyState = 2;
 }
 
 void AdHandler::deinitTapjoy()
 {
-    deinitView(tapjoyState, nullptr);
+    deinitView(shared.tapjoyState, nullptr);
 }
 
 void AdHandler::deinitAll()

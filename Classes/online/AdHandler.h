@@ -48,7 +48,7 @@ public:
     void addAdvertiser(const String& name);
     void addFullscreenAdvertiser(const String& name);
 
-    static AdHandler* getInstance() { return instance; }
+    static AdHandler* getInstance() { return shared.instance; }
 
     // True when the name (a network or one of its banners) fits the window.
     static bool setAdvertiser(const String& name, int x, int y);
@@ -97,31 +97,41 @@ public:
     const Timer& getAdvertiserTimer() const { return advertiserTimer; }
     const Timer& getRotationTimer() const { return rotationTimer; }
 
-    // The class statics: they outlive the object.
-    static bool updatedOnce;
-    static bool bannersEnabled;
-    static bool rotationRequested;
-    static bool fullscreenEnabled;
-    static bool fullscreenPending;
-    static String currentAdvertiser;
-    static String currentBanner;
-    static int currentBannerX;
-    static int currentBannerY;
-    static String shownBanner;
-    static int shownBannerX;
-    static int shownBannerY;
-    static String rememberedBanner;
-    static int rememberedBannerX;
-    static int rememberedBannerY;
-    static int adMobState;
-    static int mobclixState;
-    static int mobFoxState;
-    static int tapjoyState;
-    static bool iAdActive;
-    static bool fullscreenCovering;
-    static bool bannerMoving;
-
 private:
+    friend struct AdHandlerTestAccess;
+
+    // What the static calls work on: one state for the process, which
+    // outlives every handler object. A view's state is 0 before it is made,
+    // 1 made and hidden, 2 shown.
+    struct Shared {
+        AdHandler* instance = nullptr;
+        bool updatedOnce = false;
+        bool bannersEnabled = false;
+        bool rotationRequested = false;
+        bool fullscreenEnabled = false;
+        bool fullscreenPending = false;
+        // The choice of setAdvertiser, what setAd shows, and what a pause keeps.
+        String currentAdvertiser{""};
+        String currentBanner{""};
+        int currentBannerX = 0;
+        int currentBannerY = 0;
+        String shownBanner{""};
+        int shownBannerX = 0;
+        int shownBannerY = 0;
+        String rememberedBanner{""};
+        int rememberedBannerX = 0;
+        int rememberedBannerY = 0;
+        int adMobState = 0;
+        int mobclixState = 0;
+        int mobFoxState = 0;
+        int tapjoyState = 0;
+        bool iAdActive = false;
+        bool fullscreenCovering = false;
+        bool bannerMoving = false;
+    };
+
+    static Shared shared;
+
     Timer advertiserTimer;
     Timer rotationTimer;
     Timer fullscreenTimer;
@@ -129,8 +139,6 @@ private:
     std::vector<AdvertiserEntry> fullscreenAdvertisers;
     Random random;
     HTTPRequest* request = nullptr;
-
-    static AdHandler* instance;
 };
 
 } // namespace zel

@@ -1,6 +1,5 @@
 #include "online/HTTPRequest.h"
 
-#include <iostream>
 #include <string>
 
 #include "foundation/Log.h"
@@ -228,7 +227,7 @@ bool HTTPRequest::connectWhenLookedUp()
     lookup = nullptr;
     if (!found) {
         // The line the socket prints for a host it cannot find.
-        std::cerr << "Fatal error: " << reason << std::endl;
+        Log::say("Fatal error: ", reason);
         failTry(String(""));
         return true;
     }

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <iostream>
+#include <string>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -13,14 +13,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "foundation/Log.h"
+
 namespace zel {
 
 namespace {
-
-void say(const std::string& line)
-{
-    std::cerr << line << std::endl;
-}
 
 bool makeNonBlocking(int handle)
 {
@@ -83,7 +80,7 @@ Socket::~Socket()
 
 void Socket::fail(const char* message)
 {
-    say(message);
+    Log::say(message);
     error = true;
 }
 
@@ -104,7 +101,7 @@ bool Socket::create()
 bool Socket::connect()
 {
     if (dataHandle < 0) {
-        say(std::string("Fatal error: ") + std::strerror(EBADF));
+        Log::say(std::string("Fatal error: ") + std::strerror(EBADF));
         error = true;
         return false;
     }
@@ -114,7 +111,7 @@ bool Socket::connect()
     addrinfo* found = nullptr;
     const int resolved = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
     if (resolved != 0 || found == nullptr) {
-        say(std::string("Fatal error: ") + ::gai_strerror(resolved));
+        Log::say(std::string("Fatal error: ") + ::gai_strerror(resolved));
         error = true;
         return false;
     }
@@ -167,7 +164,7 @@ void Socket::finishConnect()
 void Socket::failConnect(int code)
 {
     connecting = false;
-    say(std::string("Fatal error: ") + std::strerror(code));
+    Log::say(std::string("Fatal error: ") + std::strerror(code));
     error = true;
 }
 
@@ -284,7 +281,7 @@ int Socket::receiveOnce(void* buffer, unsigned size, bool wait)
             reset = true;
             return 0;
         }
-        say("error reading data from socket");
+        Log::say("error reading data from socket");
         error = true;
         endOfStream = true;
         return -1;
@@ -308,7 +305,7 @@ bool Socket::write(const void* buffer, unsigned size)
             bytes += sent;
             left -= static_cast<unsigned>(sent);
         } else if (!waitFor(dataHandle, POLLOUT)) {
-            say("error writing data to socket");
+            Log::say("error writing data to socket");
             return false;
         }
     }
@@ -318,7 +315,7 @@ bool Socket::write(const void* buffer, unsigned size)
 int Socket::sendReady(const void* buffer, unsigned size)
 {
     if (dataHandle < 0) {
-        say("error writing data to socket");
+        Log::say("error writing data to socket");
         return -1;
     }
     for (;;) {
@@ -329,7 +326,7 @@ int Socket::sendReady(const void* buffer, unsigned size)
             continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK)
             return 0;
-        say("error writing data to socket");
+        Log::say("error writing data to socket");
         return -1;
     }
 }

@@ -4,4 +4,9 @@ namespace zel {
 
 DataStream::~DataStream() = default;
 
+String DataStream::getName()
+{
+    return String("");
+}
+
 } // namespace zel

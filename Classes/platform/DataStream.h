@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/String.h"
+
 namespace zel {
 
 // A source or sink of raw bytes. What the flag returned by read and write means
@@ -21,6 +23,8 @@ public:
     virtual void seek(int offset, int origin) = 0;
     virtual bool read(void* buffer, unsigned size) = 0;
     virtual bool write(const void* buffer, unsigned size) = 0;
+    // What diagnostic lines call the stream: a file's name; empty here.
+    virtual String getName();
 };
 
 } // namespace zel

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <ctime>
 #include <dirent.h>
-#include <iostream>
 #include <utility>
 #include <sys/stat.h>
 
@@ -226,8 +225,7 @@ void Directory::print() const
 {
     for (unsigned i = 0; i < entries.size(); ++i) {
         const Entry& entry = describedEntry(i);
-        std::cerr << entry.name << (entry.isDirectory ? " (dir)" : "") << ' ' << entry.size << ' ' << getDate(i)
-                  << ' ' << getTime(i) << '\n';
+        Log::say(entry.name, entry.isDirectory ? " (dir)" : "", ' ', entry.size, ' ', getDate(i), ' ', getTime(i));
     }
 }
 

@@ -238,6 +238,11 @@ bool File::fetchNextLine()
     return false;
 }
 
+String File::getName()
+{
+    return name;
+}
+
 String File::readLine()
 {
     bufferContents();

@@ -37,6 +37,8 @@ public:
     // Both return the error flag as it stands after the call.
     bool read(void* buffer, unsigned size) override;
     bool write(const void* buffer, unsigned size) override;
+    // The name as given to the constructor.
+    String getName() override;
 
     // Lines of the whole file, read in one go at the first call: CR, LF or any
     // run of them end a line, empty lines are skipped, NUL bytes at a line's

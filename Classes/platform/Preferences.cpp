@@ -1,7 +1,6 @@
 #include "platform/Preferences.h"
 
 #include <cstdint>
-#include <iostream>
 
 #include "foundation/Log.h"
 #include "platform/AtomicFile.h"
@@ -59,7 +58,7 @@ bool readField(const std::string& bytes, std::size_t& pos, String& text)
 void warnIfNoAppName()
 {
     if (System::getAppName().isEmpty())
-        std::cerr << "Warning: ZelAppInfo::getAppName() was not set" << std::endl;
+        Log::say("Warning: ZelAppInfo::getAppName() was not set");
 }
 
 } // namespace
@@ -228,7 +227,7 @@ bool Preferences::save()
     const String path = getFilePath();
     const std::string bytes = encode(store().table);
     if (!AtomicFile::replace(path, bytes.data(), bytes.size())) {
-        std::cerr << "warning: cannot write " << path << std::endl;
+        Log::say("warning: cannot write ", path);
         return false;
     }
     return true;

@@ -1,10 +1,37 @@
 #include "render/Format.h"
 
+#include "foundation/Log.h"
 #include "platform/DataStream.h"
 
 namespace zel {
 
 Format::Format(DataStream* stream, bool powerOfTwo) : stream(stream), powerOfTwo(powerOfTwo), error("") {}
+
+void Format::readAll(bool headerOnly, const char* headerError, const char* logTag)
+{
+    if (stream == nullptr || stream->hasError()) {
+        error = "Cannot load file";
+        if (logTag != nullptr)
+            Log::log(logTag, withStreamName("Cannot load file"), 3);
+        else
+            Log::say(withStreamName("Cannot load file"));
+        return;
+    }
+    if (!readHeader()) {
+        error = headerError;
+        return;
+    }
+    if (headerOnly)
+        return;
+    if (!readPixels())
+        error = "Unable to read pixel data";
+}
+
+String Format::withStreamName(const char* text) const
+{
+    const String name = stream != nullptr ? stream->getName() : String("");
+    return name.isEmpty() ? String(text) : String(text) + " " + name;
+}
 
 Format::~Format()
 {

@@ -42,6 +42,17 @@ public:
 protected:
     Format(DataStream* stream, bool powerOfTwo);
 
+    // The reading of every reader's constructor: a stream that failed before
+    // reading starts is refused with "Cannot load file", said as a plain line
+    // naming the stream's file, or logged under logTag when one is given;
+    // then the header, whose failure sets headerError, and unless only the
+    // header is wanted the pixels.
+    void readAll(bool headerOnly, const char* headerError, const char* logTag = nullptr);
+    virtual bool readHeader() = 0;
+    virtual bool readPixels() = 0;
+    // The text, then the name of the stream's file when it has one.
+    String withStreamName(const char* text) const;
+
     // The next byteCount bytes (at most 4) of the stream, one read per byte,
     // first byte lowest. A byte the stream cannot give counts as zero; the
     // stream's error flag tells the reader.

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <iostream>
 
 #include "foundation/Log.h"
 
@@ -55,11 +54,6 @@ float* readFloats(std::FILE* file, std::size_t count)
     return target;
 }
 
-void say(const std::string& line)
-{
-    std::cerr << line << std::endl;
-}
-
 } // namespace
 
 Format3DS::Format3DS(std::FILE* stream) : file(stream)
@@ -99,7 +93,7 @@ bool Format3DS::parse()
     // The stream belongs to the caller (a zel::File closes it itself).
     file = nullptr;
     dropFacesOutOfRange();
-    say("calculating");
+    Log::say("calculating");
     computeNormals();
     return true;
 }
@@ -122,17 +116,17 @@ bool Format3DS::processChunk(int id, int length)
 
     switch (id) {
     case chunkMain:
-        say("Chunk MAIN");
+        Log::say("Chunk MAIN");
         return true;
     case chunkEdit:
-        say("Chunk EDIT");
+        Log::say("Chunk EDIT");
         return true;
     case chunkObject:
-        say("Chunk OBJECT");
-        say("   -- " + readName());
+        Log::say("Chunk OBJECT");
+        Log::say("   -- " + readName());
         return true;
     case chunkTriMesh:
-        say("Chunk TRIMESH");
+        Log::say("Chunk TRIMESH");
         vertexCounts.push_back(0);
         vertices.push_back(nullptr);
         indexCounts.push_back(0);
@@ -150,11 +144,11 @@ bool Format3DS::processChunk(int id, int length)
     }
 
     if (id == chunkPointArray)
-        say("Chunk POINTARRAY");
+        Log::say("Chunk POINTARRAY");
     else if (id == chunkTexCoords)
-        say("Chunk TEXCOORDS");
+        Log::say("Chunk TEXCOORDS");
     else
-        say("Chunk FACEARRAY (" + std::to_string(mesh) + ")");
+        Log::say("Chunk FACEARRAY (" + std::to_string(mesh) + ")");
 
     // Data without a mesh to hold it is skipped whole.
     if (mesh < 0) {
@@ -259,7 +253,7 @@ void Format3DS::dropFacesOutOfRange()
 
 void Format3DS::computeNormals()
 {
-    say("calc");
+    Log::say("calc");
     for (std::size_t m = 0; m < vertexCounts.size(); ++m) {
         const int vertexCount = vertexCounts[m];
         float* normal = vertexCount > 0 ? new float[3 * static_cast<std::size_t>(vertexCount)]() : nullptr;

@@ -1,7 +1,6 @@
 #include "render/FormatANY.h"
 
 #include <cstring>
-#include <iostream>
 #include <new>
 
 #include <stb/stb_image.h>
@@ -128,19 +127,7 @@ long long maxPixelsPerByte(const unsigned char* data, std::size_t size)
 FormatANY::FormatANY(DataStream* stream, bool powerOfTwo, bool headerOnly)
     : Format(stream, powerOfTwo), headerOnly(headerOnly)
 {
-    if (stream == nullptr || stream->hasError()) {
-        error = "Cannot load file";
-        Log::log("FormatANY", "Cannot load file", 3);
-        return;
-    }
-    if (!readFile()) {
-        error = "Illegal ANY header";
-        return;
-    }
-    if (headerOnly)
-        return;
-    if (!decode())
-        error = "Unable to read pixel data";
+    readAll(headerOnly, "Illegal ANY header", "FormatANY");
 }
 
 FormatANY::~FormatANY()
@@ -166,7 +153,7 @@ bool FormatANY::readBytes(int count)
     stream->read(fileData, static_cast<unsigned>(fileDataSize));
     if (stream->hasError()) {
         error = "Cannot read data from file";
-        std::cerr << "Can't read data" << std::endl;
+        Log::say(withStreamName("Can't read data"));
     }
     return true;
 }
@@ -182,7 +169,7 @@ bool FormatANY::probe()
     return true;
 }
 
-bool FormatANY::readFile()
+bool FormatANY::readHeader()
 {
     const int size = stream->getSize();
     if (size <= 0)
@@ -217,7 +204,7 @@ bool FormatANY::readFile()
     return true;
 }
 
-bool FormatANY::decode()
+bool FormatANY::readPixels()
 {
     int components = 0;
     stbi_set_unpremultiply_on_load(1);

@@ -20,13 +20,13 @@ public:
     // The padded copy once decoded; the decoder's block while it is held.
     unsigned char* getPixels() override;
 
-
-
 private:
-    bool readFile();
+    // The whole file, or the first bytes when only the header is wanted,
+    // held and probed.
+    bool readHeader() override;
     bool readBytes(int count);
     bool probe();
-    bool decode();
+    bool readPixels() override;
 
     bool headerOnly;
     unsigned char* decodedPixels = nullptr;

@@ -1,6 +1,5 @@
 #include "render/FormatBMP.h"
 
-#include <iostream>
 #include <new>
 
 #include "platform/DataStream.h"
@@ -10,21 +9,8 @@ namespace zel {
 FormatBMP::FormatBMP(DataStream* stream, bool powerOfTwo, bool headerOnly)
     : Format(stream, powerOfTwo)
 {
-    if (stream == nullptr || stream->hasError()) {
-        std::cerr << "Cannot load file" << std::endl;
-        error = "Cannot load file";
-        return;
-    }
-    if (!readHeader()) {
-        error = "Illegal BMP header";
-        return;
-    }
-    if (headerOnly)
-        return;
-    if (!readPixels())
-        error = "Unable to read pixel data";
+    readAll(headerOnly, "Illegal BMP header");
 }
-
 
 std::uint16_t FormatBMP::readWord(int offset)
 {

@@ -14,11 +14,9 @@ class FormatBMP : public Format {
 public:
     FormatBMP(DataStream* stream, bool powerOfTwo, bool headerOnly);
 
-
-
 private:
-    bool readHeader();
-    bool readPixels();
+    bool readHeader() override;
+    bool readPixels() override;
     std::uint16_t readWord(int offset);
     std::uint32_t readDword(int offset);
 

@@ -1,7 +1,6 @@
 #include "render/FormatZEL.h"
 
 #include <cstring>
-#include <iostream>
 #include <new>
 
 #include "platform/DataStream.h"
@@ -11,21 +10,8 @@ namespace zel {
 FormatZEL::FormatZEL(DataStream* stream, bool powerOfTwo, bool headerOnly)
     : Format(stream, powerOfTwo)
 {
-    if (stream == nullptr || stream->hasError()) {
-        std::cerr << "Cannot load file" << std::endl;
-        error = "Cannot load file";
-        return;
-    }
-    if (!readHeader()) {
-        error = "Illegal ZEL header";
-        return;
-    }
-    if (headerOnly)
-        return;
-    if (!readPixels())
-        error = "Unable to read pixel data";
+    readAll(headerOnly, "Illegal ZEL header");
 }
-
 
 std::uint16_t FormatZEL::readWord(int position)
 {

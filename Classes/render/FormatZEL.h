@@ -15,11 +15,9 @@ class FormatZEL : public Format {
 public:
     FormatZEL(DataStream* stream, bool powerOfTwo, bool headerOnly);
 
-
-
 private:
-    bool readHeader();
-    bool readPixels();
+    bool readHeader() override;
+    bool readPixels() override;
     // A negative position reads on from where the stream stands.
     std::uint16_t readWord(int position);
     std::uint32_t readDword(int position);

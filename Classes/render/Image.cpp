@@ -3,14 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <iostream>
+#include <utility>
 
 #include <GL/gl.h>
 
-#include "foundation/ConvexHull.h"
-#include "foundation/Log.h"
-#include "foundation/Math.h"
-#include "platform/File.h"
 #include "render/Bitmap.h"
 #include "render/BitmapAccess.h"
 #include "render/Canvas.h"
@@ -88,42 +84,6 @@ bool texelOnAxis(int first, int last, int offset, int& texel)
     }
     texel = first + offset;
     return texel <= last;
-}
-
-// Reads its own outline cache: the count is bounded by the file's size, so a
-// broken file can neither make us allocate nor loop for nothing.
-bool readOutlineFile(const String& path, std::vector<float>& points, bool& opened)
-{
-    File file(path, 0);
-    opened = file.canRead();
-    if (!opened) {
-        file.close();
-        return false;
-    }
-    const long long size = file.getSize();
-    std::uint32_t header = 0;
-    std::int32_t count = 0;
-    file.read(&header, 4);
-    file.read(&count, 4);
-    bool complete = true;
-    if (count > 0) {
-        const long long room = size > 8 ? (size - 8) / 4 : 0;
-        long long readable = count;
-        if (readable > room) {
-            readable = room;
-            complete = false;
-        }
-        points.reserve(static_cast<std::size_t>(readable));
-        for (long long i = 0; i < readable; ++i) {
-            float value = 0.0f;
-            // read answers the file's error flag, not success.
-            if (file.read(&value, 4))
-                break;
-            points.push_back(value);
-        }
-    }
-    file.close();
-    return complete && !file.hasError();
 }
 
 } // namespace
@@ -720,6 +680,12 @@ void Image::setFrameCollisionInfo(int index, CollisionInfo* info)
         collisionInfo = info;
 }
 
+void Image::setFrameOutline(int index, std::vector<float> points)
+{
+    if (static_cast<unsigned>(index) < frames.size())
+        frames[static_cast<std::size_t>(index)].points = std::move(points);
+}
+
 int Image::getFrameCount()
 {
     return static_cast<int>(frames.size());
@@ -803,186 +769,6 @@ const Image::Frame* Image::getFrameRecord(int index) const
     if (static_cast<unsigned>(index) >= frames.size())
         return nullptr;
     return &frames[static_cast<std::size_t>(index)];
-}
-
-String Image::cacheFileName(int frameIndex, const char* extension) const
-{
-    // Image names come from index files: a separator or ".." in one must not
-    // reach a file outside the cache folder. Plain names stay as they are.
-    std::string safe = name.getText();
-    for (char& c : safe)
-        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20)
-            c = '_';
-    for (std::size_t at = safe.find(".."); at != std::string::npos; at = safe.find("..", at))
-        safe.replace(at, 2, "__");
-    return String("Cache/CollisionInfo/") + String(safe) + "_" + frameIndex + extension;
-}
-
-std::vector<std::uint8_t> Image::alphaMap(const Frame& frame, int& columns, int& rows) const
-{
-    columns = frame.width - 1;
-    rows = frame.height - 1;
-    if (columns < 1 || rows < 1) {
-        columns = rows = 0;
-        return {};
-    }
-    const BitmapAccess& access = BitmapAccess::get();
-    std::vector<std::uint8_t> map(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < columns; ++c)
-            map[static_cast<std::size_t>(r) * columns + c] =
-                static_cast<std::uint8_t>(access.pixel(frame.bitmap, frame.x + 1 + c, frame.y + 1 + r) >> 24);
-    return map;
-}
-
-std::vector<float>* Image::createOutlinePolygon(int passes, int alphaThreshold, bool boxOnly, float sizeX,
-                                                float sizeY)
-{
-    if (currentFrame >= 0 && !frames[static_cast<std::size_t>(currentFrame)].points.empty())
-        return &frames[static_cast<std::size_t>(currentFrame)].points;
-    Log::log("Image", String("Creating outline polygon for ") + name, 4);
-    for (int i = 0; i < static_cast<int>(frames.size()); ++i) {
-        Frame& frame = frames[static_cast<std::size_t>(i)];
-        if (frame.points.empty() && !outlineCreated)
-            frame.points = createOutlinePolygon(i, passes, alphaThreshold, boxOnly, sizeX, sizeY);
-    }
-    outlineCreated = true;
-    if (currentFrame < 0 || frames[static_cast<std::size_t>(currentFrame)].points.empty())
-        return nullptr;
-    return &frames[static_cast<std::size_t>(currentFrame)].points;
-}
-
-std::vector<float> Image::createOutlinePolygon(int frameIndex, int, int, bool, float, float)
-{
-    if (frameIndex < 0 || frameIndex >= static_cast<int>(frames.size())) {
-        Log::log("Image", "createOutlinePolygon for non-existing frame", 3);
-        return {};
-    }
-    if (frames[static_cast<std::size_t>(frameIndex)].bitmap == nullptr)
-        return {};
-    const String path = cacheFileName(frameIndex, ".opo");
-    std::vector<float> points;
-    bool opened = false;
-    if (readOutlineFile(path, points, opened))
-        return points;
-    const String shown = name + "_" + frameIndex + ".opo";
-    if (!opened)
-        Log::log("Image", String("Failed to restore ") + shown + " (file does not exist?)", 3);
-    else
-        Log::log("Image", String("Failed to restore ") + shown, 3);
-    return buildOutline(frameIndex);
-}
-
-int Image::outlineSector(float degrees)
-{
-    for (int k = 1; k < 8; ++k)
-        if (degrees >= 45.0f * k - 22.5f && degrees < 45.0f * k + 22.5f)
-            return k;
-    return 0;
-}
-
-std::vector<float> Image::buildOutline(int frameIndex)
-{
-    const Frame& frame = frames[static_cast<std::size_t>(frameIndex)];
-    int columns = 0;
-    int rows = 0;
-    const std::vector<std::uint8_t> map = alphaMap(frame, columns, rows);
-
-    double sumC = 0.0;
-    double sumR = 0.0;
-    int count = 0;
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c) {
-            if (map[static_cast<std::size_t>(r) * columns + c] > 127) {
-                sumC += c;
-                sumR += r;
-                ++count;
-            }
-        }
-    }
-    if (count == 0)
-        return {};
-    const float cx = static_cast<float>(sumC) / static_cast<float>(count);
-    const float cy = static_cast<float>(sumR) / static_cast<float>(count);
-    std::cout << "GRAPHICAL CENTER IS AT " << cx << " ; " << cy << std::endl;
-
-    struct Sector {
-        bool found = false;
-        float x = 0.0f;
-        float y = 0.0f;
-        float distance = -1.0f;
-        float angle = 0.0f;
-    };
-    Sector sectors[8];
-    for (int k = 0; k < 8; ++k)
-        std::cout << "SECTOR " << k << " has an angle area from " << (45.0f * k - 22.5f) << " TO "
-                  << (45.0f * k + 22.5f) << std::endl;
-
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c) {
-            if (map[static_cast<std::size_t>(r) * columns + c] <= 127)
-                continue;
-            const float dx = static_cast<float>(c) - cx;
-            const float dy = static_cast<float>(r) - cy;
-            const float distance = Math::sqrt(dx * dx + dy * dy);
-            float angle = Math::atan2(dy, dx);
-            if (angle < 0.0f)
-                angle += 360.0f;
-            Sector& s = sectors[outlineSector(angle)];
-            if (!s.found || distance > s.distance) {
-                s.found = true;
-                s.x = static_cast<float>(c);
-                s.y = static_cast<float>(r);
-                s.distance = distance;
-                s.angle = angle;
-            }
-        }
-    }
-
-    Point2DList found;
-    for (int k = 0; k < 8; ++k) {
-        if (!sectors[k].found)
-            continue;
-        std::cout << "FOUND POINT " << sectors[k].x << " ; " << sectors[k].y << " in sector " << k
-                  << " with angle=" << sectors[k].angle << std::endl;
-        found.emplace_back(sectors[k].x, sectors[k].y);
-    }
-    const Point2DList hull = convexHull(found);
-    std::cout << "CONVEXHULLOUTPUT SIZE: " << hull.size() << std::endl;
-    if (hull.size() <= 2)
-        return {};
-
-    std::vector<float> corners;
-    for (std::size_t j = 0; j + 1 < hull.size(); ++j) {
-        std::cout << "VECTOR=" << j << " IS " << hull[j].first << " ; " << hull[j].second << std::endl;
-        corners.push_back(hull[j].first - handles[4][0]);
-        corners.push_back(hull[j].second - handles[4][1]);
-    }
-    std::vector<float> points;
-    points.reserve(corners.size());
-    for (std::size_t k = corners.size(); k >= 2; k -= 2) {
-        points.push_back(corners[k - 2]);
-        points.push_back(corners[k - 1]);
-    }
-
-    const String path = cacheFileName(frameIndex, ".opo");
-    const String shown = name + "_" + frameIndex + ".opo";
-    File file(path, 1);
-    if (!file.canWrite()) {
-        file.close();
-        Log::log("Image", String("Failed to write ") + shown + " (maybe the direction does not exist?)", 3);
-        return points;
-    }
-    const std::uint32_t header = 0;
-    const std::int32_t n = static_cast<std::int32_t>(points.size());
-    file.write(&header, 4);
-    file.write(&n, 4);
-    for (float value : points)
-        file.write(&value, 4);
-    file.close();
-    if (file.hasError())
-        Log::log("Image", String("Failed to write ") + shown, 3);
-    return points;
 }
 
 } // namespace zel

@@ -109,8 +109,6 @@ public:
     virtual void selectTransform(int index);
     virtual void selectSecondTransform(int index);
     virtual void setFrameRect(int index, float x, float y, float width, float height);
-    virtual std::vector<float>* createOutlinePolygon(int passes, int alphaThreshold, bool boxOnly, float sizeX,
-                                                     float sizeY);
     virtual int getFrameCount();
     virtual int getTransformCount();
     virtual int getSecondTransformCount();
@@ -151,19 +149,12 @@ public:
     // The image owns the outline from then on; the current frame's becomes
     // the image's. Out of range: ignored.
     void setFrameCollisionInfo(int index, CollisionInfo* info);
-    std::vector<float> createOutlinePolygon(int frameIndex, int passes, int alphaThreshold, bool boxOnly,
-                                            float sizeX, float sizeY);
     CollisionInfo* getCollisionInfo() const { return collisionInfo; }
-
-    // "Cache/CollisionInfo/" + name + "_" + frame + extension, with every
-    // character that could leave that folder replaced.
-    String cacheFileName(int frameIndex, const char* extension) const;
-    // Which of the outline's eight 45-degree sectors holds an angle in
-    // 0..360 (0 pointing right, 90 down); sector 0 wraps around 0.
-    static int outlineSector(float degrees);
-    // The frame's alpha inside its one-pixel inset, row by row (columns x rows,
-    // both 0 for a frame too small to have an inside).
-    std::vector<std::uint8_t> alphaMap(const Frame& frame, int& columns, int& rows) const;
+    // The frame's outline polygon; out of range: ignored.
+    void setFrameOutline(int index, std::vector<float> points);
+    // Outline polygons are built in one pass per image: set once it ran.
+    bool isOutlineCreated() const { return outlineCreated; }
+    void setOutlineCreated() { outlineCreated = true; }
 
 protected:
     // For a rect: drawn as a coloured quad without bitmap.
@@ -172,7 +163,6 @@ protected:
 private:
     void init(Bitmap* bitmap, int x, int y, int width, int height);
     void applyFrame(int index);
-    std::vector<float> buildOutline(int frameIndex);
 
     String name;
     Bitmap* bitmap = nullptr;

@@ -1,7 +1,6 @@
 #include "render/ZipStorageBuilder.h"
 
-#include <iostream>
-
+#include "foundation/Log.h"
 #include "platform/File.h"
 
 namespace zel {
@@ -19,7 +18,8 @@ bool ZipStorageBuilder::build(std::string inputFileName, std::string outputFileN
     File input(String(inputFileName), 0);
     File output(String(outputFileName), 1);
     if (input.hasError() || output.hasError()) {
-        std::cerr << "ZipStorageBuilder file error!" << std::endl;
+        Log::say("ZipStorageBuilder file error!", input.hasError() ? " " + inputFileName : "",
+                 output.hasError() ? " " + outputFileName : "");
         return false;
     }
 
@@ -44,7 +44,7 @@ bool ZipStorageBuilder::build(std::string inputFileName, std::string outputFileN
 
     input.close();
     output.close();
-    std::cerr << "ZipStorageBuilder done!" << std::endl;
+    Log::say("ZipStorageBuilder done!");
     return true;
 }
 

@@ -1,7 +1,6 @@
 #include "scene/Border.h"
 
 #include <cmath>
-#include <iostream>
 
 #include "foundation/Log.h"
 #include "layout/BorderLayout.h"
@@ -38,7 +37,7 @@ void Border::build(BorderLayout* borderLayout, int left, int top, int frameWidth
     color = 0xFFFFFFFFu;
     releasePieces();
     if (layout == nullptr) {
-        std::cerr << "BorderLayout does not exist" << std::endl;
+        Log::say("BorderLayout does not exist");
         return;
     }
     ImageHandler* registry = ImageHandler::getInstance();

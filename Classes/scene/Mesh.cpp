@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <map>
 
 #include <GL/gl.h>
@@ -295,7 +294,7 @@ void Mesh::loadFrom3DS(Format3DS* reader)
         for (int k = 0; index != nullptr && k + 2 < indexCount; k += 3) {
             child.addTriangle(index[k], index[k + 1], index[k + 2]);
             if (echo)
-                std::cerr << index[k] << " ; " << index[k + 1] << " ; " << index[k + 2] << std::endl;
+                Log::say(index[k], " ; ", index[k + 1], " ; ", index[k + 2]);
         }
 
         const int count = reader->getVertexCount(object);
@@ -310,7 +309,7 @@ void Mesh::loadFrom3DS(Format3DS* reader)
                 const bool given = j < texCoordCount;
                 child.addVertex(x, y, z, given ? uv[2 * j] : 0.0f, given ? uv[2 * j + 1] : 0.0f);
                 if (echo)
-                    std::cerr << j << ": " << x << " ; " << y << " ; " << z << std::endl;
+                    Log::say(j, ": ", x, " ; ", y, " ; ", z);
             } else {
                 child.addVertex(x, y, z, 0.0f, 0.0f);
             }

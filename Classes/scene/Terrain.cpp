@@ -4,8 +4,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <iostream>
 
+#include "foundation/Log.h"
 #include "render/Bitmap.h"
 #include "render/ImageHandler.h"
 #include "scene/HeightMap.h"
@@ -40,9 +40,10 @@ long long tileDistance(long long viewer, long long tile, long long n, bool wrap)
 
 Bitmap* Terrain::loadGroundBitmap()
 {
-    Bitmap* bitmap = ImageHandler::getInstance()->loadBitmap("Resources/Bitmaps/Rasen2.bmp", 2, 0, 1.0f);
+    const char* const path = "Resources/Bitmaps/Rasen2.bmp";
+    Bitmap* bitmap = ImageHandler::getInstance()->loadBitmap(path, 2, 0, 1.0f);
     if (bitmap == nullptr || bitmap->hasError() || bitmap->getWidth() <= 0) {
-        std::cerr << "Couldn't load bitmap texture" << std::endl;
+        Log::say("Couldn't load bitmap texture ", path);
         return nullptr;
     }
     return bitmap;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <iostream>
 #include <string>
 #include <string_view>
 
@@ -273,8 +272,7 @@ bool CombatReport::finishAnalysis()
     const int count = mapToCareerPilots(report);
     say(report, zel::String("MISSION FINISHED: ") + (missionFinished ? 1 : 0));
     say(report, zel::String("MATCHING PILOTS: ") + count);
-    std::cerr.write(report.data(), static_cast<std::streamsize>(report.size()));
-    std::cerr.flush();
+    zel::Log::writeText(report);
     unmapped = missionFinished && count == 0;
     return missionFinished && count > 0;
 }

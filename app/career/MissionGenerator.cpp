@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <limits>
 #include <string>
 
@@ -294,10 +293,8 @@ void MissionGenerator::setLocation(int channelMapFlag, float x, float y, float z
     offsetX = random->getFloat(-rangeX, rangeX);
     offsetY = random->getFloat(-rangeY, rangeY);
     offsetZ = random->getFloat(-rangeZ, rangeZ);
-    std::cerr << "LOCATION X: " << static_cast<double>(baseX) << " ; LOCATION Y: " << static_cast<double>(baseZ)
-              << std::endl;
-    std::cerr << "OFFSET X: " << static_cast<double>(offsetX) << " ; OFFSET Z: " << static_cast<double>(offsetZ)
-              << std::endl;
+    zel::Log::say("LOCATION X: ", static_cast<double>(baseX), " ; LOCATION Y: ", static_cast<double>(baseZ));
+    zel::Log::say("OFFSET X: ", static_cast<double>(offsetX), " ; OFFSET Z: ", static_cast<double>(offsetZ));
 }
 
 bool MissionGenerator::loadTemplate(const zel::String& path)
@@ -526,7 +523,7 @@ void MissionGenerator::writeMission()
             else if (key == "zpos")
                 originZ = v;
             const char* axis = key == "xpos" ? "X" : (key == "ypos" ? "Y" : "Z");
-            std::cerr << "ORG POSITION " << axis << ": " << static_cast<double>(v) << std::endl;
+            zel::Log::say("ORG POSITION ", axis, ": ", static_cast<double>(v));
         }
     }
 

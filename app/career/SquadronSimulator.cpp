@@ -1,7 +1,6 @@
 #include "career/SquadronSimulator.h"
 
 #include <algorithm>
-#include <iostream>
 #include <vector>
 
 #include "career/Aircraft.h"
@@ -53,7 +52,7 @@ bool switchedOn(const char* key)
 // Diagnostic lines of the invitations go to the console whatever the log levels say.
 void say(const zel::String& line)
 {
-    std::cerr << line.getText() << std::endl;
+    zel::Log::say(line.getText());
 }
 
 bool validPilot(const Database& db, int pilot)

@@ -1,7 +1,6 @@
 #include "career/War.h"
 
 #include <cstring>
-#include <iostream>
 #include <set>
 #include <string>
 #include <string_view>
@@ -21,7 +20,7 @@ namespace {
 // Diagnostic lines that go to the console whatever the log levels say.
 void say(const zel::String& line)
 {
-    std::cerr << line.getText() << std::endl;
+    zel::Log::say(line.getText());
 }
 
 template <std::size_t N>

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
-#include <iostream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -136,7 +135,7 @@ void MenuMain::onEnter()
 {
     const zel::String path = Configuration::getRofDirectory() + "data\\startup.cfg";
     StartupFile startup = readStartup(path);
-    std::cerr << "CHECKING FILE: " << path << std::endl;
+    zel::Log::say("CHECKING FILE: ", path);
 
     const bool present = !startup.lines.empty();
     int missionTextLog = 0;
@@ -146,12 +145,12 @@ void MenuMain::onEnter()
         line.setSeparator('=');
         if (trimmed(line.getKey().toLowerCase()) != "mission_text_log")
             continue;
-        std::cerr << "startup.cfg: " << line << std::endl;
+        zel::Log::say("startup.cfg: ", line);
         missionTextLog = line.getValue().toInt();
         keyFound = true;
     }
-    std::cerr << "FILE EXISTS: " << (present ? 1 : 0) << std::endl;
-    std::cerr << "MISSION_TEXT_LOG: " << missionTextLog << std::endl;
+    zel::Log::say("FILE EXISTS: ", present ? 1 : 0);
+    zel::Log::say("MISSION_TEXT_LOG: ", missionTextLog);
 
     const std::string head = std::to_string(startupReadLimit >> 20) + " MB";
     if (startup.cut)

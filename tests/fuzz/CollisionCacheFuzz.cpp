@@ -13,6 +13,7 @@
 
 #include "foundation/Log.h"
 #include "foundation/String.h"
+#include "level/ImageCollisionInfo.h"
 #include "render/Bitmap.h"
 #include "render/CollisionInfo.h"
 #include "render/Image.h"
@@ -75,7 +76,7 @@ void checkOutline(const uint8_t* data, size_t size)
         const testsupport::ScopedWorkingFolder inside(folder.path);
         if (!inside.entered())
             std::abort();
-        outline = image.createOutlinePolygon(0, 0, 0, false, 0.0f, 0.0f);
+        outline = zel::createOutlinePolygon(image, 0);
     }
     if (!outline.empty() && outline.size() * 4 + 8 > size)
         __builtin_trap();

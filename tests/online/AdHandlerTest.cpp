@@ -15,6 +15,7 @@
 #include "SyncTestSupport.h"
 #include "loop/LoopTestSupport.h"
 #include "loop/StatesMachine.h"
+#include "online/AdHandlerTestAccess.h"
 #include "online/HTTPRequest.h"
 #include "platform/Preferences.h"
 #include "platform/System.h"
@@ -71,7 +72,7 @@ TEST_F(SyncTest, AdvertisersAreDrawnByTheirChancesNegativeOnesIncluded)
     for (const Case& c : cases) {
         const std::string result = run([&c] {
             AdHandler handler;
-            AdHandler::bannersEnabled = true;
+            onlinetest::adState().bannersEnabled = true;
             for (const auto& [name, chance] : c.chances) {
                 handler.addAdvertiser(name);
                 setPreference((std::string("__advertiser_") + name).c_str(), chance);
@@ -113,9 +114,9 @@ TEST_F(SyncTest, WithoutPositiveChancesEveryUnbrokenAdvertiserGetsOneChance)
     for (const Case& c : cases) {
         EXPECT_EQ(run([&c] {
                       AdHandler handler;
-                      AdHandler::bannersEnabled = true;
+                      onlinetest::adState().bannersEnabled = true;
                       AdHandler::setAdvertiser("admob_468x60", 1, 2);
-                      AdHandler::rotationRequested = true;
+                      onlinetest::adState().rotationRequested = true;
                       for (const char* name : {"admob", "iad", "mobfox"}) {
                           handler.addAdvertiser(name);
                           setPreference((std::string("__advertiser_") + name).c_str(), "0");
@@ -133,8 +134,8 @@ TEST_F(SyncTest, WithoutPositiveChancesEveryUnbrokenAdvertiserGetsOneChance)
                       for (const std::string& line : onlinetest::messages(log.text(), "AdHandler"))
                           if (line.rfind("setAdvertiser", 0) == 0)
                               text += line + "\n";
-                      return text + "kept " + AdHandler::currentBanner.getText() +
-                             (AdHandler::rotationRequested ? "" : ", rotation cleared") + "\n";
+                      return text + "kept " + onlinetest::adState().currentBanner.getText() +
+                             (onlinetest::adState().rotationRequested ? "" : ", rotation cleared") + "\n";
                   }),
                   c.expected)
             << c.broken;
@@ -154,11 +155,11 @@ TEST_F(SyncTest, TheFullscreenBannerWaitsSeventyFiveSecondsAndRetriesUntilShown)
                   AdHandler::requestFullscreenBanner();
                   looptest::fakeTicks() += 74999;
                   handler.update();
-                  seen += AdHandler::fullscreenPending ? "pending " : "shown ";
+                  seen += onlinetest::adState().fullscreenPending ? "pending " : "shown ";
                   AdHandler::requestFullscreenBanner();
                   looptest::fakeTicks() += 1;
                   handler.update();
-                  seen += AdHandler::fullscreenPending ? "pending " : "shown ";
+                  seen += onlinetest::adState().fullscreenPending ? "pending " : "shown ";
                   state.answer = false;
                   handler.update();
                   seen += AdHandler::showFullscreenBanner("") ? "true\n" : "false\n";
@@ -173,7 +174,7 @@ TEST_F(SyncTest, TheUpdateDropsAnAdvertiserDisabledAtStartAndRotatesStrictlyAfte
 {
     EXPECT_EQ(run([] {
                   AdHandler handler;
-                  AdHandler::bannersEnabled = true;
+                  onlinetest::adState().bannersEnabled = true;
                   handler.addAdvertiser("admob");
                   setPreference("__advertiser_admob", "1");
                   AdHandler::setAdvertiser("admob", AdHandler::defaultPosition, AdHandler::defaultPosition);
@@ -221,8 +222,8 @@ TEST_F(SyncTest, NetworkViewsLogTheirFirstShowAndLaterShows)
                   AdHandler::deinitAll();
                   AdHandler::initiAd();
                   return join(onlinetest::messages(log.text(), "AdHandler")) + "rotation " + std::to_string(rotation) +
-                         " states " + std::to_string(AdHandler::mobclixState) + std::to_string(AdHandler::tapjoyState) +
-                         std::to_string(AdHandler::adMobState);
+                         " states " + std::to_string(onlinetest::adState().mobclixState) + std::to_string(onlinetest::adState().tapjoyState) +
+                         std::to_string(onlinetest::adState().adMobState);
               }),
               "initMobclix creates view\ndeinitMobclix\ninitMobclix show\ninitTapjoy\ninitiAd creates view\n"
               "deinitiAd\ndeinitMobclix\ninitiAd creates view\nrotation 0 states 110");
@@ -272,7 +273,7 @@ TEST_F(SyncTest, AConfigurationAnswerIsStoredWithOneRewriteAndItsAddressIsNeverO
     EXPECT_EQ(run([port, user] {
                   AdHandler::setServer("127.0.0.1", port);
                   AdHandler handler;
-                  AdHandler::bannersEnabled = true;
+                  onlinetest::adState().bannersEnabled = true;
                   zel::Preferences::get("", "");
                   Rewrites rewrites(user, "prefs.dat");
                   AdHandler::connect();
@@ -344,13 +345,13 @@ TEST_F(SyncTest, ChancesAsLargeAsAnIntAreSummedWithoutOverflow)
 {
     EXPECT_EQ(run([] {
                   AdHandler handler;
-                  AdHandler::bannersEnabled = true;
+                  onlinetest::adState().bannersEnabled = true;
                   for (const char* name : {"admob", "iad", "mobfox"}) {
                       handler.addAdvertiser(name);
                       setPreference((std::string("__advertiser_") + name).c_str(), "2147483647");
                   }
                   AdHandler::chooseAdvertiser();
-                  return ranges(handler) + "chosen " + AdHandler::currentAdvertiser.getText();
+                  return ranges(handler) + "chosen " + onlinetest::adState().currentAdvertiser.getText();
               }).rfind("admob 0..2147483646\niad 2147483647..2147483647\nmobfox 2147483647..2147483647\nchosen ", 0),
               0u);
 }
@@ -365,7 +366,7 @@ TEST_F(SyncTest, ASilentServerHoldsNoFrameOfTheConfigurationRequest)
     EXPECT_EQ(run([this, port] {
                   AdHandler::setServer("127.0.0.1", port);
                   AdHandler handler;
-                  AdHandler::bannersEnabled = true;
+                  onlinetest::adState().bannersEnabled = true;
                   testsupport::LogCapture log("HTTPRequest", 4);
                   AdHandler::connect();
                   int frames = 0;
@@ -398,7 +399,7 @@ TEST_F(SyncTest, AnErrorStatusOrOversizedRecordsStoreNothingOfThem)
     const std::string log = run([port] {
         AdHandler::setServer("127.0.0.1", port);
         AdHandler handler;
-        AdHandler::bannersEnabled = true;
+        onlinetest::adState().bannersEnabled = true;
         testsupport::LogCapture capture("AdHandler", 3);
         AdHandler::connect();
         onlinetest::updateUntil([&handler] {
@@ -436,7 +437,7 @@ TEST_F(SyncTest, AConfigurationAnswerOfOneMebibyteNeedsAFewTimesItsSize)
     const std::string peak = run([port] {
         AdHandler::setServer("127.0.0.1", port);
         AdHandler handler;
-        AdHandler::bannersEnabled = true;
+        onlinetest::adState().bannersEnabled = true;
         onlinetest::HeapPeak heap;
         heap.restart();
         AdHandler::connect();
@@ -461,15 +462,15 @@ TEST(AdHandlerLife, TheClassStatesOutliveTheObjectAndARunningRequestGoesWithIt)
     {
         AdHandler first;
         EXPECT_EQ(AdHandler::getInstance(), &first);
-        AdHandler::currentAdvertiser = "admob";
+        onlinetest::adState().currentAdvertiser = "admob";
         AdHandler::connect();
         EXPECT_NE(first.getRequest(), nullptr);
     }
     AdHandler::setServer("", 80);
     EXPECT_EQ(AdHandler::getInstance(), nullptr);
     AdHandler second;
-    EXPECT_EQ(AdHandler::currentAdvertiser, "admob");
-    AdHandler::currentAdvertiser = "";
+    EXPECT_EQ(onlinetest::adState().currentAdvertiser, "admob");
+    onlinetest::adState().currentAdvertiser = "";
 }
 
 } // namespace

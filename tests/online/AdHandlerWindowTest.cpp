@@ -5,6 +5,7 @@
 #include <string>
 
 #include "OnlineTestSupport.h"
+#include "online/AdHandlerTestAccess.h"
 #include "online/HTTPRequest.h"
 #include "platform/TestSupport.h"
 #include "platform/Window.h"
@@ -42,9 +43,9 @@ TEST_F(AdHandlerWindowTest, BannersAndTheDeviceClassFollowTheWindowSize)
 {
     AdHandler handler;
     ASSERT_TRUE(AdHandler::setAdvertiser("iad", AdHandler::defaultPosition, AdHandler::defaultPosition));
-    EXPECT_EQ(AdHandler::currentBanner, "iad_320x50") << "no window";
-    EXPECT_EQ(AdHandler::currentBannerX, -364);
-    EXPECT_EQ(AdHandler::currentBannerY, -90);
+    EXPECT_EQ(onlinetest::adState().currentBanner, "iad_320x50") << "no window";
+    EXPECT_EQ(onlinetest::adState().currentBannerX, -364);
+    EXPECT_EQ(onlinetest::adState().currentBannerY, -90);
 
     struct Case {
         int width;
@@ -73,10 +74,10 @@ TEST_F(AdHandlerWindowTest, BannersAndTheDeviceClassFollowTheWindowSize)
         ASSERT_EQ(zel::Window::getCurrentWidth(), c.width) << size;
         ASSERT_EQ(zel::Window::getCurrentHeight(), c.height) << size;
         EXPECT_TRUE(AdHandler::setAdvertiser(c.network, AdHandler::defaultPosition, AdHandler::defaultPosition)) << size;
-        EXPECT_EQ(AdHandler::currentBanner, c.banner) << size;
-        EXPECT_EQ(AdHandler::currentAdvertiser, c.network) << size;
-        EXPECT_EQ(AdHandler::currentBannerX, c.x) << size;
-        EXPECT_EQ(AdHandler::currentBannerY, c.y) << size;
+        EXPECT_EQ(onlinetest::adState().currentBanner, c.banner) << size;
+        EXPECT_EQ(onlinetest::adState().currentAdvertiser, c.network) << size;
+        EXPECT_EQ(onlinetest::adState().currentBannerX, c.x) << size;
+        EXPECT_EQ(onlinetest::adState().currentBannerY, c.y) << size;
 
         AdHandler::connect();
         ASSERT_NE(handler.getRequest(), nullptr);
@@ -101,13 +102,13 @@ TEST(AdHandlerNames, OnlyNetworksAndTheirBannersAreAcceptedAndAnExplicitPlaceIsK
         {"", 10, false, ""},                        {"admob_999x9", 10, false, ""},
     };
     for (const Case& c : cases) {
-        AdHandler::currentBanner = "";
-        AdHandler::currentBannerX = 0;
+        onlinetest::adState().currentBanner = "";
+        onlinetest::adState().currentBannerX = 0;
         EXPECT_EQ(AdHandler::setAdvertiser(c.name, c.x, 20), c.accepted) << c.name;
-        EXPECT_EQ(AdHandler::currentBanner, c.banner) << c.name;
-        EXPECT_EQ(AdHandler::currentBannerX, c.accepted ? c.x : 0) << c.name;
+        EXPECT_EQ(onlinetest::adState().currentBanner, c.banner) << c.name;
+        EXPECT_EQ(onlinetest::adState().currentBannerX, c.accepted ? c.x : 0) << c.name;
     }
-    AdHandler::currentAdvertiser = "";
+    onlinetest::adState().currentAdvertiser = "";
 }
 
 } // namespace

@@ -51,7 +51,7 @@ TEST(ZipStorageBuilder, MissingInputFailsAndEmptiesTheOutput)
     writeFile(folder / "out.h", Bytes{'o', 'l', 'd'});
     testing::internal::CaptureStderr();
     zel::ZipStorageBuilder builder(folder / "missing.zip", folder / "out.h");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ZipStorageBuilder file error!\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ZipStorageBuilder file error! " + (folder / "missing.zip") + "\n");
     EXPECT_EQ(readFile(folder / "out.h"), "");
 }
 

@@ -387,7 +387,7 @@ TEST_F(TerrainTest, WithoutTheGroundBitmapTerrainsSayItOnceAndDrawUntextured)
     const std::string said = testing::internal::GetCapturedStderr();
     std::size_t lines = 0;
     for (const std::string& line : testsupport::logLines(said))
-        lines += line == "Couldn't load bitmap texture";
+        lines += line == "Couldn't load bitmap texture Resources/Bitmaps/Rasen2.bmp";
     EXPECT_EQ(lines, 2u);
     EXPECT_EQ(terrain.getGroundBitmap(), nullptr);
     EXPECT_EQ(terrain.getTile(1, 1).nearMeshes[0]->getTexture(), nullptr);

@@ -19,6 +19,7 @@
 #include "menu/HandledMenu.h"
 #include "menu/HandledMenuExtension.h"
 #include "online/AdHandler.h"
+#include "online/AdHandlerTestAccess.h"
 #include "online/SyncHandler.h"
 #include "platform/Window.h"
 #include "support/Files.h"
@@ -287,11 +288,11 @@ TEST_F(ZelAppTest, TheAdvertisingHandlerIsInstalledInertAndPauseAndContinueReach
         std::ofstream out(output, std::ios::binary);
         auto* loop = new zel::ZelLoop();
         zel::AdHandler* handler = zel::AdHandler::getInstance();
-        out << "installed " << (handler ? "yes" : "no") << ", banners " << zel::AdHandler::bannersEnabled
+        out << "installed " << (handler ? "yes" : "no") << ", banners " << onlinetest::adState().bannersEnabled
             << ", request " << (handler && handler->getRequest() ? "yes" : "no") << "\n";
-        zel::AdHandler::shownBanner = "admob_728x90";
-        zel::AdHandler::shownBannerX = 148;
-        zel::AdHandler::shownBannerY = 678;
+        onlinetest::adState().shownBanner = "admob_728x90";
+        onlinetest::adState().shownBannerX = 148;
+        onlinetest::adState().shownBannerY = 678;
         testing::internal::CaptureStderr();
         zel::ZelLoop::onPause();
         zel::ZelLoop::onContinue(false);
