@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "support/Files.h"
+#include "support/LittleEndian.h"
 #include "support/ScratchFolder.h"
 #include "widgets/Font.h"
 
@@ -24,22 +25,9 @@ inline const std::string generatedFonts = ZEL_FONT_FIXTURES;
 
 // ---- A small encoder for fonts of exactly the shape a case needs ----
 
-inline void putU8(std::string& out, unsigned value)
-{
-    out.push_back(static_cast<char>(value & 0xFF));
-}
-
-inline void putU16(std::string& out, unsigned value)
-{
-    putU8(out, value);
-    putU8(out, value >> 8);
-}
-
-inline void putU32(std::string& out, std::uint32_t value)
-{
-    putU16(out, value & 0xFFFF);
-    putU16(out, value >> 16);
-}
+using testsupport::putU16;
+using testsupport::putU32;
+using testsupport::putU8;
 
 inline void patchU32(std::string& bytes, std::size_t at, std::uint32_t value)
 {

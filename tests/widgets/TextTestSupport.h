@@ -13,6 +13,7 @@
 #include "render/DrawTestSupport.h"
 #include "render/ReaderTestSupport.h"
 #include "support/Files.h"
+#include "support/LittleEndian.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 #include "widgets/Font.h"
@@ -49,22 +50,9 @@ inline FontRecipe monospaced(int advance, int lineHeight)
     return recipe;
 }
 
-inline void putU8(std::string& out, unsigned value)
-{
-    out.push_back(static_cast<char>(value & 0xFF));
-}
-
-inline void putU16(std::string& out, unsigned value)
-{
-    putU8(out, value);
-    putU8(out, value >> 8);
-}
-
-inline void putU32(std::string& out, std::uint32_t value)
-{
-    putU16(out, value & 0xFFFF);
-    putU16(out, value >> 16);
-}
+using testsupport::putU16;
+using testsupport::putU32;
+using testsupport::putU8;
 
 // A BMFont binary version 3 file with the given pages and glyphs, no kerning.
 inline std::string encodeFont(const FontRecipe& recipe)

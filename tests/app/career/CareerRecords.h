@@ -17,6 +17,26 @@ inline void setField(char (&field)[N], const std::string& text)
     std::memcpy(field, text.data(), std::min(text.size(), N - 1));
 }
 
+// A pilot of the squadron's country at the end of its roster; his index.
+inline int appendPilot(Database& db, int squadron, const std::string& name, bool alive, int skill, int kills,
+                       int missions)
+{
+    SquadronRecord& record = db.squadrons[static_cast<std::size_t>(squadron)];
+    PilotRecord pilot{};
+    setField(pilot.name, name);
+    pilot.squadron = squadron;
+    pilot.alive = alive ? 1 : 0;
+    pilot.country = record.country;
+    pilot.skill = static_cast<std::uint8_t>(skill);
+    pilot.kills = static_cast<std::uint16_t>(kills);
+    pilot.missions = static_cast<std::uint16_t>(missions);
+    pilot.historicalPilot = -1;
+    const int index = static_cast<int>(db.pilots.size());
+    record.roster[record.rosterCount++] = index;
+    db.pilots.push_back(pilot);
+    return index;
+}
+
 // A small but complete career: every index field points somewhere valid.
 inline void fillCareer(Database& db, int squadronCount, int pilotsPerSquadron, int lineCount,
                        int historicalSquadronCount, int historicalPilotCount, unsigned seed)

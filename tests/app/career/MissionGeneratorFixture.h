@@ -99,20 +99,7 @@ public:
     int addPilot(int squadron, const std::string& name, bool alive = true, int skill = 3, int kills = 0,
                  int missions = 0)
     {
-        SquadronRecord& record = db->squadrons[static_cast<std::size_t>(squadron)];
-        PilotRecord pilot{};
-        setField(pilot.name, name);
-        pilot.squadron = squadron;
-        pilot.alive = alive ? 1 : 0;
-        pilot.country = record.country;
-        pilot.skill = static_cast<std::uint8_t>(skill);
-        pilot.kills = static_cast<std::uint16_t>(kills);
-        pilot.missions = static_cast<std::uint16_t>(missions);
-        pilot.historicalPilot = -1;
-        const int index = static_cast<int>(db->pilots.size());
-        record.roster[record.rosterCount++] = index;
-        db->pilots.push_back(pilot);
-        return index;
+        return appendPilot(*db, squadron, name, alive, skill, kills, missions);
     }
 
     int addSquadron(int country, int pilots, int historical = -1)
