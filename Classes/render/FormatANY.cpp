@@ -1,5 +1,6 @@
 #include "render/FormatANY.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -87,6 +88,31 @@ bool jpegTablesAreSound(const unsigned char* data, std::size_t size)
 bool startsWith(const unsigned char* data, std::size_t size, const char* magic, std::size_t length)
 {
     return size >= length && std::memcmp(data, magic, length) == 0;
+}
+
+// The decoder grows its buffer to a data chunk's stated length before it finds
+// the file too short for it, so a PNG of a few bytes could cost gigabytes.
+// Returns the length of the first data chunk that runs past the file's end,
+// 0 when every one fits (or the file is no PNG).
+std::uint32_t pngDataChunkPastTheEnd(const unsigned char* data, std::size_t size, std::size_t* left)
+{
+    if (!startsWith(data, size, "\x89PNG\r\n\x1A\n", 8))
+        return 0;
+    std::size_t p = 8;
+    while (p + 8 <= size) {
+        const std::uint32_t length = (std::uint32_t(data[p]) << 24) | (std::uint32_t(data[p + 1]) << 16) |
+                                     (std::uint32_t(data[p + 2]) << 8) | std::uint32_t(data[p + 3]);
+        const unsigned char* type = data + p + 4;
+        if (std::memcmp(type, "IEND", 4) == 0)
+            return 0;
+        const std::size_t body = p + 8;
+        if (length > size - body) {
+            *left = size - body;
+            return std::memcmp(type, "IDAT", 4) == 0 ? length : 0;
+        }
+        p = body + length + 4;
+    }
+    return 0;
 }
 
 // The most pixels one byte of a file can stand for at its format's best
@@ -207,6 +233,13 @@ bool FormatANY::readHeader()
 bool FormatANY::readPixels()
 {
     int components = 0;
+    std::size_t left = 0;
+    const std::uint32_t claimed = pngDataChunkPastTheEnd(fileData, static_cast<std::size_t>(fileDataSize), &left);
+    if (claimed != 0) {
+        Log::log("FormatANY", String("a PNG data chunk claims ") + claimed + " bytes where " +
+                                  static_cast<unsigned long long>(left) + " are left", 2);
+        return false;
+    }
     stbi_set_unpremultiply_on_load(1);
     decodedPixels = stbi_load_from_memory(fileData, fileDataSize, &width, &height, &components, 0);
     if (decodedPixels == nullptr)

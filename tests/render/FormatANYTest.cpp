@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -261,6 +262,45 @@ TEST(FormatANY, AHeaderClaimingMorePixelsThanItsFileHoldsIsRefusedUndecoded)
                 << c.title;
             EXPECT_EQ(reader.getPixels(), nullptr) << c.title;
         }
+}
+
+// A data chunk stating gigabytes in a file of a few bytes: the decoder would
+// grow its buffer to the stated length before finding the bytes missing.
+TEST(FormatANY, APngDataChunkLongerThanItsFileIsRefusedBeforeDecoding)
+{
+    const Bytes png = pngFile(4, 4, 4, patternPixels(4, 4, 4));
+    std::size_t idat = 0;
+    for (std::size_t i = 8; i + 4 <= png.size(); ++i)
+        if (std::memcmp(&png[i], "IDAT", 4) == 0) {
+            idat = i - 4;
+            break;
+        }
+    ASSERT_GT(idat, 0u);
+    const std::size_t left = png.size() - (idat + 8);
+    struct Case {
+        const char* title;
+        Bytes file;
+        std::string claim;
+    };
+    const Case cases[] = {
+        {"length of 2 GB", claiming(png, idat, 4, 0x7F000012u, 0x49444154u), "2130706450"},
+        {"length one past the end", claiming(png, idat, 4, static_cast<unsigned>(left + 1), 0x49444154u),
+         std::to_string(left + 1)},
+    };
+    for (const Case& c : cases) {
+        MemoryStream stream(c.file);
+        testing::internal::CaptureStderr();
+        zel::FormatANY reader(&stream, true, false);
+        const std::vector<std::string> log = logLines(testing::internal::GetCapturedStderr());
+        EXPECT_EQ(reader.getError(), "Unable to read pixel data") << c.title;
+        EXPECT_EQ(log, std::vector<std::string>{"!! [FormatANY] a PNG data chunk claims " + c.claim +
+                                                " bytes where " + std::to_string(left) + " are left"})
+            << c.title;
+        EXPECT_EQ(reader.getPixels(), nullptr) << c.title;
+    }
+    MemoryStream whole(png);
+    zel::FormatANY reader(&whole, true, false);
+    EXPECT_NE(reader.getPixels(), nullptr);
 }
 
 void appendChunk(Bytes& png, const char* type, const Bytes& data)
