@@ -23,7 +23,6 @@ using fonttest::filesIn;
 using fonttest::FontTest;
 using fonttest::generatedFonts;
 using fonttest::glyph;
-using fonttest::readText;
 using fonttest::realFonts;
 
 // ---- Real files written by others ----
@@ -48,7 +47,7 @@ TEST_F(FontTest, SmallSampleReadsAsItsExpectedValues)
 
 TEST_F(FontTest, MediumSampleMatchesItsTextForm)
 {
-    const std::string text = readText(realFonts + "/ok/medium.txt");
+    const std::string text = testsupport::readFile(realFonts + "/ok/medium.txt");
     ASSERT_FALSE(text.empty());
     std::vector<zel::FontChar> expected;
     std::vector<std::string> pages;

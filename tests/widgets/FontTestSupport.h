@@ -160,14 +160,6 @@ inline std::vector<std::string> fontLogLines(const std::string& captured)
     return lines;
 }
 
-inline std::string readText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 inline std::vector<std::string> filesIn(const std::string& folder, const std::string& extension)
 {
     std::vector<std::string> paths;
