@@ -257,14 +257,12 @@ void HTTPRequest::sendPending()
         const std::size_t left = pending.size() - pendingSent;
         const int sent = socket->sendReady(pending.data() + pendingSent,
                                            static_cast<unsigned>(left < answerLimit ? left : answerLimit));
-        // A failed send shows when the answer is read; what the socket does
-        // not take now waits for the next frame.
-        if (sent < 0) {
-            std::string().swap(pending);
-            pendingSent = 0;
-        }
-        if (sent <= 0)
+        // What the socket does not take now waits for the next frame; a
+        // failed send shows when the answer is read.
+        if (sent == 0)
             return;
+        if (sent < 0)
+            break;
         pendingSent += static_cast<std::size_t>(sent);
     }
     std::string().swap(pending);
