@@ -294,6 +294,11 @@ bool HTTPRequest::readArrived()
     }
 }
 
+bool HTTPRequest::peerHasEnded()
+{
+    return socket && !socket->isConnecting() && socket->isEndOfStream();
+}
+
 void HTTPRequest::judgeEnd()
 {
     if (socket->hasError()) {
@@ -336,7 +341,7 @@ void HTTPRequest::update()
             connectWhenLookedUp();
     }
     // An end seen while reading is judged in the next update.
-    if (socket && !socket->isConnecting() && socket->isEndOfStream()) {
+    if (peerHasEnded()) {
         judgeEnd();
         progress = true;
     }
@@ -345,7 +350,7 @@ void HTTPRequest::update()
 
     // A try whose peer has ended the stream is judged by the next update
     // whatever the clock says.
-    const bool ended = socket && !socket->isConnecting() && socket->isEndOfStream();
+    const bool ended = peerHasEnded();
     if (!finished && !failed && !ended) {
         const bool tryRuns = lookup || socket;
         const bool totalPassed = totalTimer.getMilliseconds() > static_cast<std::uint32_t>(totalTimeout);
