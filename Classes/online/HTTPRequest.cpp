@@ -257,14 +257,12 @@ void HTTPRequest::sendPending()
         const std::size_t left = pending.size() - pendingSent;
         const int sent = socket->sendReady(pending.data() + pendingSent,
                                            static_cast<unsigned>(left < answerLimit ? left : answerLimit));
-        // A failed send shows when the answer is read; what the socket does
-        // not take now waits for the next frame.
-        if (sent < 0) {
-            std::string().swap(pending);
-            pendingSent = 0;
-        }
-        if (sent <= 0)
+        // What the socket does not take now waits for the next frame; a
+        // failed send shows when the answer is read.
+        if (sent == 0)
             return;
+        if (sent < 0)
+            break;
         pendingSent += static_cast<std::size_t>(sent);
     }
     std::string().swap(pending);
@@ -294,6 +292,11 @@ bool HTTPRequest::readArrived()
             return true;
         }
     }
+}
+
+bool HTTPRequest::peerHasEnded()
+{
+    return socket && !socket->isConnecting() && socket->isEndOfStream();
 }
 
 void HTTPRequest::judgeEnd()
@@ -338,7 +341,7 @@ void HTTPRequest::update()
             connectWhenLookedUp();
     }
     // An end seen while reading is judged in the next update.
-    if (socket && !socket->isConnecting() && socket->isEndOfStream()) {
+    if (peerHasEnded()) {
         judgeEnd();
         progress = true;
     }
@@ -347,7 +350,7 @@ void HTTPRequest::update()
 
     // A try whose peer has ended the stream is judged by the next update
     // whatever the clock says.
-    const bool ended = socket && !socket->isConnecting() && socket->isEndOfStream();
+    const bool ended = peerHasEnded();
     if (!finished && !failed && !ended) {
         const bool tryRuns = lookup || socket;
         const bool totalPassed = totalTimer.getMilliseconds() > static_cast<std::uint32_t>(totalTimeout);

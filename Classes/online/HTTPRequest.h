@@ -91,6 +91,8 @@ private:
     bool connectWhenLookedUp();
     void sendPending();
     bool readArrived();
+    // The try's socket has connected and its peer has ended the stream.
+    bool peerHasEnded();
     // The peer has ended the stream: finished, or the try has failed.
     void judgeEnd();
     void failTry(const String& why);

@@ -1,15 +1,14 @@
 #include "online/HostLookup.h"
 
 #include <atomic>
-#include <cstring>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
 #include <arpa/inet.h>
-#include <netdb.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
+
+#include "online/Socket.h"
 
 namespace zel {
 
@@ -17,22 +16,7 @@ namespace {
 
 bool systemResolver(const std::string& host, std::uint32_t& address, std::string& reason)
 {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const int result = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
-    if (result != 0 || found == nullptr) {
-        reason = ::gai_strerror(result);
-        if (found != nullptr)
-            ::freeaddrinfo(found);
-        return false;
-    }
-    sockaddr_in first{};
-    std::memcpy(&first, found->ai_addr, sizeof first);
-    ::freeaddrinfo(found);
-    address = first.sin_addr.s_addr;
-    return true;
+    return Socket::lookUp(host, 0, address, reason);
 }
 
 HostLookup::Resolver currentResolver = &systemResolver;

@@ -105,20 +105,14 @@ bool Socket::connect()
         error = true;
         return false;
     }
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = protocol == 0 ? SOCK_STREAM : SOCK_DGRAM;
-    addrinfo* found = nullptr;
-    const int resolved = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
-    if (resolved != 0 || found == nullptr) {
-        Log::say(std::string("Fatal error: ") + ::gai_strerror(resolved));
+    std::uint32_t address = 0;
+    std::string reason;
+    if (!lookUp(host.getText(), protocol, address, reason)) {
+        Log::say(std::string("Fatal error: ") + reason);
         error = true;
         return false;
     }
-    sockaddr_in address{};
-    std::memcpy(&address, found->ai_addr, sizeof address);
-    ::freeaddrinfo(found);
-    if (!startConnect(address.sin_addr.s_addr))
+    if (!startConnect(address))
         return false;
     while (connecting) {
         if (!waitFor(dataHandle, POLLOUT)) {
@@ -128,6 +122,26 @@ bool Socket::connect()
         finishConnect();
     }
     return connected;
+}
+
+bool Socket::lookUp(const std::string& hostName, int socketProtocol, std::uint32_t& address, std::string& reason)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = socketProtocol == 0 ? SOCK_STREAM : SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    const int result = ::getaddrinfo(hostName.c_str(), nullptr, &hints, &found);
+    if (result != 0 || found == nullptr) {
+        reason = ::gai_strerror(result);
+        if (found != nullptr)
+            ::freeaddrinfo(found);
+        return false;
+    }
+    sockaddr_in first{};
+    std::memcpy(&first, found->ai_addr, sizeof first);
+    ::freeaddrinfo(found);
+    address = first.sin_addr.s_addr;
+    return true;
 }
 
 bool Socket::startConnect(std::uint32_t address)

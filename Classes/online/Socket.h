@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 #include "foundation/String.h"
 #include "platform/DataStream.h"
@@ -49,6 +50,10 @@ public:
 
     bool create();
     bool connect();
+    // The first IPv4 address (network byte order) the system gives for a host
+    // name, for a socket of the protocol; false with the reason. Waits as long
+    // as the name server takes.
+    static bool lookUp(const std::string& host, int protocol, std::uint32_t& address, std::string& reason);
     bool listen();
     // A new client replaces (and closes) the previous one.
     bool accept();
