@@ -11,6 +11,7 @@
 #include "career/HistoricalData.h"
 #include "career/MissionGenerator.h"
 #include "career/MissionSimulator.h"
+#include "career/RecordText.h"
 #include "foundation/Log.h"
 #include "platform/Preferences.h"
 
@@ -63,14 +64,6 @@ bool validPilot(const Database& db, int pilot)
 bool validSquadron(const Database& db, int squadron)
 {
     return squadron >= 0 && static_cast<std::size_t>(squadron) < db.squadrons.size();
-}
-
-zel::String fieldText(const char* field, std::size_t size)
-{
-    std::size_t length = 0;
-    while (length < size && field[length] != '\0')
-        ++length;
-    return zel::String(std::string(field, length));
 }
 
 } // namespace
@@ -263,7 +256,7 @@ int SquadronSimulator::chooseInvitation()
         float score = rating;
         if (hasProperName(getSquadronId(record.historicalSquadron)))
             score = score + 100000.0f;
-        if (HistoricalData::squadronHasAircraft(*db, fieldText(record.idText, sizeof record.idText), type, today))
+        if (HistoricalData::squadronHasAircraft(*db, RecordText::of(record.idText), type, today))
             score = score + 10000.0f;
         if (score > bestScore) {
             bestScore = score;
@@ -298,11 +291,7 @@ int SquadronSimulator::getSquadronId(int historicalSquadron)
     if (db == nullptr || historicalSquadron < 0 ||
         static_cast<std::size_t>(historicalSquadron) >= db->historicalSquadrons.size())
         return -1;
-    const auto& field = db->historicalSquadrons[static_cast<std::size_t>(historicalSquadron)].idText;
-    std::size_t length = 0;
-    while (length < sizeof field && field[length] != '\0')
-        ++length;
-    return zel::String(std::string(field, length)).toInt();
+    return RecordText::of(db->historicalSquadrons[static_cast<std::size_t>(historicalSquadron)].idText).toInt();
 }
 
 zel::String SquadronSimulator::makeSquadronName(int squadronId)

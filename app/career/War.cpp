@@ -1,6 +1,5 @@
 #include "career/War.h"
 
-#include <cstring>
 #include <set>
 #include <string>
 #include <string_view>
@@ -12,6 +11,7 @@
 #include "career/HistoricalData.h"
 #include "career/MissionGenerator.h"
 #include "career/MissionSimulator.h"
+#include "career/RecordText.h"
 #include "career/SquadronSimulator.h"
 #include "foundation/Log.h"
 
@@ -21,12 +21,6 @@ namespace {
 void say(const zel::String& line)
 {
     zel::Log::say(line.getText());
-}
-
-template <std::size_t N>
-zel::String fieldText(const char (&field)[N])
-{
-    return zel::String(std::string(field, strnlen(field, N)));
 }
 
 bool isBefore(int yearA, int monthA, int dayA, int yearB, int monthB, int dayB)
@@ -50,7 +44,7 @@ bool joinable(const Database& db, const SquadronRecord& squadron, const zel::Str
         !SquadronSimulator::hasProperName(SquadronSimulator::getSquadronId(squadron.historicalSquadron)) ||
         !HistoricalData::squadronServes(db, squadron.historicalSquadron, day))
         return false;
-    for (const zel::String& type : HistoricalData::squadronAircraftOn(db, fieldText(squadron.idText), day))
+    for (const zel::String& type : HistoricalData::squadronAircraftOn(db, RecordText::of(squadron.idText), day))
         if (Aircraft::isTypeOfSide(type, Country::isBelowGerman(static_cast<std::int16_t>(squadron.country))))
             return true;
     return false;
@@ -153,7 +147,7 @@ zel::String War::newCareer(Database& db, int service, int startYear, int startMo
 
     for (std::size_t h = 0; h < db.historicalSquadrons.size(); ++h) {
         HistoricalSquadronRecord& historical = db.historicalSquadrons[h];
-        const zel::String idText = fieldText(historical.idText);
+        const zel::String idText = RecordText::of(historical.idText);
         const int code = idText.left(3).toInt();
         const int s = addSquadron(db, static_cast<std::uint16_t>(code));
         SquadronRecord& squadron = db.squadrons[static_cast<std::size_t>(s)];
@@ -172,14 +166,14 @@ zel::String War::newCareer(Database& db, int service, int startYear, int startMo
                 value.copyTo(historical.scratchDate, sizeof historical.scratchDate);
                 if (value.length() <= 3)
                     continue;
-                const zel::String earliest = fieldText(squadron.startDate);
+                const zel::String earliest = RecordText::of(squadron.startDate);
                 if (earliest.isEmpty() || value.getText() < earliest.getText())
                     value.copyTo(squadron.startDate, sizeof squadron.startDate);
             }
         }
         if (zel::Log::isLogged("Database", 5))
-            zel::Log::log("Database", zel::String("Earliest date for squadron ") + fieldText(squadron.idText) +
-                                          " is: " + fieldText(squadron.startDate),
+            zel::Log::log("Database", zel::String("Earliest date for squadron ") + RecordText::of(squadron.idText) +
+                                          " is: " + RecordText::of(squadron.startDate),
                           5);
     }
 
@@ -246,7 +240,7 @@ zel::String War::newCareer(Database& db, int service, int startYear, int startMo
             return SquadronSimulator::hasProperName(SquadronSimulator::getSquadronId(squadron.historicalSquadron));
         };
         const auto flies = [&] {
-            return HistoricalData::squadronHasAircraft(db, fieldText(squadron.idText), type, startText);
+            return HistoricalData::squadronHasAircraft(db, RecordText::of(squadron.idText), type, startText);
         };
         if (countryMatches && serves(squadron) && (attempt >= 1250 || named()) && (attempt >= 2500 || flies()))
             break;

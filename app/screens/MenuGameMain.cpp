@@ -4,6 +4,7 @@
 #include "career/Country.h"
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
+#include "career/RecordText.h"
 #include "career/SaveGame.h"
 #include "career/SquadronSimulator.h"
 #include "menu/HandledMenu.h"
@@ -84,7 +85,7 @@ void MenuGameMain::onEntered()
     }
 
     const SquadronRecord& squadron = *PlayerCareer::squadron();
-    setText(*this, "airport", zel::String("Current base: Near ") + PlayerCareer::text(squadron.baseTown));
+    setText(*this, "airport", zel::String("Current base: Near ") + RecordText::of(squadron.baseTown));
 
     // Cleared rather than left alone: the menu must not show another squadron's name.
     const int id = SquadronSimulator::getSquadronId(squadron.historicalSquadron);

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "career/Database.h"
+#include "career/RecordText.h"
 #include "menu/HandledMenu.h"
 #include "screens/PilotLine.h"
 #include "screens/PlayerCareer.h"
@@ -56,7 +57,7 @@ void MenuGameTopAces::onEnter()
         const PilotRecord& pilot = db->pilots[static_cast<std::size_t>(index)];
         if (pilot.kills > 4) {
             const bool player = index == db->playerPilot;
-            line->setText(PilotLine::make(PlayerCareer::text(pilot.name), player, pilot.kills, pilot.alive == 0));
+            line->setText(PilotLine::make(RecordText::of(pilot.name), player, pilot.kills, pilot.alive == 0));
         } else if (n == 1) {
             line->setText("(NO PILOTS WITH MORE THAN 5 SHOTDOWNS)");
         } else {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "career/Database.h"
+#include "career/RecordText.h"
 #include "career/SquadronSimulator.h"
 #include "screens/PilotLine.h"
 #include "screens/PlayerCareer.h"
@@ -44,11 +45,11 @@ void MenuGameViewSquadron::onEnter()
         const int index = roster[position];
         const PilotRecord& pilot = db.pilots[static_cast<std::size_t>(index)];
         widget->setText(
-            PilotLine::make(PlayerCareer::text(pilot.name), index == db.playerPilot, pilot.kills, false));
+            PilotLine::make(RecordText::of(pilot.name), index == db.playerPilot, pilot.kills, false));
     }
 
     if (zel::Widget* airport = getWidget(zel::String("airport")))
-        airport->setText(zel::String("Current base: Near ") + PlayerCareer::text(squadron.baseTown));
+        airport->setText(zel::String("Current base: Near ") + RecordText::of(squadron.baseTown));
 
     const int id = SquadronSimulator::getSquadronId(squadron.historicalSquadron);
     if (zel::Widget* name = getWidget(zel::String("squadron")))

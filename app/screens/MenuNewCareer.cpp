@@ -6,6 +6,7 @@
 #include "career/Database.h"
 #include "career/EventLineWords.h"
 #include "career/MissionGenerator.h"
+#include "career/RecordText.h"
 #include "career/SquadronSimulator.h"
 #include "career/War.h"
 #include "foundation/Log.h"
@@ -115,7 +116,7 @@ void MenuNewCareer::reset()
                   : zel::String(""));
 
     if (const PilotRecord* pilot = PlayerCareer::pilot())
-        setText(*this, "menuButton3", zel::String("Your pilot's name: ") + PlayerCareer::text(pilot->name));
+        setText(*this, "menuButton3", zel::String("Your pilot's name: ") + RecordText::of(pilot->name));
 }
 
 void MenuNewCareer::onEvent(zel::Widget* widget, int)

@@ -1,11 +1,5 @@
 #pragma once
 
-#include <cstddef>
-#include <cstring>
-#include <string>
-
-#include "foundation/String.h"
-
 struct PilotRecord;
 struct SquadronRecord;
 
@@ -25,11 +19,4 @@ public:
     // True when there is a career; otherwise logs under the screen's menu name
     // and sends the player back to the title.
     static bool require(zel::HandledMenuExtension& screen);
-
-    // A name field of a record: a save from disk need not end it with a zero.
-    template <std::size_t N>
-    static zel::String text(const char (&field)[N])
-    {
-        return zel::String(std::string(field, strnlen(field, N)));
-    }
 };

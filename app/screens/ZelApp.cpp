@@ -1,5 +1,7 @@
 #include "screens/ZelApp.h"
 
+#include <memory>
+
 #include "application/OnlineServices.h"
 #include "application/ZelLoop.h"
 #include "career/Aircraft.h"
@@ -13,19 +15,7 @@
 #include "online/SyncHandler.h"
 #include "platform/Window.h"
 #include "render/ImageHandler.h"
-#include "screens/MenuConfigurationMaps.h"
-#include "screens/MenuConfigurationPlanes1.h"
-#include "screens/MenuConfigurationPlanes2.h"
-#include "screens/MenuGameCombatReport.h"
-#include "screens/MenuGameFinishMission.h"
-#include "screens/MenuGameInvite.h"
-#include "screens/MenuGameMain.h"
-#include "screens/MenuGameStartMission.h"
-#include "screens/MenuGameTopAces.h"
-#include "screens/MenuGameViewSquadron.h"
-#include "screens/MenuMain.h"
-#include "screens/MenuNewCareer.h"
-#include "screens/NoticePage.h"
+#include "screens/CareerScreens.h"
 #include "screens/ZelAppInfo.h"
 
 ZelApp::~ZelApp() = default;
@@ -128,24 +118,10 @@ void ZelApp::loadMenus()
 {
     // Without a list the screens are still made; each then logs its failed lookup.
     zel::HandledMenu::loadMenuList("Menus/init.lst");
-    // Creation order is the order of dispatch to a menu's screens and of deletion.
-    auto* startMission = new MenuGameStartMission();
-    MissionGenerator* generator = &startMission->getGenerator();
-    auto* finishMission = new MenuGameFinishMission(generator);
-    zel::ZelLoop::registerMenuHandler(startMission);
-    zel::ZelLoop::registerMenuHandler(finishMission);
-    zel::ZelLoop::registerMenuHandler(new MenuMain(generator));
-    zel::ZelLoop::registerMenuHandler(new MenuGameMain(generator));
-    zel::ZelLoop::registerMenuHandler(new MenuGameViewSquadron());
-    zel::ZelLoop::registerMenuHandler(new MenuGameTopAces());
-    zel::ZelLoop::registerMenuHandler(new MenuGameCombatReport(&finishMission->getReport(), generator));
-    zel::ZelLoop::registerMenuHandler(new MenuConfigurationMaps());
-    zel::ZelLoop::registerMenuHandler(new MenuConfigurationPlanes1());
-    zel::ZelLoop::registerMenuHandler(new MenuConfigurationPlanes2());
-    zel::ZelLoop::registerMenuHandler(new MenuNewCareer(generator));
-    zel::ZelLoop::registerMenuHandler(new MenuGameInvite());
-    for (const char* page : {"BlackScreen", "MenuNotificationMissionTextLog", "MenuNotificationStartupConfig"})
-        zel::ZelLoop::registerMenuHandler(new NoticePage(page));
+    // Registered in the order made (CareerScreens).
+    CareerScreens screens;
+    for (std::unique_ptr<zel::HandledMenuExtension>& screen : screens.all)
+        zel::ZelLoop::registerMenuHandler(screen.release());
 }
 
 void ZelApp::onActivate()

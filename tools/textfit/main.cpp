@@ -29,27 +29,14 @@
 #include "career/Configuration.h"
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
-#include "career/PendingMission.h"
 #include "career/SaveGame.h"
 #include "career/SquadronSimulator.h"
 #include "foundation/Log.h"
 #include "layout/Language.h"
 #include "menu/HandledMenu.h"
-#include "menu/HandledMenuExtension.h"
 #include "platform/Preferences.h"
-#include "screens/MenuConfigurationMaps.h"
-#include "screens/MenuConfigurationPlanes1.h"
-#include "screens/MenuConfigurationPlanes2.h"
-#include "screens/MenuGameCombatReport.h"
+#include "screens/CareerScreens.h"
 #include "screens/MenuGameFinishMission.h"
-#include "screens/MenuGameInvite.h"
-#include "screens/MenuGameMain.h"
-#include "screens/MenuGameStartMission.h"
-#include "screens/MenuGameTopAces.h"
-#include "screens/MenuGameViewSquadron.h"
-#include "screens/MenuMain.h"
-#include "screens/MenuNewCareer.h"
-#include "screens/NoticePage.h"
 #include "widgets/Font.h"
 #include "widgets/FontHandler.h"
 
@@ -282,24 +269,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "textfit: no Menus/init.lst in %s\n", data.c_str());
         return 2;
     }
-    std::vector<std::unique_ptr<zel::HandledMenuExtension>> screens;
-    auto* startMission = new MenuGameStartMission();
-    MissionGenerator* generator = &startMission->getGenerator();
-    auto* finishMission = new MenuGameFinishMission(generator);
-    screens.emplace_back(startMission);
-    screens.emplace_back(finishMission);
-    screens.emplace_back(new MenuMain(generator));
-    screens.emplace_back(new MenuGameMain(generator));
-    screens.emplace_back(new MenuGameViewSquadron());
-    screens.emplace_back(new MenuGameTopAces());
-    screens.emplace_back(new MenuGameCombatReport(&finishMission->getReport(), generator));
-    screens.emplace_back(new MenuConfigurationMaps());
-    screens.emplace_back(new MenuConfigurationPlanes1());
-    screens.emplace_back(new MenuConfigurationPlanes2());
-    screens.emplace_back(new MenuNewCareer(generator));
-    screens.emplace_back(new MenuGameInvite());
-    for (const char* page : {"BlackScreen", "MenuNotificationMissionTextLog", "MenuNotificationStartupConfig"})
-        screens.emplace_back(new NoticePage(page));
+    CareerScreens screens;
 
     std::vector<zel::Font*> fonts;
     for (const auto& entry : fs::directory_iterator("Fonts"))
@@ -445,7 +415,7 @@ int main(int argc, char** argv)
     std::ofstream(templateFile, std::ios::binary | std::ios::trunc) << original;
 
     {
-        CombatReport& report = finishMission->getReport();
+        CombatReport& report = screens.finishMission->getReport();
         report.clear();
         report.loadLog(zel::String(writeCombatLog(rof + "/data", name)));
         run.enter("MenuGameCombatReport");
@@ -565,7 +535,7 @@ int main(int argc, char** argv)
     std::printf("%s: %zu menus, %zu text(s) that do not fit\n", language.c_str(), run.entered.size(),
                 run.problems.size());
 
-    screens.clear();
+    screens.all.clear();
     zel::HandledMenu::deleteAll();
     db.reset();
     std::error_code ignored;
