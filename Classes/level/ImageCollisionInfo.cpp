@@ -9,7 +9,9 @@
 #include "foundation/ConvexHull.h"
 #include "foundation/Log.h"
 #include "foundation/Math.h"
+#include "platform/AtomicFile.h"
 #include "platform/File.h"
+#include "platform/RefusedFiles.h"
 #include "render/BitmapAccess.h"
 #include "render/CollisionInfo.h"
 #include "render/Image.h"
@@ -262,9 +264,8 @@ std::vector<float> buildOutline(Image& image, int frameIndex)
 
     const String path = collisionCacheFileName(image, frameIndex, ".opo");
     const String shown = image.getName() + "_" + frameIndex + ".opo";
-    File file(path, 1);
-    if (!file.canWrite()) {
-        file.close();
+    AtomicFile file(path);
+    if (file.hasError()) {
         Log::log("Image", String("Failed to write ") + shown + " (maybe the direction does not exist?)", 3);
         return points;
     }
@@ -272,10 +273,8 @@ std::vector<float> buildOutline(Image& image, int frameIndex)
     const std::int32_t n = static_cast<std::int32_t>(points.size());
     file.write(&header, 4);
     file.write(&n, 4);
-    for (float value : points)
-        file.write(&value, 4);
-    file.close();
-    if (file.hasError())
+    file.write(points.data(), points.size() * sizeof(float));
+    if (!file.commit())
         Log::log("Image", String("Failed to write ") + shown, 3);
     return points;
 }
@@ -326,6 +325,7 @@ std::vector<float> createOutlinePolygon(Image& image, int frameIndex)
     bool opened = false;
     if (readOutlineFile(path, points, opened))
         return points;
+    RefusedFiles::note(path);
     const String shown = image.getName() + "_" + frameIndex + ".opo";
     if (!opened)
         Log::log("Image", String("Failed to restore ") + shown + " (file does not exist?)", 3);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -285,6 +286,7 @@ struct OutlineCacheCase {
     rendertest::Bytes bytes;
     std::vector<float> outline;
     std::vector<std::string> log;
+    bool keptAside = false;
 };
 
 TEST_F(ImageCollisionTest, OutlineCacheCountIsBoundedByTheFileSize)
@@ -298,17 +300,21 @@ TEST_F(ImageCollisionTest, OutlineCacheCountIsBoundedByTheFileSize)
         return out;
     };
     const std::vector<float> built = {0, 8, 8, 8, 8, 0, 0, 0};
+    // A damaged cache is kept aside, not overwritten, when the outline built
+    // anew takes its place.
+    const std::vector<std::string> refused = {
+        "   [Image] Creating outline polygon for cached", " w [Image] Failed to restore cached_0.opo",
+        "!! [File] Cache/CollisionInfo/cached_0.opo could not be read, so it is kept as "
+        "Cache/CollisionInfo/cached_0.opo.refused before a new one takes its place"};
     const std::vector<OutlineCacheCase> cases = {
         {"as written", file(4, {1, 2, 3, 4}), {1, 2, 3, 4}, {"   [Image] Creating outline polygon for cached"}},
-        {"huge count", file(0x7FFFFFFF, {1, 2}), built,
-         {"   [Image] Creating outline polygon for cached", " w [Image] Failed to restore cached_0.opo"}},
-        {"short", file(4, {1, 2, 3}), built,
-         {"   [Image] Creating outline polygon for cached", " w [Image] Failed to restore cached_0.opo"}},
-        {"cut header", rendertest::Bytes{0, 0, 0}, built,
-         {"   [Image] Creating outline polygon for cached", " w [Image] Failed to restore cached_0.opo"}},
+        {"huge count", file(0x7FFFFFFF, {1, 2}), built, refused, true},
+        {"short", file(4, {1, 2, 3}), built, refused, true},
+        {"cut header", rendertest::Bytes{0, 0, 0}, built, refused, true},
     };
     for (const OutlineCacheCase& c : cases) {
         SCOPED_TRACE(c.name);
+        std::filesystem::remove("Cache/CollisionInfo/cached_0.opo.refused");
         testsupport::writeFile("Cache/CollisionInfo/cached_0.opo", c.bytes);
         zel::Image image(opaque(10), 0, 0, 10, 10);
         image.setName("cached");
@@ -320,6 +326,8 @@ TEST_F(ImageCollisionTest, OutlineCacheCountIsBoundedByTheFileSize)
         ASSERT_NE(outline, nullptr);
         EXPECT_EQ(*outline, c.outline);
         EXPECT_EQ(log, c.log);
+        const std::string aside = testsupport::readFile("Cache/CollisionInfo/cached_0.opo.refused");
+        EXPECT_EQ(aside, c.keptAside ? std::string(c.bytes.begin(), c.bytes.end()) : std::string());
     }
 }
 
