@@ -1,6 +1,7 @@
 #include "online/SyncHandler.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -21,7 +22,21 @@ const char* const tag = "SyncHandler";
 const char* const normalPath = "/highscore_submit.php";
 const char* const restorePath = "/restore.php";
 // Issued by the server; its value never reaches the log.
-const char* const secretAnswer = "installChk";
+constexpr const char* secretAnswer = "installChk";
+// The answers every request sends back: they have room of their own in the
+// store, so an answer that filled it cannot cut the client off its identity.
+constexpr const char* identityAnswers[] = {"installId", secretAnswer};
+
+bool isIdentityAnswer(std::string_view key)
+{
+    return std::find(std::begin(identityAnswers), std::end(identityAnswers), key) != std::end(identityAnswers);
+}
+
+// The part of an identity record the room kept for it does not hold.
+std::size_t beyondIdentityRoom(std::size_t recordBytes)
+{
+    return recordBytes > SyncHandler::maxIdentityRecordBytes ? recordBytes - SyncHandler::maxIdentityRecordBytes : 0;
+}
 
 ServerSetting& server()
 {
@@ -412,8 +427,8 @@ void SyncHandler::buildRequest()
         registerField("gameCenterName", 0, 4);
     }
     request.addParameter("ver", "1");
-    request.addParameter("installId", Preferences::get(answerKey("installId"), String("")));
-    request.addParameter(secretAnswer, Preferences::get(answerKey(secretAnswer), String("")));
+    for (const char* name : identityAnswers)
+        request.addParameter(name, Preferences::get(answerKey(name), String("")));
     if (restorePending) {
         for (int i = 0; i < 5; ++i)
             if (!restoreIds[i].isEmpty())
@@ -471,8 +486,9 @@ bool SyncHandler::readAnswer(std::string_view body, const PieceVisitor& visit)
 
 // What answers have stored so far, and what this answer has done with it.
 struct SyncHandler::AnswerRoom {
-    // Answer keys and fields not registered in the store, and the bytes of
-    // every answer key and field.
+    // Answer keys (the identity's aside) and fields not registered in the
+    // store; the bytes of every answer key and field, the room kept for the
+    // identity counted whole, or a record of it where larger.
     std::size_t storedKeys = 0;
     std::size_t storedBytes = 0;
     int pieces = 0;
@@ -480,6 +496,7 @@ struct SyncHandler::AnswerRoom {
     bool controlBytesSaid = false;
     bool keysFullSaid = false;
     bool bytesFullSaid = false;
+    bool identityFullSaid = false;
 
     // Takes the room a value needs under the preference key; false, with the
     // reason logged once, when the store has none left for it.
@@ -509,6 +526,25 @@ struct SyncHandler::AnswerRoom {
         return true;
     }
 
+    // An identity value that fits the room kept for it always has that room;
+    // a record from before it was kept may have been larger.
+    bool takeIdentity(const String& key, const String& value)
+    {
+        if (Preferences::recordSize(key, value) > maxIdentityRecordBytes) {
+            if (!identityFullSaid)
+                log(String("installId and installChk may keep ") +
+                        static_cast<unsigned long long>(maxIdentityRecordBytes) +
+                        " bytes each in the store: larger values are ignored",
+                    3);
+            identityFullSaid = true;
+            return false;
+        }
+        String old;
+        if (Preferences::find(key, old))
+            storedBytes -= beyondIdentityRoom(Preferences::recordSize(key, old));
+        return true;
+    }
+
     // Level-5 lines of one answer: a thousand fields make a thousand lines,
     // and an answer of one field repeated a hundred thousand times no more.
     void detail(const String& line)
@@ -521,9 +557,16 @@ struct SyncHandler::AnswerRoom {
 SyncHandler::AnswerRoom SyncHandler::measureRoom() const
 {
     AnswerRoom room;
-    Preferences::forEachWithPrefix(answerKey(String("")), [&room](const String& key, const String& value) {
+    room.storedBytes = std::size(identityAnswers) * maxIdentityRecordBytes;
+    const std::size_t answerPrefix = answerKey(String("")).getText().size();
+    Preferences::forEachWithPrefix(answerKey(String("")), [&](const String& key, const String& value) {
+        const std::size_t bytes = Preferences::recordSize(key, value);
+        if (isIdentityAnswer(std::string_view(key.getText()).substr(answerPrefix))) {
+            room.storedBytes += beyondIdentityRoom(bytes);
+            return;
+        }
         ++room.storedKeys;
-        room.storedBytes += Preferences::recordSize(key, value);
+        room.storedBytes += bytes;
     });
     const String fieldPrefix = fieldKey(String(""));
     Preferences::forEachWithPrefix(fieldPrefix, [&](const String& key, const String& value) {
@@ -588,10 +631,11 @@ void SyncHandler::storeAnswerPiece(std::string_view key, std::string_view rawVal
         if (found != fields.end())
             record = found->second;
     }
-    // Only registered fields are known keys; anything else the server names
-    // adds a preference, and a server may not add without bound. A flood of
-    // such pieces costs a comparison each.
-    if (record == nullptr) {
+    const bool isIdentity = !isField && isIdentityAnswer(id);
+    // Only registered fields and the identity are known keys; anything else
+    // the server names adds a preference, and a server may not add without
+    // bound. A flood of such pieces costs a comparison each.
+    if (record == nullptr && !isIdentity) {
         if (room.pieces == maxStoredAnswerKeys)
             log(String("More than ") + maxStoredAnswerKeys + " answer keys: the rest is ignored", 3);
         if (room.pieces++ >= maxStoredAnswerKeys)
@@ -602,7 +646,7 @@ void SyncHandler::storeAnswerPiece(std::string_view key, std::string_view rawVal
     const String idText{std::string(id)};
     if (!isField) {
         const String value{std::string(rawValue)};
-        if (!room.take(answerKey(idText), value, true))
+        if (isIdentity ? !room.takeIdentity(answerKey(idText), value) : !room.take(answerKey(idText), value, true))
             return;
         Preferences::set(answerKey(idText), value);
         if (Log::isLogged(tag, 5))

@@ -39,6 +39,10 @@ public:
     // What all answers together may keep in the store, fields included, in
     // bytes of the preference file.
     static constexpr std::size_t maxStoredAnswerBytes = std::size_t(1) << 20;
+    // The install identity ("installId", "installChk"), which every request
+    // sends back, is not one of those keys: each of its two records has this
+    // many of the bytes above kept for it, and may take no more.
+    static constexpr std::size_t maxIdentityRecordBytes = 1024;
 
     ~SyncHandler() override;
     SyncHandler(const SyncHandler&) = delete;

@@ -533,6 +533,33 @@ TEST_F(SyncTest, AnswerLinesAreCutAndBounded)
     EXPECT_NE(log.find("more lines of this answer are not shown"), std::string::npos);
 }
 
+namespace {
+
+// What answers keep in the store: keys of their own (those of the install
+// identity aside), and the bytes of every answer and field record.
+struct Kept {
+    std::size_t ownKeys = 0;
+    std::size_t bytes = 0;
+};
+
+Kept keptByAnswers()
+{
+    Kept kept;
+    zel::Preferences::forEachWithPrefix("__synchandler__answer__", [&kept](const zel::String& key,
+                                                                           const zel::String& value) {
+        if (key != "__synchandler__answer__installId" && key != "__synchandler__answer__installChk")
+            ++kept.ownKeys;
+        kept.bytes += zel::Preferences::recordSize(key, value);
+    });
+    zel::Preferences::forEachWithPrefix("__synchandler__field__", [&kept](const zel::String& key,
+                                                                          const zel::String& value) {
+        kept.bytes += zel::Preferences::recordSize(key, value);
+    });
+    return kept;
+}
+
+} // namespace
+
 // Each answer may name 64 keys of its own; together they may not fill the
 // store, which the next start could then not read. Keys already there still
 // take new values.
@@ -549,12 +576,8 @@ TEST_F(SyncTest, AnswersTogetherStoreABoundedAmount)
                 answer += "&k" + std::to_string(round) + "_" + std::to_string(k) + "=" + std::string(16384, 'v');
             handler->onAnswer(answer + "&SYNC_END", "sync", true);
         }
-        handler->onAnswer("SYNC_START&installId=" + std::string(2u << 20, 'x') + "&SYNC_END", "sync", true);
-        std::size_t keys = 0;
-        zel::Preferences::forEachWithPrefix("__synchandler__answer__", [&keys](const zel::String&, const zel::String&) {
-            ++keys;
-        });
-        return capture.text() + "keys " + std::to_string(keys) + " installId " +
+        handler->onAnswer("SYNC_START&k0_0=" + std::string(2u << 20, 'x') + "&SYNC_END", "sync", true);
+        return capture.text() + "keys " + std::to_string(keptByAnswers().ownKeys) + " installId " +
                zel::Preferences::get("__synchandler__answer__installId", "").getText() + " coins " +
                SyncHandler::getField("coins").getText() + "\n";
     });
@@ -564,4 +587,82 @@ TEST_F(SyncTest, AnswersTogetherStoreABoundedAmount)
         << log;
     const std::size_t stored = testsupport::readFile(folder / "user/Vorn/prefs.dat").size();
     EXPECT_LT(stored, SyncHandler::maxStoredAnswerBytes + 4096);
+}
+
+// installId and installChk, which every request sends back, have room of
+// their own: however full earlier answers left the store, or the answer
+// itself made it, the next request carries the identity the answer gave,
+// while everything else stays within its bounds after every answer.
+TEST_F(SyncTest, TheInstallIdentityAlwaysHasRoom)
+{
+    serve(okAnswer);
+    const std::string secret = "chk-s3cr3t";
+    const std::string identity = "&installId=i-7&installChk=" + secret;
+    auto keys = [](const char* name, int count, std::size_t bytes) {
+        std::string pieces;
+        for (int i = 0; i < count; ++i)
+            pieces += "&" + std::string(name) + std::to_string(i) + "=" + std::string(bytes, 'v');
+        return pieces;
+    };
+    // Values of 512 KiB, 256 KiB and so on down to a byte: what is left of
+    // the store's bytes is smaller than any record.
+    std::string halving;
+    for (int bit = 19; bit >= 0; --bit)
+        halving += "&h" + std::to_string(bit) + "=" + std::string(std::size_t(1) << bit, 'v');
+    const std::string late = "&late=" + std::string(100, 'v');
+    struct Case {
+        const char* title;
+        // An installId a store kept before its room was bounded.
+        std::size_t oldInstallId;
+        std::vector<std::string> answers;
+        const char* sent;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"one answer of 64 keys and more before it", 0, {keys("j", 70, 1) + late + identity},
+         "installId=i-7 installChk=chk-s3cr3t", "More than 64 answer keys: the rest is ignored"},
+        {"64 keys across answers before it", 0, {keys("a", 40, 1), keys("b", 40, 1), late + identity},
+         "installId=i-7 installChk=chk-s3cr3t", "The store holds 64 answer keys: new keys are ignored"},
+        {"the bytes filled before it", 0, {halving, late + identity}, "installId=i-7 installChk=chk-s3cr3t",
+         "Answers may keep 1048576 bytes in the store: larger values are ignored"},
+        {"a value past its room", 0, {identity, "&installId=" + std::string(1000, 'x') + "&installChk=c-8"},
+         "installId=i-7 installChk=c-8",
+         "installId and installChk may keep 1024 bytes each in the store: larger values are ignored"},
+        {"a large one kept from before", 600000, {keys("k", 63, 16384), identity},
+         "installId=i-7 installChk=chk-s3cr3t",
+         "Answers may keep 1048576 bytes in the store: larger values are ignored"},
+    };
+    int requests = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::filesystem::remove_all(folder / "user");
+        const std::string log = run([&c] {
+            if (c.oldInstallId > 0)
+                zel::Preferences::set("__synchandler__answer__installId",
+                                      zel::String(std::string(c.oldInstallId, 'o')));
+            SyncHandler* handler = SyncHandler::getInstance();
+            testsupport::LogCapture capture("SyncHandler", 5);
+            std::string over;
+            for (const std::string& answer : c.answers) {
+                handler->onAnswer("SYNC_START" + answer + "&SYNC_END", "sync", true);
+                const Kept kept = keptByAnswers();
+                if (kept.ownKeys > std::size_t(SyncHandler::maxStoredAnswerKeys) ||
+                    kept.bytes > SyncHandler::maxStoredAnswerBytes)
+                    over += "over: " + std::to_string(kept.ownKeys) + " keys, " + std::to_string(kept.bytes) +
+                            " bytes\n";
+            }
+            SyncHandler::enable(true);
+            SyncHandler::syncNow(-1);
+            syncToEnd();
+            return capture.text() + over + "late=" +
+                   zel::Preferences::get("__synchandler__answer__late", "-").getText() + "\n";
+        });
+        EXPECT_NE(log.find(c.said), std::string::npos) << log;
+        EXPECT_EQ(log.find("over:"), std::string::npos) << log;
+        EXPECT_NE(log.find("late=-\n"), std::string::npos) << log;
+        EXPECT_EQ(log.find(secret), std::string::npos) << log;
+        const std::vector<std::string> sent = parameters(recorded(++requests));
+        ASSERT_GT(sent.size(), 2u);
+        EXPECT_EQ(sent[1] + " " + sent[2], c.sent);
+    }
 }
