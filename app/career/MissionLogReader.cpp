@@ -19,7 +19,9 @@ bool MissionLogReader::fastScan = false;
 
 namespace {
 
-const char* const tag = "MissionLogReader";
+// The reader works for the combat report, and its lines have always carried
+// the report's tag: players and tools look for them there.
+const char* const tag = "CombatReport";
 
 // Index of the first CR, LF or zero byte in [at, end); end when none.
 std::size_t findLineBytePlainly(const char* bytes, std::size_t at, std::size_t end)

@@ -221,32 +221,65 @@ bool parse(const std::string& bytes, Kept& kept, std::string& why)
     return true;
 }
 
-// The flight's pilots as the mission was written: a booking since would have
-// counted a mission for them, a death or a move changed them.
-bool unbooked(const Database& db, const std::vector<FlightEntry>& flights)
+// A pilot of the flight as the career holds him; nullptr when the career
+// has no such pilot (one who came into it after the save).
+const PilotRecord* heldPilot(const Database& db, const FlightEntry& entry)
 {
-    for (const FlightEntry& entry : flights) {
-        if (entry.pilot < 0 || static_cast<std::size_t>(entry.pilot) >= db.pilots.size())
-            return false;
-        const PilotRecord& pilot = db.pilots[static_cast<std::size_t>(entry.pilot)];
-        if (fieldText(pilot.name) != entry.name.getText() || pilot.alive == 0 || pilot.kills != entry.kills ||
-            pilot.missions != entry.missions || pilot.squadron != entry.squadron)
-            return false;
-    }
-    return db.playerPilot == flights.front().pilot;
+    if (entry.pilot < 0 || static_cast<std::size_t>(entry.pilot) >= db.pilots.size())
+        return nullptr;
+    const PilotRecord& pilot = db.pilots[static_cast<std::size_t>(entry.pilot)];
+    return fieldText(pilot.name) == entry.name.getText() ? &pilot : nullptr;
 }
 
-// Written for a later day of the career than the one held, or on the same day
-// after more of the player's missions: the career was not saved after it.
-bool afterTheCareer(const Database& db, const Kept& kept)
+long dayNumber(std::int32_t year, std::int32_t month, std::int32_t day)
 {
-    const long keptDay = kept.date[0] * 10000L + kept.date[1] * 100L + kept.date[2];
-    const long careerDay = db.year * 10000L + db.month * 100L + db.day;
-    if (keptDay != careerDay)
-        return keptDay > careerDay;
+    return year * 10000L + month * 100L + day;
+}
+
+// How the career as held stands to the kept mission. The career only moves
+// forward: days, missions and kills grow and the dead stay dead, so a career
+// ahead of the mission's flight has booked it (or passed it by), and one that
+// lacks what the flight shows was saved before the mission was written.
+struct Standing {
+    enum { booked, unsaved, current } kind = current;
+    // For unsaved progress on the day of the save: what the save lacks.
+    std::string lacking;
+};
+
+Standing standing(const Database& db, const Kept& kept)
+{
+    Standing result;
+    const long keptDay = dayNumber(kept.date[0], kept.date[1], kept.date[2]);
+    const long careerDay = dayNumber(db.year, db.month, db.day);
+    if (keptDay != careerDay) {
+        result.kind = keptDay < careerDay ? Standing::booked : Standing::unsaved;
+        return result;
+    }
+    for (const FlightEntry& entry : kept.flights) {
+        const PilotRecord* pilot = heldPilot(db, entry);
+        if (pilot != nullptr && (pilot->alive == 0 || pilot->missions > entry.missions || pilot->kills > entry.kills)) {
+            result.kind = Standing::booked;
+            return result;
+        }
+    }
     const FlightEntry& player = kept.flights.front();
-    return player.pilot >= 0 && static_cast<std::size_t>(player.pilot) < db.pilots.size() &&
-           player.missions > db.pilots[static_cast<std::size_t>(player.pilot)].missions;
+    const PilotRecord* held = heldPilot(db, player);
+    if (held == nullptr || db.playerPilot != player.pilot)
+        result.lacking = "the player flew another pilot";
+    else if (held->squadron != player.squadron)
+        result.lacking = "the player's pilot served in another squadron";
+    else if (held->missions < player.missions)
+        result.lacking = "the player's pilot had flown fewer missions";
+    for (std::size_t i = 1; i < kept.flights.size() && result.lacking.empty(); ++i) {
+        const FlightEntry& entry = kept.flights[i];
+        const PilotRecord* pilot = heldPilot(db, entry);
+        if (pilot == nullptr || pilot->squadron != entry.squadron || pilot->missions != entry.missions ||
+            pilot->kills != entry.kills)
+            result.lacking = "pilots of its flight stood otherwise";
+    }
+    if (!result.lacking.empty())
+        result.kind = Standing::unsaved;
+    return result;
 }
 
 // The text storeFile wrote, line by line again.
@@ -338,16 +371,17 @@ PendingMission::Outcome PendingMission::restore(const Database& db, std::vector<
         zel::Log::log(tag, zel::String("The pending mission ") + path + " was written for another career", 3);
         return Outcome::otherCareer;
     }
-    if (afterTheCareer(db, kept)) {
+    const Standing stands = standing(db, kept);
+    if (stands.kind == Standing::unsaved) {
+        const std::string lacking = stands.lacking.empty() ? std::string() : ", when " + stands.lacking;
         zel::Log::log(tag, zel::String("The pending mission ") + path + " was written on " + kept.date[2] + "." +
                                kept.date[1] + "." + kept.date[0] + " after the career was last saved (on " + db.day +
-                               "." + db.month + "." + db.year +
+                               "." + db.month + "." + db.year + lacking +
                                "): Vorn closed without saving it, so its log cannot be booked",
                       3);
         return Outcome::afterTheSave;
     }
-    if (kept.date[0] != db.year || kept.date[1] != db.month || kept.date[2] != db.day ||
-        !unbooked(db, kept.flights)) {
+    if (stands.kind == Standing::booked) {
         zel::Log::log(tag, zel::String("The pending mission ") + path + " is booked in the career already", 4);
         return Outcome::booked;
     }

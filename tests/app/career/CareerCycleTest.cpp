@@ -25,6 +25,7 @@
 #include "career/HistoricalData.h"
 #include "career/MissionGenerator.h"
 #include "career/MissionSimulator.h"
+#include "career/PendingMission.h"
 #include "career/PlaneBlocks.h"
 #include "career/SaveGame.h"
 #include "career/SquadronSimulator.h"
@@ -246,6 +247,78 @@ TEST_P(CareerCycleTest, NewCareerToMissionToSavedCareer)
         expectSameRecords(loaded.historicalPilots, db.historicalPilots, "historical pilots");
     }
     Database::instance = &db;  // the second database cleared it
+}
+
+// Moves of the player that leave the date as it was, made after the save:
+// the mission written then is one the save cannot book, and a restart
+// without a save says so instead of taking it as booked.
+TEST_F(CareerCycleTest, AMissionWrittenAfterAnUnsavedMoveIsNotTakenAsBooked)
+{
+    Database db;
+    MissionGenerator generator;
+    db.random = zel::Random(101);
+    SquadronSimulator::random = zel::Random(102);
+    delete generator.random;
+    generator.random = new zel::Random(103);
+    db.careerSeed = 104;
+    ::testing::internal::CaptureStderr();
+    const zel::String begins = War::newCareer(db, 0, 1917, 5, 1);
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    EventLineWords::dateParts(begins, year, month, day);
+    War::simulateWarUntil(db, year, month, day);
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(SaveGame::store(db, "Saves/savegame_v03.vorn"));
+
+    auto restoredFromTheSave = [&] {
+        Database saved;
+        EXPECT_TRUE(SaveGame::load(saved, "Saves/savegame_v03.vorn"));
+        MissionGenerator restarted;
+        ::testing::internal::CaptureStderr();
+        const PendingMission::Outcome outcome = restarted.restorePending(saved);
+        ::testing::internal::GetCapturedStderr();
+        return outcome;
+    };
+    auto writeMission = [&] {
+        Database::instance = &db;
+        MissionGenerator::instance = &generator;
+        ::testing::internal::CaptureStderr();
+        const bool written = generator.generateMission();
+        ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(written);
+        ASSERT_EQ(generator.flights.front().pilot, db.playerPilot);
+    };
+
+    // An invitation accepted: the player changes places with a pilot of
+    // another squadron of his service.
+    const int player = db.playerPilot;
+    int other = -1;
+    for (std::size_t i = 0; i < db.pilots.size() && other < 0; ++i) {
+        const PilotRecord& pilot = db.pilots[i];
+        if (pilot.alive == 1 && pilot.country == db.pilots[static_cast<std::size_t>(player)].country &&
+            pilot.squadron != db.pilots[static_cast<std::size_t>(player)].squadron &&
+            db.swapPilots(player, static_cast<int>(i)))
+            other = static_cast<int>(i);
+    }
+    ASSERT_GE(other, 0);
+    ASSERT_NO_FATAL_FAILURE(writeMission());
+    EXPECT_EQ(restoredFromTheSave(), PendingMission::Outcome::afterTheSave) << "after an invitation";
+
+    // The player killed and given a new pilot by the war's next step.
+    db.pilots[static_cast<std::size_t>(player)].alive = 0;
+    ::testing::internal::CaptureStderr();
+    db.advanceHistory();
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_NE(db.playerPilot, player);
+    ASSERT_NO_FATAL_FAILURE(writeMission());
+    EXPECT_EQ(restoredFromTheSave(), PendingMission::Outcome::afterTheSave) << "after a new pilot";
+
+    // Saved after the moves, the mission is the career's own.
+    Database::instance = &db;
+    ASSERT_TRUE(SaveGame::store(db, "Saves/savegame_v03.vorn"));
+    EXPECT_EQ(restoredFromTheSave(), PendingMission::Outcome::resumed);
+    Database::instance = &db;
 }
 
 std::vector<Cycle> cycles()

@@ -17,6 +17,7 @@
 #include "WorkingFolderFixture.h"
 #include "career/MissionLogFiles.h"
 #include "platform/HostileFiles.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -174,6 +175,24 @@ TEST_F(MissionLogReaderTest, HostileContinuationsEndOrRefuseTheLog)
               std::string::npos)
         << log;
     EXPECT_TRUE(recorder.lines.empty());
+}
+
+// Its progress lines carry the combat report's tag, which they always had.
+TEST_F(MissionLogReaderTest, ProgressLinesCarryTheCombatReportTag)
+{
+    write("tagged[0].txt", "T:1 AType:12 ID:7 PID:-1\n");
+    write("tagged[1].txt", "T:2 AType:12 ID:8 PID:-1\n");
+    const std::string base = folder + "/tagged[0].txt";
+    zel::Log::setTagMaxLevel("CombatReport", 4);
+    MissionLogReader reader;
+    FieldRecorder recorder;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(reader.read(base, recorder));
+    const std::string log = testing::internal::GetCapturedStderr();
+    zel::Log::setTagMaxLevel("CombatReport", 3);
+    const std::vector<std::string> expected = {"Base Filename: " + folder + "/tagged", "Appendix Filename: .txt",
+                                               "Total Lines Read: 2"};
+    EXPECT_EQ(testsupport::messagesOf(log, "CombatReport"), expected) << log;
 }
 
 // The stamp changes with any file of the log, a continuation that appears

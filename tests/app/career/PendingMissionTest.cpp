@@ -74,6 +74,16 @@ protected:
 
     std::string pendingPath() const { return folder.path + "/Vorn/Saves/pendingmission.txt"; }
 
+    // What the pending mission looks at of a career.
+    static void copyCareer(const Database& from, Database& to)
+    {
+        to.pilots = from.pilots;
+        to.year = from.year;
+        to.month = from.month;
+        to.day = from.day;
+        to.playerPilot = from.playerPilot;
+    }
+
     static std::vector<std::string> namesBefore(const MissionGenerator& generator)
     {
         std::vector<std::string> names;
@@ -129,8 +139,12 @@ TEST_F(PendingMissionTest, ItComesBackOnlyToItsCareerUnbooked)
         {"a kill booked", [](Database& d) { ++d.pilots[4].kills; }, PendingMission::Outcome::booked},
         {"a pilot died", [](Database& d) { d.pilots[4].alive = 0; }, PendingMission::Outcome::booked},
         {"the war moved on", [](Database& d) { d.day = 19; }, PendingMission::Outcome::booked},
-        {"another player", [](Database& d) { d.playerPilot = 1; }, PendingMission::Outcome::booked},
         // The career as saved before the mission was written: Vorn closed unsaved.
+        {"another player", [](Database& d) { d.playerPilot = 1; }, PendingMission::Outcome::afterTheSave},
+        {"the player in another squadron", [](Database& d) { d.pilots[0].squadron = 1; },
+         PendingMission::Outcome::afterTheSave},
+        {"a pilot of the flight in another squadron", [](Database& d) { d.pilots[4].squadron = 0; },
+         PendingMission::Outcome::afterTheSave},
         {"a save of a day before", [](Database& d) { d.day = 1; }, PendingMission::Outcome::afterTheSave},
         {"a save of a year before", [](Database& d) { d.year = 1915; d.month = 12; d.day = 20; },
          PendingMission::Outcome::afterTheSave},
@@ -144,11 +158,7 @@ TEST_F(PendingMissionTest, ItComesBackOnlyToItsCareerUnbooked)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Database career;
-        career.pilots = db->pilots;
-        career.year = db->year;
-        career.month = db->month;
-        career.day = db->day;
-        career.playerPilot = db->playerPilot;
+        copyCareer(*db, career);
         c.change(career);
         MissionGenerator restarted;
         testing::internal::CaptureStderr();
@@ -156,6 +166,75 @@ TEST_F(PendingMissionTest, ItComesBackOnlyToItsCareerUnbooked)
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(restarted.resumed, c.outcome == PendingMission::Outcome::resumed);
         EXPECT_EQ(restarted.flights.empty(), c.outcome != PendingMission::Outcome::resumed);
+    }
+}
+
+// Moves of the player that leave the date as it was (an invitation accepted,
+// a new pilot after a death), made after the save and before the mission was
+// written: a restart without a save finds a mission the save cannot book, and
+// says so, never that it is booked already.
+TEST_F(PendingMissionTest, AMoveOfThePlayerAfterTheSaveIsNeverTakenAsBooked)
+{
+    // A career has more pilots than it marks: a new one leaves the marks as they are.
+    for (int i = static_cast<int>(db->pilots.size()); i < 12; ++i) {
+        PilotRecord pilot = db->pilots[5];
+        setField(pilot.name, "Pilot " + std::to_string(i));
+        db->pilots.push_back(pilot);
+    }
+    struct Case {
+        const char* what;
+        void (*move)(Database&, std::vector<FlightEntry>&);
+        const char* said;
+    };
+    const Case cases[] = {
+        {"an invitation accepted",
+         [](Database& d, std::vector<FlightEntry>& flights) {
+             d.pilots[0].squadron = 1;
+             d.pilots[3].squadron = 0;
+             flights.front().squadron = 1;
+         },
+         "(on 7.6.1916, when the player's pilot served in another squadron)"},
+        {"a new pilot after a death",
+         [](Database& d, std::vector<FlightEntry>& flights) {
+             d.pilots[0].alive = 0;
+             PilotRecord pilot = d.pilots[0];
+             setField(pilot.name, "Louis Nouveau");
+             pilot.alive = 1;
+             pilot.missions = 0;
+             pilot.kills = 0;
+             d.pilots.push_back(pilot);
+             d.playerPilot = static_cast<std::int32_t>(d.pilots.size() - 1);
+             flights.front().pilot = d.playerPilot;
+             flights.front().name = zel::String("Louis Nouveau");
+             flights.front().missions = 0;
+             flights.front().kills = 0;
+         },
+         "(on 7.6.1916, when the player flew another pilot)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Database saved;
+        copyCareer(*db, saved);
+        Database moved;
+        copyCareer(*db, moved);
+        std::vector<FlightEntry> flights = generator->flights;
+        c.move(moved, flights);
+        MissionGenerator written;
+        written.flights = flights;
+        ASSERT_TRUE(written.storePending(moved));
+
+        MissionGenerator restarted;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(restarted.restorePending(saved), PendingMission::Outcome::afterTheSave);
+        const std::string out = testing::internal::GetCapturedStderr();
+        EXPECT_NE(out.find("was written on 7.6.1916 after the career was last saved " + std::string(c.said)),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(out.find("is booked in the career already"), std::string::npos) << out;
+        // With the move saved, the mission is the career's own again.
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(restarted.restorePending(moved), PendingMission::Outcome::resumed);
+        testing::internal::GetCapturedStderr();
     }
 }
 

@@ -344,6 +344,7 @@ TEST_F(MenuMainTest, AFolderInPlaceOfTheSaveIsASaveThatCannotBeRead)
 TEST_F(MenuMainTest, ContinueBringsBackTheMissionKeptForTheCareer)
 {
     const int squadron = addSquadron(102, "Bailleul");
+    const int otherSquadron = addSquadron(102, "Marieux");
     db->playerPilot = addPilot(squadron, "Albert Ball", 44);
     addPilot(squadron, "Cecil Lewis", 8);
     setDate(1917, 5, 6);
@@ -362,18 +363,27 @@ TEST_F(MenuMainTest, ContinueBringsBackTheMissionKeptForTheCareer)
         const char* what;
         const char* firstPilot;  // the name of the career's first pilot when the mission was kept
         int day;                 // the career's day in May 1917 when it was kept
+        int squadron;            // the player's squadron when it was kept
         bool resumed;
         const char* notice;
+        const char* logged;
     };
+    const char* const unsaved = "The mission written after your last save was not kept with it";
     const Case cases[] = {
-        {"its own career", "Albert Ball", 6, true, ""},
-        {"another career", "Mick Mannock", 6, false, "was for another career"},
+        {"its own career", "Albert Ball", 6, squadron, true, "", ""},
+        {"another career", "Mick Mannock", 6, squadron, false, "was for another career", ""},
         // Kept after a day of the war that was never saved.
-        {"a later day", "Albert Ball", 20, false, "The mission written after your last save was not kept with it"},
+        {"a later day", "Albert Ball", 20, squadron, false, unsaved,
+         "was written on 20.5.1917 after the career was last saved (on 6.5.1917)"},
+        // Kept after an invitation, accepted on the day of the save, was never saved.
+        {"another squadron", "Albert Ball", 6, otherSquadron, false, unsaved,
+         "was written on 6.5.1917 after the career was last saved (on 6.5.1917, when the player's pilot served in "
+         "another squadron)"},
     };
     for (const Case& c : cases) {
         setField(db->pilots[0].name, c.firstPilot);
         setDate(1917, 5, c.day);
+        generator.flights.front().squadron = c.squadron;
         ASSERT_TRUE(generator.storePending(*db)) << c.what;
         setField(db->pilots[0].name, "Albert Ball");
         setDate(1917, 5, 6);
@@ -385,10 +395,8 @@ TEST_F(MenuMainTest, ContinueBringsBackTheMissionKeptForTheCareer)
         hit(menu, "menuButton2");
         const std::string out = testing::internal::GetCapturedStderr();
         EXPECT_EQ(next(menu), "MenuGameMain") << c.what;
-        if (c.day != 6) {
-            EXPECT_NE(out.find("was written on 20.5.1917 after the career was last saved (on 6.5.1917)"),
-                      std::string::npos)
-                << out;
+        if (*c.logged != '\0') {
+            EXPECT_NE(out.find(c.logged), std::string::npos) << out;
             EXPECT_EQ(out.find("is booked in the career already"), std::string::npos) << out;
         }
         EXPECT_EQ(generator.resumed, c.resumed) << c.what;
