@@ -119,8 +119,8 @@ struct ByteCursor {
     void skip(std::size_t count) { at = count > size - at ? size : at + count; }
 };
 
-// What the decoder reads where it wants a marker: FF, any fill FFs, then the
-// marker; anything else is no marker (FF, which no marker is).
+// Where the decoder wants a marker it reads FF, any fill FFs, then the
+// marker; a first byte other than FF is no marker, which it writes as FF.
 const unsigned noMarker = 0xFF;
 
 unsigned nextMarker(ByteCursor& in)

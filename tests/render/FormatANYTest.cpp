@@ -247,6 +247,14 @@ Bytes progressiveJpeg()
     return Bytes(file.begin(), file.end());
 }
 
+void expectRefusedBeforeDecoding(zel::FormatANY& reader, const std::vector<std::string>& log, const std::string& line,
+                                 const char* title)
+{
+    EXPECT_EQ(reader.getError(), "Unable to read pixel data") << title;
+    EXPECT_EQ(log, std::vector<std::string>{line}) << title;
+    EXPECT_EQ(reader.getPixels(), nullptr) << title;
+}
+
 // The decoder keeps its Huffman tables in memory it never clears: a scan
 // decoding with a table no segment before it defined would read whatever
 // that memory holds, so such a file is refused before it is decoded.
@@ -294,11 +302,10 @@ TEST(FormatANY, JpegScansDecodeOnlyWithHuffmanTablesDefinedBeforeThem)
             EXPECT_EQ(log, std::vector<std::string>()) << c.title;
             continue;
         }
-        EXPECT_EQ(reader.getError(), "Unable to read pixel data") << c.title;
-        EXPECT_EQ(log, std::vector<std::string>{std::string("!! [FormatANY] Huffman table ") + c.undefined +
-                                                " used before it is defined in JPEG Bitmaps/scan.jpg"})
-            << c.title;
-        EXPECT_EQ(reader.getPixels(), nullptr) << c.title;
+        expectRefusedBeforeDecoding(reader, log,
+                                    std::string("!! [FormatANY] Huffman table ") + c.undefined +
+                                        " used before it is defined in JPEG Bitmaps/scan.jpg",
+                                    c.title);
     }
 }
 
@@ -393,11 +400,9 @@ TEST(FormatANY, PicPixelDataTheDecoderWouldFailOnIsRefusedBeforeDecoding)
             EXPECT_EQ(log, std::vector<std::string>()) << c.title;
             continue;
         }
-        EXPECT_EQ(reader.getError(), "Unable to read pixel data") << c.title;
-        EXPECT_EQ(log, std::vector<std::string>{std::string("!! [FormatANY] Pixel data ") + c.fault +
-                                                " in PIC Fonts/font_0.pic"})
-            << c.title;
-        EXPECT_EQ(reader.getPixels(), nullptr) << c.title;
+        expectRefusedBeforeDecoding(reader, log,
+                                    std::string("!! [FormatANY] Pixel data ") + c.fault + " in PIC Fonts/font_0.pic",
+                                    c.title);
     }
 }
 
