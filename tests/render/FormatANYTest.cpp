@@ -243,7 +243,8 @@ Bytes inserted(Bytes file, std::size_t at, const Bytes& bytes)
 //           -interlace Plane -quality 85 progressive-32x24.jpg
 Bytes progressiveJpeg()
 {
-    const std::string file = testsupport::readFile(std::string(ZEL_SOURCE_DIR) + "/tests/data/render/progressive-32x24.jpg");
+    const std::string file =
+        testsupport::readFile(std::string(ZEL_SOURCE_DIR) + "/tests/data/render/progressive-32x24.jpg");
     return Bytes(file.begin(), file.end());
 }
 
