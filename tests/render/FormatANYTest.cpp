@@ -9,6 +9,7 @@
 
 #include "foundation/Log.h"
 #include "render/ReaderTestSupport.h"
+#include "support/Files.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -16,6 +17,7 @@ namespace {
 using rendertest::Bytes;
 using testsupport::logLines;
 using rendertest::MemoryStream;
+using rendertest::NamedMemoryStream;
 using rendertest::patternPixels;
 using rendertest::pngFile;
 
@@ -172,6 +174,236 @@ TEST(FormatANY, UnreadableFilesGiveTheirErrorAndLogLine)
         EXPECT_EQ(reader.getError(), c.error) << c.title;
         EXPECT_EQ(log, c.log) << c.title;
         EXPECT_EQ(reader.getPixels(), nullptr) << c.title;
+    }
+}
+
+// Where each scan of a JPEG starts (its FF DA marker): segments are stepped
+// over by their lengths, a scan's coded data up to the next marker.
+std::vector<std::size_t> scanMarkers(const Bytes& jpeg)
+{
+    std::vector<std::size_t> scans;
+    std::size_t p = 2;
+    while (p + 4 <= jpeg.size() && jpeg[p + 1] != 0xD9) {
+        const bool scan = jpeg[p + 1] == 0xDA;
+        if (scan)
+            scans.push_back(p);
+        p += 2 + static_cast<std::size_t>((jpeg[p + 2] << 8) | jpeg[p + 3]);
+        while (scan && p + 1 < jpeg.size() &&
+               (jpeg[p] != 0xFF || jpeg[p + 1] == 0 || (jpeg[p + 1] >= 0xD0 && jpeg[p + 1] <= 0xD7)))
+            ++p;
+    }
+    return scans;
+}
+
+// The JPEG with one component of one scan naming other Huffman tables: the
+// DC table's number in the high four bits, the AC table's in the low four.
+Bytes naming(Bytes jpeg, std::size_t scan, std::size_t component, unsigned char tables)
+{
+    jpeg[scanMarkers(jpeg).at(scan) + 6 + 2 * component] = tables;
+    return jpeg;
+}
+
+// A segment defining the JPEG's Huffman tables of number `from` again as
+// tables of number `to`.
+Bytes huffmanTablesCopied(const Bytes& jpeg, int from, int to)
+{
+    Bytes tables;
+    const std::size_t end = scanMarkers(jpeg).at(0);
+    for (std::size_t p = 2; p < end; p += 2 + static_cast<std::size_t>((jpeg[p + 2] << 8) | jpeg[p + 3])) {
+        if (jpeg[p + 1] != 0xC4)
+            continue;
+        const std::size_t segmentEnd = p + 2 + static_cast<std::size_t>((jpeg[p + 2] << 8) | jpeg[p + 3]);
+        for (std::size_t t = p + 4; t < segmentEnd;) {
+            std::size_t codes = 0;
+            for (std::size_t i = t + 1; i <= t + 16; ++i)
+                codes += jpeg[i];
+            if ((jpeg[t] & 15) == from) {
+                tables.push_back(static_cast<unsigned char>((jpeg[t] & 0xF0) | to));
+                tables.insert(tables.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(t + 1),
+                              jpeg.begin() + static_cast<std::ptrdiff_t>(t + 17 + codes));
+            }
+            t += 17 + codes;
+        }
+    }
+    const std::size_t length = tables.size() + 2;
+    Bytes segment = {0xFF, 0xC4, static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length & 0xFF)};
+    segment.insert(segment.end(), tables.begin(), tables.end());
+    return segment;
+}
+
+Bytes inserted(Bytes file, std::size_t at, const Bytes& bytes)
+{
+    file.insert(file.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin(), bytes.end());
+    return file;
+}
+
+// A progressive JPEG as libjpeg writes it, with the Huffman tables of each
+// scan defined just before that scan; made by ImageMagick:
+//   convert -size 32x24 gradient:red-blue -fill yellow -draw "circle 16,12 16,4"
+//           -interlace Plane -quality 85 progressive-32x24.jpg
+Bytes progressiveJpeg()
+{
+    const std::string file =
+        testsupport::readFile(std::string(ZEL_SOURCE_DIR) + "/tests/data/render/progressive-32x24.jpg");
+    return Bytes(file.begin(), file.end());
+}
+
+void expectRefusedBeforeDecoding(zel::FormatANY& reader, const std::vector<std::string>& log, const std::string& line,
+                                 const char* title)
+{
+    EXPECT_EQ(reader.getError(), "Unable to read pixel data") << title;
+    EXPECT_EQ(log, std::vector<std::string>{line}) << title;
+    EXPECT_EQ(reader.getPixels(), nullptr) << title;
+}
+
+// The decoder keeps its Huffman tables in memory it never clears: a scan
+// decoding with a table no segment before it defined would read whatever
+// that memory holds, so such a file is refused before it is decoded.
+TEST(FormatANY, JpegScansDecodeOnlyWithHuffmanTablesDefinedBeforeThem)
+{
+    const Bytes baseline = rendertest::jpgFile(16, 8, 3, patternPixels(16, 8, 3));
+    const Bytes namingTwo = naming(baseline, 0, 0, 0x22);
+    const Bytes tablesTwo = huffmanTablesCopied(baseline, 0, 2);
+    // Scans of the progressive file, as the encoder wrote it: 0 the first of
+    // DC, naming AC table 0 that only a later segment defines; 1 AC of the
+    // first component with AC table 0; 6 the DC refinement.
+    const Bytes progressive = progressiveJpeg();
+    ASSERT_EQ(scanMarkers(progressive).size(), 10u);
+    struct Case {
+        const char* title;
+        Bytes file;
+        const char* undefined; // the table the log line names, null when the file loads
+    };
+    const Case cases[] = {
+        {"baseline, as written", baseline, nullptr},
+        {"baseline naming DC table 2", naming(baseline, 0, 0, 0x20), "DC 2"},
+        {"baseline naming AC table 3 for its last component", naming(baseline, 0, 2, 0x13), "AC 3"},
+        {"baseline naming tables 2 defined before its scan",
+         inserted(namingTwo, scanMarkers(namingTwo)[0], tablesTwo), nullptr},
+        {"baseline naming tables 2 defined only after its scan",
+         inserted(namingTwo, namingTwo.size() - 2, tablesTwo), "DC 2"},
+        {"progressive, as written", progressive, nullptr},
+        {"progressive first DC scan naming DC table 3", naming(progressive, 0, 1, 0x31), "DC 3"},
+        {"progressive AC scan naming AC table 3", naming(progressive, 1, 0, 0x03), "AC 3"},
+        {"progressive AC scan naming AC table 1, first defined after it", naming(progressive, 1, 0, 0x01),
+         "AC 1"},
+        {"progressive AC scan naming DC table 3, which it does not decode with", naming(progressive, 1, 0, 0x30),
+         nullptr},
+        {"progressive DC refinement naming tables 3, decoded without tables", naming(progressive, 6, 2, 0x33),
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        NamedMemoryStream stream(c.file, "Bitmaps/scan.jpg");
+        testing::internal::CaptureStderr();
+        zel::FormatANY reader(&stream, true, false);
+        const std::vector<std::string> log = logLines(testing::internal::GetCapturedStderr());
+        if (c.undefined == nullptr) {
+            EXPECT_FALSE(reader.hasError()) << c.title << ": " << reader.getError().getText();
+            EXPECT_NE(reader.getPixels(), nullptr) << c.title;
+            EXPECT_EQ(log, std::vector<std::string>()) << c.title;
+            continue;
+        }
+        expectRefusedBeforeDecoding(reader, log,
+                                    std::string("!! [FormatANY] Huffman table ") + c.undefined +
+                                        " used before it is defined in JPEG Bitmaps/scan.jpg",
+                                    c.title);
+    }
+}
+
+TEST(FormatANY, ProgressiveJpegLoads)
+{
+    MemoryStream stream(progressiveJpeg());
+    zel::FormatANY reader(&stream, false, false);
+    ASSERT_FALSE(reader.hasError()) << reader.getError().getText();
+    ASSERT_EQ(reader.getWidth(), 32);
+    ASSERT_EQ(reader.getHeight(), 24);
+    ASSERT_EQ(reader.getDepth(), 24);
+    // A red to blue gradient from the top down with a yellow disc in the middle.
+    struct Probe {
+        int x, y;
+        int red, green, blue;
+    };
+    const Probe probes[] = {{0, 0, 254, 0, 7}, {16, 12, 255, 251, 2}, {31, 23, 9, 0, 254}};
+    for (const Probe& p : probes) {
+        const unsigned char* pixel = reader.getPixels() + ((23 - p.y) * 32 + p.x) * 3;
+        EXPECT_NEAR(pixel[0], p.red, 12) << p.x << "," << p.y;
+        EXPECT_NEAR(pixel[1], p.green, 12) << p.x << "," << p.y;
+        EXPECT_NEAR(pixel[2], p.blue, 12) << p.x << "," << p.y;
+    }
+}
+
+// A Softimage PIC: its header for width x height pixels, then the packets
+// (chained, bits, type, channels: four bytes each) and the pixel data.
+Bytes picFile(int width, int height, const Bytes& packets, const Bytes& data)
+{
+    Bytes out = {0x53, 0x80, 0xF6, 0x34};
+    out.resize(88, 0);
+    out.insert(out.end(), {'P', 'I', 'C', 'T'});
+    for (int side : {width, height}) {
+        out.push_back(static_cast<unsigned char>(side >> 8));
+        out.push_back(static_cast<unsigned char>(side & 0xFF));
+    }
+    out.insert(out.end(), {0x3F, 0x80, 0, 0, 0, 3, 0, 0}); // ratio 1.0, both fields, padding
+    out.insert(out.end(), packets.begin(), packets.end());
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+// The decoder frees its buffer when a PIC's pixel data fails it, then
+// converts the null result: such a file is refused before it is decoded.
+TEST(FormatANY, PicPixelDataTheDecoderWouldFailOnIsRefusedBeforeDecoding)
+{
+    // 4 x 4 in one mixed run-length packet of RGB: each row one run of 4.
+    const Bytes mixedPacket = {0, 8, 2, 0xE0};
+    Bytes runs;
+    for (unsigned char y = 0; y < 4; ++y)
+        runs.insert(runs.end(), {0x83, static_cast<unsigned char>(10 * y), 20, 30});
+    // 3 x 2 in two packets: RGB uncompressed, then alpha in pure runs.
+    const Bytes chainedPackets = {1, 8, 0, 0xE0, 0, 8, 1, 0x10};
+    Bytes chained;
+    for (unsigned char y = 0; y < 2; ++y) {
+        for (unsigned char x = 0; x < 3; ++x)
+            chained.insert(chained.end(), {x, y, 7});
+        chained.insert(chained.end(), {3, 200});
+    }
+    Bytes raw = {0x04}; // five raw pixels in a row of four
+    raw.resize(16, 9);
+    // The damaged font page: its only run is cut after its count.
+    const Bytes cut = picFile(4, 4, mixedPacket, {0x00});
+    ASSERT_EQ(cut.size(), 109u);
+    struct Case {
+        const char* title;
+        Bytes file;
+        Bytes topLeft;     // the first pixel, when it loads
+        const char* fault; // the log line's, when it is refused
+    };
+    const Case cases[] = {
+        {"mixed runs", picFile(4, 4, mixedPacket, runs), {0, 20, 30}, nullptr},
+        {"chained packets with alpha", picFile(3, 2, chainedPackets, chained), {0, 0, 7, 200}, nullptr},
+        {"mixed packet ending after one byte", cut, {}, "ends early"},
+        {"raw run longer than the row", picFile(4, 4, mixedPacket, raw), {}, "runs past a row"},
+        {"chained packets one byte short", picFile(3, 2, chainedPackets, Bytes(chained.begin(), chained.end() - 1)),
+         {}, "ends early"},
+        {"packet of an unknown type", picFile(4, 4, {0, 8, 3, 0xE0}, runs), {}, "has an unknown packet type"},
+    };
+    for (const Case& c : cases) {
+        NamedMemoryStream stream(c.file, "Fonts/font_0.pic");
+        testing::internal::CaptureStderr();
+        zel::FormatANY reader(&stream, false, false);
+        const std::vector<std::string> log = logLines(testing::internal::GetCapturedStderr());
+        if (c.fault == nullptr) {
+            ASSERT_FALSE(reader.hasError()) << c.title << ": " << reader.getError().getText();
+            ASSERT_EQ(reader.getDepth(), static_cast<int>(c.topLeft.size()) * 8) << c.title;
+            // The top row is the buffer's last.
+            const unsigned char* pixel =
+                reader.getPixels() + (reader.getHeight() - 1) * reader.getWidth() * static_cast<int>(c.topLeft.size());
+            EXPECT_EQ(Bytes(pixel, pixel + c.topLeft.size()), c.topLeft) << c.title;
+            EXPECT_EQ(log, std::vector<std::string>()) << c.title;
+            continue;
+        }
+        expectRefusedBeforeDecoding(reader, log,
+                                    std::string("!! [FormatANY] Pixel data ") + c.fault + " in PIC Fonts/font_0.pic",
+                                    c.title);
     }
 }
 

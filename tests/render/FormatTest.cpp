@@ -19,7 +19,7 @@
 namespace {
 
 using rendertest::Bytes;
-using rendertest::MemoryStream;
+using rendertest::NamedMemoryStream;
 
 using MakeReader = std::function<zel::Format*(zel::DataStream*)>;
 
@@ -63,14 +63,10 @@ TEST(Format, AFileThatDidNotOpenIsRefusedByName)
 }
 
 // A stream that claims more bytes than it gives.
-class ShortNamedStream : public MemoryStream {
+class ShortNamedStream : public NamedMemoryStream {
 public:
-    ShortNamedStream(Bytes bytes, const char* name) : MemoryStream(std::move(bytes)), name(name) {}
-    int getSize() override { return MemoryStream::getSize() + 100; }
-    zel::String getName() override { return name; }
-
-private:
-    zel::String name;
+    using NamedMemoryStream::NamedMemoryStream;
+    int getSize() override { return NamedMemoryStream::getSize() + 100; }
 };
 
 TEST(Format, AShortReadOfTheWholeFileNamesTheFile)

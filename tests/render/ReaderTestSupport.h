@@ -67,6 +67,16 @@ private:
     bool error;
 };
 
+// A MemoryStream that names its file, as a zel::File does.
+class NamedMemoryStream : public MemoryStream {
+public:
+    NamedMemoryStream(Bytes bytes, const char* name) : MemoryStream(std::move(bytes)), name(name) {}
+    zel::String getName() override { return name; }
+
+private:
+    zel::String name;
+};
+
 inline void put16(Bytes& out, unsigned value)
 {
     out.push_back(static_cast<unsigned char>(value & 0xFF));
