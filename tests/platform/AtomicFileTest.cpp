@@ -202,19 +202,43 @@ TEST(AtomicFile, EveryNameTakenIsAFailure)
     EXPECT_EQ(readFile(folder / "prefs.dat"), "old");
 }
 
+// Only names the writer makes go, by the next write of the file or at once;
+// names like them, a folder, and other files' temporaries stay.
 TEST(AtomicFile, TemporariesOfAKilledRunAreRemoved)
 {
-    ScratchFolder folder;
-    for (const char* name : {"save.vorn.tmp", "save.vorn.tmp.x1Y2z3", "save.vorn.tmp.long-one", "other.tmp.abcdef",
-                             "save.vorn"})
-        writeFile(folder / name, "left");
-    ::mkdir((folder / "save.vorn.tmp.folder").c_str(), 0777);
-    testing::internal::CaptureStderr();
-    EXPECT_TRUE(zel::AtomicFile::replace(zel::String(folder / "save.vorn"), "new", 3));
-    const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("save.vorn.tmp.x1Y2z3, left by an earlier run"), std::string::npos) << log;
-    EXPECT_EQ(entriesOf(folder.path), (std::set<std::string>{"save.vorn", "save.vorn.tmp.long-one",
-                                                             "other.tmp.abcdef", "save.vorn.tmp.folder"}));
+    struct Case {
+        const char* title;
+        bool (*clear)(const std::string& target);
+        const char* after;
+    };
+    const Case cases[] = {
+        {"by the next write",
+         [](const std::string& target) { return zel::AtomicFile::replace(zel::String(target), "new", 3); }, "new"},
+        {"without a write",
+         [](const std::string& target) {
+             zel::AtomicFile::removeLeftTemporaries(zel::String(target));
+             return true;
+         },
+         "left"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        ScratchFolder folder;
+        for (const char* name : {"save.vorn.tmp", "save.vorn.tmp.x1Y2z3", "save.vorn.tmp.keep-me-longer",
+                                 "save.vorn.tmp.abcde", "save.vorn.tmp.abcdefg", "save.vorn.tmpXabcdef",
+                                 "save.vorn.bak.tmp.AbC123", "other.tmp.abcdef", "save.vorn"})
+            writeFile(folder / name, "left");
+        ::mkdir((folder / "save.vorn.tmp.folder").c_str(), 0777);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(c.clear(folder / "save.vorn"));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("save.vorn.tmp.x1Y2z3, left by an earlier run"), std::string::npos) << log;
+        EXPECT_EQ(readFile(folder / "save.vorn"), c.after);
+        EXPECT_EQ(entriesOf(folder.path),
+                  (std::set<std::string>{"save.vorn", "save.vorn.tmp.keep-me-longer", "save.vorn.tmp.abcde",
+                                         "save.vorn.tmp.abcdefg", "save.vorn.tmpXabcdef", "save.vorn.bak.tmp.AbC123",
+                                         "other.tmp.abcdef", "save.vorn.tmp.folder"}));
+    }
 }
 
 TEST(AtomicFile, CommitKeepsTheEarlierFileAsTheBackup)
