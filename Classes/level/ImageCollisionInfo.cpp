@@ -323,8 +323,10 @@ std::vector<float> createOutlinePolygon(Image& image, int frameIndex)
     const String path = collisionCacheFileName(image, frameIndex, ".opo");
     std::vector<float> points;
     bool opened = false;
-    if (readOutlineFile(path, points, opened))
+    if (readOutlineFile(path, points, opened)) {
+        RefusedFiles::forget(path);
         return points;
+    }
     RefusedFiles::note(path);
     const String shown = image.getName() + "_" + frameIndex + ".opo";
     if (!opened)

@@ -74,7 +74,7 @@ bool isLeftTemporary(const std::string& entry, const std::string& base)
 
 // A killed run leaves its temporary behind. Only files and links go: a folder
 // of that name is nobody's temporary. Removing a link never touches its target.
-void removeLeftTemporaries(const std::string& target)
+void removeLeftovers(const std::string& target)
 {
     const std::string folder = folderOf(target);
     const std::string base = baseOf(target);
@@ -106,7 +106,7 @@ AtomicFile::AtomicFile(const String& path)
         Log::log("AtomicFile", reason, 2);
         return;
     }
-    removeLeftTemporaries(target);
+    removeLeftovers(target);
     create();
 }
 
@@ -114,6 +114,12 @@ AtomicFile::~AtomicFile()
 {
     if (!committed)
         discard();
+}
+
+void AtomicFile::removeLeftTemporaries(const String& path)
+{
+    if (!path.isEmpty())
+        removeLeftovers(Path::toNative(path));
 }
 
 void AtomicFile::setNameSource(NameSource source)
@@ -206,7 +212,7 @@ bool AtomicFile::keepPrevious(const std::string& kept)
     // the commit refuses a folder.
     if (::lstat(target.c_str(), &existing) != 0 || S_ISDIR(existing.st_mode))
         return true;
-    removeLeftTemporaries(kept);
+    removeLeftovers(kept);
     const std::string stem = kept + temporaryMark + ".";
     for (int attempt = 0; attempt < maxNameTries; ++attempt) {
         const std::string second = stem + randomSuffix();

@@ -55,6 +55,11 @@ public:
     // The whole job in one call.
     static bool replace(const String& path, const void* data, std::size_t size);
 
+    // Removes the temporaries a killed run left for the file, as the next
+    // write of it would: at start-up, since that write may be long in coming
+    // (a backup's, for good). They are never a file's only copy.
+    static void removeLeftTemporaries(const String& path);
+
     // Where the random letters of the temporary names come from; nullptr
     // restores the system's random source. For tests that plant files at the
     // names the writer will try.

@@ -207,7 +207,9 @@ void Preferences::load()
         Path::createFolders(folder);
         return;
     }
-    if (!decode(bytes, s.table)) {
+    if (decode(bytes, s.table)) {
+        RefusedFiles::forget(String(path));
+    } else {
         Log::log("Preferences", String(path) + " is damaged after its first " + static_cast<int>(s.table.size()) +
                                     " entries; they are kept, and the file is kept aside at the next save",
                  2);

@@ -336,6 +336,7 @@ bool CollisionInfo::restore(const String& path)
         Log::log("CollisionInfo", String("Failed to restore ") + path, 3);
         return false;
     }
+    RefusedFiles::forget(path);
     *this = std::move(read);
     return true;
 }

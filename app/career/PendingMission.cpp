@@ -367,6 +367,7 @@ PendingMission::Outcome PendingMission::restore(const Database& db, std::vector<
             *why = zel::String(problem);
         return Outcome::unreadable;
     }
+    zel::RefusedFiles::forget(zel::String(path));
     if (kept.marks != marksOf(db)) {
         zel::Log::log(tag, zel::String("The pending mission ") + path + " was written for another career", 3);
         return Outcome::otherCareer;

@@ -463,6 +463,7 @@ bool SaveGame::load(Database& db, const zel::String& name)
         return false;
     }
     file.close();
+    zel::RefusedFiles::forget(source);
 
     db.playerPilot = save.header[0];
     db.year = save.header[1];

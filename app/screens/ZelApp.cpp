@@ -7,12 +7,16 @@
 #include "career/Aircraft.h"
 #include "career/Configuration.h"
 #include "career/Database.h"
+#include "career/PendingMission.h"
+#include "career/SaveGame.h"
 #include "foundation/Log.h"
 #include "loop/State.h"
 #include "menu/HandledMenu.h"
 #include "online/AdHandler.h"
 #include "online/HTTPRequest.h"
 #include "online/SyncHandler.h"
+#include "platform/AtomicFile.h"
+#include "platform/Preferences.h"
 #include "platform/Window.h"
 #include "render/ImageHandler.h"
 #include "screens/CareerScreens.h"
@@ -38,6 +42,16 @@ void readServer(const char* key, zel::String& host, int& port)
         zel::Log::log("ZelApp", zel::String("vornsettings.ini: ") + key + " is no host[:port]: " + value, 3);
 }
 
+// A killed run's temporaries would stay until their file is written again:
+// the backup's until the save of another career makes a new backup.
+void removeLeftTemporaries()
+{
+    const zel::String save(SaveGame::defaultName);
+    for (const zel::String& file : {zel::Preferences::getFilePath(), SaveGame::path(save), SaveGame::backupPath(save),
+                                    SaveGame::path(zel::String(PendingMission::fileName))})
+        zel::AtomicFile::removeLeftTemporaries(file);
+}
+
 } // namespace
 
 void ZelApp::applyOnlineSettings()
@@ -56,6 +70,7 @@ void ZelApp::applyOnlineSettings()
 void ZelApp::initialize()
 {
     zel::Log::setDefaultMaxLevel(7);
+    removeLeftTemporaries();
     // Missing settings are normal: the simulator folder is then looked up elsewhere.
     Configuration::load("vornsettings.ini");
     applyOnlineSettings();

@@ -1,16 +1,23 @@
 // Fuzz target: the mission kept beside the save ("Saves/pendingmission.txt"),
 // as a career continued after a restart reads it back. A mission given back
 // is kept again at once and must read back the same: its flight and the log
-// listing taken before it.
+// listing taken before it. A refused file is never replaced unseen: every
+// other one is written over at once and must be found kept aside, byte for
+// byte; the rest leave their refusal standing while the next input takes the
+// same name. A file read well is never set aside.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <unistd.h>
 
 #include "FuzzCareer.h"
 #include "FuzzFiles.h"
 #include "career/PendingMission.h"
+#include "support/Files.h"
 
 namespace {
 
@@ -50,18 +57,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
     static MissionGenerator generator;
     static const std::string file = scratch / "appdata/Vorn/Saves/pendingmission.txt";
+    static const std::string aside = file + ".refused";
 
     Database::instance = &db;
     generator.flights.clear();
     generator.logFolderBefore.clear();
-    fuzzfiles::write(file, fuzzfiles::bytesOf(data, size));
-    if (generator.restorePending(db) != PendingMission::Outcome::resumed)
+    const std::string_view bytes = fuzzfiles::bytesOf(data, size);
+    fuzzfiles::write(file, bytes);
+    const PendingMission::Outcome outcome = generator.restorePending(db);
+    if (outcome == PendingMission::Outcome::unreadable && size % 2 == 1) {
+        if (!generator.storePending(db))
+            std::abort();
+        if (testsupport::readFile(aside) != bytes)
+            __builtin_trap();
+        // One copy at a time: the folder stays as small as the first input found it.
+        ::unlink(aside.c_str());
+        return 0;
+    }
+    if (outcome != PendingMission::Outcome::resumed)
         return 0;
 
     const std::vector<FlightEntry> flights = generator.flights;
     const std::vector<std::string> logs = namesOf(generator.logFolderBefore);
     if (!generator.storePending(db))
         std::abort();
+    if (testsupport::pathExists(aside))
+        __builtin_trap();
     generator.flights.clear();
     generator.logFolderBefore.clear();
     if (generator.restorePending(db) != PendingMission::Outcome::resumed ||

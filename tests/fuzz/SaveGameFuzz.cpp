@@ -1,5 +1,8 @@
 // Fuzz target: the save game. A refused file leaves the career in memory as
-// it was, byte for byte; an accepted one is stored and loads back the same.
+// it was, byte for byte; every other one is then saved over and must be found
+// kept aside, the rest leaving their refusal standing while the next input
+// takes the same name. An accepted one is stored in its place, never set
+// aside, and loads back the same.
 // On an accepted career the game then goes on as after "Continue Career": a
 // war step, the next mission written, and a log of that mission's flight,
 // shot down and landed, read and booked. An input costs what its own career
@@ -9,7 +12,10 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <unistd.h>
 
 #include "FuzzCareer.h"
 #include "FuzzFiles.h"
@@ -19,6 +25,7 @@
 #include "career/SaveGame.h"
 #include "career/SquadronSimulator.h"
 #include "missionlog/MissionLogWriter.h"
+#include "support/Files.h"
 
 namespace {
 
@@ -139,14 +146,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Database::instance = &db;
     copyCareer(baseline, db);
 
-    fuzzfiles::write(scene.scratch / "appdata/Vorn/Saves/fuzz.vorn", fuzzfiles::bytesOf(data, size));
+    static const std::string file = scene.scratch / "appdata/Vorn/Saves/fuzz.vorn";
+    static const std::string aside = file + ".refused";
+    const std::string_view bytes = fuzzfiles::bytesOf(data, size);
+    fuzzfiles::write(file, bytes);
     if (!SaveGame::load(db, "Saves/fuzz.vorn")) {
         if (!sameCareer(db, baseline))
             __builtin_trap();
+        if (size % 2 == 1) {
+            if (!SaveGame::store(db, "Saves/fuzz.vorn") || testsupport::readFile(aside) != bytes)
+                __builtin_trap();
+            // One copy at a time: the folder stays as small as the first input found it.
+            ::unlink(aside.c_str());
+        }
         return 0;
     }
-    if (!SaveGame::store(db, "Saves/again.vorn") || !SaveGame::load(copy, "Saves/again.vorn") ||
-        !sameCareer(copy, db))
+    if (!SaveGame::store(db, "Saves/fuzz.vorn") || testsupport::pathExists(aside) ||
+        !SaveGame::load(copy, "Saves/fuzz.vorn") || !sameCareer(copy, db))
         __builtin_trap();
     Database::instance = &db;
     if (!canGoOn(db))

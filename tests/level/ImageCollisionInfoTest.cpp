@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/Log.h"
+#include "platform/RefusedFiles.h"
 #include "render/Bitmap.h"
 #include "render/CollisionInfo.h"
 #include "render/DrawTestSupport.h"
@@ -316,6 +317,8 @@ TEST_F(ImageCollisionTest, OutlineCacheCountIsBoundedByTheFileSize)
         SCOPED_TRACE(c.name);
         std::filesystem::remove("Cache/CollisionInfo/cached_0.opo.refused");
         testsupport::writeFile("Cache/CollisionInfo/cached_0.opo", c.bytes);
+        // Refused before, by a read that failed: a cache read well now is not set aside.
+        zel::RefusedFiles::note(zel::String("Cache/CollisionInfo/cached_0.opo"));
         zel::Image image(opaque(10), 0, 0, 10, 10);
         image.setName("cached");
         testing::internal::CaptureStdout();
@@ -328,6 +331,7 @@ TEST_F(ImageCollisionTest, OutlineCacheCountIsBoundedByTheFileSize)
         EXPECT_EQ(log, c.log);
         const std::string aside = testsupport::readFile("Cache/CollisionInfo/cached_0.opo.refused");
         EXPECT_EQ(aside, c.keptAside ? std::string(c.bytes.begin(), c.bytes.end()) : std::string());
+        EXPECT_FALSE(zel::RefusedFiles::isNoted(zel::String("Cache/CollisionInfo/cached_0.opo")));
     }
 }
 

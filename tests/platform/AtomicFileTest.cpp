@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -201,19 +202,43 @@ TEST(AtomicFile, EveryNameTakenIsAFailure)
     EXPECT_EQ(readFile(folder / "prefs.dat"), "old");
 }
 
+// Only names the writer makes go, by the next write of the file or at once;
+// names like them, a folder, and other files' temporaries stay.
 TEST(AtomicFile, TemporariesOfAKilledRunAreRemoved)
 {
-    ScratchFolder folder;
-    for (const char* name : {"save.vorn.tmp", "save.vorn.tmp.x1Y2z3", "save.vorn.tmp.long-one", "other.tmp.abcdef",
-                             "save.vorn"})
-        writeFile(folder / name, "left");
-    ::mkdir((folder / "save.vorn.tmp.folder").c_str(), 0777);
-    testing::internal::CaptureStderr();
-    EXPECT_TRUE(zel::AtomicFile::replace(zel::String(folder / "save.vorn"), "new", 3));
-    const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("save.vorn.tmp.x1Y2z3, left by an earlier run"), std::string::npos) << log;
-    EXPECT_EQ(entriesOf(folder.path), (std::set<std::string>{"save.vorn", "save.vorn.tmp.long-one",
-                                                             "other.tmp.abcdef", "save.vorn.tmp.folder"}));
+    struct Case {
+        const char* title;
+        bool (*clear)(const std::string& target);
+        const char* after;
+    };
+    const Case cases[] = {
+        {"by the next write",
+         [](const std::string& target) { return zel::AtomicFile::replace(zel::String(target), "new", 3); }, "new"},
+        {"without a write",
+         [](const std::string& target) {
+             zel::AtomicFile::removeLeftTemporaries(zel::String(target));
+             return true;
+         },
+         "left"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        ScratchFolder folder;
+        for (const char* name : {"save.vorn.tmp", "save.vorn.tmp.x1Y2z3", "save.vorn.tmp.keep-me-longer",
+                                 "save.vorn.tmp.abcde", "save.vorn.tmp.abcdefg", "save.vorn.tmpXabcdef",
+                                 "save.vorn.bak.tmp.AbC123", "other.tmp.abcdef", "save.vorn"})
+            writeFile(folder / name, "left");
+        ::mkdir((folder / "save.vorn.tmp.folder").c_str(), 0777);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(c.clear(folder / "save.vorn"));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("save.vorn.tmp.x1Y2z3, left by an earlier run"), std::string::npos) << log;
+        EXPECT_EQ(readFile(folder / "save.vorn"), c.after);
+        EXPECT_EQ(entriesOf(folder.path),
+                  (std::set<std::string>{"save.vorn", "save.vorn.tmp.keep-me-longer", "save.vorn.tmp.abcde",
+                                         "save.vorn.tmp.abcdefg", "save.vorn.tmpXabcdef", "save.vorn.bak.tmp.AbC123",
+                                         "other.tmp.abcdef", "save.vorn.tmp.folder"}));
+    }
 }
 
 TEST(AtomicFile, CommitKeepsTheEarlierFileAsTheBackup)
@@ -247,45 +272,47 @@ TEST(AtomicFile, CommitKeepsTheEarlierFileAsTheBackup)
 }
 
 // A file its reader refused goes aside before the new one takes its place,
-// under the first free name; with every such name taken nothing is replaced.
+// one past the highest number in use, however many earlier copies there are;
+// none of them is replaced, and names that only look like theirs do not count.
 TEST(AtomicFile, ARefusedFileIsSetAsideBeforeItIsReplaced)
 {
+    std::vector<std::string> hundred;
+    for (int n = 1; n <= 100; ++n)
+        hundred.push_back("prefs.dat.refused" + (n == 1 ? std::string() : "." + std::to_string(n)));
     struct Case {
         const char* title;
-        int asideTaken;
-        bool committed;
+        std::vector<std::string> earlier;
         const char* aside;
     };
     const Case cases[] = {
-        {"first aside", 0, true, "prefs.dat.refused"},
-        {"earlier ones kept", 2, true, "prefs.dat.refused.3"},
-        {"every name taken", 100, false, nullptr},
+        {"first aside", {}, "prefs.dat.refused"},
+        {"earlier ones kept", {"prefs.dat.refused", "prefs.dat.refused.2"}, "prefs.dat.refused.3"},
+        {"a hundred earlier ones", hundred, "prefs.dat.refused.101"},
+        {"past a gap", {"prefs.dat.refused.7"}, "prefs.dat.refused.8"},
+        {"names not of ours",
+         {"prefs.dat.refused.007", "prefs.dat.refused.9x", "prefs.dat.refused.", "prefs.dat.refusedX",
+          "prefs.dat.refused.99999999999999999999", "other.dat.refused.50"},
+         "prefs.dat.refused"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         ScratchFolder folder;
         const std::string target = folder / "prefs.dat";
         writeFile(target, "unread");
-        for (int n = 1; n <= c.asideTaken; ++n)
-            writeFile(target + ".refused" + (n == 1 ? "" : "." + std::to_string(n)), "earlier");
+        for (const std::string& name : c.earlier)
+            writeFile(folder / name, "earlier");
         zel::RefusedFiles::note(zel::String(target));
         testing::internal::CaptureStderr();
-        const bool committed = zel::AtomicFile::replace(zel::String(target), "new", 3);
+        EXPECT_TRUE(zel::AtomicFile::replace(zel::String(target), "new", 3));
         const std::string log = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(committed, c.committed);
-        if (c.committed) {
-            EXPECT_EQ(readFile(target), "new");
-            EXPECT_EQ(readFile(folder / c.aside), "unread");
-            EXPECT_NE(log.find(target + " could not be read, so it is kept as " + (folder / c.aside)),
-                      std::string::npos)
-                << log;
-            EXPECT_FALSE(zel::RefusedFiles::isNoted(zel::String(target))) << "set aside once";
-        } else {
-            EXPECT_EQ(readFile(target), "unread");
-            EXPECT_NE(log.find("cannot set aside the refused file"), std::string::npos) << log;
-        }
-        for (int n = 1; n <= c.asideTaken; ++n)
-            EXPECT_EQ(readFile(target + ".refused" + (n == 1 ? "" : "." + std::to_string(n))), "earlier");
+        EXPECT_EQ(readFile(target), "new");
+        EXPECT_EQ(readFile(folder / c.aside), "unread");
+        EXPECT_NE(log.find(target + " could not be read, so it is kept as " + (folder / c.aside)), std::string::npos)
+            << log;
+        EXPECT_FALSE(zel::RefusedFiles::isNoted(zel::String(target))) << "set aside once";
+        for (const std::string& name : c.earlier)
+            EXPECT_EQ(readFile(folder / name), "earlier") << name;
+        EXPECT_EQ(entriesOf(folder.path).size(), c.earlier.size() + 2);
     }
 }
 

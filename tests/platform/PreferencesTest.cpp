@@ -12,6 +12,7 @@
 
 #include "HostileFiles.h"
 #include "TestSupport.h"
+#include "platform/RefusedFiles.h"
 #include "platform/System.h"
 #include "support/Files.h"
 #include "support/ScopedEnv.h"
@@ -276,6 +277,23 @@ TEST_F(PreferenceStore, AFileItCannotReadIsKeptByteForByteBeforeTheNextWrite)
             EXPECT_EQ(readFile(inFolder(c.earlierAside)), "earlier");
         }
     }
+}
+
+// A refusal that reading the same file again does not repeat (a read error,
+// say) ends when the file is read well: the next save replaces it.
+TEST_F(PreferenceStore, AFileReadWellIsNeverSetAside)
+{
+    ::mkdir((folder / "Vorn").c_str(), 0777);
+    writeFile(prefsPath(), record("mapWestern", "0"));
+    EXPECT_EQ(run([this] {
+                  zel::RefusedFiles::note(zel::String(prefsPath()));
+                  CHECK(zel::Preferences::get(zel::String("mapWestern"), zel::String("1")) == "0");
+                  zel::Preferences::set(zel::String("_Language"), zel::String("fr"));
+                  return std::string();
+              }),
+              "");
+    EXPECT_EQ(readFile(prefsPath()), record("_Language", "fr") + record("mapWestern", "0"));
+    EXPECT_FALSE(pathExists(prefsPath() + ".refused"));
 }
 
 TEST_F(PreferenceStore, ASetThatWouldTakeTheFilePastTheReadersBoundIsRefused)

@@ -12,6 +12,7 @@
 
 #include "foundation/Log.h"
 #include "level/LevelTestSupport.h"
+#include "platform/RefusedFiles.h"
 #include "render/ReaderTestSupport.h"
 #include "support/Files.h"
 #include "support/LogCapture.h"
@@ -156,7 +157,10 @@ TEST_F(CollisionInfoFileTest, StoreAndRestoreKeepEveryField)
 
     zel::CollisionInfo back;
     back.addLine(100, 100, 101, 101);
+    // Refused before, by a read that failed: read well now, it is not set aside.
+    zel::RefusedFiles::note(zel::String(path));
     ASSERT_TRUE(back.restore(zel::String(path)));
+    EXPECT_FALSE(zel::RefusedFiles::isNoted(zel::String(path)));
     EXPECT_TRUE(back.isValid());
     EXPECT_TRUE(back.getFlag());
     EXPECT_EQ(back.getOffsetY(), 8.0f);

@@ -9,6 +9,7 @@
 #include "career/PendingMission.h"
 #include "career/SaveGame.h"
 #include "platform/Path.h"
+#include "platform/RefusedFiles.h"
 #include "platform/System.h"
 #include "support/Files.h"
 #include "support/ScopedEnv.h"
@@ -16,38 +17,58 @@
 
 namespace {
 
-// The career files Vorn both reads and replaces: one it could not read is
-// kept aside, byte for byte, when a new one is written in its place.
+// A career file Vorn both reads and replaces, with its reader (false when it
+// refused the file) and a writer.
+struct CareerFile {
+    const char* file;
+    std::function<bool(Database&)> read;
+    std::function<bool(Database&)> write;
+};
+
+const char* const save = "Saves/savegame_v03.vorn";
+const char* const pending = "Saves/pendingmission.txt";
+
+bool loadSave(Database& db)
+{
+    return SaveGame::load(db, save);
+}
+
+bool storeSave(Database& db)
+{
+    return SaveGame::store(db, save);
+}
+
+bool restorePending(Database& db)
+{
+    MissionGenerator generator;
+    return generator.restorePending(db) != PendingMission::Outcome::unreadable;
+}
+
+// A mission of the player's alone: a kept mission without a flight is no mission.
+bool storePending(Database& db)
+{
+    MissionGenerator generator;
+    FlightEntry player;
+    player.pilot = db.playerPilot;
+    player.name = zel::String("Pilot 0/0");
+    generator.flights.push_back(player);
+    return generator.storePending(db);
+}
+
+// One it could not read is kept aside, byte for byte, when a new one is
+// written in its place.
 TEST(RefusedCareerFiles, AreKeptAsideBeforeANewOneIsWritten)
 {
-    struct Case {
-        const char* file;
-        std::function<bool(Database&)> read;
-        std::function<bool(Database&)> write;
-    };
-    const Case cases[] = {
-        {"Saves/savegame_v03.vorn", [](Database& db) { return SaveGame::load(db, "Saves/savegame_v03.vorn"); },
-         [](Database& db) { return SaveGame::store(db, "Saves/savegame_v03.vorn"); }},
-        {"Saves/pendingmission.txt",
-         [](Database& db) {
-             MissionGenerator generator;
-             return generator.restorePending(db) != PendingMission::Outcome::unreadable;
-         },
-         [](Database& db) {
-             MissionGenerator generator;
-             return generator.storePending(db);
-         }},
-        {"Saves/pendingmission.txt",
-         [](Database& db) {
-             MissionGenerator generator;
-             return generator.restorePending(db) != PendingMission::Outcome::unreadable;
-         },
+    const CareerFile cases[] = {
+        {save, loadSave, storeSave},
+        {pending, restorePending, storePending},
+        {pending, restorePending,
          [](Database&) {
              PendingMission::discard();
              return true;
          }},
     };
-    for (const Case& c : cases) {
+    for (const CareerFile& c : cases) {
         SCOPED_TRACE(c.file);
         testsupport::ScratchFolder folder;
         testsupport::ScopedEnv appData("APPDATA", folder.path.c_str());
@@ -64,6 +85,29 @@ TEST(RefusedCareerFiles, AreKeptAsideBeforeANewOneIsWritten)
         EXPECT_NE(testsupport::readFile(path), "damaged\n");
         EXPECT_NE(log.find(path + " could not be read, so it is kept as " + path + ".refused"), std::string::npos)
             << log;
+    }
+}
+
+// A refusal that reading the same file again does not repeat (a read error,
+// say) ends when the file is read well: the next write replaces it.
+TEST(RefusedCareerFiles, AFileReadWellIsNeverSetAside)
+{
+    const CareerFile cases[] = {{save, loadSave, storeSave}, {pending, restorePending, storePending}};
+    for (const CareerFile& c : cases) {
+        SCOPED_TRACE(c.file);
+        testsupport::ScratchFolder folder;
+        testsupport::ScopedEnv appData("APPDATA", folder.path.c_str());
+        const std::string path = zel::Path::toNative(zel::System::getDataFolder() + c.file);
+        Database db;
+        fillCareer(db, 2, 4, 0, 0, 0, 11);
+        ASSERT_TRUE(c.write(db));
+        zel::RefusedFiles::note(zel::String(path));
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(c.read(db));
+        EXPECT_TRUE(c.write(db));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(testsupport::pathExists(path + ".refused"));
+        EXPECT_EQ(log.find("could not be read"), std::string::npos) << log;
     }
 }
 

@@ -233,6 +233,42 @@ TEST_F(ZelAppTest, StartUpOpensTheLetterboxedWindowAndLogsEveryLevelButPerforman
     EXPECT_EQ(Database::instance, nullptr);
 }
 
+// What a killed run left of the files written through a temporary goes at
+// start-up, before anything is written; only names the writer makes.
+TEST_F(ZelAppTest, StartUpRemovesTheTemporariesAKilledRunLeft)
+{
+    const char* const left[] = {
+        "user/Vorn/prefs.dat.tmp.AbC123",
+        "user/Vorn/prefs.dat.tmp",
+        "user/Vorn/Saves/savegame_v03.vorn.tmp.x1Y2z3",
+        "user/Vorn/Saves/savegame_v03.vorn.bak.tmp.Qw3rty",
+        "user/Vorn/Saves/pendingmission.txt.tmp.zzzzzz",
+    };
+    const char* const kept[] = {
+        "user/Vorn/prefs.dat",
+        "user/Vorn/Saves/savegame_v03.vorn",
+        "user/Vorn/Saves/savegame_v03.vorn.bak",
+        "user/Vorn/Saves/savegame_v03.vorn.tmp.keep-me-longer",
+        "user/Vorn/Saves/savegame_v03.vorn.refused",
+        "user/Vorn/Saves/other.vorn.tmp.abcdef",
+    };
+    for (const char* file : left)
+        write(file, "left");
+    for (const char* file : kept)
+        write(file, "kept");
+    ZelApp app;
+    testing::internal::CaptureStderr();
+    app.initialize();
+    const std::string said = testing::internal::GetCapturedStderr();
+    app.deinitialize();
+    for (const char* file : left) {
+        EXPECT_FALSE(exists(file)) << file;
+        EXPECT_EQ(countOf(said, std::string(file).substr(4) + ", left by an earlier run"), 1) << said;
+    }
+    for (const char* file : kept)
+        EXPECT_EQ(testsupport::readFile(folder / file), "kept") << file;
+}
+
 TEST_F(ZelAppTest, DeinitializeWithoutACareerDoesNothing)
 {
     ASSERT_EQ(Database::instance, nullptr);
