@@ -35,6 +35,7 @@
 #include "layout/Language.h"
 #include "menu/HandledMenu.h"
 #include "platform/Preferences.h"
+#include "render/ImageHandler.h"
 #include "screens/CareerScreens.h"
 #include "screens/MenuGameFinishMission.h"
 #include "widgets/Font.h"
@@ -270,6 +271,13 @@ int main(int argc, char** argv)
         return 2;
     }
     CareerScreens screens;
+    // The menus preload their images through a queue that only a window runs:
+    // registered here, the images the theme puts under the buttons give the
+    // frames the texts must keep inside.
+    for (const auto& entry : fs::directory_iterator("Images"))
+        if (entry.path().extension() == ".png")
+            zel::ImageHandler::getInstance()->loadBitmap(zel::String("Images/" + entry.path().filename().string()), 1,
+                                                         zel::ImageHandler::LIFETIME_SHORT, 1.0f);
 
     std::vector<zel::Font*> fonts;
     for (const auto& entry : fs::directory_iterator("Fonts"))
