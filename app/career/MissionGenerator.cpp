@@ -94,9 +94,13 @@ std::string templateRefusal(const zel::String& path)
     const std::size_t count = file.read(head, sizeof head);
     const unsigned char first = count >= 2 ? static_cast<unsigned char>(head[0]) : 0;
     const unsigned char second = count >= 2 ? static_cast<unsigned char>(head[1]) : 0;
-    if ((first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF) ||
-        std::memchr(head, '\0', count) != nullptr)
+    if ((first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF))
         return "The mission template is UTF-16 text, which Vorn cannot read: save it as plain (ANSI) text.";
+    // Without a byte-order mark a zero byte says only that this is no text:
+    // UTF-16 perhaps, or a file of another kind.
+    if (const void* zero = std::memchr(head, '\0', count))
+        return "The mission template is no text: it holds a zero byte at offset " +
+               std::to_string(static_cast<const char*>(zero) - head) + ". Save it as plain (ANSI) text.";
     return std::string();
 }
 
@@ -301,8 +305,9 @@ bool MissionGenerator::loadTemplate(const zel::String& path)
 {
     const bool loaded = lines.loadFile(path, templateLimit);
     // The editor writes no byte-order mark: a mission that starts with one is
-    // none of the simulator's text format.
-    if (lines.getLineCount() > 0 && lines.getLine(0).left(3) == "\xEF\xBB\xBF")
+    // none of the simulator's text format. Editors that add one to a file
+    // which has one already leave several.
+    while (lines.getLineCount() > 0 && lines.getLine(0).left(3) == "\xEF\xBB\xBF")
         lines.getLine(0) = lines.getLine(0).substring(3);
     return loaded;
 }
