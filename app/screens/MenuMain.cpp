@@ -40,7 +40,7 @@ zel::String trimmed(const zel::String& text)
 struct StartupFile {
     std::string path;       // native
     std::string unreadable; // why, when it is there but cannot be read
-    bool missing = false;
+    bool missing = false;   // no such file
     bool wide = false;      // UTF-16 text
     bool cut = false;       // larger than the bound: only its head was read
     std::size_t size = 0;

@@ -46,10 +46,8 @@ std::string activeImageOf(const zel::Theme* theme, zel::Widget* widget)
     for (const zel::WidgetThemeEntry& rule : theme->widgetEntries) {
         if (!rule.hasImage || (rule.states & 1) == 0)
             continue;
-        const bool matches = rule.appliesToAll ? true
-                             : rule.matchByName
-                                 ? rule.targetName == widget->getName()
-                                 : rule.width == widget->getWidth() && rule.height == widget->getHeight();
+        const bool bySize = rule.width == widget->getWidth() && rule.height == widget->getHeight();
+        const bool matches = rule.appliesToAll || (rule.matchByName ? rule.targetName == widget->getName() : bySize);
         if (matches)
             image = rule.resourceName.getText();
     }
