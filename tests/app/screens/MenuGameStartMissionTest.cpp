@@ -428,15 +428,14 @@ TEST_F(MenuGameStartMissionTest, AKeptMissionWhoseFileWentOrChangedIsWrittenAgai
         {"an earlier mission, older than the kept record",
          [](const std::string& path, const std::string& kept) {
              testsupport::writeFile(path, "previous mission\r\n");
-             std::filesystem::last_write_time(
-                 path, std::filesystem::last_write_time(kept) - std::chrono::milliseconds(5));
+             std::filesystem::last_write_time(path, std::filesystem::last_write_time(kept) - std::chrono::minutes(10));
          },
          "The mission file still held an earlier mission, as Vorn had closed before writing the kept one: it is "
          "written now."},
         {"an earlier mission, written after the kept record",
          [](const std::string& path, const std::string& kept) {
              testsupport::writeFile(path, "previous mission\r\n");
-             std::filesystem::last_write_time(path, std::filesystem::last_write_time(kept) + std::chrono::seconds(1));
+             std::filesystem::last_write_time(path, std::filesystem::last_write_time(kept) + std::chrono::minutes(10));
          },
          "The mission file had been changed since this mission was kept: the kept mission was written into it."},
         {"one byte changed",
@@ -524,8 +523,7 @@ TEST_F(MenuGameStartMissionTest, AKeptMissionThatCannotBeWrittenAgainOffersOnlyN
         takenNames.reset();
         EXPECT_EQ(text(menu, "problem"), c.problem);
         EXPECT_EQ(text(menu, "problemFile"), "File: " + missionPath());
-        EXPECT_EQ(text(menu, "note"),
-                  "This mission was written before Vorn closed and its log has not been booked.");
+        EXPECT_EQ(text(menu, "note"), "This mission was written before Vorn closed and its log has not been booked.");
         EXPECT_FALSE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
         EXPECT_TRUE(menu->getWidget(zel::String("menuButton5"))->isEnabled());
         EXPECT_FALSE(std::filesystem::exists(missionPath()));
