@@ -114,6 +114,12 @@ zel::String Configuration::getRofDirectory()
     return zel::String("");
 }
 
+bool Configuration::simulatorFound()
+{
+    const zel::String folder = getRofDirectory();
+    return !folder.isEmpty() && hasExecutable(folder);
+}
+
 void Configuration::reset()
 {
     settings.clear();

@@ -18,6 +18,9 @@ public:
     // The simulator folder, as a rule ending in a backslash, or "" when none
     // is found. Once found it is cached for the rest of the run.
     static zel::String getRofDirectory();
+    // Whether that folder holds the simulator: a setting names a folder even
+    // when the simulator is not in it.
+    static bool simulatorFound();
 
     // Forgets the settings and the cached folder. Only tests need this: a run
     // reads its settings once.

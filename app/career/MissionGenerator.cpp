@@ -14,6 +14,7 @@
 #include "career/Database.h"
 #include "career/FlightDraw.h"
 #include "career/PlaneBlocks.h"
+#include "career/SaveGame.h"
 #include "foundation/Log.h"
 #include "platform/Directory.h"
 #include "platform/Path.h"
@@ -94,10 +95,28 @@ std::string templateRefusal(const zel::String& path)
     const std::size_t count = file.read(head, sizeof head);
     const unsigned char first = count >= 2 ? static_cast<unsigned char>(head[0]) : 0;
     const unsigned char second = count >= 2 ? static_cast<unsigned char>(head[1]) : 0;
-    if ((first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF) ||
-        std::memchr(head, '\0', count) != nullptr)
+    if ((first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF))
         return "The mission template is UTF-16 text, which Vorn cannot read: save it as plain (ANSI) text.";
+    // Without a byte-order mark a zero byte says only that this is no text:
+    // UTF-16 perhaps, or a file of another kind.
+    if (const void* zero = std::memchr(head, '\0', count))
+        return "The mission template is no text: it holds a zero byte at offset " +
+               std::to_string(static_cast<const char*>(zero) - head) + ". Save it as plain (ANSI) text.";
     return std::string();
+}
+
+// The mission is kept before its file is written, and that file is replaced
+// whole: a file last written before the kept record is one the kept mission
+// never reached, not one changed since.
+bool olderThanKept(const struct stat& mission)
+{
+    struct stat kept;
+    const std::string keptPath = zel::Path::toNative(SaveGame::path(zel::String(PendingMission::fileName)));
+    if (::stat(keptPath.c_str(), &kept) != 0)
+        return false;
+    if (mission.st_mtim.tv_sec != kept.st_mtim.tv_sec)
+        return mission.st_mtim.tv_sec < kept.st_mtim.tv_sec;
+    return mission.st_mtim.tv_nsec < kept.st_mtim.tv_nsec;
 }
 
 // Planes and pilots in the same order: the same flight.
@@ -269,14 +288,16 @@ bool MissionGenerator::restoreMissionFile(const char* roadTag)
     zel::String reason;
     if (!storeMission(path, &reason)) {
         problem = zel::String("The mission file ") + (there ? "differs from" : "is missing for") +
-                  " the mission kept from before Vorn closed, and could not be written again: " + reason + ".";
+                  " the mission kept from before Vorn closed, and could not be written: " + reason + ".";
         problemFile = zel::String(native);
         zel::Log::log(roadTag, problem + " " + native, 2);
         return false;
     }
-    notice = zel::String(there ? "The mission file had been changed since Vorn wrote it: the kept mission was written "
-                                 "into it again."
-                               : "The mission file was gone: the kept mission was written into it again.");
+    notice = zel::String(!there ? "The mission file was missing: the kept mission was written into it."
+                         : olderThanKept(info) ? "The mission file still held an earlier mission, as Vorn had closed "
+                                                 "before writing the kept one: it is written now."
+                                               : "The mission file had been changed since this mission was kept: "
+                                                 "the kept mission was written into it.");
     zel::Log::log(roadTag, zel::String("The mission file ") + native + (there ? " differed from" : " was missing for") +
                                " the kept mission: written again",
                   3);
@@ -301,8 +322,9 @@ bool MissionGenerator::loadTemplate(const zel::String& path)
 {
     const bool loaded = lines.loadFile(path, templateLimit);
     // The editor writes no byte-order mark: a mission that starts with one is
-    // none of the simulator's text format.
-    if (lines.getLineCount() > 0 && lines.getLine(0).left(3) == "\xEF\xBB\xBF")
+    // none of the simulator's text format. Editors that add one to a file
+    // which has one already leave several.
+    while (lines.getLineCount() > 0 && lines.getLine(0).left(3) == "\xEF\xBB\xBF")
         lines.getLine(0) = lines.getLine(0).substring(3);
     return loaded;
 }

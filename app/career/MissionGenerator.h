@@ -42,8 +42,8 @@ public:
     bool generateMission(const zel::String& templateFile = zel::String(templatePath),
                          const char* roadTag = "MissionGenerator", const std::vector<FlightEntry>* givenUp = nullptr);
     // For the mission put back from before Vorn closed: writes the mission
-    // file again from the kept text when it is missing or differs, and says so
-    // in notice. False, with problem and problemFile, when it cannot.
+    // file again from the kept text when it is missing or differs, and says in
+    // notice what it found. False, with problem and problemFile, when it cannot.
     bool restoreMissionFile(const char* roadTag = "MissionGenerator");
 
     // The mission held, kept beside the save with its log listing

@@ -16,8 +16,10 @@ public:
 
     // One step of the war: the date moves on 1 to 28 days (not at all outside
     // 1915-1918), squadrons join, other squadrons fly simulated missions while a
-    // mission generator exists, some move base, and history advances.
-    static void simulateSquadrons();
+    // mission generator exists, some move base, and history advances. With a
+    // latest day (YYYYMMDD) the step ends on it rather than past it; the days
+    // are drawn all the same.
+    static void simulateSquadrons(int latestDay = 0);
 
     // A new base town, drawn on the database's generator; the player's squadron
     // obeys the map switches. An index outside the squadrons changes nothing.

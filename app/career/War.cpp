@@ -83,7 +83,7 @@ zel::String firstJoinableDay(const Database& db, std::uint16_t country, const ze
 
 } // namespace
 
-void War::simulateWarUntil(Database& db, int targetYear, int targetMonth, int targetDay)
+void War::simulateWarUntil(Database& db, int targetYear, int targetMonth, int targetDay, bool onTheDay)
 {
     MissionGenerator* generator = MissionGenerator::instance;
     MissionGenerator* made = nullptr;
@@ -108,7 +108,7 @@ void War::simulateWarUntil(Database& db, int targetYear, int targetMonth, int ta
         const int beforeYear = db.year;
         const int beforeMonth = db.month;
         const int beforeDay = db.day;
-        SquadronSimulator::simulateSquadrons();
+        SquadronSimulator::simulateSquadrons(onTheDay ? targetYear * 10000 + targetMonth * 100 + targetDay : 0);
         // The war steps move the date only from 1915 to 1918; a target past
         // that would otherwise keep the loop going for ever.
         if (db.year == beforeYear && db.month == beforeMonth && db.day == beforeDay) {

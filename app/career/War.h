@@ -24,7 +24,8 @@ public:
     // its index.
     static int addSquadron(Database& db, std::uint16_t country);
     // Runs a batch of simulated missions, then steps the war until the career
-    // date is no longer before the target. Stops with a warning when a step
-    // cannot move the date (a target after the war, a career outside it).
-    static void simulateWarUntil(Database& db, int year, int month, int day);
+    // date is no longer before the target; onTheDay ends the last step on the
+    // target itself instead of the day drawn past it. Stops with a warning when
+    // a step cannot move the date (a target after the war, a career outside it).
+    static void simulateWarUntil(Database& db, int year, int month, int day, bool onTheDay = false);
 };

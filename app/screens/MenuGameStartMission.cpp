@@ -11,8 +11,7 @@
 namespace {
 
 const int firstLine = 3;
-const char* const resumedNotice = "This mission was written before Vorn closed and its log has not been booked: "
-                                  "fly it, or say that it was not flown.";
+const char* const resumedNotice = "This mission was written before Vorn closed and its log has not been booked";
 // Far more planes than a flight ever has: every line widget a layout may define.
 const int lastLine = firstLine + 63;
 
@@ -57,7 +56,10 @@ void MenuGameStartMission::showMission(const std::vector<FlightEntry>* givenUp)
     const bool written = resumed ? generator->restoreMissionFile("MenuGameStartMission")
                                  : generator->generateMission(zel::String(MissionGenerator::templatePath),
                                                               "MenuGameStartMission", givenUp);
-    zel::String notice = resumed ? zel::String(resumedNotice) : zel::String("");
+    // Without its file the kept mission cannot be flown: only "Not flown" is
+    // offered then, and the problem says so.
+    const char* const ways = written ? ": fly it, or say that it was not flown." : ".";
+    zel::String notice = resumed ? zel::String(resumedNotice) + ways : zel::String("");
     for (const zel::String& word : {earlier, generator->notice})
         if (!word.isEmpty())
             notice = notice.isEmpty() ? word : notice + " " + word;

@@ -40,6 +40,7 @@ zel::String trimmed(const zel::String& text)
 struct StartupFile {
     std::string path;       // native
     std::string unreadable; // why, when it is there but cannot be read
+    bool missing = false;   // no such file
     bool wide = false;      // UTF-16 text
     bool cut = false;       // larger than the bound: only its head was read
     std::size_t size = 0;
@@ -53,8 +54,10 @@ StartupFile readStartup(const zel::String& path)
     found.path = zel::Path::toNative(path);
     struct stat info;
     // A missing file gives no lines.
-    if (::stat(found.path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR))
+    if (::stat(found.path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+        found.missing = true;
         return found;
+    }
     // Of any size, as only the head is read.
     zel::WholeFile file(found.path, std::numeric_limits<std::size_t>::max());
     if (!file.isOpen()) {
@@ -167,6 +170,16 @@ void MenuMain::onEnter()
         page = "MenuNotificationStartupConfig";
         detail = zel::String("This file is UTF-16 text, which Vorn cannot read: save it as plain (ANSI) text, as the "
                              "simulator writes it.");
+    } else if (!present && Configuration::simulatorFound()) {
+        // The simulator is where Vorn looked: only this file is wanting. An
+        // empty one sets no text log, as one without the line does.
+        if (startup.missing) {
+            page = "MenuNotificationStartupConfig";
+            detail = zel::String("This file is missing.");
+        } else {
+            page = "MenuNotificationMissionTextLog";
+            detail = zel::String(startup.size == 0 ? "This file is empty." : "This file holds only empty lines.");
+        }
     } else if (!present) {
         page = "MenuNotificationInstallDir";
     } else if (missionTextLog == 0) {

@@ -144,11 +144,14 @@ void MenuNewCareer::onEvent(zel::Widget* widget, int)
     int month = 0;
     if (!acceptChoice(service, year, month) || !PlayerCareer::require(*this))
         return;
-    // The first day of the career, when the history moved it on.
+    // The first day of the career, when the history moved it on: the page
+    // gave that day, so the office opens on it, not on the war step's day
+    // after it.
     int day = 1;
-    if (!firstDay.isEmpty() && firstDay.getText() > EventLineWords::date(year, month, 1).getText())
+    const bool moved = !firstDay.isEmpty() && firstDay.getText() > EventLineWords::date(year, month, 1).getText();
+    if (moved)
         EventLineWords::dateParts(firstDay, year, month, day);
-    War::simulateWarUntil(*Database::instance, year, month, day);
+    War::simulateWarUntil(*Database::instance, year, month, day, moved);
     // The delay counts from the month the war run reached.
     const int bound = random.getInt(2, 4);
     SquadronSimulator::progressInvitationDate(random.getInt(1, bound));

@@ -1,6 +1,7 @@
 // Fuzz target: the mission template, read and rewritten into the simulator's
 // mission file for a career made from the program's data. A mission that is
-// written reads back as the lines the generator made, empty lines aside.
+// written reads back as the lines the generator made, empty lines aside, and
+// starts with no byte-order mark, however many the template had.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -30,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> read;
     for (int i = 0; i < written.getLineCount(); ++i)
         read.push_back(written.getLine(i).getText());
-    if (read != made)
+    if (read != made || (!read.empty() && read.front().rfind("\xEF\xBB\xBF", 0) == 0))
         __builtin_trap();
     return 0;
 }

@@ -1,8 +1,11 @@
 #include "TextFit.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <map>
 
 #include "layout/Layout.h"
+#include "layout/Theme.h"
 #include "menu/HandledMenu.h"
 #include "widgets/Font.h"
 #include "widgets/Text.h"
@@ -27,9 +30,69 @@ std::string lineText(const zel::Text* line)
     return text;
 }
 
+// Paper between a line's box and a frame's rule. The box holds the glyphs'
+// side bearings, a pixel or so, yet a line whose box came within half a
+// pixel of the rule was seen touching it.
+const int clearance = 1;
+
+// The image the theme's rules give the widget's active look, the last rule
+// that matches it winning as it does when the rules are applied; empty when
+// none does.
+std::string activeImageOf(const zel::Theme* theme, zel::Widget* widget)
+{
+    std::string image;
+    if (theme == nullptr)
+        return image;
+    for (const zel::WidgetThemeEntry& rule : theme->widgetEntries) {
+        if (!rule.hasImage || (rule.states & 1) == 0)
+            continue;
+        const bool bySize = rule.width == widget->getWidth() && rule.height == widget->getHeight();
+        const bool matches = rule.appliesToAll || (rule.matchByName ? rule.targetName == widget->getName() : bySize);
+        if (matches)
+            image = rule.resourceName.getText();
+    }
+    return image;
+}
+
+FrameRoom frameOf(const std::string& image)
+{
+    static std::map<std::string, FrameRoom> measured;
+    const auto found = measured.find(image);
+    if (found != measured.end())
+        return found->second;
+    return measured[image] = FrameRoom::ofImage(image);
+}
+
+// Where the frame leaves room for the text: left, top, right and bottom, in
+// the coordinates of the lines.
+struct Room {
+    int left;
+    int top;
+    int right;
+    int bottom;
+};
+
+// The image is drawn at its own size, centred on the widget.
+Room roomIn(zel::Widget* widget, const FrameRoom& frame)
+{
+    const int imageLeft = widget->getX() - (frame.width - widget->getWidth()) / 2;
+    const int imageTop = widget->getY() - (frame.height - widget->getHeight()) / 2;
+    return {imageLeft + frame.left + clearance, imageTop + frame.top,
+            imageLeft + frame.width - frame.right - clearance, imageTop + frame.height - frame.bottom};
+}
+
+// The left end of a line as Text draws it at its alignment.
+float lineLeft(const zel::Text* line)
+{
+    const int width = line->getWidth();
+    if (line->getAlignment() == 0)
+        return line->getX();
+    return line->getX() - static_cast<float>(line->getAlignment() == 1 ? width / 2 : width);
+}
+
 } // namespace
 
-std::string TextFit::misfit(zel::Widget* widget)
+std::string TextFit::misfit(zel::Widget* widget, const FrameRoom& frame)
 {
     zel::TextArea* area = WidgetParts::areaOf(widget);
     const std::string& text = WidgetParts::textOf(widget).getText();
@@ -62,6 +125,25 @@ std::string TextFit::misfit(zel::Widget* widget)
     // cut a word that is wider than the box.
     if (joined != text)
         return "a word is cut at the box's width of " + std::to_string(width) + " px in " + fontName;
+
+    if (frame.width <= 0 || lines.empty())
+        return "";
+    const Room room = roomIn(widget, frame);
+    const float top = lines.front()->getY();
+    const float bottom = lines.back()->getY() + static_cast<float>(font->getLineHeight());
+    bool inside = top >= static_cast<float>(room.top) && bottom <= static_cast<float>(room.bottom);
+    int widest = 0;
+    for (const zel::Text* line : lines) {
+        const float left = lineLeft(line);
+        inside = inside && left >= static_cast<float>(room.left) &&
+                 left + static_cast<float>(line->getWidth()) <= static_cast<float>(room.right);
+        widest = std::max(widest, line->getWidth());
+    }
+    if (!inside)
+        return "runs over the frame of its image: " + std::to_string(lines.size()) + " line(s) up to " +
+               std::to_string(widest) + " px wide, " + std::to_string(static_cast<int>(bottom - top)) +
+               " px high in " + fontName + ", where the frame leaves " + std::to_string(room.right - room.left) +
+               " x " + std::to_string(room.bottom - room.top) + " px";
     return "";
 }
 
@@ -76,7 +158,7 @@ void TextFit::checkMenu(zel::HandledMenu& menu, const std::string& language, std
         zel::Widget* widget = menu.getWidget(definition.first);
         if (widget == nullptr)
             continue;
-        const std::string why = misfit(widget);
+        const std::string why = misfit(widget, frameOf(activeImageOf(menu.getTheme(), widget)));
         const std::string line = script + ": " + definition.first.getText() + " [" + language + "]: \"" +
                                  WidgetParts::textOf(widget).getText() + "\"";
         if (!why.empty())

@@ -8,6 +8,7 @@
 // when all fit, 1 otherwise, 2 on a usage error. What the career code writes
 // to standard error while the screens run is dropped. Nothing of the user's is read or written: the simulator folder,
 // the preferences and the working folder are scratch copies.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +36,7 @@
 #include "layout/Language.h"
 #include "menu/HandledMenu.h"
 #include "platform/Preferences.h"
+#include "render/ImageHandler.h"
 #include "screens/CareerScreens.h"
 #include "screens/MenuGameFinishMission.h"
 #include "widgets/Font.h"
@@ -270,6 +272,13 @@ int main(int argc, char** argv)
         return 2;
     }
     CareerScreens screens;
+    // The menus preload their images through a queue that only a window runs:
+    // registered here, the images the theme puts under the buttons give the
+    // frames the texts must keep inside.
+    for (const auto& entry : fs::directory_iterator("Images"))
+        if (entry.path().extension() == ".png")
+            zel::ImageHandler::getInstance()->loadBitmap(zel::String("Images/" + entry.path().filename().string()), 1,
+                                                         zel::ImageHandler::LIFETIME_SHORT, 1.0f);
 
     std::vector<zel::Font*> fonts;
     for (const auto& entry : fs::directory_iterator("Fonts"))
@@ -403,6 +412,11 @@ int main(int argc, char** argv)
         wide += std::string(1, c) + '\0';
     std::ofstream(templateFile, std::ios::binary | std::ios::trunc) << wide;
     run.enter("MenuGameStartMission");
+    // A zero byte as far in as one is looked for.
+    std::string zero = original;
+    zero[511] = '\0';
+    std::ofstream(templateFile, std::ios::binary | std::ios::trunc) << zero;
+    run.enter("MenuGameStartMission");
     // A template whose object indices leave no room for a flight of eight.
     std::string crowded = original;
     const std::size_t index = crowded.find("Index = ");
@@ -453,14 +467,22 @@ int main(int argc, char** argv)
     run.enter("MenuGameStartMission");
     MissionGenerator::instance->resumed = true;
     run.enter("MenuGameStartMission");
-    // A kept mission whose file had changed is written again and said; one
-    // whose file cannot be written again says why.
-    std::ofstream(missionFile, std::ios::binary | std::ios::trunc) << "changed\r\n";
-    run.enter("MenuGameStartMission");
+    // A kept mission whose file had changed, or still held an earlier one, is
+    // written again and said; one whose file cannot be written again says
+    // why, and so does one kept without its text whose file is gone.
+    const fs::file_time_type kept = fs::last_write_time(saves + "/pendingmission.txt");
+    for (const bool earlier : {false, true}) {
+        std::ofstream(missionFile, std::ios::binary | std::ios::trunc) << "changed\r\n";
+        if (earlier)
+            fs::last_write_time(missionFile, kept - std::chrono::hours(1));
+        run.enter("MenuGameStartMission");
+    }
     fs::remove(missionFile);
     fs::create_directories(missionFile);
     run.enter("MenuGameStartMission");
     fs::remove(missionFile);
+    MissionGenerator::instance->lines.clear();
+    run.enter("MenuGameStartMission");
     MissionGenerator::instance->resumed = false;
 
     // The office after a restart that lost a mission written after the save,
@@ -483,12 +505,15 @@ int main(int argc, char** argv)
     std::string wideText = "\xFF\xFE";
     for (const char c : std::string("mission_text_log = 1\r\n"))
         wideText += std::string(1, c) + '\0';
+    const std::string fifo = "(a pipe)";
+    const std::string none = "(no file)";
     for (const std::string& content : {tooLong, wideText, std::string("mission_text_log = 0\r\n"),
-                                       std::string("graphics = 1\r\n"), std::string()}) {
+                                       std::string("graphics = 1\r\n"), fifo, none, std::string(),
+                                       std::string("\r\n\r\n")}) {
         fs::remove_all(startup);
-        if (content.empty())
+        if (content == fifo)
             ::mkfifo(startup.c_str(), 0600);
-        else
+        else if (content != none)
             std::ofstream(startup, std::ios::binary) << content;
         run.enter("MenuMain");
         run.enter("MenuNotificationMissionTextLog");

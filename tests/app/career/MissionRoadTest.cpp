@@ -201,14 +201,21 @@ TEST_F(MissionRoadTest, NothingIsWrittenWhenSomethingIsMissing)
     db.reset(new Database());
 }
 
-// What the template is decides what the page says or the mission holds: a
-// byte-order mark is left out of the mission, as the editor writes none; a
-// template over the bound is refused with its size and the bound.
+// What the template is decides what the page says or the mission holds:
+// byte-order marks, however many, are left out of the mission, as the editor
+// writes none; a zero byte is no text, said with where it is; a template over
+// the bound is refused with its size and the bound.
 TEST_F(MissionRoadTest, TemplateByteOrderMarkAndSize)
 {
     makeSimulator();
     const std::string withMark = folder + "/mark.Mission";
     writeFile(withMark, "\xEF\xBB\xBF" + readFile(smallTemplate));
+    const std::string withMarks = folder + "/marks.Mission";
+    writeFile(withMarks, "\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF" + readFile(smallTemplate));
+    const std::string withZero = folder + "/zero.Mission";
+    std::string zero = readFile(smallTemplate);
+    zero[100] = '\0';
+    writeFile(withZero, zero);
     const std::string oversized = folder + "/oversized.Mission";
     writeFile(oversized, readFile(smallTemplate));
     std::filesystem::resize_file(oversized, (std::uintmax_t(32) << 20) + 1);
@@ -220,6 +227,9 @@ TEST_F(MissionRoadTest, TemplateByteOrderMarkAndSize)
     const Case cases[] = {
         {"no mark", smallTemplate, ""},
         {"a UTF-8 byte-order mark", withMark, ""},
+        {"three UTF-8 byte-order marks", withMarks, ""},
+        {"a zero byte", withZero,
+         "The mission template is no text: it holds a zero byte at offset 100. Save it as plain (ANSI) text."},
         {"one byte over 32 MB", oversized,
          "The mission template could not be read. It holds 33554433 bytes, more than the 33554432 bytes such a "
          "file may hold."},

@@ -385,29 +385,36 @@ protected:
         return total;
     }
 
-    std::string runUntil(int year, int month, int day)
+    std::string runUntil(int year, int month, int day, bool onTheDay = false)
     {
         ::testing::internal::CaptureStderr();
-        War::simulateWarUntil(*db, year, month, day);
+        War::simulateWarUntil(*db, year, month, day, onTheDay);
         return ::testing::internal::GetCapturedStderr();
     }
 };
 
+// Run on the day, the last step ends on the target, not past it.
 TEST_F(WarUntilTest, TargetReachedOrJustPassed)
 {
     struct Case {
         int year;
         int month;
+        int day;
+        bool onTheDay;
     };
-    const Case cases[] = {{1916, 3}, {1917, 1}};
+    const Case cases[] = {{1916, 3, 1, false}, {1916, 5, 17, true}, {1917, 1, 1, false}, {1917, 2, 3, true}};
     for (const Case& c : cases) {
-        const std::string out = runUntil(c.year, c.month, 1);
+        const std::string out = runUntil(c.year, c.month, c.day, c.onTheDay);
         EXPECT_NE(out.find("SIMULATED MISSIONS\n"), std::string::npos);
         const long reached = db->year * 10000L + db->month * 100L + db->day;
-        const long target = c.year * 10000L + c.month * 100L + 1;
-        EXPECT_GE(reached, target);
-        // One step of at most 28 days past the day before.
-        EXPECT_LT(reached - target, 100) << reached;
+        const long target = c.year * 10000L + c.month * 100L + c.day;
+        if (c.onTheDay) {
+            EXPECT_EQ(reached, target);
+        } else {
+            EXPECT_GE(reached, target);
+            // One step of at most 28 days past the day before.
+            EXPECT_LT(reached - target, 100) << reached;
+        }
         EXPECT_EQ(MissionGenerator::instance, nullptr);
     }
 }

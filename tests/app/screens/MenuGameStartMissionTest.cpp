@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -10,9 +11,11 @@
 
 #include "CareerScreensFixture.h"
 #include "career/Aircraft.h"
+#include "career/EntireFile.h"
 #include "career/MissionGenerator.h"
 #include "career/PendingMission.h"
 #include "foundation/Random.h"
+#include "platform/Directory.h"
 #include "support/Files.h"
 #include "platform/TestSupport.h"
 
@@ -408,29 +411,41 @@ TEST_F(MenuGameStartMissionTest, AMissionKeptBeforeARestartIsShownUntilItWasNotF
     EXPECT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
 }
 
-// The kept mission's file, gone or not the kept one (an older mission, as a
-// kill between the two writes leaves it), is written again from the kept text
-// when the briefing shows it, and the page says so.
+// The kept mission's file, gone or not the kept one, is written again from
+// the kept text when the briefing shows it, and the page says what it found:
+// a file older than the kept record still holds an earlier mission (a kill
+// between the two writes leaves it so), a newer one was changed since.
 TEST_F(MenuGameStartMissionTest, AKeptMissionWhoseFileWentOrChangedIsWrittenAgain)
 {
     struct Case {
         const char* what;
-        void (*change)(const std::string& path);
+        void (*change)(const std::string& path, const std::string& kept);
         const char* said;  // empty: nothing to say
     };
     const Case cases[] = {
-        {"deleted", [](const std::string& path) { std::filesystem::remove(path); },
-         "The mission file was gone: the kept mission was written into it again."},
-        {"an older mission", [](const std::string& path) { testsupport::writeFile(path, "previous mission\r\n"); },
-         "The mission file had been changed since Vorn wrote it: the kept mission was written into it again."},
+        {"deleted", [](const std::string& path, const std::string&) { std::filesystem::remove(path); },
+         "The mission file was missing: the kept mission was written into it."},
+        {"an earlier mission, older than the kept record",
+         [](const std::string& path, const std::string& kept) {
+             testsupport::writeFile(path, "previous mission\r\n");
+             std::filesystem::last_write_time(path, std::filesystem::last_write_time(kept) - std::chrono::minutes(10));
+         },
+         "The mission file still held an earlier mission, as Vorn had closed before writing the kept one: it is "
+         "written now."},
+        {"an earlier mission, written after the kept record",
+         [](const std::string& path, const std::string& kept) {
+             testsupport::writeFile(path, "previous mission\r\n");
+             std::filesystem::last_write_time(path, std::filesystem::last_write_time(kept) + std::chrono::minutes(10));
+         },
+         "The mission file had been changed since this mission was kept: the kept mission was written into it."},
         {"one byte changed",
-         [](const std::string& path) {
+         [](const std::string& path, const std::string&) {
              std::string bytes = readFile(path);
              bytes[bytes.size() / 2] ^= 1;
              testsupport::writeFile(path, bytes);
          },
-         "The mission file had been changed"},
-        {"as written", [](const std::string&) {}, ""},
+         "The mission file had been changed since this mission was kept"},
+        {"as written", [](const std::string&, const std::string&) {}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -448,15 +463,75 @@ TEST_F(MenuGameStartMissionTest, AKeptMissionWhoseFileWentOrChangedIsWrittenAgai
         }
         MenuGameStartMission screen;
         ASSERT_NO_FATAL_FAILURE(restart());
-        c.change(missionPath());
+        c.change(missionPath(), pendingPath());
         const std::string out = testsupport::capturedLog("MenuGameStartMission", 3, [&] { enter(menu); });
         EXPECT_EQ(readFile(missionPath()), mission);
         EXPECT_EQ(text(menu, "line3"), shown);
         EXPECT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
-        EXPECT_NE(text(menu, "note").find("written before Vorn closed"), std::string::npos) << text(menu, "note");
+        EXPECT_EQ(text(menu, "note").rfind("This mission was written before Vorn closed and its log has not been "
+                                           "booked: fly it, or say that it was not flown.",
+                                           0),
+                  0u)
+            << text(menu, "note");
         EXPECT_EQ(text(menu, "note").find(c.said) != std::string::npos, true) << text(menu, "note");
         EXPECT_EQ(out.find(" the kept mission: written again") != std::string::npos, *c.said != '\0') << out;
         EXPECT_EQ(out.find("Generating mission file"), std::string::npos) << out;
+    }
+}
+
+// A kept mission whose file is gone and cannot be written again cannot be
+// flown: the page says why and offers only "Not flown", which writes another.
+TEST_F(MenuGameStartMissionTest, AKeptMissionThatCannotBeWrittenAgainOffersOnlyNotFlown)
+{
+    struct Case {
+        const char* what;
+        // Before the restart, with the mission file gone.
+        void (*prepare)(MenuGameStartMissionTest& t, const std::vector<FlightEntry>& flights);
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"kept without the mission's text, as an earlier version kept it",
+         [](MenuGameStartMissionTest& t, const std::vector<FlightEntry>& flights) {
+             ASSERT_TRUE(PendingMission::store(*t.db, flights, EntireFile(), zel::Directory()));
+         },
+         "No mission was written. The mission file is gone, and the mission kept from before Vorn closed holds no "
+         "copy of it: say that it was not flown, and a new one is written."},
+        {"the file cannot be written",
+         [](MenuGameStartMissionTest& t, const std::vector<FlightEntry>&) {
+             t.takenNames = std::make_unique<platformtest::TakenTemporaryNames>(t.missionPath());
+         },
+         "No mission was written. The mission file is missing for the mission kept from before Vorn closed, and "
+         "could not be written: File exists."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        zel::HandledMenu* menu = keptMenu();
+        std::vector<FlightEntry> flights;
+        {
+            MenuGameStartMission screen;
+            enter(menu);
+            flights = MissionGenerator::instance->flights;
+            menu->onLeave();
+        }
+        std::filesystem::remove(missionPath());
+        ASSERT_NO_FATAL_FAILURE(c.prepare(*this, flights));
+        MenuGameStartMission screen;
+        ASSERT_NO_FATAL_FAILURE(restart());
+        testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
+        takenNames.reset();
+        EXPECT_EQ(text(menu, "problem"), c.problem);
+        EXPECT_EQ(text(menu, "problemFile"), "File: " + missionPath());
+        EXPECT_EQ(text(menu, "note"), "This mission was written before Vorn closed and its log has not been booked.");
+        EXPECT_FALSE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
+        EXPECT_TRUE(menu->getWidget(zel::String("menuButton5"))->isEnabled());
+        EXPECT_FALSE(std::filesystem::exists(missionPath()));
+
+        testsupport::capturedLog("MenuGameStartMission", 3, [&] { hit(menu, "menuButton5"); });
+        EXPECT_TRUE(std::filesystem::exists(missionPath()));
+        EXPECT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
+        EXPECT_EQ(text(menu, "note"), "");
     }
 }
 

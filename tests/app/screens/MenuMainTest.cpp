@@ -61,11 +61,12 @@ TEST_F(MenuMainTest, StartupConfigurationDecidesTheNotification)
         // A UTF-8 editor's byte-order mark before the first key.
         {"\xEF\xBB\xBFmission_text_log = 1\r\n", "", "1", "1"},
         {"\xEF\xBB\xBFmission_text_log = 0\r\n", "MenuNotificationMissionTextLog", "1", "0"},
-        {"\xEF\xBB\xBF", "MenuNotificationInstallDir", "0", "0"},
+        {"\xEF\xBB\xBF", "MenuNotificationMissionTextLog", "0", "0"},
         {"graphics = 1\r\nmission_text_logs = 1\r\n", "MenuNotificationMissionTextLog", "1", "0"},
-        {"", "MenuNotificationInstallDir", "0", "0"},
-        {"\r\n\r\n", "MenuNotificationInstallDir", "0", "0"},
-        {nullptr, "MenuNotificationInstallDir", "0", "0"},
+        // The simulator is there: the file alone is wanting.
+        {"", "MenuNotificationMissionTextLog", "0", "0"},
+        {"\r\n\r\n", "MenuNotificationMissionTextLog", "0", "0"},
+        {nullptr, "MenuNotificationStartupConfig", "0", "0"},
     };
     MenuMain screen(nullptr);
     for (const Case& c : cases) {
@@ -118,7 +119,8 @@ TEST_F(MenuMainTest, OnlyTheHeadOfAHugeConfigurationIsRead)
 
 // What is wrong with the start-up configuration is said on the page the title
 // sends the player to, with the file, and in the log. A long file is read far
-// enough for any real one; only a missing or empty one means no simulator.
+// enough for any real one; one that is missing or empty beside the simulator
+// is said as such.
 TEST_F(MenuMainTest, AStartupConfigurationThatSaysNothingUsableIsNamedWithWhatIsWrong)
 {
     zel::HandledMenu* readPage = makeMenu("MenuNotificationStartupConfig", {"detail", "file"});
@@ -141,9 +143,11 @@ TEST_F(MenuMainTest, AStartupConfigurationThatSaysNothingUsableIsNamedWithWhatIs
     std::string tooLong = longFile;
     while (tooLong.size() < 1200 * 1024)
         tooLong += section;
+    const std::string folder = "(a folder in its place)";
+    const std::string none = "(no file)";
     struct Case {
         const char* what;
-        std::string content;  // empty: a folder in its place
+        std::string content;
         const char* next;
         const char* detail;
     };
@@ -156,7 +160,10 @@ TEST_F(MenuMainTest, AStartupConfigurationThatSaysNothingUsableIsNamedWithWhatIs
          "This file is UTF-16 text, which Vorn cannot read"},
         {"UTF-16 big-endian", wide("mission_text_log = 1\r\n", true), "MenuNotificationStartupConfig",
          "This file is UTF-16 text"},
-        {"a folder", "", "MenuNotificationStartupConfig", "Vorn cannot read this file: it is a folder."},
+        {"a folder", folder, "MenuNotificationStartupConfig", "Vorn cannot read this file: it is a folder."},
+        {"missing", none, "MenuNotificationStartupConfig", "This file is missing."},
+        {"empty", "", "MenuNotificationMissionTextLog", "This file is empty."},
+        {"empty lines", "\r\n\r\n", "MenuNotificationMissionTextLog", "This file holds only empty lines."},
         {"switched off", "mission_text_log = 0\r\n", "MenuNotificationMissionTextLog",
          "This file sets mission_text_log to 0 or to no number."},
         {"no key", "graphics = 1\r\n", "MenuNotificationMissionTextLog", "This file has no line mission_text_log."},
@@ -165,9 +172,9 @@ TEST_F(MenuMainTest, AStartupConfigurationThatSaysNothingUsableIsNamedWithWhatIs
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(path);
-        if (c.content.empty())
+        if (c.content == folder)
             std::filesystem::create_directories(path);
-        else
+        else if (c.content != none)
             write("RoF/data/startup.cfg", c.content);
         menu->setNextState(zel::String(""));
         testing::internal::CaptureStderr();
@@ -218,6 +225,16 @@ TEST_F(MenuMainTest, NoSimulatorFolderReadsTheWorkingFolder)
     menu->setNextState(zel::String(""));
     out = enterCapturing();
     EXPECT_EQ(next(menu), "");
+    menu->onLeave();
+
+    // A setting that names a folder without the simulator: not found, though
+    // the folder has no start-up configuration either.
+    std::filesystem::remove(rof + "/bin_game/release/ROF.exe");
+    std::filesystem::remove(rof + "/data/startup.cfg");
+    useSimulator(true);
+    menu->setNextState(zel::String(""));
+    out = enterCapturing();
+    EXPECT_EQ(next(menu), "MenuNotificationInstallDir") << out;
 }
 
 TEST_F(MenuMainTest, ContinueLoadsTheSaveOrSaysWhyNot)

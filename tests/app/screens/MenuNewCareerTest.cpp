@@ -200,7 +200,8 @@ TEST_F(MenuNewCareerTest, ConfirmRunsTheWarAndDrawsTheFirstInvitation)
 }
 
 // No squadron of the history flew a type of the game in the month chosen: the
-// page says on which day the career begins, and the war runs up to it.
+// page says on which day the career begins, and the office opens on that day,
+// whatever day the war step drew past it.
 TEST_F(MenuNewCareerTest, ACareerWithoutASquadronInItsMonthBeginsOnTheFirstDayOfOne)
 {
     write("Data/Historical/Squadrons/102024.txt", "date=19160207 until=19170630 action=skin aircraft=dh2 skin=\r");
@@ -228,14 +229,17 @@ TEST_F(MenuNewCareerTest, ACareerWithoutASquadronInItsMonthBeginsOnTheFirstDayOf
         page->onLeave();
     }
 
-    choose("1", "1915", "12");
-    testsupport::capturedLog("Database", 3, [&] { enter(page); });
-    testing::internal::CaptureStderr();
-    hit(page, "menuButton4");
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(next(page), "MenuGameMain");
-    EXPECT_GE(db->year * 10000L + db->month * 100L + db->day, 19160207L);
-    EXPECT_LT(db->year * 10000L + db->month * 100L + db->day, 19160307L) << "one step of the war past it";
+    for (const unsigned seed : {13u, 1u, 2u, 3u}) {
+        choose("1", "1915", "12");
+        testsupport::capturedLog("Database", 3, [&] { enter(page); });
+        SquadronSimulator::random = zel::Random(seed);
+        testing::internal::CaptureStderr();
+        hit(page, "menuButton4");
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(next(page), "MenuGameMain");
+        EXPECT_EQ(db->year * 10000L + db->month * 100L + db->day, 19160207L) << seed;
+        page->onLeave();
+    }
 }
 
 } // namespace

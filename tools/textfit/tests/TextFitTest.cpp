@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "render/Bitmap.h"
 #include "widgets/Font.h"
 #include "widgets/Widget.h"
 
@@ -39,6 +40,9 @@ TEST_F(TextFitTest, ATextFitsWhenItsLinesFitTheBoxWithoutACutWord)
 {
     const int line = small->getLineHeight();
     const int word = TextFit::width(small.get(), "Marine-Feldjagdstaffel");
+    // A button's stamped frame: its inner rule ends 7 px in from each edge.
+    const FrameRoom button{300, 40, 7, 7, 7, 7};
+    const FrameRoom wider{320, 40, 7, 7, 7, 7};
     struct Case {
         const char* what;
         int width;
@@ -46,6 +50,7 @@ TEST_F(TextFitTest, ATextFitsWhenItsLinesFitTheBoxWithoutACutWord)
         std::string text;
         bool fallback;
         const char* why;  // empty: fits
+        FrameRoom frame = FrameRoom();
     };
     const Case cases[] = {
         {"one line", 400, line, "Current base: Near Dunkerque", false, ""},
@@ -57,14 +62,46 @@ TEST_F(TextFitTest, ATextFitsWhenItsLinesFitTheBoxWithoutACutWord)
         {"a word wider than the box", word - 8, 4 * line, "Marine-Feldjagdstaffel", false, "a word is cut"},
         {"too tall for the main font, the next font fits", 800, line, "No mission was written.", true, ""},
         {"no font of the list fits", 60, line, "No mission was written.", true, "needs"},
+        {"one line inside a button's frame", 300, 40, "Not flown: write a new mission", false, "", button},
+        {"two lines that fit the box, not the frame", 300, 40, "Pas effectu\xE9" "e : \xE9" "crire une nouvelle mission",
+         false, "runs over the frame of its image: 2 line(s)", button},
+        {"a line that comes within half a pixel of the rule", 300, 40, "Nicht geflogen: neuen Einsatz schreiben",
+         false, "runs over the frame of its image: 1 line(s) up to 285 px wide", button},
+        {"the same line in a wider frame centred on the box", 300, 40, "Nicht geflogen: neuen Einsatz schreiben",
+         false, "", wider},
     };
     for (const Case& c : cases) {
         auto widget = box(c.width, c.height, c.text, c.fallback);
-        const std::string why = TextFit::misfit(widget.get());
+        const std::string why = TextFit::misfit(widget.get(), c.frame);
         if (std::string(c.why).empty())
             EXPECT_EQ(why, "") << c.what;
         else
             EXPECT_NE(why.find(c.why), std::string::npos) << c.what << ": " << why;
+    }
+}
+
+// Measured on the program's own buttons: the room begins just inside the
+// inner rule, 6 px in and 1 px wide, whatever the button's size.
+TEST_F(TextFitTest, TheButtonsLeaveRoomInsideTheirInnerRule)
+{
+    zel::Bitmap buttons(zel::String(TEXTFIT_IMAGES "/Buttons.png"), 1);
+    ASSERT_TRUE(buttons.setLoaded(0, true, true)) << buttons.getError().getText();
+    struct Case {
+        const char* image;
+        int x;
+        int y;
+        int width;
+    };
+    const Case cases[] = {{"ButtonActive", 0, 0, 300}, {"ButtonSmallActive", 308, 0, 150},
+                          {"ButtonSquareActive", 466, 0, 40}, {"ButtonInactive", 0, 144, 300}};
+    for (const Case& c : cases) {
+        const FrameRoom room = FrameRoom::measure(buttons, c.x, c.y, c.width, 40);
+        EXPECT_EQ(room.width, c.width) << c.image;
+        EXPECT_EQ(room.height, 40) << c.image;
+        EXPECT_EQ(room.left, 7) << c.image;
+        EXPECT_EQ(room.right, 7) << c.image;
+        EXPECT_EQ(room.top, 7) << c.image;
+        EXPECT_EQ(room.bottom, 7) << c.image;
     }
 }
 
