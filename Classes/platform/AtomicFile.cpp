@@ -40,20 +40,6 @@ std::uint32_t systemRandom()
 
 AtomicFile::NameSource nameSource = systemRandom;
 
-std::string folderOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string baseOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string randomSuffix()
 {
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -76,8 +62,8 @@ bool isLeftTemporary(const std::string& entry, const std::string& base)
 // of that name is nobody's temporary. Removing a link never touches its target.
 void removeLeftovers(const std::string& target)
 {
-    const std::string folder = folderOf(target);
-    const std::string base = baseOf(target);
+    const std::string folder = Path::folderOf(target);
+    const std::string base = Path::nameOf(target);
     DIR* listing = ::opendir(folder.c_str());
     if (listing == nullptr)
         return;

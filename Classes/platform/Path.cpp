@@ -112,4 +112,18 @@ bool Path::createFolders(const std::string& nativePath)
     return false;
 }
 
+std::string Path::folderOf(const std::string& nativePath)
+{
+    const std::size_t slash = nativePath.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : nativePath.substr(0, slash);
+}
+
+std::string Path::nameOf(const std::string& nativePath)
+{
+    const std::size_t slash = nativePath.rfind('/');
+    return slash == std::string::npos ? nativePath : nativePath.substr(slash + 1);
+}
+
 } // namespace zel

@@ -25,6 +25,11 @@ public:
     static bool createFolders(const std::string& nativePath);
 
     static bool equalsIgnoreCase(const std::string& a, const std::string& b);
+
+    // The folder of a native path ("." for a bare name, "/" at the root) and
+    // the name within it.
+    static std::string folderOf(const std::string& nativePath);
+    static std::string nameOf(const std::string& nativePath);
 };
 
 } // namespace zel

@@ -184,10 +184,7 @@ int RefusedFiles::setAsideBeforeReplacing(const std::string& nativePath)
         noted().erase(nativePath);
         return 0;
     }
-    const std::size_t slash = nativePath.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : nativePath.substr(0, slash);
-    const std::string stem = nativePath.substr(slash == std::string::npos ? 0 : slash + 1) + suffix;
-    long long number = highestAsideNumber(folder, stem) + 1;
+    long long number = highestAsideNumber(Path::folderOf(nativePath), Path::nameOf(nativePath) + suffix) + 1;
     int error = EEXIST;
     for (int attempt = 0; attempt < maxAsideTries && error == EEXIST; ++attempt, ++number) {
         const std::string aside = nativePath + suffix + (number == 1 ? std::string() : "." + std::to_string(number));
