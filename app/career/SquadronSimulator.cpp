@@ -70,7 +70,7 @@ bool validSquadron(const Database& db, int squadron)
 
 SquadronSimulator::~SquadronSimulator() = default;
 
-void SquadronSimulator::simulateSquadrons(int latestDay)
+void SquadronSimulator::simulateSquadrons(const Calendar* latestDay)
 {
     Database* db = Database::instance;
     if (db == nullptr)
@@ -110,14 +110,11 @@ void SquadronSimulator::simulateSquadrons(int latestDay)
     }
     if (advance)
         calendar.addDays(random.getInt(lower, upper));
+    if (latestDay != nullptr && calendar.toNumber() > latestDay->toNumber())
+        calendar = *latestDay;
     db->year = calendar.getYear();
     db->month = calendar.getMonth();
     db->day = calendar.getDay();
-    if (latestDay > 0 && calendar.toNumber() > latestDay) {
-        db->year = latestDay / 10000;
-        db->month = latestDay / 100 % 100;
-        db->day = latestDay % 100;
-    }
 
     db->updateActiveSquadrons(db->year, db->month, db->day);
 

@@ -3,6 +3,8 @@
 #include "foundation/Random.h"
 #include "foundation/String.h"
 
+class Calendar;
+
 // The war around the player between missions: date steps, simulated missions,
 // base moves and invitations, with the rules of rating and names
 // that other parts share. No instances: everything is static.
@@ -17,9 +19,9 @@ public:
     // One step of the war: the date moves on 1 to 28 days (not at all outside
     // 1915-1918), squadrons join, other squadrons fly simulated missions while a
     // mission generator exists, some move base, and history advances. With a
-    // latest day (YYYYMMDD) the step ends on it rather than past it; the days
-    // are drawn all the same.
-    static void simulateSquadrons(int latestDay = 0);
+    // latest day the step ends on it rather than past it; the days are drawn
+    // all the same.
+    static void simulateSquadrons(const Calendar* latestDay = nullptr);
 
     // A new base town, drawn on the database's generator; the player's squadron
     // obeys the map switches. An index outside the squadrons changes nothing.

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "career/Aircraft.h"
+#include "career/Calendar.h"
 #include "career/Country.h"
 #include "career/Database.h"
 #include "career/EventLineWords.h"
@@ -104,11 +105,12 @@ void War::simulateWarUntil(Database& db, int targetYear, int targetMonth, int ta
     }
     say("SIMULATED MISSIONS");
 
+    const Calendar target(targetYear, targetMonth, targetDay);
     while (isBefore(db.year, db.month, db.day, targetYear, targetMonth, targetDay)) {
         const int beforeYear = db.year;
         const int beforeMonth = db.month;
         const int beforeDay = db.day;
-        SquadronSimulator::simulateSquadrons(onTheDay ? targetYear * 10000 + targetMonth * 100 + targetDay : 0);
+        SquadronSimulator::simulateSquadrons(onTheDay ? &target : nullptr);
         // The war steps move the date only from 1915 to 1918; a target past
         // that would otherwise keep the loop going for ever.
         if (db.year == beforeYear && db.month == beforeMonth && db.day == beforeDay) {
