@@ -14,7 +14,6 @@
 #include "career/Database.h"
 #include "career/FlightDraw.h"
 #include "career/PlaneBlocks.h"
-#include "career/SaveGame.h"
 #include "foundation/Log.h"
 #include "platform/Directory.h"
 #include "platform/Path.h"
@@ -111,8 +110,7 @@ std::string templateRefusal(const zel::String& path)
 bool olderThanKept(const struct stat& mission)
 {
     struct stat kept;
-    const std::string keptPath = zel::Path::toNative(SaveGame::path(zel::String(PendingMission::fileName)));
-    if (::stat(keptPath.c_str(), &kept) != 0)
+    if (::stat(PendingMission::nativePath().c_str(), &kept) != 0)
         return false;
     if (mission.st_mtim.tv_sec != kept.st_mtim.tv_sec)
         return mission.st_mtim.tv_sec < kept.st_mtim.tv_sec;

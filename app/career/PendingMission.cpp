@@ -23,6 +23,11 @@
 
 const char* const PendingMission::fileName = "Saves/pendingmission.txt";
 
+std::string PendingMission::nativePath()
+{
+    return zel::Path::toNative(SaveGame::path(zel::String(fileName)));
+}
+
 namespace {
 
 const char* const tag = "PendingMission";
@@ -296,11 +301,6 @@ void takeLines(const std::string& text, EntireFile& lines)
     }
 }
 
-std::string keptPath()
-{
-    return zel::Path::toNative(SaveGame::path(zel::String(PendingMission::fileName)));
-}
-
 } // namespace
 
 bool PendingMission::store(const Database& db, const std::vector<FlightEntry>& flights, const EntireFile& mission,
@@ -345,7 +345,7 @@ PendingMission::Outcome PendingMission::restore(const Database& db, std::vector<
                                                 EntireFile& mission, zel::Directory& logFolderBefore,
                                                 zel::String* why)
 {
-    const std::string path = keptPath();
+    const std::string path = nativePath();
     // Nothing kept, or a folder in its place, is no pending mission; any
     // other file there is read within the bound, or refused and said.
     struct stat info;
@@ -405,7 +405,7 @@ PendingMission::Outcome PendingMission::restore(const Database& db, std::vector<
 
 void PendingMission::discard()
 {
-    const std::string path = keptPath();
+    const std::string path = nativePath();
     // A kept record that could not be read is set aside, not deleted.
     const int asideError = zel::RefusedFiles::setAsideBeforeReplacing(path);
     if (asideError != 0) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "career/FlightEntry.h"
@@ -22,6 +23,8 @@ class PendingMission {
 public:
     // Beside the save, in the user data folder.
     static const char* const fileName;
+    // Where it is kept, after path mapping.
+    static std::string nativePath();
 
     // Written atomically; false, with the reason, when it could not be.
     static bool store(const Database& db, const std::vector<FlightEntry>& flights, const EntireFile& mission,
