@@ -206,16 +206,20 @@ void applyTextAreaRule(const TextAreaThemeEntry& e, TextArea* t)
         t->setMaxFontIndex(value);
 }
 
+template <typename Entry, typename Element>
+bool reaches(const Entry& e, Element* element)
+{
+    return e.appliesToAll || (e.matchByName ? sameName(element->getName(), e.targetName)
+                                            : element->getWidth() == e.width && element->getHeight() == e.height);
+}
+
 // Every rule whose target matches, in definition order; true when one did.
 template <typename Entry, typename Element>
 bool applyRules(const std::vector<Entry>& rules, Element* element, void (*applyRule)(const Entry&, Element*))
 {
     bool applied = false;
     for (const Entry& e : rules) {
-        const bool matches = e.appliesToAll || (e.matchByName ? sameName(element->getName(), e.targetName)
-                                                              : element->getWidth() == e.width &&
-                                                                    element->getHeight() == e.height);
-        if (!matches)
+        if (!reaches(e, element))
             continue;
         applyRule(e, element);
         applied = true;
@@ -457,6 +461,11 @@ bool ThemeHandler::applyToWidget(Theme* theme, Widget* widget)
     if (theme == nullptr || widget == nullptr)
         return false;
     return applyRules(theme->widgetEntries, widget, applyWidgetRule);
+}
+
+bool ThemeHandler::ruleReaches(const WidgetThemeEntry& rule, Widget* widget)
+{
+    return widget != nullptr && reaches(rule, widget);
 }
 
 bool ThemeHandler::applyToTextArea(Theme* theme, TextArea* textArea)

@@ -10,6 +10,7 @@ namespace zel {
 class TextArea;
 class Theme;
 class Widget;
+class WidgetThemeEntry;
 
 // The registry of every theme under its (case-sensitive) name. The define
 // operations append rules to the current theme, which only defineTheme
@@ -68,6 +69,9 @@ public:
     // Apply every matching rule in definition order; true when one matched.
     static bool applyToWidget(Theme* theme, Widget* widget);
     static bool applyToTextArea(Theme* theme, TextArea* textArea);
+    // Whether the rule reaches the widget: every one, the one it names, or
+    // those of its size.
+    static bool ruleReaches(const WidgetThemeEntry& rule, Widget* widget);
 
 private:
     ThemeHandler() = default;

@@ -6,6 +6,7 @@
 
 #include "layout/Layout.h"
 #include "layout/Theme.h"
+#include "layout/ThemeHandler.h"
 #include "menu/HandledMenu.h"
 #include "widgets/Font.h"
 #include "widgets/Text.h"
@@ -43,14 +44,9 @@ std::string activeImageOf(const zel::Theme* theme, zel::Widget* widget)
     std::string image;
     if (theme == nullptr)
         return image;
-    for (const zel::WidgetThemeEntry& rule : theme->widgetEntries) {
-        if (!rule.hasImage || (rule.states & 1) == 0)
-            continue;
-        const bool bySize = rule.width == widget->getWidth() && rule.height == widget->getHeight();
-        const bool matches = rule.appliesToAll || (rule.matchByName ? rule.targetName == widget->getName() : bySize);
-        if (matches)
+    for (const zel::WidgetThemeEntry& rule : theme->widgetEntries)
+        if (rule.hasImage && (rule.states & 1) != 0 && zel::ThemeHandler::ruleReaches(rule, widget))
             image = rule.resourceName.getText();
-    }
     return image;
 }
 
