@@ -108,10 +108,10 @@ bool FormatANY::readPixels()
         return false;
     }
     const bool amended = !verdict.amended.empty();
+    const unsigned char* bytes = amended ? verdict.amended.data() : fileData;
+    const int byteCount = amended ? static_cast<int>(verdict.amended.size()) : fileDataSize;
     stbi_set_unpremultiply_on_load(1);
-    decodedPixels = amended ? stbi_load_from_memory(verdict.amended.data(), static_cast<int>(verdict.amended.size()),
-                                                    &width, &height, &components, 0)
-                            : stbi_load_from_memory(fileData, fileDataSize, &width, &height, &components, 0);
+    decodedPixels = stbi_load_from_memory(bytes, byteCount, &width, &height, &components, 0);
     if (decodedPixels == nullptr)
         return false;
     // The decoder's own count describes the block it returned; the info

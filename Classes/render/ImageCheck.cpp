@@ -9,6 +9,12 @@ bool ImageCheck::startsWith(const unsigned char* data, std::size_t size, const c
     return size >= length && std::memcmp(data, magic, length) == 0;
 }
 
+void ImageCheck::appendBigEndian(std::vector<unsigned char>& out, std::uint32_t value, int bytes)
+{
+    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8)
+        out.push_back(static_cast<unsigned char>(value >> shift));
+}
+
 // The start marker, after any FF fill bytes, is what the decoder takes as a JPEG.
 bool ImageCheck::isJPEG(const unsigned char* data, std::size_t size)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "foundation/String.h"
@@ -70,6 +71,7 @@ public:
 
 private:
     static bool startsWith(const unsigned char* data, std::size_t size, const char* magic, std::size_t length);
+    static void appendBigEndian(std::vector<unsigned char>& out, std::uint32_t value, int bytes);
     static bool isJPEG(const unsigned char* data, std::size_t size);
 
     static bool jpegHuffmanTablesFit(const unsigned char* data, std::size_t size);

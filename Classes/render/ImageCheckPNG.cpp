@@ -14,12 +14,6 @@ std::uint32_t bigEndian32(const unsigned char* bytes)
            std::uint32_t(bytes[3]);
 }
 
-void appendBigEndian32(std::vector<unsigned char>& out, std::uint32_t value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<unsigned char>(value >> shift));
-}
-
 } // namespace
 
 // Two faults:
@@ -70,7 +64,7 @@ ImageCheck::Verdict ImageCheck::checkPNG(const unsigned char* data, std::size_t 
     for (const std::size_t chunk : shortPalettes) {
         const std::size_t length = bigEndian32(data + chunk);
         verdict.amended.insert(verdict.amended.end(), data + from, data + chunk);
-        appendBigEndian32(verdict.amended, static_cast<std::uint32_t>(3 * namable));
+        appendBigEndian(verdict.amended, static_cast<std::uint32_t>(3 * namable), 4);
         verdict.amended.insert(verdict.amended.end(), data + chunk + 4, data + chunk + 8 + length);
         verdict.amended.insert(verdict.amended.end(), 3 * namable - length, 0);
         from = chunk + 8 + length; // the CRC, which the decoder does not check, stays as it was

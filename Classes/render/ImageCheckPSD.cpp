@@ -39,12 +39,6 @@ bool unpackRuns(Cursor& in, unsigned char* plane, std::size_t count)
     return true;
 }
 
-void appendBigEndian(std::vector<unsigned char>& out, std::uint32_t value, int bytes)
-{
-    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8)
-        out.push_back(static_cast<unsigned char>(value >> shift));
-}
-
 } // namespace
 
 // With four channels or more the decoder takes off the white matte Photoshop

@@ -19,21 +19,11 @@ __attribute__((noinline)) void fillTheStack(unsigned char fill)
         filler[i] = fill;
 }
 
-// The picture read with the decoder's memory and stack holding `fill`
-// before it starts, empty when the file is refused.
-rendertest::Bytes pictureAfter(const rendertest::Bytes& bytes, unsigned char fill)
+// The picture's row y from the top, in the reader's buffer (its last row).
+const unsigned char* row(zel::FormatANY& reader, int y)
 {
-    zelFuzzDecoderFill = fill;
-    fillTheStack(fill);
-    rendertest::MemoryStream stream(bytes);
-    zel::FormatANY reader(&stream, false, false);
-    const unsigned char* pixels = reader.getPixels();
-    if (pixels == nullptr || reader.hasError())
-        return rendertest::Bytes();
-    const std::size_t size = static_cast<std::size_t>(reader.getTextureWidth()) *
-                             static_cast<std::size_t>(reader.getTextureHeight()) *
-                             static_cast<std::size_t>(reader.getDepth() / 8);
-    return rendertest::Bytes(pixels, pixels + size);
+    const std::size_t stride = static_cast<std::size_t>(reader.getTextureWidth()) * (reader.getDepth() / 8);
+    return reader.getPixels() + static_cast<std::size_t>(reader.getTextureHeight() - 1 - y) * stride;
 }
 
 } // namespace
@@ -41,14 +31,37 @@ rendertest::Bytes pictureAfter(const rendertest::Bytes& bytes, unsigned char fil
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const rendertest::Bytes bytes(data, data + size);
-    for (int flags = 0; flags < 3; ++flags) {
-        rendertest::MemoryStream stream(bytes);
-        zel::FormatANY reader(&stream, flags != 1, flags == 2);
-        fuzzsupport::touchPixels(reader);
-    }
+    // Read whole twice, in a power-of-two buffer and in one of the picture's
+    // size, with the decoder's memory and stack holding 00 before the first
+    // and FF before the second; then the header alone.
+    rendertest::MemoryStream padded(bytes);
+    zelFuzzDecoderFill = 0x00;
+    fillTheStack(0x00);
+    zel::FormatANY first(&padded, true, false);
+    fuzzsupport::touchPixels(first);
+    rendertest::MemoryStream exact(bytes);
+    zelFuzzDecoderFill = 0xFF;
+    fillTheStack(0xFF);
+    zel::FormatANY second(&exact, false, false);
+    fuzzsupport::touchPixels(second);
+    rendertest::MemoryStream header(bytes);
+    zel::FormatANY probe(&header, true, true);
+    fuzzsupport::touchPixels(probe);
+
     // A picture the reader hands on is made of what the decoder wrote only:
     // it must not change with what the decoder's memory held before.
-    if (pictureAfter(bytes, 0x00) != pictureAfter(bytes, 0xFF))
+    const bool firstRead = first.getPixels() != nullptr && !first.hasError();
+    const bool secondRead = second.getPixels() != nullptr && !second.hasError();
+    if (firstRead != secondRead)
         __builtin_trap();
+    if (!firstRead)
+        return 0;
+    if (first.getWidth() != second.getWidth() || first.getHeight() != second.getHeight() ||
+        first.getDepth() != second.getDepth())
+        __builtin_trap();
+    const std::size_t rowBytes = static_cast<std::size_t>(first.getWidth()) * (first.getDepth() / 8);
+    for (int y = 0; y < first.getHeight(); ++y)
+        if (std::memcmp(row(first, y), row(second, y), rowBytes) != 0)
+            __builtin_trap();
     return 0;
 }

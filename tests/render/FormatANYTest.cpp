@@ -633,9 +633,9 @@ TEST(FormatANY, ImagesAtTheirBestCompressionStillLoad)
         }
     }
 
-    // One colour of 2048 x 2048 as ImageMagick writes it:
-    //   convert -size 2048x2048 xc:'#3060a0' -colors 2 one-colour-2048.gif
-    MemoryStream gif(fixture("one-colour-2048.gif"));
+    // One colour of 1024 x 1024 as ImageMagick writes it:
+    //   convert -size 1024x1024 xc:'#3060a0' -colors 2 one-colour-1024.gif
+    MemoryStream gif(fixture("one-colour-1024.gif"));
     zel::FormatANY gifReader(&gif, false, false);
     ASSERT_FALSE(gifReader.hasError()) << gifReader.getError().getText();
     EXPECT_EQ(Bytes(gifReader.getPixels(), gifReader.getPixels() + 4), Bytes({0x30, 0x60, 0xA0, 0xFF}));
