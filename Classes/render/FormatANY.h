@@ -9,9 +9,10 @@ namespace zel {
 class DataStream;
 
 // Reader of every format the stb_image decoder knows. The whole file is held
-// in memory for the reader's life; the decoded rows are turned upside down
-// into a power-of-two buffer. Grey (depth 8) and grey-and-alpha (depth 16)
-// images come through as the decoder stores them.
+// in memory for the reader's life and checked before the decoder sees it
+// (ImageCheck); the decoded rows are turned upside down into a power-of-two
+// buffer. Grey (depth 8) and grey-and-alpha (depth 16) images come through
+// as the decoder stores them.
 class FormatANY : public Format {
 public:
     FormatANY(DataStream* stream, bool powerOfTwo, bool headerOnly);

@@ -1,6 +1,8 @@
-// Decoding one 1024 x 768 RGBA PNG through the generic reader against calling
-// the decoder directly on the same bytes: the reader's own cost is the file
-// copy, the upside-down copy into the power-of-two buffer and its zeroing.
+// Decoding one 1024 x 768 picture, as an RGBA PNG and as a JPEG, through the
+// generic reader against calling the decoder directly on the same bytes: the
+// reader's own cost is the file copy, the walk through the file that the
+// checks before decoding make, the upside-down copy into the power-of-two
+// buffer and its zeroing.
 
 #include <benchmark/benchmark.h>
 
@@ -49,58 +51,73 @@ private:
     bool error = false;
 };
 
+const int screenWidth = 1024;
+const int screenHeight = 768;
+
 void append(void* context, void* bytes, int size)
 {
     auto* out = static_cast<std::vector<unsigned char>*>(context);
     out->insert(out->end(), static_cast<unsigned char*>(bytes), static_cast<unsigned char*>(bytes) + size);
 }
 
-// A screen-sized picture with gradients and some texture, so the PNG is
+// A screen-sized picture with gradients and some texture, so the files are
 // neither trivially compressible nor noise.
-const std::vector<unsigned char>& screenPng()
+const std::vector<unsigned char>& screenPixels()
 {
-    static const std::vector<unsigned char> png = [] {
-        const int width = 1024;
-        const int height = 768;
-        std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 4);
+    static const std::vector<unsigned char> pixels = [] {
+        std::vector<unsigned char> out(static_cast<std::size_t>(screenWidth) * screenHeight * 4);
         unsigned state = 12345;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
+        for (int y = 0; y < screenHeight; ++y)
+            for (int x = 0; x < screenWidth; ++x) {
                 state = state * 1103515245u + 12345u;
-                unsigned char* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
+                unsigned char* p = &out[(static_cast<std::size_t>(y) * screenWidth + x) * 4];
                 p[0] = static_cast<unsigned char>(x / 4);
                 p[1] = static_cast<unsigned char>(y / 3);
                 p[2] = static_cast<unsigned char>((x ^ y) + ((state >> 16) & 7));
                 p[3] = static_cast<unsigned char>(x < 512 ? 255 : 128 + (y & 127));
             }
-        std::vector<unsigned char> out;
-        stbi_write_png_to_func(append, &out, width, height, 4, pixels.data(), width * 4);
         return out;
     }();
-    return png;
+    return pixels;
 }
 
+const std::vector<unsigned char>& screenFile(bool jpeg)
+{
+    static const std::vector<unsigned char> png = [] {
+        std::vector<unsigned char> out;
+        stbi_write_png_to_func(append, &out, screenWidth, screenHeight, 4, screenPixels().data(), screenWidth * 4);
+        return out;
+    }();
+    static const std::vector<unsigned char> jpg = [] {
+        std::vector<unsigned char> out;
+        stbi_write_jpg_to_func(append, &out, screenWidth, screenHeight, 4, screenPixels().data(), 90);
+        return out;
+    }();
+    return jpeg ? jpg : png;
+}
+
+// The argument: 0 the PNG, 1 the JPEG.
 void genericReader(benchmark::State& state)
 {
-    const std::vector<unsigned char>& png = screenPng();
+    const std::vector<unsigned char>& file = screenFile(state.range(0) == 1);
     for (auto _ : state) {
-        BytesStream stream(png);
+        BytesStream stream(file);
         zel::FormatANY reader(&stream, true, false);
         if (reader.hasError())
             state.SkipWithError("reader failed");
         benchmark::DoNotOptimize(reader.getPixels());
     }
-    state.counters["png_bytes"] = static_cast<double>(png.size());
+    state.counters["file_bytes"] = static_cast<double>(file.size());
 }
 
 void decoderDirect(benchmark::State& state)
 {
-    const std::vector<unsigned char>& png = screenPng();
+    const std::vector<unsigned char>& file = screenFile(state.range(0) == 1);
     for (auto _ : state) {
         int width = 0, height = 0, components = 0;
         stbi_set_unpremultiply_on_load(1);
         unsigned char* pixels =
-            stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &width, &height, &components, 0);
+            stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &width, &height, &components, 0);
         if (pixels == nullptr)
             state.SkipWithError("decoder failed");
         benchmark::DoNotOptimize(pixels);
@@ -116,5 +133,5 @@ double fastest(const std::vector<double>& times)
 
 } // namespace
 
-BENCHMARK(decoderDirect)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
-BENCHMARK(genericReader)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(decoderDirect)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(genericReader)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);

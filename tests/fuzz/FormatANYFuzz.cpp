@@ -1,17 +1,67 @@
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "fuzz/FuzzSupport.h"
 #include "render/FormatANY.h"
 #include "render/ReaderTestSupport.h"
 
+// The decoder's fresh memory is filled with this byte (StbImage.c).
+extern "C" unsigned char zelFuzzDecoderFill;
+
+namespace {
+
+// Leaves the byte where the decoder's stack frames will lie.
+__attribute__((noinline)) void fillTheStack(unsigned char fill)
+{
+    volatile unsigned char filler[1 << 16];
+    for (std::size_t i = 0; i < sizeof filler; ++i)
+        filler[i] = fill;
+}
+
+// The picture's row y from the top, in the reader's buffer (its last row).
+const unsigned char* row(zel::FormatANY& reader, int y)
+{
+    const std::size_t stride = static_cast<std::size_t>(reader.getTextureWidth()) * (reader.getDepth() / 8);
+    return reader.getPixels() + static_cast<std::size_t>(reader.getTextureHeight() - 1 - y) * stride;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const rendertest::Bytes bytes(data, data + size);
-    for (int flags = 0; flags < 3; ++flags) {
-        rendertest::MemoryStream stream(bytes);
-        zel::FormatANY reader(&stream, flags != 1, flags == 2);
-        fuzzsupport::touchPixels(reader);
-    }
+    // Read whole twice, in a power-of-two buffer and in one of the picture's
+    // size, with the decoder's memory and stack holding 00 before the first
+    // and FF before the second; then the header alone.
+    rendertest::MemoryStream padded(bytes);
+    zelFuzzDecoderFill = 0x00;
+    fillTheStack(0x00);
+    zel::FormatANY first(&padded, true, false);
+    fuzzsupport::touchPixels(first);
+    rendertest::MemoryStream exact(bytes);
+    zelFuzzDecoderFill = 0xFF;
+    fillTheStack(0xFF);
+    zel::FormatANY second(&exact, false, false);
+    fuzzsupport::touchPixels(second);
+    rendertest::MemoryStream header(bytes);
+    zel::FormatANY probe(&header, true, true);
+    fuzzsupport::touchPixels(probe);
+
+    // A picture the reader hands on is made of what the decoder wrote only:
+    // it must not change with what the decoder's memory held before.
+    const bool firstRead = first.getPixels() != nullptr && !first.hasError();
+    const bool secondRead = second.getPixels() != nullptr && !second.hasError();
+    if (firstRead != secondRead)
+        __builtin_trap();
+    if (!firstRead)
+        return 0;
+    if (first.getWidth() != second.getWidth() || first.getHeight() != second.getHeight() ||
+        first.getDepth() != second.getDepth())
+        __builtin_trap();
+    const std::size_t rowBytes = static_cast<std::size_t>(first.getWidth()) * (first.getDepth() / 8);
+    for (int y = 0; y < first.getHeight(); ++y)
+        if (std::memcmp(row(first, y), row(second, y), rowBytes) != 0)
+            __builtin_trap();
     return 0;
 }

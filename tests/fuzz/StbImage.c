@@ -1,4 +1,30 @@
 /* The image decoder compiled into the generic reader's fuzz target, so that
-   libFuzzer sees coverage inside it too. */
+   libFuzzer sees coverage inside it too. Its memory comes filled with a byte
+   the target sets, so that a picture made of memory the decoder never wrote
+   shows as one that changes with that byte. */
+#include <stdlib.h>
+#include <string.h>
+
+unsigned char zelFuzzDecoderFill = 0;
+
+static void* zelFuzzMalloc(size_t size)
+{
+    void* block = malloc(size);
+    if (block != NULL)
+        memset(block, zelFuzzDecoderFill, size);
+    return block;
+}
+
+static void* zelFuzzRealloc(void* block, size_t oldSize, size_t newSize)
+{
+    unsigned char* grown = (unsigned char*) realloc(block, newSize);
+    if (grown != NULL && newSize > oldSize)
+        memset(grown + oldSize, zelFuzzDecoderFill, newSize - oldSize);
+    return grown;
+}
+
+#define STBI_MALLOC(size) zelFuzzMalloc(size)
+#define STBI_REALLOC_SIZED(block, oldSize, newSize) zelFuzzRealloc(block, oldSize, newSize)
+#define STBI_FREE(block) free(block)
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>

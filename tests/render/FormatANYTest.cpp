@@ -4,8 +4,11 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <stb/stb_image.h>
 
 #include "foundation/Log.h"
 #include "render/ReaderTestSupport.h"
@@ -241,11 +244,15 @@ Bytes inserted(Bytes file, std::size_t at, const Bytes& bytes)
 // scan defined just before that scan; made by ImageMagick:
 //   convert -size 32x24 gradient:red-blue -fill yellow -draw "circle 16,12 16,4"
 //           -interlace Plane -quality 85 progressive-32x24.jpg
+Bytes fixture(const char* name)
+{
+    const std::string file = testsupport::readFile(std::string(ZEL_SOURCE_DIR) + "/tests/data/render/" + name);
+    return Bytes(file.begin(), file.end());
+}
+
 Bytes progressiveJpeg()
 {
-    const std::string file =
-        testsupport::readFile(std::string(ZEL_SOURCE_DIR) + "/tests/data/render/progressive-32x24.jpg");
-    return Bytes(file.begin(), file.end());
+    return fixture("progressive-32x24.jpg");
 }
 
 void expectRefusedBeforeDecoding(zel::FormatANY& reader, const std::vector<std::string>& log, const std::string& line,
@@ -454,6 +461,46 @@ Bytes claiming(Bytes file, std::size_t at, int fieldBytes, unsigned first, unsig
     return file;
 }
 
+// A progressive grey JPEG of width x height whose `scans` scans are each the
+// first of DC in two bytes, as one table of a single one-bit code reads them.
+Bytes dcScans(unsigned width, unsigned height, int scans)
+{
+    Bytes out = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
+    out.insert(out.end(), 64, 1);
+    out.insert(out.end(), {0xFF, 0xC2, 0x00, 0x0B, 0x08, static_cast<unsigned char>(height >> 8),
+                           static_cast<unsigned char>(height & 0xFF), static_cast<unsigned char>(width >> 8),
+                           static_cast<unsigned char>(width & 0xFF), 0x01, 0x01, 0x11, 0x00});
+    out.insert(out.end(), {0xFF, 0xC4, 0x00, 0x14, 0x00, 0x01});
+    out.insert(out.end(), 15, 0);
+    out.push_back(0x00);
+    for (int i = 0; i < scans; ++i)
+        out.insert(out.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
+// A GIF of one pixel in the corner of a width x height screen, made up to
+// `size` bytes with a comment.
+Bytes gifOfOnePixel(unsigned width, unsigned height, std::size_t size)
+{
+    Bytes out = {'G', 'I', 'F', '8', '9', 'a'};
+    rendertest::put16(out, width);
+    rendertest::put16(out, height);
+    out.insert(out.end(), {0x80, 0x00, 0x00, 0, 0, 0, 255, 255, 255});
+    out.insert(out.end(), {0x21, 0xFE});
+    const std::size_t tail = 18; // the comment's count and end, the frame and the trailer
+    while (out.size() + 255 + tail < size) {
+        out.push_back(255);
+        out.insert(out.end(), 255, 'c');
+    }
+    const std::size_t last = size - out.size() - tail;
+    out.push_back(static_cast<unsigned char>(last));
+    out.insert(out.end(), last, 'c');
+    out.push_back(0);
+    out.insert(out.end(), {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B});
+    return out;
+}
+
 std::size_t frameMarker(const Bytes& jpeg)
 {
     for (std::size_t i = 0; i + 1 < jpeg.size(); ++i)
@@ -480,6 +527,8 @@ TEST(FormatANY, AHeaderClaimingMorePixelsThanItsFileHoldsIsRefusedUndecoded)
         {"PNG of 2 x 2 pixels claiming 4000 x 4000", claiming(pngFile(2, 2, 1, patternPixels(2, 2, 1)), 16, 4, 4000, 4000),
          "4000x4000"},
         {"JPEG of 8 x 8 pixels claiming 8000 x 8000", claiming(jpeg, frame + 5, 2, 8000, 8000), "8000x8000"},
+        {"progressive JPEG of 8192 x 8192 in 809 scans of DC", dcScans(8192, 8192, 809), "8192x8192"},
+        {"GIF of one pixel on a screen of 8192 x 8192", gifOfOnePixel(8192, 8192, 6144), "8192x8192"},
     };
     for (const Case& c : cases)
         for (bool headerOnly : {true, false}) {
@@ -584,6 +633,13 @@ TEST(FormatANY, ImagesAtTheirBestCompressionStillLoad)
         }
     }
 
+    // One colour of 1024 x 1024 as ImageMagick writes it:
+    //   convert -size 1024x1024 xc:'#3060a0' -colors 2 one-colour-1024.gif
+    MemoryStream gif(fixture("one-colour-1024.gif"));
+    zel::FormatANY gifReader(&gif, false, false);
+    ASSERT_FALSE(gifReader.hasError()) << gifReader.getError().getText();
+    EXPECT_EQ(Bytes(gifReader.getPixels(), gifReader.getPixels() + 4), Bytes({0x30, 0x60, 0xA0, 0xFF}));
+
     using Writer = int (*)(stbi_write_func*, void*, int, int, int, const void*);
     const Writer tga = [](stbi_write_func* f, void* c, int w, int h, int n, const void* d) {
         return stbi_write_tga_to_func(f, c, w, h, n, d);
@@ -629,6 +685,413 @@ TEST(FormatANY, ImagesAtTheirBestCompressionStillLoad)
         }
     }
     stbi_write_tga_with_rle = rle;
+}
+
+// The whole of a file read under a name, with the lines the reader logged.
+struct NamedRead {
+    NamedRead(const Bytes& file, const char* name) : stream(file, name)
+    {
+        testing::internal::CaptureStderr();
+        reader = std::make_unique<zel::FormatANY>(&stream, false, false);
+        log = logLines(testing::internal::GetCapturedStderr());
+    }
+    // The pixel at x, y from the picture's top left.
+    Bytes pixel(int x, int y) const
+    {
+        const int bytes = reader->getDepth() / 8;
+        const unsigned char* at =
+            reader->getPixels() + ((reader->getHeight() - 1 - y) * reader->getWidth() + x) * bytes;
+        return Bytes(at, at + bytes);
+    }
+
+    NamedMemoryStream stream;
+    std::unique_ptr<zel::FormatANY> reader;
+    std::vector<std::string> log;
+};
+
+// A file and what reading it gives: the fault of the log line that refuses
+// it (the file's name follows), else its pixels from the top left.
+struct Reading {
+    const char* title;
+    Bytes file;
+    const char* fault;
+    std::vector<Bytes> pixels;
+};
+
+void expectReading(const Reading& c, const char* name)
+{
+    NamedRead read(c.file, name);
+    if (c.fault != nullptr) {
+        expectRefusedBeforeDecoding(*read.reader, read.log, std::string("!! [FormatANY] ") + c.fault + " " + name,
+                                    c.title);
+        return;
+    }
+    ASSERT_FALSE(read.reader->hasError()) << c.title << ": " << read.reader->getError().getText();
+    EXPECT_EQ(read.log, std::vector<std::string>()) << c.title;
+    for (std::size_t i = 0; i < c.pixels.size(); ++i)
+        EXPECT_EQ(read.pixel(static_cast<int>(i), 0), c.pixels[i]) << c.title << ", pixel " << i;
+}
+
+Bytes text(const std::string& bytes)
+{
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+Bytes joined(Bytes head, const Bytes& tail)
+{
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+}
+
+Bytes withoutLast(Bytes file)
+{
+    file.pop_back();
+    return file;
+}
+
+// An uncompressed TGA (type 2 colour, 3 grey) of `bits` a pixel with its
+// first row at the top, then the given pixel bytes.
+Bytes tgaFile(int type, int bits, int width, int height, const Bytes& data)
+{
+    Bytes out = {0, 0, static_cast<unsigned char>(type), 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    rendertest::put16(out, static_cast<unsigned>(width));
+    rendertest::put16(out, static_cast<unsigned>(height));
+    out.push_back(static_cast<unsigned char>(bits));
+    out.push_back(0x20);
+    return joined(out, data);
+}
+
+Bytes hdrFile(const std::string& sides, const Bytes& data)
+{
+    return joined(text("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n" + sides + "\n"), data);
+}
+
+// A run-length HDR scanline of `width` equal pixels: each channel in runs of
+// at most 127.
+Bytes hdrRunScanline(int width, const Bytes& rgbe)
+{
+    Bytes out = {2, 2, static_cast<unsigned char>(width >> 8), static_cast<unsigned char>(width & 0xFF)};
+    for (unsigned char value : rgbe)
+        for (int left = width; left > 0; left -= 127)
+            out.insert(out.end(), {static_cast<unsigned char>(128 + (left < 127 ? left : 127)), value});
+    return out;
+}
+
+// The decoder copies such data only when it is all there, and otherwise
+// hands back whatever its memory held in the picture's place: refused.
+TEST(FormatANY, RawPixelDataShorterThanThePictureIsRefused)
+{
+    const Bytes rgb = {30, 20, 10, 1, 2, 3, 4, 5, 6, 7, 8, 9}; // 2 x 2, blue first
+    const Bytes half = {0x12, 0x34, 0xAB, 0xCD};
+    // Run-length pixels are read a byte at a time, zeros past the end.
+    const Bytes runs = tgaFile(10, 24, 2, 2, {0x83, 30, 20, 10});
+    const Bytes flat(16, 0);
+    const Reading cases[] = {
+        {"raw TGA, whole", tgaFile(2, 24, 2, 2, rgb), nullptr, {{10, 20, 30}, {3, 2, 1}}},
+        {"raw TGA, a byte short", tgaFile(2, 24, 2, 2, withoutLast(rgb)), "Pixel data ends early in TGA", {}},
+        {"raw TGA of 64 x 64 in 64 bytes", tgaFile(2, 24, 64, 64, Bytes(46, 7)), "Pixel data ends early in TGA",
+         {}},
+        {"raw grey and alpha TGA, a byte short", tgaFile(3, 16, 2, 1, {1, 2, 3}), "Pixel data ends early in TGA",
+         {}},
+        {"run-length TGA cut after its count", Bytes(runs.begin(), runs.end() - 3), nullptr, {{0, 0, 0}}},
+        {"P6, whole", text("P6\n# two\n2 1\n255\n\x0A\x14\x1E\x01\x02\x03"), nullptr, {{10, 20, 30}, {1, 2, 3}}},
+        {"P6, a byte short", text("P6\n2 1\n255\n\x0A\x14\x1E\x01\x02"), "Pixel data ends early in PNM", {}},
+        {"P6 of 16 x 16 in 256 bytes", joined(text("P6\n16 16\n255\n"), Bytes(243, 9)),
+         "Pixel data ends early in PNM", {}},
+        // Samples are big-endian: the high byte is the one kept.
+        {"P5 of 16 bits, whole", joined(text("P5\n2 1\n65535\n"), half), nullptr, {{0x12}, {0xAB}}},
+        {"P5 of 16 bits, a byte short", joined(text("P5\n2 1\n65535\n"), withoutLast(half)),
+         "Pixel data ends early in PNM", {}},
+        {"flat HDR, whole", hdrFile("-Y 1 +X 4", flat), nullptr, {{0, 0, 0}}},
+        {"flat HDR, a byte short", hdrFile("-Y 1 +X 4", withoutLast(flat)), "Pixel data ends early in HDR", {}},
+    };
+    for (const Reading& c : cases)
+        expectReading(c, "Bitmaps/short.img");
+}
+
+// A run-length scanline cut before a count byte: the decoder takes the
+// missing byte as a run of none and asks again, for ever.
+TEST(FormatANY, HdrScanlinesThatNeverEndAreRefused)
+{
+    const Bytes white = {128, 128, 128, 129}; // 1.0
+    const Bytes row = hdrRunScanline(16, white);
+    const Bytes twoRows = joined(row, row);
+    const Bytes flatPixels = [&white] {
+        Bytes out;
+        for (int i = 0; i < 8; ++i)
+            out.insert(out.end(), white.begin(), white.end());
+        return out;
+    }();
+    const Reading cases[] = {
+        {"run-length, whole", hdrFile("-Y 2 +X 16", twoRows), nullptr, {{255, 255, 255}}},
+        // The 52 bytes found in the field: one channel of the first row.
+        {"run-length, cut after the first channel", hdrFile("-Y 2 +X 16", {2, 2, 0, 16, 0x90, 0x20}),
+         "A scanline ends early in HDR", {}},
+        {"run-length, the last count missing", hdrFile("-Y 2 +X 16", Bytes(twoRows.begin(), twoRows.end() - 2)),
+         "A scanline ends early in HDR", {}},
+        {"run-length, runs of none at the end", hdrFile("-Y 1 +X 16", joined(Bytes(row.begin(), row.end() - 2), {0, 0})),
+         "A scanline ends early in HDR", {}},
+        // A width that is run-length with a first scanline that is not.
+        {"flat pixels in a run-length width, whole", hdrFile("-Y 1 +X 8", flatPixels), nullptr, {{255, 255, 255}}},
+        {"flat pixels in a run-length width, a byte short", hdrFile("-Y 1 +X 8", withoutLast(flatPixels)),
+         "Pixel data ends early in HDR", {}},
+    };
+    for (const Reading& c : cases)
+        expectReading(c, "Bitmaps/sky.hdr");
+}
+
+void appendBigEndian(Bytes& out, std::uint32_t value, int bytes)
+{
+    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8)
+        out.push_back(static_cast<unsigned char>(value >> shift));
+}
+
+// A Photoshop PSD of RGB channels (planes of width x height samples), raw or
+// each row one literal run.
+Bytes psdFile(unsigned width, unsigned height, int depth, bool runs, const std::vector<Bytes>& planes)
+{
+    Bytes out = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0};
+    appendBigEndian(out, static_cast<std::uint32_t>(planes.size()), 2);
+    appendBigEndian(out, height, 4);
+    appendBigEndian(out, width, 4);
+    appendBigEndian(out, static_cast<std::uint32_t>(depth), 2);
+    appendBigEndian(out, 3, 2);
+    out.insert(out.end(), 12, 0); // no mode data, resources or layers
+    appendBigEndian(out, runs ? 1 : 0, 2);
+    if (runs)
+        out.insert(out.end(), 2 * height * planes.size(), 0); // the rows' lengths, which the decoder skips
+    for (const Bytes& plane : planes) {
+        const std::size_t rowBytes = plane.size() / height;
+        for (unsigned y = 0; y < height; ++y) {
+            if (runs)
+                out.push_back(static_cast<unsigned char>(rowBytes - 1));
+            out.insert(out.end(), plane.begin() + static_cast<std::ptrdiff_t>(y * rowBytes),
+                       plane.begin() + static_cast<std::ptrdiff_t>((y + 1) * rowBytes));
+        }
+    }
+    return out;
+}
+
+Bytes sixteenBits(const Bytes& plane)
+{
+    Bytes out;
+    for (unsigned char value : plane)
+        out.insert(out.end(), {value, 0x77});
+    return out;
+}
+
+// The decoder takes off the white matte behind semi-transparent pixels by
+// (colour - (255 - alpha)) * 255 / alpha: for a colour darker than the matte
+// that is a negative float made a byte, which is undefined. Such a colour
+// comes out as 0, the least it could be.
+TEST(FormatANY, PsdColoursDarkerThanTheirWhiteMatteComeOutAsNothing)
+{
+    // Two pixels: at alpha 128, none darker; at alpha 64 (matte 191), red.
+    const std::vector<Bytes> planes = {{255, 10}, {128, 200}, {200, 255}, {128, 64}};
+    const std::vector<Bytes> expected = {{255, 1, 145, 128}, {0, 35, 255, 64}};
+    std::vector<Bytes> withFifth = planes;
+    withFifth.push_back({1, 2});
+    std::vector<Bytes> wide;
+    for (const Bytes& plane : planes)
+        wide.push_back(sixteenBits(plane));
+    const Reading cases[] = {
+        // The 44 bytes found in the field: black at alpha 128.
+        {"one black pixel at half alpha", psdFile(1, 1, 8, false, {{0}, {0}, {0}, {128}}), nullptr, {{0, 0, 0, 128}}},
+        {"raw", psdFile(2, 1, 8, false, planes), nullptr, expected},
+        {"runs, with a fifth channel", psdFile(2, 1, 8, true, withFifth), nullptr, expected},
+        {"16 bits", psdFile(2, 1, 16, false, wide), nullptr, expected},
+        {"opaque and clear pixels keep their colours", psdFile(2, 1, 8, false, {{0, 5}, {0, 6}, {0, 7}, {255, 0}}),
+         nullptr, {{0, 0, 0, 255}, {5, 6, 7, 0}}},
+        {"no alpha", psdFile(1, 1, 8, true, {{10}, {20}, {30}}), nullptr, {{10, 20, 30, 255}}},
+    };
+    for (const Reading& c : cases)
+        expectReading(c, "Bitmaps/layer.psd");
+
+    // A file with no colour darker than its matte reaches the decoder as it is.
+    const Bytes sound = psdFile(1, 1, 8, false, {{255}, {128}, {200}, {128}});
+    int width = 0;
+    int height = 0;
+    int components = 0;
+    unsigned char* direct = stbi_load_from_memory(sound.data(), static_cast<int>(sound.size()), &width, &height,
+                                                  &components, 0);
+    ASSERT_NE(direct, nullptr);
+    EXPECT_EQ(Bytes(direct, direct + 4), expected[0]);
+    stbi_image_free(direct);
+}
+
+// Leaves a pattern where the decoder's stack frames will lie, so that what it
+// reads without having written shows.
+__attribute__((noinline)) void dirtyTheStack()
+{
+    volatile unsigned char filler[1 << 16];
+    for (std::size_t i = 0; i < sizeof filler; ++i)
+        filler[i] = 0xA5;
+}
+
+// A BMP of 8 bits a pixel: one row of indexes after a palette of `colours`
+// (blue, green, red each, then a filler byte) that starts at `paletteAt`.
+Bytes paletteBmp(const Bytes& colours, const Bytes& indexes, std::uint32_t paletteAt = 54)
+{
+    Bytes out = {'B', 'M'};
+    const std::uint32_t offset = paletteAt + static_cast<std::uint32_t>(colours.size());
+    rendertest::put32(out, static_cast<std::uint32_t>(offset + indexes.size()));
+    rendertest::put32(out, 0);
+    rendertest::put32(out, offset);
+    rendertest::put32(out, 40);
+    rendertest::put32(out, static_cast<std::uint32_t>(indexes.size()));
+    rendertest::put32(out, 1);
+    rendertest::put16(out, 1);
+    rendertest::put16(out, 8);
+    out.resize(paletteAt > 54 ? paletteAt : 54, 0);
+    out.insert(out.end(), colours.begin(), colours.end());
+    return joined(out, indexes);
+}
+
+// An 8-bit indexed PNG of one row, with the palette (red, green, blue each)
+// and the transparency of its entries when given.
+Bytes palettePng(const Bytes& palette, const Bytes& indexes, const Bytes& transparency = {})
+{
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes header;
+    appendBigEndian(header, static_cast<std::uint32_t>(indexes.size()), 4);
+    appendBigEndian(header, 1, 4);
+    header.insert(header.end(), {8, 3, 0, 0, 0});
+    appendChunk(png, "IHDR", header);
+    appendChunk(png, "PLTE", palette);
+    if (!transparency.empty())
+        appendChunk(png, "tRNS", transparency);
+    Bytes row = {0};
+    row.insert(row.end(), indexes.begin(), indexes.end());
+    uLongf packedSize = compressBound(static_cast<uLong>(row.size()));
+    Bytes packed(packedSize);
+    compress2(packed.data(), &packedSize, row.data(), static_cast<uLong>(row.size()), 9);
+    packed.resize(packedSize);
+    appendChunk(png, "IDAT", packed);
+    appendChunk(png, "IEND", Bytes());
+    return png;
+}
+
+// The decoder looks a pixel's colour up in a palette it never cleared: past
+// the palette's entries it would show what its memory held. Those pixels
+// are black, as other decoders show them.
+TEST(FormatANY, PixelsPastTheirPaletteAreBlack)
+{
+    const Bytes twoColours = {0, 0, 255, 0, 0, 255, 0, 0}; // red, green
+    const Reading cases[] = {
+        {"BMP", paletteBmp(twoColours, {1, 200, 0, 2}), nullptr, {{0, 255, 0}, {0, 0, 0}, {255, 0, 0}, {0, 0, 0}}},
+        {"BMP with a full palette", paletteBmp(Bytes(4 * 256, 0x40), {255}), nullptr, {{0x40, 0x40, 0x40}}},
+        {"BMP with no room for its palette", paletteBmp({}, {0}, 40), "No room for a palette before the pixels in BMP",
+         {}},
+        {"PNG", palettePng({255, 0, 0, 0, 255, 0}, {1, 200, 0}), nullptr, {{0, 255, 0}, {0, 0, 0}, {255, 0, 0}}},
+        {"PNG with transparency", palettePng({255, 0, 0, 0, 255, 0}, {1, 200}, {128}), nullptr,
+         {{0, 255, 0, 255}, {0, 0, 0, 255}}},
+        {"PNG with transparency for more colours than its palette", palettePng({255, 0, 0}, {0}, {128, 128}),
+         "Transparency for more colours than the palette holds in PNG", {}},
+    };
+    for (const Reading& c : cases) {
+        dirtyTheStack();
+        expectReading(c, "Bitmaps/indexed.img");
+    }
+}
+
+// A JPEG ends with its scans' coded data: the scan at `index` and everything
+// after it but the end marker cut away.
+Bytes cutAtScan(const Bytes& jpeg, std::size_t index)
+{
+    Bytes out(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(scanMarkers(jpeg).at(index)));
+    return joined(out, {0xFF, 0xD9});
+}
+
+// The JPEG without the scan at `index`: its header and coded data, up to the
+// next marker.
+Bytes withoutScan(const Bytes& jpeg, std::size_t index)
+{
+    const std::size_t scan = scanMarkers(jpeg).at(index);
+    std::size_t end = scan + 2 + static_cast<std::size_t>((jpeg[scan + 2] << 8) | jpeg[scan + 3]);
+    while (end + 1 < jpeg.size() &&
+           (jpeg[end] != 0xFF || jpeg[end + 1] == 0 || (jpeg[end + 1] >= 0xD0 && jpeg[end + 1] <= 0xD7)))
+        ++end;
+    Bytes out(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(scan));
+    out.insert(out.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(end), jpeg.end());
+    return out;
+}
+
+std::size_t firstMarker(const Bytes& jpeg, unsigned char marker)
+{
+    for (std::size_t i = 0; i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == marker)
+            return i;
+    return 0;
+}
+
+// The JPEG with the frame's component `component` using quantisation table `table`.
+Bytes quantisedBy(Bytes jpeg, unsigned char frame, std::size_t component, unsigned char table)
+{
+    jpeg[firstMarker(jpeg, frame) + 12 + 3 * component] = table;
+    return jpeg;
+}
+
+// Three faults of the decoder that a JPEG's segments and scans show without
+// decoding it: a component some block of which no scan writes, a table used
+// that no segment defined (both would show memory the decoder never wrote),
+// and scans costing far more than the file's bytes hold.
+TEST(FormatANY, JpegsTheDecoderWouldNotWriteWholeOrWouldSpendOnWithoutBytesAreRefused)
+{
+    const Bytes baseline = rendertest::jpgFile(16, 8, 3, patternPixels(16, 8, 3));
+    const Bytes progressive = progressiveJpeg();
+    // Six MCUs, a restart marker after each row of three:
+    //   convert -size 48x32 gradient:red-blue -fill yellow -draw "circle 24,16 24,6" -quality 85 base.jpg
+    //   jpegtran -restart 1 -outfile restart-every-row-48x32.jpg base.jpg
+    const Bytes restarts = fixture("restart-every-row-48x32.jpg");
+    const std::size_t restart = firstMarker(restarts, 0xD0);
+    ASSERT_GT(restart, 0u);
+    Bytes restartCut(restarts.begin(), restarts.begin() + static_cast<std::ptrdiff_t>(restart));
+    restartCut.insert(restartCut.end(), {0xFF, 0xD9});
+    const Bytes tableTwo = joined({0xFF, 0xDB, 0x00, 0x43, 0x02}, Bytes(64, 1));
+    const Bytes progressiveTwo = quantisedBy(progressive, 0xC2, 2, 2);
+    const Bytes manyScans = dcScans(1024, 1024, 800);
+    const std::string affordable = std::to_string(8192 * manyScans.size());
+    struct Case {
+        const char* title;
+        Bytes file;
+        std::string fault;
+    };
+    const Case cases[] = {
+        {"baseline", baseline, ""},
+        {"progressive", progressive, ""},
+        {"restart markers", restarts, ""},
+        // Costs close to 5000 coefficients a byte:
+        //   convert -size 1024x1024 xc:white -colorspace Gray blank.jpg
+        //   jpegtran -scans twelve.txt -outfile blank-1024-in-twelve-scans.jpg blank.jpg
+        // with the script "0: 0 0 0 0;", "0: 1 63 0 10;", then "0: 1 63 a a-1;" for a from 10 down to 1.
+        {"a blank page in twelve scans", fixture("blank-1024-in-twelve-scans.jpg"), ""},
+        {"progressive without its first scan of DC", withoutScan(progressive, 0),
+         "Component 1 of 3 is not decoded whole in JPEG"},
+        {"progressive with DC only", cutAtScan(progressive, 1), ""},
+        {"cut before its first restart marker", restartCut, "Component 1 of 3 is not decoded whole in JPEG"},
+        {"baseline quantised by a table never defined", quantisedBy(baseline, 0xC0, 2, 3),
+         "Quantisation table 3 used before it is defined in JPEG"},
+        {"progressive quantised by a table never defined", progressiveTwo,
+         "Quantisation table 2 used before it is defined in JPEG"},
+        {"progressive quantised by a table defined after its scans",
+         inserted(progressiveTwo, progressiveTwo.size() - 2, tableTwo), ""},
+        {"baseline quantised by a table defined after its scan",
+         inserted(quantisedBy(baseline, 0xC0, 2, 2), baseline.size() - 2, tableTwo),
+         "Quantisation table 2 used before it is defined in JPEG"},
+        {"800 scans of 1024 x 1024 in two bytes each", manyScans,
+         "Scans decode more than the " + affordable + " coefficients " + std::to_string(manyScans.size()) +
+             " bytes pay for in JPEG"},
+    };
+    for (const Case& c : cases) {
+        NamedRead read(c.file, "Bitmaps/scan.jpg");
+        if (c.fault.empty()) {
+            EXPECT_FALSE(read.reader->hasError()) << c.title << ": " << read.reader->getError().getText();
+            EXPECT_EQ(read.log, std::vector<std::string>()) << c.title;
+            continue;
+        }
+        expectRefusedBeforeDecoding(*read.reader, read.log, "!! [FormatANY] " + c.fault + " Bitmaps/scan.jpg",
+                                    c.title);
+    }
 }
 
 } // namespace

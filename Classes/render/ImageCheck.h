@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "foundation/String.h"
+
+namespace zel {
+
+// What the generic image reader makes sure of before the decoder (stb_image
+// 2.27, as Debian ships it) sees a file. That decoder trusts damaged files in
+// ways that matter: it writes past its tables, loops for ever on a cut
+// scanline, spends far more time and memory than a few bytes could ask for,
+// does undefined arithmetic, and hands back pixels from memory it never
+// wrote. Each format it reads has a check of its own here (ImageCheckJPEG.cpp
+// and its siblings), which follows the file as the decoder would and either
+// refuses it, saying why, or lets it through, amended where the decoder would
+// mishandle bytes that are sound.
+class ImageCheck {
+public:
+    struct Verdict {
+        // Why the file is refused, for a log line that names the file after
+        // it; empty when it may be decoded.
+        String fault;
+        // When not empty, the bytes the decoder is given instead of the file's.
+        std::vector<unsigned char> amended;
+
+        bool refused() const { return !fault.isEmpty(); }
+    };
+
+    // A file read as the decoder reads it: byte by byte, zeros past the end.
+    struct Cursor {
+        const unsigned char* data;
+        std::size_t size;
+        std::size_t at;
+
+        bool atEnd() const { return at >= size; }
+        std::size_t left() const { return at < size ? size - at : 0; }
+        unsigned next() { return at < size ? data[at++] : 0; }
+        unsigned next16() // big-endian
+        {
+            const unsigned high = next();
+            return (high << 8) | next();
+        }
+        unsigned next32()
+        {
+            const unsigned high = next16();
+            return (high << 16) | next16();
+        }
+        // Whether `count` more bytes are there, taking them if so.
+        bool take(std::size_t count)
+        {
+            if (count > left())
+                return false;
+            at += count;
+            return true;
+        }
+        void skip(std::size_t count) { at = count > left() ? size : at + count; }
+    };
+
+    // Whether the decoder's header probe may look at these bytes: it writes
+    // past its tables for a JPEG Huffman table of more than 256 codes.
+    static bool probeIsSafe(const unsigned char* data, std::size_t size);
+    // The most pixels one byte of the file can stand for at its format's best
+    // compression; a header claiming more than its bytes can hold is refused
+    // before the decoder fills the gap.
+    static long long maxPixelsPerByte(const unsigned char* data, std::size_t size);
+    // The whole file, before it is decoded.
+    static Verdict beforeDecoding(const unsigned char* data, std::size_t size);
+
+private:
+    static bool startsWith(const unsigned char* data, std::size_t size, const char* magic, std::size_t length);
+    static void appendBigEndian(std::vector<unsigned char>& out, std::uint32_t value, int bytes);
+    static bool isJPEG(const unsigned char* data, std::size_t size);
+
+    static bool jpegHuffmanTablesFit(const unsigned char* data, std::size_t size);
+    static Verdict checkJPEG(const unsigned char* data, std::size_t size);
+    static Verdict checkPNG(const unsigned char* data, std::size_t size);
+    static Verdict checkBMP(const unsigned char* data, std::size_t size);
+    static Verdict checkPSD(const unsigned char* data, std::size_t size);
+    static Verdict checkPIC(const unsigned char* data, std::size_t size);
+    static Verdict checkPNM(const unsigned char* data, std::size_t size);
+    static Verdict checkHDR(const unsigned char* data, std::size_t size);
+    static Verdict checkTGA(const unsigned char* data, std::size_t size);
+};
+
+} // namespace zel
