@@ -666,3 +666,54 @@ TEST_F(SyncTest, TheInstallIdentityAlwaysHasRoom)
         EXPECT_EQ(sent[1] + " " + sent[2], c.sent);
     }
 }
+
+// An older store kept values of any size, and every request carried them
+// whole (a 600 kB installId made a 600 kB request): each is dropped as a new
+// answer's would be refused, with a line naming its key and not its value,
+// while one that fits its room still goes.
+TEST_F(SyncTest, StoredValuesPastTheirRoomAreDroppedNotSent)
+{
+    serve(okAnswer);
+    struct Case {
+        const char* key;
+        std::size_t bytes;
+        const char* parameter;
+        bool dropped;
+    };
+    // Fields together have the 1 MiB less the identity's 2 KiB; a record
+    // takes its key, its value and ten bytes.
+    const Case cases[] = {
+        {"__synchandler__answer__installId", 600000, "installId=", true},
+        {"__synchandler__answer__installChk", 1024 - 43, "installChk=", false},
+        {"__synchandler__internal__firststart", 300, "fst=", true},
+        {"__synchandler__internal__usagetime", 300, "uti=", true},
+        {"__synchandler__field__big1", 700000, "FVAH_big1=", false},
+        {"__synchandler__field__big2", 400000, "FVAH_big2=", true},
+        {"__synchandler__field__gameCenterName", 600000, "FVXN_gameCenterName=", true},
+    };
+    const std::string log = run([&cases] {
+        for (const Case& c : cases)
+            zel::Preferences::set(c.key, zel::String(std::string(c.bytes, 'v')));
+        SyncHandler::registerField("big1", 1, 1);
+        SyncHandler::registerField("big2", 1, 1);
+        testsupport::LogCapture capture("SyncHandler", 3);
+        SyncHandler::enable(true);
+        SyncHandler::getInstance()->update();
+        syncToEnd();
+        std::string kept;
+        for (const Case& c : cases) {
+            zel::String value;
+            kept += std::string(c.key) + (zel::Preferences::find(c.key, value) ? " kept\n" : " gone\n");
+        }
+        return capture.text() + kept;
+    });
+    EXPECT_EQ(log.find("vvvv"), std::string::npos) << log.substr(0, 2000);
+    const std::vector<std::string> sent = parameters(recorded(1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(log.find(std::string("Dropped ") + c.key + ":") != std::string::npos, c.dropped) << log;
+        EXPECT_NE(log.find(std::string(c.key) + (c.dropped ? " gone\n" : " kept\n")), std::string::npos) << log;
+        const std::string whole = c.parameter + (c.dropped ? std::string() : std::string(c.bytes, 'v'));
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), whole), 1);
+    }
+}
