@@ -1,6 +1,9 @@
 #include "online/HTTPRequest.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "foundation/Log.h"
 #include "foundation/MD5.h"
@@ -31,9 +34,25 @@ bool isUnreserved(unsigned char c)
            c == '_' || c == '~';
 }
 
-bool endsValue(char c)
+// The query's signature: with the query beside it in the log, anyone could
+// try guesses of the signing text against it.
+const char* const signatureName = "key";
+
+bool startsPair(char c)
 {
-    return c == '&' || c == ' ';
+    return c == '&' || c == '?' || c == ' ';
+}
+
+// The secret name, with its "=", that begins a pair at this place of the
+// text; nullptr when none does.
+const std::string* secretAt(std::string_view text, std::size_t at, const std::vector<std::string>& names)
+{
+    if (at > 0 && !startsPair(text[at - 1]))
+        return nullptr;
+    for (const std::string& name : names)
+        if (text.compare(at, name.size(), name) == 0)
+            return &name;
+    return nullptr;
 }
 
 } // namespace
@@ -181,7 +200,7 @@ void HTTPRequest::buildTarget()
     const std::size_t slash = text.rfind('/');
     const std::string signedPart = slash == std::string::npos ? text : text.substr(slash + 1);
     key = md5Hex(signingText() + signedPart);
-    target += "&key=";
+    target += String("&") + signatureName + "=";
     target += key;
 }
 
@@ -194,8 +213,11 @@ void HTTPRequest::beginTry()
     }
     ++tries;
     log(String("Try ") + tries + " of " + maxTries + " to " + host + " started", 4);
-    if (Log::isLogged("HTTPRequest", 5))
-        log(String("Query: ") + logText(target, secretNames), 5);
+    if (Log::isLogged("HTTPRequest", 5)) {
+        std::vector<String> hidden = secretNames;
+        hidden.emplace_back(signatureName);
+        log(String("Query: ") + logText(target, hidden), 5);
+    }
     // A retried request must never be glued to what an earlier try left.
     response.clear();
     connectionTimer.reset();
@@ -210,7 +232,7 @@ String HTTPRequest::requestText() const
     if (!post)
         return String("GET ") + target + " HTTP/1.0" + crlf + "Host: " + host + crlf + "Connection: close" + crlf +
                crlf;
-    const String body = query + "&key=" + key;
+    const String body = query + "&" + signatureName + "=" + key;
     return String("POST ") + path + " HTTP/1.0" + crlf + "Host: " + host + crlf + "Content-Length: " +
            body.length() + crlf + "Content-Type: application/x-www-form-urlencoded" + crlf +
            "Connection: close" + crlf + crlf + body + crlf;
@@ -436,18 +458,30 @@ bool HTTPRequest::parseServer(const String& text, String& serverHost, int& serve
 
 String HTTPRequest::logText(const String& text, const std::vector<String>& secrets)
 {
-    std::string shown = text.getText();
+    // A query holds each name as encodeFormText writes it, an answer as it is.
+    std::vector<std::string> names;
     for (const String& secret : secrets) {
-        const std::string name = secret.getText() + "=";
-        for (std::size_t at = shown.find(name); at != std::string::npos; at = shown.find(name, at + 1)) {
-            if (at > 0 && shown[at - 1] != '&' && shown[at - 1] != '?' && shown[at - 1] != ' ')
-                continue;
-            const std::size_t start = at + name.size();
-            std::size_t end = start;
-            while (end < shown.size() && !endsValue(shown[end]))
-                ++end;
-            shown.replace(start, end - start, "***");
+        names.push_back(secret.getText() + "=");
+        const std::string encoded = encodeFormText(secret).getText() + "=";
+        if (encoded != names.back())
+            names.push_back(encoded);
+    }
+    // Built only as far as the line shows: an answer of a megabyte of
+    // repeated secret names costs one pass, not a copy for each.
+    const std::string_view in(text.getText());
+    std::string shown;
+    std::size_t at = 0;
+    while (at < in.size() && shown.size() <= logCut) {
+        const std::string* name = secretAt(in, at, names);
+        if (name == nullptr) {
+            shown += in[at++];
+            continue;
         }
+        // A value runs to the next "&": the answer's reader takes blanks
+        // (every control and high byte became one) and ";" into it, and a
+        // query's encoded value holds no "&".
+        shown += *name + "***";
+        at = std::min(in.find('&', at + name->size()), in.size());
     }
     if (shown.size() > logCut)
         shown = shown.substr(0, logCut) + "...";

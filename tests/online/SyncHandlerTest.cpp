@@ -667,6 +667,54 @@ TEST_F(SyncTest, TheInstallIdentityAlwaysHasRoom)
     }
 }
 
+// An answer's control and high bytes arrive as blanks, and its reader takes
+// everything up to the next "&" into a value: however the install check is
+// written, no line of the exchange or of the next one shows any of it, and
+// the next request carries it back whole.
+TEST_F(SyncTest, NoLineShowsTheInstallCheckHoweverTheAnswerWritesIt)
+{
+    serve(okAnswer);
+    struct Case {
+        const char* title;
+        std::string answer;
+        const char* sent;
+    };
+    const Case cases[] = {
+        {"a blank", "\r\nSYNC_START&installChk=NEW NEWSECRET99&SYNC_END", "installChk=NEW+NEWSECRET99"},
+        {"a tab", "\r\nSYNC_START&installChk=NEW\tNEWSECRET99&SYNC_END", "installChk=NEW+NEWSECRET99"},
+        {"a high byte and a semicolon", "\r\nSYNC_START&installChk=N\xC3;W NEWSECRET99&SYNC_END",
+         "installChk=N+%3BW+NEWSECRET99"},
+        {"twice, the last ending the text",
+         "\r\nSYNC_START&installChk=a NEWSECRET99&SYNC_END&installChk=NEW NEWSECRET99", "installChk=NEW+NEWSECRET99"},
+        {"in a header too",
+         "X-Chk: installChk=NEW NEWSECRET99\r\n\r\nSYNC_START&installChk=NEW NEWSECRET99&SYNC_END",
+         "installChk=NEW+NEWSECRET99"},
+    };
+    int requests = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::filesystem::remove_all(folder / "user");
+        answerWith("HTTP/1.0 200 OK\r\n" + c.answer);
+        const std::string log = run([] {
+            testsupport::LogCapture capture("SyncHandler", 5);
+            zel::Log::setTagMaxLevel("HTTPRequest", 5);
+            SyncHandler::enable(true);
+            SyncHandler::getInstance()->update();
+            syncToEnd();
+            SyncHandler::restoreAnswers("installChk");
+            SyncHandler::syncNow(-1);
+            syncToEnd();
+            return capture.text();
+        });
+        EXPECT_NE(log.find("Store answer key=installChk value=***"), std::string::npos) << log;
+        EXPECT_EQ(log.find("SECRET"), std::string::npos) << log;
+        requests += 2;
+        const std::vector<std::string> sent = parameters(recorded(requests));
+        ASSERT_GT(sent.size(), 2u);
+        EXPECT_EQ(sent[2], c.sent);
+    }
+}
+
 // An older store kept values of any size, and every request carried them
 // whole (a 600 kB installId made a 600 kB request): each is dropped as a new
 // answer's would be refused, with a line naming its key and not its value,
