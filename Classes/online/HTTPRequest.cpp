@@ -34,10 +34,6 @@ bool isUnreserved(unsigned char c)
            c == '_' || c == '~';
 }
 
-// The query's signature: with the query beside it in the log, anyone could
-// try guesses of the signing text against it.
-const char* const signatureName = "key";
-
 bool startsPair(char c)
 {
     return c == '&' || c == '?' || c == ' ';
@@ -200,7 +196,7 @@ void HTTPRequest::buildTarget()
     const std::size_t slash = text.rfind('/');
     const std::string signedPart = slash == std::string::npos ? text : text.substr(slash + 1);
     key = md5Hex(signingText() + signedPart);
-    target += String("&") + signatureName + "=";
+    target += "&key=";
     target += key;
 }
 
@@ -213,11 +209,8 @@ void HTTPRequest::beginTry()
     }
     ++tries;
     log(String("Try ") + tries + " of " + maxTries + " to " + host + " started", 4);
-    if (Log::isLogged("HTTPRequest", 5)) {
-        std::vector<String> hidden = secretNames;
-        hidden.emplace_back(signatureName);
-        log(String("Query: ") + logText(target, hidden), 5);
-    }
+    if (Log::isLogged("HTTPRequest", 5))
+        log(String("Query: ") + logText(target, secretNames), 5);
     // A retried request must never be glued to what an earlier try left.
     response.clear();
     connectionTimer.reset();
@@ -232,7 +225,7 @@ String HTTPRequest::requestText() const
     if (!post)
         return String("GET ") + target + " HTTP/1.0" + crlf + "Host: " + host + crlf + "Connection: close" + crlf +
                crlf;
-    const String body = query + "&" + signatureName + "=" + key;
+    const String body = query + "&key=" + key;
     return String("POST ") + path + " HTTP/1.0" + crlf + "Host: " + host + crlf + "Content-Length: " +
            body.length() + crlf + "Content-Type: application/x-www-form-urlencoded" + crlf +
            "Connection: close" + crlf + crlf + body + crlf;

@@ -80,7 +80,7 @@ public:
     static bool parseServer(const String& text, String& host, int& port);
     // The text as a log line shows it, cut after 200 bytes: the value of each
     // secret name, written as is or form-encoded, masked up to the next "&"
-    // whatever it holds. The log masks the query's own key as well.
+    // whatever it holds.
     static String logText(const String& text, const std::vector<String>& secretNames);
 
 private:

@@ -184,9 +184,8 @@ TEST_F(HTTPRequestTest, ACompleteExchangeLogsItsStepsAndCallsBackOnceInALaterUpd
     EXPECT_EQ(answers.calls, std::vector<std::string>{"id7 ok: HTTP/1.0 404 Not Found    no"});
 }
 
-// The query's key, beside the query, would let anyone try guesses of the
-// signing text; a secret's value is masked whole, blanks and all.
-TEST_F(HTTPRequestTest, TheQueryLineMasksSecretValuesAndTheKey)
+// A secret's value is masked whole, blanks and all.
+TEST_F(HTTPRequestTest, TheQueryLineMasksSecretValuesWhole)
 {
     serve("HTTP/1.0 200 OK\r\n\r\nok");
     zel::HTTPRequest request;
@@ -200,9 +199,10 @@ TEST_F(HTTPRequestTest, TheQueryLineMasksSecretValuesAndTheKey)
     const std::string text = log.text();
     ASSERT_TRUE(request.isFinished()) << text;
     const std::vector<std::string> lines = onlinetest::messages(text, "HTTPRequest");
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Query: /x.php?a=1&installChk=***&key=***"), lines.end())
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "Query: /x.php?a=1&installChk=***&key=" + std::string(request.getKey().getText())),
+              lines.end())
         << text;
-    EXPECT_EQ(text.find(request.getKey().getText()), std::string::npos) << text;
     EXPECT_EQ(text.find("NEWSECRET99"), std::string::npos) << text;
 }
 
