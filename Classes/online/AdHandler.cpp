@@ -145,6 +145,21 @@ void addEntry(std::vector<AdHandler::AdvertiserEntry>& entries, const String& na
     entries.push_back(entry);
 }
 
+// Names become preference keys and addresses values: an answer may not make
+// either as long as it likes.
+constexpr std::size_t maxNetworkName = 64;
+constexpr std::size_t maxAddress = 2048;
+
+// A network name or a count the configuration request carries from the store.
+// Nothing here writes them, so whatever left them may have left any size: one
+// longer than a name an answer may give is dropped, not sent.
+String carried(const char* key, const char* fallback)
+{
+    const String name(key);
+    Preferences::dropIfLarger(name, Preferences::recordSize(name, String("")) + maxNetworkName);
+    return Preferences::get(name, String(fallback));
+}
+
 bool queryAllows(State* state)
 {
     return state == nullptr || state->query();
@@ -427,11 +442,11 @@ void AdHandler::connect()
     // The application identifier is the display name in lower case: "vorn".
     request->addParameter("app", System::getAppName().toLowerCase());
     request->addParameter("ver", System::getAppVersion());
-    request->addParameter("lad", Preferences::get(String("__last_advertiser"), String("-")));
-    request->addParameter("cci", Preferences::get(String("__count_iad_clicks"), String("0")));
-    request->addParameter("cca", Preferences::get(String("__count_admob_clicks"), String("0")));
-    request->addParameter("ccmf", Preferences::get(String("__count_mobfox_clicks"), String("0")));
-    request->addParameter("ccmc", Preferences::get(String("__count_mobclix_clicks"), String("0")));
+    request->addParameter("lad", carried("__last_advertiser", "-"));
+    request->addParameter("cci", carried("__count_iad_clicks", "0"));
+    request->addParameter("cca", carried("__count_admob_clicks", "0"));
+    request->addParameter("ccmf", carried("__count_mobfox_clicks", "0"));
+    request->addParameter("ccmc", carried("__count_mobclix_clicks", "0"));
     request->setMaxTries(4);
     request->setTotalTimeout(60000);
     request->setConnectionTimeout(30000);
@@ -498,11 +513,6 @@ struct AdAnswer {
             fullscreen[k][2] = value;
     }
 };
-
-// Names become preference keys and addresses values: an answer may not make
-// either as long as it likes.
-constexpr std::size_t maxNetworkName = 64;
-constexpr std::size_t maxAddress = 2048;
 
 bool usableName(std::string_view network)
 {

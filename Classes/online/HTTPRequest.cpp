@@ -1,6 +1,9 @@
 #include "online/HTTPRequest.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "foundation/Log.h"
 #include "foundation/MD5.h"
@@ -31,9 +34,21 @@ bool isUnreserved(unsigned char c)
            c == '_' || c == '~';
 }
 
-bool endsValue(char c)
+bool startsPair(char c)
 {
-    return c == '&' || c == ' ';
+    return c == '&' || c == '?' || c == ' ';
+}
+
+// The secret name, with its "=", that begins a pair at this place of the
+// text; nullptr when none does.
+const std::string* secretAt(std::string_view text, std::size_t at, const std::vector<std::string>& names)
+{
+    if (at > 0 && !startsPair(text[at - 1]))
+        return nullptr;
+    for (const std::string& name : names)
+        if (text.compare(at, name.size(), name) == 0)
+            return &name;
+    return nullptr;
 }
 
 } // namespace
@@ -436,18 +451,30 @@ bool HTTPRequest::parseServer(const String& text, String& serverHost, int& serve
 
 String HTTPRequest::logText(const String& text, const std::vector<String>& secrets)
 {
-    std::string shown = text.getText();
+    // A query holds each name as encodeFormText writes it, an answer as it is.
+    std::vector<std::string> names;
     for (const String& secret : secrets) {
-        const std::string name = secret.getText() + "=";
-        for (std::size_t at = shown.find(name); at != std::string::npos; at = shown.find(name, at + 1)) {
-            if (at > 0 && shown[at - 1] != '&' && shown[at - 1] != '?' && shown[at - 1] != ' ')
-                continue;
-            const std::size_t start = at + name.size();
-            std::size_t end = start;
-            while (end < shown.size() && !endsValue(shown[end]))
-                ++end;
-            shown.replace(start, end - start, "***");
+        names.push_back(secret.getText() + "=");
+        const std::string encoded = encodeFormText(secret).getText() + "=";
+        if (encoded != names.back())
+            names.push_back(encoded);
+    }
+    // Built only as far as the line shows: an answer of a megabyte of
+    // repeated secret names costs one pass, not a copy for each.
+    const std::string_view in(text.getText());
+    std::string shown;
+    std::size_t at = 0;
+    while (at < in.size() && shown.size() <= logCut) {
+        const std::string* name = secretAt(in, at, names);
+        if (name == nullptr) {
+            shown += in[at++];
+            continue;
         }
+        // A value runs to the next "&": the answer's reader takes blanks
+        // (every control and high byte became one) and ";" into it, and a
+        // query's encoded value holds no "&".
+        shown += *name + "***";
+        at = std::min(in.find('&', at + name->size()), in.size());
     }
     if (shown.size() > logCut)
         shown = shown.substr(0, logCut) + "...";

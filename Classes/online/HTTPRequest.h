@@ -78,7 +78,9 @@ public:
     static String encodeFormText(const String& text);
     // "host" or "host:port"; false (and nothing changed) for an empty host or a bad port.
     static bool parseServer(const String& text, String& host, int& port);
-    // The text as a log line shows it: secret values masked, cut after 200 bytes.
+    // The text as a log line shows it, cut after 200 bytes: the value of each
+    // secret name, written as is or form-encoded, masked up to the next "&"
+    // whatever it holds.
     static String logText(const String& text, const std::vector<String>& secretNames);
 
 private:

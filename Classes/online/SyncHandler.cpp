@@ -79,6 +79,17 @@ void setInternal(const char* name, const String& value)
     Preferences::set(internalKey(name), value);
 }
 
+// The handler's own counters and dates are short texts it writes itself.
+constexpr std::size_t maxInternalRecordBytes = 256;
+
+// Every request carries these: one larger than the handler ever writes is
+// dropped, not sent.
+String sentInternal(const char* name, const char* fallback)
+{
+    Preferences::dropIfLarger(internalKey(name), maxInternalRecordBytes);
+    return internalValue(name, fallback);
+}
+
 // Keys and values from an answer are the server's to size: a line shows
 // their start.
 String shortened(std::string_view text)
@@ -427,23 +438,27 @@ void SyncHandler::buildRequest()
         registerField("gameCenterName", 0, 4);
     }
     request.addParameter("ver", "1");
-    for (const char* name : identityAnswers)
+    // An older store kept an identity of any size, and every request carries
+    // it: one that a new answer could not store is dropped first.
+    for (const char* name : identityAnswers) {
+        Preferences::dropIfLarger(answerKey(name), maxIdentityRecordBytes);
         request.addParameter(name, Preferences::get(answerKey(name), String("")));
+    }
     if (restorePending) {
         for (int i = 0; i < 5; ++i)
             if (!restoreIds[i].isEmpty())
                 request.addParameter(String("restoreBy") + (i + 1), restoreIds[i]);
     }
     request.addParameter("id3", makeDeviceId());
-    request.addParameter("dsc", internalValue("dailysynccount", ""));
-    request.addParameter("msc", internalValue("manualsync", "0"));
-    request.addParameter("isc", internalValue("importantsync", "0"));
+    request.addParameter("dsc", sentInternal("dailysynccount", ""));
+    request.addParameter("msc", sentInternal("manualsync", "0"));
+    request.addParameter("isc", sentInternal("importantsync", "0"));
     request.addParameter("app", appName);
-    request.addParameter("fst", internalValue("firststart", ""));
-    request.addParameter("lst", internalValue("laststart", ""));
+    request.addParameter("fst", sentInternal("firststart", ""));
+    request.addParameter("lst", sentInternal("laststart", ""));
     request.addParameter("lsy", now);
-    request.addParameter("stc", internalValue("appstarts", ""));
-    request.addParameter("uti", internalValue("usagetime", ""));
+    request.addParameter("stc", sentInternal("appstarts", ""));
+    request.addParameter("uti", sentInternal("usagetime", ""));
     request.addParameter("appVersion", System::getAppVersion());
     request.addParameter("country", System::getCountry());
     request.addParameter("language", System::getLanguage());
@@ -453,8 +468,14 @@ void SyncHandler::buildRequest()
     // A changed mark stays until an answer shows the value arrived, so a
     // failed sync never loses a local change.
     sentValues.clear();
+    // The fields together may take what answers may keep besides the
+    // identity's room; what an older store kept past it is dropped, not sent.
+    std::size_t fieldRoom = maxStoredAnswerBytes - std::size(identityAnswers) * maxIdentityRecordBytes;
     for (const auto& entry : fields) {
-        const FieldRecord& field = *entry.second;
+        FieldRecord& field = *entry.second;
+        if (Preferences::dropIfLarger(fieldKey(field.id), fieldRoom))
+            field.value = String("");
+        fieldRoom -= std::min(fieldRoom, Preferences::recordSize(fieldKey(field.id), field.value));
         request.addParameter(String("FV") + typeLetter(field.type) + modeLetter(field.mode) + "_" + field.id,
                              encodeFieldValue(field.type, field.value));
         sentValues[field.id] = field.value;

@@ -42,6 +42,12 @@ public:
     // The install identity ("installId", "installChk"), which every request
     // sends back, is not one of those keys: each of its two records has this
     // many of the bytes above kept for it, and may take no more.
+    //
+    // An older store kept values of any size. A request carries none larger
+    // than it may now be: a record of the identity past this, registered
+    // fields together past the bytes above less the identity's room, or one
+    // of the handler's own counters and dates past 256 bytes is dropped from
+    // the store instead, and the store's log line names its key.
     static constexpr std::size_t maxIdentityRecordBytes = 1024;
 
     ~SyncHandler() override;

@@ -104,6 +104,28 @@ bool Preferences::find(const String& key, String& value)
     return true;
 }
 
+bool Preferences::dropIfLarger(const String& key, std::size_t maxRecordBytes)
+{
+    if (!store().loaded)
+        load();
+    Store& s = store();
+    const auto found = s.table.find(key);
+    if (found == s.table.end())
+        return false;
+    const std::size_t bytes = recordSize(key, found->second);
+    if (bytes <= maxRecordBytes)
+        return false;
+    Log::log("Preferences", String("Dropped ") + key.left(100) + ": its record of " +
+                                static_cast<unsigned long long>(bytes) + " bytes passes the " +
+                                static_cast<unsigned long long>(maxRecordBytes) + " it may take",
+             3);
+    s.table.erase(found);
+    s.fileSize -= bytes;
+    if (!s.saveSuspended)
+        save();
+    return true;
+}
+
 void Preferences::forEachWithPrefix(const String& prefix,
                                     const std::function<void(const String& key, const String& value)>& visit)
 {

@@ -46,6 +46,10 @@ public:
     static bool set(const String& key, const String& value);
     // The stored value; false when the key has none.
     static bool find(const String& key, String& value);
+    // Removes the key's entry when its record takes more than maxRecordBytes,
+    // logging the key and the sizes but never the value; true when it did. For
+    // values whose bound is newer than the store that kept them.
+    static bool dropIfLarger(const String& key, std::size_t maxRecordBytes);
     // Every entry whose key begins with prefix, in key order.
     static void forEachWithPrefix(const String& prefix,
                                   const std::function<void(const String& key, const String& value)>& visit);

@@ -453,6 +453,39 @@ TEST_F(SyncTest, AConfigurationAnswerOfOneMebibyteNeedsAFewTimesItsSize)
     EXPECT_EQ(peak.substr(blank + 1), "3") << "the answer was not read";
 }
 
+// Nothing here writes the names and counts the request carries from the
+// store: whatever left one larger than an answer's network name may be loses
+// it, with a line naming its key, and the request goes without it.
+TEST_F(SyncTest, StoredValuesLongerThanANameAreDroppedNotSent)
+{
+    serve("HTTP/1.0 200 OK\r\n\r\nadvanswer");
+    const int port = server->port();
+    const std::string log = run([port] {
+        zel::Preferences::set("__last_advertiser", zel::String(std::string(65, 'n')));
+        zel::Preferences::set("__count_iad_clicks", zel::String(std::string(64, '7')));
+        zel::Preferences::set("__count_admob_clicks", zel::String(std::string(300000, '7')));
+        AdHandler::setServer("127.0.0.1", port);
+        AdHandler handler;
+        onlinetest::adState().bannersEnabled = true;
+        testsupport::LogCapture capture("AdHandler", 3);
+        AdHandler::connect();
+        onlinetest::updateUntil([&handler] {
+            handler.update();
+            return handler.getRequest() == nullptr;
+        });
+        return capture.text();
+    });
+    EXPECT_NE(log.find("Dropped __last_advertiser: "), std::string::npos) << log;
+    EXPECT_NE(log.find("Dropped __count_admob_clicks: "), std::string::npos) << log;
+    EXPECT_EQ(log.find("Dropped __count_iad_clicks"), std::string::npos) << log;
+    EXPECT_EQ(log.find("nnnn"), std::string::npos) << log;
+    EXPECT_EQ(log.find("7777"), std::string::npos) << log;
+    const std::vector<std::string> sent = synctest::parameters(recorded(1));
+    ASSERT_GT(sent.size(), 10u) << recorded(1).substr(0, 1000);
+    EXPECT_EQ(std::vector<std::string>(sent.begin() + 6, sent.begin() + 9),
+              (std::vector<std::string>{"lad=-", "cci=" + std::string(64, '7'), "cca=0"}));
+}
+
 // Run in this process, so the leak check at its end sees a request left behind.
 TEST(AdHandlerLife, TheClassStatesOutliveTheObjectAndARunningRequestGoesWithIt)
 {

@@ -666,3 +666,102 @@ TEST_F(SyncTest, TheInstallIdentityAlwaysHasRoom)
         EXPECT_EQ(sent[1] + " " + sent[2], c.sent);
     }
 }
+
+// An answer's control and high bytes arrive as blanks, and its reader takes
+// everything up to the next "&" into a value: however the install check is
+// written, no line of the exchange or of the next one shows any of it, and
+// the next request carries it back whole.
+TEST_F(SyncTest, NoLineShowsTheInstallCheckHoweverTheAnswerWritesIt)
+{
+    serve(okAnswer);
+    struct Case {
+        const char* title;
+        std::string answer;
+        const char* sent;
+    };
+    const Case cases[] = {
+        {"a blank", "\r\nSYNC_START&installChk=NEW NEWSECRET99&SYNC_END", "installChk=NEW+NEWSECRET99"},
+        {"a tab", "\r\nSYNC_START&installChk=NEW\tNEWSECRET99&SYNC_END", "installChk=NEW+NEWSECRET99"},
+        {"a high byte and a semicolon", "\r\nSYNC_START&installChk=N\xC3;W NEWSECRET99&SYNC_END",
+         "installChk=N+%3BW+NEWSECRET99"},
+        {"twice, the last ending the text",
+         "\r\nSYNC_START&installChk=a NEWSECRET99&SYNC_END&installChk=NEW NEWSECRET99", "installChk=NEW+NEWSECRET99"},
+        {"in a header too",
+         "X-Chk: installChk=NEW NEWSECRET99\r\n\r\nSYNC_START&installChk=NEW NEWSECRET99&SYNC_END",
+         "installChk=NEW+NEWSECRET99"},
+    };
+    int requests = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::filesystem::remove_all(folder / "user");
+        answerWith("HTTP/1.0 200 OK\r\n" + c.answer);
+        const std::string log = run([] {
+            testsupport::LogCapture capture("SyncHandler", 5);
+            zel::Log::setTagMaxLevel("HTTPRequest", 5);
+            SyncHandler::enable(true);
+            SyncHandler::getInstance()->update();
+            syncToEnd();
+            SyncHandler::restoreAnswers("installChk");
+            SyncHandler::syncNow(-1);
+            syncToEnd();
+            return capture.text();
+        });
+        EXPECT_NE(log.find("Store answer key=installChk value=***"), std::string::npos) << log;
+        EXPECT_EQ(log.find("SECRET"), std::string::npos) << log;
+        requests += 2;
+        const std::vector<std::string> sent = parameters(recorded(requests));
+        ASSERT_GT(sent.size(), 2u);
+        EXPECT_EQ(sent[2], c.sent);
+    }
+}
+
+// An older store kept values of any size, and every request carried them
+// whole (a 600 kB installId made a 600 kB request): each is dropped as a new
+// answer's would be refused, with a line naming its key and not its value,
+// while one that fits its room still goes.
+TEST_F(SyncTest, StoredValuesPastTheirRoomAreDroppedNotSent)
+{
+    serve(okAnswer);
+    struct Case {
+        const char* key;
+        std::size_t bytes;
+        const char* parameter;
+        bool dropped;
+    };
+    // Fields together have the 1 MiB less the identity's 2 KiB; a record
+    // takes its key, its value and ten bytes.
+    const Case cases[] = {
+        {"__synchandler__answer__installId", 600000, "installId=", true},
+        {"__synchandler__answer__installChk", 1024 - 43, "installChk=", false},
+        {"__synchandler__internal__firststart", 300, "fst=", true},
+        {"__synchandler__internal__usagetime", 300, "uti=", true},
+        {"__synchandler__field__big1", 700000, "FVAH_big1=", false},
+        {"__synchandler__field__big2", 400000, "FVAH_big2=", true},
+        {"__synchandler__field__gameCenterName", 600000, "FVXN_gameCenterName=", true},
+    };
+    const std::string log = run([&cases] {
+        for (const Case& c : cases)
+            zel::Preferences::set(c.key, zel::String(std::string(c.bytes, 'v')));
+        SyncHandler::registerField("big1", 1, 1);
+        SyncHandler::registerField("big2", 1, 1);
+        testsupport::LogCapture capture("SyncHandler", 3);
+        SyncHandler::enable(true);
+        SyncHandler::getInstance()->update();
+        syncToEnd();
+        std::string kept;
+        for (const Case& c : cases) {
+            zel::String value;
+            kept += std::string(c.key) + (zel::Preferences::find(c.key, value) ? " kept\n" : " gone\n");
+        }
+        return capture.text() + kept;
+    });
+    EXPECT_EQ(log.find("vvvv"), std::string::npos) << log.substr(0, 2000);
+    const std::vector<std::string> sent = parameters(recorded(1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(log.find(std::string("Dropped ") + c.key + ":") != std::string::npos, c.dropped) << log;
+        EXPECT_NE(log.find(std::string(c.key) + (c.dropped ? " gone\n" : " kept\n")), std::string::npos) << log;
+        const std::string whole = c.parameter + (c.dropped ? std::string() : std::string(c.bytes, 'v'));
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), whole), 1);
+    }
+}

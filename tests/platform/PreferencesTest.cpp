@@ -15,6 +15,7 @@
 #include "platform/RefusedFiles.h"
 #include "platform/System.h"
 #include "support/Files.h"
+#include "support/LogCapture.h"
 #include "support/ScopedEnv.h"
 #include "support/ScratchFolder.h"
 
@@ -310,6 +311,27 @@ TEST_F(PreferenceStore, ASetThatWouldTakeTheFilePastTheReadersBoundIsRefused)
               }),
               "");
     EXPECT_EQ(readFile(prefsPath()), record("mapWestern", "0") + record("small", "1"));
+}
+
+TEST_F(PreferenceStore, ARecordLargerThanItMayTakeIsDroppedAndOnlyItsKeyLogged)
+{
+    ::mkdir((folder / "Vorn").c_str(), 0777);
+    writeFile(prefsPath(), record("big", "s3cr3t-value") + record("fits", "s3cr3t"));
+    EXPECT_EQ(run([] {
+                  bool dropped[3] = {};
+                  const std::string log = testsupport::capturedLog("Preferences", 3, [&dropped] {
+                      dropped[0] = zel::Preferences::dropIfLarger(zel::String("big"), 24);
+                      dropped[1] = zel::Preferences::dropIfLarger(zel::String("fits"), 20);
+                      dropped[2] = zel::Preferences::dropIfLarger(zel::String("absent"), 0);
+                  });
+                  CHECK(dropped[0] && !dropped[1] && !dropped[2]);
+                  CHECK(log.find("Dropped big: its record of 25 bytes passes the 24 it may take") != std::string::npos);
+                  CHECK(log.find("s3cr3t") == std::string::npos);
+                  CHECK(zel::Preferences::get(zel::String("big"), zel::String("absent")) == "absent");
+                  return std::string();
+              }),
+              "");
+    EXPECT_EQ(readFile(prefsPath()), record("fits", "s3cr3t"));
 }
 
 TEST(PreferencesDecode, BadBytesYieldTheRecordsBeforeThem)
