@@ -15,6 +15,8 @@ What it holds the data to:
   control bytes), no double quote, no blank at either end, no repeated name,
   and the longest first name, a blank and the longest family name of a nation
   within 63 bytes (the pilot name field);
+- no zero byte in a name list or history file: the line reader would drop
+  it or end its line's text at it, which the lines it yields do not show;
 - every squadron file named by a six-digit id with a proper display name, of
   France, Britain, the USA or Germany, with a "date=" line; at least 15
   squadrons for each of the first three and Germany, 5 for the USA;
@@ -79,6 +81,14 @@ def read_lines(data):
         if piece:
             lines.append(piece)
     return lines
+
+
+def report_zero_byte(content, rel, report):
+    """The reader drops a zero byte, or ends its line's text at it, which the
+    lines it yields no longer show: the file is said to hold one."""
+    zero = content.find(b"\0")
+    if zero >= 0:
+        report.add(rel, 0, "zero byte at offset %d, where the line reader ends or drops text" % zero)
 
 
 def record_name(entry):
@@ -343,6 +353,7 @@ def check_names(data_dir, report):
                 continue
             if content.startswith(b"\xef\xbb\xbf"):
                 report.add(rel, 1, "starts with a UTF-8 byte-order mark")
+            report_zero_byte(content, rel, report)
             lines = read_lines(content)
             if len(lines) < MIN_NAMES:
                 report.add(rel, 0, "%d names, at least %d wanted" % (len(lines), MIN_NAMES))
@@ -383,7 +394,9 @@ def read_records(data_dir, rel, report):
     for entry in list_files(os.path.join(data_dir, rel)):
         where = rel + "/" + entry
         with open(os.path.join(data_dir, rel, entry), "rb") as f:
-            lines = read_lines(f.read())
+            content = f.read()
+        report_zero_byte(content, where, report)
+        lines = read_lines(content)
         name = record_name(entry)
         if len(name.encode("latin-1", "replace")) > NAME_FIELD - 1:
             report.add(where, 0, "record name longer than %d bytes" % (NAME_FIELD - 1))

@@ -93,6 +93,8 @@ class CheckTest(unittest.TestCase):
             ("control byte", b"Sm\x01ith\n" + name_list(b"A"), ":1: control byte"),
             ("repeat", name_list(b"A") + b"A3\n", "repeats line 4"),
             ("byte-order mark", b"\xef\xbb\xbf" + name_list(b"A"), "byte-order mark"),
+            ("zero byte, which the reader ends the line at", b"Jo\0hn\n" + name_list(b"A"),
+             "Germany_2nd.txt: zero byte at offset 2"),
         ]
         for label, content, expected in cases:
             with self.subTest(label):
@@ -235,6 +237,11 @@ class CheckTest(unittest.TestCase):
                           b"date=19160301 action=transfer unit=102098 acelevel=2\r")
         status, out = self.folder.problems()
         self.assertIn("Unit Less.txt:1: unit=102098 has no squadron file", out)
+
+    def test_zero_byte_in_a_history_file(self):
+        self.folder.write("Data/Historical/Pilots/Zero.txt", b"date=19160301\0 unit=102001 acelevel=2\r")
+        status, out = self.folder.problems()
+        self.assertIn("Data/Historical/Pilots/Zero.txt: zero byte at offset 13", out)
 
     def test_file_in_custom_folder(self):
         self.folder.write("Data/Custom/Pilots/placeholder.txt", b"")

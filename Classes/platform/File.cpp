@@ -37,6 +37,42 @@ int cappedSize(long long bytes)
     return bytes < 0 ? 0 : (bytes > INT_MAX ? INT_MAX : static_cast<int>(bytes));
 }
 
+// Where the line reader drops text: a zero byte inside a line ends the
+// line's text, and any byte after it up to the line's end is lost. Zero bytes
+// before a line's text or after all of it lose nothing.
+struct LostText {
+    int firstZero = -1;
+    int lines = 0;
+};
+
+LostText lostText(const std::vector<unsigned char>& bytes)
+{
+    LostText lost;
+    bool text = false;
+    bool counted = false;
+    int zero = -1;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const unsigned char byte = bytes[i];
+        if (byte == 13 || byte == 10) {
+            text = false;
+            counted = false;
+            zero = -1;
+        } else if (counted) {
+            continue;
+        } else if (byte == 0) {
+            if (text && zero < 0)
+                zero = static_cast<int>(i);
+        } else if (zero >= 0) {
+            if (lost.lines++ == 0)
+                lost.firstZero = zero;
+            counted = true;
+        } else {
+            text = true;
+        }
+    }
+    return lost;
+}
+
 } // namespace
 
 File::File(const String& fileName, int mode, std::size_t readLimit)
@@ -206,6 +242,12 @@ void File::bufferContents()
     if (got != static_cast<std::size_t>(size) || size == 0)
         error = true;
     lineBuffer.resize(got);
+    const LostText lost = lostText(lineBuffer);
+    if (lost.lines > 0)
+        Log::log("File", name + ": the zero byte at offset " + lost.firstZero +
+                             " ends the text of its line, and the bytes after it on that line are not read" +
+                             (lost.lines > 1 ? String("; ") + lost.lines + " lines lose text so" : String("")),
+                 3);
     fetchNextLine();
 }
 

@@ -42,7 +42,8 @@ public:
 
     // Lines of the whole file, read in one go at the first call: CR, LF or any
     // run of them end a line, empty lines are skipped, NUL bytes at a line's
-    // start are dropped and one inside a line ends its text.
+    // start are dropped and one inside a line ends its text. Text lost so is
+    // logged once for the file, with the offset of the first such NUL.
     String readLine();
     bool hasNextLine();
 

@@ -1,5 +1,7 @@
 #include "career/Configuration.h"
 
+#include <string>
+
 #include "platform/File.h"
 #include "platform/Registry.h"
 #include "platform/WinePrefix.h"
@@ -75,10 +77,18 @@ zel::String Configuration::getRofDirectory()
 
     const zel::String setting = get("rof.directory", "");
     if (setting.length() > 0) {
-        // A setting always settles the folder, simulator found or not; only a
-        // found one gains the separator the callers' relative paths need.
+        // A setting always settles the folder, simulator found or not, and
+        // the callers append their relative paths to it: a folder without the
+        // simulator gains the separator it lacks, as a found one does.
         const zel::String folder = localPath(setting);
-        cachedRofDirectory = hasExecutable(folder + "\\") ? folder + "\\" : folder;
+        const std::string& text = folder.getText();
+        const bool closed = !text.empty() && (text.back() == '\\' || text.back() == '/');
+        if (hasExecutable(folder + "\\"))
+            cachedRofDirectory = folder + "\\";
+        else if (hasExecutable(folder) || closed)
+            cachedRofDirectory = folder;
+        else
+            cachedRofDirectory = folder + "\\";
         return cachedRofDirectory;
     }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -26,8 +27,6 @@ const char* const MissionGenerator::missionFileName = "VornMission.Mission";
 namespace {
 
 const char* const logTag = "MissionGenerator";
-// A template made in the mission editor runs to a few megabytes at most.
-const std::size_t templateLimit = std::size_t(32) << 20;
 
 // Draws of a flight until it takes the player's pilot, or leaves him out.
 const int maxFlightRepeats = 10000;
@@ -83,24 +82,28 @@ bool roomForPlanes(std::int32_t highestIndex, std::size_t planes)
 // block is ever found: such a template must be refused for what it is.
 std::string templateRefusal(const zel::String& path)
 {
-    zel::WholeFile file(zel::Path::toNative(path), templateLimit);
+    zel::WholeFile file(zel::Path::toNative(path), MissionGenerator::templateLimit);
     if (!file.isOpen()) {
         std::string reason = file.getReason();
         if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z')
             reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
         return "The mission template could not be read. " + reason + ".";
     }
-    char head[512];
-    const std::size_t count = file.read(head, sizeof head);
-    const unsigned char first = count >= 2 ? static_cast<unsigned char>(head[0]) : 0;
-    const unsigned char second = count >= 2 ? static_cast<unsigned char>(head[1]) : 0;
-    if ((first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF))
-        return "The mission template is UTF-16 text, which Vorn cannot read: save it as plain (ANSI) text.";
     // Without a byte-order mark a zero byte says only that this is no text:
-    // UTF-16 perhaps, or a file of another kind.
-    if (const void* zero = std::memchr(head, '\0', count))
-        return "The mission template is no text: it holds a zero byte at offset " +
-               std::to_string(static_cast<const char*>(zero) - head) + ". Save it as plain (ANSI) text.";
+    // UTF-16 perhaps, or a file of another kind. It is looked for to the
+    // end, as one anywhere would end the text of its line in the mission.
+    std::vector<char> chunk(std::size_t(64) << 10);
+    std::size_t offset = 0;
+    for (std::size_t count; (count = file.read(chunk.data(), chunk.size())) > 0; offset += count) {
+        const unsigned char first = static_cast<unsigned char>(chunk[0]);
+        const unsigned char second = count >= 2 ? static_cast<unsigned char>(chunk[1]) : 0;
+        if (offset == 0 && ((first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF)))
+            return "The mission template is UTF-16 text, which Vorn cannot read: save it as plain (ANSI) text.";
+        if (const void* zero = std::memchr(chunk.data(), '\0', count))
+            return "The mission template is no text: it holds a zero byte at offset " +
+                   std::to_string(offset + static_cast<std::size_t>(static_cast<const char*>(zero) - chunk.data())) +
+                   ". Save it as plain (ANSI) text.";
+    }
     return std::string();
 }
 

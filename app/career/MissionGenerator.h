@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -29,6 +30,8 @@ public:
 
     static const char* const templatePath;
     static const char* const missionFileName;
+    // A template made in the mission editor runs to a few megabytes at most.
+    static constexpr std::size_t templateLimit = std::size_t(32) << 20;
 
     // The whole road of the start-mission screen: lists the simulator's logs,
     // places and reseeds, reads the template, chooses the flight, rewrites,

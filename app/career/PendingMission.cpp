@@ -162,6 +162,12 @@ bool parse(const std::string& bytes, Kept& kept, std::string& why)
         why = "it is no pending mission of this version";
         return false;
     }
+    // Names are escaped and a mission holds text only, so Vorn writes no zero
+    // byte: one is damage, which a number read up to it would hide.
+    if (const std::size_t zero = bytes.find('\0'); zero != std::string::npos) {
+        why = "it holds a zero byte at offset " + std::to_string(zero);
+        return false;
+    }
     bool ended = false;
     bool dated = false;
     while (nextLine(line)) {

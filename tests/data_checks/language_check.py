@@ -17,7 +17,11 @@ What it holds the data to:
 - every number a menu script passes to "layout.definewidgetlanguagetext",
   in "Menus/*.ini" and the files they include, is in every language file;
 - "Language/langcodes.dat" names every language file and ends with a line
-  break.
+  break;
+- in "Language/fr.txt" the blank before ";", ":", "!", "?" and "\xbb" and
+  after "\xab" is a no-break space (byte 0xA0 of the file's ISO 8859-1,
+  which the program's fonts draw as a blank and its text areas never break
+  at), so that no line of a wrapped text begins with the sign.
 """
 
 import argparse
@@ -51,6 +55,23 @@ def read_language(data, name, problems):
             continue
         numbers[number] = line_no
     return numbers
+
+
+# A blank the text areas break at, standing where French keeps the sign on
+# the word before, or the word after on "\xab".
+BREAKABLE_BEFORE_SIGN = re.compile(rb" [;:!?\xbb]|\xab ")
+
+
+def check_french_blanks(data, name, problems):
+    """Blanks at which a wrapped French text would put a sign first on a line."""
+    with open(os.path.join(data, name), "rb") as f:
+        raw = f.read().replace(b"\0", b"")
+    for line_no, line in enumerate(re.split(rb"\r\n|\r|\n", raw), start=1):
+        text = line.split(b":", 1)[1] if b":" in line else b""
+        for match in BREAKABLE_BEFORE_SIGN.finditer(text):
+            sign = match.group(0).strip(b" ").decode("latin-1")
+            problems.append(f"{name}:{line_no}: a breakable blank by {sign!r}, where a line could break: "
+                            f"write the no-break space 0xA0")
 
 
 def script_files(data, problems):
@@ -101,6 +122,9 @@ def check(data):
     if "en" not in codes:
         return [f"{folder}: no en.txt, the language every other one falls back to"]
     tables = {code: read_language(data, f"Language/{code}.txt", problems) for code in codes}
+
+    if "fr" in codes:
+        check_french_blanks(data, "Language/fr.txt", problems)
 
     english = tables["en"]
     for code in codes:

@@ -77,6 +77,11 @@ class LanguageCheckTest(unittest.TestCase):
             ("language without langcodes line",
              {"Language/langcodes.dat": b"en 1033\nde 1031\n"},
              ["Language/langcodes.dat: no line for fr"]),
+            ("French blanks a line could break at before ; : ! ? and by the guillemets",
+             {"Language/fr.txt": b"1: Retour ; oui : non\r2: \xab Suivant \xbb ! $1 ?"},
+             ["Language/fr.txt:1: a breakable blank by ';'", "Language/fr.txt:1: a breakable blank by ':'",
+              "Language/fr.txt:2: a breakable blank by '\xab'", "Language/fr.txt:2: a breakable blank by '\xbb'",
+              "Language/fr.txt:2: a breakable blank by '!'", "Language/fr.txt:2: a breakable blank by '?'"]),
         ]
         for title, files, expected in cases:
             with self.subTest(title):
@@ -85,6 +90,11 @@ class LanguageCheckTest(unittest.TestCase):
                 for part in expected:
                     self.assertIn(part, text)
                 self.assertEqual(len(problems), len(expected), text)
+
+    def test_french_no_break_spaces_and_other_languages_pass(self):
+        files = {"Language/fr.txt": b"1 : Retour\xa0; oui\xa0: non\r2: \xab\xa0Suivant\xa0\xbb\xa0! $1\xa0?",
+                 "Language/de.txt": b"1: Zur\xfcck :\n2: Weiter ? $1\n"}
+        self.assertEqual(language_check.check(self.folder(files)), [])
 
     def test_the_programs_data(self):
         self.assertEqual(language_check.check(language_check.DEFAULT_DATA), [])

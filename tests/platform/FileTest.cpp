@@ -8,6 +8,7 @@
 #include "HostileFiles.h"
 #include "TestSupport.h"
 #include "support/Files.h"
+#include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 
 namespace {
@@ -31,6 +32,8 @@ struct LineCase {
     std::string bytes;
     std::vector<std::string> lines;
     bool error;
+    // What the log says of text the reader drops; empty when none is.
+    std::string said = "";
 };
 
 TEST(File, LineReaderCutsLinesAsTheCallersExpect)
@@ -47,18 +50,28 @@ TEST(File, LineReaderCutsLinesAsTheCallersExpect)
         {"blanks and tabs kept", " \tpadded\t \n", {" \tpadded\t "}, false},
         {"leading NULs dropped", string("\0\0abc\n", 6), {"abc"}, false},
         {"a line of NULs is passed over", string("x\n\0\0\0\ny", 8), {"x", "y"}, false},
-        {"a NUL inside a line cuts it", string("ab\0cd\nef", 8), {"ab", "ef"}, false},
+        {"a NUL inside a line cuts it, which is said", string("ab\0cd\nef", 8), {"ab", "ef"}, false,
+         ": the zero byte at offset 2 ends the text of its line, and the bytes after it on that line are not read"},
+        {"every line cut is counted, once", string("x\nab\0\0c\0d\r\ne\0f", 14), {"x", "ab", "e"}, false,
+         ": the zero byte at offset 4 ends the text of its line, and the bytes after it on that line are not read; "
+         "2 lines lose text so"},
         {"only line ends: no lines, no error", "\r\n\r\n\n", {}, false},
         {"empty file: no lines and an error", "", {}, true},
         {"NUL at the very end", string("abc\0", 4), {"abc"}, false},
+        {"NULs after a line's text lose nothing", string("abc\0\0\r\n\0d", 9), {"abc", "d"}, false},
     };
     ScratchFolder folder;
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.title);
         writeFile(folder / "lines.txt", c.bytes);
         bool error = false;
+        testsupport::LogCapture capture("File", 3);
         EXPECT_EQ(linesOf(folder / "lines.txt", &error), c.lines);
         EXPECT_EQ(error, c.error);
+        std::vector<std::string> said;
+        if (!c.said.empty())
+            said.push_back(folder / "lines.txt" + c.said);
+        EXPECT_EQ(testsupport::messagesOf(capture.text(), "File"), said);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <map>
+#include <string_view>
 
 #include "layout/Layout.h"
 #include "layout/Theme.h"
@@ -121,6 +122,14 @@ std::string TextFit::misfit(zel::Widget* widget, const FrameRoom& frame)
     // cut a word that is wider than the box.
     if (joined != text)
         return "a word is cut at the box's width of " + std::to_string(width) + " px in " + fontName;
+    // French sets a blank before these signs; only a no-break space there
+    // keeps the sign on the line of the word it follows.
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::string line = lineText(lines[i]);
+        if (!line.empty() && std::string_view(";:!?\xBB").find(line[0]) != std::string_view::npos)
+            return "line " + std::to_string(i + 1) + " begins with \"" + line.substr(0, 1) + "\" in " + fontName +
+                   ": the blank before it is one a line breaks at";
+    }
 
     if (frame.width <= 0 || lines.empty())
         return "";

@@ -15,8 +15,9 @@ class Widget;
 // program's own fonts and text layout: the text area wraps a text at blanks
 // and takes the first of the widget's fonts in which all its lines fit the
 // height. A text fits when that font holds all its lines within the box, no
-// word had to be cut at the box's width, and, over an image with a frame, the
-// lines stay inside the frame, clear of its rules.
+// word had to be cut at the box's width, no line but the first begins with
+// ; : ! ? or a closing guillemet, and, over an image with a frame, the lines
+// stay inside the frame, clear of its rules.
 class TextFit {
 public:
     // Empty when the widget's text fits (an empty text always does); else

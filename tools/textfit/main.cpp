@@ -412,9 +412,11 @@ int main(int argc, char** argv)
         wide += std::string(1, c) + '\0';
     std::ofstream(templateFile, std::ios::binary | std::ios::trunc) << wide;
     run.enter("MenuGameStartMission");
-    // A zero byte as far in as one is looked for.
+    // A zero byte as far in as one can be: the last byte of the largest
+    // template the generator reads, so its offset has the most digits.
     std::string zero = original;
-    zero[511] = '\0';
+    zero.resize(MissionGenerator::templateLimit - 1, ' ');
+    zero += '\0';
     std::ofstream(templateFile, std::ios::binary | std::ios::trunc) << zero;
     run.enter("MenuGameStartMission");
     // A template whose object indices leave no room for a flight of eight.

@@ -166,13 +166,24 @@ TEST_F(ConfigurationTest, SettingWithAWindowsPathInsideThePrefix)
     EXPECT_EQ(Configuration::getRofDirectory().getText(), prefix + "/drive_c/Games/Rise of Flight\\");
 }
 
+// The callers append relative paths such as "data\\startup.cfg": a folder
+// without the simulator needs its separator as much as one with it.
 TEST_F(ConfigurationTest, SettingWithoutSimulatorIsKeptAndCached)
 {
-    writeSettings("rof.directory = " + folder + "/later\n");
-    Configuration::load("vornsettings.ini");
-    EXPECT_EQ(Configuration::getRofDirectory().getText(), folder + "/later");
+    struct Case { const char* setting; const char* folder; };
+    const Case cases[] = {
+        {"/later", "/later\\"},
+        {"/later/", "/later/"},
+        {"/later\\", "/later\\"},
+    };
+    for (const Case& c : cases) {
+        Configuration::reset();
+        writeSettings("rof.directory = " + folder + c.setting + "\n");
+        Configuration::load("vornsettings.ini");
+        EXPECT_EQ(Configuration::getRofDirectory().getText(), folder + c.folder) << c.setting;
+    }
     makeSimulator(folder + "/later");
-    EXPECT_EQ(Configuration::getRofDirectory().getText(), folder + "/later") << "cached, not searched again";
+    EXPECT_EQ(Configuration::getRofDirectory().getText(), folder + "/later\\") << "cached, not searched again";
 }
 
 TEST_F(ConfigurationTest, RegistryInstallLocation)

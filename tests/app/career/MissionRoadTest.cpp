@@ -203,8 +203,8 @@ TEST_F(MissionRoadTest, NothingIsWrittenWhenSomethingIsMissing)
 
 // What the template is decides what the page says or the mission holds:
 // byte-order marks, however many, are left out of the mission, as the editor
-// writes none; a zero byte is no text, said with where it is; a template over
-// the bound is refused with its size and the bound.
+// writes none; a zero byte is no text wherever it stands, said with where it
+// is; a template over the bound is refused with its size and the bound.
 TEST_F(MissionRoadTest, TemplateByteOrderMarkAndSize)
 {
     makeSimulator();
@@ -216,6 +216,18 @@ TEST_F(MissionRoadTest, TemplateByteOrderMarkAndSize)
     std::string zero = readFile(smallTemplate);
     zero[100] = '\0';
     writeFile(withZero, zero);
+    // A comment line in front brings the point of "textures.ini" to offset
+    // 512: the line reader would end the Textures line before it.
+    const std::string withLateZero = folder + "/late.Mission";
+    std::string late = readFile(smallTemplate);
+    const std::size_t point = late.find("textures.ini") + 8;
+    late.insert(0, "#" + std::string(512 - point - 3, ' ') + "\r\n");
+    late[512] = '\0';
+    writeFile(withLateZero, late);
+    const std::string withLastZero = folder + "/last.Mission";
+    std::string last = readFile(smallTemplate);
+    last.back() = '\0';
+    writeFile(withLastZero, last);
     const std::string oversized = folder + "/oversized.Mission";
     writeFile(oversized, readFile(smallTemplate));
     std::filesystem::resize_file(oversized, (std::uintmax_t(32) << 20) + 1);
@@ -230,6 +242,10 @@ TEST_F(MissionRoadTest, TemplateByteOrderMarkAndSize)
         {"three UTF-8 byte-order marks", withMarks, ""},
         {"a zero byte", withZero,
          "The mission template is no text: it holds a zero byte at offset 100. Save it as plain (ANSI) text."},
+        {"a zero byte at offset 512, in the Textures line", withLateZero,
+         "The mission template is no text: it holds a zero byte at offset 512. Save it as plain (ANSI) text."},
+        {"a zero byte as its last byte", withLastZero,
+         "The mission template is no text: it holds a zero byte at offset 1649. Save it as plain (ANSI) text."},
         {"one byte over 32 MB", oversized,
          "The mission template could not be read. It holds 33554433 bytes, more than the 33554432 bytes such a "
          "file may hold."},

@@ -271,7 +271,7 @@ TEST_F(PendingMissionTest, ADamagedFileIsSaidAndChangesNothing)
     struct Case {
         const char* what;
         std::string bytes;
-        const char* why;
+        std::string why;
     };
     const std::vector<Case> cases = {
         {"another kind of file", "VORN PENDING MISSION 2\nend\n", "it is no pending mission of this version"},
@@ -292,6 +292,13 @@ TEST_F(PendingMissionTest, ADamagedFileIsSaidAndChangesNothing)
          "the mission's size is broken or given twice"},
         {"mission of no size", good.substr(0, good.find("end\n")) + "mission -1\nend\n",
          "the mission's size is broken or given twice"},
+        // Vorn writes no zero byte: one is damage, though a number read as
+        // text up to it, or a mission taken by its size, would pass.
+        {"a zero byte behind a number", std::string(good).insert(good.find("\ndate ") + 10, 1, '\0'),
+         "it holds a zero byte at offset " + std::to_string(good.find("\ndate ") + 10)},
+        {"a zero byte in the mission",
+         good.substr(0, good.find("end\n")) + "mission 4\na" + std::string(1, '\0') + "\r\nend\n",
+         "it holds a zero byte at offset " + std::to_string(good.find("end\n") + 11)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

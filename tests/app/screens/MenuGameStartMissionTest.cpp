@@ -76,6 +76,14 @@ public:
     }
 
     std::string missionPath() const { return rof + "/data/Missions/VornMission.Mission"; }
+
+    // The template with one of its bytes made a zero byte.
+    void writeZeroAt(std::size_t offset)
+    {
+        std::string small = readFile(smallTemplate);
+        small[offset] = '\0';
+        write("Data/Missions/GenericTemplate.Mission", small);
+    }
     std::string pendingPath() const { return folder + "/appdata/Vorn/Saves/pendingmission.txt"; }
 
     zel::HandledMenu* keptMenu()
@@ -303,6 +311,13 @@ TEST_F(MenuGameStartMissionTest, NothingIsWrittenWhenTheMissionCannotBeMade)
              t.write("Data/Missions/GenericTemplate.Mission", wide);
          },
          "The mission template is UTF-16 text", templateFile},
+        // A zero byte far into the template is said as one near its start.
+        {"template with a zero byte near its start", [](MenuGameStartMissionTest& t) { t.writeZeroAt(100); },
+         "The mission template is no text: it holds a zero byte at offset 100. Save it as plain (ANSI) text.",
+         templateFile},
+        {"template with a zero byte at offset 512", [](MenuGameStartMissionTest& t) { t.writeZeroAt(512); },
+         "The mission template is no text: it holds a zero byte at offset 512. Save it as plain (ANSI) text.",
+         templateFile},
         {"no simulator folder", [](MenuGameStartMissionTest& t) { t.useSimulator(false); },
          "The Rise of Flight folder was not found.", noFile},
         {"no enemy squadron",

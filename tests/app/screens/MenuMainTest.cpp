@@ -228,13 +228,15 @@ TEST_F(MenuMainTest, NoSimulatorFolderReadsTheWorkingFolder)
     menu->onLeave();
 
     // A setting that names a folder without the simulator: not found, though
-    // the folder has no start-up configuration either.
+    // the folder has no start-up configuration either. The file is looked
+    // for inside that folder, not beside it under a name run into its own.
     std::filesystem::remove(rof + "/bin_game/release/ROF.exe");
     std::filesystem::remove(rof + "/data/startup.cfg");
     useSimulator(true);
     menu->setNextState(zel::String(""));
     out = enterCapturing();
     EXPECT_EQ(next(menu), "MenuNotificationInstallDir") << out;
+    EXPECT_NE(out.find("CHECKING FILE: " + rof + "\\data\\startup.cfg\n"), std::string::npos) << out;
 }
 
 TEST_F(MenuMainTest, ContinueLoadsTheSaveOrSaysWhyNot)

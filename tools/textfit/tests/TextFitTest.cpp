@@ -40,6 +40,7 @@ TEST_F(TextFitTest, ATextFitsWhenItsLinesFitTheBoxWithoutACutWord)
 {
     const int line = small->getLineHeight();
     const int word = TextFit::width(small.get(), "Marine-Feldjagdstaffel");
+    const int twoWords = TextFit::width(small.get(), "Votre patrouille");
     // A button's stamped frame: its inner rule ends 7 px in from each edge.
     const FrameRoom button{300, 40, 7, 7, 7, 7};
     const FrameRoom wider{320, 40, 7, 7, 7, 7};
@@ -69,6 +70,12 @@ TEST_F(TextFitTest, ATextFitsWhenItsLinesFitTheBoxWithoutACutWord)
          false, "runs over the frame of its image: 1 line(s) up to 285 px wide", button},
         {"the same line in a wider frame centred on the box", 300, 40, "Nicht geflogen: neuen Einsatz schreiben",
          false, "", wider},
+        // The text areas break at blanks only: a no-break space (0xA0) takes
+        // the sign along with the word before it.
+        {"a sign after a blank begins the second line", twoWords + 2, 2 * line, "Votre patrouille :", false,
+         "line 2 begins with \":\""},
+        {"a sign after a no-break space stays with its word", twoWords + 2, 2 * line, "Votre patrouille\xA0:", false,
+         ""},
     };
     for (const Case& c : cases) {
         auto widget = box(c.width, c.height, c.text, c.fallback);
