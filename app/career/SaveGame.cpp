@@ -48,9 +48,13 @@ public:
             this->size = 0;
             unreadable = true;
         }
+        // Before the records are moved about in the buffer.
+        read = zel::Fingerprint(bytes(), this->size);
     }
 
     bool isUnreadable() const { return unreadable; }
+    // The bytes as read.
+    const zel::Fingerprint& getRead() const { return read; }
     std::size_t remaining() const { return size - offset; }
 
     template <typename T>
@@ -100,6 +104,7 @@ private:
     std::size_t size;
     std::size_t offset = 0;
     bool unreadable = false;
+    zel::Fingerprint read;
 };
 
 template <std::size_t N>
@@ -332,9 +337,8 @@ void logRefusal(const zel::String& name, const zel::String& message)
 }
 
 // Parses and validates the whole image; the result is usable only when true.
-bool readSave(zel::File& file, std::size_t size, const zel::String& name, SaveContents& save)
+bool readSave(SaveReader& reader, const zel::String& name, SaveContents& save)
 {
-    SaveReader reader(file, size);
     if (reader.isUnreadable()) {
         logRefusal(name, " could not be read");
         return false;
@@ -381,6 +385,31 @@ bool readSave(zel::File& file, std::size_t size, const zel::String& name, SaveCo
         logRefusal(name, zel::String(" is damaged: ") + zel::String(reason));
     return ok;
 }
+
+// A save's file, read whole when it opens: a missing one, anything but a
+// regular file, or one too large, which the opener names in its own log
+// line, has no bytes and reads as no save game.
+struct SaveFile {
+    explicit SaveFile(const zel::String& source)
+        : file(source, 0, largestSave), opened(!file.hasError()),
+          reader(file, opened && file.getSize() > 0 ? static_cast<std::size_t>(file.getSize()) : 0)
+    {
+        file.close();
+    }
+
+    // What was refused is noted as it was read; what was not read, as it stands.
+    void noteRefused(const zel::String& source) const
+    {
+        if (opened && !reader.isUnreadable())
+            zel::RefusedFiles::note(source, reader.getRead());
+        else
+            zel::RefusedFiles::note(source);
+    }
+
+    zel::File file;
+    bool opened;
+    SaveReader reader;
+};
 
 } // namespace
 
@@ -449,20 +478,15 @@ bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason)
 bool SaveGame::load(Database& db, const zel::String& name)
 {
     const zel::String source = path(name);
-    // A missing or unreadable file has no bytes, so it reads as no save game;
-    // so does anything but a regular file, or one too large, which the
-    // opener names in its own log line.
-    zel::File file(source, 0, largestSave);
-    const int size = file.hasError() ? 0 : file.getSize();
+    SaveFile file(source);
     SaveContents save;
-    if (!readSave(file, size > 0 ? static_cast<std::size_t>(size) : 0, name, save)) {
-        zel::RefusedFiles::note(source);
+    if (!readSave(file.reader, name, save)) {
+        file.noteRefused(source);
         // What is there now is not this career: a save over it keeps it.
         if (db.savedAs == zel::String(zel::Path::toNative(source)))
             db.savedAs = zel::String("");
         return false;
     }
-    file.close();
     zel::RefusedFiles::forget(source);
 
     db.playerPilot = save.header[0];
