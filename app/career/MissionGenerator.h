@@ -29,6 +29,8 @@ public:
 
     static const char* const templatePath;
     static const char* const missionFileName;
+    // Where the mission is written in the simulator folder given.
+    static zel::String missionFile(const zel::String& rofDirectory);
 
     // The whole road of the start-mission screen: lists the simulator's logs,
     // places and reseeds, reads the template, chooses the flight, rewrites,
