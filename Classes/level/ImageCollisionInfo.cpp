@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -10,8 +11,9 @@
 #include "foundation/Log.h"
 #include "foundation/Math.h"
 #include "platform/AtomicFile.h"
-#include "platform/File.h"
+#include "platform/Path.h"
 #include "platform/RefusedFiles.h"
+#include "platform/WholeFile.h"
 #include "render/BitmapAccess.h"
 #include "render/CollisionInfo.h"
 #include "render/Image.h"
@@ -140,40 +142,23 @@ CollisionInfo* buildFrameCollisionInfo(Image& image, int frameIndex, int passes,
     return info;
 }
 
-// Reads its own outline cache: the count is bounded by the file's size, so a
+// Its own outline cache: a header word, a count, then that many values, and
+// bytes after them are not looked at. The count is bounded by the bytes, so a
 // broken file can neither make us allocate nor loop for nothing.
-bool readOutlineFile(const String& path, std::vector<float>& points, bool& opened)
+bool readOutline(const std::string& bytes, std::vector<float>& points)
 {
-    File file(path, 0);
-    opened = file.canRead();
-    if (!opened) {
-        file.close();
+    const std::size_t head = 8;
+    if (bytes.size() < head)
         return false;
-    }
-    const long long size = file.getSize();
-    std::uint32_t header = 0;
     std::int32_t count = 0;
-    file.read(&header, 4);
-    file.read(&count, 4);
-    bool complete = true;
-    if (count > 0) {
-        const long long room = size > 8 ? (size - 8) / 4 : 0;
-        long long readable = count;
-        if (readable > room) {
-            readable = room;
-            complete = false;
-        }
-        points.reserve(static_cast<std::size_t>(readable));
-        for (long long i = 0; i < readable; ++i) {
-            float value = 0.0f;
-            // read answers the file's error flag, not success.
-            if (file.read(&value, 4))
-                break;
-            points.push_back(value);
-        }
-    }
-    file.close();
-    return complete && !file.hasError();
+    std::memcpy(&count, bytes.data() + 4, sizeof count);
+    const std::size_t values = count > 0 ? static_cast<std::size_t>(count) : 0;
+    if (values > (bytes.size() - head) / sizeof(float))
+        return false;
+    points.resize(values);
+    if (values > 0)
+        std::memcpy(points.data(), bytes.data() + head, values * sizeof(float));
+    return true;
 }
 
 std::vector<float> buildOutline(Image& image, int frameIndex)
@@ -322,12 +307,17 @@ std::vector<float> createOutlinePolygon(Image& image, int frameIndex)
         return {};
     const String path = collisionCacheFileName(image, frameIndex, ".opo");
     std::vector<float> points;
-    bool opened = false;
-    if (readOutlineFile(path, points, opened)) {
+    // Read whole, so that a refusal notes the bytes refused.
+    std::string bytes;
+    const bool opened = WholeFile::read(Path::toNative(path), WholeFile::assetLimit, bytes);
+    if (opened && readOutline(bytes, points)) {
         RefusedFiles::forget(path);
         return points;
     }
-    RefusedFiles::note(path);
+    if (opened)
+        RefusedFiles::note(path, Fingerprint(bytes.data(), bytes.size()));
+    else
+        RefusedFiles::note(path);
     const String shown = image.getName() + "_" + frameIndex + ".opo";
     if (!opened)
         Log::log("Image", String("Failed to restore ") + shown + " (file does not exist?)", 3);

@@ -17,8 +17,12 @@ namespace zel {
 
 namespace {
 
-const char* const temporaryMark = ".tmp";
+const char* const temporaryMark = ".tmp.";
 const std::size_t suffixLetters = 6;
+// Capital letters and digits only, so that a name a player gives a file of
+// his own ("save.tmp.backup") is none the writer makes, and is never taken
+// for its leftover.
+const char nameLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 // Each try draws new letters; a folder where this many names are all taken
 // is not a folder to write in.
 const int maxNameTries = 100;
@@ -42,20 +46,22 @@ AtomicFile::NameSource nameSource = systemRandom;
 
 std::string randomSuffix()
 {
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::string suffix;
     for (std::size_t i = 0; i < suffixLetters; ++i)
-        suffix += letters[nameSource() % (sizeof letters - 1)];
+        suffix += nameLetters[nameSource() % (sizeof nameLetters - 1)];
     return suffix;
 }
 
+// Exactly the names randomSuffix gives, nothing else.
 bool isLeftTemporary(const std::string& entry, const std::string& base)
 {
     const std::string stem = base + temporaryMark;
-    if (entry == stem)
-        return true;
-    return entry.size() == stem.size() + 1 + suffixLetters && entry.compare(0, stem.size(), stem) == 0 &&
-           entry[stem.size()] == '.';
+    if (entry.size() != stem.size() + suffixLetters || entry.compare(0, stem.size(), stem) != 0)
+        return false;
+    for (std::size_t i = stem.size(); i < entry.size(); ++i)
+        if (entry[i] == '\0' || std::strchr(nameLetters, entry[i]) == nullptr)
+            return false;
+    return true;
 }
 
 // A killed run leaves its temporary behind. Only files and links go: a folder
@@ -117,7 +123,7 @@ void AtomicFile::setNameSource(NameSource source)
 // file, a folder or a link planted there, the name is passed over.
 void AtomicFile::create()
 {
-    const std::string stem = target + temporaryMark + ".";
+    const std::string stem = target + temporaryMark;
     for (int attempt = 0; attempt < maxNameTries; ++attempt) {
         const std::string name = stem + randomSuffix();
         descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -199,7 +205,7 @@ bool AtomicFile::keepPrevious(const std::string& kept)
     if (::lstat(target.c_str(), &existing) != 0 || S_ISDIR(existing.st_mode))
         return true;
     removeLeftovers(kept);
-    const std::string stem = kept + temporaryMark + ".";
+    const std::string stem = kept + temporaryMark;
     for (int attempt = 0; attempt < maxNameTries; ++attempt) {
         const std::string second = stem + randomSuffix();
         if (::link(target.c_str(), second.c_str()) == 0) {

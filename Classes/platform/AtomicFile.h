@@ -15,12 +15,12 @@ namespace zel {
 // renamed over the target. Used for every file a user would miss (preferences,
 // save game, mission file).
 //
-// The temporary is "<name>.tmp." and six random letters, created new and
-// exclusively: a file or a link planted at that name makes it try another
-// name, so nothing is ever written through a link. Temporaries of the same
-// target left by a killed run ("<name>.tmp", "<name>.tmp.??????") are removed
-// when the next one is made. A file at the target that its reader refused
-// is moved aside first (RefusedFiles), never replaced unseen.
+// The temporary is "<name>.tmp." and six random capital letters or digits,
+// created new and exclusively: a file or a link planted at that name makes it
+// try another name, so nothing is ever written through a link. Temporaries of
+// the same target left by a killed run are removed when the next one is made:
+// names of exactly that form, and no other. A file at the target that its
+// reader refused is moved aside first (RefusedFiles), never replaced unseen.
 //
 //     AtomicFile out(path);
 //     out.write(header, sizeof header);

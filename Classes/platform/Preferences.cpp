@@ -235,7 +235,7 @@ void Preferences::load()
         Log::log("Preferences", String(path) + " is damaged after its first " + static_cast<int>(s.table.size()) +
                                     " entries; they are kept, and the file is kept aside at the next save",
                  2);
-        RefusedFiles::note(String(path));
+        RefusedFiles::note(String(path), Fingerprint(bytes.data(), bytes.size()));
     }
     for (const auto& entry : s.table)
         s.fileSize += recordSize(entry.first, entry.second);

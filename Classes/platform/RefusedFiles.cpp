@@ -1,5 +1,6 @@
 #include "platform/RefusedFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <map>
@@ -16,88 +17,91 @@ namespace zel {
 
 namespace {
 
-// Enough of a file to tell it from another of the same size and time; more
-// is only read again for nothing.
-const std::size_t digestLimit = std::size_t(16) << 20;
+// A file refused unread, for being far too large say, is known by this many
+// of its first bytes at most: enough to tell it from another of its size.
+const std::uint64_t unreadDigestLimit = std::uint64_t(16) << 20;
 // The folder is listed once; only copies made by others since then can take
 // the names tried after it.
 const int maxAsideTries = 1000;
 // Longer numbers are none of ours, and would not fit.
 const std::size_t maxNumberDigits = 18;
 
-struct Identity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    struct timespec modified {};
+struct Noted {
+    // False for a pipe, a device or a socket: no reader takes one, and it has
+    // no bytes to be told by.
+    bool regular = true;
+    std::uint64_t size = 0;
+    // The file's first bytes: all of them where its reader read it. None when
+    // it could not be read.
     bool digested = false;
-    std::uint64_t digest = 0;
+    Fingerprint first;
 };
 
-std::map<std::string, Identity>& noted()
+std::map<std::string, Noted>& noted()
 {
-    static std::map<std::string, Identity> files;
+    static std::map<std::string, Noted> files;
     return files;
 }
 
-// FNV-1a over the first bytes of a regular file; false when there is none to
-// read. Opened without blocking, so a FIFO in its place cannot hang us.
-bool digestOf(const std::string& path, std::uint64_t& digest)
+enum class Standing { nothing, regular, other };
+
+// Links are followed, as the readers follow them; a folder is no file.
+Standing standingAt(const std::string& path, std::uint64_t& size)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+        return Standing::nothing;
+    if (!S_ISREG(info.st_mode))
+        return Standing::other;
+    size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    return Standing::regular;
+}
+
+// The first count bytes of the regular file at the path, fewer where it ends
+// before; false when it cannot be read. Opened without blocking, so a FIFO
+// put in its place cannot hang us.
+bool digestOf(const std::string& path, std::uint64_t count, Fingerprint& digest)
 {
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0)
         return false;
     struct stat info {};
     bool readable = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
-    std::uint64_t hash = 14695981039346656037ull;
     char buffer[65536];
-    for (std::size_t total = 0; readable && total < digestLimit;) {
-        const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+    while (readable && digest.getSize() < count) {
+        const std::uint64_t left = count - digest.getSize();
+        const ssize_t got = ::read(descriptor, buffer, left < sizeof buffer ? left : sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             readable = false;
         if (got <= 0)
             break;
-        for (ssize_t i = 0; i < got; ++i)
-            hash = (hash ^ static_cast<unsigned char>(buffer[i])) * 1099511628211ull;
-        total += static_cast<std::size_t>(got);
+        digest.add(buffer, static_cast<std::size_t>(got));
     }
     ::close(descriptor);
-    digest = hash;
     return readable;
 }
 
-// False when nothing but a folder, or nothing at all, is at the path.
-bool identify(const std::string& path, Identity& identity)
-{
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
-        return false;
-    identity.device = info.st_dev;
-    identity.inode = info.st_ino;
-    identity.size = info.st_size;
-    identity.modified = info.st_mtim;
-    identity.digested = digestOf(path, identity.digest);
-    return true;
-}
-
-// The change time is left out: a file given back its permissions is still
-// the file that was refused. One that could not be read then, or cannot now,
-// is known by the rest alone.
-bool sameFile(const Identity& a, const Identity& b)
-{
-    if (a.device != b.device || a.inode != b.inode || a.size != b.size || a.modified.tv_sec != b.modified.tv_sec ||
-        a.modified.tv_nsec != b.modified.tv_nsec)
-        return false;
-    return !a.digested || !b.digested || a.digest == b.digest;
-}
-
+// Bytes that cannot be read now (their permissions taken, say) cannot be told
+// from those refused: the note holds for them, as it does for a file that
+// could not be read when it was noted.
 bool holds(const std::string& path)
 {
     const auto found = noted().find(path);
-    Identity now;
-    return found != noted().end() && identify(path, now) && sameFile(found->second, now);
+    if (found == noted().end())
+        return false;
+    const Noted& note = found->second;
+    std::uint64_t size = 0;
+    const Standing standing = standingAt(path, size);
+    if (standing != Standing::regular)
+        return standing == Standing::other && !note.regular;
+    if (!note.regular || size != note.size)
+        return false;
+    Fingerprint now;
+    if (!note.digested || !digestOf(path, note.first.getSize(), now))
+        return true;
+    return now == note.first;
 }
 
 // The number of an earlier copy's name: 1 for "<stem>", n for "<stem>.<n>",
@@ -158,14 +162,28 @@ int moveWithoutReplacing(const std::string& from, const std::string& to)
 
 } // namespace
 
+void RefusedFiles::note(const String& path, const Fingerprint& bytes)
+{
+    Noted note;
+    note.size = bytes.getSize();
+    note.digested = true;
+    note.first = bytes;
+    noted()[Path::toNative(path)] = note;
+}
+
 void RefusedFiles::note(const String& path)
 {
     const std::string native = Path::toNative(path);
-    Identity identity;
-    if (identify(native, identity))
-        noted()[native] = identity;
-    else
+    Noted note;
+    const Standing standing = standingAt(native, note.size);
+    if (standing == Standing::nothing) {
         noted().erase(native);
+        return;
+    }
+    note.regular = standing == Standing::regular;
+    if (note.regular)
+        note.digested = digestOf(native, std::min(note.size, unreadDigestLimit), note.first);
+    noted()[native] = note;
 }
 
 void RefusedFiles::forget(const String& path)

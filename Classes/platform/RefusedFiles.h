@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "foundation/Fingerprint.h"
 #include "foundation/String.h"
 
 namespace zel {
@@ -14,20 +15,23 @@ namespace zel {
 // something new is written, so a file that another version of the program can
 // read stays where it is until then.
 //
-// The note is for that file, not for its name: it ends when the file is gone,
-// when another file stands at the name (told by device, inode, size,
-// modification time and a digest of its first bytes, since a file written
-// again in place within one tick of the clock keeps all the rest), or when a
-// reader reads the file well.
+// The note is for the bytes refused, not for the name or the times: it holds
+// while a file of the same bytes (size and digest) stands at the name, however
+// often it was touched, moved, copied or given other permissions, and ends
+// when the file is gone, when other bytes stand at the name, or when a reader
+// reads the file well.
 class RefusedFiles {
 public:
     static constexpr const char* suffix = ".refused";
 
-    // Notes the file at the path; nothing when no file is there.
+    // The reader refused these bytes, the whole file as it read them.
+    static void note(const String& path, const Fingerprint& bytes);
+    // The reader refused the file unread (too large, not a regular file, not
+    // to be opened): it is noted as it stands now. Nothing when no file is there.
     static void note(const String& path);
     // The file at the path was read well: no note holds for it.
     static void forget(const String& path);
-    // True while the file noted is the one at the path.
+    // True while the file at the path holds the bytes noted.
     static bool isNoted(const String& path);
 
     // Before the native path is replaced: moves the noted file there aside.

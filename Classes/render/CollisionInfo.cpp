@@ -4,12 +4,14 @@
 #include <cstring>
 #include <iostream>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "foundation/Log.h"
 #include "platform/AtomicFile.h"
-#include "platform/File.h"
+#include "platform/Path.h"
 #include "platform/RefusedFiles.h"
+#include "platform/WholeFile.h"
 
 namespace zel {
 
@@ -60,10 +62,15 @@ void appendValue(std::vector<unsigned char>& bytes, const T& value)
     bytes.insert(bytes.end(), raw, raw + sizeof(T));
 }
 
+// False, and nothing taken, where the bytes end first.
 template <class T>
-void readValue(File& file, T& value)
+bool takeValue(const std::string& bytes, std::size_t& at, T& value)
 {
-    file.read(&value, sizeof(T));
+    if (bytes.size() - at < sizeof(T))
+        return false;
+    std::memcpy(&value, bytes.data() + at, sizeof(T));
+    at += sizeof(T);
+    return true;
 }
 
 } // namespace
@@ -286,53 +293,38 @@ bool CollisionInfo::store(const String& path) const
 
 bool CollisionInfo::restore(const String& path)
 {
-    File file(path, 0);
-    if (!file.canRead()) {
-        file.close();
+    // Read whole, so that a refusal notes the bytes refused.
+    std::string bytes;
+    if (!WholeFile::read(Path::toNative(path), WholeFile::assetLimit, bytes)) {
         RefusedFiles::note(path);
         Log::log("CollisionInfo", String("Failed to restore ") + path + " (file does not exist?)", 3);
         return false;
     }
     // Read into a copy, so a file that fails half way leaves this outline as it was.
     CollisionInfo read(*this);
-    const long long size = file.getSize();
+    std::size_t at = 0;
     std::uint32_t header = 0;
-    readValue(file, header);
     std::uint8_t validByte = 0;
     std::uint8_t boxByte = 0;
-    readValue(file, validByte);
-    readValue(file, boxByte);
+    bool complete = takeValue(bytes, at, header) && takeValue(bytes, at, validByte) && takeValue(bytes, at, boxByte);
     read.valid = validByte != 0;
     read.boxOnly = boxByte != 0;
     float* const fields[] = {&read.offsetX, &read.offsetY, &read.scaleX, &read.scaleY, &read.marginX,
                              &read.marginY, &read.bounds.x1, &read.bounds.y1, &read.bounds.x2, &read.bounds.y2};
     for (float* field : fields)
-        readValue(file, *field);
+        complete = complete && takeValue(bytes, at, *field);
     std::int32_t count = 0;
-    readValue(file, count);
-    // The count comes from the file: never read or reserve more lines than
-    // the bytes after the header can hold.
-    bool truncated = false;
-    if (count > 0) {
-        const long long room = size > headerBytes ? (size - headerBytes) / lineBytes : 0;
-        long long readable = count;
-        if (readable > room) {
-            readable = room;
-            truncated = true;
-        }
-        for (long long k = 0; k < readable && !file.hasError(); ++k) {
-            Line line{0.0f, 0.0f, 0.0f, 0.0f};
-            readValue(file, line.x1);
-            readValue(file, line.y1);
-            readValue(file, line.x2);
-            readValue(file, line.y2);
-            if (!file.hasError())
-                read.lines.push_back(line);
-        }
+    complete = complete && takeValue(bytes, at, count);
+    // The count comes from the file: the lines end where the bytes do.
+    for (std::int32_t k = 0; complete && k < count; ++k) {
+        Line line{0.0f, 0.0f, 0.0f, 0.0f};
+        complete = takeValue(bytes, at, line.x1) && takeValue(bytes, at, line.y1) && takeValue(bytes, at, line.x2) &&
+                   takeValue(bytes, at, line.y2);
+        if (complete)
+            read.lines.push_back(line);
     }
-    file.close();
-    if (file.hasError() || truncated) {
-        RefusedFiles::note(path);
+    if (!complete) {
+        RefusedFiles::note(path, Fingerprint(bytes.data(), bytes.size()));
         Log::log("CollisionInfo", String("Failed to restore ") + path, 3);
         return false;
     }

@@ -9,6 +9,7 @@
 #include "career/HistoricalSquadronRecord.h"
 #include "career/PilotRecord.h"
 #include "career/SquadronRecord.h"
+#include "foundation/Fingerprint.h"
 #include "foundation/Random.h"
 #include "foundation/String.h"
 
@@ -70,6 +71,9 @@ public:
     // The save file (native path) that holds this career, as last loaded or
     // stored; empty for a career that was never saved. Not part of the save.
     zel::String savedAs;
+    // The bytes last loaded from or stored to it: other bytes found there are
+    // not this career's save.
+    zel::Fingerprint savedBytes;
 
     // French, English, German, American first names, then the family names in the same order.
     EntireFile nameLists[8];

@@ -24,6 +24,11 @@ MissionGenerator* MissionGenerator::instance = nullptr;
 const char* const MissionGenerator::templatePath = "Data/Missions/GenericTemplate.Mission";
 const char* const MissionGenerator::missionFileName = "VornMission.Mission";
 
+zel::String MissionGenerator::missionFile(const zel::String& rofDirectory)
+{
+    return rofDirectory + "data\\Missions\\" + missionFileName;
+}
+
 namespace {
 
 const char* const logTag = "MissionGenerator";
@@ -235,7 +240,7 @@ bool MissionGenerator::generateMission(const zel::String& templateFile, const ch
     if (newPlaneIndices.empty())
         return refuse("The mission template has no Options block, behind which the planes are written.",
                       templateFile);
-    const zel::String path = rofDirectory + "data\\Missions\\" + missionFileName;
+    const zel::String path = missionFile(rofDirectory);
     // The kept mission first: after a kill between the two writes the kept
     // one is written again when it is shown, so the simulator never flies a
     // mission the kept one does not describe. Nothing kept is better than an
@@ -265,7 +270,7 @@ bool MissionGenerator::restoreMissionFile(const char* roadTag)
         zel::Log::log(roadTag, zel::String("The kept mission cannot be checked: ") + problem, 2);
         return false;
     }
-    const zel::String path = rofDirectory + "data\\Missions\\" + missionFileName;
+    const zel::String path = missionFile(rofDirectory);
     const std::string native = zel::Path::toNative(path);
     struct stat info;
     const bool there = ::stat(native.c_str(), &info) == 0;

@@ -32,6 +32,8 @@ public:
     static const char* const missionFileName;
     // A template made in the mission editor runs to a few megabytes at most.
     static constexpr std::size_t templateLimit = std::size_t(32) << 20;
+    // Where the mission is written in the simulator folder given.
+    static zel::String missionFile(const zel::String& rofDirectory);
 
     // The whole road of the start-mission screen: lists the simulator's logs,
     // places and reseeds, reads the template, chooses the flight, rewrites,

@@ -360,15 +360,20 @@ PendingMission::Outcome PendingMission::restore(const Database& db, std::vector<
     std::string bytes;
     Kept kept;
     std::string problem;
-    if (S_ISREG(info.st_mode) && static_cast<unsigned long long>(info.st_size) > largestFile)
+    const bool tooLarge = S_ISREG(info.st_mode) && static_cast<unsigned long long>(info.st_size) > largestFile;
+    const bool read = !tooLarge && zel::WholeFile::read(path, largestFile, bytes);
+    if (tooLarge)
         problem = "it is larger than any pending mission";
-    else if (!zel::WholeFile::read(path, largestFile, bytes))
+    else if (!read)
         problem = "it cannot be read";
     else if (!parse(bytes, kept, problem))
         problem = problem.empty() ? std::string("it cannot be read") : problem;
     if (!problem.empty()) {
         zel::Log::log(tag, zel::String("The pending mission ") + path + " is damaged: " + problem, 2);
-        zel::RefusedFiles::note(zel::String(path));
+        if (read)
+            zel::RefusedFiles::note(zel::String(path), zel::Fingerprint(bytes.data(), bytes.size()));
+        else
+            zel::RefusedFiles::note(zel::String(path));
         if (why != nullptr)
             *why = zel::String(problem);
         return Outcome::unreadable;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "career/Calendar.h"
 #include "career/Database.h"
 #include "foundation/Log.h"
@@ -25,14 +27,36 @@ const std::uint32_t saveVersion = 2;
 // Far beyond any career; the reader holds the whole file at once.
 const std::size_t largestSave = std::size_t(256) << 20;
 
-template <typename Record>
-void writeRecords(zel::AtomicFile& out, const std::vector<Record>& records)
-{
-    const std::uint32_t count = static_cast<std::uint32_t>(records.size());
-    out.write(&count, sizeof count);
-    if (count > 0)
-        out.write(records.data(), records.size() * sizeof(Record));
-}
+// One write per item: the file is written unbuffered. What is written is
+// fingerprinted on the way, so that the next store knows it again.
+class SaveWriter {
+public:
+    explicit SaveWriter(zel::AtomicFile& out)
+        : out(out)
+    {
+    }
+
+    void write(const void* data, std::size_t size)
+    {
+        out.write(data, size);
+        written.add(data, size);
+    }
+
+    template <typename Record>
+    void writeRecords(const std::vector<Record>& records)
+    {
+        const std::uint32_t count = static_cast<std::uint32_t>(records.size());
+        write(&count, sizeof count);
+        if (count > 0)
+            write(records.data(), records.size() * sizeof(Record));
+    }
+
+    const zel::Fingerprint& getWritten() const { return written; }
+
+private:
+    zel::AtomicFile& out;
+    zel::Fingerprint written;
+};
 
 // Reads a save in one go and copies its records out, never past the bytes the
 // file really has: every count is checked against them before anything is
@@ -48,9 +72,13 @@ public:
             this->size = 0;
             unreadable = true;
         }
+        // Before the records are moved about in the buffer.
+        read = zel::Fingerprint(bytes(), this->size);
     }
 
     bool isUnreadable() const { return unreadable; }
+    // The bytes as read.
+    const zel::Fingerprint& getRead() const { return read; }
     std::size_t remaining() const { return size - offset; }
 
     template <typename T>
@@ -100,6 +128,7 @@ private:
     std::size_t size;
     std::size_t offset = 0;
     bool unreadable = false;
+    zel::Fingerprint read;
 };
 
 template <std::size_t N>
@@ -332,9 +361,8 @@ void logRefusal(const zel::String& name, const zel::String& message)
 }
 
 // Parses and validates the whole image; the result is usable only when true.
-bool readSave(zel::File& file, std::size_t size, const zel::String& name, SaveContents& save)
+bool readSave(SaveReader& reader, const zel::String& name, SaveContents& save)
 {
-    SaveReader reader(file, size);
     if (reader.isUnreadable()) {
         logRefusal(name, " could not be read");
         return false;
@@ -382,6 +410,57 @@ bool readSave(zel::File& file, std::size_t size, const zel::String& name, SaveCo
     return ok;
 }
 
+// A save's file, read whole when it opens: a missing one, anything but a
+// regular file, or one too large, which the opener names in its own log
+// line, has no bytes and reads as no save game.
+struct SaveFile {
+    explicit SaveFile(const zel::String& source)
+        : file(source, 0, largestSave), opened(!file.hasError()),
+          reader(file, opened && file.getSize() > 0 ? static_cast<std::size_t>(file.getSize()) : 0)
+    {
+        file.close();
+    }
+
+    // What was refused is noted as it was read; what was not read, as it stands.
+    void noteRefused(const zel::String& source) const
+    {
+        if (opened && !reader.isUnreadable())
+            zel::RefusedFiles::note(source, reader.getRead());
+        else
+            zel::RefusedFiles::note(source);
+    }
+
+    zel::File file;
+    bool opened;
+    SaveReader reader;
+};
+
+// What stands at a save's name before a store replaces it.
+enum class Earlier { nothing, thisCareer, anotherCareer, noSave };
+
+// The career's own save is the file of the bytes it was last loaded from or
+// stored as; anything else there is read as a save first, whatever its name
+// and times say: only one that loads may become the backup.
+Earlier earlierSave(const Database& db, const zel::String& target, const zel::String& name)
+{
+    const std::string native = zel::Path::toNative(target);
+    struct stat info;
+    // A folder is no save: the commit refuses to replace it.
+    if (::stat(native.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+        return Earlier::nothing;
+    SaveFile earlier(target);
+    if (earlier.opened && !earlier.reader.isUnreadable() && db.savedAs == zel::String(native) &&
+        earlier.reader.getRead() == db.savedBytes)
+        return Earlier::thisCareer;
+    SaveContents save;
+    if (!readSave(earlier.reader, name, save)) {
+        earlier.noteRefused(target);
+        return Earlier::noSave;
+    }
+    zel::RefusedFiles::forget(target);
+    return Earlier::anotherCareer;
+}
+
 } // namespace
 
 const char* const SaveGame::defaultName = "Saves/savegame_v03.vorn";
@@ -414,25 +493,25 @@ bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason)
         return false;
     }
 
-    // One write per item: the file is written unbuffered.
     zel::AtomicFile out(target);
+    SaveWriter writer(out);
     std::int32_t header[9] = {0, 0, db.playerPilot, db.year, db.month, db.day, db.reserved1, db.reserved2,
                               db.careerSeed};
     std::memcpy(&header[0], saveSignature, 4);
     std::memcpy(&header[1], &saveVersion, 4);
-    out.write(header, sizeof header);
-    writeRecords(out, db.squadrons);
-    writeRecords(out, db.pilots);
-    writeRecords(out, db.eventLines);
-    writeRecords(out, db.historicalSquadrons);
-    writeRecords(out, db.historicalPilots);
+    writer.write(header, sizeof header);
+    writer.writeRecords(db.squadrons);
+    writer.writeRecords(db.pilots);
+    writer.writeRecords(db.eventLines);
+    writer.writeRecords(db.historicalSquadrons);
+    writer.writeRecords(db.historicalPilots);
     const std::int32_t invitation[4] = {db.nextInvitationYear, db.nextInvitationMonth, db.invitingSquadron,
                                         db.lastInvitingSquadron};
-    out.write(invitation, sizeof invitation);
-    // A new career must not take the place of another for good.
-    const zel::String native(out.getNativePath());
-    const bool anotherCareer = db.savedAs != native;
-    if (!out.commit(anotherCareer ? backupPath(name) : zel::String(""))) {
+    writer.write(invitation, sizeof invitation);
+    // A new career must not take the place of another for good, and bytes
+    // that are no save must not take the backup's.
+    const Earlier earlier = out.hasError() ? Earlier::nothing : earlierSave(db, target, name);
+    if (!out.commit(earlier == Earlier::anotherCareer ? backupPath(name) : zel::String(""))) {
         zel::Log::log("Database", zel::String("Could not write the save game ") + target +
                                       "; the previous save is kept",
                       2);
@@ -442,27 +521,25 @@ bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason)
     }
     if (out.keptBackup())
         zel::Log::log("Database", zel::String("The save of another career is kept as ") + backupPath(name), 3);
-    db.savedAs = native;
+    if (earlier == Earlier::noSave)
+        zel::Log::log("Database", target + " held no save that loads: it is set aside, not kept as the backup", 3);
+    db.savedAs = zel::String(out.getNativePath());
+    db.savedBytes = writer.getWritten();
     return true;
 }
 
 bool SaveGame::load(Database& db, const zel::String& name)
 {
     const zel::String source = path(name);
-    // A missing or unreadable file has no bytes, so it reads as no save game;
-    // so does anything but a regular file, or one too large, which the
-    // opener names in its own log line.
-    zel::File file(source, 0, largestSave);
-    const int size = file.hasError() ? 0 : file.getSize();
+    SaveFile file(source);
     SaveContents save;
-    if (!readSave(file, size > 0 ? static_cast<std::size_t>(size) : 0, name, save)) {
-        zel::RefusedFiles::note(source);
+    if (!readSave(file.reader, name, save)) {
+        file.noteRefused(source);
         // What is there now is not this career: a save over it keeps it.
         if (db.savedAs == zel::String(zel::Path::toNative(source)))
             db.savedAs = zel::String("");
         return false;
     }
-    file.close();
     zel::RefusedFiles::forget(source);
 
     db.playerPilot = save.header[0];
@@ -482,5 +559,6 @@ bool SaveGame::load(Database& db, const zel::String& name)
     db.invitingSquadron = save.invitation[2];
     db.lastInvitingSquadron = save.invitation[3];
     db.savedAs = zel::String(zel::Path::toNative(source));
+    db.savedBytes = file.reader.getRead();
     return true;
 }

@@ -17,8 +17,10 @@ public:
 
     // Written through a temporary file, so a failed or interrupted save keeps
     // the old one; false on any failure, with the system's reason in reason
-    // when given. A file there that holds another career (one the database
-    // was not loaded from or stored to) is kept as the one backup, path + ".bak".
+    // when given. A file there that holds another career (other bytes than
+    // the database was last loaded from or stored as) is kept as the one
+    // backup, path + ".bak"; one that does not load as a save is set aside
+    // (RefusedFiles) and never takes the backup's place.
     static bool store(Database& db, const zel::String& name, zel::String* reason = nullptr);
     // Replaces the career only when the whole file is valid; on any failure the
     // career in memory is left exactly as it was.

@@ -7,6 +7,7 @@
 #include "career/Aircraft.h"
 #include "career/Configuration.h"
 #include "career/Database.h"
+#include "career/MissionGenerator.h"
 #include "career/PendingMission.h"
 #include "career/SaveGame.h"
 #include "foundation/Log.h"
@@ -43,13 +44,17 @@ void readServer(const char* key, zel::String& host, int& port)
 }
 
 // A killed run's temporaries would stay until their file is written again:
-// the backup's until the save of another career makes a new backup.
+// the backup's until the save of another career makes a new backup, the
+// mission file's until the next mission. The simulator folder comes from the
+// settings.
 void removeLeftTemporaries()
 {
     const zel::String save(SaveGame::defaultName);
     for (const zel::String& file : {zel::Preferences::getFilePath(), SaveGame::path(save), SaveGame::backupPath(save),
                                     SaveGame::path(zel::String(PendingMission::fileName))})
         zel::AtomicFile::removeLeftTemporaries(file);
+    if (Configuration::simulatorFound())
+        zel::AtomicFile::removeLeftTemporaries(MissionGenerator::missionFile(Configuration::getRofDirectory()));
 }
 
 } // namespace
@@ -70,9 +75,9 @@ void ZelApp::applyOnlineSettings()
 void ZelApp::initialize()
 {
     zel::Log::setDefaultMaxLevel(7);
-    removeLeftTemporaries();
     // Missing settings are normal: the simulator folder is then looked up elsewhere.
     Configuration::load("vornsettings.ini");
+    removeLeftTemporaries();
     applyOnlineSettings();
     zel::Log::setTagMaxLevel("Performance", 3);
     // Lives until the process ends; it makes itself the current window.

@@ -8,6 +8,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "TestSupport.h"
 #include "platform/RefusedFiles.h"
@@ -154,12 +155,13 @@ TEST(AtomicFile, PlantedLinksAtTemporaryNamesLeaveTheirTargetsAlone)
         const char* title;
         const char* planted;     // the name planted beside "prefs.dat"
         const char* linkTarget;  // nullptr: a folder is planted
+        bool removed;            // as a killed run's temporary
     };
     const Case cases[] = {
-        {"link at the old fixed name", "prefs.dat.tmp", "victim"},
-        {"link at the first name tried", "prefs.dat.tmp.AAAAAA", "victim"},
-        {"link to nowhere at the first name tried", "prefs.dat.tmp.AAAAAA", "gone"},
-        {"folder at the first name tried", "prefs.dat.tmp.AAAAAA", nullptr},
+        {"link at the old fixed name", "prefs.dat.tmp", "victim", false},
+        {"link at the first name tried", "prefs.dat.tmp.AAAAAA", "victim", true},
+        {"link to nowhere at the first name tried", "prefs.dat.tmp.AAAAAA", "gone", true},
+        {"folder at the first name tried", "prefs.dat.tmp.AAAAAA", nullptr, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -183,8 +185,9 @@ TEST(AtomicFile, PlantedLinksAtTemporaryNamesLeaveTheirTargetsAlone)
         struct stat info {};
         ASSERT_EQ(::lstat((folder / "prefs.dat").c_str(), &info), 0);
         EXPECT_TRUE(S_ISREG(info.st_mode));
-        // A planted link is gone; a folder is nobody's temporary and stays.
-        EXPECT_EQ(pathExists(planted), c.linkTarget == nullptr);
+        // A link at a name the writer makes is gone; a folder is nobody's
+        // temporary, and the writer makes no name without letters.
+        EXPECT_EQ(pathExists(planted), !c.removed);
     }
 }
 
@@ -202,8 +205,9 @@ TEST(AtomicFile, EveryNameTakenIsAFailure)
     EXPECT_EQ(readFile(folder / "prefs.dat"), "old");
 }
 
-// Only names the writer makes go, by the next write of the file or at once;
-// names like them, a folder, and other files' temporaries stay.
+// Only names the writer makes go, by the next write of the file or at once:
+// a player's files of names like them, a folder, and other files'
+// temporaries stay.
 TEST(AtomicFile, TemporariesOfAKilledRunAreRemoved)
 {
     struct Case {
@@ -221,23 +225,38 @@ TEST(AtomicFile, TemporariesOfAKilledRunAreRemoved)
          },
          "left"},
     };
+    const std::set<std::string> kept = {"save.vorn.tmp",          "save.vorn.tmp.backup",    "save.vorn.tmp.my-old",
+                                        "save.vorn.tmp.a b.cd",   "save.vorn.tmp.x1Y2z3",    "save.vorn.tmp.keep-me",
+                                        "save.vorn.tmp.ABCDE",    "save.vorn.tmp.ABCDEFG",   "save.vorn.tmpXABCDEF",
+                                        "save.vorn.bak.tmp.ABC123", "other.tmp.ABCDEF"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         ScratchFolder folder;
-        for (const char* name : {"save.vorn.tmp", "save.vorn.tmp.x1Y2z3", "save.vorn.tmp.keep-me-longer",
-                                 "save.vorn.tmp.abcde", "save.vorn.tmp.abcdefg", "save.vorn.tmpXabcdef",
-                                 "save.vorn.bak.tmp.AbC123", "other.tmp.abcdef", "save.vorn"})
-            writeFile(folder / name, "left");
-        ::mkdir((folder / "save.vorn.tmp.folder").c_str(), 0777);
+        const std::string target = folder / "save.vorn";
+        writeFile(target, "left");
+        // A writer killed before its commit, with a name of its own drawing.
+        ASSERT_EQ(platformtest::inChild([&target] {
+                      zel::AtomicFile out{zel::String(target)};
+                      out.write("half", 4);
+                      ::_exit(0);
+                      return std::string();
+                  }),
+                  "");
+        ASSERT_EQ(entriesOf(folder.path).size(), 2u);
+        for (const std::string& name : kept)
+            writeFile(folder / name, "kept");
+        writeFile(folder / "save.vorn.tmp.X1Y2Z3", "left");
+        ::mkdir((folder / "save.vorn.tmp.FOLDER").c_str(), 0777);
         testing::internal::CaptureStderr();
-        EXPECT_TRUE(c.clear(folder / "save.vorn"));
+        EXPECT_TRUE(c.clear(target));
         const std::string log = testing::internal::GetCapturedStderr();
-        EXPECT_NE(log.find("save.vorn.tmp.x1Y2z3, left by an earlier run"), std::string::npos) << log;
-        EXPECT_EQ(readFile(folder / "save.vorn"), c.after);
-        EXPECT_EQ(entriesOf(folder.path),
-                  (std::set<std::string>{"save.vorn", "save.vorn.tmp.keep-me-longer", "save.vorn.tmp.abcde",
-                                         "save.vorn.tmp.abcdefg", "save.vorn.tmpXabcdef", "save.vorn.bak.tmp.AbC123",
-                                         "other.tmp.abcdef", "save.vorn.tmp.folder"}));
+        EXPECT_NE(log.find("save.vorn.tmp.X1Y2Z3, left by an earlier run"), std::string::npos) << log;
+        EXPECT_EQ(readFile(target), c.after);
+        std::set<std::string> expected = kept;
+        expected.insert({"save.vorn", "save.vorn.tmp.FOLDER"});
+        EXPECT_EQ(entriesOf(folder.path), expected);
+        for (const std::string& name : kept)
+            EXPECT_EQ(readFile(folder / name), "kept") << name;
     }
 }
 

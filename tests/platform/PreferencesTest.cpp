@@ -245,6 +245,7 @@ TEST_F(PreferenceStore, AFileItCannotReadIsKeptByteForByteBeforeTheNextWrite)
         const char* earlierAside;
         const char* aside;
         std::string after;
+        bool touched = false;  // between the read and the write
     };
     const Case cases[] = {
         {"past the reader's bound", pastTheBound, nullptr, "prefs.dat.refused", record("_Language", "fr")},
@@ -252,6 +253,10 @@ TEST_F(PreferenceStore, AFileItCannotReadIsKeptByteForByteBeforeTheNextWrite)
          record("_Language", "fr") + record("mapWestern", "0")},
         {"refused before", damaged, "prefs.dat.refused", "prefs.dat.refused.2",
          record("_Language", "fr") + record("mapWestern", "0")},
+        {"damaged, then touched", damaged, nullptr, "prefs.dat.refused",
+         record("_Language", "fr") + record("mapWestern", "0"), true},
+        {"past the reader's bound, then touched", pastTheBound, nullptr, "prefs.dat.refused",
+         record("_Language", "fr"), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -265,6 +270,7 @@ TEST_F(PreferenceStore, AFileItCannotReadIsKeptByteForByteBeforeTheNextWrite)
                       testing::internal::CaptureStderr();
                       zel::Preferences::get(zel::String("mapWestern"), zel::String("1"));
                       CHECK(readFile(prefsPath()) == c.bytes);
+                      CHECK(!c.touched || testsupport::touch(prefsPath()));
                       zel::Preferences::set(zel::String("_Language"), zel::String("fr"));
                       const std::string log = testing::internal::GetCapturedStderr();
                       CHECK(log.find(prefsPath() + " could not be read, so it is kept as " + inFolder(c.aside)) !=

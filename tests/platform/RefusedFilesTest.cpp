@@ -34,9 +34,9 @@ void rewriteInPlace(const std::string& path, const std::string& bytes)
     ::close(descriptor);
 }
 
-// The note belongs to the file it was made for: what happens to the file
-// between the refusal and the next write decides whether it is set aside.
-TEST(RefusedFiles, ANoteHoldsForTheFileItWasMadeForOnly)
+// The note belongs to the bytes refused, not to the name or the times: what
+// stands at the name at the next write decides whether it is set aside.
+TEST(RefusedFiles, ANoteHoldsForTheBytesRefusedOnly)
 {
     struct Case {
         const char* title;
@@ -51,12 +51,25 @@ TEST(RefusedFiles, ANoteHoldsForTheFileItWasMadeForOnly)
              ::chmod(path.c_str(), 0644);
          },
          true},
+        {"touched", [](const std::string& path) { testsupport::touch(path); }, true},
+        {"the same bytes made anew at the name",
+         [](const std::string& path) {
+             ::unlink(path.c_str());
+             writeFile(path, "BAD!");
+         },
+         true},
         {"moved away and back",
          [](const std::string& path) {
              std::rename(path.c_str(), (path + ".away").c_str());
              std::rename((path + ".away").c_str(), path.c_str());
          },
          true},
+        {"noted with the bytes its reader read",
+         [](const std::string& path) { zel::RefusedFiles::note(zel::String(path), zel::Fingerprint("BAD!", 4)); },
+         true},
+        {"its reader read other bytes than stand there now",
+         [](const std::string& path) { zel::RefusedFiles::note(zel::String(path), zel::Fingerprint("OLD!", 4)); },
+         false},
         {"read well", [](const std::string& path) { zel::RefusedFiles::forget(zel::String(path)); }, false},
         {"read well, then refused again",
          [](const std::string& path) {

@@ -56,7 +56,7 @@ bool storePending(Database& db)
 }
 
 // One it could not read is kept aside, byte for byte, when a new one is
-// written in its place.
+// written in its place, also when it was touched since.
 TEST(RefusedCareerFiles, AreKeptAsideBeforeANewOneIsWritten)
 {
     const CareerFile cases[] = {
@@ -69,22 +69,27 @@ TEST(RefusedCareerFiles, AreKeptAsideBeforeANewOneIsWritten)
          }},
     };
     for (const CareerFile& c : cases) {
-        SCOPED_TRACE(c.file);
-        testsupport::ScratchFolder folder;
-        testsupport::ScopedEnv appData("APPDATA", folder.path.c_str());
-        const std::string path = zel::Path::toNative(zel::System::getDataFolder() + c.file);
-        folder.write(std::string("Vorn/") + c.file, "damaged\n");
-        Database db;
-        fillCareer(db, 2, 4, 0, 0, 0, 11);
-        testing::internal::CaptureStderr();
-        EXPECT_FALSE(c.read(db));
-        EXPECT_EQ(testsupport::readFile(path), "damaged\n") << "nothing moves while nothing is written";
-        EXPECT_TRUE(c.write(db));
-        const std::string log = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(testsupport::readFile(path + ".refused"), "damaged\n");
-        EXPECT_NE(testsupport::readFile(path), "damaged\n");
-        EXPECT_NE(log.find(path + " could not be read, so it is kept as " + path + ".refused"), std::string::npos)
-            << log;
+        for (const bool touched : {false, true}) {
+            SCOPED_TRACE(std::string(c.file) + (touched ? ", touched" : ""));
+            testsupport::ScratchFolder folder;
+            testsupport::ScopedEnv appData("APPDATA", folder.path.c_str());
+            const std::string path = zel::Path::toNative(zel::System::getDataFolder() + c.file);
+            folder.write(std::string("Vorn/") + c.file, "damaged\n");
+            Database db;
+            fillCareer(db, 2, 4, 0, 0, 0, 11);
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(c.read(db));
+            EXPECT_EQ(testsupport::readFile(path), "damaged\n") << "nothing moves while nothing is written";
+            if (touched) {
+                EXPECT_TRUE(testsupport::touch(path));
+            }
+            EXPECT_TRUE(c.write(db));
+            const std::string log = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(testsupport::readFile(path + ".refused"), "damaged\n");
+            EXPECT_NE(testsupport::readFile(path), "damaged\n");
+            EXPECT_NE(log.find(path + " could not be read, so it is kept as " + path + ".refused"), std::string::npos)
+                << log;
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -157,6 +158,82 @@ TEST_F(SaveGameTest, TheSaveOfAnotherCareerIsKeptAsTheBackup)
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(testsupport::readFile(backup).size(), expectedSize(continued));
     EXPECT_EQ(readSave().size(), expectedSize(third));
+}
+
+// Bytes that do not load as a save never take the backup's place, whatever
+// became of the note of their refusal: they are set aside and the backup
+// keeps its career. Another career found at the name is kept as the backup,
+// also where this career was loaded from that name.
+TEST_F(SaveGameTest, OnlyASaveThatLoadsBecomesTheBackup)
+{
+    const std::string backup = savePath + ".bak";
+    const std::string refused = savePath + ".refused";
+    const auto saveOf = [this](int squadrons, unsigned seed) {
+        Database db;
+        fillCareer(db, squadrons, 4, 0, 0, 0, seed);
+        EXPECT_TRUE(SaveGame::store(db, saveName));
+        return readSave();
+    };
+    const std::string older = saveOf(2, 5);
+    const std::string loaded = saveOf(3, 6);
+    const std::string third = saveOf(1, 7);
+    const std::string damaged = loaded.substr(0, loaded.size() - 1);
+    const auto load = [](Database& db) { ASSERT_TRUE(SaveGame::load(db, saveName)); };
+    const auto newCareer = [](Database& db) { fillCareer(db, 4, 4, 0, 0, 0, 8); };
+
+    struct Case {
+        const char* title;
+        std::string atTheName;
+        // What the run does before it saves the career it holds.
+        std::function<void(Database&)> run;
+        std::string backupAfter;
+        const std::string* refusedAfter;  // nullptr: nothing set aside
+    };
+    const std::vector<Case> cases = {
+        {"refused, touched, then a new career", damaged,
+         [&](Database& db) {
+             EXPECT_FALSE(SaveGame::load(db, saveName));
+             ASSERT_TRUE(testsupport::touch(savePath));
+             newCareer(db);
+         },
+         older, &damaged},
+        {"never read, then a new career", damaged, newCareer, older, &damaged},
+        {"continued, then damaged beside Vorn", loaded,
+         [&](Database& db) {
+             load(db);
+             writeSave(damaged);
+         },
+         older, &damaged},
+        {"continued, then another career put in its place", loaded,
+         [&](Database& db) {
+             load(db);
+             writeSave(third);
+         },
+         third, nullptr},
+        {"continued and saved again", loaded, load, older, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::remove(refused.c_str());
+        testsupport::writeFile(backup, older);
+        writeSave(c.atTheName);
+        Database db;
+        testing::internal::CaptureStderr();
+        c.run(db);
+        const bool stored = SaveGame::store(db, saveName);
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(stored) << log;
+        EXPECT_EQ(testsupport::readFile(backup), c.backupAfter);
+        EXPECT_EQ(testsupport::pathExists(refused), c.refusedAfter != nullptr) << log;
+        if (c.refusedAfter != nullptr) {
+            EXPECT_EQ(testsupport::readFile(refused), *c.refusedAfter);
+            EXPECT_NE(log.find(savePath + " could not be read, so it is kept as " + refused), std::string::npos)
+                << log;
+        }
+        Database back;
+        ASSERT_TRUE(SaveGame::load(back, saveName));
+        EXPECT_EQ(careerOf(back), careerOf(db));
+    }
 }
 
 // Patches a 32-bit word of a valid save.

@@ -219,10 +219,10 @@ TEST_F(MenuGameMainTest, AFailedSaveSaysWhyAndStaysInTheOffice)
     EXPECT_TRUE(std::filesystem::is_regular_file(saveGamePath()));
 
     // A temporary left by a killed run goes with the next save.
-    write("appdata/Vorn/Saves/savegame_v03.vorn.tmp", "left by a killed run");
+    write("appdata/Vorn/Saves/savegame_v03.vorn.tmp.K1LL3D", "left by a killed run");
     testsupport::capturedLog("Database", 2, [&] { hit(menu, "menuButton4"); });
     EXPECT_EQ(text(menu, "problem"), "");
-    EXPECT_FALSE(std::filesystem::exists(saveGamePath() + ".tmp"));
+    EXPECT_FALSE(std::filesystem::exists(saveGamePath() + ".tmp.K1LL3D"));
 
     // The problem of a failed save is not shown again on the next entry.
     menu->onLeave();

@@ -234,23 +234,33 @@ TEST_F(ZelAppTest, StartUpOpensTheLetterboxedWindowAndLogsEveryLevelButPerforman
 }
 
 // What a killed run left of the files written through a temporary goes at
-// start-up, before anything is written; only names the writer makes.
+// start-up, before anything is written, the mission file's in the
+// simulator's folder too; only names the writer makes, never a player's own.
 TEST_F(ZelAppTest, StartUpRemovesTheTemporariesAKilledRunLeft)
 {
+    write("rof/bin_game/release/ROF.exe", "");
+    write("vornsettings.ini", "rof.directory=" + folder.path + "/rof\n");
     const char* const left[] = {
-        "user/Vorn/prefs.dat.tmp.AbC123",
-        "user/Vorn/prefs.dat.tmp",
-        "user/Vorn/Saves/savegame_v03.vorn.tmp.x1Y2z3",
-        "user/Vorn/Saves/savegame_v03.vorn.bak.tmp.Qw3rty",
-        "user/Vorn/Saves/pendingmission.txt.tmp.zzzzzz",
+        "user/Vorn/prefs.dat.tmp.ABC123",
+        "user/Vorn/Saves/savegame_v03.vorn.tmp.X1Y2Z3",
+        "user/Vorn/Saves/savegame_v03.vorn.bak.tmp.QW3RTY",
+        "user/Vorn/Saves/pendingmission.txt.tmp.ZZZZZZ",
+        "rof/data/Missions/VornMission.Mission.tmp.M1SS10",
     };
     const char* const kept[] = {
         "user/Vorn/prefs.dat",
+        "user/Vorn/prefs.dat.tmp",
         "user/Vorn/Saves/savegame_v03.vorn",
         "user/Vorn/Saves/savegame_v03.vorn.bak",
+        "user/Vorn/Saves/savegame_v03.vorn.tmp.backup",
+        "user/Vorn/Saves/savegame_v03.vorn.tmp.my-old",
+        "user/Vorn/Saves/savegame_v03.vorn.tmp.a b.cd",
         "user/Vorn/Saves/savegame_v03.vorn.tmp.keep-me-longer",
         "user/Vorn/Saves/savegame_v03.vorn.refused",
-        "user/Vorn/Saves/other.vorn.tmp.abcdef",
+        "user/Vorn/Saves/other.vorn.tmp.ABCDEF",
+        "rof/data/Missions/VornMission.Mission",
+        "rof/data/Missions/VornMission.Mission.tmp.backup",
+        "rof/data/Missions/Other.Mission.tmp.ABCDEF",
     };
     for (const char* file : left)
         write(file, "left");
