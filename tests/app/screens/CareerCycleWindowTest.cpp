@@ -161,18 +161,21 @@ protected:
     }
 
     // A click in the middle of the widget, then the widget's hit in the log.
+    // A widget sees the press only in a frame that runs while the button is
+    // down, however late that frame comes: the button is released once a
+    // picture shows the widget pressed, all but its caption in the dark stamp
+    // of its down look.
     void hit(const std::string& widget)
     {
         const Box box = programtest::widgetBox(dataFolder + "/Menus/" + lastMenu + ".ini", widget);
         ASSERT_TRUE(box.found) << widget << " is not in the script of " << lastMenu;
-        std::size_t at = std::string::npos;
-        // A frame slower than the click's steps can miss the press; a click
-        // that was not hit changed nothing, so it is repeated, held longer.
-        for (int hold = 200; hold <= 3200 && at == std::string::npos; hold *= 2) {
-            ASSERT_TRUE(program.click(box.centreX(), box.centreY(),
-                                      static_cast<int>(hold * platformtest::timeScale())));
-            at = program.waitForLog(widget + " was hit", mark, 10.0);
-        }
+        ASSERT_TRUE(program.press(box.centreX(), box.centreY()));
+        const bool pressed = platformtest::waitUntil([&] {
+            return program.picture().inkPixels(box.x, box.y, box.width, box.height) > box.width * box.height / 2;
+        });
+        ASSERT_TRUE(program.release());
+        ASSERT_TRUE(pressed) << widget << " on " << lastMenu << " never showed pressed\n" << tail();
+        const std::size_t at = program.waitForLog(widget + " was hit", mark);
         ASSERT_NE(at, std::string::npos) << widget << " on " << lastMenu << " was not hit\n" << tail();
         mark = at;
     }

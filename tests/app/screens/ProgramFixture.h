@@ -344,16 +344,23 @@ public:
 
     std::string caption() { return platformtest::commandOutput("xdotool getwindowname " + window()); }
 
-    // A left click at a point of the 1024 x 768 picture, which fills the
-    // window. The widgets poll the pointer once a frame: it must be seen over
-    // the button, then pressed, then released, each in a frame of its own, so
-    // each step is held for the given time, as a hand holds it.
-    bool click(int x, int y, int holdMilliseconds = 200)
+    // The pointer at a point of the 1024 x 768 picture, which fills the
+    // window, and the left button pressed there.
+    bool press(int x, int y)
     {
         const std::string id = window();
         return xdotool("mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y)) &&
-               pause(holdMilliseconds) && xdotool("mousedown 1") && pause(holdMilliseconds) &&
-               xdotool("mouseup 1");
+               xdotool("mousedown 1");
+    }
+
+    bool release() { return xdotool("mouseup 1"); }
+
+    // A left click where nothing shows whether the program saw it. The widgets
+    // poll the pointer once a frame and the press must be seen in a frame of
+    // its own, so it is held as a hand holds it.
+    bool click(int x, int y)
+    {
+        return press(x, y) && pause(static_cast<int>(200 * platformtest::timeScale())) && release();
     }
 
     Picture picture() { return Picture::ofWindow(window()); }
