@@ -36,11 +36,12 @@ namespace programtest {
 // (WM_DELETE_WINDOW); false when the display cannot be reached.
 bool requestWindowClose(unsigned long window);
 
-// A command that gives up after the (scaled) time limit, so a stuck one ends the
-// test's wait instead of the run's.
-inline std::string limited(const std::string& command, double seconds = 60.0)
+// A command that gives up when the test's time is up, so a stuck one ends the
+// test's wait even where no CTest stops the test.
+inline std::string limited(const std::string& command)
 {
-    return "timeout " + std::to_string(static_cast<int>(seconds * platformtest::timeScale())) + " " + command;
+    return "timeout " + std::to_string(static_cast<int>(platformtest::testSeconds() * platformtest::timeScale())) +
+           " " + command;
 }
 
 inline bool xdotool(const std::string& arguments)
@@ -290,28 +291,26 @@ public:
     std::string logFile() const { return root / ("program-" + std::to_string(runs) + ".log"); }
 
     // Waits until the log holds the text at or after the offset; returns the
-    // offset just past it, or npos after the (scaled) time limit or when the
-    // program ended without it.
-    std::size_t waitForLog(const std::string& text, std::size_t from = 0, double seconds = 60.0)
+    // offset just past it, or npos when the test's time is up or the program
+    // ended without it.
+    std::size_t waitForLog(const std::string& text, std::size_t from = 0)
     {
         std::size_t found = std::string::npos;
-        platformtest::waitUntil(
-            [&] {
-                const bool alive = running();
-                const std::string now = log();
-                const std::size_t at = from <= now.size() ? now.find(text, from) : std::string::npos;
-                if (at != std::string::npos)
-                    found = at + text.size();
-                return found != std::string::npos || !alive;
-            },
-            seconds);
+        platformtest::waitUntil([&] {
+            const bool alive = running();
+            const std::string now = log();
+            const std::size_t at = from <= now.size() ? now.find(text, from) : std::string::npos;
+            if (at != std::string::npos)
+                found = at + text.size();
+            return found != std::string::npos || !alive;
+        });
         return found;
     }
 
-    // Waits until the file exists; false after the (scaled) time limit.
-    static bool waitForFile(const std::string& file, double seconds = 60.0)
+    // Waits until the file exists; false when the test's time is up.
+    static bool waitForFile(const std::string& file)
     {
-        return platformtest::waitUntil([&] { return std::filesystem::exists(file); }, seconds);
+        return platformtest::waitUntil([&] { return std::filesystem::exists(file); });
     }
 
     bool running()
@@ -333,12 +332,10 @@ public:
     std::string window()
     {
         if (windowId.empty() && pid > 0)
-            platformtest::waitUntil(
-                [this] {
-                    windowId = platformtest::firstWindow("--all --pid " + std::to_string(pid) + " --name '^Vorn$'");
-                    return !windowId.empty() || !running();
-                },
-                60.0);
+            platformtest::waitUntil([this] {
+                windowId = platformtest::firstWindow("--all --pid " + std::to_string(pid) + " --name '^Vorn$'");
+                return !windowId.empty() || !running();
+            });
         return windowId;
     }
 
@@ -367,11 +364,11 @@ public:
 
     bool close() { return !window().empty() && requestWindowClose(std::stoul(window(), nullptr, 0)); }
 
-    // The exit code, or -1 when the program had to be killed after the
-    // (scaled) time limit or did not end by exit.
-    int waitForExit(double seconds = 60.0)
+    // The exit code, or -1 when the program had to be killed when the test's
+    // time was up or did not end by exit.
+    int waitForExit()
     {
-        if (!platformtest::waitUntil([this] { return !running(); }, seconds)) {
+        if (!platformtest::waitUntil([this] { return !running(); })) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
             pid = 0;
