@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -19,16 +20,20 @@
 
 namespace platformtest {
 
+// A positive number from the environment; the fallback when it is unset or none.
+inline double positiveFromEnvironment(const char* name, double fallback)
+{
+    const char* text = std::getenv(name);
+    const double value = text ? std::atof(text) : 0.0;
+    return value > 0.0 ? value : fallback;
+}
+
 // What every time limit of the tests is multiplied by: ZEL_TEST_TIME_SCALE, 1 when
 // unset. The limits themselves are generous; a much slower machine raises this,
 // and nothing lowers them, as build.sh does not.
 inline double timeScale()
 {
-    static const double scale = [] {
-        const char* text = std::getenv("ZEL_TEST_TIME_SCALE");
-        const double value = text ? std::atof(text) : 0.0;
-        return value > 1.0 ? value : 1.0;
-    }();
+    static const double scale = std::max(1.0, positiveFromEnvironment("ZEL_TEST_TIME_SCALE", 1.0));
     return scale;
 }
 
@@ -37,11 +42,7 @@ inline double timeScale()
 // gives it more and hands it down as ZEL_TEST_SECONDS.
 inline double testSeconds()
 {
-    static const double seconds = [] {
-        const char* text = std::getenv("ZEL_TEST_SECONDS");
-        const double value = text ? std::atof(text) : 0.0;
-        return value > 0.0 ? value : 300.0;
-    }();
+    static const double seconds = positiveFromEnvironment("ZEL_TEST_SECONDS", 300.0);
     return seconds;
 }
 
