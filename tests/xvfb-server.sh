@@ -19,9 +19,10 @@ geometry=2048x1536x24
 # Where the pointer waits between tests: outside every window a test opens.
 park_x=1285
 park_y=1029
-# Seconds to wait, multiplied like every wait of the tests.
-scale=${ZEL_TEST_TIME_SCALE:-1}
-wait_tenths=$(awk -v s="$scale" 'BEGIN { t = int(300 * s); print (t < 300 ? 300 : t) }')
+# Tenths of a second to wait for the server: as long as the fixture test may
+# take (the run's 300 s, multiplied like every limit of the tests), since a
+# loaded machine starts and stops it late.
+wait_tenths=$(awk -v s="${ZEL_TEST_TIME_SCALE:-1}" 'BEGIN { t = int(3000 * s); print (t < 3000 ? 3000 : t) }')
 
 # Without a window manager SDL gives every window it shows the keyboard focus,
 # so a window one test opens would take the keys another test types. The root

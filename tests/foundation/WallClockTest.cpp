@@ -32,8 +32,9 @@ TEST(WallClock, InstalledSourceIsBrokenDownInTheLocalZoneUntilReset)
         zel::WallClock::set(nullptr);
         const std::int64_t before = static_cast<std::int64_t>(std::time(nullptr));
         const std::int64_t now = zel::WallClock::now();
+        const std::int64_t after = static_cast<std::int64_t>(std::time(nullptr));
         EXPECT_GE(now, before);
-        EXPECT_LE(now, before + 5);
+        EXPECT_LE(now, after);
     }
     ::tzset();
 }

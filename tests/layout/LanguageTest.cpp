@@ -424,7 +424,7 @@ TEST(LanguageReadError, ShortReadEndsTheReadAsAFailure)
     IN_FRESH_PROCESS(
         "Read error in Language/sy.txt.*Failed to read language sy", [&] {
             // A reader that spins on the failed read is stopped by the alarm.
-            ::alarm(10);
+            ::alarm(static_cast<unsigned>(platformtest::testSeconds() * platformtest::timeScale()));
             zel::Log::setDefaultMaxLevel(5);
             ScratchFolder root;
             ::mkdir((root / "Language").c_str(), 0777);

@@ -291,16 +291,34 @@ TEST(HTTPRequestCycle, AnAnswerClosedInOrderIsFinishedWhateverTheTimersSay)
     EXPECT_EQ(text.find("timeout"), std::string::npos) << text;
 }
 
+// The time-out ends the first try once it has read a byte, the second once it
+// has read one of its own: the clock is the test's, so a late peer never ends
+// a try before its bytes come.
 TEST_F(HTTPRequestTest, ARetryStartsItsAnswerAfresh)
 {
     serve("", "trickle");
+    zel::TickSource::set(&readTicks);
     zel::HTTPRequest request;
     aim(request, "/x.php");
     request.setMaxTries(2);
     request.setConnectionTimeout(1500);
     request.setTotalTimeout(20000);
     request.start();
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        // The server takes the try's connection after the try has begun.
+        onlinetest::updateUntil([&] {
+            request.update();
+            return testsupport::pathExists(folder / ("connection-" + std::to_string(attempt)));
+        });
+        const int before = request.getAnswer().length();
+        onlinetest::updateUntil([&] {
+            request.update();
+            return request.getAnswer().length() > before;
+        });
+        ticks += 1501;
+    }
     runToEnd(request);
+    zel::TickSource::set(nullptr);
     EXPECT_TRUE(request.hasFailed());
     EXPECT_EQ(request.getAnswer().getText().rfind("H", 0), 0u) << request.getAnswer().getText();
     EXPECT_EQ(request.getAnswer().getText().find("H", 1), std::string::npos)
@@ -308,23 +326,28 @@ TEST_F(HTTPRequestTest, ARetryStartsItsAnswerAfresh)
 }
 
 // Each hostile server: the answer stays under its cap and the request ends as
-// the table says. That no such peer holds a frame is shown, frame by frame on
-// the test's own clock, by the test after this one.
+// the table says. The clock is the test's and stands still, so each request
+// ends by what its peer does; one whose peer holds it is moved past its
+// deadline once the peer has taken its connection. That no such peer holds a
+// frame is shown, frame by frame, by the test after this one.
 TEST_F(HTTPRequestTest, HostileServersCannotHoldAFrameOrFloodTheAnswer)
 {
     struct Case {
         const char* mode;
         bool post;
         bool finished;
+        bool held;
     };
     const Case cases[] = {
-        {"headers", false, false}, {"endless", false, false}, {"trickle", false, false}, {"silent", false, false},
-        {"noread", true, false},   {"close", false, true},    {"reset", false, false},
+        {"headers", false, false, false}, {"endless", false, false, false}, {"trickle", false, false, true},
+        {"silent", false, false, true},   {"noread", true, false, true},    {"close", false, true, false},
+        {"reset", false, false, false},
     };
     std::string modes;
     for (const Case& c : cases)
         modes += (modes.empty() ? "" : ",") + std::string(c.mode);
     serve("", modes);
+    zel::TickSource::set(&readTicks);
     const int timeout = 1200;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
@@ -338,14 +361,22 @@ TEST_F(HTTPRequestTest, HostileServersCannotHoldAFrameOrFloodTheAnswer)
             request.addParameter("big", std::string(8u << 20, 'b'));
         }
         request.start();
-        onlinetest::updateUntil([&request] {
+        // One connection a case, each a try of its own.
+        const std::string taken = folder / ("connection-" + std::to_string(i + 1));
+        bool moved = false;
+        onlinetest::updateUntil([&] {
             request.update();
+            if (c.held && !moved && testsupport::pathExists(taken)) {
+                ticks += 3 * timeout + 1;
+                moved = true;
+            }
             return request.isDone();
         });
         EXPECT_TRUE(request.isDone()) << c.mode;
         EXPECT_EQ(request.isFinished(), c.finished) << c.mode;
         EXPECT_LE(static_cast<std::size_t>(request.getAnswer().length()), zel::HTTPRequest::answerLimit) << c.mode;
     }
+    zel::TickSource::set(nullptr);
 }
 
 // The sync's deadline, 12 s for the try and in all, passed a 16 ms frame at a

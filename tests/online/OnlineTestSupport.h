@@ -30,16 +30,14 @@ namespace onlinetest {
 
 // Runs step once a frame (a few milliseconds apart, as the main loop would)
 // until it answers true; the number of steps. A request that never ends
-// fails the test after the scaled time limit instead of hanging it.
-inline int updateUntil(const std::function<bool()>& step, double seconds = 60.0)
+// fails the test when its time is up instead of hanging it.
+inline int updateUntil(const std::function<bool()>& step)
 {
     int steps = 0;
-    const bool ended = platformtest::waitUntil(
-        [&steps, &step] {
-            ++steps;
-            return step();
-        },
-        seconds);
+    const bool ended = platformtest::waitUntil([&steps, &step] {
+        ++steps;
+        return step();
+    });
     EXPECT_TRUE(ended) << "still running after " << steps << " updates";
     return steps;
 }

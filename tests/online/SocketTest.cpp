@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "OnlineTestSupport.h"
+#include "platform/TestSupport.h"
 
 namespace {
 
@@ -147,19 +148,20 @@ TEST(Socket, GetSizeCountsTheBytesWaiting)
     zel::Socket socket("127.0.0.1", listener.port(), 0, 0, false);
     const int peer = listener.accept();
     ASSERT_EQ(::write(peer, "12345", 5), 5);
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (socket.getSize() < 5 && Clock::now() < deadline)
-        std::this_thread::yield();
+    platformtest::waitUntil([&socket] { return socket.getSize() >= 5; });
     EXPECT_EQ(socket.getSize(), 5);
     ::close(peer);
 }
 
+// The deadline is set once the connect has ended: a connect that comes late
+// on a loaded machine is no read that gave up.
 TEST(Socket, AReadFromASilentPeerGivesUpAtTheDeadline)
 {
     Listener listener;
-    const auto start = Clock::now();
-    zel::Socket socket("127.0.0.1", listener.port(), 0, 0, false, start + std::chrono::milliseconds(300));
+    zel::Socket socket("127.0.0.1", listener.port(), 0, 0, false);
     const int peer = listener.accept();
+    const auto start = Clock::now();
+    socket.setDeadline(start + std::chrono::milliseconds(300));
     char byte = 0;
     EXPECT_FALSE(socket.read(&byte, 1));
     const auto waited = Clock::now() - start;
@@ -173,9 +175,10 @@ TEST(Socket, AReadFromASilentPeerGivesUpAtTheDeadline)
 TEST(Socket, AWriteToAPeerThatNeverReadsGivesUpAtTheDeadline)
 {
     Listener listener;
-    const auto start = Clock::now();
-    zel::Socket socket("127.0.0.1", listener.port(), 0, 0, false, start + std::chrono::milliseconds(500));
+    zel::Socket socket("127.0.0.1", listener.port(), 0, 0, false);
     const int peer = listener.accept();
+    const auto start = Clock::now();
+    socket.setDeadline(start + std::chrono::milliseconds(500));
     const std::vector<char> bytes(64u << 20, 'x');
     testing::internal::CaptureStderr();
     EXPECT_FALSE(socket.write(bytes.data(), static_cast<unsigned>(bytes.size())));
@@ -210,11 +213,9 @@ TEST(Socket, ASendToAClosedPeerFailsWithoutErrorOrSignal)
     zel::Socket socket("127.0.0.1", listener.port(), 0, 0, false);
     ::close(listener.accept());
     testing::internal::CaptureStderr();
+    // Sends until the peer's end has come back.
     bool sent = true;
-    for (int i = 0; i < 100 && sent; ++i) {
-        sent = socket.write("data", 4);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    platformtest::waitUntil([&socket, &sent] { return !(sent = socket.write("data", 4)); });
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "error writing data to socket\n");
     EXPECT_FALSE(sent);
     EXPECT_FALSE(socket.hasError());
@@ -236,14 +237,11 @@ TEST(SocketServer, AcceptClosesTheClientItReplaces)
     ASSERT_FALSE(server.hasError());
     std::unique_ptr<zel::Socket> first(client(port));
     std::unique_ptr<zel::Socket> second(client(port));
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (!server.accept() && Clock::now() < deadline)
-        std::this_thread::yield();
-    while (!server.accept() && Clock::now() < deadline)
-        std::this_thread::yield();
+    platformtest::waitUntil([&server] { return server.accept(); });
+    platformtest::waitUntil([&server] { return server.accept(); });
 
     // The first client sees its connection end; the second is the one served.
-    first->setDeadline(Clock::now() + std::chrono::seconds(10));
+    first->setDeadline(platformtest::testDeadline());
     char byte = 0;
     EXPECT_FALSE(first->read(&byte, 1));
     EXPECT_TRUE(first->isEndOfStream());

@@ -105,6 +105,9 @@ protected:
 
     std::string run(const std::function<std::string()>& body)
     {
+        // Without the server the child would only report its refused tries.
+        if (HasFatalFailure())
+            return "not run: the test failed before";
         testsupport::ScopedEnv appData("APPDATA", (folder / "user").c_str());
         const int port = server ? server->port() : 0;
         return platformtest::inChild([&body, port] {

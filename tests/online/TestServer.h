@@ -1,14 +1,15 @@
 #pragma once
 
-#include <chrono>
 #include <csignal>
 #include <string>
 #include <vector>
 
-#include <poll.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "platform/TestSupport.h"
 
 extern char** environ;
 
@@ -41,40 +42,45 @@ public:
             argv.push_back(word.data());
         argv.push_back(nullptr);
 
-        int channel[2];
-        if (::pipe(channel) != 0)
+        // The server's first line, its ports, comes through one pipe; the other
+        // is its standard input, held open while this object lives: the
+        // server ends when it closes, even when this process dies.
+        int ports[2];
+        int life[2];
+        if (::pipe2(ports, O_CLOEXEC) != 0)
             return;
+        if (::pipe2(life, O_CLOEXEC) != 0) {
+            ::close(ports[0]);
+            ::close(ports[1]);
+            return;
+        }
         posix_spawn_file_actions_t actions;
         ::posix_spawn_file_actions_init(&actions);
-        ::posix_spawn_file_actions_adddup2(&actions, channel[1], 1);
-        ::posix_spawn_file_actions_addclose(&actions, channel[0]);
+        ::posix_spawn_file_actions_adddup2(&actions, life[0], 0);
+        ::posix_spawn_file_actions_adddup2(&actions, ports[1], 1);
         if (::posix_spawnp(&pid, "python3", &actions, nullptr, argv.data(), environ) != 0)
             pid = 0;
         ::posix_spawn_file_actions_destroy(&actions);
-        ::close(channel[1]);
-
-        std::string line;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (pid > 0 && std::chrono::steady_clock::now() < deadline) {
-            pollfd wait{channel[0], POLLIN, 0};
-            if (::poll(&wait, 1, 200) <= 0)
-                continue;
-            char c = 0;
-            if (::read(channel[0], &c, 1) != 1 || c == '\n')
-                break;
-            line += c;
-        }
-        ::close(channel[0]);
+        ::close(ports[1]);
+        ::close(life[0]);
+        lifeLine = life[1];
+        // A slow start (an interpreter started late on a loaded machine) is
+        // waited for as long as the test may run; a server that dies first
+        // closes the pipe.
+        const std::string line = pid > 0 ? platformtest::firstLine(ports[0]) : std::string();
+        ::close(ports[0]);
         std::size_t start = 0;
         while (start < line.size()) {
             std::size_t used = 0;
-            ports.push_back(std::stoi(line.substr(start), &used));
+            listening.push_back(std::stoi(line.substr(start), &used));
             start += used;
         }
     }
 
     ~TestServer()
     {
+        if (lifeLine >= 0)
+            ::close(lifeLine);
         if (pid > 0) {
             ::kill(pid, SIGTERM);
             ::waitpid(pid, nullptr, 0);
@@ -85,11 +91,12 @@ public:
     TestServer& operator=(const TestServer&) = delete;
 
     // The port of the mode at that place in the list; 0 when the server did not start.
-    int port(std::size_t mode = 0) const { return mode < ports.size() ? ports[mode] : 0; }
+    int port(std::size_t mode = 0) const { return mode < listening.size() ? listening[mode] : 0; }
 
 private:
     pid_t pid = 0;
-    std::vector<int> ports;
+    int lifeLine = -1;
+    std::vector<int> listening;
 };
 
 } // namespace onlinetest

@@ -2,8 +2,10 @@
 """A small HTTP server on 127.0.0.1 for the online tests, standard library only.
 
 It listens on a free port for each mode it is given (--mode a,b,c), prints
-those ports on its first line and serves until it is stopped or its lifetime
-ends. Modes:
+those ports on its first line and serves until it is stopped or its standard
+input ends: its starter holds that open while it needs the server, so the
+server goes with it however it ends. No wait of its own ends on a clock, so a
+loaded machine changes only how soon things happen. Modes:
 
   answer    records each request, checks its signature and answers with the
             bytes of the answer file (a whole response), or with 403 when the
@@ -35,7 +37,6 @@ READ_LIMIT = 64 * 1024 * 1024
 
 def read_request(connection):
     """The request's bytes: the header block and a body of its Content-Length."""
-    connection.settimeout(10)
     data = b""
     while b"\r\n\r\n" not in data:
         chunk = connection.recv(65536)
@@ -103,25 +104,18 @@ class Recorder:
         open(name, "wb").close()
 
 
-def hold(connection, seconds):
-    """Keeps the connection open until the peer closes it or time runs out."""
-    end = time.monotonic() + seconds
-    connection.settimeout(1)
-    while time.monotonic() < end:
-        try:
-            if not connection.recv(65536):
-                return
-        except socket.timeout:
-            continue
-        except OSError:
-            return
+def hold(connection):
+    """Keeps the connection open until the peer closes it."""
+    while connection.recv(65536):
+        pass
 
 
 def serve(connection, mode, options, recorder):
     recorder.connected()
     try:
         if mode == "noread":
-            time.sleep(options.lifetime)
+            # Held until the server ends.
+            threading.Event().wait()
             return
         request = read_request(connection)
         recorder.record(request)
@@ -144,8 +138,7 @@ def serve(connection, mode, options, recorder):
         elif mode == "endless":
             connection.sendall(b"HTTP/1.0 200 OK\r\n\r\nSYNC_START")
             chunk = b"&x=" + b"y" * 8000
-            end = time.monotonic() + options.lifetime
-            while time.monotonic() < end:
+            while True:
                 connection.sendall(chunk)
         elif mode == "trickle":
             answer = b"HTTP/1.0 200 OK\r\n\r\nSYNC_START&SYNC_END" * 100
@@ -153,12 +146,13 @@ def serve(connection, mode, options, recorder):
                 connection.sendall(bytes([byte]))
                 time.sleep(1)
         elif mode == "silent":
-            hold(connection, options.lifetime)
+            hold(connection)
         elif mode == "reset":
             # Complete as far as it goes: only the reset tells it is not.
             connection.sendall(b"HTTP/1.0 200 OK\r\n\r\nSYNC_START&installId=PARTIAL&SYNC_END")
             connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
     except OSError:
+        # The client went away: that ends its connection, nothing more.
         pass
     finally:
         connection.close()
@@ -170,7 +164,6 @@ def main():
     parser.add_argument("--answer", default="")
     parser.add_argument("--record", default="")
     parser.add_argument("--signing", default="vornsignal-")
-    parser.add_argument("--lifetime", type=float, default=120)
     options = parser.parse_args()
 
     listeners = []
@@ -179,7 +172,11 @@ def main():
         listener.bind(("127.0.0.1", 0))
         listener.listen(16)
         listeners.append((listener, mode))
-    print(" ".join(str(listener.getsockname()[1]) for listener, _ in listeners), flush=True)
+    try:
+        print(" ".join(str(listener.getsockname()[1]) for listener, _ in listeners), flush=True)
+    except BrokenPipeError:
+        # The starter stopped waiting: nobody will come.
+        os._exit(0)
 
     recorder = Recorder(options.record)
 
@@ -190,8 +187,8 @@ def main():
 
     for listener, mode in listeners:
         threading.Thread(target=accept, args=(listener, mode), daemon=True).start()
-    # Stops by itself even when nobody stops it.
-    time.sleep(options.lifetime)
+    while sys.stdin.buffer.read(65536):
+        pass
 
 
 if __name__ == "__main__":

@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/TestSupport.h"
+
 // What a hostile machine puts where a reader expects a file of its own, and a
 // way to run a reader against it that cannot hang the test run.
 namespace hostile {
@@ -56,17 +58,16 @@ inline bool plant(const Kind& kind, const std::string& path, std::uint64_t bound
     return sized;
 }
 
-// Runs the reader on a thread of its own; true when it returned within the
-// time. A reader stuck opening the FIFO at fifoPath is then let go by opening
-// it for writing, as often as it opens it again, so that a failing test ends
-// instead of hanging.
-inline bool returnsPromptly(const std::function<void()>& reader, const std::string& fifoPath,
-                            std::chrono::seconds time = std::chrono::seconds(30))
+// Runs the reader on a thread of its own; true when it returned before the
+// test's time was up. A reader stuck opening the FIFO at fifoPath is then let
+// go by opening it for writing, as often as it opens it again, so that a
+// failing test ends instead of hanging.
+inline bool returnsPromptly(const std::function<void()>& reader, const std::string& fifoPath)
 {
     std::packaged_task<void()> task(reader);
     std::future<void> done = task.get_future();
     std::thread thread(std::move(task));
-    const bool prompt = done.wait_for(time) == std::future_status::ready;
+    const bool prompt = done.wait_until(platformtest::testDeadline()) == std::future_status::ready;
     while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
         const int writer = ::open(fifoPath.c_str(), O_WRONLY | O_NONBLOCK);
         if (writer >= 0)

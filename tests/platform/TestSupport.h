@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -8,6 +10,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,31 +20,48 @@
 
 namespace platformtest {
 
+// A positive number from the environment; the fallback when it is unset or none.
+inline double positiveFromEnvironment(const char* name, double fallback)
+{
+    const char* text = std::getenv(name);
+    const double value = text ? std::atof(text) : 0.0;
+    return value > 0.0 ? value : fallback;
+}
+
 // What every time limit of the tests is multiplied by: ZEL_TEST_TIME_SCALE, 1 when
-// unset. The limits themselves are generous; a much slower machine raises this.
+// unset. The limits themselves are generous; a much slower machine raises this,
+// and nothing lowers them, as build.sh does not.
 inline double timeScale()
 {
-    static const double scale = [] {
-        const char* text = std::getenv("ZEL_TEST_TIME_SCALE");
-        const double value = text ? std::atof(text) : 0.0;
-        return value > 0.0 ? value : 1.0;
-    }();
+    static const double scale = std::max(1.0, positiveFromEnvironment("ZEL_TEST_TIME_SCALE", 1.0));
     return scale;
 }
 
-inline std::chrono::steady_clock::time_point deadlineIn(double seconds)
+// The time a test may take before CTest stops it, in seconds before scaling: the
+// run's limit (build.sh's --timeout), or the test's own where tests/CMakeLists.txt
+// gives it more and hands it down as ZEL_TEST_SECONDS.
+inline double testSeconds()
+{
+    static const double seconds = positiveFromEnvironment("ZEL_TEST_SECONDS", 300.0);
+    return seconds;
+}
+
+// When the test's time is up. Every wait for something a test observes (a file,
+// a log line, a pipe, a window, an event) lasts until then: on a loaded machine
+// the thing comes late, and a wait that gives up sooner fails a test that works.
+inline std::chrono::steady_clock::time_point testDeadline()
 {
     return std::chrono::steady_clock::now() +
            std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-               std::chrono::duration<double>(seconds * timeScale()));
+               std::chrono::duration<double>(testSeconds() * timeScale()));
 }
 
-// Polls until the condition holds; false once the scaled time limit has passed.
-// The condition is what the test observes (a file, a log line, an event), so the
-// poll interval only sets how soon it is seen.
-inline bool waitUntil(const std::function<bool()>& condition, double seconds = 30.0)
+// Polls until the condition holds; false once the test's time is up. The
+// condition is what the test observes, so the poll interval only sets how soon
+// it is seen.
+inline bool waitUntil(const std::function<bool()>& condition)
 {
-    const auto deadline = deadlineIn(seconds);
+    const auto deadline = testDeadline();
     for (;;) {
         if (condition())
             return true;
@@ -49,6 +69,30 @@ inline bool waitUntil(const std::function<bool()>& condition, double seconds = 3
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+}
+
+// The first line a child writes into the pipe, without its end, or what it
+// wrote before it closed the pipe or the test's time was up.
+inline std::string firstLine(int handle)
+{
+    std::string line;
+    const auto deadline = testDeadline();
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd wait{handle, POLLIN, 0};
+        const int ready = ::poll(&wait, 1, 200);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready <= 0)
+            continue;
+        char c = 0;
+        const ssize_t n = ::read(handle, &c, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0 || c == '\n')
+            break;
+        line += c;
+    }
+    return line;
 }
 
 // Files may grow to at most the given bytes for one scope: a write past it

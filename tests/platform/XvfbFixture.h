@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +8,6 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -156,18 +154,7 @@ private:
             ::_exit(127);
         }
         ::close(channel[1]);
-        std::string number;
-        const auto deadline = deadlineIn(30);
-        while (std::chrono::steady_clock::now() < deadline) {
-            pollfd wait{channel[0], POLLIN, 0};
-            if (::poll(&wait, 1, 200) <= 0)
-                continue;
-            char c = 0;
-            const ssize_t n = ::read(channel[0], &c, 1);
-            if (n <= 0 || c == '\n')
-                break;
-            number += c;
-        }
+        const std::string number = firstLine(channel[0]);
         ::close(channel[0]);
         if (number.empty()) {
             stop();
@@ -238,13 +225,13 @@ inline std::string firstWindow(const std::string& searchArguments)
     return found.substr(0, found.find('\n'));
 }
 
-// The window whose name is exactly the caption, once it shows; empty after the
-// (scaled) time limit. A search walks every window of the shared server and
+// The window whose name is exactly the caption, once it shows; empty when the
+// test's time is up. A search walks every window of the shared server and
 // gives up when one of them goes away meanwhile, so it is asked again.
-inline std::string windowNamed(const std::string& caption, double seconds = 30.0)
+inline std::string windowNamed(const std::string& caption)
 {
     std::string id;
-    waitUntil([&] { return !(id = firstWindow("--name '^" + caption + "$'")).empty(); }, seconds);
+    waitUntil([&] { return !(id = firstWindow("--name '^" + caption + "$'")).empty(); });
     return id;
 }
 

@@ -18,6 +18,7 @@
 #include "loop/StatesMachine.h"
 #include "menu/HandledMenu.h"
 #include "online/IPhoneEnvHandler.h"
+#include "platform/Mouse.h"
 #include "platform/TestSupport.h"
 #include "platform/Window.h"
 #include "platform/XvfbFixture.h"
@@ -97,15 +98,14 @@ protected:
 
     static bool settle(zel::ZelLoop& loop)
     {
-        for (int i = 0; i < 3000; ++i) {
+        int frames = 0;
+        return platformtest::waitUntil([&] {
             frame(loop);
             zel::State* current = StatesMachine::getCurrentState();
-            if (i > 10 && current && current->getName() == "BannerMenu" &&
-                StatesMachine::getTransitionPhase() == StatesMachine::PHASE_IDLE &&
-                StatesMachine::getStateCallCount() == 0)
-                return true;
-        }
-        return false;
+            return ++frames > 10 && current && current->getName() == "BannerMenu" &&
+                   StatesMachine::getTransitionPhase() == StatesMachine::PHASE_IDLE &&
+                   StatesMachine::getStateCallCount() == 0;
+        });
     }
 
     testsupport::ScratchFolder folder;
@@ -146,8 +146,11 @@ TEST_F(AdBannerXvfbTest, ALayoutBannerCoversItsMappedAreaIgnoresClicksAndVanishe
     zel::Log::setDefaultMaxLevel(4);
     testing::internal::CaptureStderr();
     ASSERT_EQ(platformtest::xdo("mousemove --window " + windowId + " 350 140 click 1"), 0);
-    for (int i = 0; i < 30; ++i)
+    // Frames until the release has come: a hit is made in the frame that takes it.
+    EXPECT_TRUE(platformtest::waitUntil([&] {
         frame(loop);
+        return zel::Mouse::wasButtonClicked(1);
+    })) << "the click never came, or a widget took it";
     const std::string log = testing::internal::GetCapturedStderr();
     zel::Log::setDefaultMaxLevel(3);
     EXPECT_EQ(log.find("was hit"), std::string::npos) << log;

@@ -102,10 +102,9 @@ protected:
     }
 
     // Waits for the menu's entry to end, from the log mark on, and keeps its picture.
-    // A start of the sanitizer build on a loaded machine can take most of a minute.
     void entered(const std::string& menu)
     {
-        const std::size_t at = program.waitForLog(menu + ": onEntered()", mark, 60.0);
+        const std::size_t at = program.waitForLog(menu + ": onEntered()", mark);
         ASSERT_NE(at, std::string::npos) << "never entered " << menu << "\n" << tail();
         mark = at;
         char number[16];
@@ -161,18 +160,21 @@ protected:
     }
 
     // A click in the middle of the widget, then the widget's hit in the log.
+    // A widget sees the press only in a frame that runs while the button is
+    // down, however late that frame comes: the button is released once a
+    // picture shows the widget pressed, all but its caption in the dark stamp
+    // of its down look.
     void hit(const std::string& widget)
     {
         const Box box = programtest::widgetBox(dataFolder + "/Menus/" + lastMenu + ".ini", widget);
         ASSERT_TRUE(box.found) << widget << " is not in the script of " << lastMenu;
-        std::size_t at = std::string::npos;
-        // A frame slower than the click's steps can miss the press; a click
-        // that was not hit changed nothing, so it is repeated, held longer.
-        for (int hold = 200; hold <= 3200 && at == std::string::npos; hold *= 2) {
-            ASSERT_TRUE(program.click(box.centreX(), box.centreY(),
-                                      static_cast<int>(hold * platformtest::timeScale())));
-            at = program.waitForLog(widget + " was hit", mark, 10.0);
-        }
+        ASSERT_TRUE(program.press(box.centreX(), box.centreY()));
+        const bool pressed = platformtest::waitUntil([&] {
+            return program.picture().inkPixels(box.x, box.y, box.width, box.height) > box.width * box.height / 2;
+        });
+        ASSERT_TRUE(program.release());
+        ASSERT_TRUE(pressed) << widget << " on " << lastMenu << " never showed pressed\n" << tail();
+        const std::size_t at = program.waitForLog(widget + " was hit", mark);
         ASSERT_NE(at, std::string::npos) << widget << " on " << lastMenu << " was not hit\n" << tail();
         mark = at;
     }
@@ -183,13 +185,11 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(hit("menuButton1"));
         bool invited = false;
-        platformtest::waitUntil(
-            [&] {
-                const std::string log = program.log();
-                invited = log.find("MenuGameInvite: onEntered()", mark) != std::string::npos;
-                return invited || log.find("MenuGameStartMission: onEntered()", mark) != std::string::npos;
-            },
-            60.0);
+        platformtest::waitUntil([&] {
+            const std::string log = program.log();
+            invited = log.find("MenuGameInvite: onEntered()", mark) != std::string::npos;
+            return invited || log.find("MenuGameStartMission: onEntered()", mark) != std::string::npos;
+        });
         if (invited) {
             ASSERT_NO_FATAL_FAILURE(entered("MenuGameInvite"));
             ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
@@ -199,17 +199,15 @@ protected:
         ASSERT_NO_FATAL_FAILURE(entered("MenuGameStartMission"));
     }
 
-    // The pictures of the next frames until the widget of the menu shows
-    // writing, a bounded number of them; false when it never does.
+    // Pictures until the widget of the menu shows writing; false when it
+    // never does in the test's time.
     bool writes(const std::string& menu, const char* widget)
     {
         const Box box = programtest::widgetBox(dataFolder + "/Menus/" + menu + ".ini", widget);
-        for (int picture = 0; picture < 100 && box.found; ++picture) {
-            lastPicture = program.picture();
-            if (lastPicture.inkPixels(box.x, box.y, box.width, box.height) > 100)
-                return true;
-        }
-        return false;
+        return box.found && platformtest::waitUntil([&] {
+                   lastPicture = program.picture();
+                   return lastPicture.inkPixels(box.x, box.y, box.width, box.height) > 100;
+               });
     }
 
     // From the briefing: the mission flown, its log found by the finish page
@@ -518,7 +516,7 @@ TEST_F(CareerCycleWindowTest, AKeptMissionWhoseFileWentIsWrittenAgainAndNotFlown
     const std::size_t before = mark;
     ASSERT_NO_FATAL_FAILURE(hit("menuButton5"));
     ASSERT_NE(program.waitForLog("Generating mission file", before), std::string::npos) << tail();
-    ASSERT_TRUE(platformtest::waitUntil([&] { return testsupport::readFile(missionFile) != first; }, 60.0));
+    ASSERT_TRUE(platformtest::waitUntil([&] { return testsupport::readFile(missionFile) != first; }));
     const std::string second = testsupport::readFile(missionFile);
     program.write("first.Mission", first);
     std::vector<std::string> planesBefore;
@@ -594,19 +592,20 @@ TEST_F(CareerCycleWindowTest, AFailedSaveSaysWhyAndStaysInTheOffice)
     const std::size_t failed = program.waitForLog("Could not write the save game", mark);
     ASSERT_NE(failed, std::string::npos) << tail();
     // The next frames draw the reason and the file in the office: pictures
-    // until both show, a bounded number of them.
+    // until both show.
     const std::string shot = shotFolder + "/failed-save.png";
     int shown = 0;
     programtest::Picture office;
-    for (int picture = 0; picture < 100 && shown < 2; ++picture) {
+    platformtest::waitUntil([&] {
         office = program.picture();
-        ASSERT_TRUE(office.valid()) << tail();
         shown = 0;
         for (const char* written : {"problem", "problemFile"}) {
             const Box box = programtest::widgetBox(dataFolder + "/Menus/MenuGameMain.ini", written);
             shown += office.inkPixels(box.x, box.y, box.width, box.height) > 100 ? 1 : 0;
         }
-    }
+        return shown == 2 || !office.valid();
+    });
+    ASSERT_TRUE(office.valid()) << tail();
     EXPECT_TRUE(office.save(shot)) << shot;
     EXPECT_EQ(shown, 2) << "the reason or the file is not on the page";
     ASSERT_NO_FATAL_FAILURE(hit("menuButton2"));

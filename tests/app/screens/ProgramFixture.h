@@ -36,11 +36,12 @@ namespace programtest {
 // (WM_DELETE_WINDOW); false when the display cannot be reached.
 bool requestWindowClose(unsigned long window);
 
-// A command that gives up after the (scaled) time limit, so a stuck one ends the
-// test's wait instead of the run's.
-inline std::string limited(const std::string& command, double seconds = 60.0)
+// A command that gives up when the test's time is up, so a stuck one ends the
+// test's wait even where no CTest stops the test.
+inline std::string limited(const std::string& command)
 {
-    return "timeout " + std::to_string(static_cast<int>(seconds * platformtest::timeScale())) + " " + command;
+    return "timeout " + std::to_string(static_cast<int>(platformtest::testSeconds() * platformtest::timeScale())) +
+           " " + command;
 }
 
 inline bool xdotool(const std::string& arguments)
@@ -290,28 +291,26 @@ public:
     std::string logFile() const { return root / ("program-" + std::to_string(runs) + ".log"); }
 
     // Waits until the log holds the text at or after the offset; returns the
-    // offset just past it, or npos after the (scaled) time limit or when the
-    // program ended without it.
-    std::size_t waitForLog(const std::string& text, std::size_t from = 0, double seconds = 60.0)
+    // offset just past it, or npos when the test's time is up or the program
+    // ended without it.
+    std::size_t waitForLog(const std::string& text, std::size_t from = 0)
     {
         std::size_t found = std::string::npos;
-        platformtest::waitUntil(
-            [&] {
-                const bool alive = running();
-                const std::string now = log();
-                const std::size_t at = from <= now.size() ? now.find(text, from) : std::string::npos;
-                if (at != std::string::npos)
-                    found = at + text.size();
-                return found != std::string::npos || !alive;
-            },
-            seconds);
+        platformtest::waitUntil([&] {
+            const bool alive = running();
+            const std::string now = log();
+            const std::size_t at = from <= now.size() ? now.find(text, from) : std::string::npos;
+            if (at != std::string::npos)
+                found = at + text.size();
+            return found != std::string::npos || !alive;
+        });
         return found;
     }
 
-    // Waits until the file exists; false after the (scaled) time limit.
-    static bool waitForFile(const std::string& file, double seconds = 60.0)
+    // Waits until the file exists; false when the test's time is up.
+    static bool waitForFile(const std::string& file)
     {
-        return platformtest::waitUntil([&] { return std::filesystem::exists(file); }, seconds);
+        return platformtest::waitUntil([&] { return std::filesystem::exists(file); });
     }
 
     bool running()
@@ -333,38 +332,43 @@ public:
     std::string window()
     {
         if (windowId.empty() && pid > 0)
-            platformtest::waitUntil(
-                [this] {
-                    windowId = platformtest::firstWindow("--all --pid " + std::to_string(pid) + " --name '^Vorn$'");
-                    return !windowId.empty() || !running();
-                },
-                60.0);
+            platformtest::waitUntil([this] {
+                windowId = platformtest::firstWindow("--all --pid " + std::to_string(pid) + " --name '^Vorn$'");
+                return !windowId.empty() || !running();
+            });
         return windowId;
     }
 
     std::string caption() { return platformtest::commandOutput("xdotool getwindowname " + window()); }
 
-    // A left click at a point of the 1024 x 768 picture, which fills the
-    // window. The widgets poll the pointer once a frame: it must be seen over
-    // the button, then pressed, then released, each in a frame of its own, so
-    // each step is held for the given time, as a hand holds it.
-    bool click(int x, int y, int holdMilliseconds = 200)
+    // The pointer at a point of the 1024 x 768 picture, which fills the
+    // window, and the left button pressed there.
+    bool press(int x, int y)
     {
         const std::string id = window();
         return xdotool("mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y)) &&
-               pause(holdMilliseconds) && xdotool("mousedown 1") && pause(holdMilliseconds) &&
-               xdotool("mouseup 1");
+               xdotool("mousedown 1");
+    }
+
+    bool release() { return xdotool("mouseup 1"); }
+
+    // A left click where nothing shows whether the program saw it. The widgets
+    // poll the pointer once a frame and the press must be seen in a frame of
+    // its own, so it is held as a hand holds it.
+    bool click(int x, int y)
+    {
+        return press(x, y) && pause(static_cast<int>(200 * platformtest::timeScale())) && release();
     }
 
     Picture picture() { return Picture::ofWindow(window()); }
 
     bool close() { return !window().empty() && requestWindowClose(std::stoul(window(), nullptr, 0)); }
 
-    // The exit code, or -1 when the program had to be killed after the
-    // (scaled) time limit or did not end by exit.
-    int waitForExit(double seconds = 60.0)
+    // The exit code, or -1 when the program had to be killed when the test's
+    // time was up or did not end by exit.
+    int waitForExit()
     {
-        if (!platformtest::waitUntil([this] { return !running(); }, seconds)) {
+        if (!platformtest::waitUntil([this] { return !running(); })) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
             pid = 0;
