@@ -50,7 +50,11 @@ test)
     cmake -S "$root" -B "$root/build/gcc" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DZEL_WERROR=ON
     cmake --build "$root/build/gcc" -j "$jobs"
-    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+    # The leak check leaves out the thread-local storage of libraries loaded at
+    # run time (the GL driver's): its record of those blocks goes wrong with
+    # this system's C library, and reading a bogus one crashed the exit of a
+    # window test about one time in thirty.
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
     export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     export SDL_AUDIODRIVER=dummy
