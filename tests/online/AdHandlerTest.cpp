@@ -30,6 +30,15 @@ using synctest::join;
 using synctest::SyncTest;
 using zel::AdHandler;
 
+// Updates the handler until its configuration request is done with.
+void untilAnswered(AdHandler& handler)
+{
+    onlinetest::updateUntil([&handler] {
+        handler.update();
+        return handler.getRequest() == nullptr;
+    });
+}
+
 // A state whose yes/no query the test sets.
 class AskedState : public looptest::TraceState {
 public:
@@ -278,10 +287,7 @@ TEST_F(SyncTest, AConfigurationAnswerIsStoredWithOneRewriteAndItsAddressIsNeverO
                   Rewrites rewrites(user, "prefs.dat");
                   AdHandler::connect();
                   std::string seen = "connect " + std::to_string(rewrites.count());
-                  onlinetest::updateUntil([&handler] {
-                      handler.update();
-                      return handler.getRequest() == nullptr;
-                  });
+                  untilAnswered(handler);
                   seen += ", answer " + std::to_string(rewrites.count());
                   looptest::fakeTicks() += 75000;
                   handler.addFullscreenAdvertiser("url3");
@@ -402,10 +408,7 @@ TEST_F(SyncTest, AnErrorStatusOrOversizedRecordsStoreNothingOfThem)
         onlinetest::adState().bannersEnabled = true;
         testsupport::LogCapture capture("AdHandler", 3);
         AdHandler::connect();
-        onlinetest::updateUntil([&handler] {
-            handler.update();
-            return handler.getRequest() == nullptr;
-        });
+        untilAnswered(handler);
         AdHandler::parseAnswerText("advanswer adv0id=" + std::string(100, 'n') + " adv0ch=3 fsa0id=tapjoy fsa0ch=2 "
                                    "fsa0url=http://" + std::string(3000, 'u'));
         std::size_t advertisers = 0;
@@ -441,10 +444,7 @@ TEST_F(SyncTest, AConfigurationAnswerOfOneMebibyteNeedsAFewTimesItsSize)
         onlinetest::HeapPeak heap;
         heap.restart();
         AdHandler::connect();
-        onlinetest::updateUntil([&handler] {
-            handler.update();
-            return handler.getRequest() == nullptr;
-        });
+        untilAnswered(handler);
         return std::to_string(heap.bytes()) + " " + zel::Preferences::get("__advertiser_iad", "-").getText();
     });
     const std::size_t blank = peak.find(' ');
@@ -469,10 +469,7 @@ TEST_F(SyncTest, StoredValuesLongerThanANameAreDroppedNotSent)
         onlinetest::adState().bannersEnabled = true;
         testsupport::LogCapture capture("AdHandler", 3);
         AdHandler::connect();
-        onlinetest::updateUntil([&handler] {
-            handler.update();
-            return handler.getRequest() == nullptr;
-        });
+        untilAnswered(handler);
         return capture.text();
     });
     EXPECT_NE(log.find("Dropped __last_advertiser: "), std::string::npos) << log;
