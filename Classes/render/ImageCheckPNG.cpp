@@ -6,16 +6,6 @@
 
 namespace zel {
 
-namespace {
-
-std::uint32_t bigEndian32(const unsigned char* bytes)
-{
-    return (std::uint32_t(bytes[0]) << 24) | (std::uint32_t(bytes[1]) << 16) | (std::uint32_t(bytes[2]) << 8) |
-           std::uint32_t(bytes[3]);
-}
-
-} // namespace
-
 // Two faults:
 // - the decoder grows its buffer to a data chunk's stated length before it
 //   finds the file too short for it, so a PNG of a few bytes could cost
@@ -33,7 +23,7 @@ ImageCheck::Verdict ImageCheck::checkPNG(const unsigned char* data, std::size_t 
     std::vector<std::size_t> shortPalettes;
     std::size_t p = 8;
     while (p + 8 <= size) {
-        const std::uint32_t length = bigEndian32(data + p);
+        const std::uint32_t length = Cursor{data, size, p}.next32();
         const unsigned char* type = data + p + 4;
         const std::size_t body = p + 8;
         if (std::memcmp(type, "IEND", 4) == 0)
@@ -62,7 +52,7 @@ ImageCheck::Verdict ImageCheck::checkPNG(const unsigned char* data, std::size_t 
         return verdict;
     std::size_t from = 0;
     for (const std::size_t chunk : shortPalettes) {
-        const std::size_t length = bigEndian32(data + chunk);
+        const std::size_t length = Cursor{data, size, chunk}.next32();
         verdict.amended.insert(verdict.amended.end(), data + from, data + chunk);
         appendBigEndian(verdict.amended, static_cast<std::uint32_t>(3 * namable), 4);
         verdict.amended.insert(verdict.amended.end(), data + chunk + 4, data + chunk + 8 + length);
