@@ -4,11 +4,10 @@
 #include <cstring>
 #include <new>
 
-#include <stb/stb_image.h>
-
 #include "foundation/Log.h"
 #include "platform/DataStream.h"
 #include "render/ImageCheck.h"
+#include "render/ImageDecoder.h"
 
 namespace zel {
 
@@ -29,7 +28,7 @@ FormatANY::~FormatANY()
 {
     delete[] fileData;
     if (decodedPixels != nullptr)
-        stbi_image_free(decodedPixels);
+        zelFreeImage(decodedPixels);
 }
 
 unsigned char* FormatANY::getPixels()
@@ -58,7 +57,7 @@ bool FormatANY::probe()
     int components = 0;
     if (!ImageCheck::probeIsSafe(fileData, static_cast<std::size_t>(fileDataSize)))
         return false;
-    if (stbi_info_from_memory(fileData, fileDataSize, &width, &height, &components) == 0)
+    if (zelImageInfo(fileData, fileDataSize, &width, &height, &components) == 0)
         return false;
     depth = components * 8;
     return true;
@@ -79,7 +78,7 @@ bool FormatANY::readHeader()
         known = probe();
     if (!known) {
         const char* reason = ImageCheck::probeIsSafe(fileData, static_cast<std::size_t>(fileDataSize))
-                                 ? stbi_failure_reason()
+                                 ? zelImageFailure()
                                  : "bad DHT header";
         String message(reason != nullptr ? reason : "");
         message += String(" ") + width + "x" + height + " (filesize: " + fileDataSize + ")";
@@ -110,8 +109,7 @@ bool FormatANY::readPixels()
     const bool amended = !verdict.amended.empty();
     const unsigned char* bytes = amended ? verdict.amended.data() : fileData;
     const int byteCount = amended ? static_cast<int>(verdict.amended.size()) : fileDataSize;
-    stbi_set_unpremultiply_on_load(1);
-    decodedPixels = stbi_load_from_memory(bytes, byteCount, &width, &height, &components, 0);
+    decodedPixels = zelDecodeImage(bytes, byteCount, &width, &height, &components);
     if (decodedPixels == nullptr)
         return false;
     // The decoder's own count describes the block it returned; the info
@@ -119,7 +117,7 @@ bool FormatANY::readPixels()
     depth = components * 8;
     bytesPerPixel = components;
     if (width <= 0 || height <= 0 || width > maxSide || height > maxSide || components < 1 || components > 4) {
-        stbi_image_free(decodedPixels);
+        zelFreeImage(decodedPixels);
         decodedPixels = nullptr;
         return false;
     }
@@ -146,7 +144,7 @@ bool FormatANY::readPixels()
         std::memcpy(target, source, rowBytes);
         std::memset(target + rowBytes, 0, stride - rowBytes);
     }
-    stbi_image_free(decodedPixels);
+    zelFreeImage(decodedPixels);
     decodedPixels = nullptr;
     return true;
 }
