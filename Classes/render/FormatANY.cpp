@@ -1,5 +1,6 @@
 #include "render/FormatANY.h"
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -57,8 +58,15 @@ bool FormatANY::probe()
     int components = 0;
     if (!ImageCheck::probeIsSafe(fileData, static_cast<std::size_t>(fileDataSize)))
         return false;
-    if (zelImageInfo(fileData, fileDataSize, &width, &height, &components) == 0)
+    const std::size_t size = static_cast<std::size_t>(fileDataSize);
+    if (zelImageInfo(fileData, fileDataSize, &width, &height, &components) != 0) {
+        // The decoder reads a BMP stored top down, whose height is negative,
+        // as its header probe does not say.
+        if (height < 0 && ImageCheck::kindOf(fileData, size) == ImageCheck::Kind::BMP)
+            height = height == INT_MIN ? 0 : -height;
+    } else if (!ImageCheck::amendedHeader(fileData, size, width, height, components)) {
         return false;
+    }
     depth = components * 8;
     return true;
 }
