@@ -71,14 +71,23 @@ bool FormatANY::probe()
     return true;
 }
 
+void FormatANY::refuse(const String& reason) const
+{
+    Log::log("FormatANY", withStreamName(reason.getText().c_str()), 2);
+}
+
 bool FormatANY::readHeader()
 {
     const int size = stream->getSize();
-    if (size <= 0)
+    if (size <= 0) {
+        refuse(size == 0 ? "Empty file" : "Unknown file size");
         return false;
+    }
     const bool cut = headerOnly && size > probeBytes;
-    if (!readBytes(cut ? probeBytes : size))
+    if (!readBytes(cut ? probeBytes : size)) {
+        refuse(String("Out of memory for ") + size + " bytes");
         return false;
+    }
     bool known = probe();
     // A JPEG may carry its size marker after long metadata blocks, past the
     // probe's bytes: look at the whole file before calling it unreadable.
@@ -90,13 +99,15 @@ bool FormatANY::readHeader()
                                  : "bad DHT header";
         String message(reason != nullptr ? reason : "");
         message += String(" ") + width + "x" + height + " (filesize: " + fileDataSize + ")";
-        Log::log("FormatANY", message, 2);
+        refuse(message);
         return false;
     }
     // Sizes the buffer is built from are checked here, before anything is
     // decoded, so a header probe already turns an absurd image away.
-    if (width <= 0 || height <= 0 || width > maxSide || height > maxSide || depth < 8 || depth > 32)
+    if (width <= 0 || height <= 0 || width > maxSide || height > maxSide || depth < 8 || depth > 32) {
+        refuse(String("A picture of ") + width + "x" + height + " in " + depth / 8 + " channels is out of bounds");
         return false;
+    }
     if (static_cast<long long>(width) * height >
         ImageCheck::maxPixelsPerByte(fileData, static_cast<std::size_t>(fileDataSize)) * size) {
         Log::log("FormatANY",
@@ -111,20 +122,25 @@ bool FormatANY::readPixels()
     int components = 0;
     const ImageCheck::Verdict verdict = ImageCheck::beforeDecoding(fileData, static_cast<std::size_t>(fileDataSize));
     if (verdict.refused()) {
-        Log::log("FormatANY", withStreamName(verdict.fault.getText().c_str()), 2);
+        refuse(verdict.fault);
         return false;
     }
     const bool amended = !verdict.amended.empty();
     const unsigned char* bytes = amended ? verdict.amended.data() : fileData;
     const int byteCount = amended ? static_cast<int>(verdict.amended.size()) : fileDataSize;
     decodedPixels = zelDecodeImage(bytes, byteCount, &width, &height, &components);
-    if (decodedPixels == nullptr)
+    if (decodedPixels == nullptr) {
+        const char* reason = zelImageFailure();
+        refuse(String("Cannot decode (") + (reason != nullptr ? reason : "") + ")");
         return false;
+    }
     // The decoder's own count describes the block it returned; the info
     // call's may differ (palette images), and copying by it could overrun.
     depth = components * 8;
     bytesPerPixel = components;
     if (width <= 0 || height <= 0 || width > maxSide || height > maxSide || components < 1 || components > 4) {
+        refuse(String("Decoded a picture of ") + width + "x" + height + " in " + components +
+               " channels, out of bounds");
         zelFreeImage(decodedPixels);
         decodedPixels = nullptr;
         return false;
@@ -139,6 +155,7 @@ bool FormatANY::readPixels()
     if (pixels == nullptr) {
         textureHeight = 0;
         textureWidth = 0;
+        refuse(String("Out of memory for a buffer of ") + static_cast<unsigned long long>(size) + " bytes");
         return false;
     }
     // The bytes outside the picture are zeroed (transparent black, as the

@@ -135,6 +135,7 @@ Bytes jpegWithOversizedHuffmanTable()
     return out;
 }
 
+// Every refusal logs a line naming the file.
 TEST(FormatANY, UnreadableFilesGiveTheirErrorAndLogLine)
 {
     struct Case {
@@ -142,10 +143,10 @@ TEST(FormatANY, UnreadableFilesGiveTheirErrorAndLogLine)
         Bytes file;
         bool headerOnly;
         const char* error;
-        std::vector<std::string> log;
+        std::string line; // the log line, less the file's name
     };
     const Bytes garbage(2000, 'x');
-    // A PNG claiming 9000 x 10 pixels: the decoder reads its header happily.
+    // A PNG claiming 9000 x 2 pixels: the decoder reads its header happily.
     Bytes wide = pngFile(2, 2, 3, patternPixels(2, 2, 3));
     wide[16] = 0;
     wide[17] = 0;
@@ -153,29 +154,35 @@ TEST(FormatANY, UnreadableFilesGiveTheirErrorAndLogLine)
     wide[19] = 0x28;
     Bytes withFill = jpegWithOversizedHuffmanTable();
     withFill.insert(withFill.begin(), 3, 0xFF);
+    Bytes corrupt = pngFile(16, 16, 4, patternPixels(16, 16, 4));
+    // Keep the header chunk, spoil the compressed data behind it.
+    for (std::size_t i = 45; i < corrupt.size() - 12; ++i)
+        corrupt[i] = static_cast<unsigned char>(i * 37);
     const Case cases[] = {
-        {"empty file", Bytes(), false, "Illegal ANY header", {}},
+        {"empty file", Bytes(), false, "Illegal ANY header", "Empty file"},
         {"not an image, whole file", Bytes(garbage.begin(), garbage.begin() + 100), false, "Illegal ANY header",
-         {"!! [FormatANY] unknown image type 0x0 (filesize: 100)"}},
+         "unknown image type 0x0 (filesize: 100)"},
         // The probe looks at the first 1024 bytes, then at the whole file.
-        {"not an image, probed", garbage, true, "Illegal ANY header",
-         {"!! [FormatANY] unknown image type 0x0 (filesize: 2000)"}},
-        {"side above the cap", wide, true, "Illegal ANY header", {}},
+        {"not an image, probed", garbage, true, "Illegal ANY header", "unknown image type 0x0 (filesize: 2000)"},
+        {"side above the cap", wide, true, "Illegal ANY header", "A picture of 9000x2 in 3 channels is out of bounds"},
+        {"side above the cap, loading", wide, false, "Illegal ANY header",
+         "A picture of 9000x2 in 3 channels is out of bounds"},
         // The decoder would write past its tables for this one.
         {"Huffman table with too many codes", jpegWithOversizedHuffmanTable(), false, "Illegal ANY header",
-         {"!! [FormatANY] bad DHT header 0x0 (filesize: " + std::to_string(jpegWithOversizedHuffmanTable().size()) + ")"}},
+         "bad DHT header 0x0 (filesize: " + std::to_string(jpegWithOversizedHuffmanTable().size()) + ")"},
         // Fill bytes before the start marker still make a JPEG for the decoder.
         {"the same after fill bytes", withFill, true, "Illegal ANY header",
-         {"!! [FormatANY] bad DHT header 0x0 (filesize: " + std::to_string(withFill.size()) + ")"}},
-        {"side above the cap, loading", wide, false, "Illegal ANY header", {}},
+         "bad DHT header 0x0 (filesize: " + std::to_string(withFill.size()) + ")"},
+        {"compressed data the decoder fails on", corrupt, false, "Unable to read pixel data",
+         "Cannot decode (bad dist)"},
     };
     for (const Case& c : cases) {
-        MemoryStream stream(c.file);
+        NamedMemoryStream stream(c.file, "Bitmaps/bad.img");
         testing::internal::CaptureStderr();
         zel::FormatANY reader(&stream, true, c.headerOnly);
         const std::vector<std::string> log = logLines(testing::internal::GetCapturedStderr());
         EXPECT_EQ(reader.getError(), c.error) << c.title;
-        EXPECT_EQ(log, c.log) << c.title;
+        EXPECT_EQ(log, std::vector<std::string>{"!! [FormatANY] " + c.line + " Bitmaps/bad.img"}) << c.title;
         EXPECT_EQ(reader.getPixels(), nullptr) << c.title;
     }
 }
@@ -412,18 +419,6 @@ TEST(FormatANY, PicPixelDataTheDecoderWouldFailOnIsRefusedBeforeDecoding)
                                     std::string("!! [FormatANY] Pixel data ") + c.fault + " in PIC Fonts/font_0.pic",
                                     c.title);
     }
-}
-
-TEST(FormatANY, CorruptPixelDataCannotBeDecoded)
-{
-    Bytes png = pngFile(16, 16, 4, patternPixels(16, 16, 4));
-    // Keep the header chunk, spoil the compressed data behind it.
-    for (std::size_t i = 45; i < png.size() - 12; ++i)
-        png[i] = static_cast<unsigned char>(i * 37);
-    MemoryStream stream(png);
-    zel::FormatANY reader(&stream, true, false);
-    EXPECT_EQ(reader.getError(), "Unable to read pixel data");
-    EXPECT_EQ(reader.getPixels(), nullptr);
 }
 
 TEST(FormatANY, StreamInErrorCannotBeLoaded)
