@@ -139,7 +139,8 @@ public:
             records.assign(first, first + count);
         } else {
             records.resize(count);
-            std::memcpy(records.data(), bytes() + offset, length);
+            if (count > 0)
+                std::memcpy(records.data(), bytes() + offset, length);
         }
         offset += length;
         return true;
