@@ -318,16 +318,16 @@ ScanData readScanData(Cursor& in)
 }
 
 // Bounds of what decoding costs against the bytes of scan data paying for
-// it. The decoder walks every block of every scan however few bytes the
-// scan holds, reading zeros past them, and fills the planes of every
-// component it decodes: a real encoder spends at least a bit on each block
-// of a component's first scan, 512 samples a byte at most, and a real file's
-// scans cost a few hundred units a byte (the densest files made here: 8192 x
-// 8192 grey in two scans 624, blank pages in ImageMagick's and jpegtran's
-// progressive scans 1000 to 1250, a blank page split into a dozen scans
-// 2800).
+// it, four times and more what real encoders write. The decoder walks every
+// block of every scan however few bytes the scan holds, reading zeros past
+// them, and fills the planes of every component it decodes: a real encoder
+// spends at least a bit on each block of a component's first scan, 512
+// samples a byte at most (8192 x 8192 grey in two scans comes to 511.8). A
+// real file's planes and scans together cost up to 624 units a byte (those
+// two scans; a blank page in ImageMagick's or jpegtran's progressive scans
+// 615), a blank page split into a dozen scans 3226.
 const long long samplesPerByte = 2048;
-const long long workPerByte = 4096;
+const long long workPerByte = 8192;
 
 } // namespace
 
@@ -408,9 +408,12 @@ ImageCheck::JpegWalk ImageCheck::walkJPEG(const unsigned char* data, std::size_t
             walk.work += blocksOf(frame, scan) * workOfBlock(frame, scan);
             walk.paid += scanData.bytes;
             // Wherever the decoder stops, what it spent up to there is paid
-            // for by the scans it read.
+            // for by the scans it read. A file refused goes no further (the
+            // decoder's header probe has read no scan).
             if (!cut)
                 judge(walk.samples);
+            if (!walk.unpaid.isEmpty())
+                return walk;
             continue;
         }
         Segment segment = Segment::read;

@@ -1200,7 +1200,7 @@ TEST(FormatANY, OnlyTheBytesTheDecoderDecodesPayForWhatItSpends)
          gifOfOnePixel(8192, 8192, 43 + 24540),
          "A screen of 8192x8192 cannot come from 2 bytes of image data in GIF"},
         {"a blank page in two scans", twoScans, nullptr},
-        // Costs 3200 units a byte of scan data, of the 4096 allowed:
+        // Costs 3200 units a byte of scan data, of the 8192 allowed:
         //   jpegtran -scans twelve.txt -outfile blank-1024-in-twelve-scans.jpg blank.jpg
         // with the script "0: 0 0 0 0;", "0: 1 63 0 10;", then "0: 1 63 a a-1;" for a from 10 down to 1.
         {"a blank page in twelve scans", fixture("blank-1024-in-twelve-scans.jpg"), nullptr},
@@ -1210,8 +1210,8 @@ TEST(FormatANY, OnlyTheBytesTheDecoderDecodesPayForWhatItSpends)
          "4096x4096 pixels in 1 scan cannot come from 0 bytes of scan data in JPEG"},
         // Its first scan pays for the picture, and each further one costs far
         // more than its two bytes.
-        {"JPEG of 1024 x 1024 in 20 scans of DC", dcScans(1024, 1024, 20, 512),
-         "1024x1024 pixels in 9 scans cannot come from 528 bytes of scan data in JPEG"},
+        {"JPEG of 1024 x 1024 in 40 scans of DC", dcScans(1024, 1024, 40, 512),
+         "1024x1024 pixels in 28 scans cannot come from 566 bytes of scan data in JPEG"},
         {"PNG of 2 x 2 pixels claiming 4000 x 4000 after a text chunk", pngText,
          "4000x4000 pixels cannot come from 14 bytes of image data in PNG"},
         {"BMP whose pixel data lies past a gap", bmpPastAGap(256, 256, 8192),
