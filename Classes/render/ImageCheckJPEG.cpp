@@ -4,6 +4,8 @@
 // decoder gives up (such a file then fails on its own).
 #include "render/ImageCheck.h"
 
+#include <cstring>
+
 namespace zel {
 
 namespace {
@@ -298,10 +300,14 @@ ScanData readScanData(Cursor& in)
 {
     ScanData data;
     while (!in.atEnd()) {
-        if (in.next() != 0xFF) {
-            ++data.bytes;
-            continue;
-        }
+        const unsigned char* from = in.data + in.at;
+        const void* found = std::memchr(from, 0xFF, in.left());
+        const std::size_t plain = found != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - from)
+                                                   : in.left();
+        data.bytes += static_cast<long long>(plain);
+        in.skip(plain);
+        if (in.next() != 0xFF)
+            continue; // the end
         unsigned byte = in.next();
         while (byte == 0xFF)
             byte = in.next();
