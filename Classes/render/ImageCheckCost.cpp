@@ -4,8 +4,9 @@
 // and gaps unread: none of those pay. For each format the bytes that pay are
 // found where the decoder finds them, and the picture is bounded at four
 // times the most pixels a byte of a real encoder's file stands for, at that
-// format's densest (GIF's screen and JPEG's scans have bounds of their own,
-// in their files).
+// format's densest (PNG's at the most its data can be inflated to; GIF's
+// screen and JPEG's planes and scans have bounds of their own, in their
+// files).
 #include "render/ImageCheck.h"
 
 #include <cstring>

@@ -92,9 +92,10 @@ long long readImageData(Cursor& in)
 // a pixel and five more of its own, whatever the frame; the reader copies it
 // once more. A frame's image data pays for up to 8192 pixels of screen a
 // byte, four times what a real encoder's densest codes make of a byte
-// (ImageMagick's one-colour pictures about 1450 pixels a byte, a decoder's
-// most about 2800); a screen of up to 2048 x 2048, which costs a few
-// milliseconds, needs none, since a small frame may stand on a large screen.
+// (one colour: ImageMagick's about 1450 pixels a byte, gifsicle's 1815; no
+// codes make more than about 2800); a screen of up to 2048 x 2048, which
+// costs a few milliseconds, needs none, since a small frame may stand on a
+// large screen.
 const long long screenPerByte = 8192;
 const long long freeScreen = 2048 * 2048;
 
