@@ -1193,20 +1193,33 @@ Bytes pictureOf(const Bytes& file, int& components)
 //   convert rose: -resize 64x48! -colors 16 bmp2:os2-4bit-64x48.bmp
 //   convert rose: -resize 32x24! -colors 100 bmp3:rle8-32x24.bmp
 //   convert <file>.bmp -strip png24:<file>.png
+//   convert rose: -resize 16x12! -colorspace Gray -compress RLE psd:psd-grey-16x12.psd
+//   convert 'psd-grey-16x12.psd[0]' -strip png32:psd-grey-16x12.png
 // The 12-byte header's palette (3 bytes an entry, of which the decoder
 // counts 4 fewer than there are), and pixels the decoder does not read at
-// all: run-length ones.
-TEST(FormatANY, BmpsLoadAsImageMagickShowsThem)
+// all: run-length BMP ones and grey PSD ones.
+TEST(FormatANY, FilesLoadAsImageMagickShowsThem)
 {
-    for (const char* name : {"os2-1bit-64x16", "os2-4bit-64x48", "rle8-32x24"}) {
+    struct Case {
+        const char* file;
+        const char* picture;
+        int components;
+    };
+    const Case cases[] = {
+        {"os2-1bit-64x16.bmp", "os2-1bit-64x16.png", 3},
+        {"os2-4bit-64x48.bmp", "os2-4bit-64x48.png", 3},
+        {"rle8-32x24.bmp", "rle8-32x24.png", 3},
+        {"psd-grey-16x12.psd", "psd-grey-16x12.png", 4},
+    };
+    for (const Case& c : cases) {
         int components = 0;
         int expectedComponents = 0;
-        const Bytes picture = pictureOf(fixture((std::string(name) + ".bmp").c_str()), components);
-        const Bytes expected = pictureOf(fixture((std::string(name) + ".png").c_str()), expectedComponents);
-        ASSERT_FALSE(expected.empty()) << name;
-        ASSERT_EQ(components, 3) << name;
-        ASSERT_EQ(expectedComponents, 3) << name;
-        EXPECT_TRUE(picture == expected) << name;
+        const Bytes picture = pictureOf(fixture(c.file), components);
+        const Bytes expected = pictureOf(fixture(c.picture), expectedComponents);
+        ASSERT_FALSE(expected.empty()) << c.picture;
+        ASSERT_EQ(expectedComponents, c.components) << c.picture;
+        EXPECT_EQ(components, c.components) << c.file;
+        EXPECT_TRUE(picture == expected) << c.file;
     }
 }
 
