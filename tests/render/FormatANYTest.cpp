@@ -1239,9 +1239,9 @@ TEST(FormatANY, TopDownBmpLoads)
     EXPECT_EQ(read.pixel(1, 1), Bytes({12, 11, 10}));
 }
 
-// A BMP of `bits` a pixel (4 or 8) with the 40-byte header, a palette of
+// A BMP of `bits` a pixel (1, 4 or 8) with the 40-byte header, a palette of
 // `colours` (blue, green, red each, then a filler byte) and pixel data
-// compressed by `compression` (1 run-length of 8 bits, 2 of 4).
+// compressed by `compression` (0 none, 1 run-length of 8 bits, 2 of 4).
 Bytes palettedBmp(std::int32_t width, std::int32_t height, int bits, std::uint32_t compression,
                   const Bytes& colours, const Bytes& data)
 {
@@ -1443,20 +1443,7 @@ Bytes psdWithResources(unsigned width, unsigned height, std::uint32_t resources)
 // past its palette, and is missing.
 Bytes bmpPastAGap(std::int32_t width, std::int32_t height, std::uint32_t gap)
 {
-    Bytes out = {'B', 'M'};
-    const std::uint32_t offset = 14 + 40 + 8 + gap;
-    rendertest::put32(out, offset);
-    rendertest::put32(out, 0);
-    rendertest::put32(out, offset);
-    rendertest::put32(out, 40);
-    rendertest::put32(out, static_cast<std::uint32_t>(width));
-    rendertest::put32(out, static_cast<std::uint32_t>(height));
-    rendertest::put16(out, 1);
-    rendertest::put16(out, 1);
-    out.resize(54, 0);
-    out.insert(out.end(), {0, 0, 0, 0, 255, 255, 255, 0});
-    out.resize(offset, 0);
-    return out;
+    return palettedBmp(width, height, 1, 0, joined({0, 0, 0, 0, 255, 255, 255, 0}, Bytes(gap, 0)), {});
 }
 
 // What the decoder spends is paid for by the bytes it decodes, never by
