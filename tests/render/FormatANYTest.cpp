@@ -1467,6 +1467,7 @@ TEST(FormatANY, OnlyTheBytesTheDecoderDecodesPayForWhatItSpends)
     appendChunk(text, "tEXt", joined(Bytes{'a', 0}, Bytes(2048, 't')));
     pngText = inserted(pngText, 33, text);
     Bytes tgaId = tgaHeader(10, 128, 128, 18 + 255);
+    const Bytes flatRuns = {255, 0, 255, 0, 255, 0, 255, 0, 4, 0, 0, 0};
     tgaId[0] = 255;
     struct Case {
         const char* title;
@@ -1500,6 +1501,11 @@ TEST(FormatANY, OnlyTheBytesTheDecoderDecodesPayForWhatItSpends)
          "4000x4000 pixels cannot come from 14 bytes of image data in PNG"},
         {"BMP whose pixel data lies past a gap", bmpPastAGap(256, 256, 8192),
          "256x256 pixels cannot come from 0 bytes of pixel data in BMP"},
+        // Rows of four runs of 255 and one of 4, as ImageMagick writes a flat
+        // picture: 85 pixels a byte.
+        {"flat run-length BMP", palettedBmp(1024, 1024, 8, 1, {0, 0, 255, 0}, repeated(flatRuns, 1024)), nullptr},
+        {"run-length BMP that ends at once", palettedBmp(1024, 1024, 8, 1, {0, 0, 255, 0}, {0, 1}),
+         "1024x1024 pixels cannot come from 2 bytes of pixel data in BMP"},
         {"TGA behind an id of 255 bytes", tgaId, "128x128 pixels cannot come from 0 bytes of pixel data in TGA"},
         {"PSD behind image resources", psdWithResources(256, 256, 2048),
          "256x256 pixels cannot come from 0 bytes of pixel data in PSD"},
