@@ -20,23 +20,33 @@ void setLittleEndian(std::vector<unsigned char>& out, std::size_t at, std::uint3
         out[at + i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
-// Run-length indexes unpacked into one byte a pixel, rows in the file's order
-// (the bottom row first): runs, rows ended early, moves and literal runs,
-// each literal run padded to an even count of bytes. A run is written on from
-// where the last one stopped, into the next row if it is long enough; what no
-// run writes is index 0. False when the data ends before the picture does.
-bool unpackRuns(ImageCheck::Cursor& in, bool fourBits, std::size_t width, std::size_t height,
-                std::vector<unsigned char>& indexes)
+// Run-length indexes unpacked into one byte a pixel, in rows of `rowBytes`
+// in the file's order (the bottom row first): runs, rows ended early, moves
+// and literal runs, each literal run padded to an even count of bytes. A run
+// is written on from where the last one stopped, into the next row if it is
+// long enough; what no run writes stays as it is (index 0). False when the
+// data ends before the picture does.
+bool unpackRuns(ImageCheck::Cursor& in, bool fourBits, std::size_t width, std::size_t height, std::size_t rowBytes,
+                unsigned char* rows)
 {
-    const std::size_t total = width * height;
-    std::size_t x = 0;
     std::size_t y = 0;
-    std::size_t p = 0;
-    const auto put = [&](unsigned index) {
-        if (p < total)
-            indexes[p] = static_cast<unsigned char>(index);
-        ++p;
+    // Where a run writes next: its column and row, a column past the row's
+    // end being taken as one in the rows above.
+    std::size_t column = 0;
+    std::size_t row = 0;
+    const auto moveTo = [&](std::size_t pixel) {
+        column = pixel % width;
+        row = pixel / width;
     };
+    const auto put = [&](unsigned index) {
+        if (row < height)
+            rows[row * rowBytes + column] = static_cast<unsigned char>(index);
+        if (++column == width) {
+            column = 0;
+            ++row;
+        }
+    };
+    std::size_t x = 0;
     while (y < height) {
         if (in.left() < 2)
             return false;
@@ -51,7 +61,7 @@ bool unpackRuns(ImageCheck::Cursor& in, bool fourBits, std::size_t width, std::s
         if (value == 0) {
             x = 0;
             ++y;
-            p = y * width;
+            moveTo(y * width);
         } else if (value == 1) {
             return true;
         } else if (value == 2) {
@@ -59,7 +69,7 @@ bool unpackRuns(ImageCheck::Cursor& in, bool fourBits, std::size_t width, std::s
                 return false;
             x += in.next();
             y += in.next();
-            p = y * width + x;
+            moveTo(y * width + x);
         } else {
             const std::size_t bytes = fourBits ? (value + 1) / 2 : value;
             if (in.left() < bytes + bytes % 2)
@@ -141,13 +151,6 @@ ImageCheck::Verdict ImageCheck::checkBMP(const unsigned char* data, std::size_t 
             return verdict;
         }
         const std::size_t rowBytes = (static_cast<std::size_t>(width) + 3) & ~static_cast<std::size_t>(3);
-        std::vector<unsigned char> indexes(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-        Cursor pixels{data, size, static_cast<std::size_t>(offset)};
-        if (!unpackRuns(pixels, compression == 2, static_cast<std::size_t>(width), static_cast<std::size_t>(height),
-                        indexes)) {
-            verdict.fault = String("Run-length pixel data ends early in BMP");
-            return verdict;
-        }
         const std::uint32_t pixelStart = 14 + 40 + 4 * 256;
         std::vector<unsigned char>& out = verdict.amended;
         out = {'B', 'M'};
@@ -164,11 +167,14 @@ ImageCheck::Verdict ImageCheck::checkBMP(const unsigned char* data, std::size_t 
         const long long entries = room / 4 < 256 ? room / 4 : 256;
         for (long long i = 0; i < 4 * entries; ++i)
             out.push_back(static_cast<unsigned char>(palette.next()));
-        out.resize(pixelStart, 0);
-        for (std::size_t row = 0; row < static_cast<std::size_t>(height); ++row) {
-            const auto first = indexes.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(width));
-            out.insert(out.end(), first, first + width);
-            out.insert(out.end(), rowBytes - static_cast<std::size_t>(width), 0);
+        // The pixels are unpacked in place, into rows that start zeroed.
+        out.resize(pixelStart + rowBytes * static_cast<std::size_t>(height), 0);
+        Cursor pixels{data, size, static_cast<std::size_t>(offset)};
+        if (!unpackRuns(pixels, compression == 2, static_cast<std::size_t>(width), static_cast<std::size_t>(height),
+                        rowBytes, out.data() + pixelStart)) {
+            out.clear();
+            verdict.fault = String("Run-length pixel data ends early in BMP");
+            return verdict;
         }
         return verdict;
     }
