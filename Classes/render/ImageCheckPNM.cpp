@@ -49,8 +49,8 @@ std::int32_t readNumber(Cursor& in, int& c)
 // their largest value: samples of up to 255 stand for less than a byte's
 // full range, and larger ones are 16 bits that it takes in the machine's
 // byte order, where the file's are big-endian. A largest value other than
-// 255 is handed over as 8-bit samples, each its share of that value in 255
-// parts, rounded down as ImageMagick rounds it.
+// 255 is handed over as 8-bit samples, each its share of that value as
+// ImageMagick rounds it: to the nearest of 65535 parts, then down to 255.
 ImageCheck::Verdict ImageCheck::checkPNM(const unsigned char* data, std::size_t size)
 {
     Verdict verdict;
@@ -89,7 +89,8 @@ ImageCheck::Verdict ImageCheck::checkPNM(const unsigned char* data, std::size_t 
     out.reserve(out.size() + static_cast<std::size_t>(samples));
     for (long long i = 0; i < samples; ++i) {
         const long long value = sampleBytes == 2 ? in.next16() : in.next();
-        const long long scaled = value * 255 / largest;
+        const long long wide = (2 * 65535 * value + largest) / (2 * largest);
+        const long long scaled = wide / 257;
         out.push_back(static_cast<unsigned char>(scaled < 255 ? scaled : 255));
     }
     return verdict;

@@ -1165,8 +1165,10 @@ TEST(FormatANY, PnmNumbersWrapAsTheDecodersIntsDo)
          "Pixel data ends early in PNM", {}},
         {"largest sample 4294967806, whole", joined(text("P5\n2 1\n4294967806\n"), wide), nullptr, {{128}, {255}}},
         {"a width the int wraps", joined(text("P6\n4294967298 1\n255\n"), rgb), nullptr, {{10, 20, 30}, {1, 2, 3}}},
-        // Samples stand for their share of the largest value.
+        // Samples stand for their share of the largest value, as ImageMagick
+        // rounds it (586 of 2047 is 72.9995 of 255, but 18761 of 65535, 73 of 255).
         {"largest sample 15", joined(text("P5\n3 1\n15\n"), {0, 1, 15}), nullptr, {{0}, {17}, {255}}},
+        {"largest sample 2047", joined(text("P5\n2 1\n2047\n"), {0x02, 0x4A, 0x07, 0xFF}), nullptr, {{73}, {255}}},
     };
     for (const Reading& c : cases)
         expectReading(c, "Bitmaps/grey.pnm");
