@@ -775,6 +775,26 @@ TEST_F(SyncTest, NoLineOfAnyHandlerShowsTheInstallCheck)
     }
 }
 
+// What the store keeps for the install identity is masked in every line, in
+// the run that stored it and in the next, where no answer names it.
+TEST_F(SyncTest, TheKeptInstallIdentityShowsInNoLineOfAnyRun)
+{
+    const std::string answer = "SYNC_START&installId=Id12345&installChk=ZqReal1XY&SYNC_END";
+    for (const bool answered : {true, false}) {
+        SCOPED_TRACE(answered ? "the run that stored it" : "the next run");
+        const std::string log = run([&answer, answered] {
+            testsupport::LogCapture capture("GameCenter", 4);
+            if (answered)
+                SyncHandler::getInstance()->onAnswer(answer, "sync", true);
+            else
+                SyncHandler::getInstance();
+            zel::GameCenter::submitScore(7, "ZqReal1XY Id12345");
+            return capture.text();
+        });
+        EXPECT_NE(log.find("submitScore 7 for category: *** ***\n"), std::string::npos) << log;
+    }
+}
+
 // The identifiers a restore claims an install by are secrets too: the
 // restore request carries them whole, and no line shows them, not even where
 // the answer echoes them.
