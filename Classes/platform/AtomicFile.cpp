@@ -1,6 +1,8 @@
 #include "platform/AtomicFile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <utility>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -10,6 +12,7 @@
 #include <unistd.h>
 
 #include "foundation/Log.h"
+#include "platform/FileMove.h"
 #include "platform/Path.h"
 #include "platform/RefusedFiles.h"
 
@@ -18,6 +21,9 @@ namespace zel {
 namespace {
 
 const char* const temporaryMark = ".tmp.";
+const char* const waitingMark = ".new.";
+const char* const takenMark = ".taken.";
+const char* const replacedMark = ".replaced.";
 const std::size_t suffixLetters = 6;
 // Capital letters and digits only, so that a name a player gives a file of
 // his own ("save.tmp.backup") is none the writer makes, and is never taken
@@ -26,6 +32,9 @@ const char nameLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 // Each try draws new letters; a folder where this many names are all taken
 // is not a folder to write in.
 const int maxNameTries = 100;
+// Each round judges a file another program put at the target during the
+// last one; a target that gets a new file this often is not one to write.
+const int maxRounds = 100;
 
 std::uint32_t systemRandom()
 {
@@ -43,6 +52,13 @@ std::uint32_t systemRandom()
 }
 
 AtomicFile::NameSource nameSource = systemRandom;
+AtomicFile::StepHook stepHook = nullptr;
+
+void reach(AtomicFile::Step step, const std::string& target)
+{
+    if (stepHook != nullptr)
+        stepHook(step, target);
+}
 
 std::string randomSuffix()
 {
@@ -52,10 +68,10 @@ std::string randomSuffix()
     return suffix;
 }
 
-// Exactly the names randomSuffix gives, nothing else.
-bool isLeftTemporary(const std::string& entry, const std::string& base)
+// Exactly the names randomSuffix gives after the mark, nothing else.
+bool isWritersName(const std::string& entry, const std::string& base, const char* mark)
 {
-    const std::string stem = base + temporaryMark;
+    const std::string stem = base + mark;
     if (entry.size() != stem.size() + suffixLetters || entry.compare(0, stem.size(), stem) != 0)
         return false;
     for (std::size_t i = stem.size(); i < entry.size(); ++i)
@@ -64,27 +80,125 @@ bool isLeftTemporary(const std::string& entry, const std::string& base)
     return true;
 }
 
-// A killed run leaves its temporary behind. Only files and links go: a folder
-// of that name is nobody's temporary. Removing a link never touches its target.
-void removeLeftovers(const std::string& target)
+// Moves a file to a new name of the writer's, drawing letters again while
+// the names drawn are taken.
+int moveToNameOfOurs(const std::string& from, const std::string& target, const char* mark, std::string& to,
+                     int (*move)(const std::string&, const std::string&))
 {
+    for (int attempt = 0; attempt < maxNameTries; ++attempt) {
+        to = target + mark + randomSuffix();
+        const int error = move(from, to);
+        if (error != EEXIST)
+            return error;
+    }
+    return EEXIST;
+}
+
+struct LeftFile {
+    std::string path;
+    struct timespec changed;
+};
+
+// The writer's files beside the target, as a killed run left them, by kind.
+// Only files and links count: a folder of such a name is nobody's.
+struct LeftFiles {
+    std::vector<LeftFile> temporaries, waiting, taken, replaced;
+};
+
+LeftFiles leftFiles(const std::string& target)
+{
+    LeftFiles files;
     const std::string folder = Path::folderOf(target);
     const std::string base = Path::nameOf(target);
     DIR* listing = ::opendir(folder.c_str());
     if (listing == nullptr)
-        return;
+        return files;
+    const std::pair<const char*, std::vector<LeftFile>*> kinds[] = {{temporaryMark, &files.temporaries},
+                                                                     {waitingMark, &files.waiting},
+                                                                     {takenMark, &files.taken},
+                                                                     {replacedMark, &files.replaced}};
     while (const dirent* entry = ::readdir(listing)) {
         const std::string name = entry->d_name;
-        if (!isLeftTemporary(name, base))
-            continue;
-        const std::string path = folder + "/" + name;
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
-            continue;
-        if (::unlink(path.c_str()) == 0)
-            Log::log("AtomicFile", String("Removed ") + path + ", left by an earlier run", 3);
+        for (const auto& kind : kinds) {
+            if (!isWritersName(name, base, kind.first))
+                continue;
+            const std::string path = folder + "/" + name;
+            struct stat info {};
+            if (::lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
+                kind.second->push_back({path, info.st_ctim});
+        }
     }
     ::closedir(listing);
+    return files;
+}
+
+void removeLeft(const std::vector<LeftFile>& files, const std::string& except = std::string())
+{
+    for (const LeftFile& file : files)
+        if (file.path != except && ::unlink(file.path.c_str()) == 0)
+            Log::log("AtomicFile", String("Removed ") + file.path + ", left by an earlier run", 3);
+}
+
+// The last renamed: a rename sets the time of the change.
+const LeftFile* latest(const std::vector<LeftFile>& files)
+{
+    const auto later = [](const LeftFile& a, const LeftFile& b) {
+        return a.changed.tv_sec != b.changed.tv_sec ? a.changed.tv_sec < b.changed.tv_sec
+                                                    : a.changed.tv_nsec < b.changed.tv_nsec;
+    };
+    const auto found = std::max_element(files.begin(), files.end(), later);
+    return found == files.end() ? nullptr : &*found;
+}
+
+bool standsAt(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool isFolder(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// A kill stops a write between any two of its steps. While nothing stands at
+// the target, the file taken from it goes back (the write is undone), or,
+// when none was taken or it has been judged and moved, the new file waiting
+// for the name takes it (the write is done). Once the target stands, what
+// waited for it and what it replaced go. A taken file whose name another
+// program took meanwhile stays: nobody has judged it.
+void recoverLeftovers(const std::string& target)
+{
+    const LeftFiles left = leftFiles(target);
+    removeLeft(left.temporaries);
+    const std::vector<LeftFile>& taken = left.taken;
+    const std::vector<LeftFile>& waiting = left.waiting;
+    const std::vector<LeftFile>& replaced = left.replaced;
+    if (taken.empty() && waiting.empty() && replaced.empty())
+        return;
+    std::string moved;
+    if (!standsAt(target)) {
+        const LeftFile* back = latest(taken);
+        if (back == nullptr)
+            back = latest(waiting);
+        if (back == nullptr)
+            back = latest(replaced);
+        if (back != nullptr && FileMove::withoutReplacing(back->path, target) == 0) {
+            moved = back->path;
+            Log::log("AtomicFile",
+                     String("A write of ") + target + " was cut short: " + back->path + " is back in its place", 2);
+        }
+    }
+    if (!standsAt(target))
+        return;
+    removeLeft(waiting, moved);
+    removeLeft(replaced, moved);
+    for (const LeftFile& file : taken)
+        if (file.path != moved)
+            Log::log("AtomicFile", String("Kept ") + file.path + ": it stood at " + target +
+                                       " when a write of it was cut short, and another file has taken its place since",
+                     2);
 }
 
 } // namespace
@@ -98,7 +212,7 @@ AtomicFile::AtomicFile(const String& path)
         Log::log("AtomicFile", reason, 2);
         return;
     }
-    removeLeftovers(target);
+    recoverLeftovers(target);
     create();
 }
 
@@ -108,15 +222,20 @@ AtomicFile::~AtomicFile()
         discard();
 }
 
-void AtomicFile::removeLeftTemporaries(const String& path)
+void AtomicFile::recoverLeftFiles(const String& path)
 {
     if (!path.isEmpty())
-        removeLeftovers(Path::toNative(path));
+        recoverLeftovers(Path::toNative(path));
 }
 
 void AtomicFile::setNameSource(NameSource source)
 {
     nameSource = source != nullptr ? source : systemRandom;
+}
+
+void AtomicFile::setStepHook(StepHook hook)
+{
+    stepHook = hook;
 }
 
 // New and exclusive, never through a link: whatever stands at a name, be it a
@@ -159,75 +278,173 @@ bool AtomicFile::write(const void* data, std::size_t size)
     return true;
 }
 
-bool AtomicFile::commit(const String& backup)
+bool AtomicFile::commit(const Judge& judge, const String& backup)
 {
     if (failed || committed)
         return !failed && committed;
-    // No fsync: the rename alone keeps a killed or crashed program from
-    // leaving a short file, and syncing would cost milliseconds on every
-    // preference change. Common Linux file systems also flush the data of a
-    // file renamed over another before the rename itself (ext4 auto_da_alloc).
+    // A file renamed over another needs no fsync: the rename alone keeps a
+    // killed or crashed program from leaving a short file, and syncing would
+    // cost milliseconds on every preference change. Common Linux file systems
+    // also flush the data of a file renamed over another before the rename
+    // itself (ext4 auto_da_alloc). A judged commit takes the earlier file
+    // away first, so the new one replaces none: its data is synced before it
+    // takes the name, or a power cut could leave an empty file there.
+    const bool judged = judge || RefusedFiles::hasNote(target);
+    if (judged && ::fsync(descriptor) != 0) {
+        fail("sync", temporary);
+        return false;
+    }
     const int closing = descriptor;
     descriptor = -1;
     if (::close(closing) != 0) {
         fail("close", temporary);
         return false;
     }
-    const int asideError = RefusedFiles::setAsideBeforeReplacing(target);
-    if (asideError != 0) {
-        errno = asideError;
-        fail("set aside the refused file", target);
-        return false;
+    reach(Step::closed, target);
+    if (!judged) {
+        // Nothing at the target asks for a look: whatever stands there is
+        // replaced in one step.
+        if (::rename(temporary.c_str(), target.c_str()) != 0) {
+            fail("rename", temporary);
+            return false;
+        }
+        temporary.clear();
+        committed = true;
+        return true;
     }
-    const std::string kept = backup.isEmpty() ? std::string() : Path::toNative(backup);
-    if (!kept.empty() && !keepPrevious(kept))
-        return false;
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        const int error = errno;
-        if (backedUp && ::rename(kept.c_str(), target.c_str()) == 0)
-            backedUp = false;
+    const std::string noted = target;
+    const Judge refusedOnly = [noted](const std::string& taken) {
+        return RefusedFiles::holdsFor(noted, taken) ? Earlier::refused : Earlier::replaced;
+    };
+    return commitJudged(judge ? judge : refusedOnly, backup.isEmpty() ? std::string() : Path::toNative(backup));
+}
+
+// Take, judge, place, then the new file takes the name only while it is
+// free; a kill between any two steps leaves what recoverLeftovers finishes.
+bool AtomicFile::commitJudged(const Judge& judge, const std::string& kept)
+{
+    std::string waiting;
+    int error = moveToNameOfOurs(temporary, target, waitingMark, waiting, FileMove::withoutReplacing);
+    if (error != 0) {
         errno = error;
         fail("rename", temporary);
         return false;
     }
-    committed = true;
-    return true;
-}
-
-// The earlier file gets a second name, the backup's, before the new one takes
-// its place: the target never goes missing, and nothing is copied. Where the
-// file system has no hard links it is renamed instead.
-bool AtomicFile::keepPrevious(const std::string& kept)
-{
-    struct stat existing {};
-    // No earlier file, or a folder, which is no earlier file: the rename of
-    // the commit refuses a folder.
-    if (::lstat(target.c_str(), &existing) != 0 || S_ISDIR(existing.st_mode))
-        return true;
-    removeLeftovers(kept);
-    const std::string stem = kept + temporaryMark;
-    for (int attempt = 0; attempt < maxNameTries; ++attempt) {
-        const std::string second = stem + randomSuffix();
-        if (::link(target.c_str(), second.c_str()) == 0) {
-            if (::rename(second.c_str(), kept.c_str()) != 0) {
-                const int error = errno;
-                ::unlink(second.c_str());
-                errno = error;
-                fail("keep the previous file as", kept);
+    temporary = waiting;
+    reach(Step::waiting, target);
+    std::vector<std::string> replacedFiles;
+    Aside last;
+    for (int round = 0; round < maxRounds; ++round) {
+        // A folder is no earlier file, and is never moved.
+        if (isFolder(target)) {
+            errno = EISDIR;
+            fail("rename", temporary);
+            return false;
+        }
+        std::string taken;
+        error = takeAside(taken);
+        if (error != 0 && error != ENOENT) {
+            errno = error;
+            fail("take aside the file at", target);
+            return false;
+        }
+        if (error == 0) {
+            reach(Step::taken, target);
+            if (isFolder(taken)) {
+                FileMove::withoutReplacing(taken, target);
+                errno = EISDIR;
+                fail("rename", temporary);
                 return false;
             }
-            backedUp = true;
+            Aside aside{taken, judge(taken)};
+            reach(Step::judged, target);
+            error = place(aside, kept);
+            if (error != 0) {
+                putBack(aside);
+                errno = error;
+                fail("keep the earlier file of", target);
+                return false;
+            }
+            reach(Step::placed, target);
+            if (aside.verdict == Earlier::replaced)
+                replacedFiles.push_back(aside.path);
+            last = aside;
+        }
+        error = FileMove::withoutReplacing(temporary, target);
+        if (error == 0) {
+            reach(Step::committed, target);
+            temporary.clear();
+            committed = true;
+            for (const std::string& file : replacedFiles)
+                ::unlink(file.c_str());
+            RefusedFiles::forget(String(target));
             return true;
         }
-        if (errno != EEXIST)
-            break;
+        if (error != EEXIST) {
+            if (!last.path.empty())
+                putBack(last);
+            errno = error;
+            fail("rename", temporary);
+            return false;
+        }
+        // Another program put a file at the target after the earlier one was
+        // taken: it is judged in turn, never replaced unseen.
     }
-    if (errno == EEXIST || ::rename(target.c_str(), kept.c_str()) != 0) {
-        fail("keep the previous file as", kept);
-        return false;
+    errno = EEXIST;
+    fail("rename", temporary);
+    return false;
+}
+
+// A rename, so that the name is free the moment the file leaves it.
+int AtomicFile::takeAside(std::string& taken)
+{
+    const int error = moveToNameOfOurs(target, target, takenMark, taken, FileMove::outOfTheWay);
+    return error == ENOTDIR ? ENOENT : error;
+}
+
+int AtomicFile::place(Aside& aside, const std::string& kept)
+{
+    if (aside.verdict == Earlier::backup && kept.empty())
+        aside.verdict = Earlier::replaced;
+    switch (aside.verdict) {
+    case Earlier::replaced: {
+        std::string replaced;
+        const int error = moveToNameOfOurs(aside.path, target, replacedMark, replaced, FileMove::withoutReplacing);
+        if (error == 0)
+            aside.path = replaced;
+        return error;
     }
-    backedUp = true;
-    return true;
+    case Earlier::backup:
+        if (::rename(aside.path.c_str(), kept.c_str()) != 0)
+            return errno;
+        aside.path = kept;
+        backedUp = true;
+        return 0;
+    case Earlier::refused: {
+        std::string refused;
+        const int error = RefusedFiles::setAside(target, aside.path, &refused);
+        if (error == 0) {
+            aside.path = refused;
+            refusedAside = true;
+        }
+        return error;
+    }
+    }
+    return 0;
+}
+
+// The earlier file back at the target, when the new one cannot take its
+// place: the target as it was, refusal and all.
+void AtomicFile::putBack(const Aside& aside)
+{
+    if (FileMove::withoutReplacing(aside.path, target) != 0)
+        return;
+    if (aside.verdict == Earlier::backup)
+        backedUp = false;
+    if (aside.verdict == Earlier::refused) {
+        refusedAside = false;
+        RefusedFiles::note(String(target));
+    }
 }
 
 bool AtomicFile::replace(const String& path, const void* data, std::size_t size)
@@ -235,6 +452,34 @@ bool AtomicFile::replace(const String& path, const void* data, std::size_t size)
     AtomicFile file(path);
     file.write(data, size);
     return file.commit();
+}
+
+int AtomicFile::remove(const String& path)
+{
+    const std::string target = Path::toNative(path);
+    recoverLeftovers(target);
+    if (!RefusedFiles::hasNote(target))
+        return ::unlink(target.c_str()) == 0 || errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+    std::string taken;
+    int error = moveToNameOfOurs(target, target, takenMark, taken, FileMove::outOfTheWay);
+    if (error == ENOENT || error == ENOTDIR) {
+        RefusedFiles::forget(path);
+        return 0;
+    }
+    if (error != 0)
+        return error;
+    if (isFolder(taken)) {
+        FileMove::withoutReplacing(taken, target);
+        return EISDIR;
+    }
+    if (RefusedFiles::holdsFor(target, taken)) {
+        error = RefusedFiles::setAside(target, taken);
+        if (error != 0)
+            FileMove::withoutReplacing(taken, target);
+        return error;
+    }
+    RefusedFiles::forget(path);
+    return ::unlink(taken.c_str()) == 0 ? 0 : errno;
 }
 
 void AtomicFile::fail(const char* step, const std::string& file)

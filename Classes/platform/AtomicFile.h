@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "foundation/String.h"
 
@@ -11,16 +13,31 @@ namespace zel {
 // Replaces a file so that a crash or kill of the program or a full disk at
 // any moment leaves either the old file or the complete new one, never a short
 // one: the content goes to a temporary file of its own in the same folder,
-// every write and the close are checked, and only then is the temporary file
-// renamed over the target. Used for every file a user would miss (preferences,
-// save game, mission file).
+// every write and the close are checked, and only then does the new file take
+// the target's name. Used for every file a user would miss (preferences, save
+// game, mission file).
 //
-// The temporary is "<name>.tmp." and six random capital letters or digits,
-// created new and exclusively: a file or a link planted at that name makes it
-// try another name, so nothing is ever written through a link. Temporaries of
-// the same target left by a killed run are removed when the next one is made:
-// names of exactly that form, and no other. A file at the target that its
-// reader refused is moved aside first (RefusedFiles), never replaced unseen.
+// A file at the target that must not simply go (one its reader refused, or
+// any earlier save, which the save game judges) is first taken aside: renamed
+// to a private name, where nobody else writes, judged there, and moved as
+// judged (kept as the backup, set aside as refused, or removed once the new
+// file stands in its place). What is moved is exactly what was judged. A file
+// another program puts at the target meanwhile is never replaced unseen: the
+// new file takes the name only while it is free, and a newcomer is taken aside
+// and judged in turn.
+//
+// The names the writer makes beside "<name>", each with six random capital
+// letters or digits X, created new and never through a link:
+//   "<name>.tmp.X"       the new file while it is written;
+//   "<name>.new.X"       the new file, whole, waiting for the name;
+//   "<name>.taken.X"     the earlier file taken aside, not yet judged;
+//   "<name>.replaced.X"  the earlier file judged to go once the new one is in.
+// Across a kill at any moment the target or one of these holds the latest
+// file, and recoverLeftFiles finishes the job as the next start would: a taken
+// file goes back to a free name (the write is undone), else a waiting new
+// file takes it (the write is done); temporaries, and new and replaced files
+// once the target stands, are removed. A taken file whose name something else
+// took meanwhile is kept.
 //
 //     AtomicFile out(path);
 //     out.write(header, sizeof header);
@@ -29,7 +46,7 @@ namespace zel {
 class AtomicFile {
 public:
     explicit AtomicFile(const String& path);
-    // Without a successful commit the temporary file is removed.
+    // Without a successful commit the new file is removed.
     ~AtomicFile();
 
     AtomicFile(const AtomicFile&) = delete;
@@ -37,11 +54,22 @@ public:
 
     // False once anything has failed; later writes are ignored.
     bool write(const void* data, std::size_t size);
-    // Closes and renames; false (and the target untouched) when this or any
-    // earlier step failed. With a backup name, a file already at the target
-    // is renamed to it first (replacing an older backup), and put back when
-    // the new file cannot take its place.
-    bool commit(const String& backup = String(""));
+
+    // What becomes of a file the commit finds at the target.
+    enum class Earlier {
+        replaced,  // it goes once the new file stands in its place
+        backup,    // it becomes the backup, replacing an older one
+        refused,   // it is set aside as a refused file (RefusedFiles)
+    };
+    // Judges such a file by what stands at the native path it was taken to.
+    using Judge = std::function<Earlier(const std::string& taken)>;
+
+    // Closes and puts the new file at the target; false (and the target as it
+    // was) when this or any earlier step failed. Without a judge, a file at
+    // the target is replaced, unless its reader refused it: it is set aside.
+    // With one, every file found there is judged; backup names where a file
+    // judged so goes.
+    bool commit(const Judge& judge = Judge(), const String& backup = String(""));
 
     bool hasError() const { return failed; }
     // What went wrong, in the system's words ("Permission denied"); empty
@@ -51,24 +79,50 @@ public:
     const std::string& getNativePath() const { return target; }
     // True when the commit moved an earlier file to the backup name.
     bool keptBackup() const { return backedUp; }
+    // True when the commit set an earlier file aside as refused.
+    bool setRefusedAside() const { return refusedAside; }
 
     // The whole job in one call.
     static bool replace(const String& path, const void* data, std::size_t size);
+    // Removes the file at the path as a commit replaces it: one its reader
+    // refused is set aside instead. 0 when no file is left there, else the
+    // system's error number.
+    static int remove(const String& path);
 
-    // Removes the temporaries a killed run left for the file, as the next
-    // write of it would: at start-up, since that write may be long in coming
-    // (a backup's, for good). They are never a file's only copy.
-    static void removeLeftTemporaries(const String& path);
+    // Finishes what a killed run left of the file's writes, as the next write
+    // of it does: at start-up, since that write may be long in coming.
+    static void recoverLeftFiles(const String& path);
 
-    // Where the random letters of the temporary names come from; nullptr
-    // restores the system's random source. For tests that plant files at the
-    // names the writer will try.
+    // Where the random letters of the names come from; nullptr restores the
+    // system's random source. For tests that plant files at the names the
+    // writer will try.
     using NameSource = std::uint32_t (*)();
     static void setNameSource(NameSource source);
 
+    // The moments of a judged commit, each called to a hook when one is set:
+    // for tests that put a file at the target, or stop the run, at each.
+    enum class Step {
+        closed,     // the new file is whole under its temporary name
+        waiting,    // it waits under its new name
+        taken,      // the file at the target is taken aside
+        judged,     // and judged
+        placed,     // and moved as judged
+        committed,  // the new file stands at the target
+    };
+    using StepHook = void (*)(Step step, const std::string& target);
+    static void setStepHook(StepHook hook);
+
 private:
+    struct Aside {
+        std::string path;
+        Earlier verdict = Earlier::replaced;
+    };
+
     void create();
-    bool keepPrevious(const std::string& kept);
+    bool commitJudged(const Judge& judge, const std::string& kept);
+    int takeAside(std::string& taken);
+    int place(Aside& aside, const std::string& kept);
+    void putBack(const Aside& aside);
     void fail(const char* step, const std::string& file);
     void discard();
 
@@ -79,6 +133,7 @@ private:
     bool failed = false;
     bool committed = false;
     bool backedUp = false;
+    bool refusedAside = false;
 };
 
 } // namespace zel

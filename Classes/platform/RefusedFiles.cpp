@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "foundation/Log.h"
+#include "platform/FileMove.h"
 #include "platform/Path.h"
 
 namespace zel {
@@ -86,20 +87,20 @@ bool digestOf(const std::string& path, std::uint64_t count, Fingerprint& digest)
 // Bytes that cannot be read now (their permissions taken, say) cannot be told
 // from those refused: the note holds for them, as it does for a file that
 // could not be read when it was noted.
-bool holds(const std::string& path)
+bool holds(const std::string& path, const std::string& file)
 {
     const auto found = noted().find(path);
     if (found == noted().end())
         return false;
     const Noted& note = found->second;
     std::uint64_t size = 0;
-    const Standing standing = standingAt(path, size);
+    const Standing standing = standingAt(file, size);
     if (standing != Standing::regular)
         return standing == Standing::other && !note.regular;
     if (!note.regular || size != note.size)
         return false;
     Fingerprint now;
-    if (!note.digested || !digestOf(path, note.first.getSize(), now))
+    if (!note.digested || !digestOf(file, note.first.getSize(), now))
         return true;
     return now == note.first;
 }
@@ -140,26 +141,6 @@ long long highestAsideNumber(const std::string& folder, const std::string& stem)
     return highest;
 }
 
-// A move that never replaces what has the new name: a second name first, so
-// the file never goes missing, then the old name removed. Where the file
-// system has no hard links, a rename after a look that the name is free.
-int moveWithoutReplacing(const std::string& from, const std::string& to)
-{
-    if (::link(from.c_str(), to.c_str()) == 0) {
-        if (::unlink(from.c_str()) == 0)
-            return 0;
-        const int error = errno;
-        ::unlink(to.c_str());
-        return error;
-    }
-    if (errno == EEXIST)
-        return EEXIST;
-    struct stat existing {};
-    if (::lstat(to.c_str(), &existing) == 0)
-        return EEXIST;
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
-
 } // namespace
 
 void RefusedFiles::note(const String& path, const Fingerprint& bytes)
@@ -193,22 +174,31 @@ void RefusedFiles::forget(const String& path)
 
 bool RefusedFiles::isNoted(const String& path)
 {
-    return holds(Path::toNative(path));
+    const std::string native = Path::toNative(path);
+    return holds(native, native);
 }
 
-int RefusedFiles::setAsideBeforeReplacing(const std::string& nativePath)
+bool RefusedFiles::hasNote(const std::string& nativePath)
 {
-    if (!holds(nativePath)) {
-        noted().erase(nativePath);
-        return 0;
-    }
+    return noted().count(nativePath) > 0;
+}
+
+bool RefusedFiles::holdsFor(const std::string& nativePath, const std::string& file)
+{
+    return holds(nativePath, file);
+}
+
+int RefusedFiles::setAside(const std::string& nativePath, const std::string& file, std::string* setTo)
+{
     long long number = highestAsideNumber(Path::folderOf(nativePath), Path::nameOf(nativePath) + suffix) + 1;
     int error = EEXIST;
     for (int attempt = 0; attempt < maxAsideTries && error == EEXIST; ++attempt, ++number) {
         const std::string aside = nativePath + suffix + (number == 1 ? std::string() : "." + std::to_string(number));
-        error = moveWithoutReplacing(nativePath, aside);
+        error = FileMove::withoutReplacing(file, aside);
         if (error == 0) {
             noted().erase(nativePath);
+            if (setTo != nullptr)
+                *setTo = aside;
             Log::log("File", String(nativePath) + " could not be read, so it is kept as " + aside +
                                  " before a new one takes its place",
                      2);

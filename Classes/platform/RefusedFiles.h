@@ -19,7 +19,8 @@ namespace zel {
 // while a file of the same bytes (size and digest) stands at the name, however
 // often it was touched, moved, copied or given other permissions, and ends
 // when the file is gone, when other bytes stand at the name, or when a reader
-// reads the file well.
+// reads the file well. Notes live as long as the run: a file refused in an
+// earlier run is read again, and refused again, before anything replaces it.
 class RefusedFiles {
 public:
     static constexpr const char* suffix = ".refused";
@@ -34,10 +35,16 @@ public:
     // True while the file at the path holds the bytes noted.
     static bool isNoted(const String& path);
 
-    // Before the native path is replaced: moves the noted file there aside.
-    // 0 when nothing stands in the way, else the system's error number, the
-    // file then left where it is.
-    static int setAsideBeforeReplacing(const std::string& nativePath);
+    // For the atomic writer, which takes the file at a native path aside to a
+    // name of its own before it judges it, and moves exactly what it judged.
+    // Whether a note is kept for the path at all, whatever stands there.
+    static bool hasNote(const std::string& nativePath);
+    // Whether the note for the path holds for the file now at another name.
+    static bool holdsFor(const std::string& nativePath, const std::string& file);
+    // Moves that file to the path's first free ".refused" name, never
+    // replacing one, says so and ends the note: 0, with the name in aside when
+    // given, else the system's error number, the file then left where it is.
+    static int setAside(const std::string& nativePath, const std::string& file, std::string* aside = nullptr);
 };
 
 } // namespace zel

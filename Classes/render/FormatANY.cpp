@@ -86,14 +86,15 @@ bool FormatANY::readHeader()
         Log::log("FormatANY", message, 2);
         return false;
     }
-    // Sizes the buffer is built from are checked here, before anything is
-    // decoded, so a header probe already turns an absurd image away.
+    // Sizes the buffer is built from, and what decoding will cost against the
+    // bytes that pay for it, are checked here, before anything is decoded, so
+    // a header probe already turns an absurd image away.
     if (width <= 0 || height <= 0 || width > maxSide || height > maxSide || depth < 8 || depth > 32)
         return false;
-    if (static_cast<long long>(width) * height >
-        ImageCheck::maxPixelsPerByte(fileData, static_cast<std::size_t>(fileDataSize)) * size) {
-        Log::log("FormatANY",
-                 String("") + width + "x" + height + " pixels cannot come from " + size + " bytes", 2);
+    const String unpaid = ImageCheck::unpaid(fileData, static_cast<std::size_t>(fileDataSize),
+                                             static_cast<std::size_t>(size), width, height);
+    if (!unpaid.isEmpty()) {
+        Log::log("FormatANY", withStreamName(unpaid.getText().c_str()), 2);
         return false;
     }
     return true;

@@ -62,10 +62,14 @@ public:
     // Whether the decoder's header probe may look at these bytes: it writes
     // past its tables for a JPEG Huffman table of more than 256 codes.
     static bool probeIsSafe(const unsigned char* data, std::size_t size);
-    // The most pixels one byte of the file can stand for at its format's best
-    // compression; a header claiming more than its bytes can hold is refused
-    // before the decoder fills the gap.
-    static long long maxPixelsPerByte(const unsigned char* data, std::size_t size);
+    // Whether the bytes the decoder spends on a file pay for what decoding it
+    // costs (ImageCheckCost.cpp): empty if so, else why not. Only bytes the
+    // decoder decodes pay: not comments, metadata, skipped gaps or trailing
+    // bytes, nor the zeros it reads past the end. `data` holds the first
+    // `available` bytes of a file of `size` (fewer for a header probe); what
+    // a walk through them cannot reach counts as paying. The picture is
+    // width x height, as the decoder's header probe found it.
+    static String unpaid(const unsigned char* data, std::size_t available, std::size_t size, int width, int height);
     // The whole file, before it is decoded.
     static Verdict beforeDecoding(const unsigned char* data, std::size_t size);
 
@@ -83,6 +87,14 @@ private:
     static Verdict checkPNM(const unsigned char* data, std::size_t size);
     static Verdict checkHDR(const unsigned char* data, std::size_t size);
     static Verdict checkTGA(const unsigned char* data, std::size_t size);
+
+    // What decoding costs, per format (ImageCheckCost.cpp and the format's file).
+    struct JpegWalk;
+    static JpegWalk walkJPEG(const unsigned char* data, std::size_t available, std::size_t size);
+    static String unpaidJPEG(const unsigned char* data, std::size_t available, std::size_t size);
+    struct GifWalk;
+    static GifWalk walkGIF(const unsigned char* data, std::size_t available, std::size_t size);
+    static String unpaidGIF(const unsigned char* data, std::size_t available, std::size_t size);
 };
 
 } // namespace zel

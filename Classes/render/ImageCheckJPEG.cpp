@@ -1,43 +1,16 @@
 // JPEG: the file is walked through segment by segment and scan by scan as the
-// decoder walks it, without decoding a coefficient, and stops where the
+// decoder walks it (its marker reading, fill bytes, zeros past the end,
+// restart markers), without decoding a coefficient, and stops where the
 // decoder gives up (such a file then fails on its own).
 #include "render/ImageCheck.h"
+
+#include <cstring>
 
 namespace zel {
 
 namespace {
 
 using Cursor = ImageCheck::Cursor;
-
-// Whether the Huffman table segment at `at` (its FF C4 marker) declares at
-// most 256 codes per table. The decoder trusts that sum and writes past its
-// tables for larger ones, in the header probe too. Each table it defines is
-// added to `defined`, when given: bit 4 * class + slot, so DC tables are bits
-// 0 to 3 and AC tables bits 4 to 7.
-bool huffmanSegmentIsSound(const unsigned char* data, std::size_t size, std::size_t at, unsigned* defined = nullptr)
-{
-    if (at + 4 > size)
-        return true;
-    long left = ((data[at + 2] << 8) | data[at + 3]) - 2;
-    std::size_t p = at + 4;
-    // Past the end the decoder reads zeros, so a table cut short still counts.
-    while (left > 0 && p < size) {
-        const int kind = data[p] >> 4;
-        const int slot = data[p] & 15;
-        if (kind > 1 || slot > 3)
-            return true; // the decoder refuses this itself
-        if (defined != nullptr)
-            *defined |= 1u << (4 * kind + slot);
-        int codes = 0;
-        for (std::size_t i = p + 1; i <= p + 16 && i < size; ++i)
-            codes += data[i];
-        if (codes > 256)
-            return false;
-        p += 17 + static_cast<std::size_t>(codes);
-        left -= 17 + codes;
-    }
-    return true;
-}
 
 // Where the decoder wants a marker it reads FF, any fill FFs, then the
 // marker; a first byte other than FF is no marker, which it writes as FF.
@@ -58,79 +31,95 @@ bool isRestart(unsigned marker)
     return marker >= 0xD0 && marker <= 0xD7;
 }
 
-// The marker the decoder meets after a scan's coded data, wherever in it the
-// scan ends: the first that is neither a stuffed FF 00 nor a restart. The
-// restarts on the way are counted.
-unsigned markerAfterScan(Cursor& in, long long& restarts)
+bool isFrame(unsigned marker)
 {
-    restarts = 0;
-    while (!in.atEnd()) {
-        if (in.next() != 0xFF)
-            continue;
-        unsigned byte = in.next();
-        while (byte == 0xFF)
-            byte = in.next();
-        if (isRestart(byte))
-            ++restarts;
-        else if (byte != 0)
-            return byte;
-    }
-    return noMarker;
+    return marker == 0xC0 || marker == 0xC1 || marker == 0xC2;
 }
 
-// The tables in force, as bits: Huffman tables as above, quantisation
-// tables 0 to 3 in bits 0 to 3 of their own.
+// How a segment went for the decoder.
+enum class Segment {
+    read,
+    refused,   // the decoder gives up on the file
+    overflows, // a Huffman table of more than 256 codes, which the decoder writes past its tables for
+};
+
+// The tables in force, as bits: Huffman tables by 4 * class + slot (DC
+// tables are bits 0 to 3, AC tables bits 4 to 7), quantisation tables 0 to 3.
 struct Tables {
     unsigned huffman = 0;
     unsigned quantisation = 0;
     unsigned restartInterval = 0;
 };
 
-// Adds the quantisation tables a segment defines; false where the decoder
-// refuses the segment.
-bool readQuantisationTables(Cursor& in, Tables& tables)
+Segment readHuffmanTables(Cursor& in, Tables& tables)
 {
     long left = static_cast<long>(in.next16()) - 2;
     while (left > 0) {
         const unsigned kind = in.next();
         if (kind >> 4 > 1 || (kind & 15) > 3)
-            return false;
+            return Segment::refused;
+        unsigned counts[16];
+        unsigned codes = 0;
+        for (unsigned& count : counts) {
+            count = in.next();
+            codes += count;
+        }
+        left -= 17;
+        if (codes > 256)
+            return Segment::overflows;
+        // The decoder's own test of the code lengths.
+        unsigned code = 0;
+        for (unsigned length = 1; length <= 16; ++length) {
+            code += counts[length - 1];
+            if (counts[length - 1] != 0 && code - 1 >= (1u << length))
+                return Segment::refused;
+            code <<= 1;
+        }
+        tables.huffman |= 1u << (4 * (kind >> 4) + (kind & 15));
+        in.skip(codes);
+        left -= static_cast<long>(codes);
+    }
+    return left == 0 ? Segment::read : Segment::refused;
+}
+
+Segment readQuantisationTables(Cursor& in, Tables& tables)
+{
+    long left = static_cast<long>(in.next16()) - 2;
+    while (left > 0) {
+        const unsigned kind = in.next();
+        if (kind >> 4 > 1 || (kind & 15) > 3)
+            return Segment::refused;
         tables.quantisation |= 1u << (kind & 15);
         const std::size_t bytes = kind >> 4 == 0 ? 64 : 128;
         in.skip(bytes);
         left -= static_cast<long>(bytes) + 1;
     }
-    return left == 0;
+    return left == 0 ? Segment::read : Segment::refused;
 }
 
 // Steps over the segment of `marker` as the decoder does, taking in the
-// tables and restart interval it defines. False where the decoder gives up:
-// a marker it does not know, a length it refuses, a table holding too many
-// codes.
-bool passSegment(Cursor& in, unsigned marker, Tables& tables)
+// tables and restart interval it defines.
+Segment passSegment(Cursor& in, unsigned marker, Tables& tables)
 {
     switch (marker) {
-    case 0xC4: {
-        if (!huffmanSegmentIsSound(in.data, in.size, in.at - 2, &tables.huffman))
-            return false;
-        break;
-    }
+    case 0xC4:
+        return readHuffmanTables(in, tables);
     case 0xDB:
         return readQuantisationTables(in, tables);
     case 0xDD:
         if (in.next16() != 4)
-            return false;
+            return Segment::refused;
         tables.restartInterval = in.next16();
-        return true;
+        return Segment::read;
     default:
         if (marker != 0xFE && (marker < 0xE0 || marker > 0xEF))
-            return false;
+            return Segment::refused;
     }
     const unsigned length = in.next16();
     if (length < 2)
-        return false;
+        return Segment::refused;
     in.skip(length - 2);
-    return true;
+    return Segment::read;
 }
 
 struct Component {
@@ -140,11 +129,15 @@ struct Component {
     unsigned quantisation = 0;
     long long blocksAcross = 0; // of its own, as a scan of it alone decodes them
     long long blocksDown = 0;
+    long long samples = 0; // of the plane the decoder fills, whole MCUs
+    bool scanned = false;
     bool whole = false; // every block written by a scan the decoder finishes
 };
 
 struct Frame {
     bool progressive = false;
+    long long width = 0;
+    long long height = 0;
     unsigned count = 0;
     Component components[4];
     long long mcusAcross = 0;
@@ -154,11 +147,13 @@ struct Frame {
 bool readFrame(Cursor& in, bool progressive, Frame& frame)
 {
     frame.progressive = progressive;
-    in.skip(3); // length, precision
-    const long long height = in.next16();
-    const long long width = in.next16();
+    const unsigned length = in.next16();
+    const unsigned precision = in.next();
+    frame.height = in.next16();
+    frame.width = in.next16();
     frame.count = in.next();
-    if (height == 0 || width == 0 || (frame.count != 1 && frame.count != 3 && frame.count != 4))
+    if (length < 11 || precision != 8 || frame.height == 0 || frame.width == 0 ||
+        (frame.count != 1 && frame.count != 3 && frame.count != 4) || length != 8 + 3 * frame.count)
         return false;
     unsigned mostAcross = 1;
     unsigned mostDown = 1;
@@ -174,16 +169,17 @@ bool readFrame(Cursor& in, bool progressive, Frame& frame)
         mostAcross = c.across > mostAcross ? c.across : mostAcross;
         mostDown = c.down > mostDown ? c.down : mostDown;
     }
-    frame.mcusAcross = (width + 8 * mostAcross - 1) / (8 * mostAcross);
-    frame.mcusDown = (height + 8 * mostDown - 1) / (8 * mostDown);
+    frame.mcusAcross = (frame.width + 8 * mostAcross - 1) / (8 * mostAcross);
+    frame.mcusDown = (frame.height + 8 * mostDown - 1) / (8 * mostDown);
     for (unsigned i = 0; i < frame.count; ++i) {
         Component& c = frame.components[i];
         if (mostAcross % c.across != 0 || mostDown % c.down != 0)
             return false;
-        const long long across = (width * c.across + mostAcross - 1) / mostAcross;
-        const long long down = (height * c.down + mostDown - 1) / mostDown;
+        const long long across = (frame.width * c.across + mostAcross - 1) / mostAcross;
+        const long long down = (frame.height * c.down + mostDown - 1) / mostDown;
         c.blocksAcross = (across + 7) / 8;
         c.blocksDown = (down + 7) / 8;
+        c.samples = frame.mcusAcross * c.across * 8 * frame.mcusDown * c.down * 8;
     }
     return true;
 }
@@ -205,7 +201,8 @@ struct Scan {
     }
 };
 
-// Reads a scan's header as the decoder does; false where it refuses it.
+// Reads a scan's header as the decoder does; false where it refuses it, or
+// refuses the scan's first block.
 bool readScanHeader(Cursor& in, const Frame& frame, Scan& scan)
 {
     const unsigned length = in.next16();
@@ -252,14 +249,6 @@ String undefinedTable(const Frame& frame, const Scan& scan, const Tables& tables
     return String("");
 }
 
-// What decoding costs, in coefficients: a block of a baseline or DC scan is
-// worth all 64 (the decoder clears, decodes and transforms it whole), one
-// of an AC scan the coefficients of its band. The decoder walks every block
-// of a scan however few bytes it has, reading zeros past them; real files,
-// a blank page split into a dozen scans among them, stay below this much a
-// byte.
-const long long maxCostPerByte = 8192;
-
 long long blocksOf(const Frame& frame, const Scan& scan)
 {
     if (scan.count == 1) {
@@ -281,129 +270,224 @@ long long unitsOf(const Frame& frame, const Scan& scan)
     return frame.mcusAcross * frame.mcusDown;
 }
 
-} // namespace
-
-bool ImageCheck::jpegHuffmanTablesFit(const unsigned char* data, std::size_t size)
+// What the decoder spends on one block of a scan, in the units of the
+// samples it fills (a unit is about what filling one costs): measured on
+// its blocks read from zeros, a baseline block (decoded and transformed)
+// costs 36, a first one of DC 8, a DC refinement 4, a first one of AC 6 and
+// an AC refinement 2 and a half for each coefficient of its band.
+long long workOfBlock(const Frame& frame, const Scan& scan)
 {
-    // The marker segments up to the first scan by their lengths, and after
-    // it any FF C4, which inside entropy-coded data can only be a marker.
-    std::size_t p = 1;
-    while (p < size && data[p] == 0xFF)
-        ++p;
-    ++p;
-    while (p + 1 < size) {
-        // The decoder looks past stray bytes for the next marker.
-        if (data[p] != 0xFF) {
-            ++p;
-            continue;
-        }
-        while (p + 1 < size && data[p + 1] == 0xFF)
-            ++p;
-        if (p + 1 >= size)
-            return true;
-        const unsigned char marker = data[p + 1];
-        if (marker == 0xD8 || isRestart(marker) || marker == 0x01) {
-            p += 2;
-            continue;
-        }
-        if (marker == 0xD9)
-            return true;
-        if (marker == 0xC4 && !huffmanSegmentIsSound(data, size, p))
-            return false;
-        if (marker == 0xDA)
-            break;
-        if (p + 4 > size)
-            return true;
-        p += 2 + static_cast<std::size_t>((data[p + 2] << 8) | data[p + 3]);
-    }
-    for (; p + 1 < size; ++p)
-        if (data[p] == 0xFF && data[p + 1] == 0xC4 && !huffmanSegmentIsSound(data, size, p))
-            return false;
-    return true;
+    if (!frame.progressive)
+        return 36;
+    const bool refining = (scan.refine >> 4) != 0;
+    if (scan.start == 0)
+        return refining ? 4 : 8;
+    return refining ? 2 + (scan.end - scan.start + 1) / 2 : 6;
 }
 
-// Three faults are found on the way:
-// - a scan decoding with a Huffman or quantisation table no segment before
-//   it defined: the decoder keeps its tables in memory it never clears, and
-//   would look codes up in, or multiply by, whatever that memory held;
-// - a component some block of which no scan writes (no scan of it, or only
-//   scans that stop early for want of a restart marker; in a progressive
-//   file, only the first scan of DC clears a block): the decoder hands back
-//   memory it never wrote;
-// - scans costing far more than the file's bytes could hold (hundreds of
-//   scans of a few bytes, each walking every block of a large picture).
-ImageCheck::Verdict ImageCheck::checkJPEG(const unsigned char* data, std::size_t size)
+// Scan data as the decoder takes it in: its bytes up to the marker that ends
+// the scan (a restart marker does not), fill FFs and markers left out and a
+// stuffed FF 00 counted once. What may follow an interval's data before its
+// restart marker is left to the decoder, which takes a restart marker only
+// where an interval ends, and would fail on one found elsewhere.
+struct ScanData {
+    unsigned marker = noMarker;
+    long long bytes = 0;
+    long long restarts = 0;
+};
+
+ScanData readScanData(Cursor& in)
 {
-    Verdict verdict;
-    Cursor in{data, size, 0};
+    ScanData data;
+    while (!in.atEnd()) {
+        const unsigned char* from = in.data + in.at;
+        const void* found = std::memchr(from, 0xFF, in.left());
+        const std::size_t plain = found != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - from)
+                                                   : in.left();
+        data.bytes += static_cast<long long>(plain);
+        in.skip(plain);
+        if (in.next() != 0xFF)
+            continue; // the end
+        unsigned byte = in.next();
+        while (byte == 0xFF)
+            byte = in.next();
+        if (byte == 0)
+            ++data.bytes;
+        else if (isRestart(byte))
+            ++data.restarts;
+        else {
+            data.marker = byte;
+            return data;
+        }
+    }
+    return data;
+}
+
+// Bounds of what decoding costs against the bytes of scan data paying for
+// it, four times and more what real encoders write. The decoder walks every
+// block of every scan however few bytes the scan holds, reading zeros past
+// them, and fills the planes of every component it decodes: a real encoder
+// spends at least a bit on each block of a component's first scan, 512
+// samples a byte at most (8192 x 8192 grey in two scans comes to 511.8). A
+// real file's planes and scans together cost up to 624 units a byte (those
+// two scans; a blank page in ImageMagick's or jpegtran's progressive scans
+// 615), a blank page split into a dozen scans 3226.
+const long long samplesPerByte = 2048;
+const long long workPerByte = 8192;
+
+} // namespace
+
+// Everything the checks before decoding find in a JPEG, walked through once.
+struct ImageCheck::JpegWalk {
+    bool overflows = false; // a Huffman table that would write past the decoder's tables
+    String fault;           // a table used before it is defined, a component not decoded whole
+    String unpaid;          // the cost its scan data does not pay for
+    long long width = 0;
+    long long height = 0;
+    int scans = 0;
+    long long samples = 0;
+    long long work = 0;
+    long long paid = 0;
+};
+
+// `available` of the file's `size` bytes are there; a walk that runs past
+// them counts the rest as paid, and judges the cost only at its end.
+ImageCheck::JpegWalk ImageCheck::walkJPEG(const unsigned char* data, std::size_t available, std::size_t size)
+{
+    JpegWalk walk;
+    Cursor in{data, available, 0};
     nextMarker(in); // the start marker
     Tables tables;
-    // Up to the frame, the decoder steps over stray bytes between segments.
+    // Up to the frame, the decoder steps over stray bytes between segments
+    // (the header probe reads this far too).
     unsigned marker = nextMarker(in);
-    while (marker != 0xC0 && marker != 0xC1 && marker != 0xC2) {
-        if (!passSegment(in, marker, tables))
-            return verdict;
+    while (!isFrame(marker)) {
+        const Segment segment = passSegment(in, marker, tables);
+        walk.overflows = segment == Segment::overflows;
+        if (segment != Segment::read)
+            return walk;
         marker = nextMarker(in);
         while (marker == noMarker) {
             if (in.atEnd())
-                return verdict;
+                return walk;
             marker = nextMarker(in);
         }
     }
     Frame frame;
     if (!readFrame(in, marker == 0xC2, frame))
-        return verdict;
-    const long long affordable = maxCostPerByte * static_cast<long long>(size);
-    long long cost = 0;
+        return walk;
+    walk.width = frame.width;
+    walk.height = frame.height;
+    const bool cut = available < size;
+    const auto judge = [&walk](long long samples) {
+        if (walk.unpaid.isEmpty() &&
+            (samples > samplesPerByte * walk.paid || samples + walk.work > workPerByte * walk.paid))
+            walk.unpaid = String("") + walk.width + "x" + walk.height + " pixels in " + walk.scans +
+                          (walk.scans == 1 ? " scan" : " scans") + " cannot come from " + walk.paid +
+                          " bytes of scan data in JPEG";
+    };
     marker = nextMarker(in);
     while (marker != 0xD9) {
         if (marker == 0xDA) {
             Scan scan;
             if (!readScanHeader(in, frame, scan))
-                return verdict;
+                break;
             const String undefined = undefinedTable(frame, scan, tables);
-            if (!undefined.isEmpty()) {
-                verdict.fault = undefined + " used before it is defined in JPEG";
-                return verdict;
-            }
-            long long restarts = 0;
-            marker = markerAfterScan(in, restarts);
+            if (!undefined.isEmpty() && walk.fault.isEmpty())
+                walk.fault = undefined + " used before it is defined in JPEG";
+            const ScanData scanData = readScanData(in);
+            marker = scanData.marker;
             const long long units = unitsOf(frame, scan);
             const long long interval = tables.restartInterval;
             // Without a restart marker after each interval but the last, the
             // decoder ends the scan at the first missing one.
-            const bool finished = interval == 0 || restarts >= (units + interval - 1) / interval - 1;
+            const bool finished = interval == 0 || scanData.restarts >= (units + interval - 1) / interval - 1;
             const bool writes = !frame.progressive || (scan.start == 0 && (scan.refine >> 4) == 0);
-            for (unsigned i = 0; i < scan.count; ++i)
-                frame.components[scan.order[i]].whole |= finished && writes;
-            cost += blocksOf(frame, scan) * (scan.start == 0 ? 64 : scan.end - scan.start + 1);
-            if (cost > affordable) {
-                verdict.fault = String("Scans decode more than the ") + affordable + " coefficients " +
-                                static_cast<long long>(size) + " bytes pay for in JPEG";
-                return verdict;
+            for (unsigned i = 0; i < scan.count; ++i) {
+                Component& c = frame.components[scan.order[i]];
+                c.whole |= finished && writes;
+                if (!c.scanned)
+                    walk.samples += c.samples;
+                c.scanned = true;
             }
+            ++walk.scans;
+            walk.work += blocksOf(frame, scan) * workOfBlock(frame, scan);
+            walk.paid += scanData.bytes;
+            // Wherever the decoder stops, what it spent up to there is paid
+            // for by the scans it read. A file refused goes no further (the
+            // decoder's header probe has read no scan).
+            if (!cut)
+                judge(walk.samples);
+            if (!walk.unpaid.isEmpty())
+                return walk;
             continue;
         }
-        if (marker == 0xDC)
-            in.skip(4); // the height after the first scan
-        else if (!passSegment(in, marker, tables))
-            return verdict;
+        Segment segment = Segment::read;
+        if (marker == 0xDC) {
+            const unsigned length = in.next16();
+            if (length != 4 || in.next16() != static_cast<unsigned>(frame.height))
+                segment = Segment::refused;
+        } else {
+            segment = passSegment(in, marker, tables);
+        }
+        walk.overflows = segment == Segment::overflows;
+        if (segment != Segment::read)
+            break;
         marker = nextMarker(in);
     }
+    const bool ranOut = cut && in.at >= available;
+    if (ranOut)
+        walk.paid += static_cast<long long>(size - available);
+    // A file read to its end has every plane transformed and converted.
+    long long samples = walk.samples;
+    if (marker == 0xD9 && !ranOut) {
+        samples = 0;
+        for (unsigned i = 0; i < frame.count; ++i)
+            samples += frame.components[i].samples;
+    }
+    judge(samples);
+    if (marker != 0xD9 || !walk.fault.isEmpty())
+        return walk;
     for (unsigned i = 0; i < frame.count; ++i) {
         const Component& c = frame.components[i];
         if (!c.whole) {
-            verdict.fault = String("Component ") + static_cast<int>(i + 1) + " of " + static_cast<int>(frame.count) +
-                            " is not decoded whole in JPEG";
-            return verdict;
+            walk.fault = String("Component ") + static_cast<int>(i + 1) + " of " + static_cast<int>(frame.count) +
+                         " is not decoded whole in JPEG";
+            return walk;
         }
         if ((tables.quantisation & 1u << c.quantisation) == 0) {
-            verdict.fault = String("Quantisation table ") + static_cast<int>(c.quantisation) +
-                            " used before it is defined in JPEG";
-            return verdict;
+            walk.fault = String("Quantisation table ") + static_cast<int>(c.quantisation) +
+                         " used before it is defined in JPEG";
+            return walk;
         }
     }
+    return walk;
+}
+
+bool ImageCheck::jpegHuffmanTablesFit(const unsigned char* data, std::size_t size)
+{
+    return !walkJPEG(data, size, size).overflows;
+}
+
+// Two faults are found on the way, where the decoder would hand back memory
+// it never wrote:
+// - a scan decoding with a Huffman or quantisation table no segment before
+//   it defined: the decoder keeps its tables in memory it never clears, and
+//   would look codes up in, or multiply by, whatever that memory held;
+// - a component some block of which no scan writes (no scan of it, or only
+//   scans that stop early for want of a restart marker; in a progressive
+//   file, only the first scan of DC clears a block).
+// What the scans cost is judged with the header (unpaidJPEG).
+ImageCheck::Verdict ImageCheck::checkJPEG(const unsigned char* data, std::size_t size)
+{
+    Verdict verdict;
+    verdict.fault = walkJPEG(data, size, size).fault;
     return verdict;
+}
+
+String ImageCheck::unpaidJPEG(const unsigned char* data, std::size_t available, std::size_t size)
+{
+    return walkJPEG(data, available, size).unpaid;
 }
 
 } // namespace zel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "career/EntireFile.h"
@@ -9,9 +10,10 @@
 #include "career/HistoricalSquadronRecord.h"
 #include "career/PilotRecord.h"
 #include "career/SquadronRecord.h"
-#include "foundation/Fingerprint.h"
 #include "foundation/Random.h"
 #include "foundation/String.h"
+
+class SaveImage;
 
 // The whole state of one career, and the advance of its history by date.
 // Screens and the war simulation read and write the fields directly; records
@@ -71,9 +73,10 @@ public:
     // The save file (native path) that holds this career, as last loaded or
     // stored; empty for a career that was never saved. Not part of the save.
     zel::String savedAs;
-    // The bytes last loaded from or stored to it: other bytes found there are
-    // not this career's save.
-    zel::Fingerprint savedBytes;
+    // The bytes last loaded from or stored to it, as they were: other bytes
+    // found there are not this career's save. Kept whole, since comparing
+    // them costs less than a digest of either.
+    std::shared_ptr<const SaveImage> savedBytes;
 
     // French, English, German, American first names, then the family names in the same order.
     EntireFile nameLists[8];

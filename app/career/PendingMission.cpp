@@ -418,14 +418,8 @@ void PendingMission::discard()
 {
     const std::string path = nativePath();
     // A kept record that could not be read is set aside, not deleted.
-    const int asideError = zel::RefusedFiles::setAsideBeforeReplacing(path);
-    if (asideError != 0) {
+    const int error = zel::AtomicFile::remove(zel::String(path));
+    if (error != 0)
         zel::Log::log(tag,
-                      zel::String("The pending mission ") + path + " could not be set aside: " + std::strerror(asideError),
-                      2);
-        return;
-    }
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR)
-        zel::Log::log(tag,
-                      zel::String("The pending mission ") + path + " could not be removed: " + std::strerror(errno), 2);
+                      zel::String("The pending mission ") + path + " could not be removed: " + std::strerror(error), 2);
 }

@@ -1,11 +1,14 @@
 #include "career/SaveGame.h"
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "career/Calendar.h"
 #include "career/Database.h"
@@ -27,19 +30,43 @@ const std::uint32_t saveVersion = 2;
 // Far beyond any career; the reader holds the whole file at once.
 const std::size_t largestSave = std::size_t(256) << 20;
 
-// One write per item: the file is written unbuffered. What is written is
-// fingerprinted on the way, so that the next store knows it again.
+} // namespace
+
+// The bytes of a save, whole, in words: the block starts aligned for every
+// record type.
+class SaveImage {
+public:
+    explicit SaveImage(std::size_t size)
+        : words(new std::uint64_t[size / sizeof(std::uint64_t) + 1]), size(size)
+    {
+    }
+
+    unsigned char* bytes() { return reinterpret_cast<unsigned char*>(words.get()); }
+    const unsigned char* bytes() const { return reinterpret_cast<const unsigned char*>(words.get()); }
+    std::size_t getSize() const { return size; }
+    // Fewer bytes than made room for, when the file ended early.
+    void shorten(std::size_t to) { size = to < size ? to : size; }
+
+private:
+    std::unique_ptr<std::uint64_t[]> words;
+    std::size_t size;
+};
+
+namespace {
+
+// The whole save laid out in memory and written in one go; the career keeps
+// the block, so that the next store knows its own save again by its bytes.
 class SaveWriter {
 public:
-    explicit SaveWriter(zel::AtomicFile& out)
-        : out(out)
+    explicit SaveWriter(std::size_t size)
+        : image(std::make_shared<SaveImage>(size))
     {
     }
 
     void write(const void* data, std::size_t size)
     {
-        out.write(data, size);
-        written.add(data, size);
+        std::memcpy(image->bytes() + offset, data, size);
+        offset += size;
     }
 
     template <typename Record>
@@ -51,35 +78,34 @@ public:
             write(records.data(), records.size() * sizeof(Record));
     }
 
-    const zel::Fingerprint& getWritten() const { return written; }
+    const std::shared_ptr<SaveImage>& getImage() const { return image; }
 
 private:
-    zel::AtomicFile& out;
-    zel::Fingerprint written;
+    std::shared_ptr<SaveImage> image;
+    std::size_t offset = 0;
 };
 
 // Reads a save in one go and copies its records out, never past the bytes the
 // file really has: every count is checked against them before anything is
 // allocated. One read and one copy cost less than growing the vectors first,
 // which would fill every record with zeros before the read overwrites them.
+// The bytes stay as read: a career loaded from them keeps them.
 class SaveReader {
 public:
     SaveReader(zel::File& file, std::size_t size)
-        : words(new std::uint64_t[size / sizeof(std::uint64_t) + 1]), size(size)
+        : image(std::make_shared<SaveImage>(size))
     {
         // The file may have shrunk since it was measured: the read then fails.
-        if (size > 0 && file.read(words.get(), static_cast<unsigned>(size))) {
-            this->size = 0;
+        if (size > 0 && file.read(image->bytes(), static_cast<unsigned>(size))) {
+            image->shorten(0);
             unreadable = true;
         }
-        // Before the records are moved about in the buffer.
-        read = zel::Fingerprint(bytes(), this->size);
     }
 
     bool isUnreadable() const { return unreadable; }
     // The bytes as read.
-    const zel::Fingerprint& getRead() const { return read; }
-    std::size_t remaining() const { return size - offset; }
+    const std::shared_ptr<SaveImage>& getImage() const { return image; }
+    std::size_t remaining() const { return image->getSize() - offset; }
 
     template <typename T>
     bool take(T& value)
@@ -107,28 +133,25 @@ public:
         static_assert(alignof(Record) <= alignof(std::uint64_t), "the buffer's alignment");
         const std::size_t length = count * sizeof(Record);
         // Records follow a 269-byte stride, so an array may start off its
-        // type's alignment: the bytes move down to an aligned place first.
-        // Everything below offset has been copied out already.
-        std::size_t at = offset;
-        if (at % alignof(Record) != 0) {
-            at -= at % alignof(Record);
-            std::memmove(bytes() + at, bytes() + offset, length);
+        // type's alignment: such an array is copied as bytes.
+        if (offset % alignof(Record) == 0) {
+            const Record* first = reinterpret_cast<const Record*>(bytes() + offset);
+            records.assign(first, first + count);
+        } else {
+            records.resize(count);
+            if (count > 0)
+                std::memcpy(records.data(), bytes() + offset, length);
         }
-        const Record* first = reinterpret_cast<const Record*>(bytes() + at);
-        records.assign(first, first + count);
         offset += length;
         return true;
     }
 
 private:
-    unsigned char* bytes() { return reinterpret_cast<unsigned char*>(words.get()); }
+    const unsigned char* bytes() const { return image->bytes(); }
 
-    // Whole words: the buffer starts aligned for every record type.
-    std::unique_ptr<std::uint64_t[]> words;
-    std::size_t size;
+    std::shared_ptr<SaveImage> image;
     std::size_t offset = 0;
     bool unreadable = false;
-    zel::Fingerprint read;
 };
 
 template <std::size_t N>
@@ -343,10 +366,15 @@ std::uint64_t bytesOf(const std::vector<Record>& records)
     return sizeof(std::uint32_t) + records.size() * std::uint64_t(sizeof(Record));
 }
 
+std::uint64_t saveSize(const Database& db)
+{
+    return 8 + 7 * 4 + bytesOf(db.squadrons) + bytesOf(db.pilots) + bytesOf(db.eventLines) +
+           bytesOf(db.historicalSquadrons) + bytesOf(db.historicalPilots) + 4 * 4;
+}
+
 bool storable(const Database& db, std::string& reason)
 {
-    const std::uint64_t size = 8 + 7 * 4 + bytesOf(db.squadrons) + bytesOf(db.pilots) + bytesOf(db.eventLines) +
-                               bytesOf(db.historicalSquadrons) + bytesOf(db.historicalPilots) + 4 * 4;
+    const std::uint64_t size = saveSize(db);
     if (size > largestSave) {
         reason = "it would take " + std::to_string(size) + " bytes, more than the " + std::to_string(largestSave) +
                  " bytes a save may hold";
@@ -425,7 +453,7 @@ struct SaveFile {
     void noteRefused(const zel::String& source) const
     {
         if (opened && !reader.isUnreadable())
-            zel::RefusedFiles::note(source, reader.getRead());
+            zel::RefusedFiles::note(source, zel::Fingerprint(reader.getImage()->bytes(), reader.getImage()->getSize()));
         else
             zel::RefusedFiles::note(source);
     }
@@ -435,30 +463,46 @@ struct SaveFile {
     SaveReader reader;
 };
 
-// What stands at a save's name before a store replaces it.
-enum class Earlier { nothing, thisCareer, anotherCareer, noSave };
+// True when the file holds exactly these bytes. Read a piece at a time and
+// compared, so that the career's own save costs no block of its size.
+bool holdsExactly(const std::string& path, const SaveImage& image)
+{
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    struct stat info {};
+    bool same = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) &&
+                static_cast<std::uint64_t>(info.st_size) == image.getSize();
+    std::size_t at = 0;
+    char piece[65536];
+    while (same && at < image.getSize()) {
+        const ssize_t got = ::read(descriptor, piece, sizeof piece);
+        if (got < 0 && errno == EINTR)
+            continue;
+        same = got > 0 && static_cast<std::size_t>(got) <= image.getSize() - at &&
+               std::memcmp(piece, image.bytes() + at, static_cast<std::size_t>(got)) == 0;
+        at += got > 0 ? static_cast<std::size_t>(got) : 0;
+    }
+    // Nothing past the end: the file may have grown since it was measured.
+    same = same && ::read(descriptor, piece, 1) == 0;
+    ::close(descriptor);
+    return same;
+}
 
 // The career's own save is the file of the bytes it was last loaded from or
-// stored as; anything else there is read as a save first, whatever its name
-// and times say: only one that loads may become the backup.
-Earlier earlierSave(const Database& db, const zel::String& target, const zel::String& name)
+// stored as; anything else found at the name is read as a save first, whatever
+// its name and times say: only one that loads may become the backup, and one
+// that does not is set aside. The file judged is the one the store took aside.
+zel::AtomicFile::Earlier judgeEarlier(const Database& db, const std::string& target, const std::string& taken,
+                                      const zel::String& name)
 {
-    const std::string native = zel::Path::toNative(target);
-    struct stat info;
-    // A folder is no save: the commit refuses to replace it.
-    if (::stat(native.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
-        return Earlier::nothing;
-    SaveFile earlier(target);
-    if (earlier.opened && !earlier.reader.isUnreadable() && db.savedAs == zel::String(native) &&
-        earlier.reader.getRead() == db.savedBytes)
-        return Earlier::thisCareer;
+    if (db.savedBytes != nullptr && db.savedAs == zel::String(target) && holdsExactly(taken, *db.savedBytes))
+        return zel::AtomicFile::Earlier::replaced;
+    SaveFile earlier{zel::String(taken)};
     SaveContents save;
-    if (!readSave(earlier.reader, name, save)) {
-        earlier.noteRefused(target);
-        return Earlier::noSave;
-    }
-    zel::RefusedFiles::forget(target);
-    return Earlier::anotherCareer;
+    if (!readSave(earlier.reader, name, save))
+        return zel::AtomicFile::Earlier::refused;
+    return zel::AtomicFile::Earlier::backup;
 }
 
 } // namespace
@@ -494,7 +538,7 @@ bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason)
     }
 
     zel::AtomicFile out(target);
-    SaveWriter writer(out);
+    SaveWriter writer(static_cast<std::size_t>(saveSize(db)));
     std::int32_t header[9] = {0, 0, db.playerPilot, db.year, db.month, db.day, db.reserved1, db.reserved2,
                               db.careerSeed};
     std::memcpy(&header[0], saveSignature, 4);
@@ -508,10 +552,14 @@ bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason)
     const std::int32_t invitation[4] = {db.nextInvitationYear, db.nextInvitationMonth, db.invitingSquadron,
                                         db.lastInvitingSquadron};
     writer.write(invitation, sizeof invitation);
+    out.write(writer.getImage()->bytes(), writer.getImage()->getSize());
     // A new career must not take the place of another for good, and bytes
     // that are no save must not take the backup's.
-    const Earlier earlier = out.hasError() ? Earlier::nothing : earlierSave(db, target, name);
-    if (!out.commit(earlier == Earlier::anotherCareer ? backupPath(name) : zel::String(""))) {
+    const std::string native = out.getNativePath();
+    const zel::AtomicFile::Judge judge = [&db, &native, &name](const std::string& taken) {
+        return judgeEarlier(db, native, taken, name);
+    };
+    if (!out.commit(judge, backupPath(name))) {
         zel::Log::log("Database", zel::String("Could not write the save game ") + target +
                                       "; the previous save is kept",
                       2);
@@ -521,10 +569,10 @@ bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason)
     }
     if (out.keptBackup())
         zel::Log::log("Database", zel::String("The save of another career is kept as ") + backupPath(name), 3);
-    if (earlier == Earlier::noSave)
+    if (out.setRefusedAside())
         zel::Log::log("Database", target + " held no save that loads: it is set aside, not kept as the backup", 3);
-    db.savedAs = zel::String(out.getNativePath());
-    db.savedBytes = writer.getWritten();
+    db.savedAs = zel::String(native);
+    db.savedBytes = writer.getImage();
     return true;
 }
 
@@ -559,6 +607,6 @@ bool SaveGame::load(Database& db, const zel::String& name)
     db.invitingSquadron = save.invitation[2];
     db.lastInvitingSquadron = save.invitation[3];
     db.savedAs = zel::String(zel::Path::toNative(source));
-    db.savedBytes = file.reader.getRead();
+    db.savedBytes = file.reader.getImage();
     return true;
 }

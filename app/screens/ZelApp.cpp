@@ -43,18 +43,19 @@ void readServer(const char* key, zel::String& host, int& port)
         zel::Log::log("ZelApp", zel::String("vornsettings.ini: ") + key + " is no host[:port]: " + value, 3);
 }
 
-// A killed run's temporaries would stay until their file is written again:
-// the backup's until the save of another career makes a new backup, the
-// mission file's until the next mission. The simulator folder comes from the
-// settings.
-void removeLeftTemporaries()
+// What a killed run left of a write would stay until the file is written
+// again, and a file taken aside would stay away from its name: the mission
+// file's until the next mission. The backup is no longer written through
+// temporaries, but an earlier version's may be left. The simulator folder
+// comes from the settings.
+void recoverLeftFiles()
 {
     const zel::String save(SaveGame::defaultName);
     for (const zel::String& file : {zel::Preferences::getFilePath(), SaveGame::path(save), SaveGame::backupPath(save),
                                     SaveGame::path(zel::String(PendingMission::fileName))})
-        zel::AtomicFile::removeLeftTemporaries(file);
+        zel::AtomicFile::recoverLeftFiles(file);
     if (Configuration::simulatorFound())
-        zel::AtomicFile::removeLeftTemporaries(MissionGenerator::missionFile(Configuration::getRofDirectory()));
+        zel::AtomicFile::recoverLeftFiles(MissionGenerator::missionFile(Configuration::getRofDirectory()));
 }
 
 } // namespace
@@ -77,7 +78,7 @@ void ZelApp::initialize()
     zel::Log::setDefaultMaxLevel(7);
     // Missing settings are normal: the simulator folder is then looked up elsewhere.
     Configuration::load("vornsettings.ini");
-    removeLeftTemporaries();
+    recoverLeftFiles();
     applyOnlineSettings();
     zel::Log::setTagMaxLevel("Performance", 3);
     // Lives until the process ends; it makes itself the current window.

@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "BenchStatistics.h"
 #include "career/Database.h"
 #include "career/SaveGame.h"
 #include "platform/Path.h"
@@ -140,31 +141,73 @@ void BM_PlainFwrite(benchmark::State& state)
 
 // The floor of a write that survives a crash: the same bytes with stdio, then
 // fsync and rename, as the save does through its temporary file.
+void plainFwriteSynced(const LargeCareer& c)
+{
+    const std::string temporary = c.plainPath + ".tmp";
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    std::fwrite(c.bytes.data(), 1, c.bytes.size(), file);
+    std::fflush(file);
+    fsync(fileno(file));
+    std::fclose(file);
+    std::rename(temporary.c_str(), c.plainPath.c_str());
+}
+
 void BM_PlainFwriteSynced(benchmark::State& state)
 {
     LargeCareer& c = career();
-    const std::string temporary = c.plainPath + ".tmp";
-    for (auto _ : state) {
-        std::FILE* file = std::fopen(temporary.c_str(), "wb");
-        std::fwrite(c.bytes.data(), 1, c.bytes.size(), file);
-        std::fflush(file);
-        fsync(fileno(file));
-        std::fclose(file);
-        std::rename(temporary.c_str(), c.plainPath.c_str());
-    }
+    for (auto _ : state)
+        plainFwriteSynced(c);
     state.SetBytesProcessed(state.iterations() * c.size());
+}
+
+void plainFread(const LargeCareer& c, std::vector<char>& buffer)
+{
+    std::FILE* file = std::fopen(c.path.c_str(), "rb");
+    benchmark::DoNotOptimize(std::fread(buffer.data(), 1, buffer.size(), file));
+    std::fclose(file);
 }
 
 void BM_PlainFread(benchmark::State& state)
 {
     LargeCareer& c = career();
     std::vector<char> buffer(c.bytes.size());
-    for (auto _ : state) {
-        std::FILE* file = std::fopen(c.path.c_str(), "rb");
-        benchmark::DoNotOptimize(std::fread(buffer.data(), 1, buffer.size(), file));
-        std::fclose(file);
-    }
+    for (auto _ : state)
+        plainFread(c, buffer);
     state.SetBytesProcessed(state.iterations() * c.size());
+}
+
+// The goal: a load within 3 times a plain read of the same file, both timed
+// in every iteration so that a busy machine slows both alike.
+void BM_LoadAgainstFread(benchmark::State& state)
+{
+    LargeCareer& c = career();
+    std::vector<char> buffer(c.bytes.size());
+    benchsupport::PairedTimes times;
+    for (auto _ : state)
+        times.run([&] { plainFread(c, buffer); },
+                  [&] {
+                      if (!SaveGame::load(c.db, saveName))
+                          state.SkipWithError("load failed");
+                  });
+    state.counters["fread_ms"] = times.first();
+    state.counters["load_ms"] = times.second();
+    state.counters["ratio"] = times.secondOverFirst();
+}
+
+// The goal: a store within 1.5 times a synced plain write of the same bytes.
+void BM_StoreAgainstSyncedFwrite(benchmark::State& state)
+{
+    LargeCareer& c = career();
+    benchsupport::PairedTimes times;
+    for (auto _ : state)
+        times.run([&] { plainFwriteSynced(c); },
+                  [&] {
+                      if (!SaveGame::store(c.db, saveName))
+                          state.SkipWithError("store failed");
+                  });
+    state.counters["synced_ms"] = times.first();
+    state.counters["store_ms"] = times.second();
+    state.counters["ratio"] = times.secondOverFirst();
 }
 
 BENCHMARK(BM_StoreCareer)->Unit(benchmark::kMillisecond);
@@ -172,5 +215,7 @@ BENCHMARK(BM_PlainFwrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainFwriteSynced)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadCareer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainFread)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAgainstFread)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreAgainstSyncedFwrite)->Unit(benchmark::kMillisecond);
 
 } // namespace

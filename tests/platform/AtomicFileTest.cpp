@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include "TestSupport.h"
+#include "platform/FileMove.h"
 #include "platform/RefusedFiles.h"
 #include "support/Files.h"
 #include "support/ScratchFolder.h"
@@ -39,6 +42,12 @@ std::set<std::string> entriesOf(const std::string& folder)
 std::uint32_t alwaysA()
 {
     return 0;
+}
+
+// A judge that keeps every earlier file as the backup.
+zel::AtomicFile::Earlier keepAsBackup(const std::string&)
+{
+    return zel::AtomicFile::Earlier::backup;
 }
 
 class NameSourceGuard {
@@ -95,7 +104,7 @@ TEST(AtomicFile, FailuresKeepTheOldFileAndReport)
         testing::internal::CaptureStderr();
         zel::AtomicFile out{zel::String(c.target)};
         out.write("new", 3);
-        EXPECT_FALSE(out.commit(zel::String(folder / "backup")));
+        EXPECT_FALSE(out.commit(keepAsBackup, zel::String(folder / "backup")));
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_NE(log.find("[AtomicFile]"), std::string::npos) << log;
         // The caller can show the player why, not only that it failed.
@@ -220,7 +229,7 @@ TEST(AtomicFile, TemporariesOfAKilledRunAreRemoved)
          [](const std::string& target) { return zel::AtomicFile::replace(zel::String(target), "new", 3); }, "new"},
         {"without a write",
          [](const std::string& target) {
-             zel::AtomicFile::removeLeftTemporaries(zel::String(target));
+             zel::AtomicFile::recoverLeftFiles(zel::String(target));
              return true;
          },
          "left"},
@@ -228,7 +237,8 @@ TEST(AtomicFile, TemporariesOfAKilledRunAreRemoved)
     const std::set<std::string> kept = {"save.vorn.tmp",          "save.vorn.tmp.backup",    "save.vorn.tmp.my-old",
                                         "save.vorn.tmp.a b.cd",   "save.vorn.tmp.x1Y2z3",    "save.vorn.tmp.keep-me",
                                         "save.vorn.tmp.ABCDE",    "save.vorn.tmp.ABCDEFG",   "save.vorn.tmpXABCDEF",
-                                        "save.vorn.bak.tmp.ABC123", "other.tmp.ABCDEF"};
+                                        "save.vorn.bak.tmp.ABC123", "other.tmp.ABCDEF",    "save.vorn.taken.abcdef",
+                                        "save.vorn.new.backup",   "save.vorn.replaced.ABCDE"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         ScratchFolder folder;
@@ -283,7 +293,7 @@ TEST(AtomicFile, CommitKeepsTheEarlierFileAsTheBackup)
             writeFile(folder / "save.vorn.bak", c.oldBackup);
         zel::AtomicFile out(zel::String(folder / "save.vorn"));
         out.write("new", 3);
-        EXPECT_TRUE(out.commit(zel::String(folder / "save.vorn.bak")));
+        EXPECT_TRUE(out.commit(keepAsBackup, zel::String(folder / "save.vorn.bak")));
         EXPECT_EQ(out.keptBackup(), c.kept);
         EXPECT_EQ(readFile(folder / "save.vorn"), "new");
         EXPECT_EQ(readFile(folder / "save.vorn.bak"), c.backupAfter);
@@ -342,6 +352,250 @@ TEST(AtomicFile, OnlyAFileThereIsNoted)
     EXPECT_FALSE(zel::RefusedFiles::isNoted(zel::String(folder / "missing.dat")));
     EXPECT_TRUE(zel::AtomicFile::replace(zel::String(folder / "missing.dat"), "new", 3));
     EXPECT_EQ(entriesOf(folder.path), std::set<std::string>{"missing.dat"});
+}
+
+// The file systems the writer meets: one that renames without replacing, one
+// with hard links only (the link, then the old name removed), and one with
+// neither, such as FAT without the flag or a network share.
+struct FileSystem {
+    const char* title;
+    zel::FileMove::Lacking lacking;
+};
+const FileSystem fileSystems[] = {
+    {"renames without replacing", {false, false}},
+    {"hard links only", {true, false}},
+    {"neither", {true, true}},
+};
+
+class LackingGuard {
+public:
+    explicit LackingGuard(const zel::FileMove::Lacking& lacking) { zel::FileMove::pretendLacking(lacking); }
+    ~LackingGuard() { zel::FileMove::pretendLacking({}); }
+};
+
+// A judge by content, as the save game judges by loading: "own" is the
+// writer's own earlier file, "career" another worth keeping, anything else
+// refused. It keeps what it saw, to show that what moved is what it judged.
+std::vector<std::string> judged;
+
+zel::AtomicFile::Earlier byContent(const std::string& taken)
+{
+    const std::string bytes = readFile(taken);
+    judged.push_back(bytes);
+    if (bytes.rfind("own", 0) == 0)
+        return zel::AtomicFile::Earlier::replaced;
+    if (bytes.rfind("career", 0) == 0)
+        return zel::AtomicFile::Earlier::backup;
+    return zel::AtomicFile::Earlier::refused;
+}
+
+using Step = zel::AtomicFile::Step;
+const Step steps[] = {Step::closed, Step::waiting, Step::taken, Step::judged, Step::placed, Step::committed};
+
+class StepHookGuard {
+public:
+    explicit StepHookGuard(zel::AtomicFile::StepHook hook) { zel::AtomicFile::setStepHook(hook); }
+    ~StepHookGuard() { zel::AtomicFile::setStepHook(nullptr); }
+};
+
+// What another program does at one moment of the commit: renames a file of
+// its own over the target.
+Step raceStep = Step::closed;
+std::string newcomer;
+
+void putNewcomer(Step step, const std::string& target)
+{
+    if (step != raceStep || newcomer.empty())
+        return;
+    writeFile(target + ".other", newcomer);
+    std::rename((target + ".other").c_str(), target.c_str());
+    newcomer.clear();
+}
+
+// Where a file judged so ends up beside "save.vorn".
+void expectPlaced(std::map<std::string, std::string>& expected, const std::string& bytes)
+{
+    if (bytes.rfind("career", 0) == 0)
+        expected["save.vorn.bak"] = bytes;
+    else if (bytes.rfind("own", 0) != 0)
+        expected[expected.count("save.vorn.refused") ? "save.vorn.refused.2" : "save.vorn.refused"] = bytes;
+}
+
+// A folder of its own for each case of a table, all in one scratch folder:
+// a scratch folder costs a shell to remove.
+std::string caseFolder(const ScratchFolder& scratch, int& cases)
+{
+    const std::string folder = scratch / ("case" + std::to_string(++cases));
+    ::mkdir(folder.c_str(), 0777);
+    return folder;
+}
+
+std::map<std::string, std::string> contentsOf(const std::string& folder)
+{
+    std::map<std::string, std::string> contents;
+    for (const std::string& name : entriesOf(folder))
+        contents[name] = readFile(folder + "/" + name);
+    return contents;
+}
+
+// Another program puts a file at the target at each moment of the commit.
+// Before the earlier file is taken, the newcomer replaces it, as its program
+// meant, and is judged in its place; once the earlier file is aside, the new
+// file takes the name only while it is free, so the newcomer is judged in
+// turn; after the commit it replaces the new file. Either way nothing is lost
+// unjudged, and every backup and refused copy holds bytes the judge saw.
+TEST(AtomicFile, AFilePutAtTheNameMeanwhileIsJudgedNotLost)
+{
+    ScratchFolder scratch;
+    int cases = 0;
+    for (const FileSystem& fileSystem : fileSystems) {
+        for (const Step step : steps) {
+            for (const char* earlier : {"own earlier", "career A", "junk A"}) {
+                for (const char* other : {"career B", "junk B"}) {
+                    // The fallbacks move files at the same steps: one mix shows them.
+                    if (&fileSystem != fileSystems && (earlier[0] != 'c' || other[0] != 'j'))
+                        continue;
+                    SCOPED_TRACE(std::string(fileSystem.title) + ", step " + std::to_string(static_cast<int>(step)) +
+                                 ", " + earlier + ", then " + other);
+                    const std::string folder = caseFolder(scratch, cases);
+                    const std::string target = folder + "/save.vorn";
+                    writeFile(target, earlier);
+                    LackingGuard lacking(fileSystem.lacking);
+                    StepHookGuard hook(putNewcomer);
+                    raceStep = step;
+                    newcomer = other;
+                    judged.clear();
+                    testing::internal::CaptureStderr();
+                    zel::AtomicFile out{zel::String(target)};
+                    out.write("new", 3);
+                    EXPECT_TRUE(out.commit(byContent, zel::String(target + ".bak")));
+                    testing::internal::GetCapturedStderr();
+
+                    const bool replacedEarlier = step == Step::closed || step == Step::waiting;
+                    const bool afterCommit = step == Step::committed;
+                    std::vector<std::string> expectedJudged;
+                    if (!replacedEarlier)
+                        expectedJudged.push_back(earlier);
+                    if (!afterCommit)
+                        expectedJudged.push_back(other);
+                    EXPECT_EQ(judged, expectedJudged);
+                    std::map<std::string, std::string> expected{{"save.vorn", afterCommit ? other : "new"}};
+                    for (const std::string& bytes : expectedJudged)
+                        expectPlaced(expected, bytes);
+                    EXPECT_EQ(contentsOf(folder), expected);
+                }
+            }
+        }
+    }
+}
+
+// A kill at each moment of the commit, then the next start: the target holds
+// the earlier file (the write undone) or the new one (the write done), the
+// earlier file is where it was judged to go once the write is done, and none
+// of the writer's own names is left.
+TEST(AtomicFile, AKillAtAnyStepLeavesTheLatestFileForTheNextStart)
+{
+    ScratchFolder scratch;
+    int cases = 0;
+    for (const FileSystem& fileSystem : fileSystems) {
+        for (const Step step : steps) {
+            for (const char* earlier : {"own earlier", "career A", "junk A"}) {
+                if (&fileSystem != fileSystems && earlier[0] != 'j')
+                    continue;
+                SCOPED_TRACE(std::string(fileSystem.title) + ", step " + std::to_string(static_cast<int>(step)) +
+                             ", " + earlier);
+                const std::string folder = caseFolder(scratch, cases);
+                const std::string target = folder + "/save.vorn";
+                writeFile(target, earlier);
+                raceStep = step;
+                ASSERT_EQ(platformtest::inChild([&] {
+                              zel::FileMove::pretendLacking(fileSystem.lacking);
+                              zel::AtomicFile::setStepHook([](Step reached, const std::string&) {
+                                  if (reached == raceStep)
+                                      ::_exit(0);
+                              });
+                              testing::internal::CaptureStderr();
+                              zel::AtomicFile out{zel::String(target)};
+                              out.write("new", 3);
+                              out.commit(byContent, zel::String(target + ".bak"));
+                              return std::string("not stopped");
+                          }),
+                          "");
+                testing::internal::CaptureStderr();
+                zel::AtomicFile::recoverLeftFiles(zel::String(target));
+                testing::internal::GetCapturedStderr();
+
+                const bool done = step == Step::placed || step == Step::committed;
+                std::map<std::string, std::string> expected{{"save.vorn", done ? "new" : earlier}};
+                if (done)
+                    expectPlaced(expected, earlier);
+                EXPECT_EQ(contentsOf(folder), expected);
+            }
+        }
+    }
+}
+
+// A file taken aside by a write that a kill stopped, whose name another
+// program took before the next start, has been judged by nobody: it stays.
+TEST(AtomicFile, ATakenFileIsKeptWhenAnotherTookItsName)
+{
+    ScratchFolder folder;
+    const std::string target = folder / "save.vorn";
+    writeFile(target, "career A");
+    ASSERT_EQ(platformtest::inChild([&] {
+                  zel::AtomicFile::setStepHook([](Step reached, const std::string&) {
+                      if (reached == Step::taken)
+                          ::_exit(0);
+                  });
+                  zel::AtomicFile out{zel::String(target)};
+                  out.write("new", 3);
+                  out.commit(byContent, zel::String(target + ".bak"));
+                  return std::string("not stopped");
+              }),
+              "");
+    writeFile(target, "career B");
+    testing::internal::CaptureStderr();
+    zel::AtomicFile::recoverLeftFiles(zel::String(target));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("another file has taken its place since"), std::string::npos) << log;
+    const std::set<std::string> entries = entriesOf(folder.path);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(readFile(target), "career B");
+    const std::string kept = *entries.begin() == "save.vorn" ? *entries.rbegin() : *entries.begin();
+    EXPECT_EQ(kept.rfind("save.vorn.taken.", 0), 0u) << kept;
+    EXPECT_EQ(readFile(folder / kept), "career A");
+}
+
+// A refused file's note holds for bytes: what is set aside is the file the
+// writer took from the name and found to hold them, whatever stood at the
+// name when the note was looked at.
+TEST(AtomicFile, OnlyTheRefusedBytesTakenAsideAreSetAside)
+{
+    ScratchFolder scratch;
+    int cases = 0;
+    for (const FileSystem& fileSystem : fileSystems) {
+        for (const Step step : {Step::closed, Step::taken, Step::judged}) {
+            SCOPED_TRACE(std::string(fileSystem.title) + ", step " + std::to_string(static_cast<int>(step)));
+            const std::string folder = caseFolder(scratch, cases);
+            const std::string target = folder + "/prefs.dat";
+            writeFile(target, "BAD!");
+            zel::RefusedFiles::note(zel::String(target));
+            LackingGuard lacking(fileSystem.lacking);
+            StepHookGuard hook(putNewcomer);
+            raceStep = step;
+            newcomer = "GOOD";
+            testing::internal::CaptureStderr();
+            EXPECT_TRUE(zel::AtomicFile::replace(zel::String(target), "new", 3));
+            testing::internal::GetCapturedStderr();
+            std::map<std::string, std::string> expected{{"prefs.dat", "new"}};
+            // Renamed over the refused file before the writer took it, the
+            // newcomer is what was judged: other bytes, so it is replaced.
+            if (step != Step::closed)
+                expected["prefs.dat.refused"] = "BAD!";
+            EXPECT_EQ(contentsOf(folder), expected);
+            EXPECT_FALSE(zel::RefusedFiles::isNoted(zel::String(target)));
+        }
+    }
 }
 
 } // namespace

@@ -22,8 +22,8 @@ namespace platformtest {
 
 // The X display of the window tests. Under CTest one Xvfb serves the whole run
 // (tests/xvfb-server.sh, started by a fixture test; ZEL_TEST_XVFB names its
-// folder); a test program run by hand starts a server of its own, which goes
-// with the process.
+// folder); a test program run by hand, or a test that CTest runs without
+// ZEL_TEST_XVFB, starts a server of its own, which goes with the process.
 //
 // Tests of one run share the server, so they keep out of each other's way:
 // windows open at the right of the screen, where the pointer never goes, and

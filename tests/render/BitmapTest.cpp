@@ -137,7 +137,8 @@ TEST_F(BitmapTest, AnImageClaimingMorePixelsThanItsFileHoldsIsRefusedByName)
     const std::string path = file("tiny.tga", tga);
     std::unique_ptr<zel::Bitmap> bitmap;
     EXPECT_EQ(logged([&] { bitmap.reset(new zel::Bitmap(zel::String(path), 1)); }),
-              (std::vector<std::string>{"!! [FormatANY] 4096x4112 pixels cannot come from 45 bytes",
+              (std::vector<std::string>{"!! [FormatANY] 4096x4112 pixels cannot come from 27 bytes of pixel data in TGA " +
+                                            path,
                                         "!! [Bitmap] Error for " + path + ": Illegal ANY header"}));
     EXPECT_FALSE(bitmap->setLoaded(0, true, false));
     EXPECT_EQ(bitmap->getPixelData(), nullptr);

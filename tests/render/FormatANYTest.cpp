@@ -1,5 +1,6 @@
 #include "render/FormatANY.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -462,8 +463,9 @@ Bytes claiming(Bytes file, std::size_t at, int fieldBytes, unsigned first, unsig
 }
 
 // A progressive grey JPEG of width x height whose `scans` scans are each the
-// first of DC in two bytes, as one table of a single one-bit code reads them.
-Bytes dcScans(unsigned width, unsigned height, int scans)
+// first of DC, as one table of a single one-bit code reads them: the first
+// in `firstBytes` bytes of scan data, the others in two.
+Bytes dcScans(unsigned width, unsigned height, int scans, std::size_t firstBytes = 2)
 {
     Bytes out = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
     out.insert(out.end(), 64, 1);
@@ -473,8 +475,10 @@ Bytes dcScans(unsigned width, unsigned height, int scans)
     out.insert(out.end(), {0xFF, 0xC4, 0x00, 0x14, 0x00, 0x01});
     out.insert(out.end(), 15, 0);
     out.push_back(0x00);
-    for (int i = 0; i < scans; ++i)
-        out.insert(out.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
+    for (int i = 0; i < scans; ++i) {
+        out.insert(out.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00});
+        out.insert(out.end(), i == 0 ? firstBytes : 2, 0x00);
+    }
     out.insert(out.end(), {0xFF, 0xD9});
     return out;
 }
@@ -509,26 +513,49 @@ std::size_t frameMarker(const Bytes& jpeg)
     return 0;
 }
 
+// A GIF of 43 bytes: one black pixel in the corner of a width x height screen.
+Bytes onePixelGif(unsigned width, unsigned height)
+{
+    Bytes out = {'G', 'I', 'F', '8', '9', 'a'};
+    rendertest::put16(out, width);
+    rendertest::put16(out, height);
+    out.insert(out.end(), {0x80, 0x00, 0x00, 0, 0, 0, 255, 255, 255});
+    out.insert(out.end(), {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B});
+    return out;
+}
+
 // The decoder reads zeros past the end of a file, so a few bytes would
-// decode into a picture of any size the header claims.
+// decode into a picture of any size the header claims; the header probe
+// already refuses it.
 TEST(FormatANY, AHeaderClaimingMorePixelsThanItsFileHoldsIsRefusedUndecoded)
 {
     const Bytes jpeg = rendertest::jpgFile(8, 8, 1, patternPixels(8, 8, 1));
     const std::size_t frame = frameMarker(jpeg);
     ASSERT_GT(frame, 0u);
+    Bytes trailing = onePixelGif(8192, 8192);
+    trailing.resize(trailing.size() + 24540, 0);
     struct Case {
         const char* title;
         Bytes file;
-        const char* claim;
+        const char* line; // after "!! [FormatANY] ", a pattern
     };
     const Case cases[] = {
-        {"45-byte raw TGA of 4096 x 4112", tgaHeader(2, 4096, 4112, 45), "4096x4112"},
-        {"run-length TGA of 4096 x 4112", tgaHeader(10, 4096, 4112, 45), "4096x4112"},
+        {"45-byte raw TGA of 4096 x 4112", tgaHeader(2, 4096, 4112, 45),
+         "4096x4112 pixels cannot come from 27 bytes of pixel data in TGA"},
+        {"run-length TGA of 4096 x 4112", tgaHeader(10, 4096, 4112, 45),
+         "4096x4112 pixels cannot come from 27 bytes of pixel data in TGA"},
         {"PNG of 2 x 2 pixels claiming 4000 x 4000", claiming(pngFile(2, 2, 1, patternPixels(2, 2, 1)), 16, 4, 4000, 4000),
-         "4000x4000"},
-        {"JPEG of 8 x 8 pixels claiming 8000 x 8000", claiming(jpeg, frame + 5, 2, 8000, 8000), "8000x8000"},
-        {"progressive JPEG of 8192 x 8192 in 809 scans of DC", dcScans(8192, 8192, 809), "8192x8192"},
-        {"GIF of one pixel on a screen of 8192 x 8192", gifOfOnePixel(8192, 8192, 6144), "8192x8192"},
+         "4000x4000 pixels cannot come from [0-9]+ bytes of image data in PNG"},
+        {"JPEG of 8 x 8 pixels claiming 8000 x 8000", claiming(jpeg, frame + 5, 2, 8000, 8000),
+         "8000x8000 pixels in 1 scan cannot come from [0-9]+ bytes of scan data in JPEG"},
+        {"progressive JPEG of 8192 x 8192 in 809 scans of DC", dcScans(8192, 8192, 809),
+         "8192x8192 pixels in [0-9]+ scans? cannot come from [0-9]+ bytes of scan data in JPEG"},
+        // The file of the field, and its twin with a comment block of that size.
+        {"GIF of one pixel on a screen of 8192 x 8192 and 24540 zero bytes",
+         trailing,
+         "A screen of 8192x8192 cannot come from 2 bytes of image data in GIF"},
+        {"GIF of one pixel on a screen of 8192 x 8192 after a comment", gifOfOnePixel(8192, 8192, 900),
+         "A screen of 8192x8192 cannot come from 2 bytes of image data in GIF"},
     };
     for (const Case& c : cases)
         for (bool headerOnly : {true, false}) {
@@ -537,10 +564,8 @@ TEST(FormatANY, AHeaderClaimingMorePixelsThanItsFileHoldsIsRefusedUndecoded)
             zel::FormatANY reader(&stream, true, headerOnly);
             const std::vector<std::string> log = logLines(testing::internal::GetCapturedStderr());
             EXPECT_EQ(reader.getError(), "Illegal ANY header") << c.title;
-            EXPECT_EQ(log, std::vector<std::string>{std::string("!! [FormatANY] ") + c.claim +
-                                                    " pixels cannot come from " + std::to_string(c.file.size()) +
-                                                    " bytes"})
-                << c.title;
+            ASSERT_EQ(log.size(), 1u) << c.title;
+            EXPECT_THAT(log[0], testing::MatchesRegex(std::string("!! \\[FormatANY\\] ") + c.line)) << c.title;
             EXPECT_EQ(reader.getPixels(), nullptr) << c.title;
         }
 }
@@ -1031,11 +1056,11 @@ Bytes quantisedBy(Bytes jpeg, unsigned char frame, std::size_t component, unsign
     return jpeg;
 }
 
-// Three faults of the decoder that a JPEG's segments and scans show without
-// decoding it: a component some block of which no scan writes, a table used
-// that no segment defined (both would show memory the decoder never wrote),
-// and scans costing far more than the file's bytes hold.
-TEST(FormatANY, JpegsTheDecoderWouldNotWriteWholeOrWouldSpendOnWithoutBytesAreRefused)
+// Two faults of the decoder that a JPEG's segments and scans show without
+// decoding it, both of which would show memory the decoder never wrote: a
+// component some block of which no scan writes, and a table used that no
+// segment defined.
+TEST(FormatANY, JpegsTheDecoderWouldNotWriteWholeAreRefused)
 {
     const Bytes baseline = rendertest::jpgFile(16, 8, 3, patternPixels(16, 8, 3));
     const Bytes progressive = progressiveJpeg();
@@ -1049,8 +1074,6 @@ TEST(FormatANY, JpegsTheDecoderWouldNotWriteWholeOrWouldSpendOnWithoutBytesAreRe
     restartCut.insert(restartCut.end(), {0xFF, 0xD9});
     const Bytes tableTwo = joined({0xFF, 0xDB, 0x00, 0x43, 0x02}, Bytes(64, 1));
     const Bytes progressiveTwo = quantisedBy(progressive, 0xC2, 2, 2);
-    const Bytes manyScans = dcScans(1024, 1024, 800);
-    const std::string affordable = std::to_string(8192 * manyScans.size());
     struct Case {
         const char* title;
         Bytes file;
@@ -1060,11 +1083,6 @@ TEST(FormatANY, JpegsTheDecoderWouldNotWriteWholeOrWouldSpendOnWithoutBytesAreRe
         {"baseline", baseline, ""},
         {"progressive", progressive, ""},
         {"restart markers", restarts, ""},
-        // Costs close to 5000 coefficients a byte:
-        //   convert -size 1024x1024 xc:white -colorspace Gray blank.jpg
-        //   jpegtran -scans twelve.txt -outfile blank-1024-in-twelve-scans.jpg blank.jpg
-        // with the script "0: 0 0 0 0;", "0: 1 63 0 10;", then "0: 1 63 a a-1;" for a from 10 down to 1.
-        {"a blank page in twelve scans", fixture("blank-1024-in-twelve-scans.jpg"), ""},
         {"progressive without its first scan of DC", withoutScan(progressive, 0),
          "Component 1 of 3 is not decoded whole in JPEG"},
         {"progressive with DC only", cutAtScan(progressive, 1), ""},
@@ -1078,9 +1096,6 @@ TEST(FormatANY, JpegsTheDecoderWouldNotWriteWholeOrWouldSpendOnWithoutBytesAreRe
         {"baseline quantised by a table defined after its scan",
          inserted(quantisedBy(baseline, 0xC0, 2, 2), baseline.size() - 2, tableTwo),
          "Quantisation table 2 used before it is defined in JPEG"},
-        {"800 scans of 1024 x 1024 in two bytes each", manyScans,
-         "Scans decode more than the " + affordable + " coefficients " + std::to_string(manyScans.size()) +
-             " bytes pay for in JPEG"},
     };
     for (const Case& c : cases) {
         NamedRead read(c.file, "Bitmaps/scan.jpg");
@@ -1092,6 +1107,142 @@ TEST(FormatANY, JpegsTheDecoderWouldNotWriteWholeOrWouldSpendOnWithoutBytesAreRe
         expectRefusedBeforeDecoding(*read.reader, read.log, "!! [FormatANY] " + c.fault + " Bitmaps/scan.jpg",
                                     c.title);
     }
+}
+
+// The JPEG with comment segments of `bytes` in all after its start marker.
+Bytes withComments(const Bytes& jpeg, std::size_t bytes)
+{
+    Bytes out(jpeg.begin(), jpeg.begin() + 2);
+    for (std::size_t left = bytes; left > 4;) {
+        const std::size_t length = left - 2 < 65535 ? left - 2 : 65535;
+        out.insert(out.end(), {0xFF, 0xFE, static_cast<unsigned char>(length >> 8),
+                               static_cast<unsigned char>(length & 0xFF)});
+        out.insert(out.end(), length - 2, 'c');
+        left -= length + 2;
+    }
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+// A Photoshop PSD of width x height RGB pixels whose image resources hold
+// `resources` bytes, and no pixel data.
+Bytes psdWithResources(unsigned width, unsigned height, std::uint32_t resources)
+{
+    Bytes out = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0};
+    appendBigEndian(out, 3, 2);
+    appendBigEndian(out, height, 4);
+    appendBigEndian(out, width, 4);
+    appendBigEndian(out, 8, 2);
+    appendBigEndian(out, 3, 2);
+    appendBigEndian(out, 0, 4);
+    appendBigEndian(out, resources, 4);
+    out.insert(out.end(), resources, 'r');
+    appendBigEndian(out, 0, 4);
+    appendBigEndian(out, 0, 2);
+    return out;
+}
+
+// A BMP of width x height 1-bit pixels whose pixel data lies `gap` bytes
+// past its palette, and is missing.
+Bytes bmpPastAGap(std::int32_t width, std::int32_t height, std::uint32_t gap)
+{
+    Bytes out = {'B', 'M'};
+    const std::uint32_t offset = 14 + 40 + 8 + gap;
+    rendertest::put32(out, offset);
+    rendertest::put32(out, 0);
+    rendertest::put32(out, offset);
+    rendertest::put32(out, 40);
+    rendertest::put32(out, static_cast<std::uint32_t>(width));
+    rendertest::put32(out, static_cast<std::uint32_t>(height));
+    rendertest::put16(out, 1);
+    rendertest::put16(out, 1);
+    out.resize(54, 0);
+    out.insert(out.end(), {0, 0, 0, 0, 255, 255, 255, 0});
+    out.resize(offset, 0);
+    return out;
+}
+
+// What the decoder spends is paid for by the bytes it decodes, never by
+// comments, metadata, gaps it steps over or bytes after the picture (nor by
+// the zeros it reads past the end): a small picture, or one coded as densely
+// as real encoders code, loads; a large one those bytes do not pay for is
+// refused with the header.
+TEST(FormatANY, OnlyTheBytesTheDecoderDecodesPayForWhatItSpends)
+{
+    // A 64 x 48 red frame at 10, 10 on a 1024 x 1024 screen, 98 bytes:
+    //   convert -size 64x48 xc:red -repage 1024x1024+10+10 small-frame-on-1024-screen.gif
+    const Bytes smallFrame = fixture("small-frame-on-1024-screen.gif");
+    // A blank page in two scans, its first of DC at a bit a block, as densely
+    // as a JPEG is coded:
+    //   convert -size 1024x1024 xc:white -colorspace Gray blank.jpg
+    //   jpegtran -scans two.txt -outfile blank-1024-grey-in-two-scans.jpg blank.jpg
+    // with the script "0: 0 0 0 0;", "0: 1 63 0 0;".
+    const Bytes twoScans = fixture("blank-1024-grey-in-two-scans.jpg");
+    Bytes pngText = claiming(pngFile(2, 2, 1, patternPixels(2, 2, 1)), 16, 4, 4000, 4000);
+    Bytes text;
+    appendChunk(text, "tEXt", joined(Bytes{'a', 0}, Bytes(2048, 't')));
+    pngText = inserted(pngText, 33, text);
+    Bytes tgaId = tgaHeader(10, 128, 128, 18 + 255);
+    tgaId[0] = 255;
+    struct Case {
+        const char* title;
+        Bytes file;
+        const char* line; // null when it loads
+        bool headerOnly = false; // a picture that loads read only to its header, which judges its cost
+    };
+    const Case cases[] = {
+        {"GIF of a small frame on a screen its data does not pay for", smallFrame, nullptr},
+        // Past 2048 x 2048, 8192 pixels of screen for each of its 2 bytes.
+        {"GIF of one pixel on a screen of 2048 x 2056", onePixelGif(2048, 2056), nullptr, true},
+        {"GIF of one pixel on a screen of 2048 x 2057", onePixelGif(2048, 2057),
+         "A screen of 2048x2057 cannot come from 2 bytes of image data in GIF"},
+        {"GIF of one pixel on a screen of 8192 x 8192 after a comment block of 24540 bytes",
+         gifOfOnePixel(8192, 8192, 43 + 24540),
+         "A screen of 8192x8192 cannot come from 2 bytes of image data in GIF"},
+        {"a blank page in two scans", twoScans, nullptr},
+        // Costs 3200 units a byte of scan data, of the 8192 allowed:
+        //   jpegtran -scans twelve.txt -outfile blank-1024-in-twelve-scans.jpg blank.jpg
+        // with the script "0: 0 0 0 0;", "0: 1 63 0 10;", then "0: 1 63 a a-1;" for a from 10 down to 1.
+        {"a blank page in twelve scans", fixture("blank-1024-in-twelve-scans.jpg"), nullptr},
+        {"JPEG of 32 KB of comments and a scan of 4096 x 4096 with no data", withComments(dcScans(4096, 4096, 1, 0), 32768),
+         "4096x4096 pixels in 1 scan cannot come from 0 bytes of scan data in JPEG"},
+        {"the same after its end marker", joined(dcScans(4096, 4096, 1, 0), Bytes(32768, 0)),
+         "4096x4096 pixels in 1 scan cannot come from 0 bytes of scan data in JPEG"},
+        // Its first scan pays for the picture, and each further one costs far
+        // more than its two bytes.
+        {"JPEG of 1024 x 1024 in 40 scans of DC", dcScans(1024, 1024, 40, 512),
+         "1024x1024 pixels in 28 scans cannot come from 566 bytes of scan data in JPEG"},
+        {"PNG of 2 x 2 pixels claiming 4000 x 4000 after a text chunk", pngText,
+         "4000x4000 pixels cannot come from 14 bytes of image data in PNG"},
+        {"BMP whose pixel data lies past a gap", bmpPastAGap(256, 256, 8192),
+         "256x256 pixels cannot come from 0 bytes of pixel data in BMP"},
+        {"TGA behind an id of 255 bytes", tgaId, "128x128 pixels cannot come from 0 bytes of pixel data in TGA"},
+        {"PSD behind image resources", psdWithResources(256, 256, 2048),
+         "256x256 pixels cannot come from 0 bytes of pixel data in PSD"},
+    };
+    for (const Case& c : cases) {
+        if (c.headerOnly) {
+            NamedMemoryStream stream(c.file, "Bitmaps/cost.img");
+            testing::internal::CaptureStderr();
+            zel::FormatANY reader(&stream, false, true);
+            EXPECT_EQ(logLines(testing::internal::GetCapturedStderr()), std::vector<std::string>()) << c.title;
+            EXPECT_FALSE(reader.hasError()) << c.title << ": " << reader.getError().getText();
+            continue;
+        }
+        NamedRead read(c.file, "Bitmaps/cost.img");
+        if (c.line == nullptr) {
+            EXPECT_FALSE(read.reader->hasError()) << c.title << ": " << read.reader->getError().getText();
+            EXPECT_EQ(read.log, std::vector<std::string>()) << c.title;
+            continue;
+        }
+        EXPECT_EQ(read.reader->getError(), "Illegal ANY header") << c.title;
+        EXPECT_EQ(read.log, std::vector<std::string>{std::string("!! [FormatANY] ") + c.line + " Bitmaps/cost.img"})
+            << c.title;
+    }
+    NamedRead small(smallFrame, "Bitmaps/cost.gif");
+    ASSERT_FALSE(small.reader->hasError());
+    EXPECT_EQ(small.pixel(10, 10), Bytes({255, 0, 0, 255}));
+    EXPECT_EQ(small.pixel(9, 10), Bytes({0, 0, 0, 0}));
 }
 
 } // namespace

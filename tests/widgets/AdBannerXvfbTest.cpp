@@ -77,6 +77,10 @@ protected:
     void SetUp() override
     {
         XvfbTest::SetUp();
+        // The test clicks with the real pointer: elsewhere than the input
+        // corner, the click could land in another test's window, and moving
+        // the pointer over those would feed them motion of its own.
+        platformtest::Xvfb::holdInput();
         zel::Canvas::install();
         zel::ZelLoop::resetForTests();
         zel::ZelLoop::setApplicationFactory(&makeBannerMenu);

@@ -20,6 +20,8 @@
 
 #include "CareerRecords.h"
 #include "career/Database.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileMove.h"
 #include "platform/HostileFiles.h"
 #include "platform/Path.h"
 #include "platform/System.h"
@@ -400,10 +402,17 @@ TEST_F(SaveGameTest, RecordsAfterAnOddNumberOfLinesRoundTrip)
     for (int lines : {1, 3, 7}) {
         Database source;
         fillCareer(source, 3, 2, lines, 2, 3, 5 + lines);
+        testing::internal::CaptureStderr();
         ASSERT_TRUE(SaveGame::store(source, saveName));
+        testing::internal::GetCapturedStderr();
+        std::remove((savePath + ".bak").c_str());
         Database copy;
         ASSERT_TRUE(SaveGame::load(copy, saveName)) << lines;
         EXPECT_EQ(careerOf(copy), careerOf(source)) << lines;
+        // The bytes it was loaded from are kept as read: its save is its own.
+        copy.day = 2;
+        ASSERT_TRUE(SaveGame::store(copy, saveName));
+        EXPECT_FALSE(testsupport::pathExists(savePath + ".bak")) << lines;
     }
 }
 
@@ -515,10 +524,138 @@ TEST_F(SaveGameTest, KilledWhileSavingLeavesAWholeSave)
         waitpid(child, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status));
 
+        // As the next start does.
+        zel::AtomicFile::recoverLeftFiles(zel::String(savePath));
         Database loaded;
         ASSERT_TRUE(SaveGame::load(loaded, saveName)) << "round " << round;
         const std::string career = careerOf(loaded);
         EXPECT_TRUE(career == careers[0] || career == careers[1]) << "round " << round;
+    }
+}
+
+using Step = zel::AtomicFile::Step;
+const Step everyStep[] = {Step::closed, Step::waiting, Step::taken, Step::judged, Step::placed, Step::committed};
+
+// Another program renames a file of its own over the save at one moment of a
+// store, once.
+Step raceStep = Step::closed;
+std::string newcomer;
+
+void putNewcomer(Step step, const std::string& target)
+{
+    if (step != raceStep || newcomer.empty())
+        return;
+    std::ofstream(target + ".synced", std::ios::binary) << newcomer;
+    std::rename((target + ".synced").c_str(), target.c_str());
+    newcomer.clear();
+}
+
+// A career continued from its save is saved again while another program (a
+// sync client, a second copy of Vorn) puts career B, or bytes that are no
+// save, at the save's name at each moment of the store. What it put there is
+// never lost: judged as the store judges the earlier file, it becomes the
+// backup or is set aside, or, put there after the store, it is the save.
+// Only bytes the store read become the backup or a refused copy.
+TEST_F(SaveGameTest, ASavePutAtTheNameWhileStoringIsKept)
+{
+    const std::string backup = savePath + ".bak";
+    const std::string refused = savePath + ".refused";
+    Database other;
+    fillCareer(other, 3, 4, 0, 0, 0, 9);
+    ASSERT_TRUE(SaveGame::store(other, saveName));
+    const std::string careerB = readSave();
+    const std::string damaged = careerB.substr(0, careerB.size() - 3);
+    for (const Step step : everyStep) {
+        for (const std::string* put : {&careerB, &damaged}) {
+            SCOPED_TRACE("step " + std::to_string(static_cast<int>(step)) +
+                         (put == &careerB ? ", career" : ", damaged"));
+            Database db;
+            fillCareer(db, 2, 4, 0, 0, 0, 5);
+            testing::internal::CaptureStderr();
+            ASSERT_TRUE(SaveGame::store(db, saveName));
+            testing::internal::GetCapturedStderr();
+            ASSERT_TRUE(SaveGame::load(db, saveName));
+            std::remove(backup.c_str());
+            std::remove(refused.c_str());
+            db.day = 7;
+            raceStep = step;
+            newcomer = *put;
+            zel::AtomicFile::setStepHook(putNewcomer);
+            testing::internal::CaptureStderr();
+            const bool stored = SaveGame::store(db, saveName);
+            const std::string log = testing::internal::GetCapturedStderr();
+            zel::AtomicFile::setStepHook(nullptr);
+            ASSERT_TRUE(stored) << log;
+
+            if (step == Step::committed) {
+                EXPECT_EQ(readSave(), *put) << "renamed over the save after the store";
+                EXPECT_FALSE(testsupport::pathExists(backup));
+                EXPECT_FALSE(testsupport::pathExists(refused));
+                continue;
+            }
+            Database back;
+            ASSERT_TRUE(SaveGame::load(back, saveName));
+            EXPECT_EQ(careerOf(back), careerOf(db));
+            if (put == &careerB) {
+                EXPECT_EQ(testsupport::readFile(backup), careerB);
+                EXPECT_NE(log.find("The save of another career is kept as " + backup), std::string::npos) << log;
+                EXPECT_FALSE(testsupport::pathExists(refused));
+            } else {
+                EXPECT_EQ(testsupport::readFile(refused), damaged);
+                EXPECT_FALSE(testsupport::pathExists(backup)) << "the earlier save was this career's own";
+            }
+        }
+    }
+}
+
+// A kill at each moment of a store over another career's save, on each kind
+// of file system, then the next start: the save is the other career (the
+// store undone) or the new one with the other kept as the backup (done).
+TEST_F(SaveGameTest, AKillAtAnyStepOfAStoreLosesNoCareer)
+{
+    const std::string backup = savePath + ".bak";
+    Database other;
+    fillCareer(other, 3, 4, 0, 0, 0, 9);
+    ASSERT_TRUE(SaveGame::store(other, saveName));
+    const std::string careerB = readSave();
+    Database db;
+    fillCareer(db, 2, 4, 0, 0, 0, 5);
+    const zel::FileMove::Lacking fileSystems[] = {{false, false}, {true, false}, {true, true}};
+    for (const zel::FileMove::Lacking& lacking : fileSystems) {
+        for (const Step step : everyStep) {
+            SCOPED_TRACE("step " + std::to_string(static_cast<int>(step)) + ", lacking " +
+                         std::to_string(lacking.noReplaceRename) + std::to_string(lacking.hardLinks));
+            writeSave(careerB);
+            std::remove(backup.c_str());
+            raceStep = step;
+            ASSERT_EQ(platformtest::inChild([&] {
+                          zel::FileMove::pretendLacking(lacking);
+                          zel::AtomicFile::setStepHook([](Step reached, const std::string&) {
+                              if (reached == raceStep)
+                                  ::_exit(0);
+                          });
+                          testing::internal::CaptureStderr();
+                          SaveGame::store(db, saveName);
+                          return std::string("not stopped");
+                      }),
+                      "");
+            testing::internal::CaptureStderr();
+            zel::AtomicFile::recoverLeftFiles(zel::String(savePath));
+            testing::internal::GetCapturedStderr();
+            const bool done = step == Step::placed || step == Step::committed;
+            if (done) {
+                Database back;
+                ASSERT_TRUE(SaveGame::load(back, saveName));
+                EXPECT_EQ(careerOf(back), careerOf(db));
+                EXPECT_EQ(testsupport::readFile(backup), careerB);
+            } else {
+                EXPECT_EQ(readSave(), careerB);
+                EXPECT_FALSE(testsupport::pathExists(backup));
+            }
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder + "/Vorn/Saves"),
+                                    std::filesystem::directory_iterator()),
+                      done ? 2 : 1);
+        }
     }
 }
 

@@ -1,0 +1,205 @@
+// What decoding a file costs, against the bytes the decoder spends on it.
+// The decoder reads zeros past the end of a file, so a header could claim a
+// picture of any size over a few bytes, and it steps over comments, metadata
+// and gaps unread: none of those pay. For each format the bytes that pay are
+// found where the decoder finds them, and the picture is bounded at four
+// times the most pixels a byte of a real encoder's file stands for, at that
+// format's densest (PNG's at the most its data can be inflated to; GIF's
+// screen and JPEG's planes and scans have bounds of their own, in their
+// files).
+#include "render/ImageCheck.h"
+
+#include <cstring>
+
+namespace zel {
+
+namespace {
+
+using Cursor = ImageCheck::Cursor;
+
+// Pixel data from `start` on: the decoder reads it in order, so either it
+// spends every byte of it or the bytes it read already paid for the picture.
+long long bytesFrom(long long start, std::size_t size)
+{
+    const long long total = static_cast<long long>(size);
+    return start < total ? total - start : 0;
+}
+
+unsigned littleEndian(const unsigned char* data, std::size_t size, std::size_t at, int bytes)
+{
+    unsigned value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = (value << 8) | (at + static_cast<std::size_t>(i) < size ? data[at + static_cast<std::size_t>(i)] : 0u);
+    return value;
+}
+
+// PNG: the image data chunks, summed by the chunk walk the decoder makes up
+// to the end chunk, where it inflates them. Deflate makes at most 1032 bytes
+// of a byte, and a byte of 1-bit pixels holds 8: a picture larger than that
+// cannot be decoded from its data at all (the decoder fails on it, once it
+// has inflated what there is), so this bound has no margin to leave.
+long long pngData(const unsigned char* data, std::size_t available, bool& ended)
+{
+    long long bytes = 0;
+    Cursor in{data, available, 8};
+    for (;;) {
+        const std::uint32_t length = in.next32();
+        char type[4];
+        for (char& letter : type)
+            letter = static_cast<char>(in.next());
+        if (std::memcmp(type, "IEND", 4) == 0) {
+            ended = true;
+            return bytes;
+        }
+        if (in.atEnd())
+            return bytes;
+        if (std::memcmp(type, "IDAT", 4) == 0)
+            bytes += length;
+        else if ((type[0] & 0x20) == 0 && std::memcmp(type, "IHDR", 4) != 0 && std::memcmp(type, "PLTE", 4) != 0 &&
+                 std::memcmp(type, "CgBI", 4) != 0)
+            return bytes; // a critical chunk the decoder does not know ends it
+        in.skip(length);
+        in.skip(4); // the CRC
+    }
+}
+
+// PNM: the header as the decoder reads it (whitespace, comments, digits);
+// the pixel bytes follow the byte after the maximum value.
+long long pnmHeaderEnd(const unsigned char* data, std::size_t size)
+{
+    Cursor in{data, size, 2};
+    unsigned c = in.next();
+    const auto isSpace = [](unsigned byte) {
+        return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\v' || byte == '\f' || byte == '\r';
+    };
+    const auto skipSpace = [&in, &c, &isSpace] {
+        for (;;) {
+            while (!in.atEnd() && isSpace(c))
+                c = in.next();
+            if (in.atEnd() || c != '#')
+                return;
+            while (!in.atEnd() && c != '\n' && c != '\r')
+                c = in.next();
+        }
+    };
+    const auto skipNumber = [&in, &c] {
+        while (!in.atEnd() && c >= '0' && c <= '9')
+            c = in.next();
+    };
+    skipSpace();
+    skipNumber();
+    skipSpace();
+    skipNumber();
+    skipSpace();
+    skipNumber();
+    return static_cast<long long>(in.at);
+}
+
+// HDR: header lines up to one the decoder takes as empty (a line break or a
+// zero byte first, or the end of the file), then the line of the sides.
+long long hdrHeaderEnd(const unsigned char* data, std::size_t size)
+{
+    Cursor in{data, size, 0};
+    // Reads a line as the decoder does; whether it came out empty.
+    const auto line = [&in] {
+        unsigned c = in.next();
+        const bool empty = c == '\n' || c == 0 || in.atEnd();
+        while (!in.atEnd() && c != '\n')
+            c = in.next();
+        return empty;
+    };
+    line(); // the format's signature
+    while (!line()) {
+    }
+    line(); // the sides
+    return static_cast<long long>(in.at);
+}
+
+struct Bound {
+    long long paid = 0;     // bytes that pay
+    long long perByte = 0;  // pixels a byte may stand for
+    const char* data = "";  // what those bytes are called
+    const char* format = "";
+};
+
+} // namespace
+
+String ImageCheck::unpaid(const unsigned char* data, std::size_t available, std::size_t size, int width,
+                          int height)
+{
+    // In the decoder's order of trying formats, each told apart by its test.
+    Bound bound;
+    if (startsWith(data, available, "\x89PNG\r\n\x1A\n", 8)) {
+        bool ended = false;
+        bound = {pngData(data, available, ended), 8256, "image data", "PNG"};
+        if (!ended && available == size)
+            return String(""); // the decoder fails before it inflates anything
+        if (!ended)
+            bound.paid += static_cast<long long>(size - available);
+    } else if (startsWith(data, available, "BM", 2) &&
+               (littleEndian(data, available, 14, 4) == 12 || littleEndian(data, available, 14, 4) == 40 ||
+                littleEndian(data, available, 14, 4) == 56 || littleEndian(data, available, 14, 4) == 108 ||
+                littleEndian(data, available, 14, 4) == 124)) {
+        // Pixels start at the file's offset (the decoder steps over what lies
+        // between the palette and it); 1-bit pixels are 8 a byte.
+        const long long offset = littleEndian(data, available, 10, 4);
+        const long long header = 14 + static_cast<long long>(littleEndian(data, available, 14, 4));
+        bound = {bytesFrom(offset > header ? offset : header, size), 32, "pixel data", "BMP"};
+    } else if (startsWith(data, available, "GIF87a", 6) || startsWith(data, available, "GIF89a", 6)) {
+        return unpaidGIF(data, available, size);
+    } else if (startsWith(data, available, "8BPS", 4)) {
+        // After the mode data, the resources and the layers, each stepped
+        // over by its length, and the rows' lengths of run-length data. A
+        // run of 128 samples in 2 bytes is 64 pixels a byte at most.
+        Cursor in{data, available, 26};
+        long long at = 26;
+        for (int section = 0; section < 3; ++section) {
+            in.at = static_cast<std::size_t>(at < static_cast<long long>(available) ? at : available);
+            const std::uint32_t length = in.next32();
+            at += 4 + static_cast<long long>(length);
+        }
+        in.at = static_cast<std::size_t>(at < static_cast<long long>(available) ? at : available);
+        const unsigned compression = in.next16();
+        const long long rows = Cursor{data, available, 14}.next32();
+        const long long channels = Cursor{data, available, 12}.next16();
+        at += 2 + (compression == 1 ? rows * channels * 2 : 0);
+        bound = {bytesFrom(at, size), 256, "pixel data", "PSD"};
+    } else if (startsWith(data, available, "\x53\x80\xF6\x34", 4) && available >= 92 &&
+               std::memcmp(data + 88, "PICT", 4) == 0) {
+        // After the header and its chained packets (ten at most); a run of
+        // 65535 pixels takes 4 bytes.
+        std::size_t at = 104;
+        for (int packet = 0; packet < 10; ++packet) {
+            const bool chained = at < available && data[at] != 0;
+            at += 4;
+            if (!chained)
+                break;
+        }
+        bound = {bytesFrom(static_cast<long long>(at), size), 65536, "pixel data", "PIC"};
+    } else if (isJPEG(data, available)) {
+        return unpaidJPEG(data, available, size);
+    } else if (startsWith(data, available, "P5", 2) || startsWith(data, available, "P6", 2)) {
+        // A byte a pixel at most.
+        bound = {bytesFrom(pnmHeaderEnd(data, available), size), 4, "pixel data", "PNM"};
+    } else if (startsWith(data, available, "#?RADIANCE\n", 11) || startsWith(data, available, "#?RGBE\n", 7)) {
+        // Runs of 127 pixels in 2 bytes for each of 4 channels: 16 a byte.
+        bound = {bytesFrom(hdrHeaderEnd(data, available), size), 64, "pixel data", "HDR"};
+    } else {
+        // TGA, after the image's id and any palette; runs of 128 one-byte
+        // pixels in 2 bytes are 64 a byte.
+        long long start = 18 + littleEndian(data, available, 0, 1);
+        if (littleEndian(data, available, 1, 1) != 0) {
+            const unsigned bits = littleEndian(data, available, 7, 1);
+            const long long entry = bits == 15 || bits == 16 ? 2 : bits / 8;
+            start += littleEndian(data, available, 3, 2) + littleEndian(data, available, 5, 2) * entry;
+        }
+        bound = {bytesFrom(start, size), 256, "pixel data", "TGA"};
+    }
+    const long long pixels = static_cast<long long>(width) * height;
+    if (pixels <= bound.perByte * bound.paid)
+        return String("");
+    return String("") + width + "x" + height + " pixels cannot come from " + bound.paid + " bytes of " + bound.data +
+           " in " + bound.format;
+}
+
+} // namespace zel

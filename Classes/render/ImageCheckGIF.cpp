@@ -1,0 +1,167 @@
+// GIF: the decoder is asked for one picture, and reads the first frame only,
+// drawn on the whole logical screen. The file is walked through as the
+// decoder walks it up to the end of that frame's image data: extension
+// blocks, a Graphic Control Extension of another length than 4 (whose
+// following bytes the decoder reads as the next block), colour tables, and
+// the LZW codes, which tell where the decoder stops reading.
+#include "render/ImageCheck.h"
+
+namespace zel {
+
+namespace {
+
+using Cursor = ImageCheck::Cursor;
+
+unsigned next16LittleEndian(Cursor& in)
+{
+    const unsigned low = in.next();
+    return low | (in.next() << 8);
+}
+
+void skipSubBlocks(Cursor& in)
+{
+    for (unsigned length = in.next(); length != 0; length = in.next())
+        in.skip(length);
+}
+
+// The image data bytes the decoder reads for a frame: up to the end code,
+// a block of none, or a code it gives up on. What follows an end code in
+// the frame's blocks it steps over unread. However the codes run, one code
+// stands for at most a string of 8192 pixels, so what a byte of them costs
+// is bounded by itself.
+long long readImageData(Cursor& in)
+{
+    long long bytes = 0;
+    const unsigned minimumSize = in.next();
+    if (minimumSize > 12)
+        return bytes;
+    const unsigned clear = 1u << minimumSize;
+    unsigned codeSize = minimumSize + 1;
+    unsigned mask = (1u << codeSize) - 1;
+    unsigned bits = 0;
+    unsigned valid = 0;
+    unsigned left = 0; // in the current block
+    unsigned avail = clear + 2;
+    bool coded = false; // a code other than clear read since the last clear
+    bool cleared = false;
+    for (;;) {
+        if (valid < codeSize) {
+            if (left == 0) {
+                left = in.next();
+                if (left == 0)
+                    return bytes;
+            }
+            --left;
+            bits |= in.next() << valid;
+            valid += 8;
+            ++bytes;
+            continue;
+        }
+        const unsigned code = bits & mask;
+        bits >>= codeSize;
+        valid -= codeSize;
+        if (code == clear) {
+            codeSize = minimumSize + 1;
+            mask = (1u << codeSize) - 1;
+            avail = clear + 2;
+            coded = false;
+            cleared = true;
+        } else if (code == clear + 1) {
+            in.skip(left);
+            skipSubBlocks(in);
+            return bytes;
+        } else if (code <= avail && cleared) {
+            if (coded) {
+                if (++avail > 8192)
+                    return bytes;
+            } else if (code == avail) {
+                return bytes;
+            }
+            if ((avail & mask) == 0 && avail <= 0x0FFF) {
+                ++codeSize;
+                mask = (1u << codeSize) - 1;
+            }
+            coded = true;
+        } else {
+            return bytes;
+        }
+    }
+}
+
+// The decoder allocates, clears and composites the whole screen, four bytes
+// a pixel and five more of its own, whatever the frame; the reader copies it
+// once more. A frame's image data pays for up to 8192 pixels of screen a
+// byte, four times what a real encoder's densest codes make of a byte
+// (one colour: ImageMagick's about 1450 pixels a byte, gifsicle's 1815; no
+// codes make more than about 2800); a screen of up to 2048 x 2048, which
+// costs a few milliseconds, needs none, since a small frame may stand on a
+// large screen.
+const long long screenPerByte = 8192;
+const long long freeScreen = 2048 * 2048;
+
+} // namespace
+
+// The screen and the image data bytes the decoder reads for the first frame.
+struct ImageCheck::GifWalk {
+    long long width = 0;
+    long long height = 0;
+    long long paid = 0;
+};
+
+ImageCheck::GifWalk ImageCheck::walkGIF(const unsigned char* data, std::size_t available, std::size_t size)
+{
+    GifWalk walk;
+    Cursor in{data, available, 6};
+    walk.width = next16LittleEndian(in);
+    walk.height = next16LittleEndian(in);
+    const unsigned flags = in.next();
+    in.skip(2); // background colour, aspect ratio
+    if ((flags & 0x80) != 0)
+        in.skip(3 * (2u << (flags & 7)));
+    for (bool frame = false; !frame;) {
+        const unsigned tag = in.next();
+        if (tag == 0x2C) {
+            const long long x = next16LittleEndian(in);
+            const long long y = next16LittleEndian(in);
+            const long long w = next16LittleEndian(in);
+            const long long h = next16LittleEndian(in);
+            const unsigned local = in.next();
+            if (x + w > walk.width || y + h > walk.height)
+                break;
+            if ((local & 0x80) != 0)
+                in.skip(3 * (2u << (local & 7)));
+            else if ((flags & 0x80) == 0)
+                break;
+            walk.paid = readImageData(in);
+            frame = true;
+        } else if (tag == 0x21) {
+            if (in.next() == 0xF9) {
+                const unsigned length = in.next();
+                if (length != 4) {
+                    in.skip(length);
+                    continue;
+                }
+                in.skip(4);
+            }
+            skipSubBlocks(in);
+        } else {
+            // The trailer, or a block the decoder does not know: it gives up,
+            // having allocated and cleared the screen all the same.
+            break;
+        }
+    }
+    if (available < size && in.at >= available)
+        walk.paid += static_cast<long long>(size - available);
+    return walk;
+}
+
+String ImageCheck::unpaidGIF(const unsigned char* data, std::size_t available, std::size_t size)
+{
+    const GifWalk walk = walkGIF(data, available, size);
+    if (walk.width * walk.height <= freeScreen + screenPerByte * walk.paid)
+        return String("");
+    return String("A screen of ") + walk.width + "x" + walk.height + " cannot come from " + walk.paid +
+           " bytes of image data in GIF";
+}
+
+} // namespace zel
