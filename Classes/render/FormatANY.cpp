@@ -92,7 +92,7 @@ bool FormatANY::readHeader()
     if (width <= 0 || height <= 0 || width > maxSide || height > maxSide || depth < 8 || depth > 32)
         return false;
     const String unpaid = ImageCheck::unpaid(fileData, static_cast<std::size_t>(fileDataSize),
-                                             static_cast<std::size_t>(size), width, height);
+                                             static_cast<std::size_t>(size), width, height, depth / 8);
     if (!unpaid.isEmpty()) {
         Log::log("FormatANY", withStreamName(unpaid.getText().c_str()), 2);
         return false;
