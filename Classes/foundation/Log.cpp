@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "foundation/SecretMask.h"
 #include "foundation/TickSource.h"
 
 namespace zel {
@@ -89,18 +90,24 @@ void Log::write(const String& tag, const String& message, int level)
 
     // One write per line, so a line is never split by other output to the
     // stream. Tag and message stop at a zero byte, as the stream output of
-    // a String does.
+    // a String does. Only the message is masked: a kept value of digits must
+    // not mask the time.
     std::string line(levelMarker(level));
     appendUnsigned(line, TickSource::get());
     line += " [";
     line += tag.c_str();
     line += "] ";
-    line += message.c_str();
+    line += SecretMask::masked(message.c_str());
     line += '\n';
-    writeText(line);
+    emit(line);
 }
 
 void Log::writeText(const std::string& text)
+{
+    emit(SecretMask::masked(text));
+}
+
+void Log::emit(const std::string& text)
 {
     // Another file's static initialiser may log before the standard streams
     // of this file are set up.

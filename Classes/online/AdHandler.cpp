@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "foundation/Log.h"
+#include "foundation/SecretMask.h"
 #include "loop/State.h"
 #include "loop/StatesMachine.h"
 #include "online/HTTPRequest.h"
@@ -550,7 +551,7 @@ void AdHandler::parseAnswerText(const String& answer)
         const String chance{std::string(record[1])};
         if (network.isEmpty() || chance.isEmpty() || !usableName(record[0]))
             continue;
-        log(String("Advertiser ") + network + " receives a chance of " + chance.left(20), 5);
+        log(String("Advertiser ") + network + " receives a chance of " + SecretMask::shown(record[1], 20), 5);
         setAdvertiserChance(network, chance.toInt());
         const bool off = chance == "0";
         Preferences::set(String("__advertiserbroken_") + network, String(off ? "1" : "0"));
@@ -562,7 +563,9 @@ void AdHandler::parseAnswerText(const String& answer)
         const String chance{std::string(record[1])};
         if (network.isEmpty() || chance.isEmpty() || !usableName(record[0]))
             continue;
-        log(String("Fullscreen-Advertiser ") + network + " receives a chance of " + chance.left(20), 5);
+        log(String("Fullscreen-Advertiser ") + network + " receives a chance of " +
+                SecretMask::shown(record[1], 20),
+            5);
         setFullscreenAdvertiserChance(network, chance.toInt());
         const bool off = chance == "0";
         Preferences::set(String("__fullscreenadvertiserbroken_") + network, String(off ? "1" : "0"));
@@ -578,7 +581,7 @@ void AdHandler::parseAnswerText(const String& answer)
     }
     for (const std::string_view seconds : read.rotations) {
         const String interval{std::string(seconds)};
-        log(String("Auto advertiser rotation set to ") + interval.left(20), 5);
+        log(String("Auto advertiser rotation set to ") + SecretMask::shown(seconds, 20), 5);
         Preferences::set(String("__advertiserautorotation"), interval);
     }
     batch.finish();

@@ -1,12 +1,11 @@
 #include "online/HTTPRequest.h"
 
-#include <algorithm>
 #include <string>
-#include <string_view>
-#include <vector>
 
+#include "foundation/FormText.h"
 #include "foundation/Log.h"
 #include "foundation/MD5.h"
+#include "foundation/SecretMask.h"
 #include "online/HTTPCallback.h"
 #include "online/HostLookup.h"
 #include "online/Socket.h"
@@ -24,32 +23,6 @@ String& signingText()
 }
 
 const char* const crlf = "\r\n";
-
-// How much of an answer a log line shows.
-constexpr std::size_t logCut = 200;
-
-bool isUnreserved(unsigned char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_' || c == '~';
-}
-
-bool startsPair(char c)
-{
-    return c == '&' || c == '?' || c == ' ';
-}
-
-// The secret name, with its "=", that begins a pair at this place of the
-// text; nullptr when none does.
-const std::string* secretAt(std::string_view text, std::size_t at, const std::vector<std::string>& names)
-{
-    if (at > 0 && !startsPair(text[at - 1]))
-        return nullptr;
-    for (const std::string& name : names)
-        if (text.compare(at, name.size(), name) == 0)
-            return &name;
-    return nullptr;
-}
 
 } // namespace
 
@@ -130,11 +103,6 @@ void HTTPRequest::setPost(bool asPost)
     post = asPost;
 }
 
-void HTTPRequest::addSecretName(const String& name)
-{
-    secretNames.push_back(name);
-}
-
 void HTTPRequest::start()
 {
     stop();
@@ -210,7 +178,7 @@ void HTTPRequest::beginTry()
     ++tries;
     log(String("Try ") + tries + " of " + maxTries + " to " + host + " started", 4);
     if (Log::isLogged("HTTPRequest", 5))
-        log(String("Query: ") + logText(target, secretNames), 5);
+        log(String("Query: ") + SecretMask::shown(target.getText()), 5);
     // A retried request must never be glued to what an earlier try left.
     response.clear();
     connectionTimer.reset();
@@ -330,6 +298,9 @@ void HTTPRequest::judgeEnd()
         return;
     }
     finished = true;
+    // Its reader logs its pieces one by one, and may do so before it keeps
+    // the secret an answer names, or where a piece echoes it under another name.
+    SecretMask::hear(response.getText().getText());
 }
 
 void HTTPRequest::failTry(const String& why)
@@ -387,7 +358,7 @@ void HTTPRequest::update()
     // server would otherwise write a line every frame.
     if (progress && Log::isLogged("HTTPRequest", 5))
         log(String("update(): wasAbleToConnect=") + ableToConnect + " isFinished=" + (finished || failed) +
-                " string='" + logText(response.getText(), secretNames) + "'",
+                " string='" + SecretMask::shown(response.getText().getText()) + "'",
             5);
 
     if ((finished || failed) && callback && !callbackDone) {
@@ -409,22 +380,7 @@ String HTTPRequest::getDefaultSigningText()
 
 String HTTPRequest::encodeFormText(const String& text)
 {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(static_cast<std::size_t>(text.length()));
-    for (const char byte : text.getText()) {
-        const unsigned char c = static_cast<unsigned char>(byte);
-        if (isUnreserved(c)) {
-            out += byte;
-        } else if (c == ' ') {
-            out += '+';
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return String(out);
+    return String(zel::encodeFormText(text.getText()));
 }
 
 bool HTTPRequest::parseServer(const String& text, String& serverHost, int& serverPort)
@@ -447,38 +403,6 @@ bool HTTPRequest::parseServer(const String& text, String& serverHost, int& serve
     serverHost = String(name);
     serverPort = number;
     return true;
-}
-
-String HTTPRequest::logText(const String& text, const std::vector<String>& secrets)
-{
-    // A query holds each name as encodeFormText writes it, an answer as it is.
-    std::vector<std::string> names;
-    for (const String& secret : secrets) {
-        names.push_back(secret.getText() + "=");
-        const std::string encoded = encodeFormText(secret).getText() + "=";
-        if (encoded != names.back())
-            names.push_back(encoded);
-    }
-    // Built only as far as the line shows: an answer of a megabyte of
-    // repeated secret names costs one pass, not a copy for each.
-    const std::string_view in(text.getText());
-    std::string shown;
-    std::size_t at = 0;
-    while (at < in.size() && shown.size() <= logCut) {
-        const std::string* name = secretAt(in, at, names);
-        if (name == nullptr) {
-            shown += in[at++];
-            continue;
-        }
-        // A value runs to the next "&": the answer's reader takes blanks
-        // (every control and high byte became one) and ";" into it, and a
-        // query's encoded value holds no "&".
-        shown += *name + "***";
-        at = std::min(in.find('&', at + name->size()), in.size());
-    }
-    if (shown.size() > logCut)
-        shown = shown.substr(0, logCut) + "...";
-    return String(shown);
 }
 
 } // namespace zel

@@ -51,8 +51,6 @@ public:
     // Not owned.
     void setCallback(HTTPCallback* callback, const String& identifier);
     void setPost(bool post);
-    // The log shows "***" for the value of a parameter or answer key of this name.
-    void addSecretName(const String& name);
 
     // Abandons what runs; the next update sends the request anew.
     void start();
@@ -78,10 +76,6 @@ public:
     static String encodeFormText(const String& text);
     // "host" or "host:port"; false (and nothing changed) for an empty host or a bad port.
     static bool parseServer(const String& text, String& host, int& port);
-    // The text as a log line shows it, cut after 200 bytes: the value of each
-    // secret name, written as is or form-encoded, masked up to the next "&"
-    // whatever it holds.
-    static String logText(const String& text, const std::vector<String>& secretNames);
 
 private:
     void buildTarget();
@@ -111,7 +105,6 @@ private:
     int connectionTimeout = 6000;
     std::vector<String> names;
     std::vector<String> values;
-    std::vector<String> secretNames;
     HostLookup* lookup = nullptr;
     Socket* socket = nullptr;
     // What the try still has to send.

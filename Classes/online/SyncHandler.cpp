@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "foundation/Log.h"
+#include "foundation/SecretMask.h"
 #include "loop/HighLevelScheduler.h"
 #include "loop/StatesMachine.h"
 #include "online/ServerSetting.h"
@@ -21,11 +22,9 @@ namespace {
 const char* const tag = "SyncHandler";
 const char* const normalPath = "/highscore_submit.php";
 const char* const restorePath = "/restore.php";
-// Issued by the server; its value never reaches the log.
-constexpr const char* secretAnswer = "installChk";
 // The answers every request sends back: they have room of their own in the
 // store, so an answer that filled it cannot cut the client off its identity.
-constexpr const char* identityAnswers[] = {"installId", secretAnswer};
+constexpr const char* identityAnswers[] = {"installId", "installChk"};
 
 bool isIdentityAnswer(std::string_view key)
 {
@@ -92,14 +91,9 @@ String sentInternal(const char* name, const char* fallback)
 
 // Keys and values from an answer are the server's to size: a line shows
 // their start.
-String shortened(std::string_view text)
-{
-    return HTTPRequest::logText(String(std::string(text.substr(0, 4096))), {});
-}
-
 String shownValue(const String& key, const String& value)
 {
-    return key == secretAnswer ? String("***") : shortened(value.getText());
+    return SecretMask::isSecretName(key.getText()) ? String("***") : SecretMask::shown(value.getText());
 }
 
 constexpr int maxDetailLines = 100;
@@ -143,7 +137,6 @@ SyncHandler::SyncHandler() : appName(System::getAppName())
     request.setConnectionTimeout(12000);
     request.setCallback(this, "sync");
     request.setPost(true);
-    request.addSecretName(secretAnswer);
     syncTimer.reset();
     syncTimer.pause();
     recordAppStart();
@@ -211,8 +204,11 @@ void SyncHandler::restoreBy(const String& id1, const String& id2, const String& 
     setInternal("importantsync", "1");
     handler->restorePending = true;
     const String* ids[5] = {&id1, &id2, &id3, &id4, &id5};
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
         handler->restoreIds[i] = *ids[i];
+        // They claim an install: the server may echo them, under any name.
+        SecretMask::learn((String("restoreBy") + (i + 1)).getText(), ids[i]->getText());
+    }
     handler->doSync();
 }
 
@@ -287,7 +283,7 @@ void SyncHandler::recordAppStart()
 String SyncHandler::restoreAnswers(const String& key)
 {
     const String value = Preferences::get(answerKey(key), String(""));
-    log(String("Restore answer key=") + shortened(key.getText()) + " value=" + shownValue(key, value), 5);
+    log(String("Restore answer key=") + SecretMask::shown(key.getText()) + " value=" + shownValue(key, value), 5);
     return value;
 }
 
@@ -662,7 +658,7 @@ void SyncHandler::storeAnswerPiece(std::string_view key, std::string_view rawVal
         if (room.pieces++ >= maxStoredAnswerKeys)
             return;
         if (isField)
-            log(String("Field ") + shortened(id) + " is not registered", 3);
+            log(String("Field ") + SecretMask::shown(id) + " is not registered", 3);
     }
     const String idText{std::string(id)};
     if (!isField) {
@@ -671,12 +667,13 @@ void SyncHandler::storeAnswerPiece(std::string_view key, std::string_view rawVal
             return;
         Preferences::set(answerKey(idText), value);
         if (Log::isLogged(tag, 5))
-            room.detail(String("Store answer key=") + shortened(key) + " value=" + shownValue(idText, value));
+            room.detail(String("Store answer key=") + SecretMask::shown(key) + " value=" + shownValue(idText, value));
         return;
     }
     if (Preferences::get(markKey(idText), String("0")) == "1") {
         if (Log::isLogged(tag, 5))
-            room.detail(String("Ignore changed field key=") + shortened(id) + " value=" + shortened(rawValue));
+            room.detail(String("Ignore changed field key=") + SecretMask::shown(id) +
+                        " value=" + SecretMask::shown(rawValue));
         return;
     }
     const String raw{std::string(rawValue)};
@@ -687,7 +684,8 @@ void SyncHandler::storeAnswerPiece(std::string_view key, std::string_view rawVal
         record->value = value;
     Preferences::set(fieldKey(idText), value);
     if (Log::isLogged(tag, 5))
-        room.detail(String("Store field key=") + shortened(id) + " value=" + shortened(value.getText()));
+        room.detail(String("Store field key=") + SecretMask::shown(id) +
+                    " value=" + SecretMask::shown(value.getText()));
 }
 
 } // namespace zel

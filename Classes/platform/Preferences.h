@@ -19,6 +19,9 @@ namespace zel {
 // is never written over: it is moved aside to "prefs.dat.refused" before the
 // first save (RefusedFiles), and the records read before the damage stay.
 //
+// Every value stored or read goes to SecretMask::learn, so a secret the store
+// keeps shows in no log line.
+//
 // "prefs.dat": records until the end of the file, no header, in key order; a
 // record is the key's field then the value's; a field is a 32-bit little-endian
 // count N (the text's length plus one) and N bytes, the text and a zero byte.

@@ -110,7 +110,7 @@ bool FormatANY::readHeader()
         return false;
     }
     const String unpaid = ImageCheck::unpaid(fileData, static_cast<std::size_t>(fileDataSize),
-                                             static_cast<std::size_t>(size), width, height);
+                                             static_cast<std::size_t>(size), width, height, depth / 8);
     if (!unpaid.isEmpty()) {
         refuse(unpaid);
         return false;

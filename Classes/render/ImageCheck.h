@@ -69,7 +69,9 @@ public:
     // `available` bytes of a file of `size` (fewer for a header probe); what
     // a walk through them cannot reach counts as paying. The picture is
     // width x height, as the decoder's header probe found it.
-    static String unpaid(const unsigned char* data, std::size_t available, std::size_t size, int width, int height);
+    // `components` are the bytes a pixel the decoder hands back.
+    static String unpaid(const unsigned char* data, std::size_t available, std::size_t size, int width, int height,
+                         int components);
     // The whole file, before it is decoded.
     static Verdict beforeDecoding(const unsigned char* data, std::size_t size);
 
@@ -104,13 +106,20 @@ private:
     static Verdict checkHDR(const unsigned char* data, std::size_t size);
     static Verdict checkTGA(const unsigned char* data, std::size_t size);
 
-    // What decoding costs, per format (ImageCheckCost.cpp and the format's file).
+    // What decoding costs, per format (ImageCheckCost.cpp and the format's file):
+    // the fault a format's own bound finds, the bytes that pay, and the
+    // samples of the planes a JPEG fills besides the picture.
+    struct Payment {
+        String fault;
+        long long paid = 0;
+        long long planes = 0;
+    };
     struct JpegWalk;
     static JpegWalk walkJPEG(const unsigned char* data, std::size_t available, std::size_t size);
-    static String unpaidJPEG(const unsigned char* data, std::size_t available, std::size_t size);
+    static Payment payJPEG(const unsigned char* data, std::size_t available, std::size_t size);
     struct GifWalk;
     static GifWalk walkGIF(const unsigned char* data, std::size_t available, std::size_t size);
-    static String unpaidGIF(const unsigned char* data, std::size_t available, std::size_t size);
+    static Payment payGIF(const unsigned char* data, std::size_t available, std::size_t size);
 };
 
 } // namespace zel

@@ -7,6 +7,19 @@
 // format's densest (PNG's at the most its data can be inflated to; GIF's
 // screen and JPEG's planes and scans have bounds of their own, in their
 // files).
+//
+// Whatever the format, decoding then costs about what writing the picture
+// does: the decoder's block, the reader's copy, and for a JPEG the planes it
+// fills first. Measured here, some 13 to 20 ns a byte handed back (PNG's
+// inflating the most), and 8.5 ns a unit for a JPEG counting the planes'
+// samples and the bytes handed back as a unit each. The bytes that pay buy
+// 512 bytes handed back each, a JPEG's 1536 units (a real encoder's blank
+// page comes to 1024, the densest JPEG coding there is); and any picture of
+// up to 32 MiB handed back, which costs well under a second, needs no pay,
+// so a small picture is never refused for being small in bytes. A file of
+// under 64 KB thus costs under a second to decode. Blank pictures past 32 MiB
+// in the formats real encoders code more densely (PNG, GIF) need that many
+// bytes all the same.
 #include "render/ImageCheck.h"
 
 #include <cstring>
@@ -117,15 +130,19 @@ long long hdrHeaderEnd(const unsigned char* data, std::size_t size)
 
 struct Bound {
     long long paid = 0;     // bytes that pay
-    long long perByte = 0;  // pixels a byte may stand for
+    long long perByte = 0;  // pixels a byte may stand for; 0 when the format's walk judged it
     const char* data = "";  // what those bytes are called
     const char* format = "";
+    long long planes = 0;   // samples filled besides the picture handed back
+    long long unitsPerByte = 512;
 };
+
+const long long freeUnits = 32LL << 20;
 
 } // namespace
 
 String ImageCheck::unpaid(const unsigned char* data, std::size_t available, std::size_t size, int width,
-                          int height)
+                          int height, int components)
 {
     // The format the checks take the file for, so that the two never judge
     // different formats.
@@ -152,8 +169,13 @@ String ImageCheck::unpaid(const unsigned char* data, std::size_t available, std:
         bound = {bytesFrom(offset > header ? offset : header, size), runs ? 512 : 32, "pixel data", "BMP"};
         break;
     }
-    case Kind::GIF:
-        return unpaidGIF(data, available, size);
+    case Kind::GIF: {
+        const Payment payment = payGIF(data, available, size);
+        if (!payment.fault.isEmpty())
+            return payment.fault;
+        bound = {payment.paid, 0, "image data", "GIF"};
+        break;
+    }
     case Kind::PSD: {
         // After the mode data, the resources and the layers, each stepped
         // over by its length, and the rows' lengths of run-length data. A
@@ -186,8 +208,13 @@ String ImageCheck::unpaid(const unsigned char* data, std::size_t available, std:
         bound = {bytesFrom(static_cast<long long>(at), size), 65536, "pixel data", "PIC"};
         break;
     }
-    case Kind::JPEG:
-        return unpaidJPEG(data, available, size);
+    case Kind::JPEG: {
+        const Payment payment = payJPEG(data, available, size);
+        if (!payment.fault.isEmpty())
+            return payment.fault;
+        bound = {payment.paid, 0, "scan data", "JPEG", payment.planes, 1536};
+        break;
+    }
     case Kind::PNM:
         // A byte a pixel at most.
         bound = {bytesFrom(pnmHeaderEnd(data, available), size), 4, "pixel data", "PNM"};
@@ -212,10 +239,14 @@ String ImageCheck::unpaid(const unsigned char* data, std::size_t available, std:
         return String("Unknown image type");
     }
     const long long pixels = static_cast<long long>(width) * height;
-    if (pixels <= bound.perByte * bound.paid)
+    if (bound.perByte > 0 && pixels > bound.perByte * bound.paid)
+        return String("") + width + "x" + height + " pixels cannot come from " + bound.paid + " bytes of " +
+               bound.data + " in " + bound.format;
+    const long long units = pixels * components + bound.planes;
+    if (units <= freeUnits || units <= bound.unitsPerByte * bound.paid)
         return String("");
-    return String("") + width + "x" + height + " pixels cannot come from " + bound.paid + " bytes of " + bound.data +
-           " in " + bound.format;
+    return String("Decoding ") + width + "x" + height + " pixels costs more than " + bound.paid + " bytes of " +
+           bound.data + " in " + bound.format + " pay for";
 }
 
 } // namespace zel

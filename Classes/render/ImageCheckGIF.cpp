@@ -155,13 +155,14 @@ ImageCheck::GifWalk ImageCheck::walkGIF(const unsigned char* data, std::size_t a
     return walk;
 }
 
-String ImageCheck::unpaidGIF(const unsigned char* data, std::size_t available, std::size_t size)
+ImageCheck::Payment ImageCheck::payGIF(const unsigned char* data, std::size_t available, std::size_t size)
 {
     const GifWalk walk = walkGIF(data, available, size);
     if (walk.width * walk.height <= freeScreen + screenPerByte * walk.paid)
-        return String("");
-    return String("A screen of ") + walk.width + "x" + walk.height + " cannot come from " + walk.paid +
-           " bytes of image data in GIF";
+        return {String(""), walk.paid, 0};
+    return {String("A screen of ") + walk.width + "x" + walk.height + " cannot come from " + walk.paid +
+                " bytes of image data in GIF",
+            walk.paid, 0};
 }
 
 } // namespace zel

@@ -346,6 +346,7 @@ struct ImageCheck::JpegWalk {
     long long height = 0;
     int scans = 0;
     long long samples = 0;
+    long long planes = 0; // the samples of every component's plane
     long long work = 0;
     long long paid = 0;
 };
@@ -378,6 +379,8 @@ ImageCheck::JpegWalk ImageCheck::walkJPEG(const unsigned char* data, std::size_t
         return walk;
     walk.width = frame.width;
     walk.height = frame.height;
+    for (unsigned i = 0; i < frame.count; ++i)
+        walk.planes += frame.components[i].samples;
     const bool cut = available < size;
     const auto judge = [&walk](long long samples) {
         if (walk.unpaid.isEmpty() &&
@@ -477,7 +480,7 @@ bool ImageCheck::jpegHuffmanTablesFit(const unsigned char* data, std::size_t siz
 // - a component some block of which no scan writes (no scan of it, or only
 //   scans that stop early for want of a restart marker; in a progressive
 //   file, only the first scan of DC clears a block).
-// What the scans cost is judged with the header (unpaidJPEG).
+// What the scans cost is judged with the header (payJPEG).
 ImageCheck::Verdict ImageCheck::checkJPEG(const unsigned char* data, std::size_t size)
 {
     Verdict verdict;
@@ -485,9 +488,10 @@ ImageCheck::Verdict ImageCheck::checkJPEG(const unsigned char* data, std::size_t
     return verdict;
 }
 
-String ImageCheck::unpaidJPEG(const unsigned char* data, std::size_t available, std::size_t size)
+ImageCheck::Payment ImageCheck::payJPEG(const unsigned char* data, std::size_t available, std::size_t size)
 {
-    return walkJPEG(data, available, size).unpaid;
+    const JpegWalk walk = walkJPEG(data, available, size);
+    return {walk.unpaid, walk.paid, walk.planes};
 }
 
 } // namespace zel

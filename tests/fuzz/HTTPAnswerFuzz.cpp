@@ -4,10 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
+#include "foundation/SecretMask.h"
 #include "foundation/String.h"
-#include "online/HTTPRequest.h"
 #include "online/HTTPResponse.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -39,9 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     std::string why;
     response.isCutShort(why);
-    static const std::vector<zel::String> secrets = {"installChk", "k"};
-    const zel::String shown = zel::HTTPRequest::logText(answer, secrets);
+    // A kept value that begins with no byte a secret name begins with, and
+    // holds neither "*" nor "=", can only show where the mask missed it.
+    static const bool learnt = (zel::SecretMask::learn("__synchandler__answer__installChk", "ZqReal1XY"), true);
+    (void)learnt;
+    const zel::String shown = zel::SecretMask::shown(answer.getText());
     if (shown.length() > 203)
+        __builtin_trap();
+    if (zel::SecretMask::masked(answer.getText()).find("ZqReal1XY") != std::string::npos)
         __builtin_trap();
     return 0;
 }

@@ -483,6 +483,36 @@ TEST_F(SyncTest, StoredValuesLongerThanANameAreDroppedNotSent)
               (std::vector<std::string>{"lad=-", "cci=" + std::string(64, '7'), "cca=0"}));
 }
 
+// The advertising handler knows no secret, and its request carries none: an
+// answer that echoes the install check an earlier run kept, under any name or
+// after its own, shows nothing of it in any line at level 5.
+TEST_F(SyncTest, NoAdvertisingLineShowsAKeptSecret)
+{
+    const std::string secret = "ZqReal1XY";
+    serve("HTTP/1.0 200 OK\r\n\r\nadvanswer adv0id=" + secret + " adv0ch=" + secret + " fsa0id=tapjoy fsa0ch=2 " +
+          "rot=" + secret + " fsa0url=http://h/r?installChk=" + secret + "\n");
+    run([&secret] {
+        zel::Preferences::set("__synchandler__answer__installChk", zel::String(secret));
+        return std::string();
+    });
+    const int port = server->port();
+    const std::string log = run([port] {
+        zel::Log::setDefaultMaxLevel(5);
+        testsupport::LogCapture capture("AdHandler", 5);
+        AdHandler::setServer("127.0.0.1", port);
+        AdHandler handler;
+        onlinetest::adState().bannersEnabled = true;
+        AdHandler::connect();
+        untilAnswered(handler);
+        return capture.text();
+    });
+    for (const char* line : {"Advertiser *** receives a chance of ***\n", "setAdvertiserChance *** to 0\n",
+                             "Auto advertiser rotation set to ***\n", "fsa0url=http://h/r?installChk=***"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
+    EXPECT_EQ(synctest::shownParts(log, secret), "") << log;
+    EXPECT_NE(prefs().find("__advertiser_" + secret + "=0\n"), std::string::npos) << "the answer was not read";
+}
+
 // Run in this process, so the leak check at its end sees a request left behind.
 TEST(AdHandlerLife, TheClassStatesOutliveTheObjectAndARunningRequestGoesWithIt)
 {

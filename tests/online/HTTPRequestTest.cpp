@@ -18,6 +18,7 @@
 #include "SilentNameServer.h"
 #include "TestServer.h"
 #include "foundation/MD5.h"
+#include "foundation/SecretMask.h"
 #include "foundation/TickSource.h"
 #include "online/HTTPCallback.h"
 #include "platform/TestSupport.h"
@@ -184,26 +185,33 @@ TEST_F(HTTPRequestTest, ACompleteExchangeLogsItsStepsAndCallsBackOnceInALaterUpd
     EXPECT_EQ(answers.calls, std::vector<std::string>{"id7 ok: HTTP/1.0 404 Not Found    no"});
 }
 
-// A secret's value is masked whole, blanks and all.
-TEST_F(HTTPRequestTest, TheQueryLineMasksSecretValuesWhole)
+// Every secret's value is masked whole on the query line, blanks and all,
+// with its name as the query writes it; the request's key stays, and the
+// request carries the value whole.
+TEST_F(HTTPRequestTest, TheQueryLineMasksEverySecretWhole)
 {
     serve("HTTP/1.0 200 OK\r\n\r\nok");
-    zel::HTTPRequest request;
-    aim(request, "/x.php");
-    request.addSecretName("installChk");
-    request.addParameter("a", "1");
-    request.addParameter("installChk", "NEW NEWSECRET99");
-    testsupport::LogCapture log("HTTPRequest", 5);
-    request.start();
-    runToEnd(request);
-    const std::string text = log.text();
-    ASSERT_TRUE(request.isFinished()) << text;
-    const std::vector<std::string> lines = onlinetest::messages(text, "HTTPRequest");
-    EXPECT_NE(std::find(lines.begin(), lines.end(),
-                        "Query: /x.php?a=1&installChk=***&key=" + std::string(request.getKey().getText())),
-              lines.end())
-        << text;
-    EXPECT_EQ(text.find("NEWSECRET99"), std::string::npos) << text;
+    int requests = 0;
+    for (const std::string& name : zel::SecretMask::secretNames()) {
+        SCOPED_TRACE(name);
+        zel::HTTPRequest request;
+        aim(request, "/x.php");
+        request.addParameter("a", "1");
+        request.addParameter(zel::String(name), "NEW NEWSECRET99");
+        LogCapture log("HTTPRequest", 5);
+        request.start();
+        runToEnd(request);
+        const std::string text = log.text();
+        ASSERT_TRUE(request.isFinished()) << text;
+        const std::string encodedName = zel::HTTPRequest::encodeFormText(zel::String(name)).getText();
+        const std::vector<std::string> lines = onlinetest::messages(text, "HTTPRequest");
+        EXPECT_NE(std::find(lines.begin(), lines.end(),
+                            "Query: /x.php?a=1&" + encodedName + "=***&key=" + request.getKey().getText()),
+                  lines.end())
+            << text;
+        EXPECT_EQ(text.find("NEWSECRET99"), std::string::npos) << text;
+        EXPECT_NE(recorded(++requests).find(encodedName + "=NEW+NEWSECRET99&key="), std::string::npos);
+    }
 }
 
 TEST_F(HTTPRequestTest, AnErrorStatusIsAFinishedAnswer)
@@ -473,30 +481,6 @@ TEST_F(HTTPRequestTest, AResetOrAnAnswerShortOfItsHeadersOrLengthIsAFailedTry)
             EXPECT_NE(std::find(lines.begin(), lines.end(), "Try 1 of 1 has failed"), lines.end()) << log.text();
         }
     }
-}
-
-TEST(HTTPRequestLog, SecretValuesAreMaskedAndLongTextsCut)
-{
-    const std::vector<zel::String> secrets = {"installChk", "pass word"};
-    struct Case {
-        std::string text;
-        std::string shown;
-    };
-    // An answer's control and high bytes arrive as blanks, and its reader
-    // takes everything up to the next "&" into the value.
-    const Case cases[] = {
-        {"/p.php?installId=7&installChk=s3cr3t&key=ab", "/p.php?installId=7&installChk=***&key=ab"},
-        {"SYNC_START&installChk=s3cr3t&SYNC_END", "SYNC_START&installChk=***&SYNC_END"},
-        {"SYNC_START&installChk=NEW NEWSECRET99&SYNC_END", "SYNC_START&installChk=***&SYNC_END"},
-        {"X-Chk: installChk=a;b c  SYNC_START&installChk=d=e f&installChk=g h",
-         "X-Chk: installChk=***&installChk=***&installChk=***"},
-        {"?installChk=", "?installChk=***"},
-        {"xinstallChk=shown", "xinstallChk=shown"},
-        {"?pass+word=a%26b+c&pass word=d e", "?pass+word=***&pass word=***"},
-        {std::string(300, 'a'), std::string(200, 'a') + "..."},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(zel::HTTPRequest::logText(c.text, secrets), c.shown) << c.text;
 }
 
 TEST(HTTPRequestServer, HostAndPortAreReadFromOneSetting)

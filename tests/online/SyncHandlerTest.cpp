@@ -13,7 +13,9 @@
 #include "loop/HighLevelScheduler.h"
 #include "loop/LoopTestSupport.h"
 #include "loop/StatesMachine.h"
+#include "online/GameCenter.h"
 #include "online/HTTPRequest.h"
+#include "online/VirtualCurrency.h"
 #include "platform/Preferences.h"
 #include "platform/System.h"
 #include "support/LogCapture.h"
@@ -713,6 +715,106 @@ TEST_F(SyncTest, NoLineShowsTheInstallCheckHoweverTheAnswerWritesIt)
         ASSERT_GT(sent.size(), 2u);
         EXPECT_EQ(sent[2], c.sent);
     }
+}
+
+// Wherever an answer puts the install check (inside another key's value,
+// after a blank, under another name before its own, as a key, hex-coded in a
+// field, at a line's cut), no line that any handler writes at level 5 shows
+// any of it, and the next request carries it back whole.
+TEST_F(SyncTest, NoLineOfAnyHandlerShowsTheInstallCheck)
+{
+    serve(okAnswer);
+    const std::string secret = "ZqReal1XY";
+    const std::string check = "&installChk=" + secret;
+    // Cut before masking, a line would show the secret's first four bytes.
+    const std::string cut(196, 'x');
+    struct Case {
+        const char* title;
+        std::string pieces;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"inside another key's value", check + "&link=http://h/r?installChk=" + secret,
+         "Store answer key=link value=http://h/r?installChk=***\n"},
+        {"after a blank in a field", check + "&FVSXXnote=a installChk=" + secret,
+         "Store field key=note value=a installChk=***\n"},
+        {"under another name, before its own", "&echo=" + secret + "-tail" + check,
+         "Store answer key=echo value=***-tail\n"},
+        {"as a key", check + "&" + secret + "=1", "Store answer key=*** value=1\n"},
+        {"hex-coded in a field", check + "&FVXX_note=63686b205a715265616c315859",
+         "Store field key=note value=chk ***\n"},
+        {"at the cut", check + "&echo=" + cut + secret, "Store answer key=echo value=" + cut + "***\n"},
+    };
+    int requests = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::filesystem::remove_all(folder / "user");
+        answerWith("HTTP/1.0 200 OK\r\n\r\nSYNC_START" + c.pieces + "&SYNC_END");
+        const std::string log = run([&secret] {
+            testsupport::LogCapture capture("SyncHandler", 5);
+            zel::Log::setDefaultMaxLevel(5);
+            SyncHandler::enable(true);
+            SyncHandler::getInstance()->update();
+            syncToEnd();
+            SyncHandler::restoreAnswers("installChk");
+            SyncHandler::restoreAnswers("echo");
+            zel::GameCenter::submitScore(7, zel::String(secret));
+            zel::VirtualCurrency coins{zel::String(secret)};
+            coins.registerItem("gold", 1, 1, 1);
+            coins.getAmount(zel::String(secret), 0);
+            SyncHandler::syncNow(-1);
+            syncToEnd();
+            return capture.text();
+        });
+        EXPECT_NE(log.find(c.line), std::string::npos) << log;
+        EXPECT_EQ(synctest::shownParts(log, secret), "") << log;
+        requests += 2;
+        const std::vector<std::string> sent = parameters(recorded(requests));
+        ASSERT_GT(sent.size(), 2u);
+        EXPECT_EQ(sent[2], "installChk=" + secret);
+    }
+}
+
+// What the store keeps for the install identity is masked in every line, in
+// the run that stored it and in the next, where no answer names it.
+TEST_F(SyncTest, TheKeptInstallIdentityShowsInNoLineOfAnyRun)
+{
+    const std::string answer = "SYNC_START&installId=Id12345&installChk=ZqReal1XY&SYNC_END";
+    for (const bool answered : {true, false}) {
+        SCOPED_TRACE(answered ? "the run that stored it" : "the next run");
+        const std::string log = run([&answer, answered] {
+            testsupport::LogCapture capture("GameCenter", 4);
+            if (answered)
+                SyncHandler::getInstance()->onAnswer(answer, "sync", true);
+            else
+                SyncHandler::getInstance();
+            zel::GameCenter::submitScore(7, "ZqReal1XY Id12345");
+            return capture.text();
+        });
+        EXPECT_NE(log.find("submitScore 7 for category: *** ***\n"), std::string::npos) << log;
+    }
+}
+
+// The identifiers a restore claims an install by are secrets too: the
+// restore request carries them whole, and no line shows them, not even where
+// the answer echoes them.
+TEST_F(SyncTest, NoLineShowsTheRestoreIdentifiers)
+{
+    serve("HTTP/1.0 200 OK\r\n\r\nSYNC_START&installId=i-9&for=player@example.org&SYNC_END");
+    const std::string log = run([] {
+        testsupport::LogCapture capture("SyncHandler", 5);
+        zel::Log::setDefaultMaxLevel(5);
+        SyncHandler::enable(true);
+        SyncHandler::restoreBy("", "player@example.org", "", "", "");
+        syncToEnd();
+        return capture.text();
+    });
+    for (const char* line : {"Query: /restore.php?", "restoreBy2=***&", "Store answer key=installId value=***\n",
+                             "Store answer key=for value=***\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
+    EXPECT_EQ(log.find("player"), std::string::npos) << log;
+    EXPECT_EQ(log.find("i-9"), std::string::npos) << log;
+    EXPECT_NE(recorded(1).find("&restoreBy2=player%40example.org&"), std::string::npos) << recorded(1);
 }
 
 // An older store kept values of any size, and every request carried them

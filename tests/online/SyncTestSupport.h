@@ -68,6 +68,17 @@ inline std::vector<std::string> parameters(const std::string& request)
     return pieces;
 }
 
+// The runs of four bytes of a secret that a text shows, each with a blank
+// after it: empty when the text shows none.
+inline std::string shownParts(const std::string& text, const std::string& secret)
+{
+    std::string found;
+    for (std::size_t at = 0; at + 4 <= secret.size(); ++at)
+        if (text.find(secret.substr(at, 4)) != std::string::npos)
+            found += secret.substr(at, 4) + " ";
+    return found;
+}
+
 inline std::string join(const std::vector<std::string>& lines)
 {
     std::string text;

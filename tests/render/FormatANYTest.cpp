@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -705,6 +706,43 @@ TEST(FormatANY, ImagesAtTheirBestCompressionStillLoad)
         }
     }
     stbi_write_tga_with_rle = rle;
+}
+
+// A PNG of width x height pixels of 2-bit colours whose image data is
+// `bytes` zeros: a header that claims them, which is all the cost's bound
+// reads.
+Bytes twoBitPng(unsigned width, unsigned height, std::size_t bytes)
+{
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes header = claiming(Bytes(13, 0), 0, 4, width, height);
+    header[8] = 2;
+    header[9] = 3;
+    appendChunk(png, "IHDR", header);
+    appendChunk(png, "PLTE", Bytes(12, 0x80));
+    appendChunk(png, "IDAT", Bytes(bytes, 0));
+    appendChunk(png, "IEND", Bytes());
+    return png;
+}
+
+// A GIF whose one frame covers its width x height screen with `bytes` of
+// image data in blocks of 255.
+Bytes screenGif(unsigned width, unsigned height, std::size_t bytes)
+{
+    Bytes out = {'G', 'I', 'F', '8', '9', 'a'};
+    rendertest::put16(out, width);
+    rendertest::put16(out, height);
+    out.insert(out.end(), {0x80, 0x00, 0x00, 0, 0, 0, 255, 255, 255, 0x2C, 0, 0, 0, 0});
+    rendertest::put16(out, width);
+    rendertest::put16(out, height);
+    out.insert(out.end(), {0x00, 0x02});
+    for (std::size_t left = bytes; left > 0;) {
+        const std::size_t block = std::min<std::size_t>(left, 255);
+        out.push_back(static_cast<unsigned char>(block));
+        out.insert(out.end(), block, 0x44);
+        left -= block;
+    }
+    out.insert(out.end(), {0x00, 0x3B});
+    return out;
 }
 
 // The whole of a file read under a name, with the lines the reader logged.
@@ -1511,6 +1549,18 @@ TEST(FormatANY, OnlyTheBytesTheDecoderDecodesPayForWhatItSpends)
         {"TGA behind an id of 255 bytes", tgaId, "128x128 pixels cannot come from 0 bytes of pixel data in TGA"},
         {"PSD behind image resources", psdWithResources(256, 256, 2048),
          "256x256 pixels cannot come from 0 bytes of pixel data in PSD"},
+        // Pictures their format's bound lets through, whose decoding costs
+        // more than a second: past 32 MiB handed back, 512 bytes of it a
+        // byte, a JPEG 1536 units of planes and picture.
+        {"PNG of 8192 x 8192 colours of 2 bits in 16 KB of image data", twoBitPng(8192, 8192, 16384),
+         "Decoding 8192x8192 pixels costs more than 16384 bytes of image data in PNG pay for"},
+        {"GIF of 4096 x 4096 in 11600 bytes of image data, as ImageMagick codes one colour",
+         screenGif(4096, 4096, 11600),
+         "Decoding 4096x4096 pixels costs more than 11600 bytes of image data in GIF pay for"},
+        {"JPEG of 8192 x 8192 grey, 2048 samples a byte of scan data", dcScans(8192, 8192, 1, 32768),
+         "Decoding 8192x8192 pixels costs more than 32768 bytes of scan data in JPEG pay for"},
+        // 32 MiB handed back need no pay.
+        {"GIF of 2896 x 2896 in 600 bytes of image data", screenGif(2896, 2896, 600), nullptr, true},
     };
     for (const Case& c : cases) {
         if (c.headerOnly) {
