@@ -1,14 +1,14 @@
 #include "render/FormatANY.h"
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <new>
 
-#include <stb/stb_image.h>
-
 #include "foundation/Log.h"
 #include "platform/DataStream.h"
 #include "render/ImageCheck.h"
+#include "render/ImageDecoder.h"
 
 namespace zel {
 
@@ -29,7 +29,7 @@ FormatANY::~FormatANY()
 {
     delete[] fileData;
     if (decodedPixels != nullptr)
-        stbi_image_free(decodedPixels);
+        zelFreeImage(decodedPixels);
 }
 
 unsigned char* FormatANY::getPixels()
@@ -58,20 +58,36 @@ bool FormatANY::probe()
     int components = 0;
     if (!ImageCheck::probeIsSafe(fileData, static_cast<std::size_t>(fileDataSize)))
         return false;
-    if (stbi_info_from_memory(fileData, fileDataSize, &width, &height, &components) == 0)
+    const std::size_t size = static_cast<std::size_t>(fileDataSize);
+    if (zelImageInfo(fileData, fileDataSize, &width, &height, &components) != 0) {
+        // The decoder reads a BMP stored top down, whose height is negative,
+        // as its header probe does not say.
+        if (height < 0 && ImageCheck::kindOf(fileData, size) == ImageCheck::Kind::BMP)
+            height = height == INT_MIN ? 0 : -height;
+    } else if (!ImageCheck::amendedHeader(fileData, size, width, height, components)) {
         return false;
+    }
     depth = components * 8;
     return true;
+}
+
+void FormatANY::refuse(const String& reason) const
+{
+    Log::log("FormatANY", withStreamName(reason.getText().c_str()), 2);
 }
 
 bool FormatANY::readHeader()
 {
     const int size = stream->getSize();
-    if (size <= 0)
+    if (size <= 0) {
+        refuse(size == 0 ? "Empty file" : "Unknown file size");
         return false;
+    }
     const bool cut = headerOnly && size > probeBytes;
-    if (!readBytes(cut ? probeBytes : size))
+    if (!readBytes(cut ? probeBytes : size)) {
+        refuse(String("Out of memory for ") + size + " bytes");
         return false;
+    }
     bool known = probe();
     // A JPEG may carry its size marker after long metadata blocks, past the
     // probe's bytes: look at the whole file before calling it unreadable.
@@ -79,22 +95,24 @@ bool FormatANY::readHeader()
         known = probe();
     if (!known) {
         const char* reason = ImageCheck::probeIsSafe(fileData, static_cast<std::size_t>(fileDataSize))
-                                 ? stbi_failure_reason()
+                                 ? zelImageFailure()
                                  : "bad DHT header";
         String message(reason != nullptr ? reason : "");
         message += String(" ") + width + "x" + height + " (filesize: " + fileDataSize + ")";
-        Log::log("FormatANY", message, 2);
+        refuse(message);
         return false;
     }
     // Sizes the buffer is built from, and what decoding will cost against the
     // bytes that pay for it, are checked here, before anything is decoded, so
     // a header probe already turns an absurd image away.
-    if (width <= 0 || height <= 0 || width > maxSide || height > maxSide || depth < 8 || depth > 32)
+    if (width <= 0 || height <= 0 || width > maxSide || height > maxSide || depth < 8 || depth > 32) {
+        refuse(String("A picture of ") + width + "x" + height + " in " + depth / 8 + " channels is out of bounds");
         return false;
+    }
     const String unpaid = ImageCheck::unpaid(fileData, static_cast<std::size_t>(fileDataSize),
                                              static_cast<std::size_t>(size), width, height, depth / 8);
     if (!unpaid.isEmpty()) {
-        Log::log("FormatANY", withStreamName(unpaid.getText().c_str()), 2);
+        refuse(unpaid);
         return false;
     }
     return true;
@@ -105,22 +123,26 @@ bool FormatANY::readPixels()
     int components = 0;
     const ImageCheck::Verdict verdict = ImageCheck::beforeDecoding(fileData, static_cast<std::size_t>(fileDataSize));
     if (verdict.refused()) {
-        Log::log("FormatANY", withStreamName(verdict.fault.getText().c_str()), 2);
+        refuse(verdict.fault);
         return false;
     }
     const bool amended = !verdict.amended.empty();
     const unsigned char* bytes = amended ? verdict.amended.data() : fileData;
     const int byteCount = amended ? static_cast<int>(verdict.amended.size()) : fileDataSize;
-    stbi_set_unpremultiply_on_load(1);
-    decodedPixels = stbi_load_from_memory(bytes, byteCount, &width, &height, &components, 0);
-    if (decodedPixels == nullptr)
+    decodedPixels = zelDecodeImage(bytes, byteCount, &width, &height, &components);
+    if (decodedPixels == nullptr) {
+        const char* reason = zelImageFailure();
+        refuse(String("Cannot decode (") + (reason != nullptr ? reason : "") + ")");
         return false;
+    }
     // The decoder's own count describes the block it returned; the info
     // call's may differ (palette images), and copying by it could overrun.
     depth = components * 8;
     bytesPerPixel = components;
     if (width <= 0 || height <= 0 || width > maxSide || height > maxSide || components < 1 || components > 4) {
-        stbi_image_free(decodedPixels);
+        refuse(String("Decoded a picture of ") + width + "x" + height + " in " + components +
+               " channels, out of bounds");
+        zelFreeImage(decodedPixels);
         decodedPixels = nullptr;
         return false;
     }
@@ -134,6 +156,7 @@ bool FormatANY::readPixels()
     if (pixels == nullptr) {
         textureHeight = 0;
         textureWidth = 0;
+        refuse(String("Out of memory for a buffer of ") + static_cast<unsigned long long>(size) + " bytes");
         return false;
     }
     // The bytes outside the picture are zeroed (transparent black, as the
@@ -147,7 +170,7 @@ bool FormatANY::readPixels()
         std::memcpy(target, source, rowBytes);
         std::memset(target + rowBytes, 0, stride - rowBytes);
     }
-    stbi_image_free(decodedPixels);
+    zelFreeImage(decodedPixels);
     decodedPixels = nullptr;
     return true;
 }

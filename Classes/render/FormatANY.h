@@ -28,6 +28,8 @@ private:
     bool readBytes(int count);
     bool probe();
     bool readPixels() override;
+    // The log line of a refusal, naming the file.
+    void refuse(const String& reason) const;
 
     bool headerOnly;
     unsigned char* decodedPixels = nullptr;

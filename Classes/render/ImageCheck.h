@@ -75,7 +75,23 @@ public:
     // The whole file, before it is decoded.
     static Verdict beforeDecoding(const unsigned char* data, std::size_t size);
 
+    // The format the decoder takes a file for: its own test of each format,
+    // in the order it tries them; None when no test passes, and the decoder
+    // refuses the file.
+    enum class Kind { PNG, BMP, GIF, PSD, PIC, JPEG, PNM, HDR, TGA, None };
+    static Kind kindOf(const unsigned char* data, std::size_t size);
+    // The sides and channels of a file whose header the decoder's probe
+    // turns away but whose check hands it over amended, so that it decodes
+    // (a run-length BMP, a grey PSD); false for any other file.
+    static bool amendedHeader(const unsigned char* data, std::size_t size, int& width, int& height, int& components);
+
 private:
+    // The next `bytes` bytes (at most 4), lowest first, zeros past the end.
+    static std::uint32_t nextLittleEndian(Cursor& in, int bytes);
+    static bool isTGA(const unsigned char* data, std::size_t size);
+    static bool runLengthBmpSides(const unsigned char* data, std::size_t size, int& width, int& height);
+    static bool greyPsdSides(const unsigned char* data, std::size_t size, int& width, int& height);
+
     static bool startsWith(const unsigned char* data, std::size_t size, const char* magic, std::size_t length);
     static void appendBigEndian(std::vector<unsigned char>& out, std::uint32_t value, int bytes);
     static bool isJPEG(const unsigned char* data, std::size_t size);

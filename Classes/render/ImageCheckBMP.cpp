@@ -1,4 +1,5 @@
-// BMP of 1, 4 or 8 bits a pixel: the palette, as the decoder finds it.
+// BMP: the palette of 1, 4 and 8-bit pictures as the decoder counts it, and
+// run-length pixels, which the decoder does not read.
 #include "render/ImageCheck.h"
 
 #include <cstdint>
@@ -7,57 +8,208 @@ namespace zel {
 
 namespace {
 
-std::uint32_t littleEndian(const unsigned char* bytes, int count)
+void appendLittleEndian(std::vector<unsigned char>& out, std::uint32_t value, int bytes)
 {
-    std::uint32_t value = 0;
-    for (int i = count - 1; i >= 0; --i)
-        value = (value << 8) | bytes[i];
-    return value;
+    for (int shift = 0; shift < 8 * bytes; shift += 8)
+        out.push_back(static_cast<unsigned char>(value >> shift));
+}
+
+void setLittleEndian(std::vector<unsigned char>& out, std::size_t at, std::uint32_t value)
+{
+    for (std::size_t i = 0; i < 4; ++i)
+        out[at + i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+// Run-length indexes unpacked into one byte a pixel, in rows of `rowBytes`
+// in the file's order (the bottom row first): runs, rows ended early, moves
+// and literal runs, each literal run padded to an even count of bytes. A run
+// is written on from where the last one stopped, into the next row if it is
+// long enough; what no run writes stays as it is (index 0). False when the
+// data ends before the picture does.
+bool unpackRuns(ImageCheck::Cursor& in, bool fourBits, std::size_t width, std::size_t height, std::size_t rowBytes,
+                unsigned char* rows)
+{
+    std::size_t y = 0;
+    // Where a run writes next: its column and row, a column past the row's
+    // end being taken as one in the rows above.
+    std::size_t column = 0;
+    std::size_t row = 0;
+    const auto moveTo = [&](std::size_t pixel) {
+        column = pixel % width;
+        row = pixel / width;
+    };
+    const auto put = [&](unsigned index) {
+        if (row < height)
+            rows[row * rowBytes + column] = static_cast<unsigned char>(index);
+        if (++column == width) {
+            column = 0;
+            ++row;
+        }
+    };
+    std::size_t x = 0;
+    while (y < height) {
+        if (in.left() < 2)
+            return false;
+        const unsigned count = in.next();
+        const unsigned value = in.next();
+        if (count > 0) {
+            for (unsigned i = 0; i < count; ++i)
+                put(!fourBits ? value : (i & 1) == 0 ? value >> 4 : value & 15);
+            x += count;
+            continue;
+        }
+        if (value == 0) {
+            x = 0;
+            ++y;
+            moveTo(y * width);
+        } else if (value == 1) {
+            return true;
+        } else if (value == 2) {
+            if (in.left() < 2)
+                return false;
+            x += in.next();
+            y += in.next();
+            moveTo(y * width + x);
+        } else {
+            const std::size_t bytes = fourBits ? (value + 1) / 2 : value;
+            if (in.left() < bytes + bytes % 2)
+                return false;
+            unsigned byte = 0;
+            for (unsigned i = 0; i < value; ++i) {
+                if (!fourBits || (i & 1) == 0)
+                    byte = in.next();
+                put(!fourBits ? byte : (i & 1) == 0 ? byte >> 4 : byte & 15);
+            }
+            in.skip(bytes % 2);
+            x += value;
+        }
+    }
+    return true;
 }
 
 } // namespace
+
+bool ImageCheck::runLengthBmpSides(const unsigned char* data, std::size_t size, int& width, int& height)
+{
+    Cursor in{data, size, 14};
+    if (nextLittleEndian(in, 4) == 12)
+        return false;
+    const std::int32_t sides[2] = {static_cast<std::int32_t>(nextLittleEndian(in, 4)),
+                                   static_cast<std::int32_t>(nextLittleEndian(in, 4))};
+    in.skip(4);
+    const std::uint32_t compression = nextLittleEndian(in, 4);
+    if (compression != 1 && compression != 2)
+        return false;
+    width = sides[0];
+    height = sides[1];
+    return true;
+}
 
 // The decoder reads the palette into memory it never clears and looks every
 // pixel's colour up there unchecked: a pixel past the palette's last entry
 // would show whatever that memory held. Such a pixel is black, as other
 // decoders show it: a palette with fewer entries than the bit depth can name
-// is handed over filled up with black (the data offset moved on with it).
-// The decoder takes the palette's length from that offset, so one that
-// leaves no room for a palette at all is refused.
+// is handed over filled up with black, just before the pixels (the data
+// offset moved on with it). The decoder takes the palette's length from that
+// offset, in its own sums: a 12-byte header's entries are 3 bytes, and its
+// count leaves out the last 4 of them.
+//
+// Run-length pixels (8 or 4 bits a pixel) are handed over unpacked, as an
+// 8-bit picture with a full palette.
 ImageCheck::Verdict ImageCheck::checkBMP(const unsigned char* data, std::size_t size)
 {
     Verdict verdict;
-    if (size < 30)
-        return verdict;
-    const std::int32_t offset = static_cast<std::int32_t>(littleEndian(data + 10, 4));
-    const std::uint32_t headerSize = littleEndian(data + 14, 4);
+    Cursor in{data, size, 10};
+    const std::int32_t offset = static_cast<std::int32_t>(nextLittleEndian(in, 4));
+    const std::uint32_t headerSize = nextLittleEndian(in, 4);
     const bool core = headerSize == 12;
-    if (offset < 0 || (!core && headerSize != 40 && headerSize != 56 && headerSize != 108 && headerSize != 124))
+    const std::int32_t width = static_cast<std::int32_t>(nextLittleEndian(in, core ? 2 : 4));
+    const std::int32_t height = static_cast<std::int32_t>(nextLittleEndian(in, core ? 2 : 4));
+    const std::uint32_t planes = nextLittleEndian(in, 2);
+    const std::uint32_t bitsPerPixel = nextLittleEndian(in, 2);
+    // An int to the decoder, as every field: a compression past 2^31 is negative, and none to it.
+    const std::int32_t compression = core ? 0 : static_cast<std::int32_t>(nextLittleEndian(in, 4));
+    if (offset < 0 || planes != 1) {
+        verdict.fault = String("Damaged header in BMP");
         return verdict;
-    const unsigned bitsPerPixel = littleEndian(data + (core ? 24 : 28), 2);
-    if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8)
+    }
+    const long long paletteStart = 14 + static_cast<long long>(headerSize);
+    const long long room = offset - paletteStart;
+    if (compression == 1 || compression == 2) {
+        if (bitsPerPixel != (compression == 1 ? 8u : 4u)) {
+            verdict.fault = String("Run-length pixels of ") + static_cast<int>(bitsPerPixel) + " bits in BMP";
+            return verdict;
+        }
+        // Run-length rows are stored bottom up; the sides have passed the
+        // reader's bounds.
+        if (width < 1 || height < 1 || width > 0x8000 || height > 0x8000) {
+            verdict.fault = String("Run-length pixels of ") + width + "x" + height + " in BMP";
+            return verdict;
+        }
+        if (room < 4) {
+            verdict.fault = String("No room for a palette before the pixels in BMP");
+            return verdict;
+        }
+        const std::size_t rowBytes = (static_cast<std::size_t>(width) + 3) & ~static_cast<std::size_t>(3);
+        const std::uint32_t pixelStart = 14 + 40 + 4 * 256;
+        std::vector<unsigned char>& out = verdict.amended;
+        out = {'B', 'M'};
+        appendLittleEndian(out, pixelStart + static_cast<std::uint32_t>(rowBytes * static_cast<std::size_t>(height)), 4);
+        appendLittleEndian(out, 0, 4);
+        appendLittleEndian(out, pixelStart, 4);
+        appendLittleEndian(out, 40, 4);
+        appendLittleEndian(out, static_cast<std::uint32_t>(width), 4);
+        appendLittleEndian(out, static_cast<std::uint32_t>(height), 4);
+        appendLittleEndian(out, 1, 2);
+        appendLittleEndian(out, 8, 2);
+        out.insert(out.end(), 6 * 4, 0); // no compression, sizes and counts the decoder does not read
+        Cursor palette{data, size, static_cast<std::size_t>(paletteStart)};
+        const long long entries = room / 4 < 256 ? room / 4 : 256;
+        for (long long i = 0; i < 4 * entries; ++i)
+            out.push_back(static_cast<unsigned char>(palette.next()));
+        // The pixels are unpacked in place, into rows that start zeroed.
+        out.resize(pixelStart + rowBytes * static_cast<std::size_t>(height), 0);
+        Cursor pixels{data, size, static_cast<std::size_t>(offset)};
+        if (!unpackRuns(pixels, compression == 2, static_cast<std::size_t>(width), static_cast<std::size_t>(height),
+                        rowBytes, out.data() + pixelStart)) {
+            out.clear();
+            verdict.fault = String("Run-length pixel data ends early in BMP");
+            return verdict;
+        }
         return verdict;
+    }
+    // Pictures of 16 bits a pixel or more have no palette, and those the
+    // decoder takes it writes whole; it refuses compressions from 3 on (3
+    // but for 16 or 32 bits a pixel).
+    if (bitsPerPixel >= 16 || compression >= 3)
+        return verdict;
+    if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8) {
+        verdict.fault = String("Pixels of ") + static_cast<int>(bitsPerPixel) + " bits in BMP";
+        return verdict;
+    }
     const long long entryBytes = core ? 3 : 4;
-    // The decoder's own sums: a core header's count leaves out 12 bytes more
-    // than the header holds.
-    const long long room = static_cast<long long>(offset) - 14 - (core ? 24 : headerSize);
-    const long long entries = core ? room / 3 : room >> 2;
-    if (entries < 0) {
+    // The decoder's count, in its int arithmetic: C division for the 12-byte
+    // header, a shift for the others.
+    const long long counted = core ? (static_cast<long long>(offset) - 14 - 24) / 3 : room >> 2;
+    const long long namable = 1ll << bitsPerPixel;
+    if (counted > 256) {
+        verdict.fault = String("A palette of more than 256 colours in BMP");
+        return verdict;
+    }
+    if (counted >= namable)
+        return verdict;
+    if (room / entryBytes < 1) {
         verdict.fault = String("No room for a palette before the pixels in BMP");
         return verdict;
     }
-    const long long namable = 1ll << bitsPerPixel;
-    if (entries == 0 || entries >= namable)
-        return verdict;
-    const std::size_t paletteEnd = 14 + headerSize + static_cast<std::size_t>(entries * entryBytes);
-    const long long added = (namable - entries) * entryBytes;
+    // The offset at which the decoder counts every namable colour, the file's
+    // own colours first.
+    const long long moved = core ? 3 * namable + 14 + 24 : entryBytes * namable + paletteStart;
     verdict.amended.assign(data, data + size);
-    const std::uint32_t moved = static_cast<std::uint32_t>(offset + added);
-    for (int i = 0; i < 4; ++i)
-        verdict.amended[10 + static_cast<std::size_t>(i)] = static_cast<unsigned char>(moved >> (8 * i));
-    const std::size_t at = paletteEnd < size ? paletteEnd : size;
-    verdict.amended.insert(verdict.amended.begin() + static_cast<std::ptrdiff_t>(at), static_cast<std::size_t>(added),
-                           0);
+    setLittleEndian(verdict.amended, 10, static_cast<std::uint32_t>(moved));
+    const std::size_t at = static_cast<std::size_t>(offset) < size ? static_cast<std::size_t>(offset) : size;
+    verdict.amended.insert(verdict.amended.begin() + static_cast<std::ptrdiff_t>(at),
+                           static_cast<std::size_t>(moved - offset), 0);
     return verdict;
 }
 

@@ -144,30 +144,39 @@ const long long freeUnits = 32LL << 20;
 String ImageCheck::unpaid(const unsigned char* data, std::size_t available, std::size_t size, int width,
                           int height, int components)
 {
-    // In the decoder's order of trying formats, each told apart by its test.
+    // The format the checks take the file for, so that the two never judge
+    // different formats.
     Bound bound;
-    if (startsWith(data, available, "\x89PNG\r\n\x1A\n", 8)) {
+    switch (kindOf(data, available)) {
+    case Kind::PNG: {
         bool ended = false;
         bound = {pngData(data, available, ended), 8256, "image data", "PNG"};
         if (!ended && available == size)
             return String(""); // the decoder fails before it inflates anything
         if (!ended)
             bound.paid += static_cast<long long>(size - available);
-    } else if (startsWith(data, available, "BM", 2) &&
-               (littleEndian(data, available, 14, 4) == 12 || littleEndian(data, available, 14, 4) == 40 ||
-                littleEndian(data, available, 14, 4) == 56 || littleEndian(data, available, 14, 4) == 108 ||
-                littleEndian(data, available, 14, 4) == 124)) {
+        break;
+    }
+    case Kind::BMP: {
         // Pixels start at the file's offset (the decoder steps over what lies
-        // between the palette and it); 1-bit pixels are 8 a byte.
+        // between the palette and it); 1-bit pixels are 8 a byte, and a run
+        // of 255 run-length pixels takes 2 bytes.
         const long long offset = littleEndian(data, available, 10, 4);
-        const long long header = 14 + static_cast<long long>(littleEndian(data, available, 14, 4));
-        bound = {bytesFrom(offset > header ? offset : header, size), 32, "pixel data", "BMP"};
-    } else if (startsWith(data, available, "GIF87a", 6) || startsWith(data, available, "GIF89a", 6)) {
+        const unsigned headerSize = littleEndian(data, available, 14, 4);
+        const long long header = 14 + static_cast<long long>(headerSize);
+        const unsigned compression = headerSize == 12 ? 0 : littleEndian(data, available, 30, 4);
+        const bool runs = compression == 1 || compression == 2;
+        bound = {bytesFrom(offset > header ? offset : header, size), runs ? 512 : 32, "pixel data", "BMP"};
+        break;
+    }
+    case Kind::GIF: {
         const Payment payment = payGIF(data, available, size);
         if (!payment.fault.isEmpty())
             return payment.fault;
         bound = {payment.paid, 0, "image data", "GIF"};
-    } else if (startsWith(data, available, "8BPS", 4)) {
+        break;
+    }
+    case Kind::PSD: {
         // After the mode data, the resources and the layers, each stepped
         // over by its length, and the rows' lengths of run-length data. A
         // run of 128 samples in 2 bytes is 64 pixels a byte at most.
@@ -184,8 +193,9 @@ String ImageCheck::unpaid(const unsigned char* data, std::size_t available, std:
         const long long channels = Cursor{data, available, 12}.next16();
         at += 2 + (compression == 1 ? rows * channels * 2 : 0);
         bound = {bytesFrom(at, size), 256, "pixel data", "PSD"};
-    } else if (startsWith(data, available, "\x53\x80\xF6\x34", 4) && available >= 92 &&
-               std::memcmp(data + 88, "PICT", 4) == 0) {
+        break;
+    }
+    case Kind::PIC: {
         // After the header and its chained packets (ten at most); a run of
         // 65535 pixels takes 4 bytes.
         std::size_t at = 104;
@@ -196,20 +206,26 @@ String ImageCheck::unpaid(const unsigned char* data, std::size_t available, std:
                 break;
         }
         bound = {bytesFrom(static_cast<long long>(at), size), 65536, "pixel data", "PIC"};
-    } else if (isJPEG(data, available)) {
+        break;
+    }
+    case Kind::JPEG: {
         const Payment payment = payJPEG(data, available, size);
         if (!payment.fault.isEmpty())
             return payment.fault;
         bound = {payment.paid, 0, "scan data", "JPEG", payment.planes, 1536};
-    } else if (startsWith(data, available, "P5", 2) || startsWith(data, available, "P6", 2)) {
+        break;
+    }
+    case Kind::PNM:
         // A byte a pixel at most.
         bound = {bytesFrom(pnmHeaderEnd(data, available), size), 4, "pixel data", "PNM"};
-    } else if (startsWith(data, available, "#?RADIANCE\n", 11) || startsWith(data, available, "#?RGBE\n", 7)) {
+        break;
+    case Kind::HDR:
         // Runs of 127 pixels in 2 bytes for each of 4 channels: 16 a byte.
         bound = {bytesFrom(hdrHeaderEnd(data, available), size), 64, "pixel data", "HDR"};
-    } else {
-        // TGA, after the image's id and any palette; runs of 128 one-byte
-        // pixels in 2 bytes are 64 a byte.
+        break;
+    case Kind::TGA: {
+        // After the image's id and any palette; runs of 128 one-byte pixels
+        // in 2 bytes are 64 a byte.
         long long start = 18 + littleEndian(data, available, 0, 1);
         if (littleEndian(data, available, 1, 1) != 0) {
             const unsigned bits = littleEndian(data, available, 7, 1);
@@ -217,6 +233,10 @@ String ImageCheck::unpaid(const unsigned char* data, std::size_t available, std:
             start += littleEndian(data, available, 3, 2) + littleEndian(data, available, 5, 2) * entry;
         }
         bound = {bytesFrom(start, size), 256, "pixel data", "TGA"};
+        break;
+    }
+    case Kind::None:
+        return String("Unknown image type");
     }
     const long long pixels = static_cast<long long>(width) * height;
     if (bound.perByte > 0 && pixels > bound.perByte * bound.paid)

@@ -2,7 +2,7 @@
 #include "render/ImageCheck.h"
 
 #include <cstdlib>
-#include <string>
+#include <cstring>
 
 namespace zel {
 
@@ -10,29 +10,35 @@ namespace {
 
 using Cursor = ImageCheck::Cursor;
 
-// A header line as the decoder reads it: up to the line's end, at most 1023
-// characters kept, the last byte of the file not taken in.
-std::string nextLine(Cursor& in)
+// The decoder's buffer for a header line.
+const std::size_t lineBuffer = 1024;
+
+// A header line as the decoder reads it into its buffer: up to the line's
+// end, at most 1023 characters kept, the last byte of the file not taken in.
+// The decoder then reads the buffer as a C string, and so does the check:
+// what follows a NUL byte is not seen, and a line that begins with one ends
+// the header as an empty line does.
+void nextLine(Cursor& in, char (&buffer)[lineBuffer])
 {
-    std::string line;
-    unsigned c = in.next();
+    std::size_t length = 0;
+    char c = static_cast<char>(in.next());
     while (!in.atEnd() && c != '\n') {
-        line += static_cast<char>(c);
-        if (line.size() == 1023) {
+        buffer[length++] = c;
+        if (length == lineBuffer - 1) {
             while (!in.atEnd() && in.next() != '\n') {
             }
             break;
         }
-        c = in.next();
+        c = static_cast<char>(in.next());
     }
-    return line;
+    buffer[length] = 0;
 }
 
-// Why the scanlines would hang or show memory the decoder never wrote, or
-// null. A flat scanline of 4-byte pixels is copied only when all 4 bytes are
-// there (else the pixel is whatever was in the decoder's memory). A
-// run-length scanline is 4 channels of runs; the decoder takes a missing
-// count byte as a run of none and asks again, for ever.
+// Why the decoder would refuse the scanlines, hang on them or show memory it
+// never wrote, or null. A flat scanline of 4-byte pixels is copied only when
+// all 4 bytes are there (else the pixel is whatever the decoder's stack
+// held). A run-length scanline is 4 channels of runs; the decoder takes a
+// missing count byte as a run of none and asks again, for ever.
 const char* scanlineFault(Cursor& in, long long width, long long height)
 {
     const long long flatBytes = 4 * width * height;
@@ -50,7 +56,7 @@ const char* scanlineFault(Cursor& in, long long width, long long height)
         }
         length = (length << 8) | in.next();
         if (length != width)
-            return nullptr; // the decoder refuses it
+            return "A scanline's length differs from the picture's width";
         for (int channel = 0; channel < 4; ++channel) {
             long long done = 0;
             while (done < width) {
@@ -64,11 +70,39 @@ const char* scanlineFault(Cursor& in, long long width, long long height)
                     in.skip(count);
                 }
                 if (count > width - done)
-                    return nullptr; // the decoder refuses it
+                    return "A run passes its scanline's end";
                 done += count;
             }
         }
     }
+    return nullptr;
+}
+
+// The header, as the decoder reads it; null when it is one the decoder takes.
+const char* headerFault(Cursor& in, long long& width, long long& height)
+{
+    char line[lineBuffer];
+    nextLine(in, line); // the signature, which the decoder's test has read
+    bool known = false;
+    for (nextLine(in, line); line[0] != 0; nextLine(in, line))
+        known |= std::strcmp(line, "FORMAT=32-bit_rle_rgbe") == 0;
+    if (!known)
+        return "Unknown pixel format";
+    // Its numbers as the decoder takes them, with the same library calls.
+    nextLine(in, line);
+    if (std::strncmp(line, "-Y ", 3) != 0)
+        return "Unknown data layout";
+    char* rest = nullptr;
+    height = static_cast<int>(std::strtol(line + 3, &rest, 10));
+    while (*rest == ' ')
+        ++rest;
+    if (std::strncmp(rest, "+X ", 3) != 0)
+        return "Unknown data layout";
+    width = static_cast<int>(std::strtol(rest + 3, nullptr, 10));
+    // The decoder refuses sides past 2^24 and those it cannot multiply out
+    // in an int; a side of none decodes to no picture.
+    if (width <= 0 || height <= 0 || width > (1 << 24) || height > (1 << 24) || 12 * width * height > 0x7FFFFFFF)
+        return "Sides out of range";
     return nullptr;
 }
 
@@ -78,24 +112,11 @@ ImageCheck::Verdict ImageCheck::checkHDR(const unsigned char* data, std::size_t 
 {
     Verdict verdict;
     Cursor in{data, size, 0};
-    nextLine(in); // the signature
-    bool known = false;
-    for (std::string line = nextLine(in); !line.empty(); line = nextLine(in))
-        known |= line == "FORMAT=32-bit_rle_rgbe";
-    const std::string sides = nextLine(in);
-    if (!known || sides.compare(0, 3, "-Y ") != 0)
-        return verdict;
-    char* rest = nullptr;
-    const long long height = static_cast<int>(std::strtol(sides.c_str() + 3, &rest, 10));
-    while (*rest == ' ')
-        ++rest;
-    if (std::string(rest).compare(0, 3, "+X ") != 0)
-        return verdict;
-    const long long width = static_cast<int>(std::strtol(rest + 3, nullptr, 10));
-    // The decoder refuses sides past 2^24 itself.
-    if (width <= 0 || height <= 0 || width > (1 << 24) || height > (1 << 24))
-        return verdict;
-    const char* fault = scanlineFault(in, width, height);
+    long long width = 0;
+    long long height = 0;
+    const char* fault = headerFault(in, width, height);
+    if (fault == nullptr)
+        fault = scanlineFault(in, width, height);
     if (fault != nullptr)
         verdict.fault = String(fault) + " in HDR";
     return verdict;

@@ -28,17 +28,22 @@ ImageCheck::Verdict ImageCheck::checkPNG(const unsigned char* data, std::size_t 
         const std::size_t body = p + 8;
         if (std::memcmp(type, "IEND", 4) == 0)
             break;
+        // The decoder fails on any chunk that runs past the end of the file,
+        // once it has read zeros where the next one should stand.
         if (length > size - body) {
             if (std::memcmp(type, "IDAT", 4) == 0)
                 verdict.fault = String("a PNG data chunk claims ") + static_cast<unsigned long long>(length) +
                                 " bytes where " + static_cast<unsigned long long>(size - body) + " are left";
+            else
+                verdict.fault = String("A chunk runs past the end in PNG");
             return verdict;
         }
         if (std::memcmp(type, "IHDR", 4) == 0 && length == 13 && data[body + 9] == 3 && data[body + 8] <= 8)
             namable = std::size_t(1) << data[body + 8];
+        // An empty palette stays as it is: the decoder refuses it.
         if (std::memcmp(type, "PLTE", 4) == 0 && length <= 3 * 256 && length % 3 == 0) {
             palette = length / 3;
-            if (palette < namable)
+            if (palette > 0 && palette < namable)
                 shortPalettes.push_back(p);
         }
         if (std::memcmp(type, "tRNS", 4) == 0 && namable != 0 && palette != 0 && length > palette) {

@@ -1,7 +1,8 @@
 // Binary PGM and PPM (P5, P6), their header read as the decoder reads it.
 #include "render/ImageCheck.h"
 
-#include <utility>
+#include <cstdint>
+#include <string>
 
 namespace zel {
 
@@ -28,24 +29,28 @@ void skipSpaceAndComments(Cursor& in, int& c)
     }
 }
 
-long long readNumber(Cursor& in, int& c)
+// A number as the decoder reads it: its digits into an int whose arithmetic
+// wraps, so that 4294967551 is 255.
+std::int32_t readNumber(Cursor& in, int& c)
 {
-    long long value = 0;
+    std::uint32_t value = 0;
     while (!in.atEnd() && c >= '0' && c <= '9') {
-        value = value * 10 + (c - '0');
-        if (value > (1 << 25))
-            value = 1 << 25; // past any side the decoder takes
+        value = value * 10 + static_cast<std::uint32_t>(c - '0');
         c = static_cast<signed char>(in.next());
     }
-    return value;
+    return static_cast<std::int32_t>(value);
 }
 
 } // namespace
 
 // Two faults: the decoder copies the pixel data only when all of it is
 // there, and otherwise hands back a picture of whatever its memory held;
-// and it takes 16-bit samples in the machine's byte order, where the file's
-// are big-endian, so they are handed over swapped.
+// and it takes samples as they stand, where other decoders scale them to
+// their largest value: samples of up to 255 stand for less than a byte's
+// full range, and larger ones are 16 bits that it takes in the machine's
+// byte order, where the file's are big-endian. A largest value other than
+// 255 is handed over as 8-bit samples, each its share of that value as
+// ImageMagick rounds it: to the nearest of 65535 parts, then down to 255.
 ImageCheck::Verdict ImageCheck::checkPNM(const unsigned char* data, std::size_t size)
 {
     Verdict verdict;
@@ -58,18 +63,35 @@ ImageCheck::Verdict ImageCheck::checkPNM(const unsigned char* data, std::size_t 
     const long long height = readNumber(in, c);
     skipSpaceAndComments(in, c);
     const long long largest = readNumber(in, c);
-    if (largest > 65535)
+    if (largest > 65535) {
+        verdict.fault = String("Samples of more than 16 bits in PNM");
         return verdict;
+    }
+    // A largest value the int made negative stands for 8-bit samples to the
+    // decoder.
     const long long sampleBytes = largest > 255 ? 2 : 1;
-    const long long bytes = width * height * channels * sampleBytes;
-    if (bytes > static_cast<long long>(in.left())) {
+    const long long samples = width * height * channels;
+    // The decoder's own bounds: sides past 2^24, a picture it cannot count in an int.
+    if (width < 0 || height < 0 || width > (1 << 24) || height > (1 << 24) || samples * sampleBytes > 0x7FFFFFFF) {
+        verdict.fault = String("Sides out of range in PNM");
+        return verdict;
+    }
+    if (samples * sampleBytes > static_cast<long long>(in.left())) {
         verdict.fault = String("Pixel data ends early in PNM");
         return verdict;
     }
-    if (sampleBytes == 2) {
-        verdict.amended.assign(data, data + size);
-        for (std::size_t i = in.at; i + 1 < in.at + static_cast<std::size_t>(bytes); i += 2)
-            std::swap(verdict.amended[i], verdict.amended[i + 1]);
+    if (largest == 255 || largest <= 0)
+        return verdict;
+    std::vector<unsigned char>& out = verdict.amended;
+    const std::string header = std::string(channels == 3 ? "P6\n" : "P5\n") + std::to_string(width) + " " +
+                               std::to_string(height) + "\n255\n";
+    out.assign(header.begin(), header.end());
+    out.reserve(out.size() + static_cast<std::size_t>(samples));
+    for (long long i = 0; i < samples; ++i) {
+        const long long value = sampleBytes == 2 ? in.next16() : in.next();
+        const long long wide = (2 * 65535 * value + largest) / (2 * largest);
+        const long long scaled = wide / 257;
+        out.push_back(static_cast<unsigned char>(scaled < 255 ? scaled : 255));
     }
     return verdict;
 }

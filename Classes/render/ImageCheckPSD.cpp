@@ -1,6 +1,7 @@
 // Photoshop PSD: the first four channels, as the decoder reads them.
 #include "render/ImageCheck.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace zel {
@@ -39,69 +40,128 @@ bool unpackRuns(Cursor& in, unsigned char* plane, std::size_t count)
     return true;
 }
 
+// Colour modes.
+const unsigned psdGrey = 1;
+const unsigned psdRGB = 3;
+
+struct Facts {
+    unsigned channels = 0;
+    std::uint32_t height = 0;
+    std::uint32_t width = 0;
+    unsigned depth = 0;
+    unsigned mode = 0;
+    unsigned compression = 0;
+};
+
+// The header as the decoder reads it, the cursor left at the pixel data;
+// false for a file it refuses from its header (but a grey one, which the
+// check hands over as RGB) or of no pixels.
+bool psdFacts(Cursor& in, Facts& facts)
+{
+    in.at = 4;
+    const unsigned version = in.next16();
+    in.skip(6);
+    facts.channels = in.next16();
+    facts.height = in.next32();
+    facts.width = in.next32();
+    facts.depth = in.next16();
+    facts.mode = in.next16();
+    // Past the colour mode data, the image resources and the layers.
+    for (int section = 0; section < 3; ++section)
+        skipLength(in, in.next32());
+    facts.compression = in.next16();
+    return version == 1 && facts.channels <= 16 && (facts.depth == 8 || facts.depth == 16) &&
+           (facts.mode == psdRGB || (facts.mode == psdGrey && facts.channels > 0)) && facts.compression <= 1 &&
+           facts.width > 0 && facts.height > 0;
+}
+
 } // namespace
 
-// With four channels or more the decoder takes off the white matte Photoshop
-// puts behind semi-transparent pixels: (colour - (255 - alpha)) * 255 / alpha
-// in float, made a byte. For a colour darker than the matte, 255 - alpha, that
-// is a negative float made a byte, which is undefined. Such a file is handed
-// over as plain 8-bit channels, each such colour raised to the matte, which
+// Two faults. With four channels or more the decoder takes off the white
+// matte Photoshop puts behind semi-transparent pixels: (colour - (255 -
+// alpha)) * 255 / alpha in float, made a byte. For a colour darker than the
+// matte, 255 - alpha, that is a negative float made a byte, which is
+// undefined. And it reads no grey pictures, which Photoshop and ImageMagick
+// write for pictures without colour. Such files are handed over as plain
+// 8-bit RGB channels (a grey one three times), alpha after them when the
+// file has it, each colour darker than its matte raised to the matte, which
 // the decoder turns into 0, the least it could be; everything else decodes
 // as from the file.
 ImageCheck::Verdict ImageCheck::checkPSD(const unsigned char* data, std::size_t size)
 {
     Verdict verdict;
-    Cursor in{data, size, 4};
-    if (in.next16() != 1)
+    Facts facts;
+    Cursor in{data, size, 0};
+    if (!psdFacts(in, facts))
         return verdict;
-    in.skip(6);
-    const unsigned channels = in.next16();
-    const std::uint32_t height = in.next32();
-    const std::uint32_t width = in.next32();
-    const unsigned depth = in.next16();
-    if (channels < 4 || channels > 16 || (depth != 8 && depth != 16) || in.next16() != 3)
+    // The sides have passed the reader's bounds.
+    if (facts.width > 0x8000 || facts.height > 0x8000) {
+        verdict.fault = String("Sides out of range in PSD");
         return verdict;
-    // Past the colour mode data, the image resources and the layers.
-    for (int section = 0; section < 3; ++section)
-        skipLength(in, in.next32());
-    const unsigned compression = in.next16();
-    // The header's sides passed the reader's bounds, checked against the file's bytes.
-    if (compression > 1 || width == 0 || height == 0 || width > 0x8000 || height > 0x8000)
-        return verdict;
-    const std::size_t pixels = static_cast<std::size_t>(width) * height;
-    std::vector<unsigned char> planes(4 * pixels);
-    if (compression == 1) {
-        in.skip(static_cast<std::size_t>(height) * channels * 2); // the rows' lengths
-        for (int channel = 0; channel < 4; ++channel)
-            if (!unpackRuns(in, &planes[channel * pixels], pixels))
-                return verdict;
-    } else {
-        for (std::size_t i = 0; i < planes.size(); ++i)
-            planes[i] = static_cast<unsigned char>(depth == 16 ? in.next16() >> 8 : in.next());
     }
+    const bool grey = facts.mode == psdGrey;
+    const unsigned colours = grey ? 1 : 3;
+    // RGB pictures without an alpha channel the decoder writes whole.
+    if (!grey && facts.channels < 4)
+        return verdict;
+    const std::size_t pixels = static_cast<std::size_t>(facts.width) * facts.height;
+    const unsigned kept = facts.channels > colours ? colours + 1 : colours;
+    std::vector<unsigned char> read(kept * pixels);
+    if (facts.compression == 1) {
+        in.skip(static_cast<std::size_t>(facts.height) * facts.channels * 2); // the rows' lengths
+        for (unsigned channel = 0; channel < kept; ++channel)
+            if (!unpackRuns(in, &read[channel * pixels], pixels)) {
+                verdict.fault = String("A run passes its channel's end in PSD");
+                return verdict;
+            }
+    } else {
+        for (std::size_t i = 0; i < read.size(); ++i)
+            read[i] = static_cast<unsigned char>(facts.depth == 16 ? in.next16() >> 8 : in.next());
+    }
+    const bool alpha = kept > colours;
+    std::vector<unsigned char> planes((alpha ? 4 : 3) * pixels);
+    for (unsigned channel = 0; channel < 3; ++channel)
+        std::copy(read.begin() + static_cast<std::ptrdiff_t>((grey ? 0 : channel) * pixels),
+                  read.begin() + static_cast<std::ptrdiff_t>(((grey ? 0 : channel) + 1) * pixels),
+                  planes.begin() + static_cast<std::ptrdiff_t>(channel * pixels));
+    if (alpha)
+        std::copy(read.end() - static_cast<std::ptrdiff_t>(pixels), read.end(),
+                  planes.begin() + static_cast<std::ptrdiff_t>(3 * pixels));
     bool darker = false;
-    const unsigned char* alpha = &planes[3 * pixels];
-    for (std::size_t i = 0; i < pixels; ++i)
+    for (std::size_t i = 0; alpha && i < pixels; ++i) {
+        const unsigned char opacity = planes[3 * pixels + i];
         for (std::size_t channel = 0; channel < 3; ++channel) {
             unsigned char& colour = planes[channel * pixels + i];
-            const unsigned char matte = static_cast<unsigned char>(255 - alpha[i]);
+            const unsigned char matte = static_cast<unsigned char>(255 - opacity);
             // Opaque and clear pixels keep their colour.
-            if (alpha[i] != 0 && colour < matte) {
+            if (opacity != 0 && colour < matte) {
                 colour = matte;
                 darker = true;
             }
         }
-    if (!darker)
+    }
+    if (!grey && !darker)
         return verdict;
     std::vector<unsigned char>& out = verdict.amended;
-    out.assign({'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, 4});
-    appendBigEndian(out, height, 4);
-    appendBigEndian(out, width, 4);
+    out.assign({'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, static_cast<unsigned char>(alpha ? 4 : 3)});
+    appendBigEndian(out, facts.height, 4);
+    appendBigEndian(out, facts.width, 4);
     appendBigEndian(out, 8, 2);
-    appendBigEndian(out, 3, 2);
+    appendBigEndian(out, psdRGB, 2);
     out.insert(out.end(), 3 * 4 + 2, 0); // no mode data, resources or layers; no compression
     out.insert(out.end(), planes.begin(), planes.end());
     return verdict;
+}
+
+bool ImageCheck::greyPsdSides(const unsigned char* data, std::size_t size, int& width, int& height)
+{
+    Facts facts;
+    Cursor in{data, size, 0};
+    if (!psdFacts(in, facts) || facts.mode != psdGrey)
+        return false;
+    width = static_cast<int>(facts.width);
+    height = static_cast<int>(facts.height);
+    return true;
 }
 
 } // namespace zel

@@ -1,7 +1,8 @@
-/* The image decoder compiled into the generic reader's fuzz target, so that
-   libFuzzer sees coverage inside it too. Its memory comes filled with a byte
-   the target sets, so that a picture made of memory the decoder never wrote
-   shows as one that changes with that byte. */
+/* The engine's image decoder (Classes/render/ImageDecoder.c) compiled into
+   the generic reader's fuzz target, so that libFuzzer sees coverage inside it
+   too. Its memory comes filled with a byte the target sets, in place of the
+   engine's zeros, so that a picture made of memory the decoder never wrote
+   shows as one that changes with that byte: what the checks let through. */
 #include <stdlib.h>
 #include <string.h>
 
@@ -26,5 +27,4 @@ static void* zelFuzzRealloc(void* block, size_t oldSize, size_t newSize)
 #define STBI_MALLOC(size) zelFuzzMalloc(size)
 #define STBI_REALLOC_SIZED(block, oldSize, newSize) zelFuzzRealloc(block, oldSize, newSize)
 #define STBI_FREE(block) free(block)
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb/stb_image.h>
+#include "render/ImageDecoder.c"

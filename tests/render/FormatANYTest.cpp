@@ -137,6 +137,7 @@ Bytes jpegWithOversizedHuffmanTable()
     return out;
 }
 
+// Every refusal logs a line naming the file.
 TEST(FormatANY, UnreadableFilesGiveTheirErrorAndLogLine)
 {
     struct Case {
@@ -144,10 +145,10 @@ TEST(FormatANY, UnreadableFilesGiveTheirErrorAndLogLine)
         Bytes file;
         bool headerOnly;
         const char* error;
-        std::vector<std::string> log;
+        std::string line; // the log line, less the file's name
     };
     const Bytes garbage(2000, 'x');
-    // A PNG claiming 9000 x 10 pixels: the decoder reads its header happily.
+    // A PNG claiming 9000 x 2 pixels: the decoder reads its header happily.
     Bytes wide = pngFile(2, 2, 3, patternPixels(2, 2, 3));
     wide[16] = 0;
     wide[17] = 0;
@@ -155,29 +156,35 @@ TEST(FormatANY, UnreadableFilesGiveTheirErrorAndLogLine)
     wide[19] = 0x28;
     Bytes withFill = jpegWithOversizedHuffmanTable();
     withFill.insert(withFill.begin(), 3, 0xFF);
+    Bytes corrupt = pngFile(16, 16, 4, patternPixels(16, 16, 4));
+    // Keep the header chunk, spoil the compressed data behind it.
+    for (std::size_t i = 45; i < corrupt.size() - 12; ++i)
+        corrupt[i] = static_cast<unsigned char>(i * 37);
     const Case cases[] = {
-        {"empty file", Bytes(), false, "Illegal ANY header", {}},
+        {"empty file", Bytes(), false, "Illegal ANY header", "Empty file"},
         {"not an image, whole file", Bytes(garbage.begin(), garbage.begin() + 100), false, "Illegal ANY header",
-         {"!! [FormatANY] unknown image type 0x0 (filesize: 100)"}},
+         "unknown image type 0x0 (filesize: 100)"},
         // The probe looks at the first 1024 bytes, then at the whole file.
-        {"not an image, probed", garbage, true, "Illegal ANY header",
-         {"!! [FormatANY] unknown image type 0x0 (filesize: 2000)"}},
-        {"side above the cap", wide, true, "Illegal ANY header", {}},
+        {"not an image, probed", garbage, true, "Illegal ANY header", "unknown image type 0x0 (filesize: 2000)"},
+        {"side above the cap", wide, true, "Illegal ANY header", "A picture of 9000x2 in 3 channels is out of bounds"},
+        {"side above the cap, loading", wide, false, "Illegal ANY header",
+         "A picture of 9000x2 in 3 channels is out of bounds"},
         // The decoder would write past its tables for this one.
         {"Huffman table with too many codes", jpegWithOversizedHuffmanTable(), false, "Illegal ANY header",
-         {"!! [FormatANY] bad DHT header 0x0 (filesize: " + std::to_string(jpegWithOversizedHuffmanTable().size()) + ")"}},
+         "bad DHT header 0x0 (filesize: " + std::to_string(jpegWithOversizedHuffmanTable().size()) + ")"},
         // Fill bytes before the start marker still make a JPEG for the decoder.
         {"the same after fill bytes", withFill, true, "Illegal ANY header",
-         {"!! [FormatANY] bad DHT header 0x0 (filesize: " + std::to_string(withFill.size()) + ")"}},
-        {"side above the cap, loading", wide, false, "Illegal ANY header", {}},
+         "bad DHT header 0x0 (filesize: " + std::to_string(withFill.size()) + ")"},
+        {"compressed data the decoder fails on", corrupt, false, "Unable to read pixel data",
+         "Cannot decode (bad dist)"},
     };
     for (const Case& c : cases) {
-        MemoryStream stream(c.file);
+        NamedMemoryStream stream(c.file, "Bitmaps/bad.img");
         testing::internal::CaptureStderr();
         zel::FormatANY reader(&stream, true, c.headerOnly);
         const std::vector<std::string> log = logLines(testing::internal::GetCapturedStderr());
         EXPECT_EQ(reader.getError(), c.error) << c.title;
-        EXPECT_EQ(log, c.log) << c.title;
+        EXPECT_EQ(log, std::vector<std::string>{"!! [FormatANY] " + c.line + " Bitmaps/bad.img"}) << c.title;
         EXPECT_EQ(reader.getPixels(), nullptr) << c.title;
     }
 }
@@ -414,18 +421,6 @@ TEST(FormatANY, PicPixelDataTheDecoderWouldFailOnIsRefusedBeforeDecoding)
                                     std::string("!! [FormatANY] Pixel data ") + c.fault + " in PIC Fonts/font_0.pic",
                                     c.title);
     }
-}
-
-TEST(FormatANY, CorruptPixelDataCannotBeDecoded)
-{
-    Bytes png = pngFile(16, 16, 4, patternPixels(16, 16, 4));
-    // Keep the header chunk, spoil the compressed data behind it.
-    for (std::size_t i = 45; i < png.size() - 12; ++i)
-        png[i] = static_cast<unsigned char>(i * 37);
-    MemoryStream stream(png);
-    zel::FormatANY reader(&stream, true, false);
-    EXPECT_EQ(reader.getError(), "Unable to read pixel data");
-    EXPECT_EQ(reader.getPixels(), nullptr);
 }
 
 TEST(FormatANY, StreamInErrorCannotBeLoaded)
@@ -1147,6 +1142,310 @@ TEST(FormatANY, JpegsTheDecoderWouldNotWriteWholeAreRefused)
     }
 }
 
+// ---- Each check reads a file as the decoder reads it ----
+
+// The bytes of a string literal, NULs and all, without its terminating NUL.
+template <std::size_t N>
+Bytes literal(const char (&bytes)[N])
+{
+    return Bytes(bytes, bytes + N - 1);
+}
+
+Bytes repeated(const Bytes& unit, int times)
+{
+    Bytes out;
+    for (int i = 0; i < times; ++i)
+        out.insert(out.end(), unit.begin(), unit.end());
+    return out;
+}
+
+// The decoder reads each header line into a buffer it then compares as a C
+// string: a NUL byte ends what it sees of a line, and a line that begins
+// with one ends the header.
+TEST(FormatANY, HdrHeaderLinesAreReadAsCStrings)
+{
+    const Bytes white = {128, 128, 128, 129};
+    const Bytes flatRow = repeated(white, 4);
+    const Bytes header = literal("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\0junk\n-Y 1 +X 4\n");
+    const Reading cases[] = {
+        // The 54 and 57 bytes found from outside: a run-length scanline cut
+        // after its first channel, behind a header only C strings end.
+        {"a NUL in the format's line", literal("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\0x\n\n-Y 2 +X 16\n\2\2\0\x10\x90\x20"),
+         "A scanline ends early in HDR", {}},
+        {"a line that begins with a NUL",
+         literal("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\0junk\n-Y 2 +X 16\n\2\2\0\x10\x90\x20"),
+         "A scanline ends early in HDR", {}},
+        {"flat pixels after such a line, whole", joined(header, flatRow), nullptr, {{255, 255, 255}, {255, 255, 255}}},
+        {"flat pixels after such a line, a byte short", joined(header, withoutLast(flatRow)),
+         "Pixel data ends early in HDR", {}},
+        // Sides through strtol into an int: 4294967298 is 2.
+        {"a height the int wraps", joined(text("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 4294967298 +X 4\n"),
+                                          repeated(white, 8)),
+         nullptr, {{255, 255, 255}}},
+    };
+    for (const Reading& c : cases)
+        expectReading(c, "Bitmaps/sky.hdr");
+}
+
+// The decoder reads a PNM header's numbers into ints that wrap.
+TEST(FormatANY, PnmNumbersWrapAsTheDecodersIntsDo)
+{
+    const Bytes rgb = {10, 20, 30, 1, 2, 3};
+    const Bytes wide = {0x01, 0x00, 0x01, 0xFE}; // 256 and 510 of 510
+    const Reading cases[] = {
+        // 4294967551 is 255: 768 bytes wanted, 240 there.
+        {"largest sample 4294967551, short", joined(text("P6\n16 16\n4294967551\n"), Bytes(240, '@')),
+         "Pixel data ends early in PNM", {}},
+        {"largest sample 4294967551, whole", joined(text("P6\n2 1\n4294967551\n"), rgb), nullptr,
+         {{10, 20, 30}, {1, 2, 3}}},
+        // 4294967806 is 510, so samples of 16 bits.
+        {"largest sample 4294967806, a byte short", joined(text("P5\n2 1\n4294967806\n"), withoutLast(wide)),
+         "Pixel data ends early in PNM", {}},
+        {"largest sample 4294967806, whole", joined(text("P5\n2 1\n4294967806\n"), wide), nullptr, {{128}, {255}}},
+        {"a width the int wraps", joined(text("P6\n4294967298 1\n255\n"), rgb), nullptr, {{10, 20, 30}, {1, 2, 3}}},
+        // Samples stand for their share of the largest value, as ImageMagick
+        // rounds it (586 of 2047 is 72.9995 of 255, but 18761 of 65535, 73 of 255).
+        {"largest sample 15", joined(text("P5\n3 1\n15\n"), {0, 1, 15}), nullptr, {{0}, {17}, {255}}},
+        {"largest sample 2047", joined(text("P5\n2 1\n2047\n"), {0x02, 0x4A, 0x07, 0xFF}), nullptr, {{73}, {255}}},
+    };
+    for (const Reading& c : cases)
+        expectReading(c, "Bitmaps/grey.pnm");
+}
+
+// The picture of a file through the reader, top row first.
+Bytes pictureOf(const Bytes& file, int& components)
+{
+    MemoryStream stream(file);
+    zel::FormatANY reader(&stream, false, false);
+    if (reader.hasError())
+        return Bytes();
+    components = reader.getDepth() / 8;
+    const std::size_t rowBytes = static_cast<std::size_t>(reader.getWidth()) * components;
+    Bytes out;
+    for (int y = reader.getHeight() - 1; y >= 0; --y)
+        out.insert(out.end(), reader.getPixels() + y * rowBytes, reader.getPixels() + (y + 1) * rowBytes);
+    return out;
+}
+
+// Files ImageMagick wrote load with the picture it shows of them (its PNG of
+// each, beside it):
+//   convert -size 64x16 pattern:checkerboard -monochrome bmp2:os2-1bit-64x16.bmp
+//   convert rose: -resize 64x48! -colors 16 bmp2:os2-4bit-64x48.bmp
+//   convert rose: -resize 32x24! -colors 100 bmp3:rle8-32x24.bmp
+//   convert <file>.bmp -strip png24:<file>.png
+//   convert rose: -resize 16x12! -colorspace Gray -compress RLE psd:psd-grey-16x12.psd
+//   convert 'psd-grey-16x12.psd[0]' -strip png32:psd-grey-16x12.png
+// The 12-byte header's palette (3 bytes an entry, of which the decoder
+// counts 4 fewer than there are), and pixels the decoder does not read at
+// all: run-length BMP ones and grey PSD ones.
+TEST(FormatANY, FilesLoadAsImageMagickShowsThem)
+{
+    struct Case {
+        const char* file;
+        const char* picture;
+        int components;
+    };
+    const Case cases[] = {
+        {"os2-1bit-64x16.bmp", "os2-1bit-64x16.png", 3},
+        {"os2-4bit-64x48.bmp", "os2-4bit-64x48.png", 3},
+        {"rle8-32x24.bmp", "rle8-32x24.png", 3},
+        {"psd-grey-16x12.psd", "psd-grey-16x12.png", 4},
+    };
+    for (const Case& c : cases) {
+        int components = 0;
+        int expectedComponents = 0;
+        const Bytes picture = pictureOf(fixture(c.file), components);
+        const Bytes expected = pictureOf(fixture(c.picture), expectedComponents);
+        ASSERT_FALSE(expected.empty()) << c.picture;
+        ASSERT_EQ(expectedComponents, c.components) << c.picture;
+        EXPECT_EQ(components, c.components) << c.file;
+        EXPECT_TRUE(picture == expected) << c.file;
+    }
+}
+
+// A BMP with a negative height holds its rows from the top down.
+TEST(FormatANY, TopDownBmpLoads)
+{
+    const Bytes file = rendertest::bmpFile(2, -2, 24, {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}});
+    MemoryStream stream(file);
+    zel::FormatANY header(&stream, false, true);
+    ASSERT_FALSE(header.hasError()) << header.getError().getText();
+    EXPECT_EQ(header.getWidth(), 2);
+    EXPECT_EQ(header.getHeight(), 2);
+    NamedRead read(file, "Bitmaps/top.bmp");
+    ASSERT_FALSE(read.reader->hasError()) << read.reader->getError().getText();
+    EXPECT_EQ(read.log, std::vector<std::string>());
+    EXPECT_EQ(read.pixel(0, 0), Bytes({3, 2, 1}));
+    EXPECT_EQ(read.pixel(1, 1), Bytes({12, 11, 10}));
+}
+
+// A BMP of `bits` a pixel (1, 4 or 8) with the 40-byte header, a palette of
+// `colours` (blue, green, red each, then a filler byte) and pixel data
+// compressed by `compression` (0 none, 1 run-length of 8 bits, 2 of 4).
+Bytes palettedBmp(std::int32_t width, std::int32_t height, int bits, std::uint32_t compression,
+                  const Bytes& colours, const Bytes& data)
+{
+    Bytes out = {'B', 'M'};
+    const std::uint32_t offset = 54 + static_cast<std::uint32_t>(colours.size());
+    rendertest::put32(out, offset + static_cast<std::uint32_t>(data.size()));
+    rendertest::put32(out, 0);
+    rendertest::put32(out, offset);
+    rendertest::put32(out, 40);
+    rendertest::put32(out, static_cast<std::uint32_t>(width));
+    rendertest::put32(out, static_cast<std::uint32_t>(height));
+    rendertest::put16(out, 1);
+    rendertest::put16(out, static_cast<unsigned>(bits));
+    rendertest::put32(out, compression);
+    out.resize(54, 0);
+    out.insert(out.end(), colours.begin(), colours.end());
+    return joined(out, data);
+}
+
+// Run-length pixels, which the decoder does not read, are unpacked for it:
+// runs, rows ended early, moves and literal runs (padded to an even count of
+// bytes), of 8 or 4 bits a pixel; what no run writes is colour 0.
+TEST(FormatANY, RunLengthBmpPixelsAreUnpacked)
+{
+    const Bytes colours = {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0}; // red, green, blue
+    const Bytes red = {255, 0, 0};
+    const Bytes green = {0, 255, 0};
+    const Bytes blue = {0, 0, 255};
+    // 4 x 2, the bottom row first: the top row is green, blue, blue, red.
+    const Bytes runs8 = {4, 0, 0, 0, 1, 1, 2, 2, 1, 0, 0, 1};
+    const Bytes literal8 = {4, 0, 0, 0, 0, 4, 1, 2, 2, 0, 0, 1};
+    const Bytes literalOdd = {4, 0, 0, 0, 0, 3, 1, 2, 2, 0, 1, 1, 0, 1}; // three and a pad byte, then a run
+    const Bytes moved = {0, 2, 2, 1, 1, 1, 0, 1}; // two right and one up, a green pixel there
+    const Bytes runs4 = {4, 0, 0, 0, 4, 0x12, 0, 1};                  // alternating 1 and 2
+    const Reading cases[] = {
+        {"runs of 8 bits", palettedBmp(4, 2, 8, 1, colours, runs8), nullptr, {green, blue, blue, red}},
+        {"a literal run", palettedBmp(4, 2, 8, 1, colours, literal8), nullptr, {green, blue, blue, red}},
+        {"an odd literal run and its pad", palettedBmp(4, 2, 8, 1, colours, literalOdd), nullptr,
+         {green, blue, blue, green}},
+        {"a move", palettedBmp(4, 2, 8, 1, colours, moved), nullptr, {red, red, green, red}},
+        {"runs of 4 bits", palettedBmp(4, 2, 4, 2, colours, runs4), nullptr, {green, blue, green, blue}},
+        {"ending before its last row", palettedBmp(4, 2, 8, 1, colours, Bytes(runs8.begin(), runs8.begin() + 6)),
+         "Run-length pixel data ends early in BMP", {}},
+        {"runs of 8 bits in a picture of 4", palettedBmp(4, 2, 4, 1, colours, runs8),
+         "Run-length pixels of 4 bits in BMP", {}},
+    };
+    for (const Reading& c : cases)
+        expectReading(c, "Bitmaps/runs.bmp");
+}
+
+// The 12-byte header: 3 bytes a palette entry, and the decoder counts 4
+// entries fewer than the offset leaves room for.
+Bytes coreBmp(int width, int bits, const Bytes& colours, const Bytes& row, std::uint32_t offset = 0)
+{
+    Bytes out = {'B', 'M'};
+    const std::uint32_t start = offset != 0 ? offset : 26 + static_cast<std::uint32_t>(colours.size());
+    rendertest::put32(out, start + static_cast<std::uint32_t>(row.size()));
+    rendertest::put32(out, 0);
+    rendertest::put32(out, start);
+    rendertest::put32(out, 12);
+    rendertest::put16(out, static_cast<unsigned>(width));
+    rendertest::put16(out, 1);
+    rendertest::put16(out, 1);
+    rendertest::put16(out, static_cast<unsigned>(bits));
+    out.insert(out.end(), colours.begin(), colours.end());
+    if (out.size() < start)
+        out.resize(start, 0);
+    return joined(out, row);
+}
+
+TEST(FormatANY, BmpPalettesAreCountedAsTheDecoderCountsThem)
+{
+    Bytes greys;
+    for (int i = 0; i < 256; ++i)
+        greys.insert(greys.end(), 3, static_cast<unsigned char>(i));
+    const Reading cases[] = {
+        // The decoder's count would be 2 less than none.
+        {"1 bit, two colours", coreBmp(2, 1, {0, 0, 255, 0, 255, 0}, {0x40, 0, 0, 0}), nullptr,
+         {{255, 0, 0}, {0, 255, 0}}},
+        // It would count 252 and leave the last four colours unread.
+        {"8 bits, all 256 colours", coreBmp(2, 8, greys, {254, 3, 0, 0}), nullptr, {{254, 254, 254}, {3, 3, 3}}},
+        {"8 bits, colours past its palette", coreBmp(2, 8, {9, 9, 9}, {0, 200, 0, 0}), nullptr,
+         {{9, 9, 9}, {0, 0, 0}}},
+        {"pixels inside the header", coreBmp(2, 8, {}, {0, 0, 0, 0}, 20), "No room for a palette before the pixels in BMP",
+         {}},
+        // The decoder reads the compression into an int: past 2^31 it is
+        // negative, and no compression.
+        {"a compression the int makes negative", palettedBmp(2, 1, 8, 0xFF000001u, {9, 9, 9, 0}, {0, 200, 0, 0}), nullptr,
+         {{9, 9, 9}, {0, 0, 0}}},
+    };
+    for (const Reading& c : cases) {
+        dirtyTheStack();
+        expectReading(c, "Bitmaps/old.bmp");
+    }
+}
+
+// A Photoshop PSD of grey channels (planes of width x height samples), raw.
+Bytes greyPsd(unsigned width, unsigned height, const std::vector<Bytes>& planes)
+{
+    Bytes out = psdFile(width, height, 8, false, planes);
+    out[25] = 1; // grey
+    return out;
+}
+
+// The decoder reads no grey PSD, which Photoshop and ImageMagick write for
+// pictures without colour: it is handed over as RGB.
+TEST(FormatANY, GreyPsdLoads)
+{
+    const Reading cases[] = {
+        {"grey", greyPsd(2, 1, {{10, 200}}), nullptr, {{10, 10, 10, 255}, {200, 200, 200, 255}}},
+        {"grey and alpha", greyPsd(2, 1, {{10, 200}, {255, 0}}), nullptr, {{10, 10, 10, 255}, {200, 200, 200, 0}}},
+        // Darker than its white matte, as in colour.
+        {"grey darker than its matte", greyPsd(1, 1, {{0}, {128}}), nullptr, {{0, 0, 0, 128}}},
+    };
+    for (const Reading& c : cases)
+        expectReading(c, "Bitmaps/grey.psd");
+    for (bool headerOnly : {true, false}) {
+        MemoryStream stream(greyPsd(2, 1, {{10, 200}}));
+        zel::FormatANY reader(&stream, false, headerOnly);
+        ASSERT_FALSE(reader.hasError()) << headerOnly << ": " << reader.getError().getText();
+        EXPECT_EQ(reader.getWidth(), 2);
+        EXPECT_EQ(reader.getDepth(), 32);
+    }
+}
+
+// Whatever the decoder takes a file for, its check follows it; a file it
+// takes for nothing is refused.
+TEST(FormatANY, EveryFileTheDecoderTakesIsChecked)
+{
+    // The header probe takes the PIC's start alone for one; the decoder
+    // wants its name at byte 88 as well.
+    Bytes picStart = picFile(4, 4, {0, 8, 0, 0xE0}, Bytes(48, 7));
+    picStart[88] = 'X';
+    // A text chunk of 256 bytes after the header chunk, in a file of fewer.
+    Bytes chunkPastEnd = pngFile(2, 2, 3, patternPixels(2, 2, 3));
+    chunkPastEnd.insert(chunkPastEnd.begin() + 33, {0, 0, 1, 0, 't', 'E', 'X', 't', 'a'});
+    // Grey rows of one literal run each, the run made longer than its row.
+    Bytes greyRuns = psdFile(2, 1, 8, true, {{1, 2}});
+    greyRuns[25] = 1;
+    greyRuns[greyRuns.size() - 3] = 0x7F;
+    struct Case {
+        const char* title;
+        Bytes file;
+        const char* error;
+        const char* line; // the log line, less the file's name
+    };
+    const Case cases[] = {
+        // A header cut before its last byte: the pixels are all past the end.
+        {"raw TGA of 17 bytes", withoutLast(tgaFile(2, 8, 1, 1, {})), "Illegal ANY header",
+         "1x1 pixels cannot come from 0 bytes of pixel data in TGA"},
+        {"PIC start without its name", picStart, "Illegal ANY header", "Unknown image type"},
+        {"PNG chunk past the end", chunkPastEnd, "Unable to read pixel data", "A chunk runs past the end in PNG"},
+        {"grey PSD with a run past its channel's end", greyRuns, "Unable to read pixel data",
+         "A run passes its channel's end in PSD"},
+    };
+    for (const Case& c : cases) {
+        NamedRead read(c.file, "Bitmaps/any.img");
+        EXPECT_EQ(read.reader->getError(), c.error) << c.title;
+        EXPECT_EQ(read.log, std::vector<std::string>{std::string("!! [FormatANY] ") + c.line + " Bitmaps/any.img"})
+            << c.title;
+        EXPECT_EQ(read.reader->getPixels(), nullptr) << c.title;
+    }
+}
+
 // The JPEG with comment segments of `bytes` in all after its start marker.
 Bytes withComments(const Bytes& jpeg, std::size_t bytes)
 {
@@ -1184,20 +1483,7 @@ Bytes psdWithResources(unsigned width, unsigned height, std::uint32_t resources)
 // past its palette, and is missing.
 Bytes bmpPastAGap(std::int32_t width, std::int32_t height, std::uint32_t gap)
 {
-    Bytes out = {'B', 'M'};
-    const std::uint32_t offset = 14 + 40 + 8 + gap;
-    rendertest::put32(out, offset);
-    rendertest::put32(out, 0);
-    rendertest::put32(out, offset);
-    rendertest::put32(out, 40);
-    rendertest::put32(out, static_cast<std::uint32_t>(width));
-    rendertest::put32(out, static_cast<std::uint32_t>(height));
-    rendertest::put16(out, 1);
-    rendertest::put16(out, 1);
-    out.resize(54, 0);
-    out.insert(out.end(), {0, 0, 0, 0, 255, 255, 255, 0});
-    out.resize(offset, 0);
-    return out;
+    return palettedBmp(width, height, 1, 0, joined({0, 0, 0, 0, 255, 255, 255, 0}, Bytes(gap, 0)), {});
 }
 
 // What the decoder spends is paid for by the bytes it decodes, never by
@@ -1221,6 +1507,7 @@ TEST(FormatANY, OnlyTheBytesTheDecoderDecodesPayForWhatItSpends)
     appendChunk(text, "tEXt", joined(Bytes{'a', 0}, Bytes(2048, 't')));
     pngText = inserted(pngText, 33, text);
     Bytes tgaId = tgaHeader(10, 128, 128, 18 + 255);
+    const Bytes flatRuns = {255, 0, 255, 0, 255, 0, 255, 0, 4, 0, 0, 0};
     tgaId[0] = 255;
     struct Case {
         const char* title;
@@ -1254,6 +1541,11 @@ TEST(FormatANY, OnlyTheBytesTheDecoderDecodesPayForWhatItSpends)
          "4000x4000 pixels cannot come from 14 bytes of image data in PNG"},
         {"BMP whose pixel data lies past a gap", bmpPastAGap(256, 256, 8192),
          "256x256 pixels cannot come from 0 bytes of pixel data in BMP"},
+        // Rows of four runs of 255 and one of 4, as ImageMagick writes a flat
+        // picture: 85 pixels a byte.
+        {"flat run-length BMP", palettedBmp(1024, 1024, 8, 1, {0, 0, 255, 0}, repeated(flatRuns, 1024)), nullptr},
+        {"run-length BMP that ends at once", palettedBmp(1024, 1024, 8, 1, {0, 0, 255, 0}, {0, 1}),
+         "1024x1024 pixels cannot come from 2 bytes of pixel data in BMP"},
         {"TGA behind an id of 255 bytes", tgaId, "128x128 pixels cannot come from 0 bytes of pixel data in TGA"},
         {"PSD behind image resources", psdWithResources(256, 256, 2048),
          "256x256 pixels cannot come from 0 bytes of pixel data in PSD"},
@@ -1296,3 +1588,4 @@ TEST(FormatANY, OnlyTheBytesTheDecoderDecodesPayForWhatItSpends)
 }
 
 } // namespace
+

@@ -1,0 +1,24 @@
+#pragma once
+
+// The image decoder the generic reader hands its checked bytes to: Debian's
+// stb_image, compiled into the engine on its own (ImageDecoder.c) with every
+// block it allocates starting zeroed, so that no picture can show memory the
+// decoder did not write, whatever a check before it misses. Its functions
+// stay private to that file: a program that also links Debian's library
+// meets no second definition of them.
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// The decoder's size and channel count for the bytes, without decoding them;
+// 0 when it does not take them for an image.
+int zelImageInfo(const unsigned char* bytes, int size, int* width, int* height, int* components);
+// The pixels, rows from the top and components channels a pixel as the file
+// holds them; null when the decoder fails, which zelImageFailure then names.
+unsigned char* zelDecodeImage(const unsigned char* bytes, int size, int* width, int* height, int* components);
+void zelFreeImage(unsigned char* pixels);
+const char* zelImageFailure(void);
+
+#ifdef __cplusplus
+}
+#endif
