@@ -162,6 +162,24 @@ bool isFolder(const std::string& path)
     return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// Takes the file at the target to a name of the writer's in one rename, so
+// that the name is free the moment the file leaves it: 0; ENOENT when nothing
+// stands there; EISDIR for a folder, which is no earlier file and stays where
+// it stood; else the system's error number.
+int takeAside(const std::string& target, std::string& taken)
+{
+    if (isFolder(target))
+        return EISDIR;
+    const int error = moveToNameOfOurs(target, target, takenMark, taken, FileMove::outOfTheWay);
+    if (error == ENOTDIR)
+        return ENOENT;
+    if (error == 0 && isFolder(taken)) {
+        FileMove::withoutReplacing(taken, target);
+        return EISDIR;
+    }
+    return error;
+}
+
 // A kill stops a write between any two of its steps. While nothing stands at
 // the target, the file taken from it goes back (the write is undone), or,
 // when none was taken or it has been judged and moved, the new file waiting
@@ -335,14 +353,13 @@ bool AtomicFile::commitJudged(const Judge& judge, const std::string& kept)
     std::vector<std::string> replacedFiles;
     Aside last;
     for (int round = 0; round < maxRounds; ++round) {
-        // A folder is no earlier file, and is never moved.
-        if (isFolder(target)) {
+        std::string taken;
+        error = takeAside(target, taken);
+        if (error == EISDIR) {
             errno = EISDIR;
             fail("rename", temporary);
             return false;
         }
-        std::string taken;
-        error = takeAside(taken);
         if (error != 0 && error != ENOENT) {
             errno = error;
             fail("take aside the file at", target);
@@ -350,12 +367,6 @@ bool AtomicFile::commitJudged(const Judge& judge, const std::string& kept)
         }
         if (error == 0) {
             reach(Step::taken, target);
-            if (isFolder(taken)) {
-                FileMove::withoutReplacing(taken, target);
-                errno = EISDIR;
-                fail("rename", temporary);
-                return false;
-            }
             Aside aside{taken, judge(taken)};
             reach(Step::judged, target);
             error = place(aside, kept);
@@ -393,13 +404,6 @@ bool AtomicFile::commitJudged(const Judge& judge, const std::string& kept)
     errno = EEXIST;
     fail("rename", temporary);
     return false;
-}
-
-// A rename, so that the name is free the moment the file leaves it.
-int AtomicFile::takeAside(std::string& taken)
-{
-    const int error = moveToNameOfOurs(target, target, takenMark, taken, FileMove::outOfTheWay);
-    return error == ENOTDIR ? ENOENT : error;
 }
 
 int AtomicFile::place(Aside& aside, const std::string& kept)
@@ -461,17 +465,13 @@ int AtomicFile::remove(const String& path)
     if (!RefusedFiles::hasNote(target))
         return ::unlink(target.c_str()) == 0 || errno == ENOENT || errno == ENOTDIR ? 0 : errno;
     std::string taken;
-    int error = moveToNameOfOurs(target, target, takenMark, taken, FileMove::outOfTheWay);
-    if (error == ENOENT || error == ENOTDIR) {
+    int error = takeAside(target, taken);
+    if (error == ENOENT) {
         RefusedFiles::forget(path);
         return 0;
     }
     if (error != 0)
         return error;
-    if (isFolder(taken)) {
-        FileMove::withoutReplacing(taken, target);
-        return EISDIR;
-    }
     if (RefusedFiles::holdsFor(target, taken)) {
         error = RefusedFiles::setAside(target, taken);
         if (error != 0)

@@ -120,7 +120,6 @@ private:
 
     void create();
     bool commitJudged(const Judge& judge, const std::string& kept);
-    int takeAside(std::string& taken);
     int place(Aside& aside, const std::string& kept);
     void putBack(const Aside& aside);
     void fail(const char* step, const std::string& file);
