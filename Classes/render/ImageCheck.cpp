@@ -29,14 +29,6 @@ bool ImageCheck::probeIsSafe(const unsigned char* data, std::size_t size)
     return !isJPEG(data, size) || jpegHuffmanTablesFit(data, size);
 }
 
-std::uint32_t ImageCheck::nextLittleEndian(Cursor& in, int bytes)
-{
-    std::uint32_t value = 0;
-    for (int shift = 0; shift < 8 * bytes; shift += 8)
-        value |= static_cast<std::uint32_t>(in.next()) << shift;
-    return value;
-}
-
 // The decoder's test, which it makes last: a header of plausible fields.
 bool ImageCheck::isTGA(const unsigned char* data, std::size_t size)
 {
@@ -56,7 +48,7 @@ bool ImageCheck::isTGA(const unsigned char* data, std::size_t size)
     } else {
         return false;
     }
-    if (nextLittleEndian(in, 2) < 1 || nextLittleEndian(in, 2) < 1)
+    if (in.nextLittleEndian(2) < 1 || in.nextLittleEndian(2) < 1)
         return false;
     const unsigned bits = in.next();
     return entryBits(bits) && (colourMap == 0 || bits == 8 || bits == 16);
@@ -67,7 +59,7 @@ ImageCheck::Kind ImageCheck::kindOf(const unsigned char* data, std::size_t size)
     if (startsWith(data, size, "\x89PNG\r\n\x1A\n", 8))
         return Kind::PNG;
     Cursor header{data, size, 14};
-    const std::uint32_t bmpHeader = nextLittleEndian(header, 4);
+    const std::uint32_t bmpHeader = header.nextLittleEndian(4);
     if (startsWith(data, size, "BM", 2) &&
         (bmpHeader == 12 || bmpHeader == 40 || bmpHeader == 56 || bmpHeader == 108 || bmpHeader == 124))
         return Kind::BMP;

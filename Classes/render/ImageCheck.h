@@ -48,6 +48,14 @@ public:
             const unsigned high = next16();
             return (high << 16) | next16();
         }
+        // The next `bytes` bytes (at most 4), lowest first.
+        std::uint32_t nextLittleEndian(int bytes)
+        {
+            std::uint32_t value = 0;
+            for (int shift = 0; shift < 8 * bytes; shift += 8)
+                value |= static_cast<std::uint32_t>(next()) << shift;
+            return value;
+        }
         // Whether `count` more bytes are there, taking them if so.
         bool take(std::size_t count)
         {
@@ -86,8 +94,6 @@ public:
     static bool amendedHeader(const unsigned char* data, std::size_t size, int& width, int& height, int& components);
 
 private:
-    // The next `bytes` bytes (at most 4), lowest first, zeros past the end.
-    static std::uint32_t nextLittleEndian(Cursor& in, int bytes);
     static bool isTGA(const unsigned char* data, std::size_t size);
     static bool runLengthBmpSides(const unsigned char* data, std::size_t size, int& width, int& height);
     static bool greyPsdSides(const unsigned char* data, std::size_t size, int& width, int& height);

@@ -92,12 +92,12 @@ bool unpackRuns(ImageCheck::Cursor& in, bool fourBits, std::size_t width, std::s
 bool ImageCheck::runLengthBmpSides(const unsigned char* data, std::size_t size, int& width, int& height)
 {
     Cursor in{data, size, 14};
-    if (nextLittleEndian(in, 4) == 12)
+    if (in.nextLittleEndian(4) == 12)
         return false;
-    const std::int32_t sides[2] = {static_cast<std::int32_t>(nextLittleEndian(in, 4)),
-                                   static_cast<std::int32_t>(nextLittleEndian(in, 4))};
+    const std::int32_t sides[2] = {static_cast<std::int32_t>(in.nextLittleEndian(4)),
+                                   static_cast<std::int32_t>(in.nextLittleEndian(4))};
     in.skip(4);
-    const std::uint32_t compression = nextLittleEndian(in, 4);
+    const std::uint32_t compression = in.nextLittleEndian(4);
     if (compression != 1 && compression != 2)
         return false;
     width = sides[0];
@@ -120,15 +120,15 @@ ImageCheck::Verdict ImageCheck::checkBMP(const unsigned char* data, std::size_t 
 {
     Verdict verdict;
     Cursor in{data, size, 10};
-    const std::int32_t offset = static_cast<std::int32_t>(nextLittleEndian(in, 4));
-    const std::uint32_t headerSize = nextLittleEndian(in, 4);
+    const std::int32_t offset = static_cast<std::int32_t>(in.nextLittleEndian(4));
+    const std::uint32_t headerSize = in.nextLittleEndian(4);
     const bool core = headerSize == 12;
-    const std::int32_t width = static_cast<std::int32_t>(nextLittleEndian(in, core ? 2 : 4));
-    const std::int32_t height = static_cast<std::int32_t>(nextLittleEndian(in, core ? 2 : 4));
-    const std::uint32_t planes = nextLittleEndian(in, 2);
-    const std::uint32_t bitsPerPixel = nextLittleEndian(in, 2);
+    const std::int32_t width = static_cast<std::int32_t>(in.nextLittleEndian(core ? 2 : 4));
+    const std::int32_t height = static_cast<std::int32_t>(in.nextLittleEndian(core ? 2 : 4));
+    const std::uint32_t planes = in.nextLittleEndian(2);
+    const std::uint32_t bitsPerPixel = in.nextLittleEndian(2);
     // An int to the decoder, as every field: a compression past 2^31 is negative, and none to it.
-    const std::int32_t compression = core ? 0 : static_cast<std::int32_t>(nextLittleEndian(in, 4));
+    const std::int32_t compression = core ? 0 : static_cast<std::int32_t>(in.nextLittleEndian(4));
     if (offset < 0 || planes != 1) {
         verdict.fault = String("Damaged header in BMP");
         return verdict;

@@ -38,14 +38,6 @@ long long bytesFrom(long long start, std::size_t size)
     return start < total ? total - start : 0;
 }
 
-unsigned littleEndian(const unsigned char* data, std::size_t size, std::size_t at, int bytes)
-{
-    unsigned value = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        value = (value << 8) | (at + static_cast<std::size_t>(i) < size ? data[at + static_cast<std::size_t>(i)] : 0u);
-    return value;
-}
-
 // PNG: the image data chunks, summed by the chunk walk the decoder makes up
 // to the end chunk, where it inflates them. Deflate makes at most 1032 bytes
 // of a byte, and a byte of 1-bit pixels holds 8: a picture larger than that
@@ -161,10 +153,10 @@ String ImageCheck::unpaid(const unsigned char* data, std::size_t available, std:
         // Pixels start at the file's offset (the decoder steps over what lies
         // between the palette and it); 1-bit pixels are 8 a byte, and a run
         // of 255 run-length pixels takes 2 bytes.
-        const long long offset = littleEndian(data, available, 10, 4);
-        const unsigned headerSize = littleEndian(data, available, 14, 4);
+        const long long offset = Cursor{data, available, 10}.nextLittleEndian(4);
+        const unsigned headerSize = Cursor{data, available, 14}.nextLittleEndian(4);
         const long long header = 14 + static_cast<long long>(headerSize);
-        const unsigned compression = headerSize == 12 ? 0 : littleEndian(data, available, 30, 4);
+        const unsigned compression = headerSize == 12 ? 0 : Cursor{data, available, 30}.nextLittleEndian(4);
         const bool runs = compression == 1 || compression == 2;
         bound = {bytesFrom(offset > header ? offset : header, size), runs ? 512 : 32, "pixel data", "BMP"};
         break;
@@ -226,11 +218,16 @@ String ImageCheck::unpaid(const unsigned char* data, std::size_t available, std:
     case Kind::TGA: {
         // After the image's id and any palette; runs of 128 one-byte pixels
         // in 2 bytes are 64 a byte.
-        long long start = 18 + littleEndian(data, available, 0, 1);
-        if (littleEndian(data, available, 1, 1) != 0) {
-            const unsigned bits = littleEndian(data, available, 7, 1);
+        Cursor in{data, available, 0};
+        long long start = 18 + in.next();
+        const unsigned colourMap = in.next();
+        in.skip(1); // the image type
+        const long long firstEntry = in.nextLittleEndian(2);
+        const long long entries = in.nextLittleEndian(2);
+        const unsigned bits = in.next();
+        if (colourMap != 0) {
             const long long entry = bits == 15 || bits == 16 ? 2 : bits / 8;
-            start += littleEndian(data, available, 3, 2) + littleEndian(data, available, 5, 2) * entry;
+            start += firstEntry + entries * entry;
         }
         bound = {bytesFrom(start, size), 256, "pixel data", "TGA"};
         break;

@@ -12,12 +12,6 @@ namespace {
 
 using Cursor = ImageCheck::Cursor;
 
-unsigned next16LittleEndian(Cursor& in)
-{
-    const unsigned low = in.next();
-    return low | (in.next() << 8);
-}
-
 void skipSubBlocks(Cursor& in)
 {
     for (unsigned length = in.next(); length != 0; length = in.next())
@@ -112,8 +106,8 @@ ImageCheck::GifWalk ImageCheck::walkGIF(const unsigned char* data, std::size_t a
 {
     GifWalk walk;
     Cursor in{data, available, 6};
-    walk.width = next16LittleEndian(in);
-    walk.height = next16LittleEndian(in);
+    walk.width = in.nextLittleEndian(2);
+    walk.height = in.nextLittleEndian(2);
     const unsigned flags = in.next();
     in.skip(2); // background colour, aspect ratio
     if ((flags & 0x80) != 0)
@@ -121,10 +115,10 @@ ImageCheck::GifWalk ImageCheck::walkGIF(const unsigned char* data, std::size_t a
     for (bool frame = false; !frame;) {
         const unsigned tag = in.next();
         if (tag == 0x2C) {
-            const long long x = next16LittleEndian(in);
-            const long long y = next16LittleEndian(in);
-            const long long w = next16LittleEndian(in);
-            const long long h = next16LittleEndian(in);
+            const long long x = in.nextLittleEndian(2);
+            const long long y = in.nextLittleEndian(2);
+            const long long w = in.nextLittleEndian(2);
+            const long long h = in.nextLittleEndian(2);
             const unsigned local = in.next();
             if (x + w > walk.width || y + h > walk.height)
                 break;

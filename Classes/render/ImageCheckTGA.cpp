@@ -17,8 +17,8 @@ ImageCheck::Verdict ImageCheck::checkTGA(const unsigned char* data, std::size_t 
     const bool paletted = in.next() != 0;
     const unsigned type = in.next();
     in.skip(9); // the palette's and the origin's fields
-    const long long width = nextLittleEndian(in, 2);
-    const long long height = nextLittleEndian(in, 2);
+    const long long width = in.nextLittleEndian(2);
+    const long long height = in.nextLittleEndian(2);
     const unsigned bits = in.next();
     if (paletted || (type != 2 && type != 3))
         return verdict;
