@@ -111,6 +111,9 @@ private:
     static Verdict checkPNM(const unsigned char* data, std::size_t size);
     static Verdict checkHDR(const unsigned char* data, std::size_t size);
     static Verdict checkTGA(const unsigned char* data, std::size_t size);
+    // Where the pixel data starts, after the header as its check reads it.
+    static std::size_t pnmPixelStart(const unsigned char* data, std::size_t size);
+    static std::size_t hdrPixelStart(const unsigned char* data, std::size_t size);
 
     // What decoding costs, per format (ImageCheckCost.cpp and the format's file):
     // the fault a format's own bound finds, the bytes that pay, and the

@@ -68,58 +68,6 @@ long long pngData(const unsigned char* data, std::size_t available, bool& ended)
     }
 }
 
-// PNM: the header as the decoder reads it (whitespace, comments, digits);
-// the pixel bytes follow the byte after the maximum value.
-long long pnmHeaderEnd(const unsigned char* data, std::size_t size)
-{
-    Cursor in{data, size, 2};
-    unsigned c = in.next();
-    const auto isSpace = [](unsigned byte) {
-        return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\v' || byte == '\f' || byte == '\r';
-    };
-    const auto skipSpace = [&in, &c, &isSpace] {
-        for (;;) {
-            while (!in.atEnd() && isSpace(c))
-                c = in.next();
-            if (in.atEnd() || c != '#')
-                return;
-            while (!in.atEnd() && c != '\n' && c != '\r')
-                c = in.next();
-        }
-    };
-    const auto skipNumber = [&in, &c] {
-        while (!in.atEnd() && c >= '0' && c <= '9')
-            c = in.next();
-    };
-    skipSpace();
-    skipNumber();
-    skipSpace();
-    skipNumber();
-    skipSpace();
-    skipNumber();
-    return static_cast<long long>(in.at);
-}
-
-// HDR: header lines up to one the decoder takes as empty (a line break or a
-// zero byte first, or the end of the file), then the line of the sides.
-long long hdrHeaderEnd(const unsigned char* data, std::size_t size)
-{
-    Cursor in{data, size, 0};
-    // Reads a line as the decoder does; whether it came out empty.
-    const auto line = [&in] {
-        unsigned c = in.next();
-        const bool empty = c == '\n' || c == 0 || in.atEnd();
-        while (!in.atEnd() && c != '\n')
-            c = in.next();
-        return empty;
-    };
-    line(); // the format's signature
-    while (!line()) {
-    }
-    line(); // the sides
-    return static_cast<long long>(in.at);
-}
-
 struct Bound {
     long long paid = 0;     // bytes that pay
     long long perByte = 0;  // pixels a byte may stand for; 0 when the format's walk judged it
@@ -208,12 +156,12 @@ String ImageCheck::unpaid(const unsigned char* data, std::size_t available, std:
         break;
     }
     case Kind::PNM:
-        // A byte a pixel at most.
-        bound = {bytesFrom(pnmHeaderEnd(data, available), size), 4, "pixel data", "PNM"};
+        // After the header, as the check reads it; a byte a pixel at most.
+        bound = {bytesFrom(static_cast<long long>(pnmPixelStart(data, available)), size), 4, "pixel data", "PNM"};
         break;
     case Kind::HDR:
         // Runs of 127 pixels in 2 bytes for each of 4 channels: 16 a byte.
-        bound = {bytesFrom(hdrHeaderEnd(data, available), size), 64, "pixel data", "HDR"};
+        bound = {bytesFrom(static_cast<long long>(hdrPixelStart(data, available)), size), 64, "pixel data", "HDR"};
         break;
     case Kind::TGA: {
         // After the image's id and any palette; runs of 128 one-byte pixels

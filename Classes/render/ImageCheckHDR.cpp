@@ -108,6 +108,15 @@ const char* headerFault(Cursor& in, long long& width, long long& height)
 
 } // namespace
 
+std::size_t ImageCheck::hdrPixelStart(const unsigned char* data, std::size_t size)
+{
+    Cursor in{data, size, 0};
+    long long width = 0;
+    long long height = 0;
+    headerFault(in, width, height);
+    return in.at;
+}
+
 ImageCheck::Verdict ImageCheck::checkHDR(const unsigned char* data, std::size_t size)
 {
     Verdict verdict;

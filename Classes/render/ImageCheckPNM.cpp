@@ -41,7 +41,34 @@ std::int32_t readNumber(Cursor& in, int& c)
     return static_cast<std::int32_t>(value);
 }
 
+struct Header {
+    long long width = 0;
+    long long height = 0;
+    long long largest = 0;
+};
+
+// The header after the signature; the cursor is left at the pixel data.
+Header readHeader(Cursor& in)
+{
+    Header header;
+    int c = static_cast<signed char>(in.next());
+    skipSpaceAndComments(in, c);
+    header.width = readNumber(in, c);
+    skipSpaceAndComments(in, c);
+    header.height = readNumber(in, c);
+    skipSpaceAndComments(in, c);
+    header.largest = readNumber(in, c);
+    return header;
+}
+
 } // namespace
+
+std::size_t ImageCheck::pnmPixelStart(const unsigned char* data, std::size_t size)
+{
+    Cursor in{data, size, 2};
+    readHeader(in);
+    return in.at;
+}
 
 // Two faults: the decoder copies the pixel data only when all of it is
 // there, and otherwise hands back a picture of whatever its memory held;
@@ -56,13 +83,10 @@ ImageCheck::Verdict ImageCheck::checkPNM(const unsigned char* data, std::size_t 
     Verdict verdict;
     Cursor in{data, size, 2};
     const long long channels = data[1] == '6' ? 3 : 1;
-    int c = static_cast<signed char>(in.next());
-    skipSpaceAndComments(in, c);
-    const long long width = readNumber(in, c);
-    skipSpaceAndComments(in, c);
-    const long long height = readNumber(in, c);
-    skipSpaceAndComments(in, c);
-    const long long largest = readNumber(in, c);
+    const Header fields = readHeader(in);
+    const long long width = fields.width;
+    const long long height = fields.height;
+    const long long largest = fields.largest;
     if (largest > 65535) {
         verdict.fault = String("Samples of more than 16 bits in PNM");
         return verdict;
