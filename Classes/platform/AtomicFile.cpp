@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <utility>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
@@ -13,6 +14,7 @@
 
 #include "foundation/Log.h"
 #include "platform/FileMove.h"
+#include "platform/FolderLock.h"
 #include "platform/Path.h"
 #include "platform/RefusedFiles.h"
 
@@ -94,18 +96,39 @@ int moveToNameOfOurs(const std::string& from, const std::string& target, const c
     return EEXIST;
 }
 
+const char* const keptMark = ".kept";
+const char* const refusedMark = ".refused";
+// Folders another process holds are written by nobody here.
+const char* const heldElsewhereReason = "another copy of the program is running with this folder";
+
 struct LeftFile {
     std::string path;
     struct timespec changed;
 };
 
-// The writer's files beside the target, as a killed run left them, by kind.
-// Only files and links count: a folder of such a name is nobody's.
+// The writer's files beside the target, as killed runs left them, by kind.
+// Only regular files count: the writer makes nothing else, so a folder, a
+// link or a FIFO of such a name is somebody else's.
 struct LeftFiles {
     std::vector<LeftFile> temporaries, waiting, taken, replaced;
 };
 
-LeftFiles leftFiles(const std::string& target)
+bool isRegular(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Latest renamed first, as a rename sets the time of the change.
+void sortLatestFirst(std::vector<LeftFile>& files)
+{
+    std::sort(files.begin(), files.end(), [](const LeftFile& a, const LeftFile& b) {
+        return a.changed.tv_sec != b.changed.tv_sec ? a.changed.tv_sec > b.changed.tv_sec
+                                                    : a.changed.tv_nsec > b.changed.tv_nsec;
+    });
+}
+
+LeftFiles leftFiles(const std::string& target, std::vector<std::string>& keptBeside)
 {
     LeftFiles files;
     const std::string folder = Path::folderOf(target);
@@ -119,35 +142,73 @@ LeftFiles leftFiles(const std::string& target)
                                                                      {replacedMark, &files.replaced}};
     while (const dirent* entry = ::readdir(listing)) {
         const std::string name = entry->d_name;
+        const std::string path = folder + "/" + name;
+        if (name.compare(0, base.size() + std::strlen(keptMark), base + keptMark) == 0 ||
+            name.compare(0, base.size() + std::strlen(refusedMark), base + refusedMark) == 0) {
+            if (isRegular(path))
+                keptBeside.push_back(path);
+            continue;
+        }
         for (const auto& kind : kinds) {
             if (!isWritersName(name, base, kind.first))
                 continue;
-            const std::string path = folder + "/" + name;
             struct stat info {};
-            if (::lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
+            if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
                 kind.second->push_back({path, info.st_ctim});
         }
     }
     ::closedir(listing);
+    for (std::vector<LeftFile>* kind : {&files.waiting, &files.taken, &files.replaced})
+        sortLatestFirst(*kind);
     return files;
 }
 
-void removeLeft(const std::vector<LeftFile>& files, const std::string& except = std::string())
+// Whether two regular files hold the same bytes. Opened without blocking, so
+// a FIFO put at either name meanwhile cannot hang us.
+bool sameBytes(const std::string& a, const std::string& b)
 {
-    for (const LeftFile& file : files)
-        if (file.path != except && ::unlink(file.path.c_str()) == 0)
-            Log::log("AtomicFile", String("Removed ") + file.path + ", left by an earlier run", 3);
+    const int first = ::open(a.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (first < 0)
+        return false;
+    const int second = ::open(b.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat one {}, other {};
+    bool same = second >= 0 && ::fstat(first, &one) == 0 && ::fstat(second, &other) == 0 && S_ISREG(one.st_mode) &&
+                S_ISREG(other.st_mode) && one.st_size == other.st_size;
+    if (same && one.st_dev == other.st_dev && one.st_ino == other.st_ino) {
+        ::close(first);
+        ::close(second);
+        return true;
+    }
+    char left[65536];
+    char right[sizeof left];
+    while (same) {
+        const ssize_t got = ::read(first, left, sizeof left);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            same = got == 0 && ::read(second, right, 1) == 0;
+            break;
+        }
+        std::size_t have = 0;
+        while (same && have < static_cast<std::size_t>(got)) {
+            const ssize_t more = ::read(second, right + have, static_cast<std::size_t>(got) - have);
+            if (more < 0 && errno == EINTR)
+                continue;
+            same = more > 0;
+            have += more > 0 ? static_cast<std::size_t>(more) : 0;
+        }
+        same = same && std::memcmp(left, right, have) == 0;
+    }
+    ::close(first);
+    if (second >= 0)
+        ::close(second);
+    return same;
 }
 
-// The last renamed: a rename sets the time of the change.
-const LeftFile* latest(const std::vector<LeftFile>& files)
+bool isWhole(const std::string& path, const AtomicFile::Whole& whole)
 {
-    const auto later = [](const LeftFile& a, const LeftFile& b) {
-        return a.changed.tv_sec != b.changed.tv_sec ? a.changed.tv_sec < b.changed.tv_sec
-                                                    : a.changed.tv_nsec < b.changed.tv_nsec;
-    };
-    const auto found = std::max_element(files.begin(), files.end(), later);
-    return found == files.end() ? nullptr : &*found;
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 && (!whole || whole(path));
 }
 
 bool standsAt(const std::string& path)
@@ -180,43 +241,82 @@ int takeAside(const std::string& target, std::string& taken)
     return error;
 }
 
-// A kill stops a write between any two of its steps. While nothing stands at
-// the target, the file taken from it goes back (the write is undone), or,
-// when none was taken or it has been judged and moved, the new file waiting
-// for the name takes it (the write is done). Once the target stands, what
-// waited for it and what it replaced go. A taken file whose name another
-// program took meanwhile stays: nobody has judged it.
-void recoverLeftovers(const std::string& target)
+AtomicFile::Recovery recoverLeftovers(const std::string& target, const AtomicFile::Whole& whole,
+                                      const std::vector<std::string>& alsoKept)
 {
-    const LeftFiles left = leftFiles(target);
-    removeLeft(left.temporaries);
-    const std::vector<LeftFile>& taken = left.taken;
-    const std::vector<LeftFile>& waiting = left.waiting;
-    const std::vector<LeftFile>& replaced = left.replaced;
-    if (taken.empty() && waiting.empty() && replaced.empty())
-        return;
-    std::string moved;
-    if (!standsAt(target)) {
-        const LeftFile* back = latest(taken);
-        if (back == nullptr)
-            back = latest(waiting);
-        if (back == nullptr)
-            back = latest(replaced);
-        if (back != nullptr && FileMove::withoutReplacing(back->path, target) == 0) {
-            moved = back->path;
-            Log::log("AtomicFile",
-                     String("A write of ") + target + " was cut short: " + back->path + " is back in its place", 2);
+    AtomicFile::Recovery done;
+    std::vector<std::string> keptFiles;
+    const LeftFiles left = leftFiles(target, keptFiles);
+    if (left.temporaries.empty() && left.waiting.empty() && left.taken.empty() && left.replaced.empty())
+        return done;
+    if (!FolderLock::holdsFileIn(target)) {
+        Log::log("AtomicFile", String("Files left beside ") + target +
+                                   " by a stopped write stay as they are: the program does not hold their folder",
+                 3);
+        return done;
+    }
+    for (const LeftFile& file : left.temporaries)
+        if (::unlink(file.path.c_str()) == 0)
+            Log::log("AtomicFile", String("Removed ") + file.path + ", left unfinished by an earlier run", 3);
+
+    // Whatever stands at the target or is kept beside it keeps its bytes; a
+    // left file that holds them again goes.
+    if (isRegular(target))
+        keptFiles.push_back(target);
+    keptFiles.insert(keptFiles.end(), alsoKept.begin(), alsoKept.end());
+    struct Left {
+        std::string path;
+        const char* kind;
+    };
+    std::vector<Left> remaining;
+    const std::pair<const std::vector<LeftFile>*, const char*> kinds[] = {
+        {&left.waiting, "the new file that waited for its place"},
+        {&left.taken, "the file taken from its place"},
+        {&left.replaced, "the file it was to replace"}};
+    for (const auto& kind : kinds) {
+        for (const LeftFile& file : *kind.first) {
+            std::string same;
+            for (const std::string& kept : keptFiles)
+                if (same.empty() && kept != file.path && sameBytes(file.path, kept))
+                    same = kept;
+            for (const Left& other : remaining)
+                if (same.empty() && sameBytes(file.path, other.path))
+                    same = other.path;
+            if (same.empty())
+                remaining.push_back({file.path, kind.second});
+            else if (::unlink(file.path.c_str()) == 0)
+                Log::log("AtomicFile", String("Removed ") + file.path + ": its bytes stand at " + same, 3);
         }
     }
-    if (!standsAt(target))
-        return;
-    removeLeft(waiting, moved);
-    removeLeft(replaced, moved);
-    for (const LeftFile& file : taken)
-        if (file.path != moved)
-            Log::log("AtomicFile", String("Kept ") + file.path + ": it stood at " + target +
-                                       " when a write of it was cut short, and another file has taken its place since",
+
+    if (!standsAt(target)) {
+        for (auto file = remaining.begin(); file != remaining.end(); ++file) {
+            if (!isWhole(file->path, whole) || FileMove::withoutReplacing(file->path, target) != 0)
+                continue;
+            done.placed = file->path;
+            Log::log("AtomicFile", String("A write of ") + target + " was cut short: " + file->kind + ", " +
+                                       file->path + ", takes the free name",
                      2);
+            remaining.erase(file);
+            break;
+        }
+    }
+    for (const Left& file : remaining) {
+        const bool keep = isWhole(file.path, whole);
+        std::string to;
+        const int error = FileMove::toNumberedName(file.path, target + (keep ? keptMark : refusedMark), &to);
+        if (error != 0) {
+            Log::log("AtomicFile", String("A write of ") + target + " was cut short, and " + file.path +
+                                       " stays where it is: " + std::strerror(error),
+                     2);
+            continue;
+        }
+        (keep ? done.kept : done.refused).push_back(to);
+        Log::log("AtomicFile", String("A write of ") + target + " was cut short: " + file.kind + ", " + file.path +
+                                   (keep ? ", is kept as " : ", which is no whole file, is kept as ") + to,
+                 2);
+    }
+    return done;
 }
 
 } // namespace
@@ -230,7 +330,12 @@ AtomicFile::AtomicFile(const String& path)
         Log::log("AtomicFile", reason, 2);
         return;
     }
-    recoverLeftovers(target);
+    if (FolderLock::isHeldElsewhere(target)) {
+        failed = true;
+        reason = heldElsewhereReason;
+        Log::log("AtomicFile", String("Not writing ") + target + ": " + reason, 2);
+        return;
+    }
     create();
 }
 
@@ -240,10 +345,12 @@ AtomicFile::~AtomicFile()
         discard();
 }
 
-void AtomicFile::recoverLeftFiles(const String& path)
+AtomicFile::Recovery AtomicFile::recoverLeftFiles(const String& path, const Whole& whole,
+                                                  const std::vector<std::string>& alsoKept)
 {
-    if (!path.isEmpty())
-        recoverLeftovers(Path::toNative(path));
+    if (path.isEmpty())
+        return Recovery();
+    return recoverLeftovers(Path::toNative(path), whole, alsoKept);
 }
 
 void AtomicFile::setNameSource(NameSource source)
@@ -338,7 +445,7 @@ bool AtomicFile::commit(const Judge& judge, const String& backup)
 }
 
 // Take, judge, place, then the new file takes the name only while it is
-// free; a kill between any two steps leaves what recoverLeftovers finishes.
+// free; a kill between any two steps leaves what the next start recovers.
 bool AtomicFile::commitJudged(const Judge& judge, const std::string& kept)
 {
     std::string waiting;
@@ -418,12 +525,27 @@ int AtomicFile::place(Aside& aside, const std::string& kept)
             aside.path = replaced;
         return error;
     }
-    case Earlier::backup:
-        if (::rename(aside.path.c_str(), kept.c_str()) != 0)
-            return errno;
-        aside.path = kept;
-        backedUp = true;
+    case Earlier::backup: {
+        if (!backedUp) {
+            if (::rename(aside.path.c_str(), kept.c_str()) != 0)
+                return errno;
+            aside.path = kept;
+            backedUp = true;
+            return 0;
+        }
+        // The backup is one this commit put there: it stays.
+        std::string keptAs;
+        const int error = FileMove::toNumberedName(aside.path, target + keptMark, &keptAs);
+        if (error != 0)
+            return error;
+        Log::log("AtomicFile", String("A second file was put at ") + target + " while it was written: it is kept as " +
+                                   keptAs + ", as " + kept + " holds the first",
+                 2);
+        aside.path = keptAs;
+        aside.keptAside = true;
+        keptAside.push_back(keptAs);
         return 0;
+    }
     case Earlier::refused: {
         std::string refused;
         const int error = RefusedFiles::setAside(target, aside.path, &refused);
@@ -443,7 +565,9 @@ void AtomicFile::putBack(const Aside& aside)
 {
     if (FileMove::withoutReplacing(aside.path, target) != 0)
         return;
-    if (aside.verdict == Earlier::backup)
+    if (aside.keptAside)
+        keptAside.pop_back();
+    else if (aside.verdict == Earlier::backup)
         backedUp = false;
     if (aside.verdict == Earlier::refused) {
         refusedAside = false;
@@ -461,7 +585,10 @@ bool AtomicFile::replace(const String& path, const void* data, std::size_t size)
 int AtomicFile::remove(const String& path)
 {
     const std::string target = Path::toNative(path);
-    recoverLeftovers(target);
+    if (FolderLock::isHeldElsewhere(target)) {
+        Log::log("AtomicFile", String("Not removing ") + target + ": " + heldElsewhereReason, 2);
+        return EBUSY;
+    }
     if (!RefusedFiles::hasNote(target))
         return ::unlink(target.c_str()) == 0 || errno == ENOENT || errno == ENOTDIR ? 0 : errno;
     std::string taken;

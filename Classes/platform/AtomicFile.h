@@ -33,11 +33,10 @@ namespace zel {
 //   "<name>.taken.X"     the earlier file taken aside, not yet judged;
 //   "<name>.replaced.X"  the earlier file judged to go once the new one is in.
 // Across a kill at any moment the target or one of these holds the latest
-// file, and recoverLeftFiles finishes the job as the next start would: a taken
-// file goes back to a free name (the write is undone), else a waiting new
-// file takes it (the write is done); temporaries, and new and replaced files
-// once the target stands, are removed. A taken file whose name something else
-// took meanwhile is kept.
+// file. The writer itself never touches another run's files: only
+// recoverLeftFiles does, at start, in a folder the program holds
+// (FolderLock), where every run that could have left them has ended. A folder
+// another process holds is not written at all.
 //
 //     AtomicFile out(path);
 //     out.write(header, sizeof header);
@@ -46,6 +45,7 @@ namespace zel {
 class AtomicFile {
 public:
     explicit AtomicFile(const String& path);
+    // Fails at once, and writes nothing, in a folder another process holds.
     // Without a successful commit the new file is removed.
     ~AtomicFile();
 
@@ -81,17 +81,40 @@ public:
     bool keptBackup() const { return backedUp; }
     // True when the commit set an earlier file aside as refused.
     bool setRefusedAside() const { return refusedAside; }
+    // Files judged to become the backup after one already had in this
+    // commit (another program put them at the target meanwhile): two files
+    // never go to one name, so these are kept as "<name>.kept" (".kept.2" ...).
+    const std::vector<std::string>& getKeptAside() const { return keptAside; }
 
     // The whole job in one call.
     static bool replace(const String& path, const void* data, std::size_t size);
     // Removes the file at the path as a commit replaces it: one its reader
     // refused is set aside instead. 0 when no file is left there, else the
-    // system's error number.
+    // system's error number (EBUSY in a folder another process holds).
     static int remove(const String& path);
 
-    // Finishes what a killed run left of the file's writes, as the next write
-    // of it does: at start-up, since that write may be long in coming.
-    static void recoverLeftFiles(const String& path);
+    // Whether a file holds a whole file of the target's kind, read as its
+    // reader reads it. Empty, irregular and unreadable files never are.
+    using Whole = std::function<bool(const std::string& file)>;
+
+    // What recovery did with the files a killed run left beside the target.
+    struct Recovery {
+        std::string placed;                // the file that took the free name
+        std::vector<std::string> kept;     // whole files kept as "<name>.kept"
+        std::vector<std::string> refused;  // others, set aside as "<name>.refused"
+    };
+    // Finishes what killed runs left of the file's writes, at start-up and
+    // only in a folder this process holds (FolderLock); elsewhere it does
+    // nothing. Nothing is removed or replaced by its name or its place in the
+    // steps, only by its bytes: temporaries, which never held a whole file, go;
+    // a file whose bytes stand at the target, at a name in alsoKept or at one
+    // of the target's kept or refused names goes. While the target is free, a
+    // whole file takes it: the waiting new one, else the one taken from it,
+    // else the one it replaced. Every other file stays, under a name of its
+    // own beside the target: "<name>.kept" (".kept.2" ...) when whole, else
+    // "<name>.refused" as a file refused by its reader. Each is logged.
+    static Recovery recoverLeftFiles(const String& path, const Whole& whole = Whole(),
+                                     const std::vector<std::string>& alsoKept = {});
 
     // Where the random letters of the names come from; nullptr restores the
     // system's random source. For tests that plant files at the names the
@@ -116,6 +139,7 @@ private:
     struct Aside {
         std::string path;
         Earlier verdict = Earlier::replaced;
+        bool keptAside = false;
     };
 
     void create();
@@ -133,6 +157,7 @@ private:
     bool committed = false;
     bool backedUp = false;
     bool refusedAside = false;
+    std::vector<std::string> keptAside;
 };
 
 } // namespace zel

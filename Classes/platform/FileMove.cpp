@@ -2,10 +2,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/Path.h"
 
 namespace zel {
 
@@ -41,7 +45,62 @@ int renameToFreeName(const std::string& from, const std::string& to)
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+// The folder is listed once; only copies made by others since then can take
+// the names tried after it.
+const int maxNumberedTries = 1000;
+// Longer numbers are none of ours, and would not fit.
+const std::size_t maxNumberDigits = 18;
+
+// The number of a copy's name: 1 for "<stem>", n for "<stem>.<n>", 0 for any
+// other name.
+long long numberOf(const std::string& entry, const std::string& stem)
+{
+    if (entry.compare(0, stem.size(), stem) != 0)
+        return 0;
+    if (entry.size() == stem.size())
+        return 1;
+    const std::string digits = entry.substr(stem.size());
+    if (digits.size() < 2 || digits.size() > maxNumberDigits + 1 || digits[0] != '.' || digits[1] == '0')
+        return 0;
+    long long number = 0;
+    for (std::size_t i = 1; i < digits.size(); ++i) {
+        if (digits[i] < '0' || digits[i] > '9')
+            return 0;
+        number = number * 10 + (digits[i] - '0');
+    }
+    return number;
+}
+
+// One listing, however many copies there are.
+long long highestNumber(const std::string& folder, const std::string& stem)
+{
+    long long highest = 0;
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr)
+        return highest;
+    while (const dirent* entry = ::readdir(listing)) {
+        const long long number = numberOf(entry->d_name, stem);
+        if (number > highest)
+            highest = number;
+    }
+    ::closedir(listing);
+    return highest;
+}
+
 } // namespace
+
+int FileMove::toNumberedName(const std::string& from, const std::string& stem, std::string* to)
+{
+    long long number = highestNumber(Path::folderOf(stem), Path::nameOf(stem)) + 1;
+    int error = EEXIST;
+    for (int attempt = 0; attempt < maxNumberedTries && error == EEXIST; ++attempt, ++number) {
+        const std::string name = stem + (number == 1 ? std::string() : "." + std::to_string(number));
+        error = withoutReplacing(from, name);
+        if (error == 0 && to != nullptr)
+            *to = name;
+    }
+    return error;
+}
 
 int FileMove::withoutReplacing(const std::string& from, const std::string& to)
 {

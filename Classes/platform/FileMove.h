@@ -25,6 +25,13 @@ public:
     // and a rename. Meant for new names of the program's own.
     static int outOfTheWay(const std::string& from, const std::string& to);
 
+    // Moves the file, as withoutReplacing, to the first of "<stem>",
+    // "<stem>.2", "<stem>.3" ... past the highest number in use beside it, so
+    // that an earlier copy is never replaced and none is reused: 0, with the
+    // name in to when given, else the system's error number, the file then
+    // left where it is.
+    static int toNumberedName(const std::string& from, const std::string& stem, std::string* to = nullptr);
+
     // What the file system is taken to lack, for tests of the fallbacks.
     struct Lacking {
         bool noReplaceRename = false;

@@ -217,6 +217,13 @@ bool Preferences::decode(const std::string& bytes, std::map<String, String>& tab
     return true;
 }
 
+bool Preferences::isWhole(const std::string& nativePath)
+{
+    std::string bytes;
+    std::map<String, String> table;
+    return WholeFile::read(nativePath, fileLimit, bytes) && decode(bytes, table);
+}
+
 void Preferences::load()
 {
     Store& s = store();

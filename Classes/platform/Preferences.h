@@ -66,6 +66,8 @@ public:
     static bool saveNow();
 
     static String getFilePath();
+    // Whether the file at the native path reads whole as the store's file.
+    static bool isWhole(const std::string& nativePath);
 
     // The file's bytes for a table, and the table read back from bytes. Reading
     // stops at the first field that does not lie wholly inside the bytes and

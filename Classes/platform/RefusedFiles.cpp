@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <map>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,12 +20,6 @@ namespace {
 // A file refused unread, for being far too large say, is known by this many
 // of its first bytes at most: enough to tell it from another of its size.
 const std::uint64_t unreadDigestLimit = std::uint64_t(16) << 20;
-// The folder is listed once; only copies made by others since then can take
-// the names tried after it.
-const int maxAsideTries = 1000;
-// Longer numbers are none of ours, and would not fit.
-const std::size_t maxNumberDigits = 18;
-
 struct Noted {
     // False for a pipe, a device or a socket: no reader takes one, and it has
     // no bytes to be told by.
@@ -105,42 +98,6 @@ bool holds(const std::string& path, const std::string& file)
     return now == note.first;
 }
 
-// The number of an earlier copy's name: 1 for "<stem>", n for "<stem>.<n>",
-// 0 for any other name.
-long long asideNumber(const std::string& entry, const std::string& stem)
-{
-    if (entry.compare(0, stem.size(), stem) != 0)
-        return 0;
-    if (entry.size() == stem.size())
-        return 1;
-    const std::string digits = entry.substr(stem.size());
-    if (digits.size() < 2 || digits.size() > maxNumberDigits + 1 || digits[0] != '.' || digits[1] == '0')
-        return 0;
-    long long number = 0;
-    for (std::size_t i = 1; i < digits.size(); ++i) {
-        if (digits[i] < '0' || digits[i] > '9')
-            return 0;
-        number = number * 10 + (digits[i] - '0');
-    }
-    return number;
-}
-
-// One listing, however many copies there are.
-long long highestAsideNumber(const std::string& folder, const std::string& stem)
-{
-    long long highest = 0;
-    DIR* listing = ::opendir(folder.c_str());
-    if (listing == nullptr)
-        return highest;
-    while (const dirent* entry = ::readdir(listing)) {
-        const long long number = asideNumber(entry->d_name, stem);
-        if (number > highest)
-            highest = number;
-    }
-    ::closedir(listing);
-    return highest;
-}
-
 } // namespace
 
 void RefusedFiles::note(const String& path, const Fingerprint& bytes)
@@ -190,21 +147,17 @@ bool RefusedFiles::holdsFor(const std::string& nativePath, const std::string& fi
 
 int RefusedFiles::setAside(const std::string& nativePath, const std::string& file, std::string* setTo)
 {
-    long long number = highestAsideNumber(Path::folderOf(nativePath), Path::nameOf(nativePath) + suffix) + 1;
-    int error = EEXIST;
-    for (int attempt = 0; attempt < maxAsideTries && error == EEXIST; ++attempt, ++number) {
-        const std::string aside = nativePath + suffix + (number == 1 ? std::string() : "." + std::to_string(number));
-        error = FileMove::withoutReplacing(file, aside);
-        if (error == 0) {
-            noted().erase(nativePath);
-            if (setTo != nullptr)
-                *setTo = aside;
-            Log::log("File", String(nativePath) + " could not be read, so it is kept as " + aside +
-                                 " before a new one takes its place",
-                     2);
-        }
-    }
-    return error;
+    std::string aside;
+    const int error = FileMove::toNumberedName(file, nativePath + suffix, &aside);
+    if (error != 0)
+        return error;
+    noted().erase(nativePath);
+    if (setTo != nullptr)
+        *setTo = aside;
+    Log::log("File", String(nativePath) + " could not be read, so it is kept as " + aside +
+                         " before a new one takes its place",
+             2);
+    return 0;
 }
 
 } // namespace zel

@@ -414,6 +414,14 @@ PendingMission::Outcome PendingMission::restore(const Database& db, std::vector<
     return Outcome::resumed;
 }
 
+bool PendingMission::isWhole(const std::string& path)
+{
+    std::string bytes;
+    Kept kept;
+    std::string why;
+    return zel::WholeFile::read(path, largestFile, bytes) && parse(bytes, kept, why);
+}
+
 void PendingMission::discard()
 {
     const std::string path = nativePath();

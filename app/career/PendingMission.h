@@ -31,6 +31,8 @@ public:
                       const zel::Directory& logFolderBefore, zel::String* reason = nullptr);
     // No mission is kept any more.
     static void discard();
+    // Whether the file at the native path reads as a kept mission, whole.
+    static bool isWhole(const std::string& path);
 
     enum class Outcome {
         none,         // no mission is kept

@@ -519,7 +519,7 @@ zel::String SaveGame::backupPath(const zel::String& name)
     return path(name) + ".bak";
 }
 
-bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason)
+bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason, zel::String* note)
 {
     // The data folder's parents may be missing too on a fresh machine.
     zel::Path::createFolders(zel::Path::toNative(zel::System::getDataFolder() + "Saves"));
@@ -571,9 +571,24 @@ bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason)
         zel::Log::log("Database", zel::String("The save of another career is kept as ") + backupPath(name), 3);
     if (out.setRefusedAside())
         zel::Log::log("Database", target + " held no save that loads: it is set aside, not kept as the backup", 3);
+    for (const std::string& kept : out.getKeptAside()) {
+        zel::Log::log("Database", zel::String("Another save put at ") + target + " while it was written is kept as " +
+                                      kept,
+                      2);
+        if (note != nullptr)
+            *note = *note + (note->isEmpty() ? "" : " ") + "Another save, put in its place while Vorn saved, is kept as " +
+                    zel::String(kept) + ".";
+    }
     db.savedAs = zel::String(native);
     db.savedBytes = writer.getImage();
     return true;
+}
+
+bool SaveGame::isWhole(const std::string& path)
+{
+    SaveFile file{zel::String(path)};
+    SaveContents save;
+    return readSave(file.reader, zel::String(path), save);
 }
 
 bool SaveGame::load(Database& db, const zel::String& name)

@@ -20,11 +20,18 @@ public:
     // when given. A file there that holds another career (other bytes than
     // the database was last loaded from or stored as) is kept as the one
     // backup, path + ".bak"; one that does not load as a save is set aside
-    // (RefusedFiles) and never takes the backup's place.
-    static bool store(Database& db, const zel::String& name, zel::String* reason = nullptr);
+    // (RefusedFiles) and never takes the backup's place. A second save put at
+    // the name while this one is written is kept beside it, and note, when
+    // given, says where.
+    static bool store(Database& db, const zel::String& name, zel::String* reason = nullptr,
+                      zel::String* note = nullptr);
     // Replaces the career only when the whole file is valid; on any failure the
     // career in memory is left exactly as it was.
     static bool load(Database& db, const zel::String& name);
+
+    // Whether the file at the native path reads as a whole save, as load
+    // would take it; the career as held is left alone.
+    static bool isWhole(const std::string& path);
 
     // The name of the backup kept beside a save.
     static zel::String backupPath(const zel::String& name);

@@ -14,6 +14,7 @@
 #include "screens/MenuMain.h"
 #include "screens/MenuNewCareer.h"
 #include "screens/NoticePage.h"
+#include "screens/StartupFiles.h"
 
 CareerScreens::CareerScreens()
 {
@@ -32,6 +33,7 @@ CareerScreens::CareerScreens()
     all.emplace_back(new MenuConfigurationPlanes2());
     all.emplace_back(new MenuNewCareer(generator));
     all.emplace_back(new MenuGameInvite());
-    for (const char* page : {"BlackScreen", "MenuNotificationMissionTextLog", "MenuNotificationStartupConfig"})
+    for (const char* page : {"BlackScreen", "MenuNotificationMissionTextLog", "MenuNotificationStartupConfig",
+                             StartupFiles::runningPage, StartupFiles::keptPage})
         all.emplace_back(new NoticePage(page));
 }

@@ -107,11 +107,13 @@ void MenuGameMain::onEvent(zel::Widget* widget, int)
     if (save) {
         const zel::String saveName(SaveGame::defaultName);
         zel::String reason;
-        const bool saved = SaveGame::store(*Database::instance, saveName, &reason);
+        zel::String kept("");
+        const bool saved = SaveGame::store(*Database::instance, saveName, &reason, &kept);
         showSaveProblem(saved ? zel::String("") : zel::String("The career was not saved: ") + reason + ".",
                         saved ? zel::String("")
                               : zel::String("File: ") + zel::Path::toNative(SaveGame::path(saveName)));
-        setText(*this, "note", zel::String(saved ? "The career was saved." : ""));
+        setText(*this, "note", saved ? zel::String("The career was saved.") + (kept.isEmpty() ? "" : " ") + kept
+                                     : zel::String(""));
         // The way back to the title leaves only with the career on disk:
         // closing the window there would lose it.
         if (name == "menuBack") {

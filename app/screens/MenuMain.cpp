@@ -21,6 +21,7 @@
 #include "platform/Path.h"
 #include "platform/WholeFile.h"
 #include "screens/NoticePage.h"
+#include "screens/StartupFiles.h"
 #include "widgets/Widget.h"
 
 namespace {
@@ -136,6 +137,16 @@ MenuMain::~MenuMain() = default;
 // back to the title passes without a restart.
 void MenuMain::onEnter()
 {
+    // Before anything else, once: another copy running with the user folder,
+    // or files a stopped run left that start-up kept beside their names.
+    StartupFiles::Notice notice;
+    if (StartupFiles::takeNotice(notice)) {
+        NoticePage::say(notice.page, notice.detail, notice.file);
+        if (zel::HandledMenu* menu = getHandledMenu()) {
+            menu->setNextState(zel::String(notice.page));
+            return;
+        }
+    }
     const zel::String path = Configuration::getRofDirectory() + "data\\startup.cfg";
     StartupFile startup = readStartup(path);
     zel::Log::say("CHECKING FILE: ", path);

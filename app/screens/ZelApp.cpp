@@ -8,19 +8,16 @@
 #include "career/Configuration.h"
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
-#include "career/PendingMission.h"
-#include "career/SaveGame.h"
 #include "foundation/Log.h"
 #include "loop/State.h"
 #include "menu/HandledMenu.h"
 #include "online/AdHandler.h"
 #include "online/HTTPRequest.h"
 #include "online/SyncHandler.h"
-#include "platform/AtomicFile.h"
-#include "platform/Preferences.h"
 #include "platform/Window.h"
 #include "render/ImageHandler.h"
 #include "screens/CareerScreens.h"
+#include "screens/StartupFiles.h"
 #include "screens/ZelAppInfo.h"
 
 ZelApp::~ZelApp() = default;
@@ -43,21 +40,6 @@ void readServer(const char* key, zel::String& host, int& port)
         zel::Log::log("ZelApp", zel::String("vornsettings.ini: ") + key + " is no host[:port]: " + value, 3);
 }
 
-// What a killed run left of a write would stay until the file is written
-// again, and a file taken aside would stay away from its name: the mission
-// file's until the next mission. The backup is no longer written through
-// temporaries, but an earlier version's may be left. The simulator folder
-// comes from the settings.
-void recoverLeftFiles()
-{
-    const zel::String save(SaveGame::defaultName);
-    for (const zel::String& file : {zel::Preferences::getFilePath(), SaveGame::path(save), SaveGame::backupPath(save),
-                                    SaveGame::path(zel::String(PendingMission::fileName))})
-        zel::AtomicFile::recoverLeftFiles(file);
-    if (Configuration::simulatorFound())
-        zel::AtomicFile::recoverLeftFiles(MissionGenerator::missionFile(Configuration::getRofDirectory()));
-}
-
 } // namespace
 
 void ZelApp::applyOnlineSettings()
@@ -78,7 +60,8 @@ void ZelApp::initialize()
     zel::Log::setDefaultMaxLevel(7);
     // Missing settings are normal: the simulator folder is then looked up elsewhere.
     Configuration::load("vornsettings.ini");
-    recoverLeftFiles();
+    if (Configuration::simulatorFound())
+        StartupFiles::takeMissionsFolder(MissionGenerator::missionFile(Configuration::getRofDirectory()));
     applyOnlineSettings();
     zel::Log::setTagMaxLevel("Performance", 3);
     // Lives until the process ends; it makes itself the current window.

@@ -3,17 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "TestSupport.h"
 #include "platform/FileMove.h"
+#include "platform/FolderLock.h"
 #include "platform/RefusedFiles.h"
 #include "support/Files.h"
 #include "support/ScratchFolder.h"
@@ -35,13 +41,6 @@ std::set<std::string> entriesOf(const std::string& folder)
         ::closedir(listing);
     }
     return names;
-}
-
-// Every letter drawn is the first of the alphabet: the first temporary name
-// tried is "<name>.tmp.AAAAAA", and every later try the same.
-std::uint32_t alwaysA()
-{
-    return 0;
 }
 
 // A judge that keeps every earlier file as the backup.
@@ -164,13 +163,12 @@ TEST(AtomicFile, PlantedLinksAtTemporaryNamesLeaveTheirTargetsAlone)
         const char* title;
         const char* planted;     // the name planted beside "prefs.dat"
         const char* linkTarget;  // nullptr: a folder is planted
-        bool removed;            // as a killed run's temporary
     };
     const Case cases[] = {
-        {"link at the old fixed name", "prefs.dat.tmp", "victim", false},
-        {"link at the first name tried", "prefs.dat.tmp.AAAAAA", "victim", true},
-        {"link to nowhere at the first name tried", "prefs.dat.tmp.AAAAAA", "gone", true},
-        {"folder at the first name tried", "prefs.dat.tmp.AAAAAA", nullptr, false},
+        {"link at the old fixed name", "prefs.dat.tmp", "victim"},
+        {"link at the first name tried", "prefs.dat.tmp.AAAAAA", "victim"},
+        {"link to nowhere at the first name tried", "prefs.dat.tmp.AAAAAA", "gone"},
+        {"folder at the first name tried", "prefs.dat.tmp.AAAAAA", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -182,9 +180,9 @@ TEST(AtomicFile, PlantedLinksAtTemporaryNamesLeaveTheirTargetsAlone)
             ASSERT_EQ(::mkdir(planted.c_str(), 0777), 0);
         else
             ASSERT_EQ(::symlink((folder / c.linkTarget).c_str(), planted.c_str()), 0);
-        // A planted folder keeps the first name taken; the second try draws other letters.
+        // What stands at the first name keeps it; the second try draws other letters.
         drawsSoFar = 0;
-        NameSourceGuard guard(c.linkTarget == nullptr ? firstNameOnce : alwaysA);
+        NameSourceGuard guard(firstNameOnce);
         testing::internal::CaptureStderr();
         EXPECT_TRUE(zel::AtomicFile::replace(zel::String(folder / "prefs.dat"), "new", 3));
         testing::internal::GetCapturedStderr();
@@ -194,9 +192,8 @@ TEST(AtomicFile, PlantedLinksAtTemporaryNamesLeaveTheirTargetsAlone)
         struct stat info {};
         ASSERT_EQ(::lstat((folder / "prefs.dat").c_str(), &info), 0);
         EXPECT_TRUE(S_ISREG(info.st_mode));
-        // A link at a name the writer makes is gone; a folder is nobody's
-        // temporary, and the writer makes no name without letters.
-        EXPECT_EQ(pathExists(planted), !c.removed);
+        // A writer touches no name it did not make.
+        EXPECT_EQ(::lstat(planted.c_str(), &info), 0);
     }
 }
 
@@ -214,25 +211,24 @@ TEST(AtomicFile, EveryNameTakenIsAFailure)
     EXPECT_EQ(readFile(folder / "prefs.dat"), "old");
 }
 
-// Only names the writer makes go, by the next write of the file or at once:
-// a player's files of names like them, a folder, and other files'
-// temporaries stay.
-TEST(AtomicFile, TemporariesOfAKilledRunAreRemoved)
+// A killed run's temporaries go only at a recovery in a folder the program
+// holds, where no other run can be writing; a write, or a recovery in a folder
+// not held, leaves them, as another program may be writing them. Only the
+// names the writer makes go: a player's files of names like them, a folder, a
+// link and other files' temporaries stay.
+TEST(AtomicFile, TemporariesOfAKilledRunGoOnlyInAHeldFolder)
 {
     struct Case {
         const char* title;
-        bool (*clear)(const std::string& target);
+        bool holdFolder;
+        bool write;
         const char* after;
+        bool removed;
     };
     const Case cases[] = {
-        {"by the next write",
-         [](const std::string& target) { return zel::AtomicFile::replace(zel::String(target), "new", 3); }, "new"},
-        {"without a write",
-         [](const std::string& target) {
-             zel::AtomicFile::recoverLeftFiles(zel::String(target));
-             return true;
-         },
-         "left"},
+        {"a write", true, true, "new", false},
+        {"recovery in a folder not held", false, false, "left", false},
+        {"recovery in a held folder", true, false, "left", true},
     };
     const std::set<std::string> kept = {"save.vorn.tmp",          "save.vorn.tmp.backup",    "save.vorn.tmp.my-old",
                                         "save.vorn.tmp.a b.cd",   "save.vorn.tmp.x1Y2z3",    "save.vorn.tmp.keep-me",
@@ -252,18 +248,25 @@ TEST(AtomicFile, TemporariesOfAKilledRunAreRemoved)
                       return std::string();
                   }),
                   "");
-        ASSERT_EQ(entriesOf(folder.path).size(), 2u);
+        const std::set<std::string> killed = entriesOf(folder.path);
+        ASSERT_EQ(killed.size(), 2u);
         for (const std::string& name : kept)
             writeFile(folder / name, "kept");
-        writeFile(folder / "save.vorn.tmp.X1Y2Z3", "left");
         ::mkdir((folder / "save.vorn.tmp.FOLDER").c_str(), 0777);
+        ASSERT_EQ(::symlink("save.vorn", (folder / "save.vorn.tmp.LINKED").c_str()), 0);
+        std::unique_ptr<zel::FolderLock> lock(c.holdFolder ? new zel::FolderLock(zel::String(folder.path)) : nullptr);
         testing::internal::CaptureStderr();
-        EXPECT_TRUE(c.clear(target));
+        if (c.write)
+            EXPECT_TRUE(zel::AtomicFile::replace(zel::String(target), "new", 3));
+        else
+            EXPECT_EQ(zel::AtomicFile::recoverLeftFiles(zel::String(target)).placed, "");
         const std::string log = testing::internal::GetCapturedStderr();
-        EXPECT_NE(log.find("save.vorn.tmp.X1Y2Z3, left by an earlier run"), std::string::npos) << log;
+        EXPECT_EQ(log.find("left unfinished by an earlier run") != std::string::npos, c.removed) << log;
         EXPECT_EQ(readFile(target), c.after);
         std::set<std::string> expected = kept;
-        expected.insert({"save.vorn", "save.vorn.tmp.FOLDER"});
+        expected.insert({"save.vorn", "save.vorn.tmp.FOLDER", "save.vorn.tmp.LINKED"});
+        if (!c.removed)
+            expected.insert(killed.begin(), killed.end());
         EXPECT_EQ(entriesOf(folder.path), expected);
         for (const std::string& name : kept)
             EXPECT_EQ(readFile(folder / name), "kept") << name;
@@ -412,11 +415,12 @@ void putNewcomer(Step step, const std::string& target)
     newcomer.clear();
 }
 
-// Where a file judged so ends up beside "save.vorn".
+// Where a file judged so ends up beside "save.vorn": a second one judged to
+// be the backup in one commit is kept beside the first.
 void expectPlaced(std::map<std::string, std::string>& expected, const std::string& bytes)
 {
     if (bytes.rfind("career", 0) == 0)
-        expected["save.vorn.bak"] = bytes;
+        expected[expected.count("save.vorn.bak") ? "save.vorn.kept" : "save.vorn.bak"] = bytes;
     else if (bytes.rfind("own", 0) != 0)
         expected[expected.count("save.vorn.refused") ? "save.vorn.refused.2" : "save.vorn.refused"] = bytes;
 }
@@ -489,10 +493,17 @@ TEST(AtomicFile, AFilePutAtTheNameMeanwhileIsJudgedNotLost)
     }
 }
 
-// A kill at each moment of the commit, then the next start: the target holds
-// the earlier file (the write undone) or the new one (the write done), the
-// earlier file is where it was judged to go once the write is done, and none
-// of the writer's own names is left.
+// Whole as the judge's reader would take it: anything but junk.
+bool wholeUnlessJunk(const std::string& file)
+{
+    return readFile(file).rfind("junk", 0) != 0;
+}
+
+// A kill at each moment of the commit, then the next start. Nothing whole is
+// lost and none of the writer's own names is left: once the earlier file is
+// off the name, the new one takes it (the write is done); before, the name
+// keeps the earlier file and the new one is kept beside it. A file that could
+// not be placed as judged is kept beside the name, refused when it is junk.
 TEST(AtomicFile, AKillAtAnyStepLeavesTheLatestFileForTheNextStart)
 {
     ScratchFolder scratch;
@@ -522,48 +533,160 @@ TEST(AtomicFile, AKillAtAnyStepLeavesTheLatestFileForTheNextStart)
                           }),
                           "");
                 testing::internal::CaptureStderr();
-                zel::AtomicFile::recoverLeftFiles(zel::String(target));
+                {
+                    zel::FolderLock lock{zel::String(folder)};
+                    zel::AtomicFile::recoverLeftFiles(zel::String(target), wholeUnlessJunk, {target + ".bak"});
+                }
                 testing::internal::GetCapturedStderr();
 
-                const bool done = step == Step::placed || step == Step::committed;
-                std::map<std::string, std::string> expected{{"save.vorn", done ? "new" : earlier}};
-                if (done)
+                const bool offTheName = step != Step::closed && step != Step::waiting;
+                const bool placed = step == Step::placed || step == Step::committed;
+                std::map<std::string, std::string> expected{{"save.vorn", offTheName ? "new" : earlier}};
+                if (step == Step::waiting)
+                    expected["save.vorn.kept"] = "new";
+                if (placed && earlier[0] == 'o')
+                    expected["save.vorn.kept"] = earlier;
+                else if (placed)
                     expectPlaced(expected, earlier);
+                else if (offTheName)
+                    expected[earlier[0] == 'j' ? "save.vorn.refused" : "save.vorn.kept"] = earlier;
                 EXPECT_EQ(contentsOf(folder), expected);
             }
         }
     }
 }
 
-// A file taken aside by a write that a kill stopped, whose name another
-// program took before the next start, has been judged by nobody: it stays.
-TEST(AtomicFile, ATakenFileIsKeptWhenAnotherTookItsName)
+// Left files met at a start, planted or left by kills: a file goes only when
+// its bytes stand at another name; a whole file takes a free name before any
+// that is damaged, empty, short or no regular file; and every other file
+// stays, beside the name. A FIFO at a writer's name is nobody's.
+TEST(AtomicFile, RecoveryDecidesByTheBytesOfEachFile)
+{
+    struct Case {
+        const char* title;
+        std::map<std::string, std::string> before;  // "(fifo)" makes a FIFO
+        std::map<std::string, std::string> after;
+    };
+    const Case cases[] = {
+        {"a damaged taken file does not take the name from a whole new one",
+         {{"save.vorn.taken.AAAAAA", "junk"}, {"save.vorn.new.BBBBBB", "career new"}},
+         {{"save.vorn", "career new"}, {"save.vorn.refused", "junk"}}},
+        {"nor does an empty one",
+         {{"save.vorn.taken.AAAAAA", ""}, {"save.vorn.new.BBBBBB", "career new"}},
+         {{"save.vorn", "career new"}, {"save.vorn.refused", ""}}},
+        {"nor a FIFO, which stays",
+         {{"save.vorn.taken.AAAAAA", "(fifo)"}, {"save.vorn.new.BBBBBB", "career new"}},
+         {{"save.vorn", "career new"}, {"save.vorn.taken.AAAAAA", "(fifo)"}}},
+        {"the new save asked for before an older whole one",
+         {{"save.vorn.taken.AAAAAA", "career old"}, {"save.vorn.new.BBBBBB", "career new"}},
+         {{"save.vorn", "career new"}, {"save.vorn.kept", "career old"}}},
+        {"a whole taken file before a damaged new one",
+         {{"save.vorn.taken.AAAAAA", "career old"}, {"save.vorn.new.BBBBBB", "junk"}},
+         {{"save.vorn", "career old"}, {"save.vorn.refused", "junk"}}},
+        {"only damaged files leave the name free",
+         {{"save.vorn.taken.AAAAAA", "junk"}},
+         {{"save.vorn.refused", "junk"}}},
+        {"whole files beside a name that stands are kept, in turn",
+         {{"save.vorn", "career B"}, {"save.vorn.kept", "earlier kept"}, {"save.vorn.new.AAAAAA", "career new"},
+          {"save.vorn.replaced.BBBBBB", "career old"}},
+         {{"save.vorn", "career B"}, {"save.vorn.kept", "earlier kept"}, {"save.vorn.kept.2", "career new"},
+          {"save.vorn.kept.3", "career old"}}},
+        {"bytes that stand at another name go",
+         {{"save.vorn", "career B"}, {"save.vorn.bak", "career A"}, {"save.vorn.new.AAAAAA", "career B"},
+          {"save.vorn.replaced.BBBBBB", "career A"}, {"save.vorn.taken.CCCCCC", "junk"},
+          {"save.vorn.refused", "junk"}},
+         {{"save.vorn", "career B"}, {"save.vorn.bak", "career A"}, {"save.vorn.refused", "junk"}}},
+        {"two left files of the same bytes are one",
+         {{"save.vorn.new.AAAAAA", "career new"}, {"save.vorn.taken.BBBBBB", "career new"}},
+         {{"save.vorn", "career new"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        ScratchFolder folder;
+        for (const auto& file : c.before) {
+            if (file.second == "(fifo)")
+                ASSERT_EQ(::mkfifo((folder / file.first).c_str(), 0600), 0);
+            else
+                writeFile(folder / file.first, file.second);
+        }
+        zel::FolderLock lock{zel::String(folder.path)};
+        testing::internal::CaptureStderr();
+        zel::AtomicFile::recoverLeftFiles(zel::String(folder / "save.vorn"), wholeUnlessJunk,
+                                          {folder / "save.vorn.bak"});
+        const std::string log = testing::internal::GetCapturedStderr();
+        std::map<std::string, std::string> after;
+        for (const std::string& name : entriesOf(folder.path)) {
+            struct stat info {};
+            ::lstat((folder / name).c_str(), &info);
+            after[name] = S_ISFIFO(info.st_mode) ? "(fifo)" : readFile(folder / name);
+        }
+        EXPECT_EQ(after, c.after) << log;
+    }
+}
+
+// Another process holds the folder (a second copy of the program): nothing
+// here writes, removes or recovers a file in it, and what stands stays.
+TEST(AtomicFile, NothingIsWrittenInAFolderAnotherProcessHolds)
+{
+    ScratchFolder folder;
+    const std::string target = folder / "prefs.dat";
+    writeFile(target, "theirs");
+    writeFile(target + ".new.AAAAAA", "their write");
+    // A lock on another opening of the folder is another holder, as another
+    // process's is.
+    const int theirs = ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(theirs, 0);
+    ASSERT_EQ(::flock(theirs, LOCK_EX | LOCK_NB), 0);
+    {
+        zel::FolderLock lock{zel::String(folder.path)};
+        EXPECT_EQ(lock.getState(), zel::FolderLock::State::heldElsewhere);
+        testing::internal::CaptureStderr();
+        zel::AtomicFile out{zel::String(target)};
+        EXPECT_FALSE(out.write("mine", 4));
+        EXPECT_FALSE(out.commit());
+        EXPECT_EQ(out.getReason(), "another copy of the program is running with this folder");
+        EXPECT_NE(zel::AtomicFile::remove(zel::String(target)), 0);
+        EXPECT_TRUE(zel::AtomicFile::recoverLeftFiles(zel::String(target)).placed.empty());
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(contentsOf(folder.path),
+                  (std::map<std::string, std::string>{{"prefs.dat", "theirs"}, {"prefs.dat.new.AAAAAA", "their write"}}));
+    }
+    ::close(theirs);
+    zel::FolderLock lock{zel::String(folder.path)};
+    EXPECT_EQ(lock.getState(), zel::FolderLock::State::held);
+}
+
+// Two programs storing one file at once, each judging what it finds there:
+// a writer never takes another's files for a dead run's, so every store
+// succeeds, and the file is whole.
+TEST(AtomicFile, TwoWritersOfOneFileBothSucceed)
 {
     ScratchFolder folder;
     const std::string target = folder / "save.vorn";
-    writeFile(target, "career A");
-    ASSERT_EQ(platformtest::inChild([&] {
-                  zel::AtomicFile::setStepHook([](Step reached, const std::string&) {
-                      if (reached == Step::taken)
-                          ::_exit(0);
-                  });
-                  zel::AtomicFile out{zel::String(target)};
-                  out.write("new", 3);
-                  out.commit(byContent, zel::String(target + ".bak"));
-                  return std::string("not stopped");
-              }),
-              "");
-    writeFile(target, "career B");
-    testing::internal::CaptureStderr();
-    zel::AtomicFile::recoverLeftFiles(zel::String(target));
-    const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("another file has taken its place since"), std::string::npos) << log;
-    const std::set<std::string> entries = entriesOf(folder.path);
-    ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(readFile(target), "career B");
-    const std::string kept = *entries.begin() == "save.vorn" ? *entries.rbegin() : *entries.begin();
-    EXPECT_EQ(kept.rfind("save.vorn.taken.", 0), 0u) << kept;
-    EXPECT_EQ(readFile(folder / kept), "career A");
+    writeFile(target, "own earlier");
+    // Both children are forked before either is waited for: they store at once.
+    std::vector<pid_t> writers;
+    for (const char* bytes : {"own A", "own B"}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int i = 0; i < 200; ++i) {
+                zel::AtomicFile out{zel::String(target)};
+                out.write(bytes, std::strlen(bytes));
+                if (!out.commit(byContent, zel::String(target + ".bak")))
+                    ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        writers.push_back(child);
+    }
+    for (const pid_t child : writers) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a store failed, status " << status;
+    }
+    const std::string now = readFile(target);
+    EXPECT_TRUE(now == "own A" || now == "own B") << now;
 }
 
 // A refused file's note holds for bytes: what is set aside is the file the

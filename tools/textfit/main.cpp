@@ -20,6 +20,8 @@
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +41,7 @@
 #include "render/ImageHandler.h"
 #include "screens/CareerScreens.h"
 #include "screens/MenuGameFinishMission.h"
+#include "screens/StartupFiles.h"
 #include "widgets/Font.h"
 #include "widgets/FontHandler.h"
 
@@ -535,6 +538,24 @@ int main(int argc, char** argv)
         run.enter("BlackScreen");
     }
     fs::remove_all(save);
+
+    // The title's first words after a start: another copy holding the user
+    // folder, then files a stopped run left, kept beside their names.
+    const std::string user = scratch + "/appdata/Vorn";
+    for (const bool heldElsewhere : {true, false}) {
+        std::ofstream(user + "/prefs.dat.new.LEFTAA", std::ios::binary) << zel::Preferences::encode({});
+        std::ofstream(user + "/Saves/savegame_v03.vorn.taken.LEFTBB", std::ios::binary) << "no save";
+        std::ofstream(user + "/Saves/pendingmission.txt.taken.LEFTCC", std::ios::binary) << "no mission";
+        const int other = heldElsewhere ? ::open(user.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        if (other >= 0)
+            ::flock(other, LOCK_EX | LOCK_NB);
+        StartupFiles::takeUserFolder();
+        run.enter("MenuMain");
+        run.enter(heldElsewhere ? StartupFiles::runningPage : StartupFiles::keptPage);
+        StartupFiles::release();
+        if (other >= 0)
+            ::close(other);
+    }
 
     // A finished log of another mission found after the briefing.
     MenuGameFinishMission::setWindowGate([] { return true; });

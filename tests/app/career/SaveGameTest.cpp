@@ -22,6 +22,7 @@
 #include "career/Database.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileMove.h"
+#include "platform/FolderLock.h"
 #include "platform/HostileFiles.h"
 #include "platform/Path.h"
 #include "platform/System.h"
@@ -57,6 +58,16 @@ protected:
     void writeSave(const std::string& bytes) const
     {
         std::ofstream(savePath, std::ios::binary | std::ios::trunc) << bytes;
+    }
+
+    // As the next start does: the user folder held, the save judged whole as
+    // load reads it.
+    void recoverAsAtStart() const
+    {
+        zel::FolderLock lock{zel::System::getDataFolder()};
+        testing::internal::CaptureStderr();
+        zel::AtomicFile::recoverLeftFiles(zel::String(savePath), SaveGame::isWhole, {savePath + ".bak"});
+        testing::internal::GetCapturedStderr();
     }
 
     testsupport::ScratchFolder scratch;
@@ -524,8 +535,7 @@ TEST_F(SaveGameTest, KilledWhileSavingLeavesAWholeSave)
         waitpid(child, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status));
 
-        // As the next start does.
-        zel::AtomicFile::recoverLeftFiles(zel::String(savePath));
+        recoverAsAtStart();
         Database loaded;
         ASSERT_TRUE(SaveGame::load(loaded, saveName)) << "round " << round;
         const std::string career = careerOf(loaded);
@@ -609,11 +619,14 @@ TEST_F(SaveGameTest, ASavePutAtTheNameWhileStoringIsKept)
 }
 
 // A kill at each moment of a store over another career's save, on each kind
-// of file system, then the next start: the save is the other career (the
-// store undone) or the new one with the other kept as the backup (done).
+// of file system, then the next start: no career is lost. Before the save is
+// taken from its name, it stays there and the new one is kept beside it; once
+// taken, the new one takes the name, and the other career is the backup when
+// the store had made it so, else it is kept beside the save.
 TEST_F(SaveGameTest, AKillAtAnyStepOfAStoreLosesNoCareer)
 {
     const std::string backup = savePath + ".bak";
+    const std::string kept = savePath + ".kept";
     Database other;
     fillCareer(other, 3, 4, 0, 0, 0, 9);
     ASSERT_TRUE(SaveGame::store(other, saveName));
@@ -627,6 +640,7 @@ TEST_F(SaveGameTest, AKillAtAnyStepOfAStoreLosesNoCareer)
                          std::to_string(lacking.noReplaceRename) + std::to_string(lacking.hardLinks));
             writeSave(careerB);
             std::remove(backup.c_str());
+            std::remove(kept.c_str());
             raceStep = step;
             ASSERT_EQ(platformtest::inChild([&] {
                           zel::FileMove::pretendLacking(lacking);
@@ -639,22 +653,21 @@ TEST_F(SaveGameTest, AKillAtAnyStepOfAStoreLosesNoCareer)
                           return std::string("not stopped");
                       }),
                       "");
-            testing::internal::CaptureStderr();
-            zel::AtomicFile::recoverLeftFiles(zel::String(savePath));
-            testing::internal::GetCapturedStderr();
-            const bool done = step == Step::placed || step == Step::committed;
-            if (done) {
-                Database back;
-                ASSERT_TRUE(SaveGame::load(back, saveName));
-                EXPECT_EQ(careerOf(back), careerOf(db));
+            recoverAsAtStart();
+            const bool taken = step != Step::closed && step != Step::waiting;
+            const bool placed = step == Step::placed || step == Step::committed;
+            Database back;
+            ASSERT_TRUE(SaveGame::load(back, saveName));
+            EXPECT_EQ(careerOf(back), taken ? careerOf(db) : careerOf(other));
+            if (placed)
                 EXPECT_EQ(testsupport::readFile(backup), careerB);
-            } else {
-                EXPECT_EQ(readSave(), careerB);
-                EXPECT_FALSE(testsupport::pathExists(backup));
-            }
+            else if (taken)
+                EXPECT_EQ(testsupport::readFile(kept), careerB);
+            else if (step == Step::waiting)
+                EXPECT_TRUE(SaveGame::isWhole(kept) && testsupport::readFile(kept) != careerB);
             EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder + "/Vorn/Saves"),
                                     std::filesystem::directory_iterator()),
-                      done ? 2 : 1);
+                      step == Step::closed ? 1 : 2);
         }
     }
 }

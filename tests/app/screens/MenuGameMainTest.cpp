@@ -218,11 +218,12 @@ TEST_F(MenuGameMainTest, AFailedSaveSaysWhyAndStaysInTheOffice)
     EXPECT_EQ(back->getTransition().getText(), "MenuMain");
     EXPECT_TRUE(std::filesystem::is_regular_file(saveGamePath()));
 
-    // A temporary left by a killed run goes with the next save.
+    // A temporary of another run stays: it may be another program's, still
+    // writing; only start-up, holding the folder, clears a killed run's.
     write("appdata/Vorn/Saves/savegame_v03.vorn.tmp.K1LL3D", "left by a killed run");
     testsupport::capturedLog("Database", 2, [&] { hit(menu, "menuButton4"); });
     EXPECT_EQ(text(menu, "problem"), "");
-    EXPECT_FALSE(std::filesystem::exists(saveGamePath() + ".tmp.K1LL3D"));
+    EXPECT_TRUE(std::filesystem::exists(saveGamePath() + ".tmp.K1LL3D"));
 
     // The problem of a failed save is not shown again on the next entry.
     menu->onLeave();

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "CareerScreensFixture.h"
@@ -12,7 +15,9 @@
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
 #include "career/SaveGame.h"
+#include "platform/Preferences.h"
 #include "screens/NoticePage.h"
+#include "screens/StartupFiles.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -192,6 +197,63 @@ TEST_F(MenuMainTest, AStartupConfigurationThatSaysNothingUsableIsNamedWithWhatIs
                   std::string::npos)
             << out.substr(0, 2000);
         page->onLeave();
+    }
+}
+
+// Before anything else, once, the title says what start-up found of the user
+// folder: another copy of Vorn holding it, or files a stopped run left that
+// start-up kept beside their names. The next entry is the title's own.
+TEST_F(MenuMainTest, FirstItSaysOnceWhatStartUpFoundInTheUserFolder)
+{
+    const std::string user = folder + "/appdata/Vorn";
+    std::map<zel::String, zel::String> earlier, later;
+    earlier[zel::String("volume")] = zel::String("3");
+    later[zel::String("volume")] = zel::String("7");
+    struct Case {
+        const char* title;
+        bool heldElsewhere;
+        const char* page;
+        std::string detail;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"another copy", true, StartupFiles::runningPage,
+         "This window writes nothing: no save, no settings and no mission.", "Folder: " + user},
+        {"files kept", false, StartupFiles::keptPage, "Kept: prefs.dat.kept, Saves/pendingmission.txt.refused",
+         "In the folder: " + user + "/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::filesystem::remove_all(user);
+        write("appdata/Vorn/prefs.dat", zel::Preferences::encode(earlier));
+        write("appdata/Vorn/prefs.dat.new.AAAAAA", zel::Preferences::encode(later));
+        write("appdata/Vorn/Saves/pendingmission.txt.taken.BBBBBB", "no mission");
+        const int theirs = c.heldElsewhere ? ::open(user.c_str(), O_RDONLY | O_DIRECTORY) : -1;
+        if (c.heldElsewhere)
+            ASSERT_EQ(::flock(theirs, LOCK_EX | LOCK_NB), 0);
+        zel::HandledMenu* page = makeMenu(c.page, {"detail", "file"});
+        NoticePage notice(c.page);
+        MenuMain screen(nullptr);
+        testing::internal::CaptureStderr();
+        StartupFiles::takeUserFolder();
+        menu->setNextState(zel::String(""));
+        enter(menu);
+        menu->onLeave();
+        EXPECT_EQ(next(menu), c.page);
+        enter(page);
+        EXPECT_EQ(text(page, "detail"), c.detail);
+        EXPECT_EQ(text(page, "file"), c.file);
+        page->onLeave();
+        menu->setNextState(zel::String(""));
+        enter(menu);
+        menu->onLeave();
+        EXPECT_EQ(next(menu), "");
+        StartupFiles::release();
+        testing::internal::GetCapturedStderr();
+        // The other copy's files are as it left them.
+        EXPECT_EQ(std::filesystem::exists(user + "/prefs.dat.new.AAAAAA"), c.heldElsewhere);
+        if (theirs >= 0)
+            ::close(theirs);
     }
 }
 

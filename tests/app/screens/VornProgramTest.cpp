@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -83,6 +84,42 @@ TEST_F(VornProgramTest, GoesOnWithPipesAndDevicesInPlaceOfItsFiles)
     }
     ASSERT_TRUE(program.close());
     EXPECT_EQ(program.waitForExit(), 0) << program.log();
+}
+
+// Everything under a folder, by relative name, with its bytes.
+std::map<std::string, std::string> contentsUnder(const std::string& folder)
+{
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        contents[entry.path().lexically_relative(folder).string()] =
+            entry.is_regular_file() ? testsupport::readFile(entry.path().string()) : "(folder)";
+    return contents;
+}
+
+// A player who starts Vorn twice: the second copy finds the user folder held,
+// says so on its first page and writes nothing there; both end normally.
+TEST_F(VornProgramTest, ASecondCopyOnTheSameFolderSaysSoAndWritesNothing)
+{
+    const std::string data = std::string(ZEL_SOURCE_DIR) + "/data";
+    ProgramRun first;
+    first.linkData(data);
+    ASSERT_TRUE(first.start(VORN_EXECUTABLE));
+    ASSERT_NE(first.waitForLog("MenuMain: onEntered()"), std::string::npos) << first.log();
+    const std::map<std::string, std::string> before = contentsUnder(first.path("user"));
+
+    ProgramRun second;
+    second.linkData(data);
+    second.setEnv("APPDATA", first.path("user"));
+    ASSERT_TRUE(second.start(VORN_EXECUTABLE));
+    EXPECT_NE(second.waitForLog("MenuNotificationRunning: onEntered()"), std::string::npos) << second.log();
+    EXPECT_NE(second.log().find("Vorn is already running with " + first.path("user") + "/Vorn"), std::string::npos)
+        << second.log();
+    ASSERT_TRUE(second.close());
+    EXPECT_EQ(second.waitForExit(), 0) << second.log();
+    EXPECT_EQ(contentsUnder(first.path("user")), before);
+
+    ASSERT_TRUE(first.close());
+    EXPECT_EQ(first.waitForExit(), 0) << first.log();
 }
 
 // Without any program data the start-up still ends cleanly: no menu, so no

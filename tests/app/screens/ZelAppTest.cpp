@@ -22,6 +22,7 @@
 #include "online/AdHandlerTestAccess.h"
 #include "online/SyncHandler.h"
 #include "platform/Window.h"
+#include "screens/StartupFiles.h"
 #include "support/Files.h"
 
 namespace {
@@ -37,6 +38,7 @@ const char* const careerMenus[] = {
     "MenuConfigurationPlanes1", "MenuConfigurationPlanes2", "MenuNewCareer", "MenuGameInvite",
     // The pages on which the title says what is wrong with a file.
     "BlackScreen", "MenuNotificationMissionTextLog", "MenuNotificationStartupConfig",
+    "MenuNotificationRunning", "MenuNotificationKept",
 };
 
 // Ends the run once its menu is on screen; a bound keeps a broken start-up
@@ -190,7 +192,7 @@ TEST_F(ZelAppTest, ANormalExitQuitsTwiceThenDeletesTheCareerTheMenusAndLastTheSc
                                  "onQuit\n"
                                  "shutdownHook\n"
                                  "deinitialize, database there then gone\n"
-                                 "unloadMenus with 15 menus, mission generator there\n"
+                                 "unloadMenus with 17 menus, mission generator there\n"
                                  "extension deleted, menus left 0\n"
                                  "deleted\n"
                                  "failed lookups 0\n"
@@ -234,8 +236,9 @@ TEST_F(ZelAppTest, StartUpOpensTheLetterboxedWindowAndLogsEveryLevelButPerforman
 }
 
 // What a killed run left of the files written through a temporary goes at
-// start-up, before anything is written, the mission file's in the
-// simulator's folder too; only names the writer makes, never a player's own.
+// start-up, before anything is written (main holds the user folder first, then
+// the settings name the simulator's), the mission file's in the simulator's
+// folder too; only names the writer makes, never a player's own.
 TEST_F(ZelAppTest, StartUpRemovesTheTemporariesAKilledRunLeft)
 {
     write("rof/bin_game/release/ROF.exe", "");
@@ -268,12 +271,14 @@ TEST_F(ZelAppTest, StartUpRemovesTheTemporariesAKilledRunLeft)
         write(file, "kept");
     ZelApp app;
     testing::internal::CaptureStderr();
+    StartupFiles::takeUserFolder();
     app.initialize();
     const std::string said = testing::internal::GetCapturedStderr();
     app.deinitialize();
+    StartupFiles::release();
     for (const char* file : left) {
         EXPECT_FALSE(exists(file)) << file;
-        EXPECT_EQ(countOf(said, std::string(file).substr(4) + ", left by an earlier run"), 1) << said;
+        EXPECT_EQ(countOf(said, std::string(file).substr(4) + ", left unfinished by an earlier run"), 1) << said;
     }
     for (const char* file : kept)
         EXPECT_EQ(testsupport::readFile(folder / file), "kept") << file;
@@ -301,6 +306,7 @@ TEST_F(ZelAppTest, WithoutAMenuListEveryScreenIsMadeAndTheProgramEndsNormally)
         "MenuGameViewSquadron",     "MenuGameTopAces",          "MenuGameCombatReport", "MenuConfigurationMaps",
         "MenuConfigurationPlanes1", "MenuConfigurationPlanes2", "MenuNewCareer", "MenuGameInvite",
         "BlackScreen",              "MenuNotificationMissionTextLog", "MenuNotificationStartupConfig",
+        "MenuNotificationRunning",  "MenuNotificationKept",
     };
     std::size_t previous = 0;
     for (const char* screen : screens) {

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <string>
+
+#include "foundation/String.h"
+
+namespace zel {
+
+// The system's advisory lock on a folder, held while the object lives: one
+// program writes a folder's files at a time. The lock is taken on the folder
+// itself (flock), not on a lock file, so that no file removed or replaced
+// while the program runs can let a second copy in; it ends with the process,
+// however that ends.
+//
+// What the writer does with it: the leftovers of a killed run are recovered
+// only in a folder this process holds, since only then has every run that
+// could have left them ended; and a folder another process holds is written
+// by nobody here (AtomicFile refuses it), so a second copy of the program
+// started on the same folder writes nothing.
+//
+//     FolderLock lock(System::getDataFolder());
+//     if (lock.getState() == FolderLock::State::heldElsewhere) ... say so
+class FolderLock {
+public:
+    enum class State {
+        held,          // this process holds the folder
+        heldElsewhere, // another process does: nothing here writes in it
+        unlocked,      // the lock could not be had (no such folder, a file
+                       // system without locks): nothing is recovered in it
+    };
+
+    // Creates the folder when it is missing.
+    explicit FolderLock(const String& folder);
+    ~FolderLock();
+
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    State getState() const { return state; }
+    // The folder after path mapping.
+    const std::string& getFolder() const { return folder; }
+    // The folder with links resolved.
+    const std::string& getRealFolder() const { return canonical; }
+    // Why the lock could not be had, in the system's words; empty when held.
+    const std::string& getReason() const { return reason; }
+
+    // Whether a lock of this process holds the folder the file lies in, or a
+    // folder above it.
+    static bool holdsFileIn(const std::string& nativePath);
+    // Whether another process was found to hold it, or a folder above it.
+    static bool isHeldElsewhere(const std::string& nativePath);
+
+private:
+    std::string folder;
+    std::string canonical;
+    std::string reason;
+    State state = State::unlocked;
+    int descriptor = -1;
+};
+
+} // namespace zel

@@ -1,0 +1,114 @@
+#include "screens/StartupFiles.h"
+
+#include <memory>
+
+#include <sys/stat.h>
+
+#include "career/PendingMission.h"
+#include "career/SaveGame.h"
+#include "foundation/Log.h"
+#include "platform/AtomicFile.h"
+#include "platform/FolderLock.h"
+#include "platform/Path.h"
+#include "platform/Preferences.h"
+#include "platform/System.h"
+
+namespace {
+
+struct Held {
+    std::unique_ptr<zel::FolderLock> userFolder;
+    std::unique_ptr<zel::FolderLock> missionsFolder;
+    // Whole files kept beside their names, and others set aside, by start-up.
+    std::vector<std::string> kept;
+    std::vector<std::string> refused;
+    bool noticeTaken = false;
+};
+
+Held& held()
+{
+    static Held state;
+    return state;
+}
+
+} // namespace
+
+void StartupFiles::recover(const zel::String& file, const std::function<bool(const std::string&)>& whole,
+                           const std::vector<std::string>& alsoKept)
+{
+    const zel::AtomicFile::Recovery done = zel::AtomicFile::recoverLeftFiles(file, whole, alsoKept);
+    held().kept.insert(held().kept.end(), done.kept.begin(), done.kept.end());
+    held().refused.insert(held().refused.end(), done.refused.begin(), done.refused.end());
+}
+
+void StartupFiles::takeUserFolder()
+{
+    Held& state = held();
+    state = Held();
+    state.userFolder.reset(new zel::FolderLock(zel::System::getDataFolder()));
+    if (state.userFolder->getState() == zel::FolderLock::State::heldElsewhere) {
+        zel::Log::log("StartupFiles", zel::String("Vorn is already running with ") + state.userFolder->getFolder() +
+                                          ": this copy writes nothing there",
+                      2);
+        return;
+    }
+    const zel::String save(SaveGame::defaultName);
+    const std::string savePath = zel::Path::toNative(SaveGame::path(save));
+    const std::string backupPath = zel::Path::toNative(SaveGame::backupPath(save));
+    recover(zel::Preferences::getFilePath(), zel::Preferences::isWhole, {});
+    recover(SaveGame::path(save), SaveGame::isWhole, {backupPath});
+    recover(SaveGame::backupPath(save), SaveGame::isWhole, {savePath});
+    recover(SaveGame::path(zel::String(PendingMission::fileName)), PendingMission::isWhole, {});
+}
+
+void StartupFiles::takeMissionsFolder(const zel::String& missionFile)
+{
+    const std::string native = zel::Path::toNative(missionFile);
+    const std::string folder = zel::Path::folderOf(native);
+    // A folder not made yet holds nothing to recover; it is made when the
+    // first mission is written.
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return;
+    Held& state = held();
+    state.missionsFolder.reset(new zel::FolderLock(zel::String(folder)));
+    if (state.missionsFolder->getState() == zel::FolderLock::State::heldElsewhere)
+        zel::Log::log("StartupFiles", zel::String("Another copy of Vorn is running with ") + folder +
+                                          ": this copy writes no mission there",
+                      2);
+    else
+        recover(missionFile, {}, {});
+}
+
+void StartupFiles::release()
+{
+    held() = Held();
+}
+
+bool StartupFiles::takeNotice(Notice& notice)
+{
+    Held& state = held();
+    if (state.noticeTaken)
+        return false;
+    state.noticeTaken = true;
+    if (state.userFolder && state.userFolder->getState() == zel::FolderLock::State::heldElsewhere) {
+        notice.page = runningPage;
+        notice.detail = zel::String("This window writes nothing: no save, no settings and no mission.");
+        notice.file = zel::String("Folder: ") + state.userFolder->getFolder();
+        return true;
+    }
+    if (state.kept.empty() && state.refused.empty())
+        return false;
+    notice.page = keptPage;
+    // Named from the user folder where they lie in it; the mission file's
+    // folder in full.
+    const std::string folder = state.userFolder ? state.userFolder->getFolder() + "/" : std::string();
+    zel::String names("");
+    for (const std::vector<std::string>* list : {&state.kept, &state.refused})
+        for (const std::string& file : *list) {
+            const bool inside = !folder.empty() && file.compare(0, folder.size(), folder) == 0;
+            names = names + (names.isEmpty() ? "" : ", ") + (inside ? file.substr(folder.size()) : file);
+        }
+    notice.detail = zel::String("Kept: ") + names;
+    notice.file = zel::String("In the folder: ") + folder;
+    return true;
+}
