@@ -659,12 +659,13 @@ TEST_F(SaveGameTest, AKillAtAnyStepOfAStoreLosesNoCareer)
             Database back;
             ASSERT_TRUE(SaveGame::load(back, saveName));
             EXPECT_EQ(careerOf(back), taken ? careerOf(db) : careerOf(other));
-            if (placed)
+            if (placed) {
                 EXPECT_EQ(testsupport::readFile(backup), careerB);
-            else if (taken)
+            } else if (taken) {
                 EXPECT_EQ(testsupport::readFile(kept), careerB);
-            else if (step == Step::waiting)
+            } else if (step == Step::waiting) {
                 EXPECT_TRUE(SaveGame::isWhole(kept) && testsupport::readFile(kept) != careerB);
+            }
             EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder + "/Vorn/Saves"),
                                     std::filesystem::directory_iterator()),
                       step == Step::closed ? 1 : 2);

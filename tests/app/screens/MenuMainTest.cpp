@@ -229,8 +229,9 @@ TEST_F(MenuMainTest, FirstItSaysOnceWhatStartUpFoundInTheUserFolder)
         write("appdata/Vorn/prefs.dat.new.AAAAAA", zel::Preferences::encode(later));
         write("appdata/Vorn/Saves/pendingmission.txt.taken.BBBBBB", "no mission");
         const int theirs = c.heldElsewhere ? ::open(user.c_str(), O_RDONLY | O_DIRECTORY) : -1;
-        if (c.heldElsewhere)
+        if (c.heldElsewhere) {
             ASSERT_EQ(::flock(theirs, LOCK_EX | LOCK_NB), 0);
+        }
         zel::HandledMenu* page = makeMenu(c.page, {"detail", "file"});
         NoticePage notice(c.page);
         MenuMain screen(nullptr);
