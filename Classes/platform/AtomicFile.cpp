@@ -163,14 +163,17 @@ LeftFiles leftFiles(const std::string& target, std::vector<std::string>& keptBes
     return files;
 }
 
-// Whether two regular files hold the same bytes. Opened without blocking, so
-// a FIFO put at either name meanwhile cannot hang us.
+// Whether two regular files hold the same bytes. A link holds no bytes of its
+// own, whatever it leads to (the other file itself, say), so neither name is
+// followed; opened without blocking, so a FIFO put at either name meanwhile
+// cannot hang us.
 bool sameBytes(const std::string& a, const std::string& b)
 {
-    const int first = ::open(a.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC;
+    const int first = ::open(a.c_str(), flags);
     if (first < 0)
         return false;
-    const int second = ::open(b.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int second = ::open(b.c_str(), flags);
     struct stat one {}, other {};
     bool same = second >= 0 && ::fstat(first, &one) == 0 && ::fstat(second, &other) == 0 && S_ISREG(one.st_mode) &&
                 S_ISREG(other.st_mode) && one.st_size == other.st_size;

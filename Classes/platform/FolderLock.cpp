@@ -52,17 +52,42 @@ std::string canonicalOf(const std::string& folder)
     }
 }
 
+// The path as written, with doubled slashes, "." parts and a closing slash
+// taken out but no link resolved: a folder linked from inside a held one
+// (a Saves folder on another disk, say) lies in it as the program names it.
+std::string lexicalOf(const std::string& path)
+{
+    std::string out;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string part = path.substr(start, end - start);
+        if (!part.empty() && part != ".")
+            out += "/" + part;
+        start = end + 1;
+    }
+    if (path.empty() || path[0] != '/')
+        return out.empty() ? std::string(".") : out.substr(1);
+    return out.empty() ? std::string("/") : out;
+}
+
 bool lies(const std::string& folder, const std::string& within)
 {
     return folder == within || (folder.size() > within.size() && folder.compare(0, within.size(), within) == 0 &&
                                 (within == "/" || folder[within.size()] == '/'));
 }
 
+// A file lies in a locked folder when its folder does as written or with
+// every link resolved.
 const FolderLock* lockOver(const std::string& nativePath, FolderLock::State state)
 {
-    const std::string folder = canonicalOf(Path::folderOf(nativePath));
+    const std::string written = lexicalOf(Path::folderOf(nativePath));
+    const std::string real = canonicalOf(Path::folderOf(nativePath));
     for (const FolderLock* lock : liveLocks())
-        if (lock->getState() == state && lies(folder, lock->getRealFolder()))
+        if (lock->getState() == state &&
+            (lies(written, lexicalOf(lock->getFolder())) || lies(real, lock->getRealFolder())))
             return lock;
     return nullptr;
 }
@@ -123,6 +148,13 @@ bool FolderLock::holdsFileIn(const std::string& nativePath)
 bool FolderLock::isHeldElsewhere(const std::string& nativePath)
 {
     return lockOver(nativePath, State::heldElsewhere) != nullptr;
+}
+
+bool FolderLock::createFolders(const std::string& nativeFolder)
+{
+    if (isHeldElsewhere(nativeFolder + "/."))
+        return false;
+    return Path::createFolders(nativeFolder);
 }
 
 } // namespace zel

@@ -45,10 +45,13 @@ public:
     const std::string& getReason() const { return reason; }
 
     // Whether a lock of this process holds the folder the file lies in, or a
-    // folder above it.
+    // folder above it: as the path is written, or with its links resolved.
     static bool holdsFileIn(const std::string& nativePath);
     // Whether another process was found to hold it, or a folder above it.
     static bool isHeldElsewhere(const std::string& nativePath);
+    // Path::createFolders, but nothing is made in a folder another process
+    // holds: false then.
+    static bool createFolders(const std::string& nativeFolder);
 
 private:
     std::string folder;

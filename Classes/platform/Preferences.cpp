@@ -5,6 +5,7 @@
 #include "foundation/Log.h"
 #include "foundation/SecretMask.h"
 #include "platform/AtomicFile.h"
+#include "platform/FolderLock.h"
 #include "platform/Path.h"
 #include "platform/RefusedFiles.h"
 #include "platform/System.h"
@@ -236,7 +237,7 @@ void Preferences::load()
         // A file there that was not read (too large, forbidden) is kept:
         // the first save moves it aside. A missing one is no loss.
         RefusedFiles::note(String(path));
-        Path::createFolders(folder);
+        FolderLock::createFolders(folder);
         return;
     }
     if (decode(bytes, s.table)) {
@@ -259,7 +260,7 @@ bool Preferences::save()
     if (!store().loaded)
         load();
     warnIfNoAppName();
-    Path::createFolders(Path::toNative(getFolder()));
+    FolderLock::createFolders(Path::toNative(getFolder()));
     const String path = getFilePath();
     const std::string bytes = encode(store().table);
     if (!AtomicFile::replace(path, bytes.data(), bytes.size())) {

@@ -16,6 +16,7 @@
 #include "foundation/Log.h"
 #include "platform/AtomicFile.h"
 #include "platform/Directory.h"
+#include "platform/FolderLock.h"
 #include "platform/Path.h"
 #include "platform/RefusedFiles.h"
 #include "platform/System.h"
@@ -337,7 +338,7 @@ bool PendingMission::store(const Database& db, const std::vector<FlightEntry>& f
     }
     text += "end\n";
 
-    zel::Path::createFolders(zel::Path::toNative(zel::System::getDataFolder() + "Saves"));
+    zel::FolderLock::createFolders(zel::Path::toNative(zel::System::getDataFolder() + "Saves"));
     zel::AtomicFile out(SaveGame::path(zel::String(fileName)));
     out.write(text.data(), text.size());
     if (out.commit())

@@ -15,6 +15,7 @@
 #include "foundation/Log.h"
 #include "platform/AtomicFile.h"
 #include "platform/File.h"
+#include "platform/FolderLock.h"
 #include "platform/Path.h"
 #include "platform/RefusedFiles.h"
 #include "platform/System.h"
@@ -522,7 +523,7 @@ zel::String SaveGame::backupPath(const zel::String& name)
 bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason, zel::String* note)
 {
     // The data folder's parents may be missing too on a fresh machine.
-    zel::Path::createFolders(zel::Path::toNative(zel::System::getDataFolder() + "Saves"));
+    zel::FolderLock::createFolders(zel::Path::toNative(zel::System::getDataFolder() + "Saves"));
     const zel::String target = path(name);
     zel::Log::log("Database", zel::String("storeFile") + target, 4);
 

@@ -559,7 +559,8 @@ TEST(AtomicFile, AKillAtAnyStepLeavesTheLatestFileForTheNextStart)
 // Left files met at a start, planted or left by kills: a file goes only when
 // its bytes stand at another name; a whole file takes a free name before any
 // that is damaged, empty, short or no regular file; and every other file
-// stays, beside the name. A FIFO at a writer's name is nobody's.
+// stays, beside the name. A FIFO at a writer's name is nobody's, and a link
+// at a kept name keeps no bytes.
 TEST(AtomicFile, RecoveryDecidesByTheBytesOfEachFile)
 {
     struct Case {
@@ -599,6 +600,9 @@ TEST(AtomicFile, RecoveryDecidesByTheBytesOfEachFile)
         {"two left files of the same bytes are one",
          {{"save.vorn.new.AAAAAA", "career new"}, {"save.vorn.taken.BBBBBB", "career new"}},
          {{"save.vorn", "career new"}}},
+        {"a link at the backup's name holds no bytes of its own, not even those it leads to",
+         {{"save.vorn.new.AAAAAA", "career new"}, {"save.vorn.bak", "(link)save.vorn.new.AAAAAA"}},
+         {{"save.vorn", "career new"}, {"save.vorn.bak", "(link)save.vorn.new.AAAAAA"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -606,6 +610,8 @@ TEST(AtomicFile, RecoveryDecidesByTheBytesOfEachFile)
         for (const auto& file : c.before) {
             if (file.second == "(fifo)")
                 ASSERT_EQ(::mkfifo((folder / file.first).c_str(), 0600), 0);
+            else if (file.second.rfind("(link)", 0) == 0)
+                ASSERT_EQ(::symlink(file.second.substr(6).c_str(), (folder / file.first).c_str()), 0);
             else
                 writeFile(folder / file.first, file.second);
         }
@@ -618,7 +624,11 @@ TEST(AtomicFile, RecoveryDecidesByTheBytesOfEachFile)
         for (const std::string& name : entriesOf(folder.path)) {
             struct stat info {};
             ::lstat((folder / name).c_str(), &info);
-            after[name] = S_ISFIFO(info.st_mode) ? "(fifo)" : readFile(folder / name);
+            char link[256] = {};
+            if (S_ISLNK(info.st_mode) && ::readlink((folder / name).c_str(), link, sizeof link - 1) > 0)
+                after[name] = "(link)" + std::string(link);
+            else
+                after[name] = S_ISFIFO(info.st_mode) ? "(fifo)" : readFile(folder / name);
         }
         EXPECT_EQ(after, c.after) << log;
     }

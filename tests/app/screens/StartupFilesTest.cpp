@@ -1,0 +1,119 @@
+#include "screens/StartupFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "CareerScreensFixture.h"
+#include "career/Database.h"
+#include "career/SaveGame.h"
+#include "support/ScratchFolder.h"
+
+namespace {
+
+using careerscreens::CareerScreensFixture;
+
+class StartupFilesTest : public CareerScreensFixture {
+protected:
+    void TearDown() override
+    {
+        StartupFiles::release();
+        CareerScreensFixture::TearDown();
+    }
+
+    std::string userFolder() const { return folder + "/appdata/Vorn"; }
+
+    const zel::String saveName{SaveGame::defaultName};
+};
+
+// Another process's lock on another opening of the folder, as a first copy
+// of Vorn holds it.
+class HeldElsewhere {
+public:
+    explicit HeldElsewhere(const std::string& folder)
+        : descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY))
+    {
+        held = descriptor >= 0 && ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~HeldElsewhere()
+    {
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+    HeldElsewhere(const HeldElsewhere&) = delete;
+    HeldElsewhere& operator=(const HeldElsewhere&) = delete;
+
+    bool held = false;
+
+private:
+    int descriptor;
+};
+
+// A second copy on a held user folder leaves it as it was, wherever the
+// save's folder lies: not made by it when missing, not written through a
+// link to a folder elsewhere (a synced folder, another disk) when linked.
+TEST_F(StartupFilesTest, ASecondCopyWritesNoSaveWhereverItsFolderLies)
+{
+    const std::string user = userFolder();
+    testsupport::ScratchFolder elsewhere;
+    struct Case {
+        const char* title;
+        bool linked;
+    };
+    const Case cases[] = {{"no Saves folder yet", false}, {"Saves linked to a folder elsewhere", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::filesystem::remove_all(user);
+        std::filesystem::create_directories(user);
+        if (c.linked)
+            std::filesystem::create_directory_symlink(elsewhere.path, user + "/Saves");
+        HeldElsewhere first(user);
+        ASSERT_TRUE(first.held);
+        testing::internal::CaptureStderr();
+        StartupFiles::takeUserFolder();
+        Database career;
+        fillCareer(career, 2, 4, 0, 0, 0, 5);
+        zel::String reason;
+        EXPECT_FALSE(SaveGame::store(career, saveName, &reason));
+        StartupFiles::release();
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(reason, zel::String("another copy of the program is running with this folder")) << log;
+        if (c.linked) {
+            EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path)) << log;
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(user + "/Saves")) << log;
+        }
+    }
+}
+
+// A store killed once the save was taken from its name leaves the new one
+// waiting beside it; the next start puts it at the name, also where the
+// Saves folder is a link to a folder elsewhere.
+TEST_F(StartupFilesTest, StartUpRecoversASaveLinkedElsewhere)
+{
+    const std::string user = userFolder();
+    testsupport::ScratchFolder elsewhere;
+    std::filesystem::create_directories(user);
+    std::filesystem::create_directory_symlink(elsewhere.path, user + "/Saves");
+    Database career;
+    fillCareer(career, 2, 4, 0, 0, 0, 5);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(SaveGame::store(career, saveName));
+    const std::string save = elsewhere / "savegame_v03.vorn";
+    ASSERT_EQ(std::rename(save.c_str(), (save + ".new.AAAAAA").c_str()), 0);
+
+    StartupFiles::takeUserFolder();
+    Database loaded;
+    const bool continued = SaveGame::load(loaded, saveName);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(continued) << log;
+    EXPECT_EQ(careerOf(loaded), careerOf(career));
+}
+
+} // namespace
