@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <utility>
 
 #include <dirent.h>
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "foundation/Fingerprint.h"
 #include "foundation/Log.h"
 #include "platform/FileMove.h"
 #include "platform/FolderLock.h"
@@ -208,6 +210,52 @@ bool sameBytes(const std::string& a, const std::string& b)
     return same;
 }
 
+// Files known by their bytes, each read once: many left files cost a read
+// each, not one a pair, and only files of one fingerprint are compared byte
+// for byte.
+class KnownBytes {
+public:
+    bool same(const std::string& a, const std::string& b)
+    {
+        const Fingerprint* one = of(a);
+        const Fingerprint* other = of(b);
+        return one != nullptr && other != nullptr && *one == *other && sameBytes(a, b);
+    }
+
+private:
+    const Fingerprint* of(const std::string& path)
+    {
+        auto found = known.find(path);
+        if (found == known.end())
+            found = known.emplace(path, read(path)).first;
+        return found->second.first ? &found->second.second : nullptr;
+    }
+
+    static std::pair<bool, Fingerprint> read(const std::string& path)
+    {
+        std::pair<bool, Fingerprint> bytes{false, Fingerprint()};
+        const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+        if (descriptor < 0)
+            return bytes;
+        struct stat info {};
+        bytes.first = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
+        char buffer[65536];
+        while (bytes.first) {
+            const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            bytes.first = got >= 0;
+            if (got <= 0)
+                break;
+            bytes.second.add(buffer, static_cast<std::size_t>(got));
+        }
+        ::close(descriptor);
+        return bytes;
+    }
+
+    std::map<std::string, std::pair<bool, Fingerprint>> known;
+};
+
 bool isWhole(const std::string& path, const AtomicFile::Whole& whole)
 {
     struct stat info {};
@@ -272,6 +320,7 @@ AtomicFile::Recovery recoverLeftovers(const std::string& target, const AtomicFil
         const char* kind;
     };
     std::vector<Left> remaining;
+    KnownBytes bytes;
     const std::pair<const std::vector<LeftFile>*, const char*> kinds[] = {
         {&left.waiting, "the new file that waited for its place"},
         {&left.taken, "the file taken from its place"},
@@ -280,10 +329,10 @@ AtomicFile::Recovery recoverLeftovers(const std::string& target, const AtomicFil
         for (const LeftFile& file : *kind.first) {
             std::string same;
             for (const std::string& kept : keptFiles)
-                if (same.empty() && kept != file.path && sameBytes(file.path, kept))
+                if (same.empty() && kept != file.path && bytes.same(file.path, kept))
                     same = kept;
             for (const Left& other : remaining)
-                if (same.empty() && sameBytes(file.path, other.path))
+                if (same.empty() && bytes.same(file.path, other.path))
                     same = other.path;
             if (same.empty())
                 remaining.push_back({file.path, kind.second});

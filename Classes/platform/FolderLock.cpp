@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "foundation/Log.h"
@@ -20,9 +21,9 @@ namespace {
 
 // Never destroyed: a lock held in a static object may be let go after every
 // other static of the program is gone.
-std::vector<const FolderLock*>& liveLocks()
+std::vector<FolderLock*>& liveLocks()
 {
-    static std::vector<const FolderLock*>& locks = *new std::vector<const FolderLock*>();
+    static std::vector<FolderLock*>& locks = *new std::vector<FolderLock*>();
     return locks;
 }
 
@@ -79,17 +80,11 @@ bool lies(const std::string& folder, const std::string& within)
                                 (within == "/" || folder[within.size()] == '/'));
 }
 
-// A file lies in a locked folder when its folder does as written or with
-// every link resolved.
-const FolderLock* lockOver(const std::string& nativePath, FolderLock::State state)
+// The lock of this process's open folder, by another opening of the same
+// folder: 0, EWOULDBLOCK while another program holds it, else the error.
+int lockOpened(int descriptor)
 {
-    const std::string written = lexicalOf(Path::folderOf(nativePath));
-    const std::string real = canonicalOf(Path::folderOf(nativePath));
-    for (const FolderLock* lock : liveLocks())
-        if (lock->getState() == state &&
-            (lies(written, lexicalOf(lock->getFolder())) || lies(real, lock->getRealFolder())))
-            return lock;
-    return nullptr;
+    return ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
 }
 
 } // namespace
@@ -108,26 +103,20 @@ FolderLock::FolderLock(const String& path)
     descriptor = holding != nullptr && holding->descriptor >= 0
                      ? ::fcntl(holding->descriptor, F_DUPFD_CLOEXEC, 0)
                      : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor >= 0 && holding != nullptr) {
-        state = State::held;
-    } else if (descriptor < 0) {
-        reason = std::strerror(errno);
-    } else if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
+    const int error = descriptor < 0 ? errno : holding != nullptr ? 0 : lockOpened(descriptor);
+    if (error == 0) {
         state = State::held;
     } else {
-        const int error = errno;
-        if (error == EWOULDBLOCK) {
-            state = State::heldElsewhere;
-            reason = "another program holds it";
-        } else {
-            reason = std::strerror(error);
-        }
-        ::close(descriptor);
+        state = error == EWOULDBLOCK ? State::heldElsewhere : State::unlocked;
+        reason = error == EWOULDBLOCK ? "another program holds it" : std::strerror(error);
+        if (descriptor >= 0)
+            ::close(descriptor);
         descriptor = -1;
     }
     if (state == State::unlocked)
         Log::log("FolderLock", String("Cannot lock ") + folder + ": " + reason +
-                                   "; files left there by a run that was stopped are not recovered",
+                                   "; another copy of the program would not be noticed, and files left there by a "
+                                   "run that was stopped are not recovered",
                  2);
     liveLocks().push_back(this);
 }
@@ -138,6 +127,54 @@ FolderLock::~FolderLock()
     locks.erase(std::remove(locks.begin(), locks.end(), this), locks.end());
     if (descriptor >= 0)
         ::close(descriptor);
+}
+
+// The files are written by name: once another folder stands at the held
+// folder's name (the player replaced or restored it while the program ran),
+// that folder is the one written, so it is held in turn; when another program
+// holds it already, nothing more is written there.
+void FolderLock::follow()
+{
+    if (state != State::held || descriptor < 0)
+        return;
+    struct stat held {}, named {};
+    if (::fstat(descriptor, &held) != 0 || ::stat(folder.c_str(), &named) != 0 || !S_ISDIR(named.st_mode) ||
+        (held.st_dev == named.st_dev && held.st_ino == named.st_ino))
+        return;
+    const int opened = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int error = opened < 0 ? errno : lockOpened(opened);
+    if (error == 0) {
+        ::close(descriptor);
+        descriptor = opened;
+        canonical = canonicalOf(folder);
+        Log::log("FolderLock", String("Another folder stands at ") + folder + " now: it is held in turn", 2);
+        return;
+    }
+    if (opened >= 0)
+        ::close(opened);
+    if (error != EWOULDBLOCK)
+        return;
+    ::close(descriptor);
+    descriptor = -1;
+    state = State::heldElsewhere;
+    reason = "another program holds the folder now at its name";
+    Log::log("FolderLock", String("Another program holds the folder now at ") + folder +
+                               ": nothing more is written there",
+             2);
+}
+
+// A file lies in a locked folder when its folder does as written or with
+// every link resolved.
+const FolderLock* FolderLock::lockOver(const std::string& nativePath, State wanted)
+{
+    for (FolderLock* lock : liveLocks())
+        lock->follow();
+    const std::string written = lexicalOf(Path::folderOf(nativePath));
+    const std::string real = canonicalOf(Path::folderOf(nativePath));
+    for (const FolderLock* lock : liveLocks())
+        if (lock->state == wanted && (lies(written, lexicalOf(lock->folder)) || lies(real, lock->canonical)))
+            return lock;
+    return nullptr;
 }
 
 bool FolderLock::holdsFileIn(const std::string& nativePath)

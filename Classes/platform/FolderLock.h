@@ -10,7 +10,9 @@ namespace zel {
 // program writes a folder's files at a time. The lock is taken on the folder
 // itself (flock), not on a lock file, so that no file removed or replaced
 // while the program runs can let a second copy in; it ends with the process,
-// however that ends.
+// however that ends. Another folder put at the held one's name while the
+// program runs is held in turn before anything is written in it, or, held by
+// another program already, written no more.
 //
 // What the writer does with it: the leftovers of a killed run are recovered
 // only in a folder this process holds, since only then has every run that
@@ -39,8 +41,6 @@ public:
     State getState() const { return state; }
     // The folder after path mapping.
     const std::string& getFolder() const { return folder; }
-    // The folder with links resolved.
-    const std::string& getRealFolder() const { return canonical; }
     // Why the lock could not be had, in the system's words; empty when held.
     const std::string& getReason() const { return reason; }
 
@@ -54,6 +54,9 @@ public:
     static bool createFolders(const std::string& nativeFolder);
 
 private:
+    void follow();
+    static const FolderLock* lockOver(const std::string& nativePath, State wanted);
+
     std::string folder;
     std::string canonical;
     std::string reason;

@@ -15,6 +15,9 @@
 
 namespace {
 
+// What the page has room for; the log names every file.
+const int maxNamesShown = 3;
+
 struct Held {
     std::unique_ptr<zel::FolderLock> userFolder;
     std::unique_ptr<zel::FolderLock> missionsFolder;
@@ -62,21 +65,26 @@ void StartupFiles::takeUserFolder()
 
 void StartupFiles::takeMissionsFolder(const zel::String& missionFile)
 {
-    const std::string native = zel::Path::toNative(missionFile);
-    const std::string folder = zel::Path::folderOf(native);
-    // A folder not made yet holds nothing to recover; it is made when the
-    // first mission is written.
+    if (holdMissionsFolder(missionFile))
+        recover(missionFile, {}, {});
+}
+
+bool StartupFiles::holdMissionsFolder(const zel::String& missionFile)
+{
+    const std::string folder = zel::Path::folderOf(zel::Path::toNative(missionFile));
+    Held& state = held();
+    if (state.missionsFolder && state.missionsFolder->getFolder() == folder)
+        return state.missionsFolder->getState() == zel::FolderLock::State::held;
+    // A folder not made yet holds nothing; the simulator makes it.
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return;
-    Held& state = held();
+        return false;
     state.missionsFolder.reset(new zel::FolderLock(zel::String(folder)));
     if (state.missionsFolder->getState() == zel::FolderLock::State::heldElsewhere)
         zel::Log::log("StartupFiles", zel::String("Another copy of Vorn is running with ") + folder +
                                           ": this copy writes no mission there",
                       2);
-    else
-        recover(missionFile, {}, {});
+    return state.missionsFolder->getState() == zel::FolderLock::State::held;
 }
 
 void StartupFiles::release()
@@ -103,11 +111,15 @@ bool StartupFiles::takeNotice(Notice& notice)
     // folder in full.
     const std::string folder = state.userFolder ? state.userFolder->getFolder() + "/" : std::string();
     zel::String names("");
+    int shown = 0;
     for (const std::vector<std::string>* list : {&state.kept, &state.refused})
         for (const std::string& file : *list) {
             const bool inside = !folder.empty() && file.compare(0, folder.size(), folder) == 0;
-            names = names + (names.isEmpty() ? "" : ", ") + (inside ? file.substr(folder.size()) : file);
+            if (++shown <= maxNamesShown)
+                names = names + (names.isEmpty() ? "" : ", ") + (inside ? file.substr(folder.size()) : file);
         }
+    if (shown > maxNamesShown)
+        names = names + " and " + (shown - maxNamesShown) + " more, which the log names";
     notice.detail = zel::String("Kept: ") + names;
     notice.file = zel::String("In the folder: ") + folder;
     return true;

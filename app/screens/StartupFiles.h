@@ -23,6 +23,10 @@ public:
     // Once the settings name the simulator: holds the folder of the mission
     // file, when there is one, and recovers that file.
     static void takeMissionsFolder(const zel::String& missionFile);
+    // Before a mission file is written: holds its folder, when that was not
+    // there at start (nothing is recovered then). False when the folder is
+    // not held: missing, or held by another copy, which the writer refuses.
+    static bool holdMissionsFolder(const zel::String& missionFile);
     // Lets the folders go, for a run that starts again in the same process.
     static void release();
 

@@ -13,6 +13,7 @@
 #include "CareerScreensFixture.h"
 #include "career/Database.h"
 #include "career/SaveGame.h"
+#include "platform/AtomicFile.h"
 #include "support/ScratchFolder.h"
 
 namespace {
@@ -114,6 +115,30 @@ TEST_F(StartupFilesTest, StartUpRecoversASaveLinkedElsewhere)
     const std::string log = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(continued) << log;
     EXPECT_EQ(careerOf(loaded), careerOf(career));
+}
+
+// A missions folder that was not there at start (made later, or the
+// simulator's drive mounted later) is held before the first mission goes into
+// it; one another copy holds gets no mission from this one.
+TEST_F(StartupFilesTest, AMissionsFolderMadeAfterStartIsHeldBeforeItIsWritten)
+{
+    const std::string missions = folder + "/sim/data/Missions";
+    const zel::String missionFile((missions + "/VornMission.Mission").c_str());
+    testing::internal::CaptureStderr();
+    StartupFiles::takeMissionsFolder(missionFile);
+    std::filesystem::create_directories(missions);
+    {
+        HeldElsewhere other(missions);
+        ASSERT_TRUE(other.held);
+        EXPECT_FALSE(StartupFiles::holdMissionsFolder(missionFile));
+        EXPECT_FALSE(zel::AtomicFile::replace(missionFile, "mission", 7));
+    }
+    StartupFiles::release();
+    EXPECT_TRUE(StartupFiles::holdMissionsFolder(missionFile));
+    EXPECT_TRUE(zel::AtomicFile::replace(missionFile, "mission", 7));
+    HeldElsewhere other(missions);
+    EXPECT_FALSE(other.held);
+    testing::internal::GetCapturedStderr();
 }
 
 } // namespace
