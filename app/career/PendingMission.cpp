@@ -428,7 +428,8 @@ void PendingMission::discard()
     const std::string path = nativePath();
     // A kept record that could not be read is set aside, not deleted.
     const int error = zel::AtomicFile::remove(zel::String(path));
-    if (error != 0)
+    // In a folder another copy holds the writer has said why already.
+    if (error != 0 && error != EBUSY)
         zel::Log::log(tag,
                       zel::String("The pending mission ") + path + " could not be removed: " + std::strerror(error), 2);
 }
