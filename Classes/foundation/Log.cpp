@@ -90,7 +90,9 @@ void Log::write(const String& tag, const String& message, int level)
     // One write per line, so a line is never split by other output to the
     // stream. Tag and message stop at a zero byte, as the stream output of
     // a String does.
-    std::string line(levelMarker(level));
+    std::string line;
+    line.reserve(32 + tag.getText().size() + message.getText().size());
+    line += levelMarker(level);
     appendUnsigned(line, TickSource::get());
     line += " [";
     line += tag.c_str();
