@@ -1,13 +1,13 @@
 #pragma once
 
-#include <algorithm>
 #include <iostream>
 #include <sstream>
 #include <streambuf>
-#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "BenchStatistics.h"
 
 namespace benchsupport {
 
@@ -46,11 +46,5 @@ public:
 private:
     int saved;
 };
-
-inline double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
 
 } // namespace benchsupport

@@ -4,7 +4,6 @@
 #include <map>
 #include <string>
 
-#include "foundation/SecretMask.h"
 #include "foundation/TickSource.h"
 
 namespace zel {
@@ -90,24 +89,20 @@ void Log::write(const String& tag, const String& message, int level)
 
     // One write per line, so a line is never split by other output to the
     // stream. Tag and message stop at a zero byte, as the stream output of
-    // a String does. Only the message is masked: a kept value of digits must
-    // not mask the time.
-    std::string line(levelMarker(level));
+    // a String does.
+    std::string line;
+    line.reserve(32 + tag.getText().size() + message.getText().size());
+    line += levelMarker(level);
     appendUnsigned(line, TickSource::get());
     line += " [";
     line += tag.c_str();
     line += "] ";
-    line += SecretMask::masked(message.c_str());
+    line += message.c_str();
     line += '\n';
-    emit(line);
+    writeText(line);
 }
 
 void Log::writeText(const std::string& text)
-{
-    emit(SecretMask::masked(text));
-}
-
-void Log::emit(const std::string& text)
 {
     // Another file's static initialiser may log before the standard streams
     // of this file are set up.

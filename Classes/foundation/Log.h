@@ -12,9 +12,6 @@ namespace zel {
 // call. Levels: 1 and 2 errors, 3 warnings, 4 information, 5 debug; a smaller
 // number is more important. A tag's own maximum replaces the default maximum
 // in both directions.
-//
-// Whatever is written goes through SecretMask first, so no line, of any
-// caller, shows a secret the program keeps.
 class Log {
 public:
     static void log(const String& tag, const String& message, int level);
@@ -42,8 +39,6 @@ public:
 
 private:
     static void write(const String& tag, const String& message, int level);
-    // The bytes as they are: every caller has masked them.
-    static void emit(const std::string& text);
     static bool shouldLog(const String& tag, int level);
     static bool isLevelEnabled(const String& tag, int level);
 };

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "foundation/Log.h"
-#include "foundation/SecretMask.h"
+#include "foundation/PeerText.h"
 #include "loop/State.h"
 #include "loop/StatesMachine.h"
 #include "online/HTTPRequest.h"
@@ -63,6 +63,10 @@ const Network networks[] = {
     {"tapjoy", "tapjoy_768x90", "tapjoy_320x50"},  {"mobfox", "mobfox_728x90", "mobfox_320x50"},
     {"mobclix", "mobclix_728x90", "mobclix_320x50"},
 };
+
+// Networks the program names itself beside those of the table: connect
+// gives them a chance.
+const char* const otherNetworks[] = {"chartboost"};
 
 const char* const acceptedBanners[] = {
     "admob_320x50",  "admob_468x60",   "admob_728x90",  "iad_320x50",    "iad_728x90",
@@ -364,15 +368,34 @@ bool AdHandler::showFullscreenBanner(const String& network)
     return false;
 }
 
+// The server names networks with any bytes, a secret's too: a line shows a
+// name only when the program knows it, from its own tables or a script.
+String AdHandler::shownNetwork(const String& network)
+{
+    for (const Network& known : networks)
+        if (network == known.name)
+            return network;
+    for (const char* known : otherNetworks)
+        if (network == known)
+            return network;
+    if (shared.instance)
+        for (const std::vector<AdvertiserEntry>* added :
+             {&shared.instance->advertisers, &shared.instance->fullscreenAdvertisers})
+            for (const AdvertiserEntry& entry : *added)
+                if (entry.name == network)
+                    return network;
+    return PeerText::size(network.getText());
+}
+
 void AdHandler::setAdvertiserChance(const String& network, int chance)
 {
-    log(String("setAdvertiserChance ") + network + " to " + chance, 5);
+    log(String("setAdvertiserChance ") + shownNetwork(network) + " to " + chance, 5);
     Preferences::set(String("__advertiser_") + network, String(chance));
 }
 
 void AdHandler::setFullscreenAdvertiserChance(const String& network, int chance)
 {
-    log(String("setFullscreenAdvertiserChance ") + network + " to " + chance, 5);
+    log(String("setFullscreenAdvertiserChance ") + shownNetwork(network) + " to " + chance, 5);
     Preferences::set(String("__fullscreenadvertiser_") + network, String(chance));
 }
 
@@ -551,29 +574,30 @@ void AdHandler::parseAnswerText(const String& answer)
         const String chance{std::string(record[1])};
         if (network.isEmpty() || chance.isEmpty() || !usableName(record[0]))
             continue;
-        log(String("Advertiser ") + network + " receives a chance of " + SecretMask::shown(record[1], 20), 5);
+        log(String("Advertiser ") + shownNetwork(network) + " receives a chance of " + PeerText::number(record[1]),
+            5);
         setAdvertiserChance(network, chance.toInt());
         const bool off = chance == "0";
         Preferences::set(String("__advertiserbroken_") + network, String(off ? "1" : "0"));
         if (off)
-            log(String("Advertiser ") + network + " is deactived", 5);
+            log(String("Advertiser ") + shownNetwork(network) + " is deactived", 5);
     }
     for (const auto& record : read.fullscreen) {
         const String network{std::string(record[0])};
         const String chance{std::string(record[1])};
         if (network.isEmpty() || chance.isEmpty() || !usableName(record[0]))
             continue;
-        log(String("Fullscreen-Advertiser ") + network + " receives a chance of " +
-                SecretMask::shown(record[1], 20),
+        log(String("Fullscreen-Advertiser ") + shownNetwork(network) + " receives a chance of " +
+                PeerText::number(record[1]),
             5);
         setFullscreenAdvertiserChance(network, chance.toInt());
         const bool off = chance == "0";
         Preferences::set(String("__fullscreenadvertiserbroken_") + network, String(off ? "1" : "0"));
         if (off)
-            log(String("Fullscreenadvertiser ") + network + " is deactived", 5);
+            log(String("Fullscreenadvertiser ") + shownNetwork(network) + " is deactived", 5);
         // Stored only: this platform never opens it.
         if (record[2].size() > maxAddress)
-            log(String("The address of ") + network + " is longer than " +
+            log(String("The address of ") + shownNetwork(network) + " is longer than " +
                     static_cast<unsigned long long>(maxAddress) + " bytes: none is stored",
                 3);
         Preferences::set(String("__fullscreenadvertiserurl_") + network,
@@ -581,7 +605,7 @@ void AdHandler::parseAnswerText(const String& answer)
     }
     for (const std::string_view seconds : read.rotations) {
         const String interval{std::string(seconds)};
-        log(String("Auto advertiser rotation set to ") + SecretMask::shown(seconds, 20), 5);
+        log(String("Auto advertiser rotation set to ") + PeerText::number(seconds), 5);
         Preferences::set(String("__advertiserautorotation"), interval);
     }
     batch.finish();

@@ -20,6 +20,9 @@ class HTTPRequest;
 // bookkeeping and logs (tag "AdHandler"); nothing is displayed, and a web
 // address from an answer is only stored, never opened. The configuration
 // request goes only to the server set with setServer (none by default).
+// Its lines show a network the answer names only when the program knows it,
+// a chance or interval only when it is a number, and the size of anything
+// else the server sent.
 //
 // Preference keys: "__advertiser_" + network (banner chance),
 // "__fullscreenadvertiser_" + network, "__advertiserbroken_" + network,
@@ -131,6 +134,8 @@ private:
     };
 
     static Shared shared;
+
+    static String shownNetwork(const String& network);
 
     Timer advertiserTimer;
     Timer rotationTimer;

@@ -5,7 +5,7 @@
 #include "foundation/FormText.h"
 #include "foundation/Log.h"
 #include "foundation/MD5.h"
-#include "foundation/SecretMask.h"
+#include "foundation/PeerText.h"
 #include "online/HTTPCallback.h"
 #include "online/HostLookup.h"
 #include "online/Socket.h"
@@ -178,7 +178,7 @@ void HTTPRequest::beginTry()
     ++tries;
     log(String("Try ") + tries + " of " + maxTries + " to " + host + " started", 4);
     if (Log::isLogged("HTTPRequest", 5))
-        log(String("Query: ") + SecretMask::shown(target.getText()), 5);
+        log(String("Query: ") + shownQuery(), 5);
     // A retried request must never be glued to what an earlier try left.
     response.clear();
     connectionTimer.reset();
@@ -186,6 +186,25 @@ void HTTPRequest::beginTry()
     pending = requestText().getText();
     pendingSent = 0;
     lookup = new HostLookup(host);
+}
+
+// A request carries back what answers gave (the install identity, fields)
+// and the identifiers a restore claims an install by: its line shows the
+// names the program gave and the sizes of the values.
+String HTTPRequest::shownQuery() const
+{
+    if (names.empty())
+        return path;
+    std::string shown = path.getText() + "?";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        shown += encodeFormText(names[i]).getText();
+        shown += '=';
+        shown += PeerText::size(values[i].getText()).getText();
+        shown += '&';
+    }
+    shown += "key=";
+    shown += PeerText::size(key.getText()).getText();
+    return String(shown);
 }
 
 String HTTPRequest::requestText() const
@@ -298,9 +317,6 @@ void HTTPRequest::judgeEnd()
         return;
     }
     finished = true;
-    // Its reader logs its pieces one by one, and may do so before it keeps
-    // the secret an answer names, or where a piece echoes it under another name.
-    SecretMask::hear(response.getText().getText());
 }
 
 void HTTPRequest::failTry(const String& why)
@@ -358,7 +374,7 @@ void HTTPRequest::update()
     // server would otherwise write a line every frame.
     if (progress && Log::isLogged("HTTPRequest", 5))
         log(String("update(): wasAbleToConnect=") + ableToConnect + " isFinished=" + (finished || failed) +
-                " string='" + SecretMask::shown(response.getText().getText()) + "'",
+                " string=" + PeerText::size(response.getText().getText()),
             5);
 
     if ((finished || failed) && callback && !callbackDone) {

@@ -27,6 +27,9 @@ class Socket;
 // time-outs are measured across frames. A try whose connection is reset, or
 // whose answer stops short of its headers or of its Content-Length, has failed;
 // the answer is capped at answerLimit bytes.
+//
+// The log shows the sizes of the values a request carries and of the answer
+// so far, never their bytes: both may hold a secret.
 class HTTPRequest : public UpdateObject {
 public:
     static constexpr std::size_t answerLimit = HTTPResponse::limit;
@@ -81,6 +84,7 @@ private:
     void buildTarget();
     void beginTry();
     String requestText() const;
+    String shownQuery() const;
     // Moves the try on as far as it can go without waiting; true when
     // something happened that the log should show.
     bool advanceTry();

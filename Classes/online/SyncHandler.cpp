@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "foundation/Log.h"
-#include "foundation/SecretMask.h"
+#include "foundation/PeerText.h"
 #include "loop/HighLevelScheduler.h"
 #include "loop/StatesMachine.h"
 #include "online/ServerSetting.h"
@@ -22,6 +22,8 @@ namespace {
 const char* const tag = "SyncHandler";
 const char* const normalPath = "/highscore_submit.php";
 const char* const restorePath = "/restore.php";
+constexpr std::string_view startMark = "SYNC_START";
+constexpr std::string_view endMark = "SYNC_END";
 // The answers every request sends back: they have room of their own in the
 // store, so an answer that filled it cannot cut the client off its identity.
 constexpr const char* identityAnswers[] = {"installId", "installChk"};
@@ -89,11 +91,18 @@ String sentInternal(const char* name, const char* fallback)
     return internalValue(name, fallback);
 }
 
-// Keys and values from an answer are the server's to size: a line shows
-// their start.
-String shownValue(const String& key, const String& value)
+// A server names keys and fields with any bytes, a secret's too: a line
+// shows a key only when it is a name of the program's own (the identity's,
+// the markers', a registered field's), and the size of any other. Values
+// show only as sizes.
+String shownKey(std::string_view key, bool own)
 {
-    return SecretMask::isSecretName(key.getText()) ? String("***") : SecretMask::shown(value.getText());
+    return own ? String(std::string(key)) : PeerText::size(key);
+}
+
+bool isOwnAnswerKey(std::string_view key)
+{
+    return isIdentityAnswer(key) || key == startMark || key == endMark;
 }
 
 constexpr int maxDetailLines = 100;
@@ -204,11 +213,8 @@ void SyncHandler::restoreBy(const String& id1, const String& id2, const String& 
     setInternal("importantsync", "1");
     handler->restorePending = true;
     const String* ids[5] = {&id1, &id2, &id3, &id4, &id5};
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 5; ++i)
         handler->restoreIds[i] = *ids[i];
-        // They claim an install: the server may echo them, under any name.
-        SecretMask::learn((String("restoreBy") + (i + 1)).getText(), ids[i]->getText());
-    }
     handler->doSync();
 }
 
@@ -283,7 +289,7 @@ void SyncHandler::recordAppStart()
 String SyncHandler::restoreAnswers(const String& key)
 {
     const String value = Preferences::get(answerKey(key), String(""));
-    log(String("Restore answer key=") + SecretMask::shown(key.getText()) + " value=" + shownValue(key, value), 5);
+    log(String("Restore answer key=") + key + " value=" + PeerText::size(value.getText()), 5);
     return value;
 }
 
@@ -482,9 +488,8 @@ void SyncHandler::buildRequest()
 
 bool SyncHandler::readAnswer(std::string_view body, const PieceVisitor& visit)
 {
-    const std::string_view startMark = "SYNC_START";
     const std::size_t start = body.find(startMark);
-    if (start == std::string_view::npos || body.find("SYNC_END", start + startMark.size()) == std::string_view::npos)
+    if (start == std::string_view::npos || body.find(endMark, start + startMark.size()) == std::string_view::npos)
         return false;
     std::size_t from = start;
     for (;;) {
@@ -658,7 +663,7 @@ void SyncHandler::storeAnswerPiece(std::string_view key, std::string_view rawVal
         if (room.pieces++ >= maxStoredAnswerKeys)
             return;
         if (isField)
-            log(String("Field ") + SecretMask::shown(id) + " is not registered", 3);
+            log(String("Field ") + PeerText::size(id) + " is not registered", 3);
     }
     const String idText{std::string(id)};
     if (!isField) {
@@ -667,13 +672,14 @@ void SyncHandler::storeAnswerPiece(std::string_view key, std::string_view rawVal
             return;
         Preferences::set(answerKey(idText), value);
         if (Log::isLogged(tag, 5))
-            room.detail(String("Store answer key=") + SecretMask::shown(key) + " value=" + shownValue(idText, value));
+            room.detail(String("Store answer key=") + shownKey(id, isOwnAnswerKey(id)) +
+                        " value=" + PeerText::size(rawValue));
         return;
     }
     if (Preferences::get(markKey(idText), String("0")) == "1") {
         if (Log::isLogged(tag, 5))
-            room.detail(String("Ignore changed field key=") + SecretMask::shown(id) +
-                        " value=" + SecretMask::shown(rawValue));
+            room.detail(String("Ignore changed field key=") + shownKey(id, record != nullptr) +
+                        " value=" + PeerText::size(rawValue));
         return;
     }
     const String raw{std::string(rawValue)};
@@ -684,8 +690,8 @@ void SyncHandler::storeAnswerPiece(std::string_view key, std::string_view rawVal
         record->value = value;
     Preferences::set(fieldKey(idText), value);
     if (Log::isLogged(tag, 5))
-        room.detail(String("Store field key=") + SecretMask::shown(id) +
-                    " value=" + SecretMask::shown(value.getText()));
+        room.detail(String("Store field key=") + shownKey(id, record != nullptr) +
+                    " value=" + PeerText::size(value.getText()));
 }
 
 } // namespace zel

@@ -22,6 +22,9 @@ class State;
 // enabled and on demand. One object for the run, created on first use; only
 // menu-script commands switch it on.
 //
+// Its lines show a key of an answer only when it is a name of the program's
+// own (the identity's, a registered field's), and values only as sizes.
+//
 // Preference keys: "__synchandler__" + "internal__" / "answer__" / "field__"
 // + a name; a field's changed mark is "_rc_" + the field's key.
 class SyncHandler : public HTTPCallback, public UpdateObject {

@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "foundation/Log.h"
-#include "foundation/SecretMask.h"
 #include "platform/AtomicFile.h"
 #include "platform/FolderLock.h"
 #include "platform/Path.h"
@@ -83,15 +82,15 @@ bool Preferences::set(const String& key, const String& value)
     const std::size_t after = s.fileSize - before + recordSize(key, value);
     // A file past the reader's bound would be refused at the next start.
     if (after > fileLimit && after > s.fileSize) {
-        Log::log("Preferences", String("Not stored: ") + SecretMask::shown(key.getText(), 100) +
-                                    " would take prefs.dat past " +
+        Log::log("Preferences", String("Not stored: a record of ") +
+                                    static_cast<unsigned long long>(recordSize(key, value)) +
+                                    " bytes would take prefs.dat past " +
                                     static_cast<unsigned long long>(fileLimit) + " bytes",
                  2);
         return false;
     }
     s.table[key] = value;
     s.fileSize = after;
-    SecretMask::learn(key.getText(), value.getText());
     if (!s.saveSuspended)
         save();
     return true;
@@ -119,7 +118,7 @@ bool Preferences::dropIfLarger(const String& key, std::size_t maxRecordBytes)
     const std::size_t bytes = recordSize(key, found->second);
     if (bytes <= maxRecordBytes)
         return false;
-    Log::log("Preferences", String("Dropped ") + SecretMask::shown(key.getText(), 100) + ": its record of " +
+    Log::log("Preferences", String("Dropped ") + key.left(100) + ": its record of " +
                                 static_cast<unsigned long long>(bytes) + " bytes passes the " +
                                 static_cast<unsigned long long>(maxRecordBytes) + " it may take",
              3);
@@ -248,10 +247,8 @@ void Preferences::load()
                  2);
         RefusedFiles::note(String(path), Fingerprint(bytes.data(), bytes.size()));
     }
-    for (const auto& entry : s.table) {
+    for (const auto& entry : s.table)
         s.fileSize += recordSize(entry.first, entry.second);
-        SecretMask::learn(entry.first.getText(), entry.second.getText());
-    }
 }
 
 bool Preferences::save()

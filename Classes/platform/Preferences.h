@@ -19,8 +19,8 @@ namespace zel {
 // is never written over: it is moved aside to "prefs.dat.refused" before the
 // first save (RefusedFiles), and the records read before the damage stay.
 //
-// Every value stored or read goes to SecretMask::learn, so a secret the store
-// keeps shows in no log line.
+// Its log lines show no value, and no key given to set: a peer's answer may
+// choose the key, and any value may be a secret.
 //
 // "prefs.dat": records until the end of the file, no header, in key order; a
 // record is the key's field then the value's; a field is a 32-bit little-endian
@@ -51,7 +51,8 @@ public:
     static bool find(const String& key, String& value);
     // Removes the key's entry when its record takes more than maxRecordBytes,
     // logging the key and the sizes but never the value; true when it did. For
-    // values whose bound is newer than the store that kept them.
+    // values whose bound is newer than the store that kept them, under a key
+    // the program names itself, never one a peer chose: the line shows it.
     static bool dropIfLarger(const String& key, std::size_t maxRecordBytes);
     // Every entry whose key begins with prefix, in key order.
     static void forEachWithPrefix(const String& prefix,

@@ -1,6 +1,5 @@
 #include "foundation/Log.h"
 
-#include "foundation/SecretMask.h"
 #include "foundation/String.h"
 #include "foundation/TickSource.h"
 
@@ -186,19 +185,6 @@ TEST_F(LogTest, NothingGoesToStandardOutput)
     zel::Log::log("Stream", "to stderr", 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(output(), "!! 815 [Stream] to stderr\n");
-}
-
-// Every way the log writes masks the secrets the program keeps; only the
-// message of a line: a kept value of digits leaves the time alone.
-TEST_F(LogTest, NoWayOfWritingShowsAKeptSecret)
-{
-    ticks = 123456;
-    zel::SecretMask::learn("__synchandler__answer__installId", "123456");
-    zel::Log::log("Sync", "id 123456&installChk=ZqReal1XY&key=ab", 1);
-    zel::Log::say("Fatal error: ", "123456 ", 7);
-    zel::Log::writeText("a installChk=x y\nb 123456\n");
-    zel::SecretMask::learn("__synchandler__answer__installId", "");
-    EXPECT_EQ(output(), "!! 123456 [Sync] id ***&installChk=***&key=ab\nFatal error: *** 7\na installChk=***\nb ***\n");
 }
 
 TEST_F(LogTest, TagSetDuringStaticInitialisationHolds)

@@ -1,11 +1,9 @@
 // Fuzz target: the HTTP client's answer collection (received bytes in
-// chunks, the caps, the status and body found in the headers) and the log
-// text made from an answer.
+// chunks, the caps, the status and body found in the headers).
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "foundation/SecretMask.h"
 #include "foundation/String.h"
 #include "online/HTTPResponse.h"
 
@@ -38,14 +36,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     std::string why;
     response.isCutShort(why);
-    // A kept value that begins with no byte a secret name begins with, and
-    // holds neither "*" nor "=", can only show where the mask missed it.
-    static const bool learnt = (zel::SecretMask::learn("__synchandler__answer__installChk", "ZqReal1XY"), true);
-    (void)learnt;
-    const zel::String shown = zel::SecretMask::shown(answer.getText());
-    if (shown.length() > 203)
-        __builtin_trap();
-    if (zel::SecretMask::masked(answer.getText()).find("ZqReal1XY") != std::string::npos)
-        __builtin_trap();
     return 0;
 }

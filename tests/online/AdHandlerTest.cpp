@@ -483,18 +483,18 @@ TEST_F(SyncTest, StoredValuesLongerThanANameAreDroppedNotSent)
               (std::vector<std::string>{"lad=-", "cci=" + std::string(64, '7'), "cca=0"}));
 }
 
-// The advertising handler knows no secret, and its request carries none: an
-// answer that echoes the install check an earlier run kept, under any name or
-// after its own, shows nothing of it in any line at level 5.
-TEST_F(SyncTest, NoAdvertisingLineShowsAKeptSecret)
+// The advertising handler knows no secret, and its request carries none, but
+// an answer may echo one a sync answer gave, in any form and in any field: no
+// line at level 5 shows four bytes of it, while numbers and the networks the
+// program knows still show.
+TEST_F(SyncTest, NoAdvertisingLineShowsASecret)
 {
-    const std::string secret = "ZqReal1XY";
-    serve("HTTP/1.0 200 OK\r\n\r\nadvanswer adv0id=" + secret + " adv0ch=" + secret + " fsa0id=tapjoy fsa0ch=2 " +
-          "rot=" + secret + " fsa0url=http://h/r?installChk=" + secret + "\n");
-    run([&secret] {
-        zel::Preferences::set("__synchandler__answer__installChk", zel::String(secret));
-        return std::string();
-    });
+    using synctest::Coding;
+    using synctest::coded;
+    const std::string secret = "Kz7/jMq+wLx";
+    serve("HTTP/1.0 200 OK\r\n\r\nadvanswer adv0id=" + secret + " adv0ch=" + coded(secret, Coding::hex, true) +
+          " adv1id=" + coded(secret, Coding::percent, true) + " adv1ch=12 fsa0id=tapjoy fsa0ch=2 rot=" + secret +
+          " fsa0url=http://h/r?c=" + secret + " fsa1id=" + coded(secret, Coding::form, false) + " fsa1ch=3\n");
     const int port = server->port();
     const std::string log = run([port] {
         zel::Log::setDefaultMaxLevel(5);
@@ -506,11 +506,14 @@ TEST_F(SyncTest, NoAdvertisingLineShowsAKeptSecret)
         untilAnswered(handler);
         return capture.text();
     });
-    for (const char* line : {"Advertiser *** receives a chance of ***\n", "setAdvertiserChance *** to 0\n",
-                             "Auto advertiser rotation set to ***\n", "fsa0url=http://h/r?installChk=***"})
-        EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
     EXPECT_EQ(synctest::shownParts(log, secret), "") << log;
-    EXPECT_NE(prefs().find("__advertiser_" + secret + "=0\n"), std::string::npos) << "the answer was not read";
+    for (const char* line : {"Advertiser <11 bytes> receives a chance of <22 bytes>\n",
+                             "setAdvertiserChance <11 bytes> to 4\n", "Advertiser <33 bytes> receives a chance of 12\n",
+                             "Fullscreen-Advertiser tapjoy receives a chance of 2\n",
+                             "Fullscreen-Advertiser <15 bytes> receives a chance of 3\n",
+                             "Auto advertiser rotation set to <11 bytes>\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
+    EXPECT_NE(prefs().find("__advertiser_" + secret + "=4\n"), std::string::npos) << "the answer was not read";
 }
 
 // Run in this process, so the leak check at its end sees a request left behind.

@@ -18,7 +18,6 @@
 #include "SilentNameServer.h"
 #include "TestServer.h"
 #include "foundation/MD5.h"
-#include "foundation/SecretMask.h"
 #include "foundation/TickSource.h"
 #include "online/HTTPCallback.h"
 #include "platform/TestSupport.h"
@@ -174,43 +173,44 @@ TEST_F(HTTPRequestTest, ACompleteExchangeLogsItsStepsAndCallsBackOnceInALaterUpd
     // The frames spent waiting for the server's answer, if any, are the
     // first update's line.
     std::vector<std::string> lines = onlinetest::messages(log.text(), "HTTPRequest");
-    const std::string waiting = "update(): wasAbleToConnect=0 isFinished=0 string=''";
+    const std::string waiting = "update(): wasAbleToConnect=0 isFinished=0 string=<0 bytes>";
     if (lines.size() > 2 && lines[2] == waiting)
         lines.erase(lines.begin() + 2);
     EXPECT_EQ(lines, (std::vector<std::string>{"Try 1 of 1 to 127.0.0.1 started", "Query: /x.php",
                                                "Successful connect to 127.0.0.1/x.php",
-                                               "update(): wasAbleToConnect=1 isFinished=0 string='HTTP/1.0 404 Not Found    no'",
-                                               "update(): wasAbleToConnect=1 isFinished=1 string='HTTP/1.0 404 Not Found    no'",
+                                               "update(): wasAbleToConnect=1 isFinished=0 string=<28 bytes>",
+                                               "update(): wasAbleToConnect=1 isFinished=1 string=<28 bytes>",
                                                "Connection finished (success)"}));
     EXPECT_EQ(answers.calls, std::vector<std::string>{"id7 ok: HTTP/1.0 404 Not Found    no"});
 }
 
-// Every secret's value is masked whole on the query line, blanks and all,
-// with its name as the query writes it; the request's key stays, and the
-// request carries the value whole.
-TEST_F(HTTPRequestTest, TheQueryLineMasksEverySecretWhole)
+// A request carries back what answers gave: the query line shows the names
+// and the sizes of the values, the signature's too, while the request carries
+// the values whole.
+TEST_F(HTTPRequestTest, TheQueryLineShowsNamesAndSizes)
 {
     serve("HTTP/1.0 200 OK\r\n\r\nok");
-    int requests = 0;
-    for (const std::string& name : zel::SecretMask::secretNames()) {
-        SCOPED_TRACE(name);
+    for (const bool post : {false, true}) {
+        SCOPED_TRACE(post ? "POST" : "GET");
         zel::HTTPRequest request;
         aim(request, "/x.php");
+        request.setPost(post);
         request.addParameter("a", "1");
-        request.addParameter(zel::String(name), "NEW NEWSECRET99");
+        request.addParameter("installChk", "NEW NEWSECRET99");
+        request.addParameter("e", "");
         LogCapture log("HTTPRequest", 5);
         request.start();
         runToEnd(request);
         const std::string text = log.text();
         ASSERT_TRUE(request.isFinished()) << text;
-        const std::string encodedName = zel::HTTPRequest::encodeFormText(zel::String(name)).getText();
         const std::vector<std::string> lines = onlinetest::messages(text, "HTTPRequest");
         EXPECT_NE(std::find(lines.begin(), lines.end(),
-                            "Query: /x.php?a=1&" + encodedName + "=***&key=" + request.getKey().getText()),
+                            "Query: /x.php?a=<1 byte>&installChk=<15 bytes>&e=<0 bytes>&key=<32 bytes>"),
                   lines.end())
             << text;
-        EXPECT_EQ(text.find("NEWSECRET99"), std::string::npos) << text;
-        EXPECT_NE(recorded(++requests).find(encodedName + "=NEW+NEWSECRET99&key="), std::string::npos);
+        EXPECT_EQ(text.find("SECRET"), std::string::npos) << text;
+        EXPECT_EQ(text.find(request.getKey().getText()), std::string::npos) << text;
+        EXPECT_NE(recorded(post ? 2 : 1).find("installChk=NEW+NEWSECRET99&e=&key="), std::string::npos);
     }
 }
 

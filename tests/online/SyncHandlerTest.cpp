@@ -13,9 +13,7 @@
 #include "loop/HighLevelScheduler.h"
 #include "loop/LoopTestSupport.h"
 #include "loop/StatesMachine.h"
-#include "online/GameCenter.h"
 #include "online/HTTPRequest.h"
-#include "online/VirtualCurrency.h"
 #include "platform/Preferences.h"
 #include "platform/System.h"
 #include "support/LogCapture.h"
@@ -282,8 +280,8 @@ TEST_F(SyncTest, AnAnswerSetsFieldsAndAnswersAndNeverLogsTheInstallCheck)
                " gameCenterName=" + SyncHandler::getField("gameCenterName").getText() + "\n";
     });
     EXPECT_EQ(log.find("s3cr3t"), std::string::npos) << log;
-    EXPECT_NE(log.find("Store answer key=installChk value=***"), std::string::npos) << log;
-    EXPECT_NE(log.find("Field ghost is not registered"), std::string::npos) << log;
+    EXPECT_NE(log.find("Store answer key=installChk value=<6 bytes>"), std::string::npos) << log;
+    EXPECT_NE(log.find("Field <5 bytes> is not registered"), std::string::npos) << log;
     EXPECT_NE(log.find("coins=42 gameCenterName=abc\n"), std::string::npos) << log;
     const std::vector<std::string> second = parameters(recorded(2));
     EXPECT_EQ(second[1], "installId=i-42");
@@ -506,9 +504,10 @@ TEST_F(SyncTest, AnAnswerOfOneMebibyteNeedsAFewTimesItsSize)
     EXPECT_NE(prefs().find("__synchandler__answer__SYNC_START=\n"), std::string::npos) << "the answer was not read";
 }
 
-// A server names what it likes: each line shows the start of a key or value,
-// and one answer writes a bounded number of lines however many pieces it has.
-TEST_F(SyncTest, AnswerLinesAreCutAndBounded)
+// A server names what it likes: a line shows the size of a key or value it
+// does not know, and one answer writes a bounded number of lines however many
+// pieces it has.
+TEST_F(SyncTest, AnswerLinesAreShortAndBounded)
 {
     const std::string log = run([] {
         SyncHandler::registerField("coins", 2, 1);
@@ -530,8 +529,8 @@ TEST_F(SyncTest, AnswerLinesAreCutAndBounded)
     EXPECT_LT(longest, 500u);
     EXPECT_LT(lines.size(), 120u);
     EXPECT_NE(log.find("coins=99999\n"), std::string::npos) << "the last piece counts";
-    EXPECT_NE(log.find("Field " + std::string(200, 'k') + "... is not registered"), std::string::npos);
-    EXPECT_NE(log.find("Ignore changed field key=gems value=" + std::string(200, '7') + "..."), std::string::npos);
+    EXPECT_NE(log.find("Field <900000 bytes> is not registered"), std::string::npos);
+    EXPECT_NE(log.find("Ignore changed field key=gems value=<5000 bytes>"), std::string::npos);
     EXPECT_NE(log.find("more lines of this answer are not shown"), std::string::npos);
 }
 
@@ -708,7 +707,7 @@ TEST_F(SyncTest, NoLineShowsTheInstallCheckHoweverTheAnswerWritesIt)
             syncToEnd();
             return capture.text();
         });
-        EXPECT_NE(log.find("Store answer key=installChk value=***"), std::string::npos) << log;
+        EXPECT_NE(log.find("Store answer key=installChk value=<"), std::string::npos) << log;
         EXPECT_EQ(log.find("SECRET"), std::string::npos) << log;
         requests += 2;
         const std::vector<std::string> sent = parameters(recorded(requests));
@@ -717,104 +716,71 @@ TEST_F(SyncTest, NoLineShowsTheInstallCheckHoweverTheAnswerWritesIt)
     }
 }
 
-// Wherever an answer puts the install check (inside another key's value,
-// after a blank, under another name before its own, as a key, hex-coded in a
-// field, at a line's cut), no line that any handler writes at level 5 shows
-// any of it, and the next request carries it back whole.
-TEST_F(SyncTest, NoLineOfAnyHandlerShowsTheInstallCheck)
+// A hostile server gives the secrets in the forms a search for them would
+// have to know: padded with line ends or a blank, echoed in a link, percent-
+// coded in lower case, hex-coded in a field, as a key, in a header, as short
+// as four bytes and longer than 64, and, after a restart, replaced and echoed
+// again in an answer that arrives a byte at a time. No line of any tag shows
+// four bytes of any secret in any form (the restore identifiers and the next
+// query's identity included), while the requests carry them whole.
+TEST_F(SyncTest, NoLineShowsAnyFormOfASecret)
 {
-    serve(okAnswer);
-    const std::string secret = "ZqReal1XY";
-    const std::string check = "&installChk=" + secret;
-    // Cut before masking, a line would show the secret's first four bytes.
-    const std::string cut(196, 'x');
-    struct Case {
-        const char* title;
-        std::string pieces;
-        std::string line;
-    };
-    const Case cases[] = {
-        {"inside another key's value", check + "&link=http://h/r?installChk=" + secret,
-         "Store answer key=link value=http://h/r?installChk=***\n"},
-        {"after a blank in a field", check + "&FVSXXnote=a installChk=" + secret,
-         "Store field key=note value=a installChk=***\n"},
-        {"under another name, before its own", "&echo=" + secret + "-tail" + check,
-         "Store answer key=echo value=***-tail\n"},
-        {"as a key", check + "&" + secret + "=1", "Store answer key=*** value=1\n"},
-        {"hex-coded in a field", check + "&FVXX_note=63686b205a715265616c315859",
-         "Store field key=note value=chk ***\n"},
-        {"at the cut", check + "&echo=" + cut + secret, "Store answer key=echo value=" + cut + "***\n"},
-    };
-    int requests = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.title);
-        std::filesystem::remove_all(folder / "user");
-        answerWith("HTTP/1.0 200 OK\r\n\r\nSYNC_START" + c.pieces + "&SYNC_END");
-        const std::string log = run([&secret] {
-            testsupport::LogCapture capture("SyncHandler", 5);
-            zel::Log::setDefaultMaxLevel(5);
-            SyncHandler::enable(true);
-            SyncHandler::getInstance()->update();
-            syncToEnd();
-            SyncHandler::restoreAnswers("installChk");
-            SyncHandler::restoreAnswers("echo");
-            zel::GameCenter::submitScore(7, zel::String(secret));
-            zel::VirtualCurrency coins{zel::String(secret)};
-            coins.registerItem("gold", 1, 1, 1);
-            coins.getAmount(zel::String(secret), 0);
-            SyncHandler::syncNow(-1);
-            syncToEnd();
-            return capture.text();
-        });
-        EXPECT_NE(log.find(c.line), std::string::npos) << log;
-        EXPECT_EQ(synctest::shownParts(log, secret), "") << log;
-        requests += 2;
-        const std::vector<std::string> sent = parameters(recorded(requests));
-        ASSERT_GT(sent.size(), 2u);
-        EXPECT_EQ(sent[2], "installChk=" + secret);
-    }
-}
-
-// What the store keeps for the install identity is masked in every line, in
-// the run that stored it and in the next, where no answer names it.
-TEST_F(SyncTest, TheKeptInstallIdentityShowsInNoLineOfAnyRun)
-{
-    const std::string answer = "SYNC_START&installId=Id12345&installChk=ZqReal1XY&SYNC_END";
-    for (const bool answered : {true, false}) {
-        SCOPED_TRACE(answered ? "the run that stored it" : "the next run");
-        const std::string log = run([&answer, answered] {
-            testsupport::LogCapture capture("GameCenter", 4);
-            if (answered)
-                SyncHandler::getInstance()->onAnswer(answer, "sync", true);
-            else
-                SyncHandler::getInstance();
-            zel::GameCenter::submitScore(7, "ZqReal1XY Id12345");
-            return capture.text();
-        });
-        EXPECT_NE(log.find("submitScore 7 for category: *** ***\n"), std::string::npos) << log;
-    }
-}
-
-// The identifiers a restore claims an install by are secrets too: the
-// restore request carries them whole, and no line shows them, not even where
-// the answer echoes them.
-TEST_F(SyncTest, NoLineShowsTheRestoreIdentifiers)
-{
-    serve("HTTP/1.0 200 OK\r\n\r\nSYNC_START&installId=i-9&for=player@example.org&SYNC_END");
-    const std::string log = run([] {
+    using synctest::Coding;
+    using synctest::coded;
+    const std::string check = "Kz7/jMq+wLx";
+    const std::string id = "Jq/Z";
+    const std::string shortRestore = "Wj/k";
+    std::string longRestore;
+    for (int i = 0; i < 8; ++i)
+        longRestore += check + "-";
+    const std::string newCheck = "Pk/+Jn";
+    serve("HTTP/1.0 200 OK\r\nX-Chk: " + check + "\r\n\r\nSYNC_START&installChk=" + check + "\r\n&installId= " + id +
+              "&link=http://h/r?c=" + check + "&low=" + coded(check, Coding::percent, true) +
+              "&FVXH_coins=" + coded(check, Coding::hex, true) + "&FVXX_note=" + coded(id, Coding::hex, false) + "&" +
+              check + "=1&for=" + longRestore + "&by=" + shortRestore + "&SYNC_END",
+          "answer,bytes");
+    const std::string restored = run([&shortRestore, &longRestore] {
         testsupport::LogCapture capture("SyncHandler", 5);
         zel::Log::setDefaultMaxLevel(5);
+        SyncHandler::registerField("coins", 0, 1);
         SyncHandler::enable(true);
-        SyncHandler::restoreBy("", "player@example.org", "", "", "");
+        SyncHandler::restoreBy(shortRestore, longRestore, "", "", "");
         syncToEnd();
         return capture.text();
     });
-    for (const char* line : {"Query: /restore.php?", "restoreBy2=***&", "Store answer key=installId value=***\n",
-                             "Store answer key=for value=***\n"})
+    answerWith("HTTP/1.0 200 OK\r\n\r\nSYNC_START&installChk=" + newCheck + "\n&echo=" + check + "&id=" + id +
+               "&SYNC_END");
+    const int bytesPort = server->port(1);
+    const std::string restarted = run([bytesPort] {
+        testsupport::LogCapture capture("SyncHandler", 5);
+        zel::Log::setDefaultMaxLevel(5);
+        SyncHandler::setServer("127.0.0.1", bytesPort);
+        SyncHandler::registerField("coins", 0, 1);
+        SyncHandler::enable(true);
+        SyncHandler::getInstance()->update();
+        syncToEnd();
+        SyncHandler::restoreAnswers("installChk");
+        return capture.text();
+    });
+    const std::string log = restored + restarted;
+    for (const std::string& secret : {check, id, shortRestore, longRestore, newCheck})
+        EXPECT_EQ(synctest::shownParts(log, secret), "") << secret << " in\n" << log;
+    for (const char* line :
+         {"Query: /restore.php?ver=<1 byte>&installId=<0 bytes>&installChk=<0 bytes>&restoreBy1=<4 bytes>&"
+          "restoreBy2=<96 bytes>&id3=<",
+          "Store answer key=installChk value=<13 bytes>\n", "Store answer key=installId value=<5 bytes>\n",
+          "Store answer key=<11 bytes> value=<1 byte>\n", "Store field key=coins value=<11 bytes>\n",
+          "Field <4 bytes> is not registered\n", "Store field key=<4 bytes> value=<4 bytes>\n",
+          "Query: /highscore_submit.php?ver=<1 byte>&installId=<5 bytes>&installChk=<13 bytes>&",
+          "Store answer key=installChk value=<7 bytes>\n", "Restore answer key=installChk value=<7 bytes>\n"})
         EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
-    EXPECT_EQ(log.find("player"), std::string::npos) << log;
-    EXPECT_EQ(log.find("i-9"), std::string::npos) << log;
-    EXPECT_NE(recorded(1).find("&restoreBy2=player%40example.org&"), std::string::npos) << recorded(1);
+    const std::vector<std::string> first = parameters(recorded(1));
+    EXPECT_NE(std::find(first.begin(), first.end(), "restoreBy2=" + enc(longRestore)), first.end());
+    const std::vector<std::string> second = parameters(recorded(2));
+    ASSERT_GT(second.size(), 2u);
+    EXPECT_EQ(second[1], "installId=" + enc(" " + id));
+    EXPECT_EQ(second[2], "installChk=" + enc(check + "  "));
+    EXPECT_EQ(SyncHandler::decodeFieldValue(0, coded(check, Coding::hex, true)), check);
 }
 
 // An older store kept values of any size, and every request carried them

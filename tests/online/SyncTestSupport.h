@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -68,14 +69,51 @@ inline std::vector<std::string> parameters(const std::string& request)
     return pieces;
 }
 
-// The runs of four bytes of a secret that a text shows, each with a blank
-// after it: empty when the text shows none.
+// A text in hex, every byte percent-coded, or form-encoded (letters, digits
+// and "-._~" as they are, a blank as "+"), with upper- or lower-case digits.
+enum class Coding { hex, percent, form };
+
+inline std::string coded(const std::string& text, Coding coding, bool lowerCase)
+{
+    const char* digits = lowerCase ? "0123456789abcdef" : "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        const std::string hex = {digits[byte >> 4], digits[byte & 15]};
+        const bool unreserved = std::isalnum(byte) || c == '-' || c == '.' || c == '_' || c == '~';
+        if (coding == Coding::hex)
+            out += hex;
+        else if (coding == Coding::form && unreserved)
+            out += c;
+        else if (coding == Coding::form && c == ' ')
+            out += '+';
+        else
+            out += "%" + hex;
+    }
+    return out;
+}
+
+// The forms of a text a peer may give or a log may show: as is, and coded in
+// each way above in either case.
+inline std::vector<std::string> forms(const std::string& text)
+{
+    std::vector<std::string> all = {text};
+    for (const Coding coding : {Coding::hex, Coding::percent, Coding::form})
+        for (const bool lowerCase : {false, true})
+            all.push_back(coded(text, coding, lowerCase));
+    return all;
+}
+
+// Every run of four bytes of a secret that a text shows in any of those
+// forms, each with a blank after it: empty when the text shows none. A form
+// of a longer run holds the forms of its runs of four.
 inline std::string shownParts(const std::string& text, const std::string& secret)
 {
     std::string found;
     for (std::size_t at = 0; at + 4 <= secret.size(); ++at)
-        if (text.find(secret.substr(at, 4)) != std::string::npos)
-            found += secret.substr(at, 4) + " ";
+        for (const std::string& form : forms(secret.substr(at, 4)))
+            if (text.find(form) != std::string::npos)
+                found += form + " ";
     return found;
 }
 

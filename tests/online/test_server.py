@@ -13,6 +13,8 @@ loaded machine changes only how soon things happen. Modes:
   headers   answers with 10 MB of header lines
   endless   answers with a body that never ends
   trickle   answers one byte a second
+  bytes     answers with the bytes of the answer file one at a time, a
+            millisecond apart, so that the client reads it in pieces
   silent    reads the request and never answers
   noread    accepts and never reads
   close     reads the request and closes without a byte of answer
@@ -145,6 +147,12 @@ def serve(connection, mode, options, recorder):
             for byte in answer:
                 connection.sendall(bytes([byte]))
                 time.sleep(1)
+        elif mode == "bytes":
+            connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            with open(options.answer, "rb") as answer:
+                for byte in answer.read():
+                    connection.sendall(bytes([byte]))
+                    time.sleep(0.001)
         elif mode == "silent":
             hold(connection)
         elif mode == "reset":

@@ -310,7 +310,8 @@ TEST_F(PreferenceStore, ASetThatWouldTakeTheFilePastTheReadersBoundIsRefused)
                   zel::Preferences::set(zel::String("mapWestern"), zel::String("0"));
                   CHECK(!zel::Preferences::set(zel::String("big"), zel::String(std::string(zel::Preferences::fileLimit, 'b'))));
                   const std::string log = testing::internal::GetCapturedStderr();
-                  CHECK(log.find("Not stored: big would take prefs.dat past 16777216 bytes") != std::string::npos);
+                  CHECK(log.find("Not stored: a record of 16777229 bytes would take prefs.dat past 16777216 bytes") !=
+                        std::string::npos);
                   CHECK(zel::Preferences::get(zel::String("big"), zel::String("absent")) == "absent");
                   CHECK(zel::Preferences::set(zel::String("small"), zel::String("1")));
                   return std::string();
@@ -338,27 +339,6 @@ TEST_F(PreferenceStore, ARecordLargerThanItMayTakeIsDroppedAndOnlyItsKeyLogged)
               }),
               "");
     EXPECT_EQ(readFile(prefsPath()), record("fits", "s3cr3t"));
-}
-
-// The store is where the program keeps its secrets: a value it reads from
-// the file, or is given, under a secret's key never shows in a log line from
-// then on, whoever writes the line, until another value replaces it.
-TEST_F(PreferenceStore, AValueKeptUnderASecretsKeyNeverShowsInTheLog)
-{
-    ::mkdir((folder / "Vorn").c_str(), 0777);
-    writeFile(prefsPath(), record("__synchandler__answer__installChk", "Stored1XY") + record("note", "Public1XY"));
-    EXPECT_EQ(run([] {
-                  const std::string log = testsupport::capturedLog("Anyone", 3, [] {
-                      zel::Preferences::get(zel::String("note"), zel::String(""));
-                      zel::Log::log("Anyone", "read Stored1XY Public1XY", 3);
-                      zel::Preferences::set(zel::String("__synchandler__answer__installChk"), zel::String("Newer1XY"));
-                      zel::Log::log("Anyone", "then Stored1XY Newer1XY", 3);
-                  });
-                  CHECK(log.find("read *** Public1XY\n") != std::string::npos);
-                  CHECK(log.find("then Stored1XY ***\n") != std::string::npos);
-                  return std::string();
-              }),
-              "");
 }
 
 TEST(PreferencesDecode, BadBytesYieldTheRecordsBeforeThem)
