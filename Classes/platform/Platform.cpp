@@ -1,6 +1,7 @@
 #include "platform/Platform.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <SDL.h>
@@ -40,6 +41,11 @@ int engineButton(std::uint8_t sdlButton)
 
 Platform::Platform()
 {
+    // Over X, SDL drops a press it reads within 10 ms of reading a focus
+    // change, as the click that focused the window. It measures when it reads
+    // its queue, so after a slow frame a click made well after the focus came
+    // was lost. A click that focuses the window is taken, as on Windows.
+    ::setenv("SDL_MOUSE_FOCUS_CLICKTHROUGH", "1", 0);
     // Every subsystem, with sound last and on its own: over SDL2 one failing
     // subsystem undoes the whole SDL_Init call and leaves later calls inert,
     // so a machine without a sound device would lose its window too.
