@@ -1571,8 +1571,8 @@ TEST(FormatANY, OnlyTheBytesTheDecoderDecodesPayForWhatItSpends)
         {"PSD behind image resources", psdWithResources(256, 256, 2048),
          "256x256 pixels cannot come from 0 bytes of pixel data in PSD"},
         // Pictures their format's bound lets through, whose decoding costs
-        // more than a second: past 32 MiB handed back, 512 bytes of it a
-        // byte, a JPEG 1536 units of planes and picture.
+        // more than a second: past what 32 MiB of 8-bit PNG costs, the cost
+        // of 512 bytes of it a byte.
         {"PNG of 8192 x 8192 colours of 2 bits in 16 KB of image data", pngClaiming(8192, 8192, 2, 3, false, 16384),
          "Decoding 8192x8192 pixels costs more than 16384 bytes of image data in PNG pay for"},
         {"GIF of 4096 x 4096 in 11600 bytes of image data, as ImageMagick codes one colour",
@@ -1580,7 +1580,7 @@ TEST(FormatANY, OnlyTheBytesTheDecoderDecodesPayForWhatItSpends)
          "Decoding 4096x4096 pixels costs more than 11600 bytes of image data in GIF pay for"},
         {"JPEG of 8192 x 8192 grey, 2048 samples a byte of scan data", dcScans(8192, 8192, 1, 32768),
          "Decoding 8192x8192 pixels costs more than 32768 bytes of scan data in JPEG pay for"},
-        // 32 MiB handed back need no pay.
+        // As much as 32 MiB of 8-bit PNG costs needs no pay.
         {"GIF of 2896 x 2896 in 600 bytes of image data", screenGif(2896, 2896, 600), nullptr, true},
     };
     for (const Case& c : cases) {
