@@ -46,10 +46,12 @@ void appendChunk(Bytes& png, const char* type, const Bytes& data)
 
 struct PngShape {
     int depth;
-    int colour; // 0 grey, 3 palette
+    int colour; // the PNG's colour type
     bool interlaced;
     int filter; // each row's
     bool transparency;
+
+    int channels() const { return colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1; }
 };
 
 // The picture of black rows, deflated as densely as zlib can, or, for the
@@ -66,12 +68,12 @@ Bytes deflatedPng(const PngShape& shape, int side, std::size_t claimed = 0)
     if (shape.colour == 3)
         appendChunk(png, "PLTE", Bytes(3 << shape.depth, 0x40));
     if (shape.transparency)
-        appendChunk(png, "tRNS", Bytes(shape.colour == 3 ? 1 : 2, 0));
+        appendChunk(png, "tRNS", Bytes(shape.colour == 3 ? 1 : 2 * static_cast<std::size_t>(shape.channels()), 0));
     Bytes rows;
     const auto addRows = [&](long long width, long long height) {
         if (width == 0 || height == 0)
             return;
-        Bytes row(1 + static_cast<std::size_t>((width * shape.depth + 7) / 8), 0);
+        Bytes row(1 + static_cast<std::size_t>((width * shape.channels() * shape.depth + 7) / 8), 0);
         row[0] = static_cast<unsigned char>(shape.filter);
         for (long long y = 0; y < height; ++y)
             rows.insert(rows.end(), row.begin(), row.end());
