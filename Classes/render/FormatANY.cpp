@@ -109,8 +109,10 @@ bool FormatANY::readHeader()
         refuse(String("A picture of ") + width + "x" + height + " in " + depth / 8 + " channels is out of bounds");
         return false;
     }
+    const long long bufferBytes = static_cast<long long>(powerOfTwo ? nextPowerOfTwo(width) : width) *
+                                  (powerOfTwo ? nextPowerOfTwo(height) : height) * (depth / 8);
     const String unpaid = ImageCheck::unpaid(fileData, static_cast<std::size_t>(fileDataSize),
-                                             static_cast<std::size_t>(size), width, height, depth / 8);
+                                             static_cast<std::size_t>(size), width, height, depth / 8, bufferBytes);
     if (!unpaid.isEmpty()) {
         refuse(unpaid);
         return false;

@@ -77,9 +77,11 @@ public:
     // `available` bytes of a file of `size` (fewer for a header probe); what
     // a walk through them cannot reach counts as paying. The picture is
     // width x height, as the decoder's header probe found it.
-    // `components` are the bytes a pixel the decoder hands back.
+    // `components` are the bytes a pixel the decoder hands back, and
+    // `bufferBytes` those of the reader's buffer the picture is copied into
+    // (padded to powers of two, or not).
     static String unpaid(const unsigned char* data, std::size_t available, std::size_t size, int width, int height,
-                         int components);
+                         int components, long long bufferBytes);
     // The whole file, before it is decoded.
     static Verdict beforeDecoding(const unsigned char* data, std::size_t size);
 
@@ -99,6 +101,12 @@ private:
     static bool greyPsdSides(const unsigned char* data, std::size_t size, int& width, int& height);
 
     static bool startsWith(const unsigned char* data, std::size_t size, const char* magic, std::size_t length);
+    // The bytes of a file of `size` from `start` on.
+    static long long bytesFrom(long long start, std::size_t size)
+    {
+        const long long total = static_cast<long long>(size);
+        return start < total ? total - start : 0;
+    }
     static void appendBigEndian(std::vector<unsigned char>& out, std::uint32_t value, int bytes);
     static bool isJPEG(const unsigned char* data, std::size_t size);
 
@@ -111,24 +119,42 @@ private:
     static Verdict checkPNM(const unsigned char* data, std::size_t size);
     static Verdict checkHDR(const unsigned char* data, std::size_t size);
     static Verdict checkTGA(const unsigned char* data, std::size_t size);
-    // Where the pixel data starts, after the header as its check reads it.
-    static std::size_t pnmPixelStart(const unsigned char* data, std::size_t size);
-    static std::size_t hdrPixelStart(const unsigned char* data, std::size_t size);
+    // What decoding costs, per format (ImageCheckCost.cpp and the format's
+    // own file): the fault a format's own bound finds, the bytes that pay,
+    // and the work the decoder and the reader do on the picture, in the units
+    // of ImageCheckCost.cpp. The picture is the header probe's: its sides and
+    // the bytes of a pixel handed back.
+    struct Picture {
+        long long width = 0;
+        long long height = 0;
+        long long components = 0;
 
-    // What decoding costs, per format (ImageCheckCost.cpp and the format's file):
-    // the fault a format's own bound finds, the bytes that pay, and the
-    // samples of the planes a JPEG fills besides the picture.
+        long long pixels() const { return width * height; }
+        long long bytes() const { return pixels() * components; }
+    };
     struct Payment {
         String fault;
         long long paid = 0;
-        long long planes = 0;
+        long long work = 0;
+        // The most pixels a paying byte may stand for (ImageCheckCost.cpp);
+        // 0 where the format's walk judged them.
+        long long pixelsPerByte = 0;
+        // False when the decoder gives up before it decodes anything.
+        bool decodes = true;
     };
+    static Payment payPNG(const unsigned char* data, std::size_t available, std::size_t size, const Picture& picture);
+    static Payment payBMP(const unsigned char* data, std::size_t available, std::size_t size, const Picture& picture);
+    static Payment payPSD(const unsigned char* data, std::size_t available, std::size_t size, const Picture& picture);
+    static Payment payPIC(const unsigned char* data, std::size_t available, std::size_t size, const Picture& picture);
+    static Payment payPNM(const unsigned char* data, std::size_t available, std::size_t size, const Picture& picture);
+    static Payment payHDR(const unsigned char* data, std::size_t available, std::size_t size, const Picture& picture);
+    static Payment payTGA(const unsigned char* data, std::size_t available, std::size_t size, const Picture& picture);
     struct JpegWalk;
     static JpegWalk walkJPEG(const unsigned char* data, std::size_t available, std::size_t size);
-    static Payment payJPEG(const unsigned char* data, std::size_t available, std::size_t size);
+    static Payment payJPEG(const unsigned char* data, std::size_t available, std::size_t size, const Picture& picture);
     struct GifWalk;
     static GifWalk walkGIF(const unsigned char* data, std::size_t available, std::size_t size);
-    static Payment payGIF(const unsigned char* data, std::size_t available, std::size_t size);
+    static Payment payGIF(const unsigned char* data, std::size_t available, std::size_t size, const Picture& picture);
 };
 
 } // namespace zel

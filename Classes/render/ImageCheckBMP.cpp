@@ -20,14 +20,66 @@ void setLittleEndian(std::vector<unsigned char>& out, std::size_t at, std::uint3
         out[at + i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
-// Run-length indexes unpacked into one byte a pixel, in rows of `rowBytes`
-// in the file's order (the bottom row first): runs, rows ended early, moves
-// and literal runs, each literal run padded to an even count of bytes. A run
-// is written on from where the last one stopped, into the next row if it is
-// long enough; what no run writes stays as it is (index 0). False when the
-// data ends before the picture does.
-bool unpackRuns(ImageCheck::Cursor& in, bool fourBits, std::size_t width, std::size_t height, std::size_t rowBytes,
-                unsigned char* rows)
+// The header's fields as the decoder reads them: each an int to it, so a
+// compression past 2^31 is negative, and none.
+struct BmpHeader {
+    std::int32_t offset = 0;
+    std::uint32_t headerSize = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::uint32_t planes = 0;
+    std::uint32_t bitsPerPixel = 0;
+    std::int32_t compression = 0;
+
+    bool core() const { return headerSize == 12; }
+    bool runLength() const { return compression == 1 || compression == 2; }
+    long long paletteStart() const { return 14 + static_cast<long long>(headerSize); }
+};
+
+BmpHeader readHeader(const unsigned char* data, std::size_t size)
+{
+    BmpHeader header;
+    ImageCheck::Cursor in{data, size, 10};
+    header.offset = static_cast<std::int32_t>(in.nextLittleEndian(4));
+    header.headerSize = in.nextLittleEndian(4);
+    header.width = static_cast<std::int32_t>(in.nextLittleEndian(header.core() ? 2 : 4));
+    header.height = static_cast<std::int32_t>(in.nextLittleEndian(header.core() ? 2 : 4));
+    header.planes = in.nextLittleEndian(2);
+    header.bitsPerPixel = in.nextLittleEndian(2);
+    header.compression = header.core() ? 0 : static_cast<std::int32_t>(in.nextLittleEndian(4));
+    return header;
+}
+
+// Why the pixels of this header are not handed over, or empty: the
+// decoder's own faults, and for run-length pixels what the unpacker does
+// not take.
+String headerFault(const BmpHeader& header)
+{
+    if (header.offset < 0 || header.planes != 1)
+        return String("Damaged header in BMP");
+    if (!header.runLength())
+        return String("");
+    if (header.bitsPerPixel != (header.compression == 1 ? 8u : 4u))
+        return String("Run-length pixels of ") + static_cast<int>(header.bitsPerPixel) + " bits in BMP";
+    // Run-length rows are stored bottom up; the sides have passed the
+    // reader's bounds.
+    if (header.width < 1 || header.height < 1 || header.width > 0x8000 || header.height > 0x8000)
+        return String("Run-length pixels of ") + header.width + "x" + header.height + " in BMP";
+    if (header.offset - header.paletteStart() < 4)
+        return String("No room for a palette before the pixels in BMP");
+    return String("");
+}
+
+// Run-length codes, read as the unpacker reads them: runs, rows ended early,
+// moves and literal runs, each literal run padded to an even count of bytes,
+// up to the end code or the picture's last row. When `rows` is given, the
+// indexes are unpacked into them, one byte a pixel in rows of `rowBytes` in
+// the file's order (the bottom row first): a run is written on from where
+// the last one stopped, into the next row if it is long enough, and what no
+// run writes stays as it is (index 0). The cursor is left after the last
+// code read; false when the data ends before the picture does.
+bool walkRuns(ImageCheck::Cursor& in, bool fourBits, std::size_t width, std::size_t height, std::size_t rowBytes,
+              unsigned char* rows)
 {
     std::size_t y = 0;
     // Where a run writes next: its column and row, a column past the row's
@@ -53,7 +105,7 @@ bool unpackRuns(ImageCheck::Cursor& in, bool fourBits, std::size_t width, std::s
         const unsigned count = in.next();
         const unsigned value = in.next();
         if (count > 0) {
-            for (unsigned i = 0; i < count; ++i)
+            for (unsigned i = 0; rows != nullptr && i < count; ++i)
                 put(!fourBits ? value : (i & 1) == 0 ? value >> 4 : value & 15);
             x += count;
             continue;
@@ -74,6 +126,11 @@ bool unpackRuns(ImageCheck::Cursor& in, bool fourBits, std::size_t width, std::s
             const std::size_t bytes = fourBits ? (value + 1) / 2 : value;
             if (in.left() < bytes + bytes % 2)
                 return false;
+            if (rows == nullptr) {
+                in.skip(bytes + bytes % 2);
+                x += value;
+                continue;
+            }
             unsigned byte = 0;
             for (unsigned i = 0; i < value; ++i) {
                 if (!fourBits || (i & 1) == 0)
@@ -91,17 +148,11 @@ bool unpackRuns(ImageCheck::Cursor& in, bool fourBits, std::size_t width, std::s
 
 bool ImageCheck::runLengthBmpSides(const unsigned char* data, std::size_t size, int& width, int& height)
 {
-    Cursor in{data, size, 14};
-    if (in.nextLittleEndian(4) == 12)
+    const BmpHeader header = readHeader(data, size);
+    if (header.core() || !header.runLength())
         return false;
-    const std::int32_t sides[2] = {static_cast<std::int32_t>(in.nextLittleEndian(4)),
-                                   static_cast<std::int32_t>(in.nextLittleEndian(4))};
-    in.skip(4);
-    const std::uint32_t compression = in.nextLittleEndian(4);
-    if (compression != 1 && compression != 2)
-        return false;
-    width = sides[0];
-    height = sides[1];
+    width = header.width;
+    height = header.height;
     return true;
 }
 
@@ -119,37 +170,19 @@ bool ImageCheck::runLengthBmpSides(const unsigned char* data, std::size_t size, 
 ImageCheck::Verdict ImageCheck::checkBMP(const unsigned char* data, std::size_t size)
 {
     Verdict verdict;
-    Cursor in{data, size, 10};
-    const std::int32_t offset = static_cast<std::int32_t>(in.nextLittleEndian(4));
-    const std::uint32_t headerSize = in.nextLittleEndian(4);
-    const bool core = headerSize == 12;
-    const std::int32_t width = static_cast<std::int32_t>(in.nextLittleEndian(core ? 2 : 4));
-    const std::int32_t height = static_cast<std::int32_t>(in.nextLittleEndian(core ? 2 : 4));
-    const std::uint32_t planes = in.nextLittleEndian(2);
-    const std::uint32_t bitsPerPixel = in.nextLittleEndian(2);
-    // An int to the decoder, as every field: a compression past 2^31 is negative, and none to it.
-    const std::int32_t compression = core ? 0 : static_cast<std::int32_t>(in.nextLittleEndian(4));
-    if (offset < 0 || planes != 1) {
-        verdict.fault = String("Damaged header in BMP");
+    const BmpHeader header = readHeader(data, size);
+    verdict.fault = headerFault(header);
+    if (verdict.refused())
         return verdict;
-    }
-    const long long paletteStart = 14 + static_cast<long long>(headerSize);
+    const bool core = header.core();
+    const std::int32_t offset = header.offset;
+    const std::uint32_t bitsPerPixel = header.bitsPerPixel;
+    const std::int32_t compression = header.compression;
+    const long long paletteStart = header.paletteStart();
     const long long room = offset - paletteStart;
-    if (compression == 1 || compression == 2) {
-        if (bitsPerPixel != (compression == 1 ? 8u : 4u)) {
-            verdict.fault = String("Run-length pixels of ") + static_cast<int>(bitsPerPixel) + " bits in BMP";
-            return verdict;
-        }
-        // Run-length rows are stored bottom up; the sides have passed the
-        // reader's bounds.
-        if (width < 1 || height < 1 || width > 0x8000 || height > 0x8000) {
-            verdict.fault = String("Run-length pixels of ") + width + "x" + height + " in BMP";
-            return verdict;
-        }
-        if (room < 4) {
-            verdict.fault = String("No room for a palette before the pixels in BMP");
-            return verdict;
-        }
+    if (header.runLength()) {
+        const std::int32_t width = header.width;
+        const std::int32_t height = header.height;
         const std::size_t rowBytes = (static_cast<std::size_t>(width) + 3) & ~static_cast<std::size_t>(3);
         const std::uint32_t pixelStart = 14 + 40 + 4 * 256;
         std::vector<unsigned char>& out = verdict.amended;
@@ -170,8 +203,8 @@ ImageCheck::Verdict ImageCheck::checkBMP(const unsigned char* data, std::size_t 
         // The pixels are unpacked in place, into rows that start zeroed.
         out.resize(pixelStart + rowBytes * static_cast<std::size_t>(height), 0);
         Cursor pixels{data, size, static_cast<std::size_t>(offset)};
-        if (!unpackRuns(pixels, compression == 2, static_cast<std::size_t>(width), static_cast<std::size_t>(height),
-                        rowBytes, out.data() + pixelStart)) {
+        if (!walkRuns(pixels, compression == 2, static_cast<std::size_t>(width), static_cast<std::size_t>(height),
+                      rowBytes, out.data() + pixelStart)) {
             out.clear();
             verdict.fault = String("Run-length pixel data ends early in BMP");
             return verdict;
@@ -211,6 +244,49 @@ ImageCheck::Verdict ImageCheck::checkBMP(const unsigned char* data, std::size_t 
     verdict.amended.insert(verdict.amended.begin() + static_cast<std::ptrdiff_t>(at),
                            static_cast<std::size_t>(moved - offset), 0);
     return verdict;
+}
+
+// Pixels start at the file's offset (the decoder steps over what lies
+// between the palette and it); 1-bit pixels are 8 a byte. Run-length pixels
+// pay with the codes the unpacker reads, up to its end code or the picture's
+// last row, and no further: a run of 255 pixels takes 2 bytes.
+//
+// The decoder reads the pixel data a byte at a time, writes each pixel's
+// colours, for a picture stored bottom up (the unpacked run-length ones too)
+// swaps its rows a byte at a time, and the reader copies it. Measured against
+// an 8-bit PNG (ImageCheckCost.cpp), a byte read costs 3, a byte of the
+// picture written and copied 3, and swapped 1.5 more, a pixel of 16 or 32
+// bits shifted out of its masks 6; unpacking a run-length pixel 4.
+ImageCheck::Payment ImageCheck::payBMP(const unsigned char* data, std::size_t available, std::size_t size,
+                                       const Picture& picture)
+{
+    const BmpHeader header = readHeader(data, available);
+    Payment payment;
+    if (!headerFault(header).isEmpty()) {
+        payment.decodes = false;
+        return payment;
+    }
+    const long long pixels = picture.pixels();
+    long long read = (pixels * header.bitsPerPixel + 7) / 8;
+    if (header.runLength()) {
+        Cursor in{data, available, static_cast<std::size_t>(header.offset)};
+        const bool walked = walkRuns(in, header.compression == 2, static_cast<std::size_t>(header.width),
+                                     static_cast<std::size_t>(header.height), 0, nullptr);
+        payment.paid = !walked && available < size ? bytesFrom(header.offset, size)
+                                                    : static_cast<long long>(in.at) - header.offset;
+        payment.pixelsPerByte = 512;
+        read = pixels;
+    } else {
+        payment.paid = bytesFrom(header.offset > header.paletteStart() ? header.offset : header.paletteStart(), size);
+        payment.pixelsPerByte = 32;
+    }
+    const long long picture3 = 3 * picture.bytes();
+    payment.work = 3 * read + picture3 + (header.height > 0 ? picture3 / 2 : 0);
+    if (header.bitsPerPixel >= 16)
+        payment.work += 6 * pixels;
+    if (header.runLength())
+        payment.work += 4 * pixels;
+    return payment;
 }
 
 } // namespace zel

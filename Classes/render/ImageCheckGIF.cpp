@@ -82,16 +82,23 @@ long long readImageData(Cursor& in)
     }
 }
 
-// The decoder allocates, clears and composites the whole screen, four bytes
-// a pixel and five more of its own, whatever the frame; the reader copies it
-// once more. A frame's image data pays for up to 8192 pixels of screen a
-// byte, four times what a real encoder's densest codes make of a byte
-// (one colour: ImageMagick's about 1450 pixels a byte, gifsicle's 1815; no
-// codes make more than about 2800); a screen of up to 2048 x 2048, which
-// costs a few milliseconds, needs none, since a small frame may stand on a
-// large screen.
+// A frame's image data pays for up to 8192 pixels of screen a byte, four
+// times what a real encoder's densest codes make of a byte (one colour:
+// ImageMagick's about 1450 pixels a byte, gifsicle's 1815; no codes make
+// more than about 2800); a screen of up to 2048 x 2048, which costs a few
+// milliseconds, needs none, since a small frame may stand on a large screen.
 const long long screenPerByte = 8192;
 const long long freeScreen = 2048 * 2048;
+
+// The decoder clears three blocks of the whole screen, nine bytes a pixel,
+// whatever the frame, draws the frame's pixels from their codes a pixel at a
+// time, with a background colour other than the first paints every pixel
+// the frame leaves, and the reader copies the screen. Measured against an
+// 8-bit PNG (ImageCheckCost.cpp), a pixel of screen costs 5 and its four
+// bytes copied 4, a pixel of the frame 19, a pixel painted 11.
+const long long screenWork = 9;
+const long long frameWork = 19;
+const long long paintWork = 11;
 
 } // namespace
 
@@ -100,6 +107,8 @@ struct ImageCheck::GifWalk {
     long long width = 0;
     long long height = 0;
     long long paid = 0;
+    long long frame = 0; // the first frame's pixels
+    bool background = false; // a background colour other than the first
 };
 
 ImageCheck::GifWalk ImageCheck::walkGIF(const unsigned char* data, std::size_t available, std::size_t size)
@@ -109,7 +118,8 @@ ImageCheck::GifWalk ImageCheck::walkGIF(const unsigned char* data, std::size_t a
     walk.width = in.nextLittleEndian(2);
     walk.height = in.nextLittleEndian(2);
     const unsigned flags = in.next();
-    in.skip(2); // background colour, aspect ratio
+    walk.background = in.next() != 0;
+    in.skip(1); // aspect ratio
     if ((flags & 0x80) != 0)
         in.skip(3 * (2u << (flags & 7)));
     for (bool frame = false; !frame;) {
@@ -127,6 +137,7 @@ ImageCheck::GifWalk ImageCheck::walkGIF(const unsigned char* data, std::size_t a
             else if ((flags & 0x80) == 0)
                 break;
             walk.paid = readImageData(in);
+            walk.frame = w * h;
             frame = true;
         } else if (tag == 0x21) {
             if (in.next() == 0xF9) {
@@ -149,14 +160,20 @@ ImageCheck::GifWalk ImageCheck::walkGIF(const unsigned char* data, std::size_t a
     return walk;
 }
 
-ImageCheck::Payment ImageCheck::payGIF(const unsigned char* data, std::size_t available, std::size_t size)
+ImageCheck::Payment ImageCheck::payGIF(const unsigned char* data, std::size_t available, std::size_t size,
+                                       const Picture&)
 {
     const GifWalk walk = walkGIF(data, available, size);
-    if (walk.width * walk.height <= freeScreen + screenPerByte * walk.paid)
-        return {String(""), walk.paid, 0};
-    return {String("A screen of ") + walk.width + "x" + walk.height + " cannot come from " + walk.paid +
-                " bytes of image data in GIF",
-            walk.paid, 0};
+    Payment payment;
+    payment.paid = walk.paid;
+    const long long screen = walk.width * walk.height;
+    if (screen > freeScreen + screenPerByte * walk.paid)
+        payment.fault = String("A screen of ") + walk.width + "x" + walk.height + " cannot come from " + walk.paid +
+                        " bytes of image data in GIF";
+    payment.work = screenWork * screen + frameWork * walk.frame;
+    if (walk.background)
+        payment.work += paintWork * (screen - walk.frame);
+    return payment;
 }
 
 } // namespace zel

@@ -108,13 +108,24 @@ const char* headerFault(Cursor& in, long long& width, long long& height)
 
 } // namespace
 
-std::size_t ImageCheck::hdrPixelStart(const unsigned char* data, std::size_t size)
+// After the header; runs of 127 pixels in 2 bytes for each of 4 channels
+// are 16 a byte.
+//
+// The decoder turns each pixel into floats and back to bytes through three
+// powers. Measured against an 8-bit PNG (ImageCheckCost.cpp), a pixel costs
+// 112, its scanline and the reader's copy included.
+ImageCheck::Payment ImageCheck::payHDR(const unsigned char* data, std::size_t available, std::size_t size,
+                                       const Picture& picture)
 {
-    Cursor in{data, size, 0};
+    Payment payment;
+    Cursor in{data, available, 0};
     long long width = 0;
     long long height = 0;
     headerFault(in, width, height);
-    return in.at;
+    payment.paid = bytesFrom(static_cast<long long>(in.at), size);
+    payment.pixelsPerByte = 64;
+    payment.work = 112 * picture.pixels();
+    return payment;
 }
 
 ImageCheck::Verdict ImageCheck::checkHDR(const unsigned char* data, std::size_t size)

@@ -349,6 +349,9 @@ struct ImageCheck::JpegWalk {
     long long planes = 0; // the samples of every component's plane
     long long work = 0;
     long long paid = 0;
+    bool progressive = false;
+    unsigned components = 0;
+    long long upsampled = 0; // samples of the picture made from planes of fewer
 };
 
 // `available` of the file's `size` bytes are there; a walk that runs past
@@ -379,8 +382,17 @@ ImageCheck::JpegWalk ImageCheck::walkJPEG(const unsigned char* data, std::size_t
         return walk;
     walk.width = frame.width;
     walk.height = frame.height;
-    for (unsigned i = 0; i < frame.count; ++i)
+    walk.progressive = frame.progressive;
+    walk.components = frame.count;
+    long long fullPlane = 0;
+    for (unsigned i = 0; i < frame.count; ++i) {
         walk.planes += frame.components[i].samples;
+        fullPlane = frame.components[i].samples > fullPlane ? frame.components[i].samples : fullPlane;
+    }
+    // A plane of fewer samples than the largest is stretched to the picture's.
+    for (unsigned i = 0; i < frame.count; ++i)
+        if (frame.components[i].samples < fullPlane)
+            walk.upsampled += frame.width * frame.height;
     const bool cut = available < size;
     const auto judge = [&walk](long long samples) {
         if (walk.unpaid.isEmpty() &&
@@ -488,10 +500,24 @@ ImageCheck::Verdict ImageCheck::checkJPEG(const unsigned char* data, std::size_t
     return verdict;
 }
 
-ImageCheck::Payment ImageCheck::payJPEG(const unsigned char* data, std::size_t available, std::size_t size)
+// The decoder fills each component's plane block by block from the scans
+// (in a progressive file its coefficients first, each kept in two bytes and
+// transformed at the end), stretches planes of fewer samples to the
+// picture's, converts colours to RGB, and the reader copies the picture.
+// Measured against an 8-bit PNG (ImageCheckCost.cpp), a unit of the scans'
+// work costs 3, a sample of a plane 1, and in a progressive file 4 more, a
+// sample stretched 2, a pixel converted 4, a byte of the picture written and
+// copied 2.
+ImageCheck::Payment ImageCheck::payJPEG(const unsigned char* data, std::size_t available, std::size_t size,
+                                        const Picture& picture)
 {
     const JpegWalk walk = walkJPEG(data, available, size);
-    return {walk.unpaid, walk.paid, walk.planes};
+    Payment payment;
+    payment.fault = walk.unpaid;
+    payment.paid = walk.paid;
+    payment.work = 3 * walk.work + (walk.progressive ? 5 : 1) * walk.planes + 2 * walk.upsampled +
+                   (walk.components >= 3 ? 4 * picture.pixels() : 0) + 2 * picture.bytes();
+    return payment;
 }
 
 } // namespace zel

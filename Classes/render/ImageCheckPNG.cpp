@@ -68,4 +68,130 @@ ImageCheck::Verdict ImageCheck::checkPNG(const unsigned char* data, std::size_t 
     return verdict;
 }
 
+namespace {
+
+using Cursor = ImageCheck::Cursor;
+
+// What the decoder learns from the chunks before it inflates the image data.
+struct PngFacts {
+    long long data = 0;     // bytes of the image data chunks read whole
+    bool ended = false;     // the end chunk found
+    std::size_t reached = 0; // where the walk could read no further, if it did not end
+    unsigned depth = 8;
+    unsigned colour = 0;
+    bool interlaced = false;
+    bool transparency = false; // a transparency chunk before the image data
+};
+
+// The chunk walk the decoder makes up to the end chunk, where it inflates
+// the image data chunks.
+PngFacts pngFacts(const unsigned char* data, std::size_t available)
+{
+    PngFacts facts;
+    bool dataSeen = false;
+    Cursor in{data, available, 8};
+    for (;;) {
+        const std::size_t chunk = in.at;
+        const std::uint32_t length = in.next32();
+        char type[4];
+        for (char& letter : type)
+            letter = static_cast<char>(in.next());
+        if (std::memcmp(type, "IEND", 4) == 0) {
+            facts.ended = true;
+            return facts;
+        }
+        if (in.atEnd() || length > in.left()) {
+            facts.reached = in.atEnd() ? chunk : in.at;
+            return facts;
+        }
+        if (std::memcmp(type, "IHDR", 4) == 0) {
+            Cursor header{data, available, in.at + 8};
+            facts.depth = header.next();
+            facts.colour = header.next();
+            header.skip(2);
+            facts.interlaced = header.next() != 0;
+        } else if (std::memcmp(type, "tRNS", 4) == 0) {
+            facts.transparency |= !dataSeen;
+        } else if (std::memcmp(type, "IDAT", 4) == 0) {
+            facts.data += length;
+            dataSeen = true;
+        } else if ((type[0] & 0x20) == 0 && std::memcmp(type, "PLTE", 4) != 0 && std::memcmp(type, "CgBI", 4) != 0) {
+            facts.reached = chunk;
+            return facts; // a critical chunk the decoder does not know ends it
+        }
+        in.skip(length);
+        in.skip(4); // the CRC
+    }
+}
+
+// Adam7's passes: where each starts and how far apart its pixels are.
+const long long passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+
+// The decoder's rows of a picture, as inflated: a filter byte and the packed
+// samples each.
+long long rowBytes(long long width, long long height, long long sampleBits)
+{
+    return width == 0 ? 0 : height * (1 + (width * sampleBits + 7) / 8);
+}
+
+} // namespace
+
+// Deflate makes at most 1032 bytes of a byte, and a byte of 1-bit pixels
+// holds 8: a picture larger than that cannot be decoded from its data at all
+// (the decoder fails on it, once it has inflated what there is), so this
+// bound has no margin to leave.
+//
+// The decoder inflates the rows, unfilters them into rows of its own (16-bit
+// samples turned to the machine's order in a pass of their own; samples of
+// fewer bits unpacked to bytes), for an interlaced picture pass by pass and
+// then copied into place a pixel at a time, adds the transparency of a
+// colour, looks a palette up into a new block, cuts 16-bit samples to 8 in
+// another, and the reader copies what it hands back. Measured against an
+// 8-bit picture (ImageCheckCost.cpp), a byte inflated and unfiltered at the
+// dearest filter costs 4, a byte of the rows written 2, and turned to the
+// machine's order or unpacked 1 more, an interlaced pixel 5 and its bytes 2
+// more, a pixel given the transparency of its colour 2, a byte a palette
+// gives 2, a byte handed back 1.
+ImageCheck::Payment ImageCheck::payPNG(const unsigned char* data, std::size_t available, std::size_t size,
+                                       const Picture& picture)
+{
+    const PngFacts facts = pngFacts(data, available);
+    Payment payment;
+    payment.paid = facts.data;
+    payment.pixelsPerByte = 8256;
+    if (!facts.ended && available == size) {
+        payment.decodes = false; // the decoder fails before it inflates anything
+        return payment;
+    }
+    if (!facts.ended)
+        payment.paid += bytesFrom(static_cast<long long>(facts.reached), size);
+    const bool palette = facts.colour == 3;
+    const long long channels = palette ? 1 : (facts.colour & 2 ? 3 : 1) + (facts.colour & 4 ? 1 : 0);
+    const long long sampleBytes = facts.depth == 16 ? 2 : 1;
+    // The channels of the decoder's rows, and of the picture handed back.
+    const long long rowChannels = channels + (facts.transparency && !palette ? 1 : 0);
+    const long long handed = palette ? (facts.transparency ? 4 : 3) : rowChannels;
+    const long long pixels = picture.pixels();
+    long long inflated = 0;
+    if (facts.interlaced) {
+        for (const auto& pass : passes)
+            inflated += rowBytes((picture.width - pass[0] + pass[2] - 1) / pass[2],
+                                 (picture.height - pass[1] + pass[3] - 1) / pass[3], channels * facts.depth);
+    } else {
+        inflated = rowBytes(picture.width, picture.height, channels * facts.depth);
+    }
+    const long long rows = pixels * rowChannels * sampleBytes;
+    payment.work = 4 * inflated + 2 * rows + pixels * handed;
+    if (facts.depth != 8)
+        payment.work += rows;
+    if (facts.interlaced)
+        payment.work += 5 * pixels + 2 * rows;
+    if (palette)
+        payment.work += 2 * pixels * handed;
+    else if (facts.transparency)
+        payment.work += 2 * pixels;
+    return payment;
+}
+
 } // namespace zel

@@ -63,11 +63,25 @@ Header readHeader(Cursor& in)
 
 } // namespace
 
-std::size_t ImageCheck::pnmPixelStart(const unsigned char* data, std::size_t size)
+// After the header, as the check reads it; a byte a pixel at most.
+//
+// The decoder copies the samples (the check scales those of another largest
+// value than 255 to bytes first, from one or two bytes each), and the reader
+// copies the picture. Measured against an 8-bit PNG (ImageCheckCost.cpp), a
+// byte read costs 4, a sample scaled 4, a byte of the picture written and
+// copied 2.
+ImageCheck::Payment ImageCheck::payPNM(const unsigned char* data, std::size_t available, std::size_t size,
+                                       const Picture& picture)
 {
-    Cursor in{data, size, 2};
-    readHeader(in);
-    return in.at;
+    Payment payment;
+    Cursor in{data, available, 2};
+    const Header header = readHeader(in);
+    payment.paid = bytesFrom(static_cast<long long>(in.at), size);
+    payment.pixelsPerByte = 4;
+    const long long samples = picture.bytes();
+    const bool scaled = header.largest != 255;
+    payment.work = 4 * samples * (header.largest > 255 ? 2 : 1) + (scaled ? 4 * samples : 0) + 2 * samples;
+    return payment;
 }
 
 // Two faults: the decoder copies the pixel data only when all of it is

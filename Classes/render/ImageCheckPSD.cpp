@@ -153,6 +153,34 @@ ImageCheck::Verdict ImageCheck::checkPSD(const unsigned char* data, std::size_t 
     return verdict;
 }
 
+// After the mode data, the resources and the layers, each stepped over by
+// its length, and the rows' lengths of run-length data. A run of 128
+// samples in 2 bytes is 64 pixels a byte at most.
+//
+// The decoder reads up to four channels' samples a byte or two at a time
+// into a picture of four bytes a pixel, with four channels or more takes off
+// the white matte in floating point, and the reader copies the picture.
+// Measured against an 8-bit PNG (ImageCheckCost.cpp), a sample read costs
+// 5, a pixel written 4 and its matte taken off 30, a byte copied 1.
+ImageCheck::Payment ImageCheck::payPSD(const unsigned char* data, std::size_t available, std::size_t size,
+                                       const Picture& picture)
+{
+    Payment payment;
+    Facts facts;
+    Cursor in{data, available, 0};
+    psdFacts(in, facts);
+    const long long rowLengths = facts.compression == 1 ? 2LL * facts.height * facts.channels : 0;
+    payment.paid = in.atEnd() && available < size ? bytesFrom(static_cast<long long>(in.at), size)
+                                                  : bytesFrom(static_cast<long long>(in.at) + rowLengths, size);
+    payment.pixelsPerByte = 256;
+    // A grey picture is decoded as the RGB one its check hands over.
+    const long long pixels = picture.pixels();
+    const long long kept = facts.channels < 4 ? facts.channels : 4;
+    const long long decoded = facts.mode == psdGrey ? (facts.channels > 1 ? 4 : 3) : kept;
+    payment.work = 5 * decoded * pixels + 4 * pixels + (decoded >= 4 ? 30 * pixels : 0) + picture.bytes();
+    return payment;
+}
+
 bool ImageCheck::greyPsdSides(const unsigned char* data, std::size_t size, int& width, int& height)
 {
     Facts facts;

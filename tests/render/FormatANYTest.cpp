@@ -708,17 +708,20 @@ TEST(FormatANY, ImagesAtTheirBestCompressionStillLoad)
     stbi_write_tga_with_rle = rle;
 }
 
-// A PNG of width x height pixels of 2-bit colours whose image data is
-// `bytes` zeros: a header that claims them, which is all the cost's bound
-// reads.
-Bytes twoBitPng(unsigned width, unsigned height, std::size_t bytes)
+// A PNG of width x height pixels of `depth` bits and colour type `colour`
+// (with a palette of four greys for type 3), interlaced or not, whose image
+// data is `bytes` zeros: a header that claims them, which is all the cost's
+// bound reads.
+Bytes pngClaiming(unsigned width, unsigned height, int depth, int colour, bool interlaced, std::size_t bytes)
 {
     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     Bytes header = claiming(Bytes(13, 0), 0, 4, width, height);
-    header[8] = 2;
-    header[9] = 3;
+    header[8] = static_cast<unsigned char>(depth);
+    header[9] = static_cast<unsigned char>(colour);
+    header[12] = interlaced ? 1 : 0;
     appendChunk(png, "IHDR", header);
-    appendChunk(png, "PLTE", Bytes(12, 0x80));
+    if (colour == 3)
+        appendChunk(png, "PLTE", Bytes(12, 0x80));
     appendChunk(png, "IDAT", Bytes(bytes, 0));
     appendChunk(png, "IEND", Bytes());
     return png;
@@ -1508,6 +1511,11 @@ TEST(FormatANY, OnlyTheBytesTheDecoderDecodesPayForWhatItSpends)
     pngText = inserted(pngText, 33, text);
     Bytes tgaId = tgaHeader(10, 128, 128, 18 + 255);
     const Bytes flatRuns = {255, 0, 255, 0, 255, 0, 255, 0, 4, 0, 0, 0};
+    // A literal run of 3 and its pad byte, a move, a run, a row's end and the
+    // end code, as the unpacker reads them; three 4-bit pixels take two bytes
+    // and need no pad.
+    const Bytes everyCode8 = {0, 3, 0, 0, 0, 0, 0, 2, 1, 1, 5, 0, 0, 0, 0, 1};
+    const Bytes everyCode4 = {0, 3, 0, 0, 0, 2, 1, 1, 5, 0, 0, 0, 0, 1};
     tgaId[0] = 255;
     struct Case {
         const char* title;
@@ -1546,20 +1554,33 @@ TEST(FormatANY, OnlyTheBytesTheDecoderDecodesPayForWhatItSpends)
         {"flat run-length BMP", palettedBmp(1024, 1024, 8, 1, {0, 0, 255, 0}, repeated(flatRuns, 1024)), nullptr},
         {"run-length BMP that ends at once", palettedBmp(1024, 1024, 8, 1, {0, 0, 255, 0}, {0, 1}),
          "1024x1024 pixels cannot come from 2 bytes of pixel data in BMP"},
+        // The unpacker stops at the end code: what follows it pays nothing.
+        {"run-length BMP whose end code comes before 16400 zero bytes",
+         palettedBmp(4096, 2048, 8, 1, {0, 0, 255, 0}, joined({0, 1}, Bytes(16400, 0))),
+         "4096x2048 pixels cannot come from 2 bytes of pixel data in BMP"},
+        {"run-length BMP of 4097 x 2729 whose end code comes before 22000 zero bytes",
+         palettedBmp(4097, 2729, 8, 1, {0, 0, 255, 0}, joined({0, 1}, Bytes(22000, 0))),
+         "4097x2729 pixels cannot come from 2 bytes of pixel data in BMP"},
+        {"run-length BMP of codes of every kind before its end code",
+         palettedBmp(1024, 1024, 8, 1, {0, 0, 255, 0}, joined(everyCode8, Bytes(10000, 0))),
+         "1024x1024 pixels cannot come from 16 bytes of pixel data in BMP"},
+        {"4-bit run-length BMP of codes of every kind before its end code",
+         palettedBmp(1024, 1024, 4, 2, {0, 0, 255, 0}, joined(everyCode4, Bytes(10000, 0))),
+         "1024x1024 pixels cannot come from 14 bytes of pixel data in BMP"},
         {"TGA behind an id of 255 bytes", tgaId, "128x128 pixels cannot come from 0 bytes of pixel data in TGA"},
         {"PSD behind image resources", psdWithResources(256, 256, 2048),
          "256x256 pixels cannot come from 0 bytes of pixel data in PSD"},
         // Pictures their format's bound lets through, whose decoding costs
-        // more than a second: past 32 MiB handed back, 512 bytes of it a
-        // byte, a JPEG 1536 units of planes and picture.
-        {"PNG of 8192 x 8192 colours of 2 bits in 16 KB of image data", twoBitPng(8192, 8192, 16384),
+        // more than a second: past what 32 MiB of 8-bit PNG costs, the cost
+        // of 512 bytes of it a byte.
+        {"PNG of 8192 x 8192 colours of 2 bits in 16 KB of image data", pngClaiming(8192, 8192, 2, 3, false, 16384),
          "Decoding 8192x8192 pixels costs more than 16384 bytes of image data in PNG pay for"},
         {"GIF of 4096 x 4096 in 11600 bytes of image data, as ImageMagick codes one colour",
          screenGif(4096, 4096, 11600),
          "Decoding 4096x4096 pixels costs more than 11600 bytes of image data in GIF pay for"},
         {"JPEG of 8192 x 8192 grey, 2048 samples a byte of scan data", dcScans(8192, 8192, 1, 32768),
          "Decoding 8192x8192 pixels costs more than 32768 bytes of scan data in JPEG pay for"},
-        // 32 MiB handed back need no pay.
+        // As much as 32 MiB of 8-bit PNG costs needs no pay.
         {"GIF of 2896 x 2896 in 600 bytes of image data", screenGif(2896, 2896, 600), nullptr, true},
     };
     for (const Case& c : cases) {
@@ -1585,6 +1606,60 @@ TEST(FormatANY, OnlyTheBytesTheDecoderDecodesPayForWhatItSpends)
     ASSERT_FALSE(small.reader->hasError());
     EXPECT_EQ(small.pixel(10, 10), Bytes({255, 0, 0, 255}));
     EXPECT_EQ(small.pixel(9, 10), Bytes({0, 0, 0, 0}));
+}
+
+// What decoding costs is the work of the decoder's passes and of the
+// reader's copy, not only the bytes handed back: pictures that hand back no
+// more than 32 MiB, and loaded before, cost more than a file of under 64 KB
+// may. Each is judged with its header, before anything is decoded.
+TEST(FormatANY, WhatTheDecoderWorksOnIsPaidFor)
+{
+    struct Case {
+        const char* title;
+        Bytes file;
+        bool powerOfTwo;
+        const char* line; // after "!! [FormatANY] ", null when it loads
+    };
+    const Case cases[] = {
+        // Twice the bytes inflated and unfiltered, passes copied a pixel at a time.
+        {"16-bit grey interlaced PNG of 4096 x 8150", pngClaiming(4096, 8150, 16, 0, true, 64920), true,
+         "Decoding 4096x8150 pixels costs more than 64920 bytes of image data in PNG pay for"},
+        {"16-bit grey PNG of 4096 x 8150", pngClaiming(4096, 8150, 16, 0, false, 64920), true,
+         "Decoding 4096x8150 pixels costs more than 64920 bytes of image data in PNG pay for"},
+        {"interlaced grey PNG of 4096 x 8150", pngClaiming(4096, 8150, 8, 0, true, 64920), true,
+         "Decoding 4096x8150 pixels costs more than 64920 bytes of image data in PNG pay for"},
+        {"grey PNG of 4096 x 8150", pngClaiming(4096, 8150, 8, 0, false, 64920), true, nullptr},
+        // The reader's buffer padded to powers of two is zeroed.
+        {"grey PNG of 5000 x 7000", pngClaiming(5000, 7000, 8, 0, false, 8000), false, nullptr},
+        {"grey PNG of 5000 x 7000 in a buffer of 8192 x 8192", pngClaiming(5000, 7000, 8, 0, false, 8000), true,
+         "Decoding 5000x7000 pixels costs more than 8000 bytes of image data in PNG pay for"},
+        // Coefficients kept and transformed at the end.
+        {"progressive grey JPEG of 6144 x 6144", dcScans(6144, 6144, 1, 50000), true,
+         "Decoding 6144x6144 pixels costs more than 50000 bytes of scan data in JPEG pay for"},
+        // Three powers a pixel.
+        {"HDR of 2048 x 1250", hdrFile("-Y 1250 +X 2048", Bytes(40000, 0)), true,
+         "Decoding 2048x1250 pixels costs more than 40000 bytes of pixel data in HDR pay for"},
+        // Unpacked, decoded from a palette and turned upside down.
+        {"run-length BMP of 4097 x 2729 in 22000 bytes of runs",
+         palettedBmp(4097, 2729, 8, 1, {0, 0, 255, 0}, joined(repeated({255, 0}, 10999), {0, 1})), true,
+         "Decoding 4097x2729 pixels costs more than 22000 bytes of pixel data in BMP pay for"},
+    };
+    for (const Case& c : cases) {
+        // Refused, the whole file is read; a picture that passes is read to
+        // its header only, its data being no picture at all.
+        NamedMemoryStream stream(c.file, "Bitmaps/work.img");
+        testing::internal::CaptureStderr();
+        zel::FormatANY reader(&stream, c.powerOfTwo, c.line == nullptr);
+        const std::vector<std::string> log = logLines(testing::internal::GetCapturedStderr());
+        if (c.line == nullptr) {
+            EXPECT_FALSE(reader.hasError()) << c.title << ": " << reader.getError().getText();
+            EXPECT_EQ(log, std::vector<std::string>()) << c.title;
+            continue;
+        }
+        EXPECT_EQ(reader.getError(), "Illegal ANY header") << c.title;
+        EXPECT_EQ(log, std::vector<std::string>{std::string("!! [FormatANY] ") + c.line + " Bitmaps/work.img"})
+            << c.title;
+    }
 }
 
 } // namespace
