@@ -28,6 +28,13 @@ std::string firstMenuOf(const std::string& listPath)
     return "";
 }
 
+// The program's last lines: the window closed, then SDL ended.
+bool endsWithTheShutdown(const std::string& log)
+{
+    const std::string last = "closing window\nSDL_Quit!\n";
+    return log.size() >= last.size() && log.compare(log.size() - last.size(), last.size(), last) == 0;
+}
+
 class VornProgramTest : public platformtest::XvfbTest {};
 
 TEST_F(VornProgramTest, ShowsItsFirstMenuInAWindowCalledVornAndEndsWithZeroWhenClosed)
@@ -46,6 +53,7 @@ TEST_F(VornProgramTest, ShowsItsFirstMenuInAWindowCalledVornAndEndsWithZeroWhenC
 
     ASSERT_TRUE(program.close());
     EXPECT_EQ(program.waitForExit(), 0) << program.log();
+    EXPECT_TRUE(endsWithTheShutdown(program.log())) << program.log();
     // Its menus switch no synchronisation on, so no sync handler ever counted a start.
     EXPECT_EQ(testsupport::readFile(program.path("user/Vorn/prefs.dat")).find("__synchandler__"), std::string::npos);
 }
