@@ -2,6 +2,7 @@
 // as its application. The command line is ignored.
 #include "application/LoopApplication.h"
 #include "application/ZelLoop.h"
+#include "platform/EndSignals.h"
 #include "platform/System.h"
 #include "platform/Window.h"
 #include "screens/ZelApp.h"
@@ -28,6 +29,17 @@ zel::LoopApplication* makeApp()
 {
     return new ZelApp();
 }
+
+// Run before any library's initialisers, among them SDL 1.2's, which loads
+// SDL 2 and takes a while: a signal that comes meanwhile is noted, and ends
+// the program once it can end in order.
+void catchEndSignalsFirst(int, char**, char**)
+{
+    zel::EndSignals::catchAll();
+}
+
+__attribute__((section(".preinit_array"), used)) void (*const catchEndSignals)(int, char**, char**) =
+    &catchEndSignalsFirst;
 
 #ifdef VORN_LEAK_CHECKED
 // The leak check at exit tells a library's leaks by the library's name, and
