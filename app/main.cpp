@@ -2,10 +2,27 @@
 // as its application. The command line is ignored.
 #include "application/LoopApplication.h"
 #include "application/ZelLoop.h"
+#include "platform/EndSignals.h"
 #include "platform/System.h"
+#include "platform/Window.h"
 #include "screens/ZelApp.h"
 #include "screens/StartupFiles.h"
 #include "screens/ZelAppInfo.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VORN_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORN_LEAK_CHECKED 1
+#endif
+#endif
+
+#ifdef VORN_LEAK_CHECKED
+#include <dlfcn.h>
+#include <link.h>
+#include <string>
+#include <vector>
+#endif
 
 namespace {
 
@@ -13,6 +30,38 @@ zel::LoopApplication* makeApp()
 {
     return new ZelApp();
 }
+
+// Run before any library's initialisers, among them SDL 1.2's, which loads
+// SDL 2 and takes a while: a signal that comes meanwhile is noted, and ends
+// the program once it can end in order.
+void catchEndSignalsFirst(int, char**, char**)
+{
+    zel::EndSignals::catchAll();
+}
+
+__attribute__((section(".preinit_array"), used)) void (*const catchEndSignals)(int, char**, char**) =
+    &catchEndSignalsFirst;
+
+#ifdef VORN_LEAK_CHECKED
+// The leak check at exit tells a library's leaks by the library's name, and
+// the suppressions leave out the GL and X libraries' own. A library SDL unloads
+// on its way out (the GL driver) would take its name, and the globals that
+// still hold its blocks, with it: in this build every library loaded now stays
+// loaded until the process ends.
+void keepLibrariesLoaded()
+{
+    std::vector<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* list) {
+            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
+                static_cast<std::vector<std::string>*>(list)->push_back(info->dlpi_name);
+            return 0;
+        },
+        &names);
+    for (const std::string& name : names)
+        dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
+#endif
 
 } // namespace
 
@@ -25,5 +74,14 @@ int main(int, char**)
     StartupFiles::takeUserFolder();
     zel::ZelLoop::setApplicationFactory(&makeApp);
     ZelApp::installEngineServices();
-    return zel::runMainLoop(0, 0);
+    const int code = zel::runMainLoop(0, 0);
+    // Everything SDL and the GL driver started ends here, on this thread.
+    // Left to exit, their threads ran on while the libraries' destructors
+    // unloaded their code: SDL 1.2's unloads SDL 2, and ALSA with it, under
+    // SDL's sound device watcher, which crashed the program now and then.
+#ifdef VORN_LEAK_CHECKED
+    keepLibrariesLoaded();
+#endif
+    zel::Window::closeAll();
+    return code;
 }

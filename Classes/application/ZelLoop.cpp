@@ -7,6 +7,7 @@
 #include "loop/HighLevelScheduler.h"
 #include "loop/State.h"
 #include "loop/StatesMachine.h"
+#include "platform/EndSignals.h"
 #include "platform/SoundHandler.h"
 #include "platform/System.h"
 #include "platform/Timer.h"
@@ -131,6 +132,8 @@ bool ZelLoop::run()
         HighLevelScheduler::getInstance()->renderFrame();
         update();
     }
+    if (const int number = EndSignals::received())
+        log(String("Ending on ") + EndSignals::name(number));
     if (application)
         application->onQuit();
     if (restartRequested) {
@@ -162,7 +165,7 @@ bool ZelLoop::shouldQuit()
         if (window->isCloseRequested())
             return true;
     }
-    return restartRequested || quitRequested;
+    return restartRequested || quitRequested || EndSignals::received() != 0;
 }
 
 void ZelLoop::quit()

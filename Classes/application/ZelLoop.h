@@ -27,7 +27,8 @@ public:
     void update() override;
     void loadLanguage();
 
-    // Pumps the event queue when a window exists.
+    // Pumps the event queue when a window exists. A caught end signal
+    // (EndSignals) quits like a closed window.
     static bool shouldQuit();
     // Never cleared: every later run ends before its first frame.
     static void quit();

@@ -1,5 +1,6 @@
 #include "platform/System.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -235,8 +236,18 @@ void System::openURL(String link, bool flag)
     const std::string launcher = configured != nullptr && *configured != 0 ? configured : "xdg-open";
     std::string argument = address.getText();
     char* argv[] = {const_cast<char*>(launcher.c_str()), const_cast<char*>(argument.c_str()), nullptr};
+    // The program ignores SIGPIPE (EndSignals), and an ignored signal stays
+    // ignored across exec: the launcher and the browser get the default back.
+    posix_spawnattr_t attributes;
+    sigset_t piped;
+    sigemptyset(&piped);
+    sigaddset(&piped, SIGPIPE);
+    ::posix_spawnattr_init(&attributes);
+    ::posix_spawnattr_setsigdefault(&attributes, &piped);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t child = 0;
-    const int status = ::posix_spawnp(&child, launcher.c_str(), nullptr, nullptr, argv, environ);
+    const int status = ::posix_spawnp(&child, launcher.c_str(), nullptr, &attributes, argv, environ);
+    ::posix_spawnattr_destroy(&attributes);
     if (status != 0) {
         Log::log("System", String("Cannot start ") + launcher + " for " + address, 2);
         return;

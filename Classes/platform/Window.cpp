@@ -327,6 +327,12 @@ bool Window::isActive()
     return (SDL_GetAppState() & SDL_APPACTIVE) != 0;
 }
 
+void Window::closeAll()
+{
+    delete mainWindow;
+    Platform::destroy();
+}
+
 void Window::setReleaseBitmaps(ReleaseBitmaps release)
 {
     releaseBitmaps = release;

@@ -65,6 +65,12 @@ public:
     static bool hasMouseFocus();
     static bool hasInputFocus();
     static bool isActive();
+    // Deletes the main window, which ends SDL, or ends SDL when there is no
+    // window: when it returns, the window, its GL context, the sound device and
+    // every thread SDL and the GL driver started are gone. The program calls it
+    // last, on its main thread, so that exit runs the libraries' destructors
+    // with no other thread left to run into them.
+    static void closeAll();
 
     // Run by recreate before the video mode goes, so the image code can let
     // go of textures and pixels that belong to the old context.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <string>
+
 #include <sys/stat.h>
 
 #include "HostileFiles.h"
@@ -249,6 +252,25 @@ TEST_F(UrlLauncher, OnlyWebAddressesAreOpened)
 
     zel::System::openURL(zel::String("HTTPS://Example.org"), true);
     EXPECT_EQ(launchedWith(), folder.path + "/launcher\nHTTPS://Example.org\n");
+}
+
+// The program ignores SIGPIPE, and an ignored signal stays ignored across
+// exec: the launcher, and the browser after it, must get the default back.
+TEST_F(UrlLauncher, TheLauncherDoesNotInheritTheIgnoredSigpipe)
+{
+    writeFile(folder / "launcher", "#!/bin/sh\nsed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status > \"" + folder.path +
+                                       "/args.tmp\"\nmv \"" + folder.path + "/args.tmp\" \"" + folder.path + "/args\"\n");
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction saved = {};
+    ASSERT_EQ(sigaction(SIGPIPE, &ignore, &saved), 0);
+    zel::System::openURL(zel::String("http://example.org"), true);
+    sigaction(SIGPIPE, &saved, nullptr);
+    const std::string ignored = launchedWith();
+    ASSERT_FALSE(ignored.empty());
+    const unsigned long long mask = std::stoull(ignored, nullptr, 16);
+    EXPECT_EQ(mask & (1ull << (SIGPIPE - 1)), 0u) << ignored;
 }
 
 TEST_F(UrlLauncher, AMissingLauncherIsReportedNotFatal)

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <set>
@@ -266,6 +267,10 @@ public:
         }
         if (pid == 0) {
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            // A test run started in the background of a shell ignores SIGINT,
+            // and an ignored signal would stay ignored in the program.
+            for (const int number : {SIGTERM, SIGINT, SIGHUP})
+                ::signal(number, SIG_DFL);
             const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (log < 0 || ::chdir(work.c_str()) != 0)
                 ::_exit(126);
@@ -363,6 +368,8 @@ public:
     Picture picture() { return Picture::ofWindow(window()); }
 
     bool close() { return !window().empty() && requestWindowClose(std::stoul(window(), nullptr, 0)); }
+
+    bool sendSignal(int number) { return pid > 0 && ::kill(pid, number) == 0; }
 
     // The exit code, or -1 when the program had to be killed when the test's
     // time was up or did not end by exit.

@@ -2,6 +2,7 @@
 // folder, under Xvfb, with a user data folder of its own.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -29,6 +30,13 @@ std::string firstMenuOf(const std::string& listPath)
     return "";
 }
 
+// The program's last lines: the window closed, then SDL ended.
+bool endsWithTheShutdown(const std::string& log)
+{
+    const std::string last = "closing window\nSDL_Quit!\n";
+    return log.size() >= last.size() && log.compare(log.size() - last.size(), last.size(), last) == 0;
+}
+
 class VornProgramTest : public platformtest::XvfbTest {};
 
 TEST_F(VornProgramTest, ShowsItsFirstMenuInAWindowCalledVornAndEndsWithZeroWhenClosed)
@@ -47,8 +55,44 @@ TEST_F(VornProgramTest, ShowsItsFirstMenuInAWindowCalledVornAndEndsWithZeroWhenC
 
     ASSERT_TRUE(program.close());
     EXPECT_EQ(program.waitForExit(), 0) << program.log();
+    EXPECT_TRUE(endsWithTheShutdown(program.log())) << program.log();
     // Its menus switch no synchronisation on, so no sync handler ever counted a start.
     EXPECT_EQ(testsupport::readFile(program.path("user/Vorn/prefs.dat")).find("__synchandler__"), std::string::npos);
+}
+
+// The signals a session's end, a terminal's Ctrl+C and a closing terminal
+// send end the program as its window's close does: the loop stops, the window
+// closes and SDL ends with every thread it and the GL driver started, and only
+// then does the process exit, with 0. Left to exit, those threads ran into the
+// libraries' destructors and the program crashed now and then on its way out.
+TEST_F(VornProgramTest, EndsWithZeroAfterClosingEverythingWhenSignalled)
+{
+    const std::string data = std::string(ZEL_SOURCE_DIR) + "/data";
+    const std::string first = firstMenuOf(data + "/Menus/init.lst");
+    struct Case {
+        int signal;
+        const char* name;
+        // Sent once the log has this: the first menu, or the window's first
+        // line while the career data still loads.
+        std::string after;
+    };
+    const Case cases[] = {
+        {SIGTERM, "SIGTERM", first + ": onEntered()"},
+        {SIGINT, "SIGINT", first + ": onEntered()"},
+        {SIGHUP, "SIGHUP", "[Canvas] Maximum texture size"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " after " + c.after);
+        ProgramRun program;
+        program.linkData(data);
+        ASSERT_TRUE(program.start(VORN_EXECUTABLE));
+        ASSERT_NE(program.waitForLog(c.after), std::string::npos) << program.log();
+        ASSERT_TRUE(program.sendSignal(c.signal));
+        EXPECT_EQ(program.waitForExit(), 0) << program.log();
+        const std::string log = program.log();
+        EXPECT_NE(log.find(std::string("[ZelLoop] Ending on ") + c.name + "\n"), std::string::npos) << log;
+        EXPECT_TRUE(endsWithTheShutdown(log)) << log;
+    }
 }
 
 // Pipes in place of the settings and the language table, and the Wine

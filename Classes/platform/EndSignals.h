@@ -1,0 +1,25 @@
+#pragma once
+
+namespace zel {
+
+// The signals that ask a desktop program to end: SIGTERM (the session ends),
+// SIGINT (Ctrl+C in its terminal) and SIGHUP (the terminal closes). Caught,
+// they only leave their number here, so the main loop ends the way it does
+// when the window closes: on the main thread, in order, with status 0.
+// SIGPIPE is ignored: a log reader or peer that went away makes a write fail,
+// which the writer handles, instead of ending the program.
+class EndSignals {
+public:
+    // Before SDL starts: SDL leaves a signal alone when it already has a
+    // handler, so its own (which would be taken away again by SDL_Quit,
+    // leaving the rest of the shutdown to the default action) is never set.
+    static void catchAll();
+    // The last signal caught, 0 for none.
+    static int received();
+    // "SIGTERM", "SIGINT" or "SIGHUP"; "another signal" for any other number.
+    static const char* name(int number);
+    // Forgets a caught signal; for tests, which raise one in their own process.
+    static void clear();
+};
+
+} // namespace zel
