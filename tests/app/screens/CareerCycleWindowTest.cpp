@@ -154,7 +154,11 @@ protected:
             still = previous.valid() && lastPicture.sameAs(previous, 0, 0, programtest::Picture::width,
                                                            programtest::Picture::height);
             previous = lastPicture;
-            return still;
+            // A loaded machine may show the window's first black for two
+            // pictures after the first page is entered and before it is drawn.
+            const programtest::Colour whole = lastPicture.mean(0, 0, programtest::Picture::width,
+                                                               programtest::Picture::height);
+            return still && whole.r + whole.g + whole.b > 0;
         });
         ASSERT_TRUE(still) << "the picture of " << lastShot << " never came to rest";
     }
