@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -15,6 +16,7 @@
 
 #include "foundation/Fingerprint.h"
 #include "foundation/Log.h"
+#include "platform/FileDigest.h"
 #include "platform/FileMove.h"
 #include "platform/FolderLock.h"
 #include "platform/Path.h"
@@ -233,23 +235,8 @@ private:
 
     static std::pair<bool, Fingerprint> read(const std::string& path)
     {
-        std::pair<bool, Fingerprint> bytes{false, Fingerprint()};
-        const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
-        if (descriptor < 0)
-            return bytes;
-        struct stat info {};
-        bytes.first = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
-        char buffer[65536];
-        while (bytes.first) {
-            const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR)
-                continue;
-            bytes.first = got >= 0;
-            if (got <= 0)
-                break;
-            bytes.second.add(buffer, static_cast<std::size_t>(got));
-        }
-        ::close(descriptor);
+        std::pair<bool, Fingerprint> bytes;
+        bytes.first = FileDigest::of(path, UINT64_MAX, FileDigest::Links::refuse, bytes.second);
         return bytes;
     }
 

@@ -1,15 +1,13 @@
 #include "platform/RefusedFiles.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <map>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "foundation/Log.h"
+#include "platform/FileDigest.h"
 #include "platform/FileMove.h"
 #include "platform/Path.h"
 
@@ -51,32 +49,6 @@ Standing standingAt(const std::string& path, std::uint64_t& size)
     return Standing::regular;
 }
 
-// The first count bytes of the regular file at the path, fewer where it ends
-// before; false when it cannot be read. Opened without blocking, so a FIFO
-// put in its place cannot hang us.
-bool digestOf(const std::string& path, std::uint64_t count, Fingerprint& digest)
-{
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (descriptor < 0)
-        return false;
-    struct stat info {};
-    bool readable = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
-    char buffer[65536];
-    while (readable && digest.getSize() < count) {
-        const std::uint64_t left = count - digest.getSize();
-        const ssize_t got = ::read(descriptor, buffer, left < sizeof buffer ? left : sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            readable = false;
-        if (got <= 0)
-            break;
-        digest.add(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(descriptor);
-    return readable;
-}
-
 // Bytes that cannot be read now (their permissions taken, say) cannot be told
 // from those refused: the note holds for them, as it does for a file that
 // could not be read when it was noted.
@@ -93,7 +65,7 @@ bool holds(const std::string& path, const std::string& file)
     if (!note.regular || size != note.size)
         return false;
     Fingerprint now;
-    if (!note.digested || !digestOf(file, note.first.getSize(), now))
+    if (!note.digested || !FileDigest::of(file, note.first.getSize(), FileDigest::Links::follow, now))
         return true;
     return now == note.first;
 }
@@ -120,7 +92,8 @@ void RefusedFiles::note(const String& path)
     }
     note.regular = standing == Standing::regular;
     if (note.regular)
-        note.digested = digestOf(native, std::min(note.size, unreadDigestLimit), note.first);
+        note.digested =
+            FileDigest::of(native, std::min(note.size, unreadDigestLimit), FileDigest::Links::follow, note.first);
     noted()[native] = note;
 }
 
