@@ -98,11 +98,15 @@ FolderLock::FolderLock(const String& path)
     canonical = canonicalOf(folder);
     // A second lock of this process on a folder it holds shares that hold
     // (the one open folder, which the lock belongs to): a lock of its own
-    // would find ours.
-    const FolderLock* holding = lockOver(folder + "/.", State::held);
-    descriptor = holding != nullptr && holding->descriptor >= 0
-                     ? ::fcntl(holding->descriptor, F_DUPFD_CLOEXEC, 0)
-                     : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // would find ours. Only the folder itself holds: a link inside it may
+    // lead anywhere.
+    followAll();
+    const FolderLock* holding = nullptr;
+    for (const FolderLock* lock : liveLocks())
+        if (lock->state == State::held && lock->descriptor >= 0 && lies(canonical, lock->canonical))
+            holding = lock;
+    descriptor = holding != nullptr ? ::fcntl(holding->descriptor, F_DUPFD_CLOEXEC, 0)
+                                    : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const int error = descriptor < 0 ? errno : holding != nullptr ? 0 : lockOpened(descriptor);
     if (error == 0) {
         state = State::held;
@@ -163,28 +167,57 @@ void FolderLock::follow()
              2);
 }
 
-// A file lies in a locked folder when its folder does as written or with
-// every link resolved.
-const FolderLock* FolderLock::lockOver(const std::string& nativePath, State wanted)
+void FolderLock::followAll()
 {
     for (FolderLock* lock : liveLocks())
         lock->follow();
+}
+
+// A folder linked from inside a held one, that no lock holds by its real
+// path, is held on the spot, with the folder it was reached from.
+void FolderLock::holdLinkedFolder(const std::string& written, const std::string& real)
+{
+    FolderLock* from = nullptr;
+    for (FolderLock* lock : liveLocks()) {
+        if (lies(real, lock->canonical))
+            return;
+        if (lock->state == State::held && lies(written, lexicalOf(lock->folder)))
+            from = lock;
+    }
+    struct stat info {};
+    if (from == nullptr || ::stat(real.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return;
+    from->linked.emplace_back(new FolderLock(String(real)));
+}
+
+// A file lies in a locked folder when its folder does as written or with
+// every link resolved; another program's hold of any of them wins.
+FolderLock::State FolderLock::stateOver(const std::string& nativePath)
+{
+    followAll();
     const std::string written = lexicalOf(Path::folderOf(nativePath));
     const std::string real = canonicalOf(Path::folderOf(nativePath));
-    for (const FolderLock* lock : liveLocks())
-        if (lock->state == wanted && (lies(written, lexicalOf(lock->folder)) || lies(real, lock->canonical)))
-            return lock;
-    return nullptr;
+    holdLinkedFolder(written, real);
+    State found = State::unlocked;
+    for (const FolderLock* lock : liveLocks()) {
+        if (!lies(written, lexicalOf(lock->folder)) && !lies(real, lock->canonical))
+            continue;
+        if (lock->state == State::heldElsewhere)
+            return State::heldElsewhere;
+        if (lock->state == State::held)
+            found = State::held;
+    }
+    return found;
 }
 
 bool FolderLock::holdsFileIn(const std::string& nativePath)
 {
-    return lockOver(nativePath, State::held) != nullptr;
+    return stateOver(nativePath) == State::held;
 }
 
 bool FolderLock::isHeldElsewhere(const std::string& nativePath)
 {
-    return lockOver(nativePath, State::heldElsewhere) != nullptr;
+    return stateOver(nativePath) == State::heldElsewhere;
 }
 
 bool FolderLock::createFolders(const std::string& nativeFolder)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/String.h"
 
@@ -12,7 +14,10 @@ namespace zel {
 // while the program runs can let a second copy in; it ends with the process,
 // however that ends. Another folder put at the held one's name while the
 // program runs is held in turn before anything is written in it, or, held by
-// another program already, written no more.
+// another program already, written no more. A folder linked from inside a
+// held one (a Saves folder on another disk) lies in it as the program names
+// it, and the folder the link leads to is held too, from the first time a
+// file in it is asked about: another copy may reach it by another name.
 //
 // What the writer does with it: the leftovers of a killed run are recovered
 // only in a folder this process holds, since only then has every run that
@@ -45,9 +50,11 @@ public:
     const std::string& getReason() const { return reason; }
 
     // Whether a lock of this process holds the folder the file lies in, or a
-    // folder above it: as the path is written, or with its links resolved.
+    // folder above it, as the path is written or with its links resolved,
+    // and no other process holds any of them.
     static bool holdsFileIn(const std::string& nativePath);
-    // Whether another process was found to hold it, or a folder above it.
+    // Whether another process was found to hold the folder the file lies in,
+    // or a folder above it, as written or with links resolved.
     static bool isHeldElsewhere(const std::string& nativePath);
     // Path::createFolders, but nothing is made in a folder another process
     // holds: false then.
@@ -55,13 +62,17 @@ public:
 
 private:
     void follow();
-    static const FolderLock* lockOver(const std::string& nativePath, State wanted);
+    static void followAll();
+    static void holdLinkedFolder(const std::string& written, const std::string& real);
+    static State stateOver(const std::string& nativePath);
 
     std::string folder;
     std::string canonical;
     std::string reason;
     State state = State::unlocked;
     int descriptor = -1;
+    // The folders links inside this one lead to, held with it.
+    std::vector<std::unique_ptr<FolderLock>> linked;
 };
 
 } // namespace zel

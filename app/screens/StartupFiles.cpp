@@ -21,6 +21,9 @@ const int maxNamesShown = 3;
 struct Held {
     std::unique_ptr<zel::FolderLock> userFolder;
     std::unique_ptr<zel::FolderLock> missionsFolder;
+    // The user folder, or the folder the saves lie in, when another copy
+    // holds it; empty otherwise.
+    std::string otherCopyFolder;
     // Whole files kept beside their names, and others set aside, by start-up.
     std::vector<std::string> kept;
     std::vector<std::string> refused;
@@ -48,15 +51,21 @@ void StartupFiles::takeUserFolder()
     Held& state = held();
     state = Held();
     state.userFolder.reset(new zel::FolderLock(zel::System::getDataFolder()));
-    if (state.userFolder->getState() == zel::FolderLock::State::heldElsewhere) {
-        zel::Log::log("StartupFiles", zel::String("Vorn is already running with ") + state.userFolder->getFolder() +
+    const zel::String save(SaveGame::defaultName);
+    const std::string savePath = zel::Path::toNative(SaveGame::path(save));
+    const std::string backupPath = zel::Path::toNative(SaveGame::backupPath(save));
+    // The saves' folder may be a link to one that another copy reaches from a
+    // user folder of its own: asking holds it, or finds it held.
+    if (state.userFolder->getState() == zel::FolderLock::State::heldElsewhere)
+        state.otherCopyFolder = state.userFolder->getFolder();
+    else if (zel::FolderLock::isHeldElsewhere(savePath))
+        state.otherCopyFolder = zel::Path::folderOf(savePath);
+    if (!state.otherCopyFolder.empty()) {
+        zel::Log::log("StartupFiles", zel::String("Vorn is already running with ") + state.otherCopyFolder +
                                           ": this copy writes nothing there",
                       2);
         return;
     }
-    const zel::String save(SaveGame::defaultName);
-    const std::string savePath = zel::Path::toNative(SaveGame::path(save));
-    const std::string backupPath = zel::Path::toNative(SaveGame::backupPath(save));
     recover(zel::Preferences::getFilePath(), zel::Preferences::isWhole, {});
     recover(SaveGame::path(save), SaveGame::isWhole, {backupPath});
     recover(SaveGame::backupPath(save), SaveGame::isWhole, {savePath});
@@ -98,10 +107,14 @@ bool StartupFiles::takeNotice(Notice& notice)
     if (state.noticeTaken)
         return false;
     state.noticeTaken = true;
-    if (state.userFolder && state.userFolder->getState() == zel::FolderLock::State::heldElsewhere) {
+    if (!state.otherCopyFolder.empty()) {
         notice.page = runningPage;
-        notice.detail = zel::String("This window writes nothing: no save, no settings and no mission.");
-        notice.file = zel::String("Folder: ") + state.userFolder->getFolder();
+        // A user folder of its own, whose Saves folder leads to the other's:
+        // its settings are its own.
+        const bool savesOnly = state.otherCopyFolder != state.userFolder->getFolder();
+        notice.detail = zel::String(savesOnly ? "This window saves no career: another copy saves in this folder."
+                                              : "This window writes nothing: no save, no settings and no mission.");
+        notice.file = zel::String("Folder: ") + state.otherCopyFolder;
         return true;
     }
     if (state.kept.empty() && state.refused.empty())

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include "career/Database.h"
 #include "career/SaveGame.h"
 #include "platform/AtomicFile.h"
+#include "support/Files.h"
 #include "support/ScratchFolder.h"
 
 namespace {
@@ -56,41 +58,82 @@ private:
     int descriptor;
 };
 
-// A second copy on a held user folder leaves it as it was, wherever the
-// save's folder lies: not made by it when missing, not written through a
-// link to a folder elsewhere (a synced folder, another disk) when linked.
+// A second copy leaves the saves' folder as it was, wherever it lies: not
+// made by it when missing, not written through a link to a folder elsewhere
+// (a synced folder, another disk) when linked, and not recovered or written
+// when the link leads to the folder another copy saves in from a user folder
+// of its own. It says so first.
 TEST_F(StartupFilesTest, ASecondCopyWritesNoSaveWhereverItsFolderLies)
 {
     const std::string user = userFolder();
     testsupport::ScratchFolder elsewhere;
+    const std::string left = elsewhere / "savegame_v03.vorn.tmp.AAAAAA";
     struct Case {
         const char* title;
         bool linked;
+        bool otherHoldsSaves; // not the user folder, but the one Saves leads to
+        const char* detail;
     };
-    const Case cases[] = {{"no Saves folder yet", false}, {"Saves linked to a folder elsewhere", true}};
+    const Case cases[] = {
+        {"no Saves folder yet", false, false, "This window writes nothing: no save, no settings and no mission."},
+        {"Saves linked to a folder elsewhere", true, false,
+         "This window writes nothing: no save, no settings and no mission."},
+        {"Saves linked to the folder another copy saves in", true, true,
+         "This window saves no career: another copy saves in this folder."},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         std::filesystem::remove_all(user);
         std::filesystem::create_directories(user);
-        if (c.linked)
+        if (c.linked) {
             std::filesystem::create_directory_symlink(elsewhere.path, user + "/Saves");
-        HeldElsewhere first(user);
+            testsupport::writeFile(left, "being written");
+        }
+        HeldElsewhere first(c.otherHoldsSaves ? elsewhere.path : user);
         ASSERT_TRUE(first.held);
         testing::internal::CaptureStderr();
         StartupFiles::takeUserFolder();
+        StartupFiles::Notice notice;
+        const bool said = StartupFiles::takeNotice(notice);
         Database career;
         fillCareer(career, 2, 4, 0, 0, 0, 5);
         zel::String reason;
         EXPECT_FALSE(SaveGame::store(career, saveName, &reason));
         StartupFiles::release();
         const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(said) << log;
+        EXPECT_STREQ(notice.page, StartupFiles::runningPage);
+        EXPECT_EQ(notice.detail, zel::String(c.detail));
         EXPECT_EQ(reason, zel::String("another copy of the program is running with this folder")) << log;
         if (c.linked) {
-            EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path)) << log;
+            EXPECT_EQ(testsupport::readFile(left), "being written") << log;
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(elsewhere.path),
+                                    std::filesystem::directory_iterator()),
+                      1)
+                << log;
+            std::filesystem::remove(left);
         } else {
             EXPECT_FALSE(std::filesystem::exists(user + "/Saves")) << log;
         }
     }
+}
+
+// The folder a linked Saves leads to is held from start-up on, before the
+// first save: another copy reaching it by another name is noticed.
+TEST_F(StartupFilesTest, AFolderTheSavesLeadToIsHeldFromTheStart)
+{
+    const std::string user = userFolder();
+    testsupport::ScratchFolder elsewhere;
+    std::filesystem::create_directories(user);
+    std::filesystem::create_directory_symlink(elsewhere.path, user + "/Saves");
+    testing::internal::CaptureStderr();
+    StartupFiles::takeUserFolder();
+    const bool freeWhileHeld = HeldElsewhere(elsewhere.path).held;
+    StartupFiles::release();
+    const bool freeAfter = HeldElsewhere(elsewhere.path).held;
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(freeWhileHeld) << log;
+    EXPECT_TRUE(freeAfter) << log;
 }
 
 // A store killed once the save was taken from its name leaves the new one
