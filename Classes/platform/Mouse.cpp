@@ -21,6 +21,21 @@ Platform* pumped()
     return platform;
 }
 
+// Without a window there is no letterbox: the pixel position is the answer.
+int simulatedX(int pixel)
+{
+    const float x = static_cast<float>(pixel);
+    const Window* window = Window::getCurrent();
+    return static_cast<int>(window ? window->toSimulatedX(x) : x);
+}
+
+int simulatedY(int pixel)
+{
+    const float y = static_cast<float>(pixel);
+    const Window* window = Window::getCurrent();
+    return static_cast<int>(window ? window->toSimulatedY(y) : y);
+}
+
 } // namespace
 
 bool Mouse::isButtonDown(int button)
@@ -45,19 +60,32 @@ void Mouse::resetButtons()
     std::memset(platform->buttonClicked, 0, sizeof platform->buttonClicked);
 }
 
-// Without a window there is no letterbox: the pixel position is the answer.
 int Mouse::getX()
 {
-    const float x = static_cast<float>(pumped()->pointerX);
-    const Window* window = Window::getCurrent();
-    return static_cast<int>(window ? window->toSimulatedX(x) : x);
+    return simulatedX(pumped()->pointerX);
 }
 
 int Mouse::getY()
 {
-    const float y = static_cast<float>(pumped()->pointerY);
-    const Window* window = Window::getCurrent();
-    return static_cast<int>(window ? window->toSimulatedY(y) : y);
+    return simulatedY(pumped()->pointerY);
+}
+
+std::uint32_t Mouse::getPresses(int button)
+{
+    Platform* platform = pumped();
+    return isButton(button) ? platform->buttonPresses[button] : 0;
+}
+
+int Mouse::getPressX(int button)
+{
+    Platform* platform = pumped();
+    return simulatedX(isButton(button) ? platform->pressX[button] : 0);
+}
+
+int Mouse::getPressY(int button)
+{
+    Platform* platform = pumped();
+    return simulatedY(isButton(button) ? platform->pressY[button] : 0);
 }
 
 bool Mouse::wheelUp()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace zel {
 
 // Mouse queries over the platform's input state, in the current window's
@@ -17,6 +19,12 @@ public:
     static void resetButtons();
     static int getX();
     static int getY();
+    // Changes with every press of the button: between two looks that see
+    // other counts it went down again, and was let go before if it was held.
+    static std::uint32_t getPresses(int button);
+    // Where the pointer was at the button's latest press.
+    static int getPressX(int button);
+    static int getPressY(int button);
     static bool wheelUp();
     static bool wheelDown();
 

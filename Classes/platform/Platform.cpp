@@ -102,6 +102,9 @@ void Platform::clearInput()
     pointerY = 0;
     std::memset(buttonHeld, 0, sizeof buttonHeld);
     std::memset(buttonClicked, 0, sizeof buttonClicked);
+    std::memset(buttonPresses, 0, sizeof buttonPresses);
+    std::memset(pressX, 0, sizeof pressX);
+    std::memset(pressY, 0, sizeof pressY);
     std::memset(keyDown, 0, sizeof keyDown);
     lastKey = 0;
     lastCharacter = 0;
@@ -144,8 +147,16 @@ void Platform::handleEvents(bool wait)
             // SDL's button byte can carry numbers up to 15 after the mask;
             // only eight have a slot.
             const int button = engineButton(event.button.button);
-            if (button < ButtonCount)
+            if (button < ButtonCount) {
+                // The pointer's last move, not the event's own place: events
+                // put on the queue by hand carry none.
+                if (!buttonHeld[button]) {
+                    ++buttonPresses[button];
+                    pressX[button] = pointerX;
+                    pressY[button] = pointerY;
+                }
                 buttonHeld[button] = 1;
+            }
             break;
         }
         case SDL_MOUSEBUTTONUP: {

@@ -61,6 +61,11 @@ private:
 
     std::int32_t quitCount = 0;
     std::int32_t buttonHeld[ButtonCount] = {};
+    // Presses seen of each button, and where the pointer was at the latest:
+    // a release and the next press may both come between two frames.
+    std::uint32_t buttonPresses[ButtonCount] = {};
+    std::int32_t pressX[ButtonCount] = {};
+    std::int32_t pressY[ButtonCount] = {};
     std::int32_t buttonClicked[ButtonCount] = {};
     std::int32_t pointerX = 0;
     std::int32_t pointerY = 0;

@@ -90,18 +90,33 @@ Widget::~Widget()
     textArea = nullptr;
 }
 
+bool Widget::covers(int px, int py) const
+{
+    return px >= x && px < x + width && py >= y && py <= y + height;
+}
+
 void Widget::update()
 {
     if (!enabled || !visible) {
         mouseOver = false;
         pressed = false;
         hit = false;
+        pressesKnown = false;
         return;
     }
 
+    // On a slow frame a release and the next press come between two looks:
+    // the hold seen before is over then, and the new one is judged by where
+    // its press was made.
+    const std::uint32_t presses = Mouse::getPresses(1);
+    if (pressesKnown && presses != pressesSeen)
+        heldOutside = Mouse::isButtonDown(1) && !covers(Mouse::getPressX(1), Mouse::getPressY(1));
+    pressesSeen = presses;
+    pressesKnown = true;
+
     const int px = Mouse::getX();
     const int py = Mouse::getY();
-    const bool inside = px >= x && px < x + width && py >= y && py <= y + height;
+    const bool inside = covers(px, py);
     const bool near = px >= x - nearMargin && px <= x + width + nearMargin - 1 && py >= y - nearMargin &&
                       py <= y + height + nearMargin;
     const int phase = StatesMachine::getTransitionPhase();

@@ -117,6 +117,9 @@ protected:
     void reportEvent(int kind);
     void followTransition();
     void renderText(std::uint32_t lookTextColor);
+    // Whether the point lies on the widget: its right edge outside, its
+    // bottom edge inside.
+    bool covers(int px, int py) const;
 
     String name;
     std::int32_t x = 0;
@@ -142,6 +145,9 @@ protected:
     bool hit = false;
     bool mouseOver = false;
     bool heldOutside = false;
+    // The presses of the left button the last update saw, once it saw any.
+    std::uint32_t pressesSeen = 0;
+    bool pressesKnown = false;
     String transition;
     Raster* raster = nullptr;
     bool fontWarningGiven = false;

@@ -132,6 +132,36 @@ TEST_F(WidgetTest, ClickZones)
     }
 }
 
+// On a slow frame the release of a hold seen outside and a new press on the
+// widget come between two updates: the new press is taken, where it was made.
+TEST_F(WidgetTest, APressAfterAReleaseBetweenTwoUpdatesIsJudgedWhereItWasMade)
+{
+    struct Case {
+        const char* what;
+        int pressX;
+        int pressY;
+        bool hit;
+    };
+    const Case cases[] = {
+        {"pressed again on the widget", 150, 120, true},
+        {"pressed again outside, then moved onto it", 10, 10, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        button->reset();
+        zel::Mouse::resetButtons();
+        journal().clear();
+        step(10, 10, true);
+        ASSERT_TRUE(button->heldOutside);
+        hover(10, 10);
+        press(c.pressX, c.pressY);
+        step(150, 120, true);
+        EXPECT_EQ(button->isPressed(), c.hit);
+        step(150, 120, false);
+        EXPECT_EQ(button->wasHit(), c.hit);
+    }
+}
+
 TEST_F(WidgetTest, BlockedWidgetIsFreedByTheReleaseAndShowsOverOnlyAfterIt)
 {
     step(150, 120, true);
