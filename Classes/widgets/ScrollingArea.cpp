@@ -224,6 +224,12 @@ void ScrollingArea::update()
     for (Widget* child : children)
         child->setPosition(child->getX() + dx, child->getY() + dy);
 
+    // A press since the last look, even one whose release of the hold before
+    // came in the same slow frame, starts a drag where the pointer is.
+    const std::uint32_t presses = Mouse::getPresses(1);
+    const bool pressedAgain = !pressesKnown || presses != pressesSeen;
+    pressesSeen = presses;
+    pressesKnown = true;
     const bool buttonDown = Mouse::isButtonDown(1);
     if (dragging && (Math::abs(mx - pressX) > tapRadius || Math::abs(my - pressY) > tapRadius))
         tap = false;
@@ -231,7 +237,7 @@ void ScrollingArea::update()
         clearChildren();
         if (dragging && !buttonDown)
             dragging = false;
-    } else if (!dragging && buttonDown && !buttonWasDown) {
+    } else if (buttonDown && pressedAgain) {
         dragging = true;
         lastX = pressX = mx;
         lastY = pressY = my;
@@ -248,7 +254,6 @@ void ScrollingArea::update()
         else
             stillnessStep(mx, my);
     }
-    buttonWasDown = buttonDown;
 
     if (previousButton) {
         previousButton->update();

@@ -65,7 +65,9 @@ private:
     float height;
     Rect* mask;
     bool dragging = false;
-    bool buttonWasDown = false;
+    // The presses of the left button the last update saw, once it saw any.
+    std::uint32_t pressesSeen = 0;
+    bool pressesKnown = false;
     float lastX = 0.0f;
     float lastY = 0.0f;
     float pressX = 0.0f;

@@ -231,6 +231,17 @@ TEST_F(ScrollingAreaTest, PressThatBeginsOutsideDoesNothingWhenDraggedIn)
     EXPECT_EQ(first.updates, 0);
 }
 
+// On a slow frame the release of a hold outside and a press inside come
+// between two updates: the press starts a drag.
+TEST_F(ScrollingAreaTest, APressAfterAReleaseBetweenTwoUpdatesStartsADrag)
+{
+    frame(50, 160, true);
+    hover(50, 160);
+    frame(200, 160, true);
+    frame(250, 160, true);
+    EXPECT_EQ(first.getX(), 150 + 50);
+}
+
 TEST_F(ScrollingAreaTest, InsideTestExcludesTheRightEdgeAndIncludesTheBottom)
 {
     struct Case {
