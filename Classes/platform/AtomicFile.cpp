@@ -102,8 +102,6 @@ int moveToNameOfOurs(const std::string& from, const std::string& target, const c
 
 const char* const keptMark = ".kept";
 const char* const refusedMark = ".refused";
-// Folders another process holds are written by nobody here.
-const char* const heldElsewhereReason = "another copy of the program is running with this folder";
 
 struct LeftFile {
     std::string path;
@@ -212,42 +210,77 @@ bool sameBytes(const std::string& a, const std::string& b)
     return same;
 }
 
-// Files known by their bytes, each read once: many left files cost a read
-// each, not one a pair, and only files of one fingerprint are compared byte
-// for byte.
+// Files known by their size, and by their bytes only when another of their
+// size is met: none is read past the largest file its reader accepts, none
+// more than once, and none at all that no other file matches in size.
 class KnownBytes {
 public:
+    explicit KnownBytes(std::uint64_t largest) : largest(largest) {}
+
     bool same(const std::string& a, const std::string& b)
     {
-        const Fingerprint* one = of(a);
-        const Fingerprint* other = of(b);
-        return one != nullptr && other != nullptr && *one == *other && sameBytes(a, b);
+        Known& one = of(a);
+        Known& other = of(b);
+        if (!one.regular || !other.regular || one.size != other.size || one.size > largest)
+            return false;
+        return digested(a, one) && digested(b, other) && one.digest == other.digest && sameBytes(a, b);
     }
 
 private:
-    const Fingerprint* of(const std::string& path)
+    struct Known {
+        bool regular = false;
+        std::uint64_t size = 0;
+        int read = 0; // 1 digested, -1 unreadable, 0 not yet asked
+        Fingerprint digest;
+    };
+
+    Known& of(const std::string& path)
+    {
+        auto found = known.find(path);
+        if (found != known.end())
+            return found->second;
+        Known& file = known[path];
+        struct stat info {};
+        file.regular = ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+        file.size = file.regular ? static_cast<std::uint64_t>(info.st_size) : 0;
+        return file;
+    }
+
+    bool digested(const std::string& path, Known& file)
+    {
+        if (file.read == 0)
+            file.read = FileDigest::of(path, largest, FileDigest::Links::refuse, file.digest) ? 1 : -1;
+        return file.read == 1;
+    }
+
+    std::uint64_t largest;
+    std::map<std::string, Known> known;
+};
+
+// Whether each left file is whole, asked of its reader once.
+class KnownWhole {
+public:
+    explicit KnownWhole(const AtomicFile::Reader& reader) : reader(reader) {}
+
+    bool of(const std::string& path)
     {
         auto found = known.find(path);
         if (found == known.end())
-            found = known.emplace(path, read(path)).first;
-        return found->second.first ? &found->second.second : nullptr;
+            found = known.emplace(path, judge(path)).first;
+        return found->second;
     }
 
-    static std::pair<bool, Fingerprint> read(const std::string& path)
+private:
+    bool judge(const std::string& path) const
     {
-        std::pair<bool, Fingerprint> bytes;
-        bytes.first = FileDigest::of(path, UINT64_MAX, FileDigest::Links::refuse, bytes.second);
-        return bytes;
+        struct stat info {};
+        return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+               static_cast<std::uint64_t>(info.st_size) <= reader.largest && (!reader.whole || reader.whole(path));
     }
 
-    std::map<std::string, std::pair<bool, Fingerprint>> known;
+    const AtomicFile::Reader& reader;
+    std::map<std::string, bool> known;
 };
-
-bool isWhole(const std::string& path, const AtomicFile::Whole& whole)
-{
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 && (!whole || whole(path));
-}
 
 bool standsAt(const std::string& path)
 {
@@ -279,15 +312,16 @@ int takeAside(const std::string& target, std::string& taken)
     return error;
 }
 
-AtomicFile::Recovery recoverLeftovers(const std::string& target, const AtomicFile::Whole& whole,
-                                      const std::vector<std::string>& alsoKept)
+AtomicFile::Recovery recoverLeftovers(const std::string& target, const AtomicFile::Reader& reader,
+                                      const std::vector<std::string>& alsoKept,
+                                      const AtomicFile::BeforeKeeping& beforeKeeping)
 {
     AtomicFile::Recovery done;
     std::vector<std::string> keptFiles;
     const LeftFiles left = leftFiles(target, keptFiles);
     if (left.temporaries.empty() && left.waiting.empty() && left.taken.empty() && left.replaced.empty())
         return done;
-    if (!FolderLock::holdsFileIn(target)) {
+    if (FolderLock::takeFolderOf(target).state != FolderLock::State::held) {
         Log::log("AtomicFile", String("Files left beside ") + target +
                                    " by a stopped write stay as they are: the program does not hold their folder",
                  3);
@@ -297,40 +331,26 @@ AtomicFile::Recovery recoverLeftovers(const std::string& target, const AtomicFil
         if (::unlink(file.path.c_str()) == 0)
             Log::log("AtomicFile", String("Removed ") + file.path + ", left unfinished by an earlier run", 3);
 
-    // Whatever stands at the target or is kept beside it keeps its bytes; a
-    // left file that holds them again goes.
-    if (isRegular(target))
-        keptFiles.push_back(target);
-    keptFiles.insert(keptFiles.end(), alsoKept.begin(), alsoKept.end());
     struct Left {
         std::string path;
         const char* kind;
     };
     std::vector<Left> remaining;
-    KnownBytes bytes;
     const std::pair<const std::vector<LeftFile>*, const char*> kinds[] = {
         {&left.waiting, "the new file that waited for its place"},
         {&left.taken, "the file taken from its place"},
         {&left.replaced, "the file it was to replace"}};
-    for (const auto& kind : kinds) {
-        for (const LeftFile& file : *kind.first) {
-            std::string same;
-            for (const std::string& kept : keptFiles)
-                if (same.empty() && kept != file.path && bytes.same(file.path, kept))
-                    same = kept;
-            for (const Left& other : remaining)
-                if (same.empty() && bytes.same(file.path, other.path))
-                    same = other.path;
-            if (same.empty())
-                remaining.push_back({file.path, kind.second});
-            else if (::unlink(file.path.c_str()) == 0)
-                Log::log("AtomicFile", String("Removed ") + file.path + ": its bytes stand at " + same, 3);
-        }
-    }
+    for (const auto& kind : kinds)
+        for (const LeftFile& file : *kind.first)
+            remaining.push_back({file.path, kind.second});
+    KnownWhole whole(reader);
 
+    // The free name is filled before anything goes as a copy: a left file
+    // whose bytes stand only at a name kept beside (a backup copied back)
+    // would otherwise go, and leave nothing at the name.
     if (!standsAt(target)) {
         for (auto file = remaining.begin(); file != remaining.end(); ++file) {
-            if (!isWhole(file->path, whole) || FileMove::withoutReplacing(file->path, target) != 0)
+            if (!whole.of(file->path) || FileMove::withoutReplacing(file->path, target) != 0)
                 continue;
             done.placed = file->path;
             Log::log("AtomicFile", String("A write of ") + target + " was cut short: " + file->kind + ", " +
@@ -340,10 +360,33 @@ AtomicFile::Recovery recoverLeftovers(const std::string& target, const AtomicFil
             break;
         }
     }
+
+    // Whatever stands at the target or is kept beside it keeps its bytes; a
+    // left file that holds them again goes.
+    if (isRegular(target))
+        keptFiles.push_back(target);
+    keptFiles.insert(keptFiles.end(), alsoKept.begin(), alsoKept.end());
+    std::vector<Left> others;
+    KnownBytes bytes(reader.largest);
     for (const Left& file : remaining) {
-        const bool keep = isWhole(file.path, whole);
+        std::string same;
+        for (const std::string& kept : keptFiles)
+            if (same.empty() && kept != file.path && bytes.same(file.path, kept))
+                same = kept;
+        for (const Left& other : others)
+            if (same.empty() && bytes.same(file.path, other.path))
+                same = other.path;
+        if (same.empty())
+            others.push_back(file);
+        else if (::unlink(file.path.c_str()) == 0)
+            Log::log("AtomicFile", String("Removed ") + file.path + ": its bytes stand at " + same, 3);
+    }
+
+    for (const Left& file : others) {
+        const bool keep = whole.of(file.path);
         std::string to;
-        const int error = FileMove::toNumberedName(file.path, target + (keep ? keptMark : refusedMark), &to);
+        const int error =
+            FileMove::toNumberedName(file.path, target + (keep ? keptMark : refusedMark), &to, beforeKeeping);
         if (error != 0) {
             Log::log("AtomicFile", String("A write of ") + target + " was cut short, and " + file.path +
                                        " stays where it is: " + std::strerror(error),
@@ -369,9 +412,12 @@ AtomicFile::AtomicFile(const String& path)
         Log::log("AtomicFile", reason, 2);
         return;
     }
-    if (FolderLock::isHeldElsewhere(target)) {
+    // The folder is held before anything is written in it, and asked for
+    // again at every write: a holder that has gone no longer refuses it.
+    const FolderLock::Hold hold = FolderLock::takeFolderOf(target);
+    if (hold.state == FolderLock::State::heldElsewhere) {
         failed = true;
-        reason = heldElsewhereReason;
+        reason = hold.reason;
         Log::log("AtomicFile", String("Not writing ") + target + ": " + reason, 2);
         return;
     }
@@ -384,12 +430,13 @@ AtomicFile::~AtomicFile()
         discard();
 }
 
-AtomicFile::Recovery AtomicFile::recoverLeftFiles(const String& path, const Whole& whole,
-                                                  const std::vector<std::string>& alsoKept)
+AtomicFile::Recovery AtomicFile::recoverLeftFiles(const String& path, const Reader& reader,
+                                                  const std::vector<std::string>& alsoKept,
+                                                  const BeforeKeeping& beforeKeeping)
 {
     if (path.isEmpty())
         return Recovery();
-    return recoverLeftovers(Path::toNative(path), whole, alsoKept);
+    return recoverLeftovers(Path::toNative(path), reader, alsoKept, beforeKeeping);
 }
 
 void AtomicFile::setNameSource(NameSource source)
@@ -624,8 +671,9 @@ bool AtomicFile::replace(const String& path, const void* data, std::size_t size)
 int AtomicFile::remove(const String& path)
 {
     const std::string target = Path::toNative(path);
-    if (FolderLock::isHeldElsewhere(target)) {
-        Log::log("AtomicFile", String("Not removing ") + target + ": " + heldElsewhereReason, 2);
+    const FolderLock::Hold hold = FolderLock::takeFolderOf(target);
+    if (hold.state == FolderLock::State::heldElsewhere) {
+        Log::log("AtomicFile", String("Not removing ") + target + ": " + hold.reason, 2);
         return EBUSY;
     }
     if (!RefusedFiles::hasNote(target))

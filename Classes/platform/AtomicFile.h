@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/String.h"
@@ -35,8 +36,9 @@ namespace zel {
 // Across a kill at any moment the target or one of these holds the latest
 // file. The writer itself never touches another run's files: only
 // recoverLeftFiles does, at start, in a folder the program holds
-// (FolderLock), where every run that could have left them has ended. A folder
-// another process holds is not written at all.
+// (FolderLock), where every run that could have left them has ended. Every
+// write holds the real folder of its file first; a folder another process
+// holds is not written at all.
 //
 //     AtomicFile out(path);
 //     out.write(header, sizeof header);
@@ -45,7 +47,8 @@ namespace zel {
 class AtomicFile {
 public:
     explicit AtomicFile(const String& path);
-    // Fails at once, and writes nothing, in a folder another process holds.
+    // Holds the file's folder; fails at once, and writes nothing, where
+    // another process holds it.
     // Without a successful commit the new file is removed.
     ~AtomicFile();
 
@@ -96,6 +99,18 @@ public:
     // Whether a file holds a whole file of the target's kind, read as its
     // reader reads it. Empty, irregular and unreadable files never are.
     using Whole = std::function<bool(const std::string& file)>;
+    // The target's reader, as recovery asks it: whole or not, and the largest
+    // file it accepts, past which no left file is read at all.
+    struct Reader {
+        Reader(Whole whole = Whole(), std::uint64_t largest = UINT64_MAX)
+            : whole(std::move(whole)), largest(largest)
+        {
+        }
+        Whole whole;
+        std::uint64_t largest;
+    };
+    // Told the name a left file is about to be kept under, before it moves.
+    using BeforeKeeping = std::function<void(const std::string& name)>;
 
     // What recovery did with the files a killed run left beside the target.
     struct Recovery {
@@ -103,18 +118,21 @@ public:
         std::vector<std::string> kept;     // whole files kept as "<name>.kept"
         std::vector<std::string> refused;  // others, set aside as "<name>.refused"
     };
-    // Finishes what killed runs left of the file's writes, at start-up and
-    // only in a folder this process holds (FolderLock); elsewhere it does
-    // nothing. Nothing is removed or replaced by its name or its place in the
-    // steps, only by its bytes: temporaries, which never held a whole file, go;
-    // a file whose bytes stand at the target, at a name in alsoKept or at one
-    // of the target's kept or refused names goes. While the target is free, a
-    // whole file takes it: the waiting new one, else the one taken from it,
-    // else the one it replaced. Every other file stays, under a name of its
-    // own beside the target: "<name>.kept" (".kept.2" ...) when whole, else
-    // "<name>.refused" as a file refused by its reader. Each is logged.
-    static Recovery recoverLeftFiles(const String& path, const Whole& whole = Whole(),
-                                     const std::vector<std::string>& alsoKept = {});
+    // Finishes what killed runs left of the file's writes, at start-up, in a
+    // folder this process holds (FolderLock): it takes the folder first, and
+    // does nothing where another process holds it. Nothing is removed or
+    // replaced by its name or its place in the steps, only by its bytes:
+    // temporaries, which never held a whole file, go. While the target is
+    // free, a whole file takes it first: the waiting new one, else the one
+    // taken from it, else the one it replaced. Then a file whose bytes stand
+    // at the target, at a name in alsoKept or at one of the target's kept or
+    // refused names goes; sizes are compared before any bytes are read. Every
+    // other file stays, under a name of its own beside the target:
+    // "<name>.kept" (".kept.2" ...) when whole, else "<name>.refused" as a
+    // file refused by its reader. Each is logged.
+    static Recovery recoverLeftFiles(const String& path, const Reader& reader = Reader(),
+                                     const std::vector<std::string>& alsoKept = {},
+                                     const BeforeKeeping& beforeKeeping = BeforeKeeping());
 
     // Where the random letters of the names come from; nullptr restores the
     // system's random source. For tests that plant files at the names the

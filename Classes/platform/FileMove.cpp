@@ -89,12 +89,15 @@ long long highestNumber(const std::string& folder, const std::string& stem)
 
 } // namespace
 
-int FileMove::toNumberedName(const std::string& from, const std::string& stem, std::string* to)
+int FileMove::toNumberedName(const std::string& from, const std::string& stem, std::string* to,
+                             const std::function<void(const std::string& name)>& beforeMove)
 {
     long long number = highestNumber(Path::folderOf(stem), Path::nameOf(stem)) + 1;
     int error = EEXIST;
     for (int attempt = 0; attempt < maxNumberedTries && error == EEXIST; ++attempt, ++number) {
         const std::string name = stem + (number == 1 ? std::string() : "." + std::to_string(number));
+        if (beforeMove)
+            beforeMove(name);
         error = withoutReplacing(from, name);
         if (error == 0 && to != nullptr)
             *to = name;

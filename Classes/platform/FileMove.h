@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace zel {
@@ -29,8 +30,10 @@ public:
     // "<stem>.2", "<stem>.3" ... past the highest number in use beside it, so
     // that an earlier copy is never replaced and none is reused: 0, with the
     // name in to when given, else the system's error number, the file then
-    // left where it is.
-    static int toNumberedName(const std::string& from, const std::string& stem, std::string* to = nullptr);
+    // left where it is. beforeMove, when given, is told each name before the
+    // file is moved to it.
+    static int toNumberedName(const std::string& from, const std::string& stem, std::string* to = nullptr,
+                              const std::function<void(const std::string& name)>& beforeMove = {});
 
     // What the file system is taken to lack, for tests of the fallbacks.
     struct Lacking {

@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "foundation/Log.h"
@@ -17,214 +21,250 @@
 
 namespace zel {
 
+const char* const FolderLock::heldByCopyReason = "another copy of the program is running with this folder";
+const char* const FolderLock::heldByOtherReason = "another program holds this folder";
+
 namespace {
 
-// Never destroyed: a lock held in a static object may be let go after every
-// other static of the program is gone.
-std::vector<FolderLock*>& liveLocks()
+struct Held {
+    dev_t device;
+    ino_t inode;
+    int descriptor;
+    std::string folder;
+};
+
+struct Locks {
+    std::vector<Held> held;
+    // Folders whose file system gave no lock, said once each.
+    std::set<std::pair<dev_t, ino_t>> saidUnlocked;
+    bool stoodDown = false;
+    bool stoodDownByCopy = false;
+    std::string standDownReason;
+};
+
+// Never destroyed: the locks end with the process, after every static.
+Locks& locks()
 {
-    static std::vector<FolderLock*>& locks = *new std::vector<FolderLock*>();
-    return locks;
+    static Locks& state = *new Locks();
+    return state;
 }
 
-// The folder's real path, links and ".." resolved, so that two spellings of
-// one folder are one; a part that does not exist yet is kept as written below
-// the deepest one that does.
-std::string canonicalOf(const std::string& folder)
+std::string realOf(const std::string& folder)
 {
-    std::string head = folder.empty() ? std::string(".") : folder;
-    std::string rest;
-    for (;;) {
-        while (head.size() > 1 && head.back() == '/')
-            head.pop_back();
-        char resolved[PATH_MAX];
-        if (::realpath(head.c_str(), resolved) != nullptr) {
-            std::string real = resolved;
-            if (!rest.empty())
-                real += (real == "/" ? "" : "/") + rest;
-            return real;
-        }
-        if (head == "." || head == "/")
-            return folder;
-        const std::size_t slash = head.rfind('/');
-        const std::string last = slash == std::string::npos ? head : head.substr(slash + 1);
-        rest = rest.empty() ? last : last + "/" + rest;
-        head = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : head.substr(0, slash);
+    char resolved[PATH_MAX];
+    return ::realpath(folder.c_str(), resolved) != nullptr ? std::string(resolved) : folder;
+}
+
+// A held folder removed since (a scratch folder, a user folder deleted) is
+// no folder to write in any more: its lock goes, so that descriptors do not
+// pile up with folders that come and go.
+void letRemovedGo()
+{
+    auto& held = locks().held;
+    held.erase(std::remove_if(held.begin(), held.end(),
+                              [](const Held& folder) {
+                                  struct stat info {};
+                                  if (::fstat(folder.descriptor, &info) == 0 && info.st_nlink > 0)
+                                      return false;
+                                  ::close(folder.descriptor);
+                                  return true;
+                              }),
+               held.end());
+}
+
+const Held* heldAs(const struct stat& info)
+{
+    for (const Held& folder : locks().held)
+        if (folder.device == info.st_dev && folder.inode == info.st_ino)
+            return &folder;
+    return nullptr;
+}
+
+bool sameFile(const char* one, const char* other)
+{
+    struct stat a {}, b {};
+    return ::stat(one, &a) == 0 && ::stat(other, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the system names a process of this program's executable as the
+// holder of the folder's lock. Where it does not tell (another user's
+// process, another pid namespace, a file system whose device /proc/locks
+// names otherwise), the holder is no known copy.
+bool holderIsCopy(const struct stat& folder)
+{
+    std::FILE* table = std::fopen("/proc/locks", "re");
+    if (table == nullptr)
+        return false;
+    bool copy = false;
+    char line[256];
+    // The table lists every lock of the system: it is read as far as a
+    // bound, not to an end it chooses.
+    for (int lines = 0; !copy && lines < 100000 && std::fgets(line, sizeof line, table) != nullptr; ++lines) {
+        char kind[16] = {};
+        long pid = 0;
+        unsigned int major = 0, minor = 0;
+        unsigned long long inode = 0;
+        if (std::strstr(line, "->") != nullptr ||
+            std::sscanf(line, "%*d: %15s %*s %*s %ld %x:%x:%llu", kind, &pid, &major, &minor, &inode) != 5)
+            continue;
+        if (std::strcmp(kind, "FLOCK") != 0 || pid <= 0 || major != ::major(folder.st_dev) ||
+            minor != ::minor(folder.st_dev) || inode != static_cast<unsigned long long>(folder.st_ino))
+            continue;
+        const std::string exe = "/proc/" + std::to_string(pid) + "/exe";
+        copy = sameFile(exe.c_str(), "/proc/self/exe");
     }
+    std::fclose(table);
+    return copy;
 }
 
-// The path as written, with doubled slashes, "." parts and a closing slash
-// taken out but no link resolved: a folder linked from inside a held one
-// (a Saves folder on another disk, say) lies in it as the program names it.
-std::string lexicalOf(const std::string& path)
+FolderLock::Hold refusedHold(const std::string& folder, bool byCopy)
 {
-    std::string out;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string::npos)
-            end = path.size();
-        const std::string part = path.substr(start, end - start);
-        if (!part.empty() && part != ".")
-            out += "/" + part;
-        start = end + 1;
+    FolderLock::Hold hold;
+    hold.state = FolderLock::State::heldElsewhere;
+    hold.byCopy = byCopy;
+    hold.folder = folder;
+    hold.reason = byCopy ? FolderLock::heldByCopyReason : FolderLock::heldByOtherReason;
+    return hold;
+}
+
+FolderLock::Hold stoodDownHold(const std::string& folder)
+{
+    FolderLock::Hold hold = refusedHold(folder, locks().stoodDownByCopy);
+    hold.reason = locks().standDownReason;
+    return hold;
+}
+
+// The folder's lock as it stands now, without keeping it: for a folder a
+// subfolder is made in, which is none of the folders written.
+FolderLock::Hold look(const std::string& nativeFolder)
+{
+    if (locks().stoodDown)
+        return stoodDownHold(nativeFolder);
+    FolderLock::Hold hold;
+    hold.folder = nativeFolder;
+    const int descriptor = ::open(nativeFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat info {};
+    if (descriptor < 0 || ::fstat(descriptor, &info) != 0) {
+        hold.reason = std::strerror(errno);
+        if (descriptor >= 0)
+            ::close(descriptor);
+        return hold;
     }
-    if (path.empty() || path[0] != '/')
-        return out.empty() ? std::string(".") : out.substr(1);
-    return out.empty() ? std::string("/") : out;
-}
-
-bool lies(const std::string& folder, const std::string& within)
-{
-    return folder == within || (folder.size() > within.size() && folder.compare(0, within.size(), within) == 0 &&
-                                (within == "/" || folder[within.size()] == '/'));
-}
-
-// The lock of this process's open folder, by another opening of the same
-// folder: 0, EWOULDBLOCK while another program holds it, else the error.
-int lockOpened(int descriptor)
-{
-    return ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+    if (heldAs(info) != nullptr) {
+        hold.state = FolderLock::State::held;
+    } else if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
+        hold.state = FolderLock::State::held;
+        ::flock(descriptor, LOCK_UN);
+    } else if (errno == EWOULDBLOCK) {
+        hold = refusedHold(nativeFolder, holderIsCopy(info));
+    }
+    ::close(descriptor);
+    return hold;
 }
 
 } // namespace
 
-FolderLock::FolderLock(const String& path)
-    : folder(Path::toNative(path))
+FolderLock::Hold FolderLock::take(const std::string& nativeFolder)
 {
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    Path::createFolders(folder);
-    canonical = canonicalOf(folder);
-    // A second lock of this process on a folder it holds shares that hold
-    // (the one open folder, which the lock belongs to): a lock of its own
-    // would find ours. Only the folder itself holds: a link inside it may
-    // lead anywhere.
-    followAll();
-    const FolderLock* holding = nullptr;
-    for (const FolderLock* lock : liveLocks())
-        if (lock->state == State::held && lock->descriptor >= 0 && lies(canonical, lock->canonical))
-            holding = lock;
-    descriptor = holding != nullptr ? ::fcntl(holding->descriptor, F_DUPFD_CLOEXEC, 0)
-                                    : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const int error = descriptor < 0 ? errno : holding != nullptr ? 0 : lockOpened(descriptor);
-    if (error == 0) {
-        state = State::held;
-    } else {
-        state = error == EWOULDBLOCK ? State::heldElsewhere : State::unlocked;
-        reason = error == EWOULDBLOCK ? "another program holds it" : std::strerror(error);
+    Locks& state = locks();
+    const std::string real = realOf(nativeFolder);
+    if (state.stoodDown)
+        return stoodDownHold(real);
+    letRemovedGo();
+    Hold hold;
+    hold.folder = real;
+    // Opened once and judged as opened: the lock belongs to the folder this
+    // descriptor holds, whatever stands at its name afterwards.
+    const int descriptor = ::open(nativeFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat info {};
+    if (descriptor < 0 || ::fstat(descriptor, &info) != 0) {
+        hold.reason = std::strerror(errno);
         if (descriptor >= 0)
             ::close(descriptor);
-        descriptor = -1;
+        return hold;
     }
-    if (state == State::unlocked)
-        Log::log("FolderLock", String("Cannot lock ") + folder + ": " + reason +
-                                   "; another copy of the program would not be noticed, and files left there by a "
-                                   "run that was stopped are not recovered",
-                 2);
-    liveLocks().push_back(this);
-}
-
-FolderLock::~FolderLock()
-{
-    auto& locks = liveLocks();
-    locks.erase(std::remove(locks.begin(), locks.end(), this), locks.end());
-    if (descriptor >= 0)
+    if (heldAs(info) != nullptr) {
         ::close(descriptor);
-}
-
-// The files are written by name: once another folder stands at the held
-// folder's name (the player replaced or restored it while the program ran),
-// that folder is the one written, so it is held in turn; when another program
-// holds it already, nothing more is written there.
-void FolderLock::follow()
-{
-    if (state != State::held || descriptor < 0)
-        return;
-    struct stat held {}, named {};
-    if (::fstat(descriptor, &held) != 0 || ::stat(folder.c_str(), &named) != 0 || !S_ISDIR(named.st_mode) ||
-        (held.st_dev == named.st_dev && held.st_ino == named.st_ino))
-        return;
-    const int opened = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const int error = opened < 0 ? errno : lockOpened(opened);
-    if (error == 0) {
-        ::close(descriptor);
-        descriptor = opened;
-        canonical = canonicalOf(folder);
-        Log::log("FolderLock", String("Another folder stands at ") + folder + " now: it is held in turn", 2);
-        return;
+        hold.state = State::held;
+        return hold;
     }
-    if (opened >= 0)
-        ::close(opened);
-    if (error != EWOULDBLOCK)
-        return;
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
+        state.held.push_back({info.st_dev, info.st_ino, descriptor, real});
+        hold.state = State::held;
+        Log::log("FolderLock", String("Holding ") + real, 4);
+        return hold;
+    }
+    const int error = errno;
     ::close(descriptor);
-    descriptor = -1;
-    state = State::heldElsewhere;
-    reason = "another program holds the folder now at its name";
-    Log::log("FolderLock", String("Another program holds the folder now at ") + folder +
-                               ": nothing more is written there",
-             2);
-}
-
-void FolderLock::followAll()
-{
-    for (FolderLock* lock : liveLocks())
-        lock->follow();
-}
-
-// A folder linked from inside a held one, that no lock holds by its real
-// path, is held on the spot, with the folder it was reached from.
-void FolderLock::holdLinkedFolder(const std::string& written, const std::string& real)
-{
-    FolderLock* from = nullptr;
-    for (FolderLock* lock : liveLocks()) {
-        if (lies(real, lock->canonical))
-            return;
-        if (lock->state == State::held && lies(written, lexicalOf(lock->folder)))
-            from = lock;
+    if (error == EWOULDBLOCK) {
+        hold = refusedHold(real, holderIsCopy(info));
+        Log::log("FolderLock", String("Not writing in ") + real + ": " + hold.reason, 3);
+        return hold;
     }
-    struct stat info {};
-    if (from == nullptr || ::stat(real.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return;
-    from->linked.emplace_back(new FolderLock(String(real)));
+    hold.reason = std::strerror(error);
+    if (state.saidUnlocked.insert({info.st_dev, info.st_ino}).second)
+        Log::log("FolderLock", String("Cannot lock ") + real + ": " + hold.reason +
+                                   "; another copy of the program would not be noticed there, and files left "
+                                   "there by a run that was stopped are not recovered",
+                 2);
+    return hold;
 }
 
-// A file lies in a locked folder when its folder does as written or with
-// every link resolved; another program's hold of any of them wins.
-FolderLock::State FolderLock::stateOver(const std::string& nativePath)
+FolderLock::Hold FolderLock::takeFolderOf(const std::string& nativeFile)
 {
-    followAll();
-    const std::string written = lexicalOf(Path::folderOf(nativePath));
-    const std::string real = canonicalOf(Path::folderOf(nativePath));
-    holdLinkedFolder(written, real);
-    State found = State::unlocked;
-    for (const FolderLock* lock : liveLocks()) {
-        if (!lies(written, lexicalOf(lock->folder)) && !lies(real, lock->canonical))
-            continue;
-        if (lock->state == State::heldElsewhere)
-            return State::heldElsewhere;
-        if (lock->state == State::held)
-            found = State::held;
-    }
-    return found;
+    return take(Path::folderOf(nativeFile));
 }
 
-bool FolderLock::holdsFileIn(const std::string& nativePath)
+bool FolderLock::createFolders(const std::string& nativeFolder, std::string* reason)
 {
-    return stateOver(nativePath) == State::held;
-}
-
-bool FolderLock::isHeldElsewhere(const std::string& nativePath)
-{
-    return stateOver(nativePath) == State::heldElsewhere;
-}
-
-bool FolderLock::createFolders(const std::string& nativeFolder)
-{
-    if (isHeldElsewhere(nativeFolder + "/."))
+    if (nativeFolder.empty())
         return false;
-    return Path::createFolders(nativeFolder);
+    struct stat info {};
+    if (::stat(nativeFolder.c_str(), &info) == 0)
+        return S_ISDIR(info.st_mode);
+    std::string folder = nativeFolder;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    const std::string parent = Path::folderOf(folder);
+    if (parent != folder && !createFolders(parent, reason))
+        return false;
+    const Hold hold = look(parent);
+    if (hold.state == State::heldElsewhere) {
+        if (reason != nullptr)
+            *reason = hold.reason;
+        Log::log("FolderLock", String("Not making ") + folder + ": " + hold.reason, 2);
+        return false;
+    }
+    if (::mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST)
+        return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (reason != nullptr)
+        *reason = std::strerror(errno);
+    return false;
+}
+
+void FolderLock::standDown(const std::string& reason, bool byCopy)
+{
+    Locks& state = locks();
+    state.stoodDown = true;
+    state.stoodDownByCopy = byCopy;
+    state.standDownReason = reason;
+}
+
+bool FolderLock::hasStoodDown()
+{
+    return locks().stoodDown;
+}
+
+void FolderLock::releaseAll()
+{
+    Locks& state = locks();
+    for (const Held& folder : state.held)
+        ::close(folder.descriptor);
+    state.held.clear();
+    state.saidUnlocked.clear();
+    state.stoodDown = false;
+    state.stoodDownByCopy = false;
+    state.standDownReason.clear();
 }
 
 } // namespace zel

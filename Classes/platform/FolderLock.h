@@ -1,78 +1,66 @@
 #pragma once
 
-#include <memory>
 #include <string>
-#include <vector>
-
-#include "foundation/String.h"
 
 namespace zel {
 
-// The system's advisory lock on a folder, held while the object lives: one
-// program writes a folder's files at a time. The lock is taken on the folder
-// itself (flock), not on a lock file, so that no file removed or replaced
-// while the program runs can let a second copy in; it ends with the process,
-// however that ends. Another folder put at the held one's name while the
-// program runs is held in turn before anything is written in it, or, held by
-// another program already, written no more. A folder linked from inside a
-// held one (a Saves folder on another disk) lies in it as the program names
-// it, and the folder the link leads to is held too, from the first time a
-// file in it is asked about: another copy may reach it by another name.
+// The system's advisory lock (flock) on each folder this program writes in,
+// so that two copies of it never write one folder. A lock holds one folder,
+// not the folders below it, and a folder may be reached by many paths (a
+// link, a bind mount, "..", another user folder's link): so the lock is
+// taken on the real folder every file is written in, links resolved, before
+// the file is written, and kept until the process ends. Two copies meet at
+// one lock whichever path led them there.
 //
-// What the writer does with it: the leftovers of a killed run are recovered
-// only in a folder this process holds, since only then has every run that
-// could have left them ended; and a folder another process holds is written
-// by nobody here (AtomicFile refuses it), so a second copy of the program
-// started on the same folder writes nothing.
+// Nothing is remembered of a folder found held by another process: the next
+// write asks again, and takes it once its holder has gone. A folder put at a
+// held one's name (a backup put back) is another folder, taken in its turn.
+// A copy that stands down (another copy runs with its user folder) takes no
+// folder and writes nothing for the rest of its run.
 //
-//     FolderLock lock(System::getDataFolder());
-//     if (lock.getState() == FolderLock::State::heldElsewhere) ... say so
+//     const FolderLock::Hold hold = FolderLock::takeFolderOf(path);
+//     if (hold.state == FolderLock::State::heldElsewhere) ... refuse, hold.reason says why
 class FolderLock {
 public:
     enum class State {
         held,          // this process holds the folder
-        heldElsewhere, // another process does: nothing here writes in it
-        unlocked,      // the lock could not be had (no such folder, a file
-                       // system without locks): nothing is recovered in it
+        heldElsewhere, // another process does, or this one stood down: nothing is written there
+        unlocked,      // no lock to be had (a missing folder, a file system
+                       // without locks): written as if the program were alone
     };
 
-    // Creates the folder when it is missing.
-    explicit FolderLock(const String& folder);
-    ~FolderLock();
+    struct Hold {
+        State state = State::unlocked;
+        // Held elsewhere by a process of this program's own executable, as
+        // far as the system tells; otherwise the holder is named no copy.
+        bool byCopy = false;
+        // The real folder, links resolved; as given when it cannot be had.
+        std::string folder;
+        // Why the folder is not held, in words a page can show; empty when held.
+        std::string reason;
+    };
 
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
+    // Holds the real folder the native path leads to, for the rest of the
+    // run, unless another process holds it now.
+    static Hold take(const std::string& nativeFolder);
+    // The same for the folder a file lies in.
+    static Hold takeFolderOf(const std::string& nativeFile);
+    // Path::createFolders, but no folder is made in one another process
+    // holds: false then, with the reason.
+    static bool createFolders(const std::string& nativeFolder, std::string* reason = nullptr);
 
-    State getState() const { return state; }
-    // The folder after path mapping.
-    const std::string& getFolder() const { return folder; }
-    // Why the lock could not be had, in the system's words; empty when held.
-    const std::string& getReason() const { return reason; }
+    // From now on nothing is taken, and every take answers heldElsewhere
+    // with the reason given: the copy writes nothing.
+    static void standDown(const std::string& reason, bool byCopy);
+    static bool hasStoodDown();
 
-    // Whether a lock of this process holds the folder the file lies in, or a
-    // folder above it, as the path is written or with its links resolved,
-    // and no other process holds any of them.
-    static bool holdsFileIn(const std::string& nativePath);
-    // Whether another process was found to hold the folder the file lies in,
-    // or a folder above it, as written or with links resolved.
-    static bool isHeldElsewhere(const std::string& nativePath);
-    // Path::createFolders, but nothing is made in a folder another process
-    // holds: false then.
-    static bool createFolders(const std::string& nativeFolder);
+    // Lets every folder go and ends a stand-down, for a run that starts
+    // again in the same process.
+    static void releaseAll();
 
-private:
-    void follow();
-    static void followAll();
-    static void holdLinkedFolder(const std::string& written, const std::string& real);
-    static State stateOver(const std::string& nativePath);
-
-    std::string folder;
-    std::string canonical;
-    std::string reason;
-    State state = State::unlocked;
-    int descriptor = -1;
-    // The folders links inside this one lead to, held with it.
-    std::vector<std::unique_ptr<FolderLock>> linked;
+    // What the lock's refusals say.
+    static const char* const heldByCopyReason;
+    static const char* const heldByOtherReason;
 };
 
 } // namespace zel

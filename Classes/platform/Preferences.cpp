@@ -19,6 +19,7 @@ struct Store {
     std::size_t fileSize = 0;
     bool loaded = false;
     bool saveSuspended = false;
+    std::string saveProblem;
 };
 
 Store& store()
@@ -173,6 +174,11 @@ bool Preferences::isSaveSuspended()
     return store().saveSuspended;
 }
 
+String Preferences::getSaveProblem()
+{
+    return String(store().saveProblem);
+}
+
 bool Preferences::flush()
 {
     return save();
@@ -260,10 +266,14 @@ bool Preferences::save()
     FolderLock::createFolders(Path::toNative(getFolder()));
     const String path = getFilePath();
     const std::string bytes = encode(store().table);
-    if (!AtomicFile::replace(path, bytes.data(), bytes.size())) {
+    AtomicFile file(path);
+    file.write(bytes.data(), bytes.size());
+    if (!file.commit()) {
+        store().saveProblem = file.getReason();
         Log::say("warning: cannot write ", path);
         return false;
     }
+    store().saveProblem.clear();
     return true;
 }
 

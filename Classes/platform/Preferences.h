@@ -62,6 +62,10 @@ public:
     static void setSaveSuspended(bool suspended);
     static bool isSaveSuspended();
 
+    // Why the last save did not reach the file, in the system's words (or
+    // the folder lock's); empty when it did.
+    static String getSaveProblem();
+
     // Save at once whatever the flag says; false when the file was not replaced.
     static bool flush();
     static bool saveNow();

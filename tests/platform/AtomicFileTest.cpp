@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -211,9 +212,9 @@ TEST(AtomicFile, EveryNameTakenIsAFailure)
     EXPECT_EQ(readFile(folder / "prefs.dat"), "old");
 }
 
-// A killed run's temporaries go only at a recovery in a folder the program
-// holds, where no other run can be writing; a write, or a recovery in a folder
-// not held, leaves them, as another program may be writing them. Only the
+// A killed run's temporaries go only at a recovery, which holds the folder
+// first, so that no other run can be writing there; a write, or a recovery in
+// a folder another process holds, leaves them, as that one may be writing them. Only the
 // names the writer makes go: a player's files of names like them, a folder, a
 // link and other files' temporaries stay.
 TEST(AtomicFile, TemporariesOfAKilledRunGoOnlyInAHeldFolder)
@@ -227,7 +228,7 @@ TEST(AtomicFile, TemporariesOfAKilledRunGoOnlyInAHeldFolder)
     };
     const Case cases[] = {
         {"a write", true, true, "new", false},
-        {"recovery in a folder not held", false, false, "left", false},
+        {"recovery in a folder another process holds", false, false, "left", false},
         {"recovery in a held folder", true, false, "left", true},
     };
     const std::set<std::string> kept = {"save.vorn.tmp",          "save.vorn.tmp.backup",    "save.vorn.tmp.my-old",
@@ -254,7 +255,10 @@ TEST(AtomicFile, TemporariesOfAKilledRunGoOnlyInAHeldFolder)
             writeFile(folder / name, "kept");
         ::mkdir((folder / "save.vorn.tmp.FOLDER").c_str(), 0777);
         ASSERT_EQ(::symlink("save.vorn", (folder / "save.vorn.tmp.LINKED").c_str()), 0);
-        std::unique_ptr<zel::FolderLock> lock(c.holdFolder ? new zel::FolderLock(zel::String(folder.path)) : nullptr);
+        const int other = c.holdFolder ? -1 : ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY);
+        if (other >= 0) {
+            ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+        }
         testing::internal::CaptureStderr();
         if (c.write)
             EXPECT_TRUE(zel::AtomicFile::replace(zel::String(target), "new", 3));
@@ -270,6 +274,9 @@ TEST(AtomicFile, TemporariesOfAKilledRunGoOnlyInAHeldFolder)
         EXPECT_EQ(entriesOf(folder.path), expected);
         for (const std::string& name : kept)
             EXPECT_EQ(readFile(folder / name), "kept") << name;
+        if (other >= 0)
+            ::close(other);
+        zel::FolderLock::releaseAll();
     }
 }
 
@@ -533,10 +540,9 @@ TEST(AtomicFile, AKillAtAnyStepLeavesTheLatestFileForTheNextStart)
                           }),
                           "");
                 testing::internal::CaptureStderr();
-                {
-                    zel::FolderLock lock{zel::String(folder)};
-                    zel::AtomicFile::recoverLeftFiles(zel::String(target), wholeUnlessJunk, {target + ".bak"});
-                }
+                zel::AtomicFile::recoverLeftFiles(zel::String(target), zel::AtomicFile::Reader(wholeUnlessJunk),
+                                                  {target + ".bak"});
+                zel::FolderLock::releaseAll();
                 testing::internal::GetCapturedStderr();
 
                 const bool offTheName = step != Step::closed && step != Step::waiting;
@@ -567,6 +573,8 @@ TEST(AtomicFile, RecoveryDecidesByTheBytesOfEachFile)
         const char* title;
         std::map<std::string, std::string> before;  // "(fifo)" makes a FIFO
         std::map<std::string, std::string> after;
+        // The largest file the reader takes.
+        std::uint64_t largest = UINT64_MAX;
     };
     const Case cases[] = {
         {"a damaged taken file does not take the name from a whole new one",
@@ -600,6 +608,13 @@ TEST(AtomicFile, RecoveryDecidesByTheBytesOfEachFile)
         {"two left files of the same bytes are one",
          {{"save.vorn.new.AAAAAA", "career new"}, {"save.vorn.taken.BBBBBB", "career new"}},
          {{"save.vorn", "career new"}}},
+        {"a whole file fills the free name before its bytes make it a copy of the backup",
+         {{"save.vorn.bak", "career A"}, {"save.vorn.new.AAAAAA", "career A"}, {"save.vorn.taken.BBBBBB", "career A"}},
+         {{"save.vorn", "career A"}, {"save.vorn.bak", "career A"}}},
+        {"a file past the largest its reader takes is not read, not even to find it a copy",
+         {{"save.vorn.bak", "career A, long"}, {"save.vorn.new.AAAAAA", "career A, long"}},
+         {{"save.vorn.bak", "career A, long"}, {"save.vorn.refused", "career A, long"}},
+         10},
         {"a link at the backup's name holds no bytes of its own, not even those it leads to",
          {{"save.vorn.new.AAAAAA", "career new"}, {"save.vorn.bak", "(link)save.vorn.new.AAAAAA"}},
          {{"save.vorn", "career new"}, {"save.vorn.bak", "(link)save.vorn.new.AAAAAA"}}},
@@ -615,9 +630,9 @@ TEST(AtomicFile, RecoveryDecidesByTheBytesOfEachFile)
             else
                 writeFile(folder / file.first, file.second);
         }
-        zel::FolderLock lock{zel::String(folder.path)};
         testing::internal::CaptureStderr();
-        zel::AtomicFile::recoverLeftFiles(zel::String(folder / "save.vorn"), wholeUnlessJunk,
+        zel::AtomicFile::recoverLeftFiles(zel::String(folder / "save.vorn"),
+                                          zel::AtomicFile::Reader(wholeUnlessJunk, c.largest),
                                           {folder / "save.vorn.bak"});
         const std::string log = testing::internal::GetCapturedStderr();
         std::map<std::string, std::string> after;
@@ -648,8 +663,7 @@ TEST(AtomicFile, NothingIsWrittenInAFolderAnotherProcessHolds)
     ASSERT_GE(theirs, 0);
     ASSERT_EQ(::flock(theirs, LOCK_EX | LOCK_NB), 0);
     {
-        zel::FolderLock lock{zel::String(folder.path)};
-        EXPECT_EQ(lock.getState(), zel::FolderLock::State::heldElsewhere);
+        EXPECT_EQ(zel::FolderLock::take(folder.path).state, zel::FolderLock::State::heldElsewhere);
         testing::internal::CaptureStderr();
         zel::AtomicFile out{zel::String(target)};
         EXPECT_FALSE(out.write("mine", 4));
@@ -662,18 +676,20 @@ TEST(AtomicFile, NothingIsWrittenInAFolderAnotherProcessHolds)
                   (std::map<std::string, std::string>{{"prefs.dat", "theirs"}, {"prefs.dat.new.AAAAAA", "their write"}}));
     }
     ::close(theirs);
-    zel::FolderLock lock{zel::String(folder.path)};
-    EXPECT_EQ(lock.getState(), zel::FolderLock::State::held);
+    EXPECT_EQ(zel::FolderLock::take(folder.path).state, zel::FolderLock::State::held);
+    zel::FolderLock::releaseAll();
 }
 
 // Two programs storing one file at once, each judging what it finds there:
 // a writer never takes another's files for a dead run's, so every store
-// succeeds, and the file is whole.
+// succeeds, and the file is whole. The children share their parent's hold of
+// the folder, as a program that keeps no lock would write beside another.
 TEST(AtomicFile, TwoWritersOfOneFileBothSucceed)
 {
     ScratchFolder folder;
     const std::string target = folder / "save.vorn";
     writeFile(target, "own earlier");
+    ASSERT_EQ(zel::FolderLock::take(folder.path).state, zel::FolderLock::State::held);
     // Both children are forked before either is waited for: they store at once.
     std::vector<pid_t> writers;
     for (const char* bytes : {"own A", "own B"}) {
@@ -695,6 +711,7 @@ TEST(AtomicFile, TwoWritersOfOneFileBothSucceed)
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a store failed, status " << status;
     }
+    zel::FolderLock::releaseAll();
     const std::string now = readFile(target);
     EXPECT_TRUE(now == "own A" || now == "own B") << now;
 }
