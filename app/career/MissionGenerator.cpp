@@ -246,17 +246,21 @@ bool MissionGenerator::generateMission(const zel::String& templateFile, const ch
     // mission the kept one does not describe. Nothing kept is better than an
     // earlier mission kept in its place.
     zel::String reason;
+    zel::String unkept("");
     if (!storePending(*db, &reason)) {
         PendingMission::discard();
-        notice = zel::String("This mission could not be kept beside the save (") + reason +
+        unkept = zel::String("This mission could not be kept beside the save (") + reason +
                  "): if Vorn closes before its log is booked, the flight is lost.";
-        zel::Log::log(roadTag, notice, 2);
+        zel::Log::log(roadTag, unkept, 2);
     }
     if (!storeMission(path, &reason)) {
         PendingMission::discard();
         const std::string why = "The mission file could not be written: " + reason.getText() + ".";
         return refuse(why.c_str(), zel::String(zel::Path::toNative(path)));
     }
+    // A flight is lost only where there is one: said of a written mission.
+    if (!unkept.isEmpty())
+        notice = unkept;
     return true;
 }
 

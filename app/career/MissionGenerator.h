@@ -32,6 +32,8 @@ public:
     static const char* const missionFileName;
     // A template made in the mission editor runs to a few megabytes at most.
     static constexpr std::size_t templateLimit = std::size_t(32) << 20;
+    // A mission file is its template and the planes written behind it.
+    static constexpr std::size_t missionLimit = 2 * templateLimit;
     // Where the mission is written in the simulator folder given.
     static zel::String missionFile(const zel::String& rofDirectory);
 

@@ -36,8 +36,6 @@ const char* const firstLine = "VORN PENDING MISSION 1";
 // The career's first pilots are made with it and keep their names for good:
 // they tell one career from another.
 const std::size_t markedPilots = 12;
-// A flight has a few planes a side and a log folder some thousands of names.
-const std::size_t largestFile = std::size_t(16) << 20;
 const std::size_t mostPlanes = 64;
 
 // Names hold any byte but the ones that would end a field or a line.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ class PendingMission {
 public:
     // Beside the save, in the user data folder.
     static const char* const fileName;
+    // A flight has a few planes a side and a log folder some thousands of names.
+    static constexpr std::size_t largestFile = std::size_t(16) << 20;
     // Where it is kept, after path mapping.
     static std::string nativePath();
 

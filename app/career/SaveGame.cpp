@@ -28,8 +28,6 @@ namespace {
 
 const char saveSignature[4] = {'V', 'O', 'R', 'N'};
 const std::uint32_t saveVersion = 2;
-// Far beyond any career; the reader holds the whole file at once.
-const std::size_t largestSave = std::size_t(256) << 20;
 
 } // namespace
 
@@ -376,9 +374,9 @@ std::uint64_t saveSize(const Database& db)
 bool storable(const Database& db, std::string& reason)
 {
     const std::uint64_t size = saveSize(db);
-    if (size > largestSave) {
-        reason = "it would take " + std::to_string(size) + " bytes, more than the " + std::to_string(largestSave) +
-                 " bytes a save may hold";
+    if (size > SaveGame::largestFile) {
+        reason = "it would take " + std::to_string(size) + " bytes, more than the " +
+                 std::to_string(SaveGame::largestFile) + " bytes a save may hold";
         return false;
     }
     return validate(viewOf(db), reason);
@@ -444,7 +442,7 @@ bool readSave(SaveReader& reader, const zel::String& name, SaveContents& save)
 // line, has no bytes and reads as no save game.
 struct SaveFile {
     explicit SaveFile(const zel::String& source)
-        : file(source, 0, largestSave), opened(!file.hasError()),
+        : file(source, 0, SaveGame::largestFile), opened(!file.hasError()),
           reader(file, opened && file.getSize() > 0 ? static_cast<std::size_t>(file.getSize()) : 0)
     {
         file.close();

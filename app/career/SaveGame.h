@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "foundation/String.h"
 
 class Database;
@@ -10,6 +12,8 @@ class SaveGame {
 public:
     // The one save the career screens write and continue.
     static const char* const defaultName;
+    // Far beyond any career; the reader holds the whole file at once.
+    static constexpr std::size_t largestFile = std::size_t(256) << 20;
 
     // Where a save of that name lies: the user data folder and the name. The
     // title looks for the save there, and store and load use it.

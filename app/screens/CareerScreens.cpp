@@ -34,6 +34,6 @@ CareerScreens::CareerScreens()
     all.emplace_back(new MenuNewCareer(generator));
     all.emplace_back(new MenuGameInvite());
     for (const char* page : {"BlackScreen", "MenuNotificationMissionTextLog", "MenuNotificationStartupConfig",
-                             StartupFiles::runningPage, StartupFiles::keptPage})
+                             StartupFiles::runningPage, StartupFiles::heldPage, StartupFiles::keptPage})
         all.emplace_back(new NoticePage(page));
 }

@@ -40,7 +40,7 @@ void MenuConfigurationMaps::onEvent(zel::Widget* widget, int)
         for (const MapSwitch& map : mapSwitches) {
             if (name != map.button)
                 continue;
-            SettingsSwitch::toggle(map.key);
+            SettingsSwitch::toggle(*this, map.key);
             widget->reset();
         }
     }

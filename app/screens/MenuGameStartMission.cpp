@@ -7,7 +7,6 @@
 #include "career/MissionGenerator.h"
 #include "platform/Preferences.h"
 #include "screens/PlayerCareer.h"
-#include "screens/StartupFiles.h"
 #include "widgets/Widget.h"
 
 namespace {
@@ -53,10 +52,6 @@ void MenuGameStartMission::showMission(const std::vector<FlightEntry>* givenUp)
     // file written again when it went; a word about one that could not be
     // kept is said with the next mission.
     const bool resumed = generator->resumed;
-    // A missions folder made or found after start is held before the first
-    // mission goes into it.
-    if (!Configuration::getRofDirectory().isEmpty())
-        StartupFiles::holdMissionsFolder(MissionGenerator::missionFile(Configuration::getRofDirectory()));
     const zel::String earlier = generator->notice;
     generator->notice = zel::String("");
     const bool written = resumed ? generator->restoreMissionFile("MenuGameStartMission")

@@ -141,7 +141,7 @@ void MenuMain::onEnter()
     // or files a stopped run left that start-up kept beside their names.
     StartupFiles::Notice notice;
     if (StartupFiles::takeNotice(notice)) {
-        NoticePage::say(notice.page, notice.detail, notice.file);
+        NoticePage::say(notice.page, notice.detail, notice.file, notice.seen);
         if (zel::HandledMenu* menu = getHandledMenu()) {
             menu->setNextState(zel::String(notice.page));
             return;

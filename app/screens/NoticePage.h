@@ -1,8 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
-#include <utility>
 
 #include "foundation/String.h"
 #include "menu/HandledMenuExtension.h"
@@ -17,10 +17,19 @@ public:
     ~NoticePage() override;
 
     void onEnter() override;
+    // Once the page stands whole on the screen.
+    void onEntered() override;
 
-    // Replaces what the page of that menu says.
-    static void say(const char* menuName, const zel::String& detail, const zel::String& file);
+    // Replaces what the page of that menu says; seen, when given, is called
+    // once the page has been shown.
+    static void say(const char* menuName, const zel::String& detail, const zel::String& file,
+                    std::function<void()> seen = {});
 
 private:
-    static std::map<std::string, std::pair<zel::String, zel::String>> words;
+    struct Words {
+        zel::String detail;
+        zel::String file;
+        std::function<void()> seen;
+    };
+    static std::map<std::string, Words> words;
 };

@@ -43,11 +43,19 @@ zel::String SettingsSwitch::describe(const zel::String& label, const zel::String
     return label + (isOn(key) ? "On" : "Off");
 }
 
-void SettingsSwitch::toggle(const zel::String& key)
+void SettingsSwitch::toggle(zel::HandledMenuExtension& screen, const zel::String& key)
 {
     // The reading saturates at the int limits; 1 minus it may not fit an int.
     const std::int64_t value = zel::Preferences::get(key, "1").toInt();
-    zel::Preferences::set(key, zel::String(static_cast<long long>(1 - value)));
+    const bool stored = zel::Preferences::set(key, zel::String(static_cast<long long>(1 - value)));
+    const zel::String problem = zel::Preferences::getSaveProblem();
+    zel::String note("");
+    if (!stored)
+        note = zel::String("The setting was not changed: the settings file would grow too large.");
+    else if (!problem.isEmpty())
+        note = zel::String("This change holds for this window only and is not kept: ") + problem + ".";
+    if (zel::Widget* widget = screen.getWidget(zel::String("note")))
+        widget->setText(note);
 }
 
 void SettingsSwitch::showAircraft(zel::HandledMenuExtension& screen, int first)
@@ -71,7 +79,7 @@ void SettingsSwitch::toggleAircraft(zel::HandledMenuExtension& screen, zel::Widg
     for (int n = 1; n <= aircraftButtons; ++n) {
         if (name != buttonName(n))
             continue;
-        toggle(Aircraft::typeIds[static_cast<std::size_t>(first + n - 1)]);
+        toggle(screen, Aircraft::typeIds[static_cast<std::size_t>(first + n - 1)]);
         widget->reset();
     }
 }

@@ -17,8 +17,10 @@ public:
     static bool isOn(const zel::String& key);
     // label + "On" or "Off".
     static zel::String describe(const zel::String& label, const zel::String& key);
-    // Stores 1 minus the stored value.
-    static void toggle(const zel::String& key);
+    // Stores 1 minus the stored value. When the settings file cannot take it
+    // (another copy holds the folder, a full disk), the switch holds for this
+    // window only, and the screen's widget "note" says so and why.
+    static void toggle(zel::HandledMenuExtension& screen, const zel::String& key);
 
     // The aircraft buttons "item1" to "item12" for table entries first to
     // first + 11. Both do nothing, with an error logged under the screen's

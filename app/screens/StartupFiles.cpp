@@ -1,9 +1,11 @@
 #include "screens/StartupFiles.h"
 
-#include <memory>
+#include <algorithm>
+#include <cstdint>
 
 #include <sys/stat.h>
 
+#include "career/MissionGenerator.h"
 #include "career/PendingMission.h"
 #include "career/SaveGame.h"
 #include "foundation/Log.h"
@@ -19,14 +21,14 @@ namespace {
 const int maxNamesShown = 3;
 
 struct Held {
-    std::unique_ptr<zel::FolderLock> userFolder;
-    std::unique_ptr<zel::FolderLock> missionsFolder;
-    // The user folder, or the folder the saves lie in, when another copy
-    // holds it; empty otherwise.
-    std::string otherCopyFolder;
-    // Whole files kept beside their names, and others set aside, by start-up.
-    std::vector<std::string> kept;
-    std::vector<std::string> refused;
+    std::string userFolder;
+    // The folder another process holds, the user folder or the one the
+    // saves lie in; empty when none.
+    std::string heldFolder;
+    bool heldByCopy = false;
+    bool savesOnly = false;
+    // The kept files the title's page names, once it has shown them.
+    std::vector<std::string> shown;
     bool noticeTaken = false;
 };
 
@@ -36,69 +38,153 @@ Held& held()
     return state;
 }
 
+bool isFolder(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool isRegular(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The files start-up kept beside their names and no page has shown yet, in
+// the settings: a start stopped before its first page tells them at the next.
+std::vector<std::string> untold()
+{
+    std::vector<std::string> names;
+    const std::string text = zel::Preferences::get(zel::String(StartupFiles::untoldKey), zel::String("")).getText();
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > start)
+            names.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
+}
+
+void setUntold(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : "\n") + name;
+    zel::Preferences::set(zel::String(StartupFiles::untoldKey), zel::String(text));
+}
+
+// "<name>.refused", or one of its numbered names.
+bool isRefusedName(const std::string& path)
+{
+    const std::string mark = ".refused";
+    const std::size_t at = path.rfind(mark);
+    if (at == std::string::npos)
+        return false;
+    const std::size_t after = at + mark.size();
+    return after == path.size() || (path[after] == '.' && after + 1 < path.size() &&
+                                    path.find_first_not_of("0123456789", after + 1) == std::string::npos);
+}
+
 } // namespace
 
 void StartupFiles::recover(const zel::String& file, const std::function<bool(const std::string&)>& whole,
-                           const std::vector<std::string>& alsoKept)
+                           std::uint64_t largest, const std::vector<std::string>& alsoKept)
 {
-    const zel::AtomicFile::Recovery done = zel::AtomicFile::recoverLeftFiles(file, whole, alsoKept);
-    held().kept.insert(held().kept.end(), done.kept.begin(), done.kept.end());
-    held().refused.insert(held().refused.end(), done.refused.begin(), done.refused.end());
+    // Each name is in the settings before a file moves to it, so a start
+    // stopped at any moment leaves it to be told.
+    std::vector<std::string> announced;
+    const auto announce = [&announced](const std::string& name) {
+        std::vector<std::string> names = untold();
+        if (std::find(names.begin(), names.end(), name) == names.end()) {
+            names.push_back(name);
+            setUntold(names);
+        }
+        announced.push_back(name);
+    };
+    const zel::AtomicFile::Recovery done =
+        zel::AtomicFile::recoverLeftFiles(file, zel::AtomicFile::Reader(whole, largest), alsoKept, announce);
+    std::vector<std::string> names = untold();
+    const std::size_t before = names.size();
+    for (const std::string& name : announced)
+        if (std::find(done.kept.begin(), done.kept.end(), name) == done.kept.end() &&
+            std::find(done.refused.begin(), done.refused.end(), name) == done.refused.end())
+            names.erase(std::remove(names.begin(), names.end(), name), names.end());
+    if (names.size() != before)
+        setUntold(names);
 }
 
 void StartupFiles::takeUserFolder()
 {
+    zel::FolderLock::releaseAll();
     Held& state = held();
     state = Held();
-    state.userFolder.reset(new zel::FolderLock(zel::System::getDataFolder()));
-    const zel::String save(SaveGame::defaultName);
-    const std::string savePath = zel::Path::toNative(SaveGame::path(save));
-    const std::string backupPath = zel::Path::toNative(SaveGame::backupPath(save));
-    // The saves' folder may be a link to one that another copy reaches from a
-    // user folder of its own: asking holds it, or finds it held.
-    if (state.userFolder->getState() == zel::FolderLock::State::heldElsewhere)
-        state.otherCopyFolder = state.userFolder->getFolder();
-    else if (zel::FolderLock::isHeldElsewhere(savePath))
-        state.otherCopyFolder = zel::Path::folderOf(savePath);
-    if (!state.otherCopyFolder.empty()) {
-        zel::Log::log("StartupFiles", zel::String("Vorn is already running with ") + state.otherCopyFolder +
-                                          ": this copy writes nothing there",
+    const std::string user = zel::Path::toNative(zel::System::getDataFolder());
+    zel::FolderLock::createFolders(user);
+    const zel::FolderLock::Hold hold = zel::FolderLock::take(user);
+    state.userFolder = hold.folder;
+    if (hold.state == zel::FolderLock::State::heldElsewhere) {
+        state.heldFolder = hold.folder;
+        state.heldByCopy = hold.byCopy;
+        zel::FolderLock::standDown(hold.byCopy ? "this window writes nothing: another copy of the program is "
+                                                 "running with its folder"
+                                               : "this window writes nothing: another program holds its folder",
+                                   hold.byCopy);
+        zel::Log::log("StartupFiles", zel::String("The user folder ") + hold.folder + " is held: " + hold.reason +
+                                          "; this copy writes nothing and holds nothing",
                       2);
         return;
     }
-    recover(zel::Preferences::getFilePath(), zel::Preferences::isWhole, {});
-    recover(SaveGame::path(save), SaveGame::isWhole, {backupPath});
-    recover(SaveGame::backupPath(save), SaveGame::isWhole, {savePath});
-    recover(SaveGame::path(zel::String(PendingMission::fileName)), PendingMission::isWhole, {});
+    const zel::String save(SaveGame::defaultName);
+    const std::string savePath = zel::Path::toNative(SaveGame::path(save));
+    const std::string backupPath = zel::Path::toNative(SaveGame::backupPath(save));
+    // The saves may lie in a folder another copy reaches from a user folder
+    // of its own (a link, either way): held now, before anything there is
+    // recovered, they are one folder to both.
+    const std::string saves = zel::Path::folderOf(savePath);
+    if (isFolder(saves)) {
+        const zel::FolderLock::Hold savesHold = zel::FolderLock::take(saves);
+        if (savesHold.state == zel::FolderLock::State::heldElsewhere) {
+            state.heldFolder = savesHold.folder;
+            state.heldByCopy = savesHold.byCopy;
+            state.savesOnly = true;
+            zel::Log::log("StartupFiles", zel::String("The saves' folder ") + savesHold.folder + " is held: " +
+                                              savesHold.reason + "; this copy saves no career while it is",
+                          2);
+        }
+    }
+    recover(zel::Preferences::getFilePath(), zel::Preferences::isWhole, zel::Preferences::fileLimit, {});
+    if (state.savesOnly)
+        return;
+    recover(SaveGame::path(save), SaveGame::isWhole, SaveGame::largestFile, {backupPath});
+    recover(SaveGame::backupPath(save), SaveGame::isWhole, SaveGame::largestFile, {savePath});
+    recover(SaveGame::path(zel::String(PendingMission::fileName)), PendingMission::isWhole,
+            PendingMission::largestFile, {});
 }
 
 void StartupFiles::takeMissionsFolder(const zel::String& missionFile)
 {
-    if (holdMissionsFolder(missionFile))
-        recover(missionFile, {}, {});
-}
-
-bool StartupFiles::holdMissionsFolder(const zel::String& missionFile)
-{
+    if (zel::FolderLock::hasStoodDown())
+        return;
     const std::string folder = zel::Path::folderOf(zel::Path::toNative(missionFile));
-    Held& state = held();
-    if (state.missionsFolder && state.missionsFolder->getFolder() == folder)
-        return state.missionsFolder->getState() == zel::FolderLock::State::held;
     // A folder not made yet holds nothing; the simulator makes it.
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return false;
-    state.missionsFolder.reset(new zel::FolderLock(zel::String(folder)));
-    if (state.missionsFolder->getState() == zel::FolderLock::State::heldElsewhere)
-        zel::Log::log("StartupFiles", zel::String("Another copy of Vorn is running with ") + folder +
-                                          ": this copy writes no mission there",
+    if (!isFolder(folder))
+        return;
+    const zel::FolderLock::Hold hold = zel::FolderLock::take(folder);
+    if (hold.state == zel::FolderLock::State::held)
+        recover(missionFile, {}, MissionGenerator::missionLimit, {});
+    else if (hold.state == zel::FolderLock::State::heldElsewhere)
+        zel::Log::log("StartupFiles", zel::String("The missions folder ") + hold.folder + " is held: " + hold.reason +
+                                          "; no mission is written there while it is",
                       2);
-    return state.missionsFolder->getState() == zel::FolderLock::State::held;
 }
 
 void StartupFiles::release()
 {
     held() = Held();
+    zel::FolderLock::releaseAll();
 }
 
 bool StartupFiles::takeNotice(Notice& notice)
@@ -107,33 +193,71 @@ bool StartupFiles::takeNotice(Notice& notice)
     if (state.noticeTaken)
         return false;
     state.noticeTaken = true;
-    if (!state.otherCopyFolder.empty()) {
-        notice.page = runningPage;
+    if (!state.heldFolder.empty()) {
+        notice.page = state.heldByCopy ? runningPage : heldPage;
         // A user folder of its own, whose Saves folder leads to the other's:
         // its settings are its own.
-        const bool savesOnly = state.otherCopyFolder != state.userFolder->getFolder();
-        notice.detail = zel::String(savesOnly ? "This window saves no career: another copy saves in this folder."
-                                              : "This window writes nothing: no save, no settings and no mission.");
-        notice.file = zel::String("Folder: ") + state.otherCopyFolder;
+        notice.detail = zel::String(!state.savesOnly ? "This window writes nothing: no save, no settings and no mission."
+                                    : state.heldByCopy ? "This window saves no career: another copy saves in this folder."
+                                                       : "This window saves no career: another program holds the "
+                                                         "folder of the saves.");
+        notice.file = zel::String("Folder: ") + state.heldFolder;
         return true;
     }
-    if (state.kept.empty() && state.refused.empty())
+    std::vector<std::string> kept, refused;
+    for (const std::string& name : untold()) {
+        if (!isRegular(name))
+            continue;
+        (isRefusedName(name) ? refused : kept).push_back(name);
+        zel::Log::log("StartupFiles", zel::String("Kept beside its name by start-up, not told yet: ") + name, 2);
+    }
+    if (kept.empty() && refused.empty()) {
+        if (!untold().empty())
+            setUntold({});
         return false;
+    }
     notice.page = keptPage;
     // Named from the user folder where they lie in it; the mission file's
     // folder in full.
-    const std::string folder = state.userFolder ? state.userFolder->getFolder() + "/" : std::string();
-    zel::String names("");
+    const std::string folder = state.userFolder.empty() ? std::string() : state.userFolder + "/";
     int shown = 0;
-    for (const std::vector<std::string>* list : {&state.kept, &state.refused})
-        for (const std::string& file : *list) {
+    const auto names = [&](const std::vector<std::string>& list) {
+        zel::String text("");
+        for (const std::string& file : list) {
+            state.shown.push_back(file);
             const bool inside = !folder.empty() && file.compare(0, folder.size(), folder) == 0;
             if (++shown <= maxNamesShown)
-                names = names + (names.isEmpty() ? "" : ", ") + (inside ? file.substr(folder.size()) : file);
+                text = text + (text.isEmpty() ? "" : ", ") + (inside ? file.substr(folder.size()) : file);
         }
+        return text;
+    };
+    const zel::String whole = names(kept);
+    const zel::String damaged = names(refused);
+    zel::String detail("");
+    if (!whole.isEmpty())
+        detail = zel::String("Whole, kept: ") + whole + ".";
+    if (!damaged.isEmpty())
+        detail = detail + (detail.isEmpty() ? "" : " ") + "Not whole (damaged or cut short), set aside: " + damaged +
+                 ".";
     if (shown > maxNamesShown)
-        names = names + " and " + (shown - maxNamesShown) + " more, which the log names";
-    notice.detail = zel::String("Kept: ") + names;
+        detail = detail + " And " + (shown - maxNamesShown) + " more, which the log names.";
+    notice.detail = detail;
     notice.file = zel::String("In the folder: ") + folder;
+    notice.seen = keptFilesShown;
     return true;
+}
+
+void StartupFiles::keptFilesShown()
+{
+    Held& state = held();
+    if (state.shown.empty())
+        return;
+    std::vector<std::string> names = untold();
+    for (const std::string& name : state.shown)
+        names.erase(std::remove(names.begin(), names.end(), name), names.end());
+    zel::Log::log("StartupFiles", zel::String("The page has shown ") + static_cast<int>(state.shown.size()) +
+                                      " kept files; no later start names them",
+                  3);
+    state.shown.clear();
+    setUntold(names);
 }

@@ -1,15 +1,10 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/String.h"
-
-namespace zel {
-class FolderLock;
-}
 
 // The folders this run writes, held for as long as it runs, and what start-up
 // did with the files a stopped run left in them. One copy of the program
@@ -17,31 +12,37 @@ class FolderLock;
 // writes nothing, and its title says so first.
 class StartupFiles {
 public:
-    // Before anything reads or writes the user data folder: holds it and
-    // recovers the preferences, the save, its backup and the pending mission.
+    // Before anything reads or writes the user data folder: holds it and the
+    // folder the saves really lie in, and recovers the preferences, the save,
+    // its backup and the pending mission. A copy that cannot hold its user
+    // folder stands down: it takes no folder and writes nothing.
     static void takeUserFolder();
     // Once the settings name the simulator: holds the folder of the mission
-    // file, when there is one, and recovers that file.
+    // file, when there is one, and recovers that file. A folder made later is
+    // held by the first write in it.
     static void takeMissionsFolder(const zel::String& missionFile);
-    // Before a mission file is written: holds its folder, when that was not
-    // there at start (nothing is recovered then). False when the folder is
-    // not held: missing, or held by another copy, which the writer refuses.
-    static bool holdMissionsFolder(const zel::String& missionFile);
     // Lets the folders go, for a run that starts again in the same process.
     static void release();
 
-    // What the title shows first, once: the page and its two lines.
+    // What the title shows first, once: the page, its two lines, and what
+    // is done once the page has been seen. Files kept beside their names are
+    // named at every start until their page has been seen.
     struct Notice {
         const char* page = nullptr;
         zel::String detail;
         zel::String file;
+        std::function<void()> seen;
     };
     static bool takeNotice(Notice& notice);
 
     static constexpr const char* runningPage = "MenuNotificationRunning";
+    static constexpr const char* heldPage = "MenuNotificationHeld";
     static constexpr const char* keptPage = "MenuNotificationKept";
+    // The settings key of the kept files not yet shown, one native path a line.
+    static constexpr const char* untoldKey = "keptFilesUntold";
 
 private:
+    static void keptFilesShown();
     static void recover(const zel::String& file, const std::function<bool(const std::string&)>& whole,
-                        const std::vector<std::string>& alsoKept);
+                        std::uint64_t largest, const std::vector<std::string>& alsoKept);
 };

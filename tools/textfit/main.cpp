@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -37,10 +38,12 @@
 #include "foundation/Log.h"
 #include "layout/Language.h"
 #include "menu/HandledMenu.h"
+#include "platform/FolderLock.h"
 #include "platform/Preferences.h"
 #include "render/ImageHandler.h"
 #include "screens/CareerScreens.h"
 #include "screens/MenuGameFinishMission.h"
+#include "screens/NoticePage.h"
 #include "screens/StartupFiles.h"
 #include "widgets/Font.h"
 #include "widgets/FontHandler.h"
@@ -452,6 +455,19 @@ int main(int argc, char** argv)
         run.enter("MenuConfigurationPlanes1");
         run.enter("MenuConfigurationPlanes2");
     }
+    // A switch in a copy that writes nothing: the note that it is not kept.
+    // Saving is let through (to nothing) for the note to be written.
+    zel::Preferences::setSaveSuspended(false);
+    zel::FolderLock::standDown("this window writes nothing: another copy of the program is running with its folder",
+                               true);
+    for (const auto& [menu, button] : {std::pair<const char*, const char*>{"MenuConfigurationMaps", "menuButton1"},
+                                       {"MenuConfigurationPlanes1", "item1"},
+                                       {"MenuConfigurationPlanes2", "item1"}}) {
+        run.enter(menu);
+        run.hit(menu, button);
+    }
+    zel::FolderLock::releaseAll();
+    zel::Preferences::setSaveSuspended(true);
 
     // The longest words about a mission kept from before a restart: one whose
     // file could not be read, said with one that cannot be kept now; then a
@@ -556,6 +572,11 @@ int main(int argc, char** argv)
         if (other >= 0)
             ::close(other);
     }
+    // A folder held by a program that is no copy of Vorn, with the longest
+    // detail the title writes there.
+    NoticePage::say(StartupFiles::heldPage, "This window saves no career: another program holds the folder of the saves.",
+                    "Folder: " + user + "/Saves");
+    run.enter(StartupFiles::heldPage);
 
     // A finished log of another mission found after the briefing.
     MenuGameFinishMission::setWindowGate([] { return true; });

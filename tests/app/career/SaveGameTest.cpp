@@ -64,10 +64,11 @@ protected:
     // load reads it.
     void recoverAsAtStart() const
     {
-        zel::FolderLock lock{zel::System::getDataFolder()};
         testing::internal::CaptureStderr();
-        zel::AtomicFile::recoverLeftFiles(zel::String(savePath), SaveGame::isWhole, {savePath + ".bak"});
+        zel::AtomicFile::recoverLeftFiles(zel::String(savePath), {SaveGame::isWhole, SaveGame::largestFile},
+                                          {savePath + ".bak"});
         testing::internal::GetCapturedStderr();
+        zel::FolderLock::releaseAll();
     }
 
     testsupport::ScratchFolder scratch;

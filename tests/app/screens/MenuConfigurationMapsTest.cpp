@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/screens/InviteSettingsAcesFixture.h"
+#include "platform/FolderLock.h"
 #include "platform/Preferences.h"
 
 namespace {
@@ -96,6 +97,36 @@ TEST_F(MenuConfigurationMapsTest, AMenuWithoutTheChannelButtonLeavesThatSwitchAl
         return differences(got, {
                                     "Western Front: On | <no widget> | mapWestern=- mapChannel=0",
                                     "Western Front: Off | <no widget> | mapWestern=0 mapChannel=0",
+                                });
+    });
+}
+
+// A switch the settings file cannot take (a copy that writes nothing, a full
+// disk) holds for this window only, and the page says so; one that is kept
+// says nothing.
+TEST_F(MenuConfigurationMapsTest, AChangeThatIsNotKeptIsSaid)
+{
+    EXPECT_IN_FRESH_PROCESS([&] {
+        zel::HandledMenu* menu = makeMenu("MenuConfigurationMaps", {"menuButton1", "menuButton2", "note"});
+        MenuConfigurationMaps screen;
+        std::vector<std::string> got;
+        zel::Preferences::setSaveSuspended(false);
+        enter(menu);
+        click(menu, "menuButton1");
+        got.push_back(text(menu, "menuButton1") + " | " + text(menu, "note"));
+        zel::FolderLock::standDown("this window writes nothing: another copy of the program is running with its "
+                                   "folder",
+                                   true);
+        testing::internal::CaptureStderr();
+        click(menu, "menuButton1");
+        testing::internal::GetCapturedStderr();
+        got.push_back(text(menu, "menuButton1") + " | " + text(menu, "note"));
+        zel::FolderLock::releaseAll();
+        return differences(got, {
+                                    "Western Front: Off | ",
+                                    "Western Front: On | This change holds for this window only and is not kept: "
+                                    "this window writes nothing: another copy of the program is running with its "
+                                    "folder.",
                                 });
     });
 }

@@ -16,6 +16,7 @@
 #include "career/PendingMission.h"
 #include "foundation/Random.h"
 #include "platform/Directory.h"
+#include "platform/FolderLock.h"
 #include "support/Files.h"
 #include "platform/TestSupport.h"
 
@@ -613,6 +614,23 @@ TEST_F(MenuGameStartMissionTest, AMissionThatCannotBeKeptIsSaid)
     EXPECT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
     EXPECT_EQ(text(menu, "note"), "This mission could not be kept beside the save (Not a directory): if Vorn closes "
                                   "before its log is booked, the flight is lost.");
+}
+
+// A copy that writes nothing writes no mission: the page says why, and warns
+// of no flight lost, since there is none.
+TEST_F(MenuGameStartMissionTest, ACopyThatWritesNothingSaysSoAndLosesNoFlight)
+{
+    zel::HandledMenu* menu = keptMenu();
+    MenuGameStartMission screen;
+    zel::FolderLock::standDown("this window writes nothing: another copy of the program is running with its folder",
+                               true);
+    testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
+    zel::FolderLock::releaseAll();
+    EXPECT_EQ(readFile(missionPath()), previousMission);
+    EXPECT_FALSE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
+    EXPECT_EQ(text(menu, "problem"), "No mission was written. The mission file could not be written: this window "
+                                     "writes nothing: another copy of the program is running with its folder.");
+    EXPECT_EQ(text(menu, "note"), "");
 }
 
 // A later entry that writes the mission shows the briefing and the way on again.

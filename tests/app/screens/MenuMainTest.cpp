@@ -219,7 +219,9 @@ TEST_F(MenuMainTest, FirstItSaysOnceWhatStartUpFoundInTheUserFolder)
     const Case cases[] = {
         {"another copy", true, StartupFiles::runningPage,
          "This window writes nothing: no save, no settings and no mission.", "Folder: " + user},
-        {"files kept", false, StartupFiles::keptPage, "Kept: prefs.dat.kept, Saves/pendingmission.txt.refused",
+        {"files kept", false, StartupFiles::keptPage,
+         "Whole, kept: prefs.dat.kept. Not whole (damaged or cut short), set aside: "
+         "Saves/pendingmission.txt.refused.",
          "In the folder: " + user + "/"},
     };
     for (const Case& c : cases) {
@@ -256,6 +258,38 @@ TEST_F(MenuMainTest, FirstItSaysOnceWhatStartUpFoundInTheUserFolder)
         if (theirs >= 0)
             ::close(theirs);
     }
+}
+
+// A start stopped before its first page stood on the screen told the player
+// nothing: the next start names the same files, until a page has shown them.
+TEST_F(MenuMainTest, KeptFilesAreNamedAtEveryStartUntilAPageHasShownThem)
+{
+    write("appdata/Vorn/Saves/pendingmission.txt.taken.BBBBBB", "no mission");
+    zel::HandledMenu* page = makeMenu(StartupFiles::keptPage, {"detail", "file"});
+    NoticePage notice(StartupFiles::keptPage);
+    MenuMain screen(nullptr);
+    testing::internal::CaptureStderr();
+    std::vector<std::string> details;
+    for (const bool shown : {false, true, false}) {
+        StartupFiles::takeUserFolder();
+        menu->setNextState(zel::String(""));
+        enter(menu);
+        menu->onLeave();
+        if (next(menu) == StartupFiles::keptPage) {
+            page->onEnter();
+            page->reset();
+            if (shown)
+                page->onEntered();
+            details.push_back(text(page, "detail"));
+            page->onLeave();
+        } else {
+            details.push_back(next(menu));
+        }
+        StartupFiles::release();
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string named = "Not whole (damaged or cut short), set aside: Saves/pendingmission.txt.refused.";
+    EXPECT_EQ(details, (std::vector<std::string>{named, named, ""})) << log;
 }
 
 // A file the player may not read: the system's reason (root reads anything).

@@ -73,13 +73,18 @@ TEST_F(StartupFilesTest, ASecondCopyWritesNoSaveWhereverItsFolderLies)
         bool linked;
         bool otherHoldsSaves; // not the user folder, but the one Saves leads to
         const char* detail;
+        const char* reason;
     };
+    const char* const writesNothing =
+        "this window writes nothing: another copy of the program is running with its folder";
     const Case cases[] = {
-        {"no Saves folder yet", false, false, "This window writes nothing: no save, no settings and no mission."},
+        {"no Saves folder yet", false, false, "This window writes nothing: no save, no settings and no mission.",
+         writesNothing},
         {"Saves linked to a folder elsewhere", true, false,
-         "This window writes nothing: no save, no settings and no mission."},
+         "This window writes nothing: no save, no settings and no mission.", writesNothing},
         {"Saves linked to the folder another copy saves in", true, true,
-         "This window saves no career: another copy saves in this folder."},
+         "This window saves no career: another copy saves in this folder.",
+         "another copy of the program is running with this folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -104,7 +109,7 @@ TEST_F(StartupFilesTest, ASecondCopyWritesNoSaveWhereverItsFolderLies)
         EXPECT_TRUE(said) << log;
         EXPECT_STREQ(notice.page, StartupFiles::runningPage);
         EXPECT_EQ(notice.detail, zel::String(c.detail));
-        EXPECT_EQ(reason, zel::String("another copy of the program is running with this folder")) << log;
+        EXPECT_EQ(reason, zel::String(c.reason)) << log;
         if (c.linked) {
             EXPECT_EQ(testsupport::readFile(left), "being written") << log;
             EXPECT_EQ(std::distance(std::filesystem::directory_iterator(elsewhere.path),
@@ -162,22 +167,21 @@ TEST_F(StartupFilesTest, StartUpRecoversASaveLinkedElsewhere)
 
 // A missions folder that was not there at start (made later, or the
 // simulator's drive mounted later) is held before the first mission goes into
-// it; one another copy holds gets no mission from this one.
-TEST_F(StartupFilesTest, AMissionsFolderMadeAfterStartIsHeldBeforeItIsWritten)
+// it; while another program holds it this one writes no mission there, and
+// once that one has gone the next mission is written, with no restart.
+TEST_F(StartupFilesTest, AMissionsFolderIsAskedForAtEveryMission)
 {
     const std::string missions = folder + "/sim/data/Missions";
     const zel::String missionFile((missions + "/VornMission.Mission").c_str());
     testing::internal::CaptureStderr();
+    StartupFiles::takeUserFolder();
     StartupFiles::takeMissionsFolder(missionFile);
     std::filesystem::create_directories(missions);
     {
         HeldElsewhere other(missions);
         ASSERT_TRUE(other.held);
-        EXPECT_FALSE(StartupFiles::holdMissionsFolder(missionFile));
         EXPECT_FALSE(zel::AtomicFile::replace(missionFile, "mission", 7));
     }
-    StartupFiles::release();
-    EXPECT_TRUE(StartupFiles::holdMissionsFolder(missionFile));
     EXPECT_TRUE(zel::AtomicFile::replace(missionFile, "mission", 7));
     HeldElsewhere other(missions);
     EXPECT_FALSE(other.held);

@@ -11,6 +11,7 @@
 
 #include "ProgramFixture.h"
 #include "support/Files.h"
+#include "support/ScratchFolder.h"
 #include "platform/HostileFiles.h"
 
 namespace {
@@ -156,7 +157,9 @@ TEST_F(VornProgramTest, ASecondCopyOnTheSameFolderSaysSoAndWritesNothing)
     second.setEnv("APPDATA", first.path("user"));
     ASSERT_TRUE(second.start(VORN_EXECUTABLE));
     EXPECT_NE(second.waitForLog("MenuNotificationRunning: onEntered()"), std::string::npos) << second.log();
-    EXPECT_NE(second.log().find("Vorn is already running with " + first.path("user") + "/Vorn"), std::string::npos)
+    EXPECT_NE(second.log().find("The user folder " + first.path("user") + "/Vorn is held: another copy of the "
+                                "program is running with this folder"),
+              std::string::npos)
         << second.log();
     ASSERT_TRUE(second.close());
     EXPECT_EQ(second.waitForExit(), 0) << second.log();
@@ -164,6 +167,46 @@ TEST_F(VornProgramTest, ASecondCopyOnTheSameFolderSaysSoAndWritesNothing)
 
     ASSERT_TRUE(first.close());
     EXPECT_EQ(first.waitForExit(), 0) << first.log();
+}
+
+// A start stopped before its first page stood on the screen has told the
+// player nothing of the files it kept beside their names: every later start
+// names them first, until a page has shown them.
+TEST_F(VornProgramTest, KeptFilesAreNamedUntilAPageHasShownThem)
+{
+    const std::string data = std::string(ZEL_SOURCE_DIR) + "/data";
+    testsupport::ScratchFolder user;
+    user.write("Vorn/Saves/pendingmission.txt.taken.BBBBBB", "no mission");
+    struct Run {
+        const char* waitFor;
+        // Whether the log names the file as not told yet; the first run may
+        // or may not get that far before the signal ends it.
+        bool checked;
+        bool named;
+    };
+    const Run runs[] = {
+        {"is kept as", false, false},
+        {"MenuNotificationKept: onEntered()", true, true},
+        {"MenuMain: onEntered()", true, false},
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.waitFor);
+        ProgramRun program;
+        program.linkData(data);
+        program.setEnv("APPDATA", user.path);
+        ASSERT_TRUE(program.start(VORN_EXECUTABLE));
+        ASSERT_NE(program.waitForLog(run.waitFor), std::string::npos) << program.log();
+        ASSERT_TRUE(program.sendSignal(SIGTERM));
+        EXPECT_EQ(program.waitForExit(), 0) << program.log();
+        const std::string log = program.log();
+        if (run.checked) {
+            EXPECT_EQ(log.find("not told yet: " + user.path + "/Vorn/Saves/pendingmission.txt.refused") !=
+                          std::string::npos,
+                      run.named)
+                << log;
+        }
+    }
+    EXPECT_EQ(testsupport::readFile(user.path + "/Vorn/Saves/pendingmission.txt.refused"), "no mission");
 }
 
 // Without any program data the start-up still ends cleanly: no menu, so no
