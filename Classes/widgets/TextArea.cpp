@@ -35,6 +35,11 @@ String textAt(const std::string& bytes, const Mark& mark)
     return String(text);
 }
 
+bool isPathSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
+
 } // namespace
 
 TextArea::TextArea(Font* font, const String& text)
@@ -297,6 +302,8 @@ void TextArea::wrap(Font* font)
     Mark previous;
     Mark beforeSpace;
     int spaceAt = -1;
+    Mark afterSeparator;
+    int separatorAt = -1;
     int k = 0;
     while (k < length) {
         if (line == nullptr) {
@@ -314,6 +321,11 @@ void TextArea::wrap(Font* font)
             if (spaceAt >= 0) {
                 line->setText(textAt(line->getBytes(), beforeSpace));
                 k = spaceAt + 1;
+            } else if (separatorAt >= 0) {
+                // A word carrying a path breaks between its folders, so a
+                // file name is split only when it is wider than a line itself.
+                line->setText(textAt(line->getBytes(), afterSeparator));
+                k = separatorAt + 1;
             } else if (previous.length == 0 && !previous.zero) {
                 // A glyph wider than the whole line would start a new line
                 // for itself forever: it stays alone on this one.
@@ -323,7 +335,12 @@ void TextArea::wrap(Font* font)
             }
             line = nullptr;
             spaceAt = -1;
+            separatorAt = -1;
             continue;
+        }
+        if (isPathSeparator(c)) {
+            afterSeparator = markOf(line->getBytes());
+            separatorAt = k;
         }
         ++k;
     }

@@ -12,11 +12,13 @@ class Font;
 class Text;
 
 // A text box: breaks its text into lines at spaces so that each fits the
-// width, takes the first font of its list (main font, then the further fonts
-// in index order) with which all lines also fit the height, and centres the
-// block of lines vertically, aligned left, centred or right. Setters that
-// change the lines only mark the area; the layout runs at the next render.
-// Moving re-places and recolouring recolours the existing lines at once.
+// width (a word wider than a line after its last path separator that fits,
+// else at the byte that overflows), takes the first font of its list (main
+// font, then the further fonts in index order) with which all lines also fit
+// the height, and centres the block of lines vertically, aligned left,
+// centred or right. Setters that change the lines only mark the area; the
+// layout runs at the next render. Moving re-places and recolouring recolours
+// the existing lines at once.
 class TextArea : public Draw2DObject {
 public:
     TextArea(Font* font, const String& text);

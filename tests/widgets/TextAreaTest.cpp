@@ -59,7 +59,7 @@ struct WrapCase {
     Lines lines;
 };
 
-TEST_F(TextAreaTest, WrapsAtSpacesAndBreaksWordsLongerThanALine)
+TEST_F(TextAreaTest, WrapsAtSpacesThenBetweenFoldersAndBreaksWordsLongerThanALine)
 {
     // Every byte advances 10 pixels, except W, which advances 50.
     FontRecipe recipe = texttest::monospaced(10, 20);
@@ -92,6 +92,18 @@ TEST_F(TextAreaTest, WrapsAtSpacesAndBreaksWordsLongerThanALine)
         {std::string("abc\0d", 5), 30, 0, {std::string("abc\0", 4), "d"}},
         {std::string("ab\0 cdef", 8), 40, 0, {std::string("ab\0", 3), "cdef"}},
         {std::string("a\0b cd", 6), 30, 0, {"ab", "cd"}},
+        // A word wider than the line breaks after its last path separator
+        // that fits; a part without one that is wider still is split inside.
+        {"/home/pilot/Vorn/Saves/save.vorn", 120, 0, {"/home/pilot/", "Vorn/Saves/", "save.vorn"}},
+        {"/a/savegame_v03.kept", 70, 0, {"/a/", "savegam", "e_v03.k", "ept"}},
+        {"/a/longfolder/b", 70, 0, {"/a/", "longfol", "der/b"}},
+        {"abcdefg/hi", 70, 0, {"abcdefg", "/hi"}},
+        {"a/W", 30, 0, {"a/", "W"}},
+        {"kept as /home/pilot/Vorn/save.kept", 120, 0, {"kept as", "/home/pilot/", "Vorn/", "save.kept"}},
+        {"ab /cd/ef", 60, 0, {"ab", "/cd/ef"}},
+        {"C:\\Users\\pilot\\Vorn\\save.vorn", 120, 0, {"C:\\Users\\", "pilot\\Vorn\\", "save.vorn"}},
+        {"ab/cd\\efgh", 70, 0, {"ab/cd\\", "efgh"}},
+        {std::string("ab/\0cdefg", 9), 50, 0, {"ab/", "cdefg"}},
     };
     for (const WrapCase& c : cases) {
         zel::TextArea area(font, zel::String(c.text));
