@@ -1,6 +1,7 @@
 #include "foundation/Log.h"
 
 #include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <string>
@@ -95,6 +96,27 @@ bool isPrintableAscii(char c)
     return c >= 0x20 && c < 0x7F;
 }
 
+// The length of the printable ASCII the text starts with, eight bytes at a
+// time: most lines are that all through, and each is looked at once.
+std::size_t printableAsciiRun(std::string_view text)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highBits = 0x8080808080808080u;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, 8);
+        // A high bit where a byte is 0x80 or more, below 0x20 (the
+        // subtraction borrows) or 0x7F (its xor is zero and borrows); a
+        // borrow reaches higher bytes only from a byte that is one of them.
+        if ((word | (word - 0x20 * ones) | ((word ^ 0x7F * ones) - ones)) & highBits)
+            break;
+    }
+    while (at < text.size() && isPrintableAscii(text[at]))
+        ++at;
+    return at;
+}
+
 // Appends the text with every byte a line may not show as "\xHH"; a line end
 // stays one where the text is made of whole lines.
 void appendShown(std::string& out, std::string_view text, bool keepLineEnds)
@@ -102,11 +124,9 @@ void appendShown(std::string& out, std::string_view text, bool keepLineEnds)
     static const char hexDigits[] = "0123456789ABCDEF";
     std::size_t at = 0;
     while (at < text.size()) {
-        std::size_t plain = at;
-        while (plain < text.size() && isPrintableAscii(text[plain]))
-            ++plain;
-        out.append(text.data() + at, plain - at);
-        at = plain;
+        const std::size_t plain = printableAsciiRun(text.substr(at));
+        out.append(text.data() + at, plain);
+        at += plain;
         if (at == text.size())
             break;
         if (keepLineEnds && text[at] == '\n') {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -228,6 +229,27 @@ TEST_F(LogTest, EveryByteALineMayNotShowIsEscaped)
             lines.replace(at, 4, "\n");
         zel::Log::writeText(c.text + "\n" + c.text + "\n");
         EXPECT_EQ(output(), lines + "\n" + lines + "\n");
+    }
+}
+
+// Every byte value at every place of a text longer than the log's words of
+// eight bytes: printable ASCII stays, any other byte alone is escaped.
+TEST_F(LogTest, EveryByteIsJudgedAlikeWhereverItStands)
+{
+    const std::string plain = "abcdefghijklmnopqrstuvwxyz";
+    for (int value = 0; value < 256; ++value) {
+        const char byte = static_cast<char>(value);
+        char hex[5];
+        std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(value));
+        const std::string shown = value >= 0x20 && value < 0x7F ? std::string(1, byte) : std::string(hex);
+        for (std::size_t at = 0; at < plain.size(); ++at) {
+            std::string text = plain;
+            text[at] = byte;
+            zel::Log::say(text);
+            std::string expected = plain;
+            expected.replace(at, 1, shown);
+            ASSERT_EQ(output(), expected + "\n") << "byte " << value << " at " << at;
+        }
     }
 }
 
