@@ -89,7 +89,7 @@ const ChoiceKeys fullscreenKeys = {"__fullscreenadvertiser_", "__fullscreenadver
                                    "Fullscreenadvertiser ", "Fullscreen-Advertiser ",
                                    "setFullscreenAdvertiserChance "};
 
-// A chance the line shows as the caller showed it before.
+// Stores a chance; its line shows it in the form the caller's lines gave it.
 void storeChance(const ChoiceKeys& keys, const String& network, const String& shownNetwork, int chance,
                  const String& shownChance)
 {
