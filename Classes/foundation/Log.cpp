@@ -1,8 +1,11 @@
 #include "foundation/Log.h"
 
+#include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "foundation/TickSource.h"
 
@@ -36,6 +39,121 @@ const char* levelMarker(int level)
     default:
         return "   ";
     }
+}
+
+// Characters that change how the text around them reads without showing
+// themselves: the C1 controls (a terminal takes U+009B as the start of a
+// command), line and paragraph separators, direction marks and overrides,
+// invisible joiners and tags.
+bool movesOrHidesText(std::uint32_t c)
+{
+    return (c >= 0x80 && c <= 0x9F) || c == 0x061C || (c >= 0x200B && c <= 0x200F) ||
+           (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF ||
+           (c >= 0xFFF9 && c <= 0xFFFB) || (c >= 0xE0000 && c <= 0xE007F);
+}
+
+// The length of the well-formed UTF-8 character at the start of text when it
+// is one a line may show; 0 otherwise (overlong forms, surrogates and cut
+// sequences included).
+std::size_t printableCharacterLength(std::string_view text)
+{
+    const unsigned char lead = static_cast<unsigned char>(text[0]);
+    std::size_t length = 0;
+    std::uint32_t c = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        c = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        c = lead & 0x0Fu;
+        low = lead == 0xE0 ? 0xA0 : low;
+        high = lead == 0xED ? 0x9F : high;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        c = lead & 0x07u;
+        low = lead == 0xF0 ? 0x90 : low;
+        high = lead == 0xF4 ? 0x8F : high;
+    } else {
+        return 0;
+    }
+    if (text.size() < length)
+        return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        const unsigned char next = static_cast<unsigned char>(text[k]);
+        if (next < low || next > high)
+            return 0;
+        low = 0x80;
+        high = 0xBF;
+        c = (c << 6) | (next & 0x3Fu);
+    }
+    return movesOrHidesText(c) ? 0 : length;
+}
+
+bool isPrintableAscii(char c)
+{
+    return c >= 0x20 && c < 0x7F;
+}
+
+// The length of the printable ASCII the text starts with, eight bytes at a
+// time: most lines are that all through, and each is looked at once.
+std::size_t printableAsciiRun(std::string_view text)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highBits = 0x8080808080808080u;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, 8);
+        // A high bit where a byte is 0x80 or more, below 0x20 (the
+        // subtraction borrows) or 0x7F (its xor is zero and borrows); a
+        // borrow reaches higher bytes only from a byte that is one of them.
+        if ((word | (word - 0x20 * ones) | ((word ^ 0x7F * ones) - ones)) & highBits)
+            break;
+    }
+    while (at < text.size() && isPrintableAscii(text[at]))
+        ++at;
+    return at;
+}
+
+// Appends the text with every byte a line may not show as "\xHH"; a line end
+// stays one where the text is made of whole lines.
+void appendShown(std::string& out, std::string_view text, bool keepLineEnds)
+{
+    static const char hexDigits[] = "0123456789ABCDEF";
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t plain = printableAsciiRun(text.substr(at));
+        out.append(text.data() + at, plain);
+        at += plain;
+        if (at == text.size())
+            break;
+        if (keepLineEnds && text[at] == '\n') {
+            out += '\n';
+            ++at;
+            continue;
+        }
+        const std::size_t length = printableCharacterLength(text.substr(at));
+        if (length > 0) {
+            out.append(text.data() + at, length);
+            at += length;
+            continue;
+        }
+        const unsigned char byte = static_cast<unsigned char>(text[at++]);
+        out += "\\x";
+        out += hexDigits[byte >> 4];
+        out += hexDigits[byte & 15];
+    }
+}
+
+void writeToStandardError(const std::string& text)
+{
+    // Another file's static initialiser may log before the standard streams
+    // of this file are set up.
+    static const std::ios_base::Init streamsReady;
+    std::cerr.write(text.data(), static_cast<std::streamsize>(text.size()));
+    std::cerr.flush();
 }
 
 void appendUnsigned(std::string& out, std::uint32_t value)
@@ -95,20 +213,28 @@ void Log::write(const String& tag, const String& message, int level)
     line += levelMarker(level);
     appendUnsigned(line, TickSource::get());
     line += " [";
-    line += tag.c_str();
+    appendShown(line, tag.c_str(), false);
     line += "] ";
-    line += message.c_str();
+    appendShown(line, message.c_str(), false);
     line += '\n';
-    writeText(line);
+    writeToStandardError(line);
 }
 
 void Log::writeText(const std::string& text)
 {
-    // Another file's static initialiser may log before the standard streams
-    // of this file are set up.
-    static const std::ios_base::Init streamsReady;
-    std::cerr.write(text.data(), static_cast<std::streamsize>(text.size()));
-    std::cerr.flush();
+    std::string shown;
+    shown.reserve(text.size());
+    appendShown(shown, text, true);
+    writeToStandardError(shown);
+}
+
+void Log::writeLine(const std::string& text)
+{
+    std::string line;
+    line.reserve(text.size() + 1);
+    appendShown(line, text, false);
+    line += '\n';
+    writeToStandardError(line);
 }
 
 bool Log::shouldLog(const String& tag, int level)

@@ -12,6 +12,11 @@ namespace zel {
 // call. Levels: 1 and 2 errors, 3 warnings, 4 information, 5 debug; a smaller
 // number is more important. A tag's own maximum replaces the default maximum
 // in both directions.
+//
+// Lines carry names and texts from files, listings and the system: every
+// line written here shows a control byte, a byte that is not UTF-8 and a
+// character that moves or hides text as "\xHH" per byte, so nothing a line
+// carries can break it, move the cursor or drive the terminal.
 class Log {
 public:
     static void log(const String& tag, const String& message, int level);
@@ -31,13 +36,13 @@ public:
         std::ostringstream line;
         line.imbue(std::locale::classic());
         (line << ... << parts);
-        line << '\n';
-        writeText(line.str());
+        writeLine(line.str());
     }
     // Whole lines, each with its own end of line, in one flushed write.
     static void writeText(const std::string& text);
 
 private:
+    static void writeLine(const std::string& text);
     static void write(const String& tag, const String& message, int level);
     static bool shouldLog(const String& tag, int level);
     static bool isLevelEnabled(const String& tag, int level);

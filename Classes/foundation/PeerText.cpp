@@ -11,9 +11,11 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-bool isNumber(std::string_view text)
+} // namespace
+
+bool PeerText::showsWhole(std::string_view text)
 {
-    if (text.empty() || text.size() > PeerText::longestNumber)
+    if (text.empty() || text.size() > longestNumber)
         return false;
     if (text[0] == '-')
         text.remove_prefix(1);
@@ -28,8 +30,6 @@ bool isNumber(std::string_view text)
     return !text.empty();
 }
 
-} // namespace
-
 String PeerText::size(std::size_t bytes)
 {
     return String("<" + std::to_string(bytes) + (bytes == 1 ? " byte>" : " bytes>"));
@@ -37,7 +37,12 @@ String PeerText::size(std::size_t bytes)
 
 String PeerText::number(std::string_view text)
 {
-    return isNumber(text) ? String(std::string(text)) : size(text);
+    return showsWhole(text) ? String(std::string(text)) : size(text);
+}
+
+String PeerText::number(long long value)
+{
+    return number(std::to_string(value));
 }
 
 } // namespace zel

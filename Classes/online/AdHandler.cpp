@@ -74,15 +74,43 @@ const char* const acceptedBanners[] = {
     "tapjoy_768x90", "mobfox_320x50",  "mobfox_728x90", "mobclix_728x90", "mobclix_320x50",
 };
 
-// The texts one weighted choice reads and writes.
+// The texts one weighted choice and its answer records read and write.
 struct ChoiceKeys {
     const char* chance;
     const char* broken;
     const char* chanceLog;
+    const char* answerLog;
+    const char* setLog;
 };
 
-const ChoiceKeys bannerKeys = {"__advertiser_", "__advertiserbroken_", "Advertiser "};
-const ChoiceKeys fullscreenKeys = {"__fullscreenadvertiser_", "__fullscreenadvertiserbroken_", "Fullscreenadvertiser "};
+const ChoiceKeys bannerKeys = {"__advertiser_", "__advertiserbroken_", "Advertiser ", "Advertiser ",
+                               "setAdvertiserChance "};
+const ChoiceKeys fullscreenKeys = {"__fullscreenadvertiser_", "__fullscreenadvertiserbroken_",
+                                   "Fullscreenadvertiser ", "Fullscreen-Advertiser ",
+                                   "setFullscreenAdvertiserChance "};
+
+// Stores a chance; its line shows it in the form the caller's lines gave it.
+void storeChance(const ChoiceKeys& keys, const String& network, const String& shownNetwork, int chance,
+                 const String& shownChance)
+{
+    log(String(keys.setLog) + shownNetwork + " to " + shownChance, 5);
+    Preferences::set(String(keys.chance) + network, String(chance));
+}
+
+// One network's record of a configuration answer.
+void takeChance(const ChoiceKeys& keys, const String& network, const String& shownNetwork, std::string_view text)
+{
+    const String shown = PeerText::number(text);
+    log(String(keys.answerLog) + shownNetwork + " receives a chance of " + shown, 5);
+    // The number read from a text shown as its size is one more form of
+    // its bytes: that size stands for it too.
+    const int chance = String(std::string(text)).toInt();
+    storeChance(keys, network, shownNetwork, chance, PeerText::showsWhole(text) ? PeerText::number(chance) : shown);
+    const bool off = text == "0";
+    Preferences::set(String(keys.broken) + network, String(off ? "1" : "0"));
+    if (off)
+        log(String(keys.chanceLog) + shownNetwork + " is deactived", 5);
+}
 
 // Chances come from answers: summed in 64 bits and the ranges kept inside int.
 int clampedRange(std::int64_t value)
@@ -99,7 +127,8 @@ int assignRanges(std::vector<AdHandler::AdvertiserEntry>& entries, const ChoiceK
     std::int64_t total = 0;
     for (AdHandler::AdvertiserEntry& entry : entries) {
         entry.chance = preferenceInt(String(keys.chance) + entry.name);
-        log(String(keys.chanceLog) + entry.name + " with chance " + entry.chance, 5);
+        // The store holds what answers gave.
+        log(String(keys.chanceLog) + entry.name + " with chance " + PeerText::number(entry.chance), 5);
         if (entry.chance > 0)
             entry.available = true;
         entry.rangeLow = clampedRange(total);
@@ -389,14 +418,12 @@ String AdHandler::shownNetwork(const String& network)
 
 void AdHandler::setAdvertiserChance(const String& network, int chance)
 {
-    log(String("setAdvertiserChance ") + shownNetwork(network) + " to " + chance, 5);
-    Preferences::set(String("__advertiser_") + network, String(chance));
+    storeChance(bannerKeys, network, shownNetwork(network), chance, PeerText::number(chance));
 }
 
 void AdHandler::setFullscreenAdvertiserChance(const String& network, int chance)
 {
-    log(String("setFullscreenAdvertiserChance ") + shownNetwork(network) + " to " + chance, 5);
-    Preferences::set(String("__fullscreenadvertiser_") + network, String(chance));
+    storeChance(fullscreenKeys, network, shownNetwork(network), chance, PeerText::number(chance));
 }
 
 void AdHandler::restartRotationTimer()
@@ -570,31 +597,16 @@ void AdHandler::parseAnswerText(const String& answer)
     // One write of the store for the whole answer.
     Preferences::Batch batch;
     for (const auto& record : read.banner) {
-        const String network{std::string(record[0])};
-        const String chance{std::string(record[1])};
-        if (network.isEmpty() || chance.isEmpty() || !usableName(record[0]))
+        if (record[0].empty() || record[1].empty() || !usableName(record[0]))
             continue;
-        log(String("Advertiser ") + shownNetwork(network) + " receives a chance of " + PeerText::number(record[1]),
-            5);
-        setAdvertiserChance(network, chance.toInt());
-        const bool off = chance == "0";
-        Preferences::set(String("__advertiserbroken_") + network, String(off ? "1" : "0"));
-        if (off)
-            log(String("Advertiser ") + shownNetwork(network) + " is deactived", 5);
+        const String network{std::string(record[0])};
+        takeChance(bannerKeys, network, shownNetwork(network), record[1]);
     }
     for (const auto& record : read.fullscreen) {
-        const String network{std::string(record[0])};
-        const String chance{std::string(record[1])};
-        if (network.isEmpty() || chance.isEmpty() || !usableName(record[0]))
+        if (record[0].empty() || record[1].empty() || !usableName(record[0]))
             continue;
-        log(String("Fullscreen-Advertiser ") + shownNetwork(network) + " receives a chance of " +
-                PeerText::number(record[1]),
-            5);
-        setFullscreenAdvertiserChance(network, chance.toInt());
-        const bool off = chance == "0";
-        Preferences::set(String("__fullscreenadvertiserbroken_") + network, String(off ? "1" : "0"));
-        if (off)
-            log(String("Fullscreenadvertiser ") + shownNetwork(network) + " is deactived", 5);
+        const String network{std::string(record[0])};
+        takeChance(fullscreenKeys, network, shownNetwork(network), record[1]);
         // Stored only: this platform never opens it.
         if (record[2].size() > maxAddress)
             log(String("The address of ") + shownNetwork(network) + " is longer than " +

@@ -21,8 +21,8 @@ class HTTPRequest;
 // address from an answer is only stored, never opened. The configuration
 // request goes only to the server set with setServer (none by default).
 // Its lines show a network the answer names only when the program knows it,
-// a chance or interval only when it is a number, and the size of anything
-// else the server sent.
+// a chance or interval only when it is a number too short to hold an
+// identifier, and the size of anything else the server sent.
 //
 // Preference keys: "__advertiser_" + network (banner chance),
 // "__fullscreenadvertiser_" + network, "__advertiserbroken_" + network,

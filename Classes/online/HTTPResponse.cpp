@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "foundation/PeerText.h"
+
 namespace zel {
 
 namespace {
@@ -176,8 +178,10 @@ bool HTTPResponse::isCutShort(std::string& why) const
     }
     if (headState == Head::ended && contentLength >= 0 &&
         static_cast<unsigned long long>(getBodyLength()) < static_cast<unsigned long long>(contentLength)) {
-        why = "the answer ended after " + std::to_string(getBodyLength()) + " of the " +
-              std::to_string(contentLength) + " bytes it announced";
+        // The length is the peer's number: it shows only where no
+        // identifier fits in it.
+        why = "the answer ended after " + std::to_string(getBodyLength()) +
+              " bytes, short of the length it announced (" + PeerText::number(contentLength).getText() + ")";
         return true;
     }
     return false;

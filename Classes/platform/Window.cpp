@@ -1,7 +1,6 @@
 #include "platform/Window.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include <SDL.h>
 
@@ -18,20 +17,13 @@ namespace {
 
 Window::ReleaseBitmaps releaseBitmaps = nullptr;
 
-void writeDiagnostic(const char* text)
-{
-    std::fputs(text, stderr);
-    std::fputs("\n", stderr);
-    std::fflush(stderr);
-}
-
 // Start-up stops on a window without a video mode, so say why there is none.
 void reportNoVideoMode()
 {
-    writeDiagnostic("SDL_SetVideoMode failed");
+    Log::say("SDL_SetVideoMode failed");
     const char* reason = SDL_GetError();
     if (reason != nullptr && reason[0] != '\0')
-        writeDiagnostic(reason);
+        Log::say(reason);
 }
 
 } // namespace
@@ -51,7 +43,7 @@ Window::Window(int bitsPerPixel, bool fullscreen)
 
 Window::~Window()
 {
-    writeDiagnostic("closing window");
+    Log::say("closing window");
     if (mainWindow == this) {
         mainWindow = nullptr;
         surface = nullptr;

@@ -1,6 +1,7 @@
 // A log line against the same line written plainly to the same stream: the
-// log adds its marker, time and tag, a level check and nothing per byte of
-// the message (the goal is a ratio of about 1.0 to 1.1).
+// log adds its marker, time and tag, a level check and one look at each byte
+// of the message for what it must escape (the goal is a ratio of about 1.0
+// to 1.1).
 #include "foundation/Log.h"
 
 #include <benchmark/benchmark.h>

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -185,6 +186,71 @@ TEST_F(LogTest, NothingGoesToStandardOutput)
     zel::Log::log("Stream", "to stderr", 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(output(), "!! 815 [Stream] to stderr\n");
+}
+
+// Names and texts from files, listings, peers and the system reach lines:
+// none of their bytes may end a line, move the cursor or drive a terminal.
+// Printable text, UTF-8 included, shows as it is; every other byte as \xHH,
+// in a tag, a message, a diagnostic line and whole lines alike.
+TEST_F(LogTest, EveryByteALineMayNotShowIsEscaped)
+{
+    struct Case {
+        const char* title;
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"printable", "Data\\Missions ~ {}", "Data\\Missions ~ {}"},
+        {"line ends and a terminal command", "\n\x1B[2J\r", "\\x0A\\x1B[2J\\x0D"},
+        {"a tab and DEL", "a\tb\x7F", "a\\x09b\\x7F"},
+        {"UTF-8 of two, three and four bytes", "Dr.I \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
+         "Dr.I \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"a C1 command start", "\xC2\x9B" "31m", "\\xC2\\x9B31m"},
+        {"a direction override", "\xE2\x80\xAE" "gpj", "\\xE2\\x80\\xAEgpj"},
+        {"a line separator", "a\xE2\x80\xA8" "b", "a\\xE2\\x80\\xA8b"},
+        {"an invisible tag", "\xF3\xA0\x81\x81", "\\xF3\\xA0\\x81\\x81"},
+        {"bytes that are no UTF-8", "\xFF\xFE\x80", "\\xFF\\xFE\\x80"},
+        {"an overlong slash", "\xC0\xAF", "\\xC0\\xAF"},
+        {"a surrogate", "\xED\xA0\x80", "\\xED\\xA0\\x80"},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},
+        {"a cut character", "\xE2\x82" "A \xE2\x82", "\\xE2\\x82A \\xE2\\x82"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        zel::Log::log("Escape", zel::String(c.text), 1);
+        EXPECT_EQ(output(), "!! 815 [Escape] " + c.shown + "\n");
+        zel::Log::log(zel::String(c.text), "m", 1);
+        EXPECT_EQ(output(), "!! 815 [" + c.shown + "] m\n");
+        zel::Log::say("Cannot load ", c.text, '.');
+        EXPECT_EQ(output(), "Cannot load " + c.shown + ".\n");
+        // Whole lines keep their line ends.
+        std::string lines = c.shown;
+        for (std::size_t at = lines.find("\\x0A"); at != std::string::npos; at = lines.find("\\x0A", at))
+            lines.replace(at, 4, "\n");
+        zel::Log::writeText(c.text + "\n" + c.text + "\n");
+        EXPECT_EQ(output(), lines + "\n" + lines + "\n");
+    }
+}
+
+// Every byte value at every place of a text longer than the log's words of
+// eight bytes: printable ASCII stays, any other byte alone is escaped.
+TEST_F(LogTest, EveryByteIsJudgedAlikeWhereverItStands)
+{
+    const std::string plain = "abcdefghijklmnopqrstuvwxyz";
+    for (int value = 0; value < 256; ++value) {
+        const char byte = static_cast<char>(value);
+        char hex[5];
+        std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(value));
+        const std::string shown = value >= 0x20 && value < 0x7F ? std::string(1, byte) : std::string(hex);
+        for (std::size_t at = 0; at < plain.size(); ++at) {
+            std::string text = plain;
+            text[at] = byte;
+            zel::Log::say(text);
+            std::string expected = plain;
+            expected.replace(at, 1, shown);
+            ASSERT_EQ(output(), expected + "\n") << "byte " << value << " at " << at;
+        }
+    }
 }
 
 TEST_F(LogTest, TagSetDuringStaticInitialisationHolds)

@@ -6,9 +6,10 @@
 
 namespace {
 
-// Only a plain decimal number shows as it is: anything else a peer sends,
-// however much it looks like one, shows as its size.
-TEST(PeerText, OnlyAPlainNumberShowsAsItIs)
+// Only a plain decimal number too short to hold an identifier shows as it
+// is: anything else a peer sends, however much it looks like one, and every
+// longer number show as their size.
+TEST(PeerText, OnlyAShortPlainNumberShowsAsItIs)
 {
     struct Case {
         std::string text;
@@ -17,9 +18,13 @@ TEST(PeerText, OnlyAPlainNumberShowsAsItIs)
     const Case cases[] = {
         {"3", "3"},
         {"007", "007"},
+        {"100", "100"},
         {"-12", "-12"},
-        {"30.5", "30.5"},
-        {"1234567890123456", "1234567890123456"},
+        {"0.5", "0.5"},
+        {"-100", "<4 bytes>"},
+        {"4821", "<4 bytes>"},
+        {"30.5", "<4 bytes>"},
+        {"48217390561234", "<14 bytes>"},
         {"12345678901234567", "<17 bytes>"},
         {"", "<0 bytes>"},
         {"-", "<1 byte>"},
@@ -34,8 +39,24 @@ TEST(PeerText, OnlyAPlainNumberShowsAsItIs)
         {"3abc", "<4 bytes>"},
         {std::string("3\0" "4", 3), "<3 bytes>"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(zel::PeerText::number(c.text), c.shown) << c.text;
+        EXPECT_EQ(zel::PeerText::showsWhole(c.text), c.text == c.shown) << c.text;
+    }
+}
+
+// A number read from a peer's text shows by the same rule as the text.
+TEST(PeerText, ANumberReadFromAPeerShowsOnlyWhenShort)
+{
+    struct Case {
+        long long value;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {0, "0"}, {100, "100"}, {-99, "-99"}, {4821, "<4 bytes>"}, {-100, "<4 bytes>"}, {2147483647, "<10 bytes>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zel::PeerText::number(c.value), c.shown) << c.value;
 }
 
 } // namespace

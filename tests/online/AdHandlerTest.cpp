@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -508,12 +510,69 @@ TEST_F(SyncTest, NoAdvertisingLineShowsASecret)
     });
     EXPECT_EQ(synctest::shownParts(log, secret), "") << log;
     for (const char* line : {"Advertiser <11 bytes> receives a chance of <22 bytes>\n",
-                             "setAdvertiserChance <11 bytes> to 4\n", "Advertiser <33 bytes> receives a chance of 12\n",
+                             "setAdvertiserChance <11 bytes> to <22 bytes>\n",
+                             "Advertiser <33 bytes> receives a chance of 12\n",
                              "Fullscreen-Advertiser tapjoy receives a chance of 2\n",
                              "Fullscreen-Advertiser <15 bytes> receives a chance of 3\n",
                              "Auto advertiser rotation set to <11 bytes>\n"})
         EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
     EXPECT_NE(prefs().find("__advertiser_" + secret + "=4\n"), std::string::npos) << "the answer was not read";
+}
+
+// A chance or interval shows only where no identifier fits in it: a secret
+// of digits, or one that starts with digits, shows as its size in every
+// line, the number read from it and the chance the next choice reads back
+// included, while a plain chance still shows.
+TEST_F(SyncTest, AChanceShowsOnlyWhereNoIdentifierFitsInIt)
+{
+    struct Case {
+        std::string chance;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"12",
+         {"Advertiser admob receives a chance of 12", "setAdvertiserChance admob to 12",
+          "Fullscreen-Advertiser tapjoy receives a chance of 12", "setFullscreenAdvertiserChance tapjoy to 12",
+          "Auto advertiser rotation set to 12", "Advertiser admob with chance 12"}},
+        // An installChk, and a restore identifier, of digits only.
+        {"48217390561234",
+         {"Advertiser admob receives a chance of <14 bytes>", "setAdvertiserChance admob to <14 bytes>",
+          "Fullscreen-Advertiser tapjoy receives a chance of <14 bytes>",
+          "setFullscreenAdvertiserChance tapjoy to <14 bytes>", "Auto advertiser rotation set to <14 bytes>",
+          "Advertiser admob with chance <10 bytes>"}},
+        {"4821739056123456",
+         {"Advertiser admob receives a chance of <16 bytes>", "setAdvertiserChance admob to <16 bytes>",
+          "Auto advertiser rotation set to <16 bytes>", "Advertiser admob with chance <10 bytes>"}},
+        {"4821ZqLd27Kx",
+         {"Advertiser admob receives a chance of <12 bytes>", "setAdvertiserChance admob to <12 bytes>",
+          "setFullscreenAdvertiserChance tapjoy to <12 bytes>", "Auto advertiser rotation set to <12 bytes>",
+          "Advertiser admob with chance <4 bytes>"}},
+        {"739056123ZqKx",
+         {"Advertiser admob receives a chance of <13 bytes>", "setAdvertiserChance admob to <13 bytes>",
+          "setFullscreenAdvertiserChance tapjoy to <13 bytes>", "Advertiser admob with chance <9 bytes>"}},
+    };
+    serve("");
+    const int port = server->port();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chance);
+        std::filesystem::remove_all(folder / "user");
+        answerWith("HTTP/1.0 200 OK\r\n\r\nadvanswer adv0id=admob adv0ch=" + c.chance + " fsa0id=tapjoy fsa0ch=" +
+                   c.chance + " rot=" + c.chance + "\n");
+        const std::string log = run([port] {
+            testsupport::LogCapture capture("AdHandler", 5);
+            AdHandler::setServer("127.0.0.1", port);
+            AdHandler handler;
+            handler.addAdvertiser("admob");
+            onlinetest::adState().bannersEnabled = true;
+            AdHandler::connect();
+            untilAnswered(handler);
+            return capture.text();
+        });
+        const std::vector<std::string> lines = onlinetest::messages(log, "AdHandler");
+        for (const std::string& line : c.lines)
+            EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << " in\n" << log;
+        EXPECT_EQ(synctest::shownParts(log, c.chance), "") << log;
+    }
 }
 
 // Run in this process, so the leak check at its end sees a request left behind.

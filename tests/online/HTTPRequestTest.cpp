@@ -459,9 +459,15 @@ TEST_F(HTTPRequestTest, AResetOrAnAnswerShortOfItsHeadersOrLengthIsAFailedTry)
     };
     const Case cases[] = {
         {"whole", "answer", "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok", true, ""},
-        {"short of its length", "answer",
+        {"short of its length", "answer", "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nshort", false,
+         "Incomplete answer: the answer ended after 5 bytes, short of the length it announced (100)"},
+        // A length long enough to hold an identifier is the peer's to fill.
+        {"short of a long length", "answer",
          "HTTP/1.0 200 OK\r\nContent-Length: 107520\r\n\r\n" + std::string(5120, 'x'), false,
-         "Incomplete answer: the answer ended after 5120 of the 107520 bytes it announced"},
+         "Incomplete answer: the answer ended after 5120 bytes, short of the length it announced (<6 bytes>)"},
+        {"short of a length of fifteen digits", "answer",
+         "HTTP/1.0 200 OK\r\nContent-Length: 482173905612345\r\n\r\n" + std::string(23, 'x'), false,
+         "Incomplete answer: the answer ended after 23 bytes, short of the length it announced (<15 bytes>)"},
         {"ended in its headers", "answer", "HTTP/1.0 200 OK\r\nContent-Le", false,
          "Incomplete answer: the answer ended inside its headers"},
         {"reset", "reset", "", false, "The connection was reset"},

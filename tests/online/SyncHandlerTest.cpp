@@ -783,6 +783,47 @@ TEST_F(SyncTest, NoLineShowsAnyFormOfASecret)
     EXPECT_EQ(SyncHandler::decodeFieldValue(0, coded(check, Coding::hex, true)), check);
 }
 
+// A secret of digits checks as a number: a peer that knows one (the install
+// check an answer gave, a restore identifier a request carried) may echo it
+// where an answer holds a number, the length it announces. No line of any
+// tag shows four bytes of either.
+TEST_F(SyncTest, NoLineShowsASecretOfDigits)
+{
+    const std::string check = "48217390561234";
+    const std::string restore = "4821739056123456";
+    const std::string body = "SYNC_START&SYNC_END";
+    serve("HTTP/1.0 200 OK\r\n\r\nSYNC_START&installChk=" + check + "&SYNC_END");
+    const auto sync = [](const std::string& restoreBy) {
+        return [restoreBy] {
+            testsupport::LogCapture capture("SyncHandler", 5);
+            zel::Log::setDefaultMaxLevel(5);
+            SyncHandler::enable(true);
+            if (restoreBy.empty())
+                SyncHandler::getInstance()->update();
+            else
+                SyncHandler::restoreBy(restoreBy, "", "", "", "");
+            syncToEnd();
+            return capture.text();
+        };
+    };
+    std::string log = run(sync(""));
+    answerWith("HTTP/1.0 200 OK\r\nContent-Length: " + check + "\r\n\r\n" + body);
+    log += run(sync(""));
+    // The length holds at most 15 digits.
+    answerWith("HTTP/1.0 200 OK\r\nContent-Length: " + restore.substr(0, 15) + "\r\n\r\n" + body);
+    log += run(sync(restore));
+    for (const std::string& secret : {check, restore})
+        EXPECT_EQ(synctest::shownParts(log, secret), "") << secret << " in\n" << log;
+    for (const char* line : {"Store answer key=installChk value=<14 bytes>\n",
+                             "Incomplete answer: the answer ended after 19 bytes, short of the length it announced "
+                             "(<14 bytes>)\n",
+                             "Incomplete answer: the answer ended after 19 bytes, short of the length it announced "
+                             "(<15 bytes>)\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
+    const std::vector<std::string> sent = parameters(recorded(3));
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "restoreBy1=" + restore), sent.end()) << recorded(3);
+}
+
 // An older store kept values of any size, and every request carried them
 // whole (a 600 kB installId made a 600 kB request): each is dropped as a new
 // answer's would be refused, with a line naming its key and not its value,

@@ -160,6 +160,16 @@ TEST(FormatANY, UnreadableFilesGiveTheirErrorAndLogLine)
     // Keep the header chunk, spoil the compressed data behind it.
     for (std::size_t i = 45; i < corrupt.size() - 12; ++i)
         corrupt[i] = static_cast<unsigned char>(i * 37);
+    // A 1 x 1 grey PNG with an empty critical chunk of the type 0A 1B 5B 32
+    // before its data: the decoder names that type in its reason, a line end
+    // and a terminal command.
+    const Bytes controlChunk = {
+        0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,
+        0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x00, 0x00, 0x00, 0x00, 0x3A, 0x7E, 0x9B,
+        0x55, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x1B, 0x5B, 0x32, 0xCF, 0x12, 0xA6, 0xF6, 0x00, 0x00, 0x00,
+        0x0A, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0x60, 0x00, 0x00, 0x00, 0x02, 0x00, 0x01, 0x48,
+        0xAF, 0xA4, 0x71, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82,
+    };
     const Case cases[] = {
         {"empty file", Bytes(), false, "Illegal ANY header", "Empty file"},
         {"not an image, whole file", Bytes(garbage.begin(), garbage.begin() + 100), false, "Illegal ANY header",
@@ -177,14 +187,21 @@ TEST(FormatANY, UnreadableFilesGiveTheirErrorAndLogLine)
          "bad DHT header 0x0 (filesize: " + std::to_string(withFill.size()) + ")"},
         {"compressed data the decoder fails on", corrupt, false, "Unable to read pixel data",
          "Cannot decode (bad dist)"},
+        {"a chunk type of control bytes", controlChunk, false, "Unable to read pixel data",
+         "Cannot decode (\\x0A\\x1B[2 PNG chunk not known)"},
     };
     for (const Case& c : cases) {
         NamedMemoryStream stream(c.file, "Bitmaps/bad.img");
         testing::internal::CaptureStderr();
         zel::FormatANY reader(&stream, true, c.headerOnly);
-        const std::vector<std::string> log = logLines(testing::internal::GetCapturedStderr());
+        const std::string captured = testing::internal::GetCapturedStderr();
+        const std::vector<std::string> log = logLines(captured);
         EXPECT_EQ(reader.getError(), c.error) << c.title;
         EXPECT_EQ(log, std::vector<std::string>{"!! [FormatANY] " + c.line + " Bitmaps/bad.img"}) << c.title;
+        EXPECT_EQ(std::count_if(captured.begin(), captured.end(),
+                                [](char b) { return (b >= 0 && b < 32 && b != '\n') || b == 127; }),
+                  0)
+            << c.title;
         EXPECT_EQ(reader.getPixels(), nullptr) << c.title;
     }
 }
