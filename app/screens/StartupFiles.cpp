@@ -11,6 +11,7 @@
 #include "career/SaveGame.h"
 #include "foundation/Log.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileMove.h"
 #include "platform/FolderLock.h"
 #include "platform/Path.h"
 #include "platform/Preferences.h"
@@ -89,18 +90,11 @@ enum class Kept { no, whole, damaged };
 // looked at when it is one of these.
 Kept keptNameOf(const std::string& name, const std::vector<std::string>& files)
 {
-    const auto numbered = [&name](std::size_t after) {
-        return after == name.size() ||
-               (name[after] == '.' && after + 1 < name.size() && name[after + 1] != '0' &&
-                name.size() - after - 1 <= 18 && name.find_first_not_of("0123456789", after + 1) == std::string::npos);
-    };
     for (const std::string& file : files) {
-        if (name.size() <= file.size() || name.compare(0, file.size(), file) != 0)
-            continue;
-        for (const auto& [mark, kind] : {std::pair<std::string, Kept>{".kept", Kept::whole},
-                                         std::pair<std::string, Kept>{".refused", Kept::damaged}})
-            if (name.compare(file.size(), mark.size(), mark) == 0 && numbered(file.size() + mark.size()))
-                return kind;
+        if (zel::FileMove::isNumberedName(name, file + ".kept"))
+            return Kept::whole;
+        if (zel::FileMove::isNumberedName(name, file + ".refused"))
+            return Kept::damaged;
     }
     return Kept::no;
 }
