@@ -145,8 +145,10 @@ LeftFiles leftFiles(const std::string& target, std::vector<std::string>& keptBes
     while (const dirent* entry = ::readdir(listing)) {
         const std::string name = entry->d_name;
         const std::string path = folder + "/" + name;
-        if (name.compare(0, base.size() + std::strlen(keptMark), base + keptMark) == 0 ||
-            name.compare(0, base.size() + std::strlen(refusedMark), base + refusedMark) == 0) {
+        // Only the names the writer keeps files under: a file of the
+        // player's own ("save.kept-mine") keeps no copy's bytes, and its name
+        // never reaches the log.
+        if (FileMove::isNumberedName(name, base + keptMark) || FileMove::isNumberedName(name, base + refusedMark)) {
             if (isRegular(path))
                 keptBeside.push_back(path);
             continue;

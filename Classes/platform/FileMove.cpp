@@ -105,6 +105,11 @@ int FileMove::toNumberedName(const std::string& from, const std::string& stem, s
     return error;
 }
 
+bool FileMove::isNumberedName(const std::string& name, const std::string& stem)
+{
+    return numberOf(name, stem) > 0;
+}
+
 int FileMove::withoutReplacing(const std::string& from, const std::string& to)
 {
     const int renamed = renameNotReplacing(from, to);

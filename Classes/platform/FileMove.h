@@ -34,6 +34,9 @@ public:
     // file is moved to it.
     static int toNumberedName(const std::string& from, const std::string& stem, std::string* to = nullptr,
                               const std::function<void(const std::string& name)>& beforeMove = {});
+    // Whether the name is one of those toNumberedName gives for the stem,
+    // names or paths alike: "<stem>" or "<stem>.<n>", nothing else.
+    static bool isNumberedName(const std::string& name, const std::string& stem);
 
     // What the file system is taken to lack, for tests of the fallbacks.
     struct Lacking {

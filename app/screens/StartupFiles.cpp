@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
 
 #include <sys/stat.h>
 
@@ -10,6 +11,7 @@
 #include "career/SaveGame.h"
 #include "foundation/Log.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileMove.h"
 #include "platform/FolderLock.h"
 #include "platform/Path.h"
 #include "platform/Preferences.h"
@@ -30,6 +32,11 @@ struct Held {
     // The kept files the title's page names, once it has shown them.
     std::vector<std::string> shown;
     bool noticeTaken = false;
+    // The files whose kept names the page may tell, native paths: only
+    // these, whatever else the settings name.
+    std::vector<std::string> recovered;
+    // What this start kept, told even where the settings could not note it.
+    std::vector<std::string> keptNow;
 };
 
 Held& held()
@@ -76,16 +83,27 @@ void setUntold(const std::vector<std::string>& names)
     zel::Preferences::set(zel::String(StartupFiles::untoldKey), zel::String(text));
 }
 
-// "<name>.refused", or one of its numbered names.
-bool isRefusedName(const std::string& path)
+enum class Kept { no, whole, damaged };
+
+// "<file>.kept" or "<file>.refused", or one of their numbered names, where
+// file is one start-up recovers: a name from the settings is only ever
+// looked at when it is one of these.
+Kept keptNameOf(const std::string& name, const std::vector<std::string>& files)
 {
-    const std::string mark = ".refused";
-    const std::size_t at = path.rfind(mark);
-    if (at == std::string::npos)
-        return false;
-    const std::size_t after = at + mark.size();
-    return after == path.size() || (path[after] == '.' && after + 1 < path.size() &&
-                                    path.find_first_not_of("0123456789", after + 1) == std::string::npos);
+    for (const std::string& file : files) {
+        if (zel::FileMove::isNumberedName(name, file + ".kept"))
+            return Kept::whole;
+        if (zel::FileMove::isNumberedName(name, file + ".refused"))
+            return Kept::damaged;
+    }
+    return Kept::no;
+}
+
+void tellKeptNamesOf(const std::string& nativeFile)
+{
+    std::vector<std::string>& files = held().recovered;
+    if (std::find(files.begin(), files.end(), nativeFile) == files.end())
+        files.push_back(nativeFile);
 }
 
 } // namespace
@@ -93,6 +111,8 @@ bool isRefusedName(const std::string& path)
 void StartupFiles::recover(const zel::String& file, const std::function<bool(const std::string&)>& whole,
                            std::uint64_t largest, const std::vector<std::string>& alsoKept)
 {
+    Held& state = held();
+    tellKeptNamesOf(zel::Path::toNative(file));
     // Each name is in the settings before a file moves to it, so a start
     // stopped at any moment leaves it to be told.
     std::vector<std::string> announced;
@@ -106,6 +126,8 @@ void StartupFiles::recover(const zel::String& file, const std::function<bool(con
     };
     const zel::AtomicFile::Recovery done =
         zel::AtomicFile::recoverLeftFiles(file, zel::AtomicFile::Reader(whole, largest), alsoKept, announce);
+    for (const std::vector<std::string>* kept : {&done.kept, &done.refused})
+        state.keptNow.insert(state.keptNow.end(), kept->begin(), kept->end());
     std::vector<std::string> names = untold();
     const std::size_t before = names.size();
     for (const std::string& name : announced)
@@ -168,7 +190,11 @@ void StartupFiles::takeMissionsFolder(const zel::String& missionFile)
 {
     if (zel::FolderLock::hasStoodDown())
         return;
-    const std::string folder = zel::Path::folderOf(zel::Path::toNative(missionFile));
+    const std::string native = zel::Path::toNative(missionFile);
+    // Files an earlier start kept beside it are told even while another
+    // process holds its folder.
+    tellKeptNamesOf(native);
+    const std::string folder = zel::Path::folderOf(native);
     // A folder not made yet holds nothing; the simulator makes it.
     if (!isFolder(folder))
         return;
@@ -204,18 +230,34 @@ bool StartupFiles::takeNotice(Notice& notice)
         notice.file = zel::String("Folder: ") + state.heldFolder;
         return true;
     }
-    std::vector<std::string> kept, refused;
-    for (const std::string& name : untold()) {
-        if (!isRegular(name))
+    // The settings may name anything (a damaged or planted file): only kept
+    // names of the files recovered here that stand as files are told, and
+    // the settings keep no other.
+    const std::vector<std::string> noted = untold();
+    std::vector<std::string> candidates = noted;
+    candidates.insert(candidates.end(), state.keptNow.begin(), state.keptNow.end());
+    std::vector<std::string> kept, refused, told;
+    std::set<std::string> once;
+    for (const std::string& name : candidates) {
+        const Kept kind = keptNameOf(name, state.recovered);
+        if (kind == Kept::no || !isRegular(name) || !once.insert(name).second)
             continue;
-        (isRefusedName(name) ? refused : kept).push_back(name);
+        told.push_back(name);
+        (kind == Kept::damaged ? refused : kept).push_back(name);
         zel::Log::log("StartupFiles", zel::String("Kept beside its name by start-up, not told yet: ") + name, 2);
     }
-    if (kept.empty() && refused.empty()) {
-        if (!untold().empty())
-            setUntold({});
-        return false;
+    if (told != noted) {
+        const auto others = std::count_if(noted.begin(), noted.end(),
+                                          [&once](const std::string& name) { return once.count(name) == 0; });
+        if (others > 0)
+            zel::Log::log("StartupFiles", zel::String("") + static_cast<long long>(others) +
+                                              " names in the settings are no file start-up kept here; they are not "
+                                              "told",
+                          3);
+        setUntold(told);
     }
+    if (told.empty())
+        return false;
     notice.page = keptPage;
     // Named from the user folder where they lie in it; the mission file's
     // folder in full.

@@ -618,6 +618,13 @@ TEST(AtomicFile, RecoveryDecidesByTheBytesOfEachFile)
         {"a link at the backup's name holds no bytes of its own, not even those it leads to",
          {{"save.vorn.new.AAAAAA", "career new"}, {"save.vorn.bak", "(link)save.vorn.new.AAAAAA"}},
          {{"save.vorn", "career new"}, {"save.vorn.bak", "(link)save.vorn.new.AAAAAA"}}},
+        {"a file of the player's own is none of the kept names, whatever its name begins with",
+         {{"save.vorn", "career B"}, {"save.vorn.kept-mine", "career new"},
+          {"save.vorn.refused\x1b]0;title\x07", "career old"}, {"save.vorn.new.AAAAAA", "career new"},
+          {"save.vorn.replaced.BBBBBB", "career old"}},
+         {{"save.vorn", "career B"}, {"save.vorn.kept-mine", "career new"},
+          {"save.vorn.refused\x1b]0;title\x07", "career old"}, {"save.vorn.kept", "career new"},
+          {"save.vorn.kept.2", "career old"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -646,6 +653,7 @@ TEST(AtomicFile, RecoveryDecidesByTheBytesOfEachFile)
                 after[name] = S_ISFIFO(info.st_mode) ? "(fifo)" : readFile(folder / name);
         }
         EXPECT_EQ(after, c.after) << log;
+        EXPECT_EQ(log.find('\x1b'), std::string::npos);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "career/Database.h"
 #include "career/SaveGame.h"
 #include "platform/AtomicFile.h"
+#include "platform/Preferences.h"
 #include "support/Files.h"
 #include "support/ScratchFolder.h"
 
@@ -27,10 +28,27 @@ protected:
     void TearDown() override
     {
         StartupFiles::release();
+        zel::Preferences::set(zel::String(StartupFiles::untoldKey), zel::String(""));
         CareerScreensFixture::TearDown();
     }
 
     std::string userFolder() const { return folder + "/appdata/Vorn"; }
+
+    // A start, as far as the title's first page: what that page says of
+    // kept files, empty when it shows none.
+    static std::string keptNoticeOfAStart()
+    {
+        StartupFiles::takeUserFolder();
+        StartupFiles::Notice notice;
+        const bool said = StartupFiles::takeNotice(notice);
+        StartupFiles::release();
+        return said && notice.page == std::string(StartupFiles::keptPage) ? notice.detail.getText() : "";
+    }
+
+    static std::string untold()
+    {
+        return zel::Preferences::get(zel::String(StartupFiles::untoldKey), zel::String("")).getText();
+    }
 
     const zel::String saveName{SaveGame::defaultName};
 };
@@ -186,6 +204,74 @@ TEST_F(StartupFilesTest, AMissionsFolderIsAskedForAtEveryMission)
     HeldElsewhere other(missions);
     EXPECT_FALSE(other.held);
     testing::internal::GetCapturedStderr();
+}
+
+// The settings' note of kept files not told yet may name anything (a
+// damaged prefs.dat, or one written by hand): the page tells only files kept
+// beside the files start-up recovers, the log shows no other name, and the
+// note keeps none. Nothing named is removed.
+TEST_F(StartupFilesTest, ThePageTellsOnlyFilesKeptBesideTheFilesRecovered)
+{
+    const std::string user = userFolder();
+    const std::string pending = user + "/Saves/pendingmission.txt";
+    testsupport::ScratchFolder elsewhere;
+    const std::string outside = elsewhere / "outside.txt";
+    const std::string escaped = elsewhere / "esc\x1b]0;title\x07\x1b[31m.txt";
+    const std::string keptElsewhere = elsewhere / "pendingmission.txt.kept";
+    std::string many;
+    for (int i = 0; i < 100000; ++i)
+        many += outside + "." + std::to_string(i) + "\n";
+    struct Case {
+        const char* title;
+        std::string noted;
+        std::string told; // the page's words; empty: no page
+        std::string kept; // what the note keeps
+    };
+    const Case cases[] = {
+        {"a file elsewhere", outside, "", ""},
+        {"a name with a terminal's controls", escaped, "", ""},
+        {"a kept name beside a file of another folder", keptElsewhere, "", ""},
+        {"a number no writer gives", pending + ".kept.02", "", ""},
+        {"the folder's own name", user, "", ""},
+        {"a kept name of a file recovered", pending + ".kept.3", "Whole, kept: Saves/pendingmission.txt.kept.3.",
+         pending + ".kept.3"},
+        {"one among a hundred thousand others", many + pending + ".refused",
+         "Not whole (damaged or cut short), set aside: Saves/pendingmission.txt.refused.", pending + ".refused"},
+    };
+    std::filesystem::create_directories(user + "/Saves");
+    for (const std::string& file : {outside, escaped, keptElsewhere, pending + ".kept.02", pending + ".kept.3",
+                                    pending + ".refused"})
+        testsupport::writeFile(file, "bytes");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        zel::Preferences::set(zel::String(StartupFiles::untoldKey), zel::String(c.noted));
+        testing::internal::CaptureStderr();
+        const std::string told = keptNoticeOfAStart();
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(told, c.told) << log;
+        EXPECT_EQ(untold(), c.kept);
+        EXPECT_EQ(log.find('\x1b'), std::string::npos);
+        EXPECT_EQ(log.find(outside), std::string::npos);
+        EXPECT_EQ(testsupport::readFile(escaped), "bytes");
+    }
+}
+
+// A prefs.dat at the largest its reader takes has no room to note a kept
+// file: the first page of that start tells it all the same.
+TEST_F(StartupFilesTest, AFileKeptWhereTheSettingsHaveNoRoomIsToldAllTheSame)
+{
+    write("appdata/Vorn/Saves/pendingmission.txt.taken.BBBBBB", "no mission");
+    const zel::String filler("filler");
+    std::size_t size = zel::Preferences::recordSize(filler, zel::String(""));
+    zel::Preferences::forEachWithPrefix(zel::String(""), [&size](const zel::String& key, const zel::String& value) {
+        size += zel::Preferences::recordSize(key, value);
+    });
+    ASSERT_TRUE(zel::Preferences::set(filler, zel::String(std::string(zel::Preferences::fileLimit - size, 'x'))));
+    testing::internal::CaptureStderr();
+    const std::string told = keptNoticeOfAStart();
+    const std::string log = testing::internal::GetCapturedStderr();
+    zel::Preferences::dropIfLarger(filler, 0);
+    EXPECT_EQ(told, "Not whole (damaged or cut short), set aside: Saves/pendingmission.txt.refused.") << log;
 }
 
 } // namespace
