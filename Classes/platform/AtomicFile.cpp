@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <utility>
 
 #include <dirent.h>
@@ -212,51 +213,90 @@ bool sameBytes(const std::string& a, const std::string& b)
     return same;
 }
 
-// Files known by their size, and by their bytes only when another of their
-// size is met: none is read past the largest file its reader accepts, none
-// more than once, and none at all that no other file matches in size.
+// The files whose bytes stay, found again by their size, and by their bytes
+// only among files of one size: a file is read once at most, none past the
+// largest its reader accepts, none that no other file matches in size, and a
+// file is compared byte for byte only with files of its fingerprint, so that
+// many files cost a read each, not one a pair.
 class KnownBytes {
 public:
     explicit KnownBytes(std::uint64_t largest) : largest(largest) {}
 
-    bool same(const std::string& a, const std::string& b)
+    // A file that keeps its bytes: a later file of the same bytes is a copy.
+    void keep(const std::string& path)
     {
-        Known& one = of(a);
-        Known& other = of(b);
-        if (!one.regular || !other.regular || one.size != other.size || one.size > largest)
-            return false;
-        return digested(a, one) && digested(b, other) && one.digest == other.digest && sameBytes(a, b);
+        std::uint64_t size = 0;
+        if (!sized(path, size))
+            return;
+        if (opened.count(size) == 0) {
+            unread[size].push_back(path);
+            return;
+        }
+        Fingerprint print;
+        if (digest(path, print))
+            read[{size, print.getDigest()}].push_back({path, print});
+    }
+
+    // A kept file holding the same bytes as this one; else nothing, and
+    // this one keeps its bytes from now on.
+    std::string copyOrKeep(const std::string& path)
+    {
+        std::uint64_t size = 0;
+        if (!sized(path, size))
+            return std::string();
+        open(size);
+        Fingerprint print;
+        if (!digest(path, print))
+            return std::string();
+        std::vector<Known>& same = read[{size, print.getDigest()}];
+        for (const Known& kept : same)
+            if (kept.path != path && kept.print == print && sameBytes(path, kept.path))
+                return kept.path;
+        same.push_back({path, print});
+        return std::string();
     }
 
 private:
     struct Known {
-        bool regular = false;
-        std::uint64_t size = 0;
-        int read = 0; // 1 digested, -1 unreadable, 0 not yet asked
-        Fingerprint digest;
+        std::string path;
+        Fingerprint print;
     };
 
-    Known& of(const std::string& path)
+    bool sized(const std::string& path, std::uint64_t& size) const
     {
-        auto found = known.find(path);
-        if (found != known.end())
-            return found->second;
-        Known& file = known[path];
         struct stat info {};
-        file.regular = ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-        file.size = file.regular ? static_cast<std::uint64_t>(info.st_size) : 0;
-        return file;
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+            static_cast<std::uint64_t>(info.st_size) > largest)
+            return false;
+        size = static_cast<std::uint64_t>(info.st_size);
+        return true;
     }
 
-    bool digested(const std::string& path, Known& file)
+    bool digest(const std::string& path, Fingerprint& print) const
     {
-        if (file.read == 0)
-            file.read = FileDigest::of(path, largest, FileDigest::Links::refuse, file.digest) ? 1 : -1;
-        return file.read == 1;
+        return FileDigest::of(path, largest, FileDigest::Links::refuse, print);
+    }
+
+    // The kept files of a size a left file has, read now.
+    void open(std::uint64_t size)
+    {
+        if (!opened.insert(size).second)
+            return;
+        const auto waiting = unread.find(size);
+        if (waiting == unread.end())
+            return;
+        for (const std::string& kept : waiting->second) {
+            Fingerprint print;
+            if (digest(kept, print))
+                read[{size, print.getDigest()}].push_back({kept, print});
+        }
+        unread.erase(waiting);
     }
 
     std::uint64_t largest;
-    std::map<std::string, Known> known;
+    std::map<std::uint64_t, std::vector<std::string>> unread;
+    std::set<std::uint64_t> opened;
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::vector<Known>> read;
 };
 
 // Whether each left file is whole, asked of its reader once.
@@ -370,25 +410,46 @@ AtomicFile::Recovery recoverLeftovers(const std::string& target, const AtomicFil
     keptFiles.insert(keptFiles.end(), alsoKept.begin(), alsoKept.end());
     std::vector<Left> others;
     KnownBytes bytes(reader.largest);
+    for (const std::string& kept : keptFiles)
+        bytes.keep(kept);
     for (const Left& file : remaining) {
-        std::string same;
-        for (const std::string& kept : keptFiles)
-            if (same.empty() && kept != file.path && bytes.same(file.path, kept))
-                same = kept;
-        for (const Left& other : others)
-            if (same.empty() && bytes.same(file.path, other.path))
-                same = other.path;
+        const std::string same = bytes.copyOrKeep(file.path);
         if (same.empty())
             others.push_back(file);
         else if (::unlink(file.path.c_str()) == 0)
             Log::log("AtomicFile", String("Removed ") + file.path + ": its bytes stand at " + same, 3);
     }
 
+    // Every name is drawn, and told, before the first file moves: one look at
+    // the folder and one word, however many files there are.
+    std::vector<bool> keeps;
+    std::size_t wholeCount = 0;
     for (const Left& file : others) {
-        const bool keep = whole.of(file.path);
-        std::string to;
-        const int error =
-            FileMove::toNumberedName(file.path, target + (keep ? keptMark : refusedMark), &to, beforeKeeping);
+        keeps.push_back(whole.of(file.path));
+        wholeCount += keeps.back() ? 1 : 0;
+    }
+    const std::vector<std::string> keptNames = FileMove::numberedNamesPast(target + keptMark, wholeCount);
+    const std::vector<std::string> refusedNames =
+        FileMove::numberedNamesPast(target + refusedMark, others.size() - wholeCount);
+    if (beforeKeeping && !others.empty()) {
+        std::vector<std::string> names = keptNames;
+        names.insert(names.end(), refusedNames.begin(), refusedNames.end());
+        beforeKeeping(names);
+    }
+    std::size_t nextKept = 0, nextRefused = 0;
+    for (std::size_t i = 0; i < others.size(); ++i) {
+        const Left& file = others[i];
+        const bool keep = keeps[i];
+        std::string to = keep ? keptNames[nextKept++] : refusedNames[nextRefused++];
+        int error = FileMove::withoutReplacing(file.path, to);
+        // A name taken since it was drawn (a file of the player's): another,
+        // told in its turn.
+        if (error == EEXIST)
+            error = FileMove::toNumberedName(file.path, target + (keep ? keptMark : refusedMark), &to,
+                                             [&beforeKeeping](const std::string& name) {
+                                                 if (beforeKeeping)
+                                                     beforeKeeping({name});
+                                             });
         if (error != 0) {
             Log::log("AtomicFile", String("A write of ") + target + " was cut short, and " + file.path +
                                        " stays where it is: " + std::strerror(error),

@@ -109,8 +109,9 @@ public:
         Whole whole;
         std::uint64_t largest;
     };
-    // Told the name a left file is about to be kept under, before it moves.
-    using BeforeKeeping = std::function<void(const std::string& name)>;
+    // Told the names left files are about to be kept under, before any of
+    // them moves: once for all, and again for a name drawn anew.
+    using BeforeKeeping = std::function<void(const std::vector<std::string>& names)>;
 
     // What recovery did with the files a killed run left beside the target.
     struct Recovery {

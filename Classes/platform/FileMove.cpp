@@ -89,13 +89,31 @@ long long highestNumber(const std::string& folder, const std::string& stem)
 
 } // namespace
 
+namespace {
+
+std::string numberedName(const std::string& stem, long long number)
+{
+    return stem + (number == 1 ? std::string() : "." + std::to_string(number));
+}
+
+} // namespace
+
+std::vector<std::string> FileMove::numberedNamesPast(const std::string& stem, std::size_t count)
+{
+    std::vector<std::string> names;
+    long long number = highestNumber(Path::folderOf(stem), Path::nameOf(stem));
+    for (std::size_t i = 0; i < count; ++i)
+        names.push_back(numberedName(stem, ++number));
+    return names;
+}
+
 int FileMove::toNumberedName(const std::string& from, const std::string& stem, std::string* to,
                              const std::function<void(const std::string& name)>& beforeMove)
 {
     long long number = highestNumber(Path::folderOf(stem), Path::nameOf(stem)) + 1;
     int error = EEXIST;
     for (int attempt = 0; attempt < maxNumberedTries && error == EEXIST; ++attempt, ++number) {
-        const std::string name = stem + (number == 1 ? std::string() : "." + std::to_string(number));
+        const std::string name = numberedName(stem, number);
         if (beforeMove)
             beforeMove(name);
         error = withoutReplacing(from, name);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace zel {
 
@@ -34,6 +36,9 @@ public:
     // file is moved to it.
     static int toNumberedName(const std::string& from, const std::string& stem, std::string* to = nullptr,
                               const std::function<void(const std::string& name)>& beforeMove = {});
+    // The next count names toNumberedName would give for the stem, from one
+    // look at the folder: for files moved there together.
+    static std::vector<std::string> numberedNamesPast(const std::string& stem, std::size_t count);
     // Whether the name is one of those toNumberedName gives for the stem,
     // names or paths alike: "<stem>" or "<stem>.<n>", nothing else.
     static bool isNumberedName(const std::string& name, const std::string& stem);

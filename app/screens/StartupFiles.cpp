@@ -113,27 +113,32 @@ void StartupFiles::recover(const zel::String& file, const std::function<bool(con
 {
     Held& state = held();
     tellKeptNamesOf(zel::Path::toNative(file));
-    // Each name is in the settings before a file moves to it, so a start
+    // Every name is in the settings before a file moves to it, so a start
     // stopped at any moment leaves it to be told.
-    std::vector<std::string> announced;
-    const auto announce = [&announced](const std::string& name) {
-        std::vector<std::string> names = untold();
-        if (std::find(names.begin(), names.end(), name) == names.end()) {
-            names.push_back(name);
-            setUntold(names);
+    std::set<std::string> announced;
+    const auto announce = [&announced](const std::vector<std::string>& names) {
+        std::vector<std::string> all = untold();
+        const std::set<std::string> known(all.begin(), all.end());
+        for (const std::string& name : names) {
+            announced.insert(name);
+            if (known.count(name) == 0)
+                all.push_back(name);
         }
-        announced.push_back(name);
+        setUntold(all);
     };
     const zel::AtomicFile::Recovery done =
         zel::AtomicFile::recoverLeftFiles(file, zel::AtomicFile::Reader(whole, largest), alsoKept, announce);
-    for (const std::vector<std::string>* kept : {&done.kept, &done.refused})
+    std::set<std::string> made;
+    for (const std::vector<std::string>* kept : {&done.kept, &done.refused}) {
         state.keptNow.insert(state.keptNow.end(), kept->begin(), kept->end());
+        made.insert(kept->begin(), kept->end());
+    }
+    // A name told whose file did not move there names nothing of ours.
     std::vector<std::string> names = untold();
     const std::size_t before = names.size();
-    for (const std::string& name : announced)
-        if (std::find(done.kept.begin(), done.kept.end(), name) == done.kept.end() &&
-            std::find(done.refused.begin(), done.refused.end(), name) == done.refused.end())
-            names.erase(std::remove(names.begin(), names.end(), name), names.end());
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [&](const std::string& name) { return announced.count(name) && !made.count(name); }),
+                names.end());
     if (names.size() != before)
         setUntold(names);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ enum Planted {
     sparseGiB,       // one left file of 1 GiB, nearly all holes
     wholeSaves,      // 300 left saves, each another career
     copiesOfTheSave, // 300 left files, each the save's bytes again
+    manyDamaged,     // 3000 small left files, each of other bytes, none whole
 };
 
 // A user folder with a save of a large career.
@@ -54,6 +56,11 @@ public:
             if (file < 0 || ::ftruncate(file, off_t(1) << 30) != 0 || ::pwrite(file, "x", 1, 12345) != 1)
                 std::abort();
             ::close(file);
+            return;
+        }
+        if (planted == manyDamaged) {
+            for (int i = 0; i < 3000; ++i)
+                std::ofstream(pristine / std::to_string(i), std::ios::binary) << "damaged " << i;
             return;
         }
         ::setenv("APPDATA", pristine.path.c_str(), 1);
@@ -130,6 +137,7 @@ BENCHMARK(BM_StartBesidePlantedAgainstAlone)
     ->Arg(sparseGiB)
     ->Arg(wholeSaves)
     ->Arg(copiesOfTheSave)
+    ->Arg(manyDamaged)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 

@@ -657,6 +657,41 @@ TEST(AtomicFile, RecoveryDecidesByTheBytesOfEachFile)
     }
 }
 
+// Every name a left file is kept under is told before the first file moves,
+// so that a kill at any moment leaves each kept file named; a start of many
+// left files tells them at once.
+TEST(AtomicFile, RecoveryTellsEveryKeptNameBeforeAnyFileMoves)
+{
+    ScratchFolder folder;
+    const std::string target = folder / "save.vorn";
+    writeFile(target, "career B");
+    writeFile(target + ".kept", "earlier kept");
+    const std::map<std::string, std::string> left = {
+        {"save.vorn.new.AAAAAA", "career new"}, {"save.vorn.taken.BBBBBB", "junk"},
+        {"save.vorn.replaced.CCCCCC", "career old"}};
+    for (const auto& file : left)
+        writeFile(folder / file.first, file.second);
+    std::vector<std::vector<std::string>> told;
+    bool anyMoved = false;
+    testing::internal::CaptureStderr();
+    const zel::AtomicFile::Recovery done = zel::AtomicFile::recoverLeftFiles(
+        zel::String(target), zel::AtomicFile::Reader(wholeUnlessJunk), {},
+        [&](const std::vector<std::string>& names) {
+            told.push_back(names);
+            for (const auto& file : left)
+                anyMoved = anyMoved || ::access((folder / file.first).c_str(), F_OK) != 0;
+        });
+    testing::internal::GetCapturedStderr();
+    zel::FolderLock::releaseAll();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_FALSE(anyMoved);
+    std::vector<std::string> made = done.kept;
+    made.insert(made.end(), done.refused.begin(), done.refused.end());
+    EXPECT_EQ(std::set<std::string>(told[0].begin(), told[0].end()), std::set<std::string>(made.begin(), made.end()));
+    EXPECT_EQ(std::set<std::string>(made.begin(), made.end()),
+              (std::set<std::string>{target + ".kept.2", target + ".kept.3", target + ".refused"}));
+}
+
 // Another process holds the folder (a second copy of the program): nothing
 // here writes, removes or recovers a file in it, and what stands stays.
 TEST(AtomicFile, NothingIsWrittenInAFolderAnotherProcessHolds)
