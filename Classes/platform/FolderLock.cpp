@@ -134,6 +134,18 @@ FolderLock::Hold stoodDownHold(const std::string& folder)
     return hold;
 }
 
+// The folder opened, and what it is: -1, with the reason, when it cannot be.
+int openFolder(const std::string& nativeFolder, struct stat& info, std::string& reason)
+{
+    const int descriptor = ::open(nativeFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor >= 0 && ::fstat(descriptor, &info) == 0)
+        return descriptor;
+    reason = std::strerror(errno);
+    if (descriptor >= 0)
+        ::close(descriptor);
+    return -1;
+}
+
 // The folder's lock as it stands now, without keeping it: for a folder a
 // subfolder is made in, which is none of the folders written.
 FolderLock::Hold look(const std::string& nativeFolder)
@@ -142,14 +154,10 @@ FolderLock::Hold look(const std::string& nativeFolder)
         return stoodDownHold(nativeFolder);
     FolderLock::Hold hold;
     hold.folder = nativeFolder;
-    const int descriptor = ::open(nativeFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat info {};
-    if (descriptor < 0 || ::fstat(descriptor, &info) != 0) {
-        hold.reason = std::strerror(errno);
-        if (descriptor >= 0)
-            ::close(descriptor);
+    const int descriptor = openFolder(nativeFolder, info, hold.reason);
+    if (descriptor < 0)
         return hold;
-    }
     if (heldAs(info) != nullptr) {
         hold.state = FolderLock::State::held;
     } else if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
@@ -175,14 +183,10 @@ FolderLock::Hold FolderLock::take(const std::string& nativeFolder)
     hold.folder = real;
     // Opened once and judged as opened: the lock belongs to the folder this
     // descriptor holds, whatever stands at its name afterwards.
-    const int descriptor = ::open(nativeFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat info {};
-    if (descriptor < 0 || ::fstat(descriptor, &info) != 0) {
-        hold.reason = std::strerror(errno);
-        if (descriptor >= 0)
-            ::close(descriptor);
+    const int descriptor = openFolder(nativeFolder, info, hold.reason);
+    if (descriptor < 0)
         return hold;
-    }
     if (heldAs(info) != nullptr) {
         ::close(descriptor);
         hold.state = State::held;
