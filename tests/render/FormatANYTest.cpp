@@ -458,22 +458,56 @@ Bytes claiming(Bytes file, std::size_t at, int fieldBytes, unsigned first, unsig
     return file;
 }
 
+// A grey JPEG of width x height up to its first scan, with a table of one
+// one-bit code for a DC difference of none.
+Bytes greyJpegHead(unsigned width, unsigned height, bool progressive)
+{
+    Bytes out = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
+    out.insert(out.end(), 64, 1);
+    out.insert(out.end(), {0xFF, static_cast<unsigned char>(progressive ? 0xC2 : 0xC0), 0x00, 0x0B, 0x08,
+                           static_cast<unsigned char>(height >> 8), static_cast<unsigned char>(height & 0xFF),
+                           static_cast<unsigned char>(width >> 8), static_cast<unsigned char>(width & 0xFF), 0x01,
+                           0x01, 0x11, 0x00});
+    out.insert(out.end(), {0xFF, 0xC4, 0x00, 0x14, 0x00, 0x01});
+    out.insert(out.end(), 15, 0);
+    out.push_back(0x00);
+    return out;
+}
+
 // A progressive grey JPEG of width x height whose `scans` scans are each the
 // first of DC, as one table of a single one-bit code reads them: the first
 // in `firstBytes` bytes of scan data, the others in two.
 Bytes dcScans(unsigned width, unsigned height, int scans, std::size_t firstBytes = 2)
 {
-    Bytes out = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
-    out.insert(out.end(), 64, 1);
-    out.insert(out.end(), {0xFF, 0xC2, 0x00, 0x0B, 0x08, static_cast<unsigned char>(height >> 8),
-                           static_cast<unsigned char>(height & 0xFF), static_cast<unsigned char>(width >> 8),
-                           static_cast<unsigned char>(width & 0xFF), 0x01, 0x01, 0x11, 0x00});
-    out.insert(out.end(), {0xFF, 0xC4, 0x00, 0x14, 0x00, 0x01});
-    out.insert(out.end(), 15, 0);
-    out.push_back(0x00);
+    Bytes out = greyJpegHead(width, height, true);
     for (int i = 0; i < scans; ++i) {
         out.insert(out.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00});
         out.insert(out.end(), i == 0 ? firstBytes : 2, 0x00);
+    }
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
+// A grey JPEG of side x side whose AC table's one one-bit code stands for
+// `symbol`: zeros decode to it, and for 0x0A (no zeros before a coefficient
+// of 10 bits) fill every block with 63 coefficients. Baseline, one scan of
+// `bytes` zeros; progressive, a scan of DC in `dcBytes` and `scans` first
+// scans of AC 1 to 63 in `bytes` each.
+Bytes acScans(unsigned side, bool progressive, unsigned char symbol, int scans, std::size_t bytes,
+              std::size_t dcBytes = 0)
+{
+    Bytes out = greyJpegHead(side, side, progressive);
+    out.insert(out.end(), {0xFF, 0xC4, 0x00, 0x14, 0x10, 0x01});
+    out.insert(out.end(), 15, 0);
+    out.push_back(symbol);
+    if (progressive) {
+        out.insert(out.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00});
+        out.insert(out.end(), dcBytes, 0x00);
+    }
+    const unsigned char start = progressive ? 1 : 0;
+    for (int i = 0; i < scans; ++i) {
+        out.insert(out.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, start, 0x3F, 0x00});
+        out.insert(out.end(), bytes, 0x00);
     }
     out.insert(out.end(), {0xFF, 0xD9});
     return out;
@@ -1544,7 +1578,7 @@ TEST(FormatANY, OnlyTheBytesTheDecoderDecodesPayForWhatItSpends)
         // Its first scan pays for the picture, and each further one costs far
         // more than its two bytes.
         {"JPEG of 1024 x 1024 in 40 scans of DC", dcScans(1024, 1024, 40, 512),
-         "1024x1024 pixels in 28 scans cannot come from 566 bytes of scan data in JPEG"},
+         "1024x1024 pixels in 15 scans cannot come from 540 bytes of scan data in JPEG"},
         {"PNG of 2 x 2 pixels claiming 4000 x 4000 after a text chunk", pngText,
          "4000x4000 pixels cannot come from 14 bytes of image data in PNG"},
         {"BMP whose pixel data lies past a gap", bmpPastAGap(256, 256, 8192),
@@ -1636,6 +1670,22 @@ TEST(FormatANY, WhatTheDecoderWorksOnIsPaidFor)
         // Coefficients kept and transformed at the end.
         {"progressive grey JPEG of 6144 x 6144", dcScans(6144, 6144, 1, 50000), true,
          "Decoding 6144x6144 pixels costs more than 50000 bytes of scan data in JPEG pay for"},
+        // Each block at the codes zeros make in it: 63 coefficients with a
+        // table whose all-zero code is one, an end of block with a real
+        // encoder's; and every scan again. Those that pass fit the probe's
+        // bytes, so their whole scans are judged.
+        {"grey JPEG of 7384 x 7384 whose zeros decode to 63 coefficients a block", acScans(7384, false, 0x0A, 1, 60000),
+         true, "7384x7384 pixels in 1 scan cannot come from 60000 bytes of scan data in JPEG"},
+        {"grey JPEG of 1024 x 1024 whose zeros decode to 63 coefficients a block", acScans(1024, false, 0x0A, 1, 512),
+         true, "1024x1024 pixels in 1 scan cannot come from 512 bytes of scan data in JPEG"},
+        {"grey JPEG of 1024 x 1024 whose zeros end every block", acScans(1024, false, 0x00, 1, 512), true, nullptr},
+        {"progressive grey JPEG of 2048 x 2048 in 201 first scans of AC whose zeros fill every block",
+         acScans(2048, true, 0x0A, 201, 48, 2048), true,
+         "2048x2048 pixels in 2 scans cannot come from 2096 bytes of scan data in JPEG"},
+        {"progressive grey JPEG of 1024 x 1024 in 20 such scans", acScans(1024, true, 0x0A, 20, 2, 512), true,
+         "1024x1024 pixels in 2 scans cannot come from 514 bytes of scan data in JPEG"},
+        {"progressive grey JPEG of 1024 x 1024 in 20 scans whose zeros end every block",
+         acScans(1024, true, 0x00, 20, 2, 512), true, nullptr},
         // Three powers a pixel.
         {"HDR of 2048 x 1250", hdrFile("-Y 1250 +X 2048", Bytes(40000, 0)), true,
          "Decoding 2048x1250 pixels costs more than 40000 bytes of pixel data in HDR pay for"},
