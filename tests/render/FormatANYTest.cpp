@@ -765,21 +765,7 @@ Bytes pngClaiming(unsigned width, unsigned height, int depth, int colour, bool i
 // image data in blocks of 255.
 Bytes screenGif(unsigned width, unsigned height, std::size_t bytes)
 {
-    Bytes out = {'G', 'I', 'F', '8', '9', 'a'};
-    rendertest::put16(out, width);
-    rendertest::put16(out, height);
-    out.insert(out.end(), {0x80, 0x00, 0x00, 0, 0, 0, 255, 255, 255, 0x2C, 0, 0, 0, 0});
-    rendertest::put16(out, width);
-    rendertest::put16(out, height);
-    out.insert(out.end(), {0x00, 0x02});
-    for (std::size_t left = bytes; left > 0;) {
-        const std::size_t block = std::min<std::size_t>(left, 255);
-        out.push_back(static_cast<unsigned char>(block));
-        out.insert(out.end(), block, 0x44);
-        left -= block;
-    }
-    out.insert(out.end(), {0x00, 0x3B});
-    return out;
+    return rendertest::gifFrame(width, height, width, height, Bytes(bytes, 0x44));
 }
 
 // The whole of a file read under a name, with the lines the reader logged.
@@ -1686,6 +1672,19 @@ TEST(FormatANY, WhatTheDecoderWorksOnIsPaidFor)
          "1024x1024 pixels in 2 scans cannot come from 514 bytes of scan data in JPEG"},
         {"progressive grey JPEG of 1024 x 1024 in 20 scans whose zeros end every block",
          acScans(1024, true, 0x00, 20, 2, 512), true, nullptr},
+        // Past the frame's last pixel the decoder walks the strings of the
+        // codes it reads, drawing nothing.
+        {"GIF of one pixel followed by 63000 bytes of codes for the longest strings",
+         rendertest::gifFrame(1, 1, 1, 1, rendertest::longestStrings(63000)), true,
+         "Decoding 1x1 pixels costs more than 63001 bytes of image data in GIF pay for"},
+        {"GIF of one pixel followed by 600 bytes of such codes",
+         rendertest::gifFrame(1, 1, 1, 1, rendertest::longestStrings(600)), true, nullptr},
+        {"GIF of a frame of 2896 x 2896 followed by such codes",
+         rendertest::gifFrame(2896, 2896, 2896, 2896, rendertest::longestStrings(30000)), true,
+         "Decoding 2896x2896 pixels costs more than 30000 bytes of image data in GIF pay for"},
+        {"GIF of one pixel on a screen of 4096 x 4096 followed by such codes",
+         rendertest::gifFrame(4096, 4096, 1, 1, rendertest::longestStrings(30000)), true,
+         "Decoding 4096x4096 pixels costs more than 30000 bytes of image data in GIF pay for"},
         // Three powers a pixel.
         {"HDR of 2048 x 1250", hdrFile("-Y 1250 +X 2048", Bytes(40000, 0)), true,
          "Decoding 2048x1250 pixels costs more than 40000 bytes of pixel data in HDR pay for"},
