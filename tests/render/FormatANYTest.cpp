@@ -1711,5 +1711,58 @@ TEST(FormatANY, WhatTheDecoderWorksOnIsPaidFor)
     }
 }
 
+// An 8-bit grey PNG of width x height black pixels, interlaced or not,
+// whose image data inflates to its rows and then `extra` zero bytes.
+Bytes greyPngInflatingTo(unsigned width, unsigned height, bool interlaced, std::size_t extra)
+{
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes header = claiming(Bytes(13, 0), 0, 4, width, height);
+    header[8] = 8;
+    header[12] = interlaced ? 1 : 0;
+    appendChunk(png, "IHDR", header);
+    // A filter byte and a byte a pixel each row, of each pass.
+    const auto rowsOf = [](std::size_t across, std::size_t down) { return across == 0 ? 0 : down * (1 + across); };
+    std::size_t rows = rowsOf(width, height);
+    if (interlaced) {
+        const unsigned passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                       {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+        rows = 0;
+        for (const auto& pass : passes)
+            rows += rowsOf((width + pass[2] - 1 - pass[0]) / pass[2], (height + pass[3] - 1 - pass[1]) / pass[3]);
+    }
+    const Bytes inflated(rows + extra, 0);
+    uLongf packedSize = compressBound(static_cast<uLong>(inflated.size()));
+    Bytes packed(packedSize);
+    compress2(packed.data(), &packedSize, inflated.data(), static_cast<uLong>(inflated.size()), 9);
+    packed.resize(packedSize);
+    appendChunk(png, "IDAT", packed);
+    appendChunk(png, "IEND", Bytes());
+    return png;
+}
+
+// A few bytes of image data could inflate to a thousand times as many past
+// the picture's rows, which the decoder inflates all the same, growing its
+// block for them. It may grow the block only as far as the rows need, or
+// as its block for the image data itself grows: past that, it fails.
+TEST(FormatANY, ImageDataIsNotInflatedPastThePicture)
+{
+    const Reading cases[] = {
+        {"1 x 1 inflating to 1 MB", greyPngInflatingTo(1, 1, false, 1 << 20),
+         "Cannot decode (image data past the picture)", {}},
+        {"64 x 64 followed by 1 MB", greyPngInflatingTo(64, 64, false, 1 << 20),
+         "Cannot decode (image data past the picture)", {}},
+        {"interlaced 64 x 64 followed by 1 MB", greyPngInflatingTo(64, 64, true, 1 << 20),
+         "Cannot decode (image data past the picture)", {}},
+        // Within what the decoder's blocks grow to anyway.
+        {"1 x 1 followed by 4000 bytes", greyPngInflatingTo(1, 1, false, 4000), nullptr, {{0}}},
+        {"interlaced 64 x 64, whose rows need a block twice its first", greyPngInflatingTo(64, 64, true, 0),
+         nullptr, {{0}, {0}}},
+        {"interlaced 64 x 64 followed by what fills that block", greyPngInflatingTo(64, 64, true, 3000), nullptr,
+         {{0}, {0}}},
+    };
+    for (const Reading& c : cases)
+        expectReading(c, "Bitmaps/rows.png");
+}
+
 } // namespace
 
