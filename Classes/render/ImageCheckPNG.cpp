@@ -134,6 +134,9 @@ PngBlock inflatedBlock(const PngFacts& facts, long long data)
     return block;
 }
 
+const long long blockWork = 1024;
+const long long blockHeaderBytes = 256;
+
 } // namespace
 
 // Two faults:
@@ -217,6 +220,14 @@ ImageCheck::Verdict ImageCheck::checkPNG(const unsigned char* data, std::size_t 
 // more, a pixel given the transparency of its colour 2, a byte a palette
 // gives 2, a byte handed back 1; a byte inflated past the rows 1, and one
 // its block grows by past what the rows need 1 for zeroing it.
+//
+// The rows need at least a 1032nd of their bytes of image data. The rest
+// may be deflate blocks of fixed codes and nothing else, 10 bits each, for
+// every one of which the decoder builds its tables of 288 and 32 codes
+// anew: a byte of them costs 1024. The first 256 such bytes are left out:
+// the headers of the few blocks a real encoder writes for its densest data
+// take about that much (eight blocks, 110 bytes, for 32 MiB of rows), and
+// as blocks of nothing they would cost a thousandth of what needs no pay.
 ImageCheck::Payment ImageCheck::payPNG(const unsigned char* data, std::size_t available, std::size_t size,
                                        const Picture& picture)
 {
@@ -242,6 +253,11 @@ ImageCheck::Payment ImageCheck::payPNG(const unsigned char* data, std::size_t av
     // Data inflated past the picture's rows, into a block grown further
     // than they need: its bytes inflated and zeroed.
     payment.work += 2 * inflated.grown - inflated.needed - inflated.rows;
+    // Image data the rows do not need may be blocks of nothing, for each of
+    // which the decoder builds its code tables anew.
+    const long long blockBytes = payment.paid - (inflated.rows + 1031) / 1032 - blockHeaderBytes;
+    if (blockBytes > 0)
+        payment.work += blockWork * blockBytes;
     if (facts.depth != 8)
         payment.work += rows;
     if (facts.interlaced)

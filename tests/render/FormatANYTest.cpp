@@ -1649,6 +1649,14 @@ TEST(FormatANY, WhatTheDecoderWorksOnIsPaidFor)
         {"interlaced grey PNG of 4096 x 8150", pngClaiming(4096, 8150, 8, 0, true, 64920), true,
          "Decoding 4096x8150 pixels costs more than 64920 bytes of image data in PNG pay for"},
         {"grey PNG of 4096 x 8150", pngClaiming(4096, 8150, 8, 0, false, 64920), true, nullptr},
+        // Image data the rows do not need may be blocks of nothing, each
+        // costing a build of the decoder's code tables: 5792 x 5792 needs
+        // 32513 bytes at the densest, and real encoders' block headers add
+        // up to 256.
+        {"grey PNG of 5792 x 5792 in 32700 bytes of image data", pngClaiming(5792, 5792, 8, 0, false, 32700), true,
+         nullptr},
+        {"grey PNG of 5792 x 5792 in 33000 bytes of image data", pngClaiming(5792, 5792, 8, 0, false, 33000), true,
+         "Decoding 5792x5792 pixels costs more than 33000 bytes of image data in PNG pay for"},
         // The reader's buffer padded to powers of two is zeroed.
         {"grey PNG of 5000 x 7000", pngClaiming(5000, 7000, 8, 0, false, 8000), false, nullptr},
         {"grey PNG of 5000 x 7000 in a buffer of 8192 x 8192", pngClaiming(5000, 7000, 8, 0, false, 8000), true,
