@@ -544,9 +544,11 @@ ImageCheck::Verdict ImageCheck::checkJPEG(const unsigned char* data, std::size_t
 // transformed at the end), stretches planes of fewer samples to the
 // picture's, converts colours to RGB, and the reader copies the picture.
 // Measured against an 8-bit PNG (ImageCheckCost.cpp), a unit of the scans'
-// work costs 3, a sample of a plane 1, and in a progressive file 4 more, a
+// work costs 3, a sample of a plane 4, and in a progressive file 4 more, a
 // sample stretched 2, a pixel converted 4, a byte of the picture written and
-// copied 2.
+// copied 2. A plane is a fresh block of the picture's size written once, as
+// the PNG's inflated rows are: a grey picture of the PNG's size costs about
+// what the PNG costs.
 ImageCheck::Payment ImageCheck::payJPEG(const unsigned char* data, std::size_t available, std::size_t size,
                                         const Picture& picture)
 {
@@ -554,7 +556,7 @@ ImageCheck::Payment ImageCheck::payJPEG(const unsigned char* data, std::size_t a
     Payment payment;
     payment.fault = walk.unpaid;
     payment.paid = walk.paid;
-    payment.work = 3 * walk.work + (walk.progressive ? 5 : 1) * walk.planes + 2 * walk.upsampled +
+    payment.work = 3 * walk.work + (walk.progressive ? 8 : 4) * walk.planes + 2 * walk.upsampled +
                    (walk.components >= 3 ? 4 * picture.pixels() : 0) + 2 * picture.bytes();
     return payment;
 }
