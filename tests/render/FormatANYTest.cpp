@@ -652,6 +652,20 @@ void appendChunk(Bytes& png, const char* type, const Bytes& data)
     be32(static_cast<std::uint32_t>(crc32(0, chunk.data(), static_cast<uInt>(chunk.size()))));
 }
 
+// The image data chunk of `rows` deflated at zlib's best, then the end
+// chunk; false if zlib fails.
+bool appendDeflated(Bytes& png, const Bytes& rows)
+{
+    uLongf packedSize = compressBound(static_cast<uLong>(rows.size()));
+    Bytes packed(packedSize);
+    if (compress2(packed.data(), &packedSize, rows.data(), static_cast<uLong>(rows.size()), 9) != Z_OK)
+        return false;
+    packed.resize(packedSize);
+    appendChunk(png, "IDAT", packed);
+    appendChunk(png, "IEND", Bytes());
+    return true;
+}
+
 // A black square of 1-bit grey pixels, compressed at zlib's best: close to
 // the most pixels a PNG byte can stand for.
 Bytes blackOneBitPng(int side)
@@ -661,14 +675,7 @@ Bytes blackOneBitPng(int side)
     header[8] = 1;
     appendChunk(png, "IHDR", header);
     const Bytes rows(static_cast<std::size_t>(side) * (1 + static_cast<std::size_t>(side) / 8), 0);
-    uLongf packedSize = compressBound(static_cast<uLong>(rows.size()));
-    Bytes packed(packedSize);
-    if (compress2(packed.data(), &packedSize, rows.data(), static_cast<uLong>(rows.size()), 9) != Z_OK)
-        return Bytes();
-    packed.resize(packedSize);
-    appendChunk(png, "IDAT", packed);
-    appendChunk(png, "IEND", Bytes());
-    return png;
+    return appendDeflated(png, rows) ? png : Bytes();
 }
 
 // Pictures of one colour come as close to each format's bound as an encoder gets.
@@ -1043,13 +1050,7 @@ Bytes palettePng(const Bytes& palette, const Bytes& indexes, const Bytes& transp
         appendChunk(png, "tRNS", transparency);
     Bytes row = {0};
     row.insert(row.end(), indexes.begin(), indexes.end());
-    uLongf packedSize = compressBound(static_cast<uLong>(row.size()));
-    Bytes packed(packedSize);
-    compress2(packed.data(), &packedSize, row.data(), static_cast<uLong>(row.size()), 9);
-    packed.resize(packedSize);
-    appendChunk(png, "IDAT", packed);
-    appendChunk(png, "IEND", Bytes());
-    return png;
+    return appendDeflated(png, row) ? png : Bytes();
 }
 
 // The decoder looks a pixel's colour up in a palette it never cleared: past
@@ -1738,14 +1739,7 @@ Bytes greyPngInflatingTo(unsigned width, unsigned height, bool interlaced, std::
         for (const auto& pass : passes)
             rows += rowsOf((width + pass[2] - 1 - pass[0]) / pass[2], (height + pass[3] - 1 - pass[1]) / pass[3]);
     }
-    const Bytes inflated(rows + extra, 0);
-    uLongf packedSize = compressBound(static_cast<uLong>(inflated.size()));
-    Bytes packed(packedSize);
-    compress2(packed.data(), &packedSize, inflated.data(), static_cast<uLong>(inflated.size()), 9);
-    packed.resize(packedSize);
-    appendChunk(png, "IDAT", packed);
-    appendChunk(png, "IEND", Bytes());
-    return png;
+    return appendDeflated(png, Bytes(rows + extra, 0)) ? png : Bytes();
 }
 
 // A few bytes of image data could inflate to a thousand times as many past
