@@ -131,7 +131,7 @@ bool FormatANY::readPixels()
     const bool amended = !verdict.amended.empty();
     const unsigned char* bytes = amended ? verdict.amended.data() : fileData;
     const int byteCount = amended ? static_cast<int>(verdict.amended.size()) : fileDataSize;
-    decodedPixels = zelDecodeImage(bytes, byteCount, &width, &height, &components);
+    decodedPixels = zelDecodeImage(bytes, byteCount, verdict.largestBlock, &width, &height, &components);
     if (decodedPixels == nullptr) {
         const char* reason = zelImageFailure();
         refuse(String("Cannot decode (") + (reason != nullptr ? reason : "") + ")");

@@ -25,6 +25,9 @@ public:
         String fault;
         // When not empty, the bytes the decoder is given instead of the file's.
         std::vector<unsigned char> amended;
+        // The largest block the decoder may grow one to while it decodes
+        // them (0: no bound).
+        std::size_t largestBlock = 0;
 
         bool refused() const { return !fault.isEmpty(); }
     };

@@ -6,6 +6,8 @@
 // the LZW codes, which tell where the decoder stops reading.
 #include "render/ImageCheck.h"
 
+#include <vector>
+
 namespace zel {
 
 namespace {
@@ -18,17 +20,23 @@ void skipSubBlocks(Cursor& in)
         in.skip(length);
 }
 
-// The image data bytes the decoder reads for a frame: up to the end code,
-// a block of none, or a code it gives up on. What follows an end code in
-// the frame's blocks it steps over unread. However the codes run, one code
-// stands for at most a string of 8192 pixels, so what a byte of them costs
-// is bounded by itself.
-long long readImageData(Cursor& in)
-{
+// What the decoder reads of a frame's image data: its bytes, up to the end
+// code, a block of none, or a code it gives up on (what follows an end code
+// in the frame's blocks it steps over unread), and the pixels of every
+// code's string, which it walks one by one whether they fall in the frame
+// or past its last pixel. A code stands for a string of up to about 4096
+// pixels.
+struct ImageData {
     long long bytes = 0;
+    long long steps = 0;
+};
+
+ImageData readImageData(Cursor& in)
+{
+    ImageData data;
     const unsigned minimumSize = in.next();
     if (minimumSize > 12)
-        return bytes;
+        return data;
     const unsigned clear = 1u << minimumSize;
     unsigned codeSize = minimumSize + 1;
     unsigned mask = (1u << codeSize) - 1;
@@ -36,19 +44,21 @@ long long readImageData(Cursor& in)
     unsigned valid = 0;
     unsigned left = 0; // in the current block
     unsigned avail = clear + 2;
-    bool coded = false; // a code other than clear read since the last clear
+    int oldCode = -1; // the last code other than clear since the last clear
     bool cleared = false;
+    // The pixels of each code's string; the codes below clear stand for one.
+    std::vector<unsigned> lengths(8192, 1);
     for (;;) {
         if (valid < codeSize) {
             if (left == 0) {
                 left = in.next();
                 if (left == 0)
-                    return bytes;
+                    return data;
             }
             --left;
             bits |= in.next() << valid;
             valid += 8;
-            ++bytes;
+            ++data.bytes;
             continue;
         }
         const unsigned code = bits & mask;
@@ -58,26 +68,28 @@ long long readImageData(Cursor& in)
             codeSize = minimumSize + 1;
             mask = (1u << codeSize) - 1;
             avail = clear + 2;
-            coded = false;
+            oldCode = -1;
             cleared = true;
         } else if (code == clear + 1) {
             in.skip(left);
             skipSubBlocks(in);
-            return bytes;
+            return data;
         } else if (code <= avail && cleared) {
-            if (coded) {
-                if (++avail > 8192)
-                    return bytes;
+            if (oldCode >= 0) {
+                if (avail == 8192)
+                    return data;
+                lengths[avail++] = lengths[static_cast<unsigned>(oldCode)] + 1;
             } else if (code == avail) {
-                return bytes;
+                return data;
             }
+            data.steps += lengths[code];
             if ((avail & mask) == 0 && avail <= 0x0FFF) {
                 ++codeSize;
                 mask = (1u << codeSize) - 1;
             }
-            coded = true;
+            oldCode = static_cast<int>(code);
         } else {
-            return bytes;
+            return data;
         }
     }
 }
@@ -93,12 +105,15 @@ const long long freeScreen = 2048 * 2048;
 // The decoder clears three blocks of the whole screen, nine bytes a pixel,
 // whatever the frame, draws the frame's pixels from their codes a pixel at a
 // time, with a background colour other than the first paints every pixel
-// the frame leaves, and the reader copies the screen. Measured against an
-// 8-bit PNG (ImageCheckCost.cpp), a pixel of screen costs 5 and its four
-// bytes copied 4, a pixel of the frame 19, a pixel painted 11.
+// the frame leaves, and the reader copies the screen. Past the frame's last
+// pixel it goes on walking the strings of the codes it reads, drawing
+// nothing. Measured against an 8-bit PNG (ImageCheckCost.cpp), a pixel of
+// screen costs 5 and its four bytes copied 4, a pixel of the frame 19, a
+// pixel painted 11, a pixel walked past the frame 4.
 const long long screenWork = 9;
 const long long frameWork = 19;
 const long long paintWork = 11;
+const long long pastWork = 4;
 
 } // namespace
 
@@ -108,6 +123,7 @@ struct ImageCheck::GifWalk {
     long long height = 0;
     long long paid = 0;
     long long frame = 0; // the first frame's pixels
+    long long steps = 0; // the pixels of the strings of its codes
     bool background = false; // a background colour other than the first
 };
 
@@ -136,7 +152,9 @@ ImageCheck::GifWalk ImageCheck::walkGIF(const unsigned char* data, std::size_t a
                 in.skip(3 * (2u << (local & 7)));
             else if ((flags & 0x80) == 0)
                 break;
-            walk.paid = readImageData(in);
+            const ImageData image = readImageData(in);
+            walk.paid = image.bytes;
+            walk.steps = image.steps;
             walk.frame = w * h;
             frame = true;
         } else if (tag == 0x21) {
@@ -171,6 +189,8 @@ ImageCheck::Payment ImageCheck::payGIF(const unsigned char* data, std::size_t av
         payment.fault = String("A screen of ") + walk.width + "x" + walk.height + " cannot come from " + walk.paid +
                         " bytes of image data in GIF";
     payment.work = screenWork * screen + frameWork * walk.frame;
+    if (walk.steps > walk.frame)
+        payment.work += pastWork * (walk.steps - walk.frame);
     if (walk.background)
         payment.work += paintWork * (screen - walk.frame);
     return payment;

@@ -49,6 +49,10 @@ struct Tables {
     unsigned huffman = 0;
     unsigned quantisation = 0;
     unsigned restartInterval = 0;
+    // Each Huffman table's first symbol, by 4 * class + slot: its code is
+    // all zeros, so it is what the zeros the decoder reads past a scan's
+    // bytes decode to.
+    unsigned zeroSymbol[8] = {};
 };
 
 Segment readHuffmanTables(Cursor& in, Tables& tables)
@@ -75,8 +79,10 @@ Segment readHuffmanTables(Cursor& in, Tables& tables)
                 return Segment::refused;
             code <<= 1;
         }
-        tables.huffman |= 1u << (4 * (kind >> 4) + (kind & 15));
-        in.skip(codes);
+        const unsigned slot = 4 * (kind >> 4) + (kind & 15);
+        tables.huffman |= 1u << slot;
+        tables.zeroSymbol[slot] = codes > 0 ? in.next() : 0;
+        in.skip(codes > 0 ? codes - 1 : 0);
         left -= static_cast<long>(codes);
     }
     return left == 0 ? Segment::read : Segment::refused;
@@ -249,16 +255,14 @@ String undefinedTable(const Frame& frame, const Scan& scan, const Tables& tables
     return String("");
 }
 
-long long blocksOf(const Frame& frame, const Scan& scan)
+// The blocks of the scan's `i`th component the decoder walks: all of its
+// own in a scan of it alone, else its share of every MCU.
+long long blocksOf(const Frame& frame, const Scan& scan, unsigned i)
 {
-    if (scan.count == 1) {
-        const Component& c = frame.components[scan.order[0]];
+    const Component& c = frame.components[scan.order[i]];
+    if (scan.count == 1)
         return c.blocksAcross * c.blocksDown;
-    }
-    long long perMcu = 0;
-    for (unsigned i = 0; i < scan.count; ++i)
-        perMcu += frame.components[scan.order[i]].across * frame.components[scan.order[i]].down;
-    return frame.mcusAcross * frame.mcusDown * perMcu;
+    return frame.mcusAcross * frame.mcusDown * c.across * c.down;
 }
 
 // The units a restart interval counts: blocks of a scan of one component,
@@ -266,23 +270,58 @@ long long blocksOf(const Frame& frame, const Scan& scan)
 long long unitsOf(const Frame& frame, const Scan& scan)
 {
     if (scan.count == 1)
-        return blocksOf(frame, scan);
+        return blocksOf(frame, scan, 0);
     return frame.mcusAcross * frame.mcusDown;
 }
 
-// What the decoder spends on one block of a scan, in the units of the
-// samples it fills (a unit is about what filling one costs): measured on
-// its blocks read from zeros, a baseline block (decoded and transformed)
-// costs 36, a first one of DC 8, a DC refinement 4, a first one of AC 6 and
-// an AC refinement 2 and a half for each coefficient of its band.
-long long workOfBlock(const Frame& frame, const Scan& scan)
+// What the decoder spends on a block of a scan, in the units of the samples
+// it fills (a unit is about what filling one costs). Measured on blocks read
+// from zeros with codes of one bit, a baseline block (decoded and
+// transformed) costs 36, a first one of AC 6 and an AC refinement 2 and a
+// half for each coefficient of its band, each with the one code that ends
+// it; a DC refinement 4, and a first one of DC 14 at its dearest code (16
+// bits, then 15). Any further code costs up to 8 (16 bits, then a
+// coefficient of 15).
+//
+// Past a scan's bytes the decoder reads zeros for as many blocks as are
+// left, and zeros cost the file nothing: each block is priced at the codes
+// zeros make in it. They decode to the AC table's first symbol, whose code
+// is all zeros, again and again: for a real encoder's table often the end of
+// a block or of a run of blocks, but it may be a coefficient, and then zeros
+// fill every place of the band. The codes the scan's own bytes make are
+// counted too: at most one a bit.
+const long long workOfCode = 8;
+
+// The codes zeros make in a band of `band` coefficients, decoded with a
+// table whose all-zero code stands for `symbol`: a run of zeros and a
+// coefficient take run + 1 places, 16 zeros 16, an end of block the rest.
+long long codesOfZeros(unsigned symbol, long long band)
 {
-    if (!frame.progressive)
-        return 36;
+    const long long run = symbol >> 4;
+    if ((symbol & 15) != 0)
+        return (band + run) / (run + 1);
+    return run == 15 ? (band + 15) / 16 : 1;
+}
+
+long long workOfBlock(const Frame& frame, const Scan& scan, const Tables& tables, unsigned i)
+{
     const bool refining = (scan.refine >> 4) != 0;
-    if (scan.start == 0)
-        return refining ? 4 : 8;
-    return refining ? 2 + (scan.end - scan.start + 1) / 2 : 6;
+    if (frame.progressive && scan.start == 0)
+        return refining ? 4 : 14;
+    const long long band = frame.progressive ? scan.end - scan.start + 1 : 63;
+    const long long further = workOfCode * (codesOfZeros(tables.zeroSymbol[4 + scan.ac[i]], band) - 1);
+    if (!frame.progressive)
+        return 36 + further;
+    return (refining ? 2 + band / 2 : 6) + further;
+}
+
+// A scan's blocks, and the codes its bytes make.
+long long workOfScan(const Frame& frame, const Scan& scan, const Tables& tables, long long bytes)
+{
+    long long work = workOfCode * 8 * bytes;
+    for (unsigned i = 0; i < scan.count; ++i)
+        work += blocksOf(frame, scan, i) * workOfBlock(frame, scan, tables, i);
+    return work;
 }
 
 // Scan data as the decoder takes it in: its bytes up to the marker that ends
@@ -329,9 +368,9 @@ ScanData readScanData(Cursor& in)
 // them, and fills the planes of every component it decodes: a real encoder
 // spends at least a bit on each block of a component's first scan, 512
 // samples a byte at most (8192 x 8192 grey in two scans comes to 511.8). A
-// real file's planes and scans together cost up to 624 units a byte (those
-// two scans; a blank page in ImageMagick's or jpegtran's progressive scans
-// 615), a blank page split into a dozen scans 3226.
+// real file's planes and scans together cost up to 736 units a byte (those
+// two scans, whose tables decode zeros to runs of ends of blocks), a blank
+// page split into a dozen scans 3338.
 const long long samplesPerByte = 2048;
 const long long workPerByte = 8192;
 
@@ -426,7 +465,7 @@ ImageCheck::JpegWalk ImageCheck::walkJPEG(const unsigned char* data, std::size_t
                 c.scanned = true;
             }
             ++walk.scans;
-            walk.work += blocksOf(frame, scan) * workOfBlock(frame, scan);
+            walk.work += workOfScan(frame, scan, tables, scanData.bytes);
             walk.paid += scanData.bytes;
             // Wherever the decoder stops, what it spent up to there is paid
             // for by the scans it read. A file refused goes no further (the
@@ -505,9 +544,11 @@ ImageCheck::Verdict ImageCheck::checkJPEG(const unsigned char* data, std::size_t
 // transformed at the end), stretches planes of fewer samples to the
 // picture's, converts colours to RGB, and the reader copies the picture.
 // Measured against an 8-bit PNG (ImageCheckCost.cpp), a unit of the scans'
-// work costs 3, a sample of a plane 1, and in a progressive file 4 more, a
+// work costs 3, a sample of a plane 4, and in a progressive file 4 more, a
 // sample stretched 2, a pixel converted 4, a byte of the picture written and
-// copied 2.
+// copied 2. A plane is a fresh block of the picture's size written once, as
+// the PNG's inflated rows are: a grey picture of the PNG's size costs about
+// what the PNG costs.
 ImageCheck::Payment ImageCheck::payJPEG(const unsigned char* data, std::size_t available, std::size_t size,
                                         const Picture& picture)
 {
@@ -515,7 +556,7 @@ ImageCheck::Payment ImageCheck::payJPEG(const unsigned char* data, std::size_t a
     Payment payment;
     payment.fault = walk.unpaid;
     payment.paid = walk.paid;
-    payment.work = 3 * walk.work + (walk.progressive ? 5 : 1) * walk.planes + 2 * walk.upsampled +
+    payment.work = 3 * walk.work + (walk.progressive ? 8 : 4) * walk.planes + 2 * walk.upsampled +
                    (walk.components >= 3 ? 4 * picture.pixels() : 0) + 2 * picture.bytes();
     return payment;
 }

@@ -1,10 +1,143 @@
 // PNG: the chunks are walked through by their lengths, as the decoder does.
 #include "render/ImageCheck.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 namespace zel {
+
+namespace {
+
+using Cursor = ImageCheck::Cursor;
+
+// What the decoder learns from the chunks before it inflates the image data.
+struct PngFacts {
+    long long data = 0;     // bytes of the image data chunks read whole
+    bool ended = false;     // the end chunk found
+    std::size_t reached = 0; // where the walk could read no further, if it did not end
+    long long width = 0;
+    long long height = 0;
+    unsigned depth = 8;
+    unsigned colour = 0;
+    bool interlaced = false;
+    bool transparency = false; // a transparency chunk before the image data
+};
+
+// The chunk walk the decoder makes up to the end chunk, where it inflates
+// the image data chunks.
+PngFacts pngFacts(const unsigned char* data, std::size_t available)
+{
+    PngFacts facts;
+    bool headerSeen = false;
+    bool dataSeen = false;
+    Cursor in{data, available, 8};
+    for (;;) {
+        const std::size_t chunk = in.at;
+        const std::uint32_t length = in.next32();
+        char type[4];
+        for (char& letter : type)
+            letter = static_cast<char>(in.next());
+        if (std::memcmp(type, "IEND", 4) == 0) {
+            facts.ended = true;
+            return facts;
+        }
+        if (in.atEnd() || length > in.left()) {
+            facts.reached = in.atEnd() ? chunk : in.at;
+            return facts;
+        }
+        if (std::memcmp(type, "IHDR", 4) == 0 && !headerSeen) {
+            headerSeen = true; // the decoder refuses a second one
+            Cursor header{data, available, in.at};
+            facts.width = header.next32();
+            facts.height = header.next32();
+            facts.depth = header.next();
+            facts.colour = header.next();
+            header.skip(2);
+            facts.interlaced = header.next() != 0;
+        } else if (std::memcmp(type, "tRNS", 4) == 0) {
+            facts.transparency |= !dataSeen;
+        } else if (std::memcmp(type, "IDAT", 4) == 0) {
+            facts.data += length;
+            dataSeen = true;
+        } else if ((type[0] & 0x20) == 0 && std::memcmp(type, "PLTE", 4) != 0 && std::memcmp(type, "CgBI", 4) != 0) {
+            facts.reached = chunk;
+            return facts; // a critical chunk the decoder does not know ends it
+        }
+        in.skip(length);
+        in.skip(4); // the CRC
+    }
+}
+
+// Adam7's passes: where each starts and how far apart its pixels are.
+const long long passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+
+// The decoder's rows of a picture, as inflated: a filter byte and the packed
+// samples each.
+long long rowBytes(long long width, long long height, long long sampleBits)
+{
+    return width == 0 ? 0 : height * (1 + (width * sampleBits + 7) / 8);
+}
+
+long long channelsOf(const PngFacts& facts)
+{
+    return facts.colour == 3 ? 1 : (facts.colour & 2 ? 3 : 1) + (facts.colour & 4 ? 1 : 0);
+}
+
+// The block the decoder inflates the image data into. It allocates the rows
+// of the picture as if it were not interlaced (`first`), then doubles the
+// block whenever the data inflates past its end, as far as the data goes:
+// past the rows of the picture (`rows`), which it never reads, a few bytes
+// of image data could inflate to 1032 times as many. The block may grow
+// only as far as the rows need, or as the block of image data the decoder
+// gathers from the chunks (`data` bytes) grows anyway (`largest`); the
+// decoder fails where the data would inflate further. `grown` is the
+// largest it can reach.
+struct PngBlock {
+    long long rows = 0;
+    long long first = 0;
+    long long needed = 0;
+    long long largest = 0;
+    long long grown = 0;
+};
+
+PngBlock inflatedBlock(const PngFacts& facts, long long data)
+{
+    PngBlock block;
+    // The block of image data starts at 4096 bytes or its first chunk's and
+    // doubles: it stays under twice the data.
+    block.largest = std::max(4096LL, 2 * data);
+    // Sides the decoder refuses before it inflates anything.
+    const long long mostSide = 1LL << 24;
+    if (facts.width > mostSide || facts.height > mostSide)
+        return block;
+    const long long sampleBits = channelsOf(facts) * facts.depth;
+    if (facts.interlaced) {
+        for (const auto& pass : passes)
+            block.rows += rowBytes((facts.width - pass[0] + pass[2] - 1) / pass[2],
+                                   (facts.height - pass[1] + pass[3] - 1) / pass[3], sampleBits);
+    } else {
+        block.rows = rowBytes(facts.width, facts.height, sampleBits);
+    }
+    // Its guess counts the bytes of a row per channel, in 32 bits.
+    const std::uint32_t width = static_cast<std::uint32_t>(facts.width);
+    const std::uint32_t height = static_cast<std::uint32_t>(facts.height);
+    block.first = ((width * facts.depth + 7) / 8) * height * static_cast<std::uint32_t>(channelsOf(facts)) + height;
+    block.needed = std::max(block.first, 1LL);
+    while (block.needed < block.rows)
+        block.needed *= 2;
+    block.largest = std::max(block.largest, block.needed);
+    block.grown = block.needed;
+    while (2 * block.grown <= block.largest)
+        block.grown *= 2;
+    return block;
+}
+
+const long long blockWork = 1024;
+const long long blockHeaderBytes = 256;
+
+} // namespace
 
 // Two faults:
 // - the decoder grows its buffer to a data chunk's stated length before it
@@ -21,6 +154,8 @@ ImageCheck::Verdict ImageCheck::checkPNG(const unsigned char* data, std::size_t 
     std::size_t namable = 0; // colours an index can name, in a picture of indexes
     std::size_t palette = 0;
     std::vector<std::size_t> shortPalettes;
+    const PngFacts facts = pngFacts(data, size);
+    verdict.largestBlock = static_cast<std::size_t>(inflatedBlock(facts, facts.data).largest);
     std::size_t p = 8;
     while (p + 8 <= size) {
         const std::uint32_t length = Cursor{data, size, p}.next32();
@@ -68,75 +203,6 @@ ImageCheck::Verdict ImageCheck::checkPNG(const unsigned char* data, std::size_t 
     return verdict;
 }
 
-namespace {
-
-using Cursor = ImageCheck::Cursor;
-
-// What the decoder learns from the chunks before it inflates the image data.
-struct PngFacts {
-    long long data = 0;     // bytes of the image data chunks read whole
-    bool ended = false;     // the end chunk found
-    std::size_t reached = 0; // where the walk could read no further, if it did not end
-    unsigned depth = 8;
-    unsigned colour = 0;
-    bool interlaced = false;
-    bool transparency = false; // a transparency chunk before the image data
-};
-
-// The chunk walk the decoder makes up to the end chunk, where it inflates
-// the image data chunks.
-PngFacts pngFacts(const unsigned char* data, std::size_t available)
-{
-    PngFacts facts;
-    bool dataSeen = false;
-    Cursor in{data, available, 8};
-    for (;;) {
-        const std::size_t chunk = in.at;
-        const std::uint32_t length = in.next32();
-        char type[4];
-        for (char& letter : type)
-            letter = static_cast<char>(in.next());
-        if (std::memcmp(type, "IEND", 4) == 0) {
-            facts.ended = true;
-            return facts;
-        }
-        if (in.atEnd() || length > in.left()) {
-            facts.reached = in.atEnd() ? chunk : in.at;
-            return facts;
-        }
-        if (std::memcmp(type, "IHDR", 4) == 0) {
-            Cursor header{data, available, in.at + 8};
-            facts.depth = header.next();
-            facts.colour = header.next();
-            header.skip(2);
-            facts.interlaced = header.next() != 0;
-        } else if (std::memcmp(type, "tRNS", 4) == 0) {
-            facts.transparency |= !dataSeen;
-        } else if (std::memcmp(type, "IDAT", 4) == 0) {
-            facts.data += length;
-            dataSeen = true;
-        } else if ((type[0] & 0x20) == 0 && std::memcmp(type, "PLTE", 4) != 0 && std::memcmp(type, "CgBI", 4) != 0) {
-            facts.reached = chunk;
-            return facts; // a critical chunk the decoder does not know ends it
-        }
-        in.skip(length);
-        in.skip(4); // the CRC
-    }
-}
-
-// Adam7's passes: where each starts and how far apart its pixels are.
-const long long passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
-                                {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
-
-// The decoder's rows of a picture, as inflated: a filter byte and the packed
-// samples each.
-long long rowBytes(long long width, long long height, long long sampleBits)
-{
-    return width == 0 ? 0 : height * (1 + (width * sampleBits + 7) / 8);
-}
-
-} // namespace
-
 // Deflate makes at most 1032 bytes of a byte, and a byte of 1-bit pixels
 // holds 8: a picture larger than that cannot be decoded from its data at all
 // (the decoder fails on it, once it has inflated what there is), so this
@@ -152,7 +218,16 @@ long long rowBytes(long long width, long long height, long long sampleBits)
 // dearest filter costs 4, a byte of the rows written 2, and turned to the
 // machine's order or unpacked 1 more, an interlaced pixel 5 and its bytes 2
 // more, a pixel given the transparency of its colour 2, a byte a palette
-// gives 2, a byte handed back 1.
+// gives 2, a byte handed back 1; a byte inflated past the rows 1, and one
+// its block grows by past what the rows need 1 for zeroing it.
+//
+// The rows need at least a 1032nd of their bytes of image data. The rest
+// may be deflate blocks of fixed codes and nothing else, 10 bits each, for
+// every one of which the decoder builds its tables of 288 and 32 codes
+// anew: a byte of them costs 1024. The first 256 such bytes are left out:
+// the headers of the few blocks a real encoder writes for its densest data
+// take about that much (eight blocks, 110 bytes, for 32 MiB of rows), and
+// as blocks of nothing they would cost a thousandth of what needs no pay.
 ImageCheck::Payment ImageCheck::payPNG(const unsigned char* data, std::size_t available, std::size_t size,
                                        const Picture& picture)
 {
@@ -167,22 +242,22 @@ ImageCheck::Payment ImageCheck::payPNG(const unsigned char* data, std::size_t av
     if (!facts.ended)
         payment.paid += bytesFrom(static_cast<long long>(facts.reached), size);
     const bool palette = facts.colour == 3;
-    const long long channels = palette ? 1 : (facts.colour & 2 ? 3 : 1) + (facts.colour & 4 ? 1 : 0);
     const long long sampleBytes = facts.depth == 16 ? 2 : 1;
     // The channels of the decoder's rows, and of the picture handed back.
-    const long long rowChannels = channels + (facts.transparency && !palette ? 1 : 0);
+    const long long rowChannels = channelsOf(facts) + (facts.transparency && !palette ? 1 : 0);
     const long long handed = palette ? (facts.transparency ? 4 : 3) : rowChannels;
     const long long pixels = picture.pixels();
-    long long inflated = 0;
-    if (facts.interlaced) {
-        for (const auto& pass : passes)
-            inflated += rowBytes((picture.width - pass[0] + pass[2] - 1) / pass[2],
-                                 (picture.height - pass[1] + pass[3] - 1) / pass[3], channels * facts.depth);
-    } else {
-        inflated = rowBytes(picture.width, picture.height, channels * facts.depth);
-    }
+    const PngBlock inflated = inflatedBlock(facts, payment.paid);
     const long long rows = pixels * rowChannels * sampleBytes;
-    payment.work = 4 * inflated + 2 * rows + pixels * handed;
+    payment.work = 4 * inflated.rows + 2 * rows + pixels * handed;
+    // Data inflated past the picture's rows, into a block grown further
+    // than they need: its bytes inflated and zeroed.
+    payment.work += 2 * inflated.grown - inflated.needed - inflated.rows;
+    // Image data the rows do not need may be blocks of nothing, for each of
+    // which the decoder builds its code tables anew.
+    const long long blockBytes = payment.paid - (inflated.rows + 1031) / 1032 - blockHeaderBytes;
+    if (blockBytes > 0)
+        payment.work += blockWork * blockBytes;
     if (facts.depth != 8)
         payment.work += rows;
     if (facts.interlaced)

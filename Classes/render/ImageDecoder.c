@@ -11,7 +11,7 @@
    target fills the decoder's blocks with a byte of its choice, to see what a
    check lets through). Otherwise every block starts zeroed, and so does the
    grown part of every block the decoder enlarges. */
-#ifndef STBI_MALLOC
+#ifndef ZEL_DECODER_MALLOC
 static void* zelZeroedMalloc(size_t size)
 {
     return calloc(size > 0 ? size : 1, 1);
@@ -25,10 +25,30 @@ static void* zelZeroedRealloc(void* block, size_t oldSize, size_t newSize)
     return grown;
 }
 
-#define STBI_MALLOC(size) zelZeroedMalloc(size)
-#define STBI_REALLOC_SIZED(block, oldSize, newSize) zelZeroedRealloc(block, oldSize, newSize)
-#define STBI_FREE(block) free(block)
+#define ZEL_DECODER_MALLOC(size) zelZeroedMalloc(size)
+#define ZEL_DECODER_REALLOC(block, oldSize, newSize) zelZeroedRealloc(block, oldSize, newSize)
+#define ZEL_DECODER_FREE(block) free(block)
 #endif
+
+/* The largest block the decoder may grow one to in the decoding under way
+   (0: no bound), and whether it asked for more. Only a PNG's blocks grow:
+   the image data it gathers from the chunks, and the rows it inflates,
+   which it would grow for as long as the data inflates, past the picture. */
+static _Thread_local size_t zelLargestBlock;
+static _Thread_local int zelGrowthRefused;
+
+static void* zelGrow(void* block, size_t oldSize, size_t newSize)
+{
+    if (zelLargestBlock != 0 && newSize > zelLargestBlock) {
+        zelGrowthRefused = 1;
+        return NULL;
+    }
+    return ZEL_DECODER_REALLOC(block, oldSize, newSize);
+}
+
+#define STBI_MALLOC(size) ZEL_DECODER_MALLOC(size)
+#define STBI_REALLOC_SIZED(block, oldSize, newSize) zelGrow(block, oldSize, newSize)
+#define STBI_FREE(block) ZEL_DECODER_FREE(block)
 
 /* The header declares stbi_set_unpremultiply_on_load_thread but defines it
    under another name: made static, that declaration is never defined. */
@@ -40,12 +60,19 @@ static void* zelZeroedRealloc(void* block, size_t oldSize, size_t newSize)
 
 int zelImageInfo(const unsigned char* bytes, int size, int* width, int* height, int* components)
 {
+    zelGrowthRefused = 0;
     return stbi_info_from_memory(bytes, size, width, height, components);
 }
 
-unsigned char* zelDecodeImage(const unsigned char* bytes, int size, int* width, int* height, int* components)
+unsigned char* zelDecodeImage(const unsigned char* bytes, int size, size_t largestBlock, int* width, int* height,
+                              int* components)
 {
-    return stbi_load_from_memory(bytes, size, width, height, components, 0);
+    unsigned char* pixels;
+    zelLargestBlock = largestBlock;
+    zelGrowthRefused = 0;
+    pixels = stbi_load_from_memory(bytes, size, width, height, components, 0);
+    zelLargestBlock = 0;
+    return pixels;
 }
 
 void zelFreeImage(unsigned char* pixels)
@@ -55,5 +82,5 @@ void zelFreeImage(unsigned char* pixels)
 
 const char* zelImageFailure(void)
 {
-    return stbi_failure_reason();
+    return zelGrowthRefused ? "image data past the picture" : stbi_failure_reason();
 }

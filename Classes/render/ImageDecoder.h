@@ -1,5 +1,7 @@
 #pragma once
 
+#include <stddef.h>
+
 // The image decoder the generic reader hands its checked bytes to: Debian's
 // stb_image, compiled into the engine on its own (ImageDecoder.c) with every
 // block it allocates starting zeroed, so that no picture can show memory the
@@ -15,7 +17,10 @@ extern "C" {
 int zelImageInfo(const unsigned char* bytes, int size, int* width, int* height, int* components);
 // The pixels, rows from the top and components channels a pixel as the file
 // holds them; null when the decoder fails, which zelImageFailure then names.
-unsigned char* zelDecodeImage(const unsigned char* bytes, int size, int* width, int* height, int* components);
+// No block the decoder grows may grow past `largestBlock` bytes (0: no
+// bound): where it would, the decoder fails.
+unsigned char* zelDecodeImage(const unsigned char* bytes, int size, size_t largestBlock, int* width, int* height,
+                              int* components);
 void zelFreeImage(unsigned char* pixels);
 const char* zelImageFailure(void);
 

@@ -1,11 +1,12 @@
 // What the image reader's dearest files of under 64 KB cost. For each
 // format, a file at the edge of what the reader decodes without pay (the
-// largest sides its header check lets through, each paid for by under 64 KB
-// of coded data), read whole as the program reads it, into a power-of-two
-// buffer, against the baseline at that edge: an 8-bit grey PNG of 5792 x
-// 5792 whose rows need no unfiltering. Each iteration reads both, so a busy
-// machine slows both alike; "ratio" is the edge file's time over the
-// baseline's. The cost bound counts a PNG's rows at the dearest filter, so
+// largest sides, scans or codes its check lets through, each paid for by
+// under 64 KB of coded data; or one the decoder gives up on, at what that
+// costs), read whole as the program reads it, into a power-of-two buffer,
+// against the baseline at that edge: an 8-bit grey PNG of 5792 x 5792 whose
+// rows need no unfiltering. Each iteration reads both, each in turn first,
+// so a busy machine slows both alike; "ratio" is the edge file's wall time
+// over the baseline's, "cpu_ratio" of their processor times. The cost bound counts a PNG's rows at the dearest filter, so
 // that PNG with its rows unfiltered at the dearest filter is the ceiling
 // every other file should stay near.
 //   build/gcc/bench/engine_bench --benchmark_filter=EdgeAgainstPlainPng
@@ -13,11 +14,14 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <time.h>
 
 #include "foundation/Log.h"
 #include "render/FormatANY.h"
@@ -54,9 +58,35 @@ struct PngShape {
     int channels() const { return colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1; }
 };
 
-// The picture of black rows, deflated as densely as zlib can, or, for the
-// search, `claimed` zeros in their place (all the header check reads).
-Bytes deflatedPng(const PngShape& shape, int side, std::size_t claimed = 0)
+// Deflate blocks of fixed codes and nothing else, four to five bytes, as
+// many as fit in `bytes`, then `data` deflated as densely as zlib can, with
+// zlib's header and check.
+Bytes afterEmptyBlocks(const Bytes& data, std::size_t bytes)
+{
+    z_stream stream{};
+    deflateInit2(&stream, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    Bytes packed(deflateBound(&stream, static_cast<uLong>(data.size())));
+    stream.next_in = const_cast<Bytef*>(data.data());
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = packed.data();
+    stream.avail_out = static_cast<uInt>(packed.size());
+    deflate(&stream, Z_FINISH);
+    packed.resize(stream.total_out);
+    deflateEnd(&stream);
+    Bytes out = {0x78, 0xDA}; // as compress2 writes them at level 9
+    while (out.size() + 5 + packed.size() + 4 <= bytes)
+        out.insert(out.end(), {0x02, 0x08, 0x20, 0x80, 0x00});
+    out.insert(out.end(), packed.begin(), packed.end());
+    putBigEndian(out, static_cast<std::uint32_t>(adler32(1, data.data(), static_cast<uInt>(data.size()))), 4);
+    return out;
+}
+
+// The picture of black rows, deflated as densely as zlib can with `past`
+// zero bytes after them, or, for the search, `claimed` zeros in their place
+// (all the header check reads); with `blocks`, after deflate blocks of
+// nothing up to that many bytes.
+Bytes deflatedPng(const PngShape& shape, int side, std::size_t claimed = 0, std::size_t past = 0,
+                  std::size_t blocks = 0)
 {
     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     Bytes header;
@@ -87,11 +117,8 @@ Bytes deflatedPng(const PngShape& shape, int side, std::size_t claimed = 0)
         } else {
             addRows(side, side);
         }
-        uLongf packedSize = compressBound(static_cast<uLong>(rows.size()));
-        Bytes packed(packedSize);
-        compress2(packed.data(), &packedSize, rows.data(), static_cast<uLong>(rows.size()), 9);
-        packed.resize(packedSize);
-        appendChunk(png, "IDAT", packed);
+        rows.resize(rows.size() + past, 0);
+        appendChunk(png, "IDAT", afterEmptyBlocks(rows, blocks));
     } else {
         appendChunk(png, "IDAT", Bytes(claimed, 0));
     }
@@ -104,10 +131,19 @@ struct Sampling {
     int down;
 };
 
-// A JPEG whose every block decodes to nothing: one-bit codes for a DC
-// difference of none and for the end of a block, and each scan's data
-// `scanBytes` zeros. Progressive, its one scan is the first of DC.
-Bytes jpegFile(int side, const std::vector<Sampling>& components, bool progressive, std::size_t scanBytes)
+// A Huffman table of one code of `bits` bits, all zeros, for `symbol`.
+struct OneCode {
+    int bits;
+    unsigned char symbol;
+};
+
+// A JPEG whose Huffman tables each hold one code, of one bit for a DC
+// difference of none and `ac` for AC (by default one bit for the end of a
+// block, so that every block decodes to nothing), and each scan's data
+// `scanBytes` zeros. Progressive, its first scan is the first of DC, then
+// come `acScans` first scans of AC 1 to 63 of the first component.
+Bytes jpegFile(int side, const std::vector<Sampling>& components, bool progressive, std::size_t scanBytes,
+               OneCode ac = {1, 0}, int acScans = 0)
 {
     Bytes out = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
     out.insert(out.end(), 64, 1);
@@ -120,10 +156,12 @@ Bytes jpegFile(int side, const std::vector<Sampling>& components, bool progressi
     for (std::size_t i = 0; i < components.size(); ++i)
         out.insert(out.end(), {static_cast<unsigned char>(i + 1),
                                static_cast<unsigned char>(components[i].across << 4 | components[i].down), 0});
-    for (unsigned char kind : {0x00, 0x10}) {
-        out.insert(out.end(), {0xFF, 0xC4, 0x00, 0x14, kind, 1});
-        out.insert(out.end(), 15, 0);
-        out.push_back(0);
+    const OneCode codes[] = {{1, 0}, ac};
+    for (int table = 0; table < 2; ++table) {
+        out.insert(out.end(), {0xFF, 0xC4, 0x00, 0x14, static_cast<unsigned char>(table << 4)});
+        for (int bits = 1; bits <= 16; ++bits)
+            out.push_back(bits == codes[table].bits ? 1 : 0);
+        out.push_back(codes[table].symbol);
     }
     out.insert(out.end(), {0xFF, 0xDA});
     putBigEndian(out, static_cast<std::uint32_t>(6 + 2 * components.size()), 2);
@@ -132,6 +170,10 @@ Bytes jpegFile(int side, const std::vector<Sampling>& components, bool progressi
         out.insert(out.end(), {static_cast<unsigned char>(i + 1), 0x00});
     out.insert(out.end(), {0, static_cast<unsigned char>(progressive ? 0 : 63), 0});
     out.insert(out.end(), scanBytes, 0);
+    for (int i = 0; i < acScans; ++i) {
+        out.insert(out.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x01, 0x3F, 0x00});
+        out.insert(out.end(), scanBytes, 0);
+    }
     out.insert(out.end(), {0xFF, 0xD9});
     return out;
 }
@@ -192,14 +234,17 @@ bool readsWhole(const Bytes& file, bool headerOnly)
     return !reader.hasError();
 }
 
-// The largest n up to `most` whose file's header the reader passes.
-int largestPassing(const std::function<Bytes(int)>& make, int most)
+using Maker = std::function<Bytes(int)>;
+
+// The largest n up to `most` whose file the reader passes: judged by its
+// header, or, where what it costs shows only in later bytes, read whole.
+int largestPassing(const Maker& make, int most, bool whole)
 {
     int low = 1;
     int high = most;
     while (low < high) {
         const int middle = (low + high + 1) / 2;
-        if (readsWhole(make(middle), true))
+        if (readsWhole(make(middle), !whole))
             low = middle;
         else
             high = middle - 1;
@@ -208,11 +253,10 @@ int largestPassing(const std::function<Bytes(int)>& make, int most)
 }
 
 // The edge file: the largest that passes, made whole.
-using Maker = std::function<Bytes(int)>;
-Bytes atTheEdge(const Maker& search, const Maker& whole, int most)
+Bytes atTheEdge(const Maker& search, const Maker& whole, int most, bool readWhole = false)
 {
     zel::Log::disable();
-    const int n = largestPassing(search, most);
+    const int n = largestPassing(search, most, readWhole);
     zel::Log::enable();
     return whole(n);
 }
@@ -225,74 +269,153 @@ Bytes edgePng(const PngShape& shape)
                      [&](int side) { return deflatedPng(shape, side); }, 8192);
 }
 
-Bytes edgeJpeg(const std::vector<Sampling>& components, bool progressive)
+// A JPEG's cost counts the codes its scans' bytes may make, which a header
+// does not show.
+Bytes edgeJpeg(const std::vector<Sampling>& components, bool progressive, OneCode ac = {1, 0})
 {
-    const Maker make = [&](int side) { return jpegFile(side, components, progressive, 60000); };
-    return atTheEdge(make, make, 8192);
+    const Maker make = [&](int side) { return jpegFile(side, components, progressive, 60000, ac); };
+    return atTheEdge(make, make, 8192, true);
 }
 
-const Bytes& edgeFile(int which)
+// A GIF whose frame is followed by n KB of codes for the longest strings.
+Bytes edgeGif(unsigned screen, unsigned frame)
 {
-    static std::vector<Bytes> files(10);
-    Bytes& file = files[static_cast<std::size_t>(which)];
-    if (!file.empty())
-        return file;
-    const Maker bmp = [](int side) { return runLengthBmp(side, 60000); };
-    switch (which) {
-    case 0: file = deflatedPng({8, 0, false, 0, false}, 5792); break;
-    case 1: file = edgePng({8, 0, false, 4, false}); break;
-    case 2: file = edgePng({16, 0, true, 4, false}); break;
-    case 3: file = edgePng({4, 0, false, 4, true}); break;
-    case 4: file = edgePng({1, 3, true, 4, true}); break;
-    case 5: file = edgeJpeg({{1, 1}}, false); break;
-    case 6: file = edgeJpeg({{1, 1}, {1, 1}, {1, 1}}, true); break;
-    case 7: file = edgeJpeg({{2, 2}, {1, 1}, {1, 1}}, false); break;
-    // ImageMagick's one colour, the densest GIF a real encoder writes:
-    //   convert -size 2896x2896 xc:'#3060a0' -colors 2 one-colour-2896.gif
-    case 8: file = fileOf("one-colour-2896.gif"); break;
-    case 9: file = atTheEdge(bmp, bmp, 8192); break;
-    default: break;
-    }
-    return file;
+    const Maker make = [=](int kilobytes) {
+        return rendertest::gifFrame(screen, screen, frame, frame,
+                                    rendertest::longestStrings(1024 * static_cast<std::size_t>(kilobytes)));
+    };
+    return atTheEdge(make, make, 62, true);
 }
 
-const char* const edgeNames[] = {
-    "PNG grey, no unfiltering (the baseline itself)",
-    "PNG grey, the dearest filter",
-    "PNG 16-bit grey interlaced, the dearest filter",
-    "PNG 4-bit grey with transparency, the dearest filter",
-    "PNG 1-bit palette with transparency, interlaced",
-    "JPEG grey",
-    "JPEG progressive colour",
-    "JPEG colour of quartered chroma",
-    "GIF of one colour",
-    "BMP run-length",
+struct EdgeCase {
+    const char* name;
+    std::function<Bytes()> make;
+    // False for a file the decoder gives up on: what that costs is timed.
+    bool loads = true;
 };
 
-// The argument picks the edge file; 10 is the PIC, made here for its own
-// search.
+// Past the eleventh, files whose bytes make the decoder work past their
+// picture's pixels: blocks of 63 coefficients read from zeros, scans of them
+// again and again, strings walked past a GIF's last pixel, deflate blocks of
+// nothing, image data inflating past a PNG's rows.
+const std::vector<EdgeCase>& edgeCases()
+{
+    static const std::vector<EdgeCase> cases = {
+        {"PNG grey, no unfiltering (the baseline itself)", [] { return deflatedPng({8, 0, false, 0, false}, 5792); }},
+        {"PNG grey, the dearest filter", [] { return edgePng({8, 0, false, 4, false}); }},
+        {"PNG 16-bit grey interlaced, the dearest filter", [] { return edgePng({16, 0, true, 4, false}); }},
+        {"PNG 4-bit grey with transparency, the dearest filter", [] { return edgePng({4, 0, false, 4, true}); }},
+        {"PNG 1-bit palette with transparency, interlaced", [] { return edgePng({1, 3, true, 4, true}); }},
+        {"JPEG grey", [] { return edgeJpeg({{1, 1}}, false); }},
+        {"JPEG progressive colour", [] { return edgeJpeg({{1, 1}, {1, 1}, {1, 1}}, true); }},
+        {"JPEG colour of quartered chroma", [] { return edgeJpeg({{2, 2}, {1, 1}, {1, 1}}, false); }},
+        // ImageMagick's one colour, the densest GIF a real encoder writes:
+        //   convert -size 2896x2896 xc:'#3060a0' -colors 2 one-colour-2896.gif
+        {"GIF of one colour", [] { return fileOf("one-colour-2896.gif"); }},
+        {"BMP run-length",
+         [] {
+             const Maker make = [](int side) { return runLengthBmp(side, 60000); };
+             return atTheEdge(make, make, 8192);
+         }},
+        {"PIC of ten packets",
+         [] {
+             const Maker make = [](int height) { return picOfTenPackets(height); };
+             return atTheEdge(make, make, 8192);
+         }},
+        {"JPEG grey, zeros decoding to 63 coefficients a block", [] { return edgeJpeg({{1, 1}}, false, {1, 0x0A}); }},
+        {"JPEG grey, zeros decoding to 63 codes of 16 bits a block",
+         [] { return edgeJpeg({{1, 1}}, false, {16, 0x0F}); }},
+        {"JPEG progressive grey 1024 x 1024, first scans of AC whose zeros fill every block",
+         [] {
+             const Maker make = [](int scans) { return jpegFile(1024, {{1, 1}}, true, 1024, {1, 0x0A}, scans); };
+             return atTheEdge(make, make, 64, true);
+         }},
+        {"GIF of one pixel, then codes for the longest strings", [] { return edgeGif(1, 1); }},
+        {"GIF frame of 2896 x 2896, then codes for the longest strings", [] { return edgeGif(2896, 2896); }},
+        {"GIF of one pixel on a screen of 4096 x 4096, then codes for the longest strings",
+         [] { return edgeGif(4096, 1); }},
+        {"PNG grey 1 x 1 whose image data is 60000 bytes of deflate blocks of nothing",
+         [] { return deflatedPng({8, 0, false, 0, false}, 1, 0, 0, 60000); }},
+        {"PNG grey whose image data is padded to 60000 bytes with blocks of nothing",
+         [] {
+             const Maker make = [](int side) { return deflatedPng({8, 0, false, 0, false}, side, 0, 0, 60000); };
+             return atTheEdge(make, make, 8192, true);
+         }},
+        {"PNG grey 1 x 1 whose image data inflates to 67 MB",
+         [] { return deflatedPng({8, 0, false, 0, false}, 1, 0, 67u << 20); }, false},
+        {"PNG grey 5000 x 5000 whose image data inflates 31 MB past it",
+         [] { return deflatedPng({8, 0, false, 0, false}, 5000, 0, 31u << 20); }, false},
+    };
+    return cases;
+}
+
+const Bytes& edgeFile(std::size_t which)
+{
+    static std::vector<Bytes> files(edgeCases().size());
+    if (files[which].empty())
+        files[which] = edgeCases()[which].make();
+    return files[which];
+}
+
+// A whole read's wall and processor time: on a loaded machine others' work
+// stretches the first, not the second.
+struct Took {
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+
+double processorMs()
+{
+    timespec time{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+    return static_cast<double>(time.tv_sec) * 1e3 + static_cast<double>(time.tv_nsec) / 1e6;
+}
+
+Took took(const Bytes& file)
+{
+    const auto wallStart = std::chrono::steady_clock::now();
+    const double cpuStart = processorMs();
+    readsWhole(file, false);
+    Took result;
+    result.cpuMs = processorMs() - cpuStart;
+    result.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count();
+    return result;
+}
+
+// The argument picks the edge file.
 void EdgeAgainstPlainPng(benchmark::State& state)
 {
     const Bytes& baseline = edgeFile(0);
-    static const Bytes pic = [] {
-        const Maker make = [](int height) { return picOfTenPackets(height); };
-        return atTheEdge(make, make, 8192);
-    }();
-    const int which = static_cast<int>(state.range(0));
-    const Bytes& file = which == 10 ? pic : edgeFile(which);
-    if (!readsWhole(file, false) || !readsWhole(baseline, false)) {
-        state.SkipWithError("a file at the edge does not load");
+    const std::size_t which = static_cast<std::size_t>(state.range(0));
+    const EdgeCase& edge = edgeCases()[which];
+    const Bytes& file = edgeFile(which);
+    if (readsWhole(file, false) != edge.loads || !readsWhole(baseline, false)) {
+        state.SkipWithError(edge.loads ? "a file at the edge does not load" : "a file past the edge loads");
         return;
     }
-    benchsupport::PairedTimes times;
-    for (auto _ : state)
-        times.run([&] { readsWhole(baseline, false); }, [&] { readsWhole(file, false); });
-    state.SetLabel(which == 10 ? "PIC of ten packets" : edgeNames[which]);
+    std::vector<double> baselineMs;
+    std::vector<double> edgeMs;
+    std::vector<double> ratios;
+    std::vector<double> cpuRatios;
+    for (auto _ : state) {
+        // Each in turn first: the second of two reads runs slower here.
+        const bool edgeFirst = ratios.size() % 2 == 1;
+        const Took early = edgeFirst ? took(file) : Took();
+        const Took baselineTook = took(baseline);
+        const Took edgeTook = edgeFirst ? early : took(file);
+        baselineMs.push_back(baselineTook.wallMs);
+        edgeMs.push_back(edgeTook.wallMs);
+        ratios.push_back(edgeTook.wallMs / baselineTook.wallMs);
+        cpuRatios.push_back(edgeTook.cpuMs / baselineTook.cpuMs);
+    }
+    state.SetLabel(edge.name);
     state.counters["file_bytes"] = static_cast<double>(file.size());
-    state.counters["baseline_ms"] = times.first();
-    state.counters["edge_ms"] = times.second();
-    state.counters["ratio"] = times.secondOverFirst();
+    state.counters["baseline_ms"] = benchsupport::median(baselineMs);
+    state.counters["edge_ms"] = benchsupport::median(edgeMs);
+    state.counters["ratio"] = benchsupport::median(ratios);
+    state.counters["cpu_ratio"] = benchsupport::median(cpuRatios);
 }
-BENCHMARK(EdgeAgainstPlainPng)->DenseRange(0, 10)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(EdgeAgainstPlainPng)
+    ->DenseRange(0, static_cast<int>(edgeCases().size()) - 1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace

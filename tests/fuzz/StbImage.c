@@ -24,7 +24,7 @@ static void* zelFuzzRealloc(void* block, size_t oldSize, size_t newSize)
     return grown;
 }
 
-#define STBI_MALLOC(size) zelFuzzMalloc(size)
-#define STBI_REALLOC_SIZED(block, oldSize, newSize) zelFuzzRealloc(block, oldSize, newSize)
-#define STBI_FREE(block) free(block)
+#define ZEL_DECODER_MALLOC(size) zelFuzzMalloc(size)
+#define ZEL_DECODER_REALLOC(block, oldSize, newSize) zelFuzzRealloc(block, oldSize, newSize)
+#define ZEL_DECODER_FREE(block) free(block)
 #include "render/ImageDecoder.c"

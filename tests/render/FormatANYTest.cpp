@@ -475,22 +475,56 @@ Bytes claiming(Bytes file, std::size_t at, int fieldBytes, unsigned first, unsig
     return file;
 }
 
+// A grey JPEG of width x height up to its first scan, with a table of one
+// one-bit code for a DC difference of none.
+Bytes greyJpegHead(unsigned width, unsigned height, bool progressive)
+{
+    Bytes out = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
+    out.insert(out.end(), 64, 1);
+    out.insert(out.end(), {0xFF, static_cast<unsigned char>(progressive ? 0xC2 : 0xC0), 0x00, 0x0B, 0x08,
+                           static_cast<unsigned char>(height >> 8), static_cast<unsigned char>(height & 0xFF),
+                           static_cast<unsigned char>(width >> 8), static_cast<unsigned char>(width & 0xFF), 0x01,
+                           0x01, 0x11, 0x00});
+    out.insert(out.end(), {0xFF, 0xC4, 0x00, 0x14, 0x00, 0x01});
+    out.insert(out.end(), 15, 0);
+    out.push_back(0x00);
+    return out;
+}
+
 // A progressive grey JPEG of width x height whose `scans` scans are each the
 // first of DC, as one table of a single one-bit code reads them: the first
 // in `firstBytes` bytes of scan data, the others in two.
 Bytes dcScans(unsigned width, unsigned height, int scans, std::size_t firstBytes = 2)
 {
-    Bytes out = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
-    out.insert(out.end(), 64, 1);
-    out.insert(out.end(), {0xFF, 0xC2, 0x00, 0x0B, 0x08, static_cast<unsigned char>(height >> 8),
-                           static_cast<unsigned char>(height & 0xFF), static_cast<unsigned char>(width >> 8),
-                           static_cast<unsigned char>(width & 0xFF), 0x01, 0x01, 0x11, 0x00});
-    out.insert(out.end(), {0xFF, 0xC4, 0x00, 0x14, 0x00, 0x01});
-    out.insert(out.end(), 15, 0);
-    out.push_back(0x00);
+    Bytes out = greyJpegHead(width, height, true);
     for (int i = 0; i < scans; ++i) {
         out.insert(out.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00});
         out.insert(out.end(), i == 0 ? firstBytes : 2, 0x00);
+    }
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
+// A grey JPEG of side x side whose AC table's one one-bit code stands for
+// `symbol`: zeros decode to it, and for 0x0A (no zeros before a coefficient
+// of 10 bits) fill every block with 63 coefficients. Baseline, one scan of
+// `bytes` zeros; progressive, a scan of DC in `dcBytes` and `scans` first
+// scans of AC 1 to 63 in `bytes` each.
+Bytes acScans(unsigned side, bool progressive, unsigned char symbol, int scans, std::size_t bytes,
+              std::size_t dcBytes = 0)
+{
+    Bytes out = greyJpegHead(side, side, progressive);
+    out.insert(out.end(), {0xFF, 0xC4, 0x00, 0x14, 0x10, 0x01});
+    out.insert(out.end(), 15, 0);
+    out.push_back(symbol);
+    if (progressive) {
+        out.insert(out.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00});
+        out.insert(out.end(), dcBytes, 0x00);
+    }
+    const unsigned char start = progressive ? 1 : 0;
+    for (int i = 0; i < scans; ++i) {
+        out.insert(out.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, start, 0x3F, 0x00});
+        out.insert(out.end(), bytes, 0x00);
     }
     out.insert(out.end(), {0xFF, 0xD9});
     return out;
@@ -635,6 +669,20 @@ void appendChunk(Bytes& png, const char* type, const Bytes& data)
     be32(static_cast<std::uint32_t>(crc32(0, chunk.data(), static_cast<uInt>(chunk.size()))));
 }
 
+// The image data chunk of `rows` deflated at zlib's best, then the end
+// chunk; false if zlib fails.
+bool appendDeflated(Bytes& png, const Bytes& rows)
+{
+    uLongf packedSize = compressBound(static_cast<uLong>(rows.size()));
+    Bytes packed(packedSize);
+    if (compress2(packed.data(), &packedSize, rows.data(), static_cast<uLong>(rows.size()), 9) != Z_OK)
+        return false;
+    packed.resize(packedSize);
+    appendChunk(png, "IDAT", packed);
+    appendChunk(png, "IEND", Bytes());
+    return true;
+}
+
 // A black square of 1-bit grey pixels, compressed at zlib's best: close to
 // the most pixels a PNG byte can stand for.
 Bytes blackOneBitPng(int side)
@@ -644,14 +692,7 @@ Bytes blackOneBitPng(int side)
     header[8] = 1;
     appendChunk(png, "IHDR", header);
     const Bytes rows(static_cast<std::size_t>(side) * (1 + static_cast<std::size_t>(side) / 8), 0);
-    uLongf packedSize = compressBound(static_cast<uLong>(rows.size()));
-    Bytes packed(packedSize);
-    if (compress2(packed.data(), &packedSize, rows.data(), static_cast<uLong>(rows.size()), 9) != Z_OK)
-        return Bytes();
-    packed.resize(packedSize);
-    appendChunk(png, "IDAT", packed);
-    appendChunk(png, "IEND", Bytes());
-    return png;
+    return appendDeflated(png, rows) ? png : Bytes();
 }
 
 // Pictures of one colour come as close to each format's bound as an encoder gets.
@@ -748,21 +789,7 @@ Bytes pngClaiming(unsigned width, unsigned height, int depth, int colour, bool i
 // image data in blocks of 255.
 Bytes screenGif(unsigned width, unsigned height, std::size_t bytes)
 {
-    Bytes out = {'G', 'I', 'F', '8', '9', 'a'};
-    rendertest::put16(out, width);
-    rendertest::put16(out, height);
-    out.insert(out.end(), {0x80, 0x00, 0x00, 0, 0, 0, 255, 255, 255, 0x2C, 0, 0, 0, 0});
-    rendertest::put16(out, width);
-    rendertest::put16(out, height);
-    out.insert(out.end(), {0x00, 0x02});
-    for (std::size_t left = bytes; left > 0;) {
-        const std::size_t block = std::min<std::size_t>(left, 255);
-        out.push_back(static_cast<unsigned char>(block));
-        out.insert(out.end(), block, 0x44);
-        left -= block;
-    }
-    out.insert(out.end(), {0x00, 0x3B});
-    return out;
+    return rendertest::gifFrame(width, height, width, height, Bytes(bytes, 0x44));
 }
 
 // The whole of a file read under a name, with the lines the reader logged.
@@ -1040,13 +1067,7 @@ Bytes palettePng(const Bytes& palette, const Bytes& indexes, const Bytes& transp
         appendChunk(png, "tRNS", transparency);
     Bytes row = {0};
     row.insert(row.end(), indexes.begin(), indexes.end());
-    uLongf packedSize = compressBound(static_cast<uLong>(row.size()));
-    Bytes packed(packedSize);
-    compress2(packed.data(), &packedSize, row.data(), static_cast<uLong>(row.size()), 9);
-    packed.resize(packedSize);
-    appendChunk(png, "IDAT", packed);
-    appendChunk(png, "IEND", Bytes());
-    return png;
+    return appendDeflated(png, row) ? png : Bytes();
 }
 
 // The decoder looks a pixel's colour up in a palette it never cleared: past
@@ -1561,7 +1582,7 @@ TEST(FormatANY, OnlyTheBytesTheDecoderDecodesPayForWhatItSpends)
         // Its first scan pays for the picture, and each further one costs far
         // more than its two bytes.
         {"JPEG of 1024 x 1024 in 40 scans of DC", dcScans(1024, 1024, 40, 512),
-         "1024x1024 pixels in 28 scans cannot come from 566 bytes of scan data in JPEG"},
+         "1024x1024 pixels in 15 scans cannot come from 540 bytes of scan data in JPEG"},
         {"PNG of 2 x 2 pixels claiming 4000 x 4000 after a text chunk", pngText,
          "4000x4000 pixels cannot come from 14 bytes of image data in PNG"},
         {"BMP whose pixel data lies past a gap", bmpPastAGap(256, 256, 8192),
@@ -1646,6 +1667,14 @@ TEST(FormatANY, WhatTheDecoderWorksOnIsPaidFor)
         {"interlaced grey PNG of 4096 x 8150", pngClaiming(4096, 8150, 8, 0, true, 64920), true,
          "Decoding 4096x8150 pixels costs more than 64920 bytes of image data in PNG pay for"},
         {"grey PNG of 4096 x 8150", pngClaiming(4096, 8150, 8, 0, false, 64920), true, nullptr},
+        // Image data the rows do not need may be blocks of nothing, each
+        // costing a build of the decoder's code tables: 5792 x 5792 needs
+        // 32513 bytes at the densest, and real encoders' block headers add
+        // up to 256.
+        {"grey PNG of 5792 x 5792 in 32700 bytes of image data", pngClaiming(5792, 5792, 8, 0, false, 32700), true,
+         nullptr},
+        {"grey PNG of 5792 x 5792 in 33000 bytes of image data", pngClaiming(5792, 5792, 8, 0, false, 33000), true,
+         "Decoding 5792x5792 pixels costs more than 33000 bytes of image data in PNG pay for"},
         // The reader's buffer padded to powers of two is zeroed.
         {"grey PNG of 5000 x 7000", pngClaiming(5000, 7000, 8, 0, false, 8000), false, nullptr},
         {"grey PNG of 5000 x 7000 in a buffer of 8192 x 8192", pngClaiming(5000, 7000, 8, 0, false, 8000), true,
@@ -1653,6 +1682,35 @@ TEST(FormatANY, WhatTheDecoderWorksOnIsPaidFor)
         // Coefficients kept and transformed at the end.
         {"progressive grey JPEG of 6144 x 6144", dcScans(6144, 6144, 1, 50000), true,
          "Decoding 6144x6144 pixels costs more than 50000 bytes of scan data in JPEG pay for"},
+        // Each block at the codes zeros make in it: 63 coefficients with a
+        // table whose all-zero code is one, an end of block with a real
+        // encoder's; and every scan again. Those that pass fit the probe's
+        // bytes, so their whole scans are judged.
+        {"grey JPEG of 7384 x 7384 whose zeros decode to 63 coefficients a block", acScans(7384, false, 0x0A, 1, 60000),
+         true, "7384x7384 pixels in 1 scan cannot come from 60000 bytes of scan data in JPEG"},
+        {"grey JPEG of 1024 x 1024 whose zeros decode to 63 coefficients a block", acScans(1024, false, 0x0A, 1, 512),
+         true, "1024x1024 pixels in 1 scan cannot come from 512 bytes of scan data in JPEG"},
+        {"grey JPEG of 1024 x 1024 whose zeros end every block", acScans(1024, false, 0x00, 1, 512), true, nullptr},
+        {"progressive grey JPEG of 2048 x 2048 in 201 first scans of AC whose zeros fill every block",
+         acScans(2048, true, 0x0A, 201, 48, 2048), true,
+         "2048x2048 pixels in 2 scans cannot come from 2096 bytes of scan data in JPEG"},
+        {"progressive grey JPEG of 1024 x 1024 in 20 such scans", acScans(1024, true, 0x0A, 20, 2, 512), true,
+         "1024x1024 pixels in 2 scans cannot come from 514 bytes of scan data in JPEG"},
+        {"progressive grey JPEG of 1024 x 1024 in 20 scans whose zeros end every block",
+         acScans(1024, true, 0x00, 20, 2, 512), true, nullptr},
+        // Past the frame's last pixel the decoder walks the strings of the
+        // codes it reads, drawing nothing.
+        {"GIF of one pixel followed by 63000 bytes of codes for the longest strings",
+         rendertest::gifFrame(1, 1, 1, 1, rendertest::longestStrings(63000)), true,
+         "Decoding 1x1 pixels costs more than 63001 bytes of image data in GIF pay for"},
+        {"GIF of one pixel followed by 600 bytes of such codes",
+         rendertest::gifFrame(1, 1, 1, 1, rendertest::longestStrings(600)), true, nullptr},
+        {"GIF of a frame of 2896 x 2896 followed by such codes",
+         rendertest::gifFrame(2896, 2896, 2896, 2896, rendertest::longestStrings(30000)), true,
+         "Decoding 2896x2896 pixels costs more than 30000 bytes of image data in GIF pay for"},
+        {"GIF of one pixel on a screen of 4096 x 4096 followed by such codes",
+         rendertest::gifFrame(4096, 4096, 1, 1, rendertest::longestStrings(30000)), true,
+         "Decoding 4096x4096 pixels costs more than 30000 bytes of image data in GIF pay for"},
         // Three powers a pixel.
         {"HDR of 2048 x 1250", hdrFile("-Y 1250 +X 2048", Bytes(40000, 0)), true,
          "Decoding 2048x1250 pixels costs more than 40000 bytes of pixel data in HDR pay for"},
@@ -1677,6 +1735,52 @@ TEST(FormatANY, WhatTheDecoderWorksOnIsPaidFor)
         EXPECT_EQ(log, std::vector<std::string>{std::string("!! [FormatANY] ") + c.line + " Bitmaps/work.img"})
             << c.title;
     }
+}
+
+// An 8-bit grey PNG of width x height black pixels, interlaced or not,
+// whose image data inflates to its rows and then `extra` zero bytes.
+Bytes greyPngInflatingTo(unsigned width, unsigned height, bool interlaced, std::size_t extra)
+{
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes header = claiming(Bytes(13, 0), 0, 4, width, height);
+    header[8] = 8;
+    header[12] = interlaced ? 1 : 0;
+    appendChunk(png, "IHDR", header);
+    // A filter byte and a byte a pixel each row, of each pass.
+    const auto rowsOf = [](std::size_t across, std::size_t down) { return across == 0 ? 0 : down * (1 + across); };
+    std::size_t rows = rowsOf(width, height);
+    if (interlaced) {
+        const unsigned passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                       {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+        rows = 0;
+        for (const auto& pass : passes)
+            rows += rowsOf((width + pass[2] - 1 - pass[0]) / pass[2], (height + pass[3] - 1 - pass[1]) / pass[3]);
+    }
+    return appendDeflated(png, Bytes(rows + extra, 0)) ? png : Bytes();
+}
+
+// A few bytes of image data could inflate to a thousand times as many past
+// the picture's rows, which the decoder inflates all the same, growing its
+// block for them. It may grow the block only as far as the rows need, or
+// as its block for the image data itself grows: past that, it fails.
+TEST(FormatANY, ImageDataIsNotInflatedPastThePicture)
+{
+    const Reading cases[] = {
+        {"1 x 1 inflating to 1 MB", greyPngInflatingTo(1, 1, false, 1 << 20),
+         "Cannot decode (image data past the picture)", {}},
+        {"64 x 64 followed by 1 MB", greyPngInflatingTo(64, 64, false, 1 << 20),
+         "Cannot decode (image data past the picture)", {}},
+        {"interlaced 64 x 64 followed by 1 MB", greyPngInflatingTo(64, 64, true, 1 << 20),
+         "Cannot decode (image data past the picture)", {}},
+        // Within what the decoder's blocks grow to anyway.
+        {"1 x 1 followed by 4000 bytes", greyPngInflatingTo(1, 1, false, 4000), nullptr, {{0}}},
+        {"interlaced 64 x 64, whose rows need a block twice its first", greyPngInflatingTo(64, 64, true, 0),
+         nullptr, {{0}, {0}}},
+        {"interlaced 64 x 64 followed by what fills that block", greyPngInflatingTo(64, 64, true, 3000), nullptr,
+         {{0}, {0}}},
+    };
+    for (const Reading& c : cases)
+        expectReading(c, "Bitmaps/rows.png");
 }
 
 } // namespace

@@ -60,7 +60,7 @@ TEST(ImageDecoder, WhatTheDecoderDoesNotWriteIsZero)
         int height = 0;
         int components = 0;
         unsigned char* pixels =
-            zelDecodeImage(c.file.data(), static_cast<int>(c.file.size()), &width, &height, &components);
+            zelDecodeImage(c.file.data(), static_cast<int>(c.file.size()), 0, &width, &height, &components);
         ASSERT_NE(pixels, nullptr) << c.title << ": " << zelImageFailure();
         ASSERT_EQ(width * height * components, 64) << c.title;
         Bytes expected(64, 0);

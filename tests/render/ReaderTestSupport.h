@@ -140,6 +140,71 @@ inline Bytes bmpFile(std::int32_t width, std::int32_t height, int depth, const s
     return out;
 }
 
+// LZW codes of minimum size 2 that make a GIF decoder walk the longest
+// strings it can: after each clear, the code it is about to define, so that
+// each string is one pixel longer than the last, up to code 4095; then 4095
+// again until its table is full. `bytes` bytes of them.
+inline Bytes longestStrings(std::size_t bytes)
+{
+    Bytes out;
+    const unsigned clear = 4;
+    unsigned size = 3;
+    unsigned avail = clear + 2;
+    bool coded = false;
+    std::uint32_t bits = 0;
+    unsigned count = 0;
+    const auto put = [&](unsigned code) {
+        bits |= code << count;
+        for (count += size; count >= 8; count -= 8) {
+            out.push_back(static_cast<unsigned char>(bits & 0xFF));
+            bits >>= 8;
+        }
+    };
+    // As the decoder reads them: a code past a clear's first defines the
+    // next string, and the code size grows as the table reaches its width.
+    const auto code = [&](unsigned value) {
+        put(value);
+        avail += coded ? 1 : 0;
+        if ((avail & ((1u << size) - 1)) == 0 && avail <= 0x0FFF)
+            ++size;
+        coded = true;
+    };
+    while (out.size() < bytes) {
+        put(clear);
+        size = 3;
+        avail = clear + 2;
+        coded = false;
+        code(0);
+        while (avail <= 4095 && out.size() < bytes)
+            code(avail);
+        while (avail < 8192 && out.size() < bytes)
+            code(4095);
+    }
+    return out;
+}
+
+// A GIF89a of a width x height screen with two colours, black first, whose
+// one frame of frameWidth x frameHeight at its corner is `codes` of minimum
+// size 2, in blocks of 255.
+inline Bytes gifFrame(unsigned width, unsigned height, unsigned frameWidth, unsigned frameHeight, const Bytes& codes)
+{
+    Bytes out = {'G', 'I', 'F', '8', '9', 'a'};
+    put16(out, width);
+    put16(out, height);
+    out.insert(out.end(), {0x80, 0x00, 0x00, 0, 0, 0, 255, 255, 255, 0x2C, 0, 0, 0, 0});
+    put16(out, frameWidth);
+    put16(out, frameHeight);
+    out.insert(out.end(), {0x00, 0x02});
+    for (std::size_t at = 0; at < codes.size(); at += 255) {
+        const std::size_t block = std::min<std::size_t>(codes.size() - at, 255);
+        out.push_back(static_cast<unsigned char>(block));
+        out.insert(out.end(), codes.begin() + static_cast<std::ptrdiff_t>(at),
+                   codes.begin() + static_cast<std::ptrdiff_t>(at + block));
+    }
+    out.insert(out.end(), {0x00, 0x3B});
+    return out;
+}
+
 inline void appendWritten(void* context, void* data, int size)
 {
     Bytes* out = static_cast<Bytes*>(context);
