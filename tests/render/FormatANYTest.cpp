@@ -1714,6 +1714,11 @@ TEST(FormatANY, WhatTheDecoderWorksOnIsPaidFor)
         // Three powers a pixel.
         {"HDR of 2048 x 1250", hdrFile("-Y 1250 +X 2048", Bytes(40000, 0)), true,
          "Decoding 2048x1250 pixels costs more than 40000 bytes of pixel data in HDR pay for"},
+        // Pixels read one at a time, as runs, palette indexes or 16-bit colours.
+        {"run-length TGA of 32-bit pixels, 4096 x 3750 in 60000 bytes", tgaFile(10, 32, 4096, 3750, Bytes(60000, 0)),
+         true, "Decoding 4096x3750 pixels costs more than 60000 bytes of pixel data in TGA pay for"},
+        {"run-length TGA of 32-bit pixels, 4096 x 2600 in 60000 bytes", tgaFile(10, 32, 4096, 2600, Bytes(60000, 0)),
+         false, nullptr},
         // Unpacked, decoded from a palette and turned upside down.
         {"run-length BMP of 4097 x 2729 in 22000 bytes of runs",
          palettedBmp(4097, 2729, 8, 1, {0, 0, 255, 0}, joined(repeated({255, 0}, 10999), {0, 1})), true,
