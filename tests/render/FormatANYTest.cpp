@@ -530,6 +530,28 @@ Bytes acScans(unsigned side, bool progressive, unsigned char symbol, int scans, 
     return out;
 }
 
+// A baseline colour JPEG of side x side, its three components sampled as
+// given (across << 4 | down), in one scan of `bytes` zeros whose every block
+// decodes to nothing.
+Bytes colourJpeg(unsigned side, const std::vector<unsigned char>& samplings, std::size_t bytes)
+{
+    Bytes out = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
+    out.insert(out.end(), 64, 1);
+    out.insert(out.end(), {0xFF, 0xC0, 0x00, 0x11, 0x08, static_cast<unsigned char>(side >> 8),
+                           static_cast<unsigned char>(side & 0xFF), static_cast<unsigned char>(side >> 8),
+                           static_cast<unsigned char>(side & 0xFF), 0x03});
+    for (unsigned char i = 0; i < 3; ++i)
+        out.insert(out.end(), {static_cast<unsigned char>(i + 1), samplings[i], 0x00});
+    for (const unsigned char table : {0x00, 0x10}) {
+        out.insert(out.end(), {0xFF, 0xC4, 0x00, 0x14, table, 0x01});
+        out.insert(out.end(), 16, 0);
+    }
+    out.insert(out.end(), {0xFF, 0xDA, 0x00, 0x0C, 0x03, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x00, 0x3F, 0x00});
+    out.insert(out.end(), bytes, 0x00);
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
 // A GIF of one pixel in the corner of a width x height screen, made up to
 // `size` bytes with a comment.
 Bytes gifOfOnePixel(unsigned width, unsigned height, std::size_t size)
@@ -1698,6 +1720,11 @@ TEST(FormatANY, WhatTheDecoderWorksOnIsPaidFor)
          "1024x1024 pixels in 2 scans cannot come from 514 bytes of scan data in JPEG"},
         {"progressive grey JPEG of 1024 x 1024 in 20 scans whose zeros end every block",
          acScans(1024, true, 0x00, 20, 2, 512), true, nullptr},
+        // Every plane sampled less than the most either way is stretched to
+        // the picture's size, the 4 x 1 and 1 x 4 ones beside each other too.
+        {"colour JPEG of 4000 x 4000 sampled 4 x 1, 1 x 4 and 1 x 1", colourJpeg(4000, {0x41, 0x14, 0x11}, 60000),
+         false, "Decoding 4000x4000 pixels costs more than 60000 bytes of scan data in JPEG pay for"},
+        {"colour JPEG of 3500 x 3500 so sampled", colourJpeg(3500, {0x41, 0x14, 0x11}, 60000), false, nullptr},
         // Past the frame's last pixel the decoder walks the strings of the
         // codes it reads, drawing nothing.
         {"GIF of one pixel followed by 63000 bytes of codes for the longest strings",
