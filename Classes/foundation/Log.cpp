@@ -214,6 +214,14 @@ void Log::write(const String& tag, const String& message, int level)
     writeToStandardError(line);
 }
 
+std::string Log::shown(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    appendShown(out, text);
+    return out;
+}
+
 void Log::Lines::add(std::string_view text)
 {
     appendShown(shown, text);

@@ -39,6 +39,10 @@ public:
         (line << ... << parts);
         writeLine(line.str());
     }
+    // The text as a line written here shows it, for what a tool prints of
+    // names and texts from files on standard output.
+    static std::string shown(std::string_view text);
+
     // Lines gathered and written together in one flushed write, each shown
     // as a log line shows its text: a line end in a name it carries is
     // escaped too, so no text can start a line of its own.

@@ -223,6 +223,7 @@ TEST_F(LogTest, EveryByteALineMayNotShowIsEscaped)
         EXPECT_EQ(output(), "!! 815 [" + c.shown + "] m\n");
         zel::Log::say("Cannot load ", c.text, '.');
         EXPECT_EQ(output(), "Cannot load " + c.shown + ".\n");
+        EXPECT_EQ(zel::Log::shown(c.text), c.shown);
         // Lines written together: a line end a text carries starts none.
         zel::Log::Lines lines;
         lines.add(c.text);
