@@ -300,6 +300,23 @@ Bytes tgaOf(unsigned type, unsigned bits, int width, int height, std::size_t byt
     return out;
 }
 
+// A run-length PSD of `channels` 8-bit channels in the colour mode given (1
+// grey, 3 RGB), its rows' lengths and then `bytes` zeros.
+Bytes psdOf(unsigned mode, unsigned channels, int width, int height, std::size_t bytes)
+{
+    Bytes out = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0};
+    putBigEndian(out, channels, 2);
+    putBigEndian(out, static_cast<std::uint32_t>(height), 4);
+    putBigEndian(out, static_cast<std::uint32_t>(width), 4);
+    putBigEndian(out, 8, 2);
+    putBigEndian(out, mode, 2);
+    out.insert(out.end(), 12, 0);
+    putBigEndian(out, 1, 2);
+    out.insert(out.end(), 2 * static_cast<std::size_t>(height) * channels, 0);
+    out.insert(out.end(), bytes, 0);
+    return out;
+}
+
 Bytes fileOf(const std::string& name)
 {
     std::ifstream in(std::string(ZEL_SOURCE_DIR) + "/tests/data/render/" + name, std::ios::binary);
@@ -445,6 +462,21 @@ const std::vector<EdgeCase>& edgeCases()
          }},
         {"JPEG colour of samplings 4x1, 1x4 and 1x1, each plane stretched",
          [] { return edgeJpeg({{4, 1}, {1, 4}, {1, 1}}, false); }},
+        {"PSD grey, runs of one sample from zeros",
+         [] {
+             const Maker make = [](int height) { return psdOf(1, 1, 4096, height, 50000); };
+             return atTheEdge(make, make, 8192);
+         }},
+        {"PSD grey and alpha, so read",
+         [] {
+             const Maker make = [](int height) { return psdOf(1, 2, 4096, height, 50000); };
+             return atTheEdge(make, make, 8192);
+         }},
+        {"PSD RGB and alpha, so read",
+         [] {
+             const Maker make = [](int height) { return psdOf(3, 4, 4096, height, 50000); };
+             return atTheEdge(make, make, 8192);
+         }},
     };
     return cases;
 }

@@ -1449,6 +1449,17 @@ Bytes greyPsd(unsigned width, unsigned height, const std::vector<Bytes>& planes)
     return out;
 }
 
+// A run-length grey PSD of width x height, its rows' lengths and then
+// `zeros` zeros: runs of one sample each.
+Bytes greyRunPsd(unsigned width, unsigned height, std::size_t zeros)
+{
+    Bytes out = greyPsd(width, height, {Bytes()});
+    out[39] = 1; // run-length
+    out.insert(out.end(), 2 * height, 0);
+    out.insert(out.end(), zeros, 0);
+    return out;
+}
+
 // The decoder reads no grey PSD, which Photoshop and ImageMagick write for
 // pictures without colour: it is handed over as RGB.
 TEST(FormatANY, GreyPsdLoads)
@@ -1746,6 +1757,10 @@ TEST(FormatANY, WhatTheDecoderWorksOnIsPaidFor)
          true, "Decoding 4096x3750 pixels costs more than 60000 bytes of pixel data in TGA pay for"},
         {"run-length TGA of 32-bit pixels, 4096 x 2600 in 60000 bytes", tgaFile(10, 32, 4096, 2600, Bytes(60000, 0)),
          false, nullptr},
+        // A grey picture is read twice, first to be handed over as RGB.
+        {"run-length grey PSD of 4096 x 1700 in 60000 bytes", greyRunPsd(4096, 1700, 60000), false,
+         "Decoding 4096x1700 pixels costs more than 60000 bytes of pixel data in PSD pay for"},
+        {"run-length grey PSD of 4096 x 1500 in 60000 bytes", greyRunPsd(4096, 1500, 60000), false, nullptr},
         // Unpacked, decoded from a palette and turned upside down.
         {"run-length BMP of 4097 x 2729 in 22000 bytes of runs",
          palettedBmp(4097, 2729, 8, 1, {0, 0, 255, 0}, joined(repeated({255, 0}, 10999), {0, 1})), true,
