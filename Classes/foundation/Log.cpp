@@ -117,9 +117,8 @@ std::size_t printableAsciiRun(std::string_view text)
     return at;
 }
 
-// Appends the text with every byte a line may not show as "\xHH"; a line end
-// stays one where the text is made of whole lines.
-void appendShown(std::string& out, std::string_view text, bool keepLineEnds)
+// Appends the text with every byte a line may not show as "\xHH".
+void appendShown(std::string& out, std::string_view text)
 {
     static const char hexDigits[] = "0123456789ABCDEF";
     std::size_t at = 0;
@@ -129,11 +128,6 @@ void appendShown(std::string& out, std::string_view text, bool keepLineEnds)
         at += plain;
         if (at == text.size())
             break;
-        if (keepLineEnds && text[at] == '\n') {
-            out += '\n';
-            ++at;
-            continue;
-        }
         const std::size_t length = printableCharacterLength(text.substr(at));
         if (length > 0) {
             out.append(text.data() + at, length);
@@ -213,18 +207,35 @@ void Log::write(const String& tag, const String& message, int level)
     line += levelMarker(level);
     appendUnsigned(line, TickSource::get());
     line += " [";
-    appendShown(line, tag.c_str(), false);
+    appendShown(line, tag.c_str());
     line += "] ";
-    appendShown(line, message.c_str(), false);
+    appendShown(line, message.c_str());
     line += '\n';
     writeToStandardError(line);
 }
 
-void Log::writeText(const std::string& text)
+std::string Log::shown(std::string_view text)
 {
-    std::string shown;
-    shown.reserve(text.size());
-    appendShown(shown, text, true);
+    std::string out;
+    out.reserve(text.size());
+    appendShown(out, text);
+    return out;
+}
+
+void Log::Lines::add(std::string_view text)
+{
+    appendShown(shown, text);
+    shown += '\n';
+}
+
+void Log::Lines::add(std::string_view label, std::string_view text)
+{
+    appendShown(shown, label);
+    add(text);
+}
+
+void Log::Lines::write() const
+{
     writeToStandardError(shown);
 }
 
@@ -232,7 +243,7 @@ void Log::writeLine(const std::string& text)
 {
     std::string line;
     line.reserve(text.size() + 1);
-    appendShown(line, text, false);
+    appendShown(line, text);
     line += '\n';
     writeToStandardError(line);
 }

@@ -3,6 +3,7 @@
 #include <locale>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "foundation/String.h"
 
@@ -38,8 +39,22 @@ public:
         (line << ... << parts);
         writeLine(line.str());
     }
-    // Whole lines, each with its own end of line, in one flushed write.
-    static void writeText(const std::string& text);
+    // The text as a line written here shows it, for what a tool prints of
+    // names and texts from files on standard output.
+    static std::string shown(std::string_view text);
+
+    // Lines gathered and written together in one flushed write, each shown
+    // as a log line shows its text: a line end in a name it carries is
+    // escaped too, so no text can start a line of its own.
+    class Lines {
+    public:
+        void add(std::string_view text);
+        void add(std::string_view label, std::string_view text);
+        void write() const;
+
+    private:
+        std::string shown;
+    };
 
 private:
     static void writeLine(const std::string& text);

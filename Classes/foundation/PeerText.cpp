@@ -42,7 +42,8 @@ String PeerText::number(std::string_view text)
 
 String PeerText::number(long long value)
 {
-    return number(std::to_string(value));
+    const std::string text = std::to_string(value);
+    return showsWhole(text) ? String(text) : String("<long number>");
 }
 
 } // namespace zel

@@ -25,7 +25,10 @@ public:
     // bytes (an optional "-", digits, at most one "." between digits); its
     // size otherwise.
     static String number(std::string_view text);
-    // A number the program read from a peer's text, shown by the same rule.
+    // A number the program read from a peer's text, or drew from such
+    // numbers: shown where it has at most longestNumber characters, and
+    // otherwise as "<long number>", never its size, which tells how many
+    // leading digits the text it came from holds.
     static String number(long long value);
     // True where number shows the text as it is.
     static bool showsWhole(std::string_view text);

@@ -1,7 +1,6 @@
 #include "menu/MenuConfigFile.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -359,13 +358,6 @@ std::string fileIdentity(const String& name)
     return identity;
 }
 
-void writeLine(const String& text)
-{
-    std::fwrite(text.getText().data(), 1, text.getText().size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
 } // namespace
 
 // The layout and theme commands act on these registries, so they exist
@@ -566,7 +558,9 @@ void MenuConfigFile::printLine(const String& message, int index) const
     String text = message;
     if (index >= 0 && index < static_cast<int>(lines.size()))
         text += String(" ") + labels[static_cast<std::size_t>(index)] + " " + lines[static_cast<std::size_t>(index)];
-    writeLine(text);
+    // A line of a script file: shown as every diagnostic line is, on standard
+    // error, so no byte of it can drive the terminal.
+    Log::say(text.getText());
 }
 
 int MenuConfigFile::buttonIdFromName(String name)

@@ -300,7 +300,7 @@ void AdHandler::chooseAdvertiser()
     shared.rotationRequested = false;
     const int value = shared.instance->random.getInt(0, top);
     if (const AdvertiserEntry* winner = drawn(entries, value)) {
-        log(String("Choose advertiser ") + winner->name + " with random " + value, 5);
+        log(String("Choose advertiser ") + winner->name + " with random " + PeerText::number(value), 5);
         setAdvertiser(winner->name, defaultPosition, defaultPosition);
         return;
     }
@@ -323,7 +323,7 @@ String AdHandler::chooseFullscreenAdvertiser()
     const AdvertiserEntry* winner = drawn(entries, value);
     if (winner == nullptr)
         return String("");
-    log(String("choose fullscreenadvertiser ") + winner->name + " with random " + value, 5);
+    log(String("choose fullscreenadvertiser ") + winner->name + " with random " + PeerText::number(value), 5);
     return winner->name;
 }
 

@@ -4,8 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <dlfcn.h>
+
 #include <SDL.h>
 
+#include "foundation/Log.h"
 #include "foundation/TickSource.h"
 #include "platform/Sound.h"
 
@@ -37,10 +40,37 @@ int engineButton(std::uint8_t sdlButton)
     return button;
 }
 
+// A line of SDL's own, in SDL's form ("INFO: ...").
+void sayLibraryLine(void*, int, int priority, const char* message)
+{
+    static const char* const priorities[] = {"VERBOSE", "DEBUG", "INFO", "WARN", "ERROR", "CRITICAL"};
+    Log::say(priority >= 1 && priority <= 6 ? priorities[priority - 1] : "SDL", ": ",
+             message != nullptr ? message : "");
+}
+
+// SDL 1.2 runs here on SDL2, which writes its own messages and those of the
+// layer above it to standard error byte for byte: names from the
+// environment, and with SDL_EVENT_LOGGING set every event, the text typed
+// and the names of files dropped on the window included. They go through
+// the log's diagnostic lines instead. The library is the one the layer
+// loads, opened before it starts so that its first lines are caught too.
+void routeLibraryLines()
+{
+    using Output = void (*)(void*, int, int, const char*);
+    using SetOutput = void (*)(Output, void*);
+    void* library = ::dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+        return;
+    const auto setOutput = reinterpret_cast<SetOutput>(::dlsym(library, "SDL_LogSetOutputFunction"));
+    if (setOutput != nullptr)
+        setOutput(&sayLibraryLine, nullptr);
+}
+
 } // namespace
 
 Platform::Platform()
 {
+    routeLibraryLines();
     // Over X, SDL drops a press it reads within 10 ms of reading a focus
     // change, as the click that focused the window. It measures when it reads
     // its queue, so after a slow frame a click made well after the focus came

@@ -390,7 +390,7 @@ struct ImageCheck::JpegWalk {
     long long paid = 0;
     bool progressive = false;
     unsigned components = 0;
-    long long upsampled = 0; // samples of the picture made from planes of fewer
+    long long upsampled = 0; // samples of the picture stretched from planes
 };
 
 // `available` of the file's `size` bytes are there; a walk that runs past
@@ -423,14 +423,19 @@ ImageCheck::JpegWalk ImageCheck::walkJPEG(const unsigned char* data, std::size_t
     walk.height = frame.height;
     walk.progressive = frame.progressive;
     walk.components = frame.count;
-    long long fullPlane = 0;
+    unsigned mostAcross = 1;
+    unsigned mostDown = 1;
     for (unsigned i = 0; i < frame.count; ++i) {
-        walk.planes += frame.components[i].samples;
-        fullPlane = frame.components[i].samples > fullPlane ? frame.components[i].samples : fullPlane;
+        const Component& c = frame.components[i];
+        walk.planes += c.samples;
+        mostAcross = c.across > mostAcross ? c.across : mostAcross;
+        mostDown = c.down > mostDown ? c.down : mostDown;
     }
-    // A plane of fewer samples than the largest is stretched to the picture's.
+    // Only a plane sampled at the most both ways is the picture's as it is;
+    // every other is stretched to it, though it may hold as many samples as
+    // the largest (4 x 1 beside 1 x 4).
     for (unsigned i = 0; i < frame.count; ++i)
-        if (frame.components[i].samples < fullPlane)
+        if (frame.components[i].across < mostAcross || frame.components[i].down < mostDown)
             walk.upsampled += frame.width * frame.height;
     const bool cut = available < size;
     const auto judge = [&walk](long long samples) {

@@ -161,7 +161,10 @@ ImageCheck::Verdict ImageCheck::checkPSD(const unsigned char* data, std::size_t 
 // into a picture of four bytes a pixel, with four channels or more takes off
 // the white matte in floating point, and the reader copies the picture.
 // Measured against an 8-bit PNG (ImageCheckCost.cpp), a sample read costs
-// 5, a pixel written 4 and its matte taken off 30, a byte copied 1.
+// 5, a pixel written 4 and its matte taken off 30, a byte copied 1. A grey
+// picture the check reads first and hands over as RGB: its samples read
+// again, and each byte of its planes and of the file it hands over written
+// twice, zeroed and then filled.
 ImageCheck::Payment ImageCheck::payPSD(const unsigned char* data, std::size_t available, std::size_t size,
                                        const Picture& picture)
 {
@@ -177,7 +180,8 @@ ImageCheck::Payment ImageCheck::payPSD(const unsigned char* data, std::size_t av
     const long long pixels = picture.pixels();
     const long long kept = facts.channels < 4 ? facts.channels : 4;
     const long long decoded = facts.mode == psdGrey ? (facts.channels > 1 ? 4 : 3) : kept;
-    payment.work = 5 * decoded * pixels + 4 * pixels + (decoded >= 4 ? 30 * pixels : 0) + picture.bytes();
+    const long long checked = facts.mode == psdGrey ? 5 * (facts.channels > 1 ? 2 : 1) * pixels + 2 * 2 * decoded * pixels : 0;
+    payment.work = 5 * decoded * pixels + 4 * pixels + (decoded >= 4 ? 30 * pixels : 0) + picture.bytes() + checked;
     return payment;
 }
 

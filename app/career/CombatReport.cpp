@@ -29,26 +29,21 @@ constexpr std::uint64_t missionEndAction = Fields::textCode("16");
 // A line of the report for standard error. The lines of one analysis are
 // written together: nothing else is logged between them, and a write per
 // line cost more than the rest of a short log's analysis.
-void say(std::string& report, const zel::String& line)
+void say(zel::Log::Lines& report, const zel::String& line)
 {
-    report += line.getText();
-    report += '\n';
+    report.add(line.getText());
 }
 
 // The dump writes some fifteen lines a plane: appended in place, not made
 // as a text each.
-void say(std::string& report, std::string_view label, std::string_view text)
+void say(zel::Log::Lines& report, std::string_view label, std::string_view text)
 {
-    report += label;
-    report += text;
-    report += '\n';
+    report.add(label, text);
 }
 
-void say(std::string& report, std::string_view label, int number)
+void say(zel::Log::Lines& report, std::string_view label, int number)
 {
-    report += label;
-    report += std::to_string(number);
-    report += '\n';
+    report.add(label, std::to_string(number));
 }
 
 std::string_view trimmedOf(std::string_view text)
@@ -240,7 +235,7 @@ bool CombatReport::died(const CombatReportEntry& entry)
 // The credits that the lines left open, the report and the mapping.
 bool CombatReport::finishAnalysis()
 {
-    std::string report;
+    zel::Log::Lines report;
     bool missionFinished = false;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         CombatReportEntry& entry = entries[i];
@@ -272,12 +267,12 @@ bool CombatReport::finishAnalysis()
     const int count = mapToCareerPilots(report);
     say(report, zel::String("MISSION FINISHED: ") + (missionFinished ? 1 : 0));
     say(report, zel::String("MATCHING PILOTS: ") + count);
-    zel::Log::writeText(report);
+    report.write();
     unmapped = missionFinished && count == 0;
     return missionFinished && count > 0;
 }
 
-void CombatReport::dumpEntries(std::string& report) const
+void CombatReport::dumpEntries(zel::Log::Lines& report) const
 {
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const CombatReportEntry& entry = entries[i];
@@ -316,7 +311,7 @@ void CombatReport::dumpEntries(std::string& report) const
     }
 }
 
-int CombatReport::mapToCareerPilots(std::string& report)
+int CombatReport::mapToCareerPilots(zel::Log::Lines& report)
 {
     if (flight == nullptr || flight->empty())
         return 0;

@@ -13,6 +13,7 @@
 #include "career/FlightEntry.h"
 #include "career/MissionLogReader.h"
 #include "career/ParsedLogLine.h"
+#include "foundation/Log.h"
 #include "foundation/String.h"
 
 // The game's rules over one mission log of the simulator: works out who shot
@@ -124,8 +125,8 @@ private:
     void creditShooter(int target, int shooter, bool guessed);
     static bool died(const CombatReportEntry& entry);
     bool finishAnalysis();
-    void dumpEntries(std::string& report) const;
-    int mapToCareerPilots(std::string& report);
+    void dumpEntries(zel::Log::Lines& report) const;
+    int mapToCareerPilots(zel::Log::Lines& report);
     const IdIndex::Holders* holdersOf(int id) const;
     int findCrewOwner(int id) const;
     void setBodyId(int entry, int id);

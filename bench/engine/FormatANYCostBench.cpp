@@ -6,7 +6,9 @@
 // against the baseline at that edge: an 8-bit grey PNG of 5792 x 5792 whose
 // rows need no unfiltering. Each iteration reads both, each in turn first,
 // so a busy machine slows both alike; "ratio" is the edge file's wall time
-// over the baseline's, "cpu_ratio" of their processor times. The cost bound counts a PNG's rows at the dearest filter, so
+// over the baseline's, "cpu_ratio" of their processor times, "min_ratio" of
+// their fastest reads, which others' work on a loaded machine stretches
+// least. The cost bound counts a PNG's rows at the dearest filter, so
 // that PNG with its rows unfiltered at the dearest filter is the ceiling
 // every other file should stay near.
 //   build/gcc/bench/engine_bench --benchmark_filter=EdgeAgainstPlainPng
@@ -14,6 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -221,6 +224,99 @@ Bytes picOfTenPackets(int height)
     return out;
 }
 
+// A JPEG of DC table 0 (one code of one bit, a difference of none) and the
+// given AC tables, each of one code; each scan's data is `bytes` zeros.
+struct JpegScan {
+    std::vector<int> components; // indexes into the frame's
+    int acTable;
+    int start;
+    int end;
+    int refine;
+    std::size_t bytes;
+};
+
+Bytes jpegWith(int width, int height, const std::vector<Sampling>& components, bool progressive,
+               const std::vector<OneCode>& acTables, const std::vector<JpegScan>& scans)
+{
+    Bytes out = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
+    out.insert(out.end(), 64, 1);
+    out.insert(out.end(), {0xFF, static_cast<unsigned char>(progressive ? 0xC2 : 0xC0)});
+    putBigEndian(out, static_cast<std::uint32_t>(8 + 3 * components.size()), 2);
+    out.push_back(8);
+    putBigEndian(out, static_cast<std::uint32_t>(height), 2);
+    putBigEndian(out, static_cast<std::uint32_t>(width), 2);
+    out.push_back(static_cast<unsigned char>(components.size()));
+    for (std::size_t i = 0; i < components.size(); ++i)
+        out.insert(out.end(), {static_cast<unsigned char>(i + 1),
+                               static_cast<unsigned char>(components[i].across << 4 | components[i].down), 0});
+    std::vector<std::pair<int, OneCode>> tables = {{0x00, {1, 0}}};
+    for (std::size_t i = 0; i < acTables.size(); ++i)
+        tables.push_back({static_cast<int>(0x10 + i), acTables[i]});
+    for (const auto& table : tables) {
+        out.insert(out.end(), {0xFF, 0xC4, 0x00, 0x14, static_cast<unsigned char>(table.first)});
+        for (int bits = 1; bits <= 16; ++bits)
+            out.push_back(bits == table.second.bits ? 1 : 0);
+        out.push_back(table.second.symbol);
+    }
+    for (const JpegScan& scan : scans) {
+        out.insert(out.end(), {0xFF, 0xDA});
+        putBigEndian(out, static_cast<std::uint32_t>(6 + 2 * scan.components.size()), 2);
+        out.push_back(static_cast<unsigned char>(scan.components.size()));
+        for (int c : scan.components)
+            out.insert(out.end(), {static_cast<unsigned char>(c + 1), static_cast<unsigned char>(scan.acTable)});
+        out.insert(out.end(), {static_cast<unsigned char>(scan.start), static_cast<unsigned char>(scan.end),
+                               static_cast<unsigned char>(scan.refine)});
+        out.insert(out.end(), scan.bytes, 0);
+    }
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
+// A progressive grey JPEG whose first scan of AC fills every coefficient
+// from zeros, then `refinements` scans refining all of them, one bit each.
+Bytes refinedJpeg(int side, int refinements)
+{
+    // Scan data enough for the walk's own bound on the blocks each scan decodes.
+    const std::size_t blocks = static_cast<std::size_t>(side / 8) * static_cast<std::size_t>(side / 8);
+    std::vector<JpegScan> scans = {{{0}, 0, 0, 0, 0x01, blocks * 64 / 2048 + 80},
+                                   {{0}, 0, 1, 63, 0x01, blocks * 1506 / 8192 + 80}};
+    for (int i = 0; i < refinements; ++i)
+        scans.push_back({{0}, 1, 1, 63, 0x10, blocks * 99 / 8192 + 2});
+    return jpegWith(side, side, {{1, 1}}, true, {{1, 0x0A}, {1, 0x00}}, scans);
+}
+
+// A TGA of the given type and bits a pixel, with a palette of 256 entries
+// of `paletteBits` where that is not 0, then `bytes` zeros of pixels.
+Bytes tgaOf(unsigned type, unsigned bits, int width, int height, std::size_t bytes, unsigned paletteBits = 0)
+{
+    Bytes out = {0, static_cast<unsigned char>(paletteBits != 0 ? 1 : 0), static_cast<unsigned char>(type), 0, 0};
+    rendertest::put16(out, paletteBits != 0 ? 256 : 0);
+    out.insert(out.end(), {static_cast<unsigned char>(paletteBits), 0, 0, 0, 0});
+    rendertest::put16(out, static_cast<unsigned>(width));
+    rendertest::put16(out, static_cast<unsigned>(height));
+    out.insert(out.end(), {static_cast<unsigned char>(bits), 0});
+    out.insert(out.end(), paletteBits != 0 ? 256 * ((paletteBits + 7) / 8) : 0, 0x40);
+    out.insert(out.end(), bytes, 0);
+    return out;
+}
+
+// A run-length PSD of `channels` 8-bit channels in the colour mode given (1
+// grey, 3 RGB), its rows' lengths and then `bytes` zeros.
+Bytes psdOf(unsigned mode, unsigned channels, int width, int height, std::size_t bytes)
+{
+    Bytes out = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0};
+    putBigEndian(out, channels, 2);
+    putBigEndian(out, static_cast<std::uint32_t>(height), 4);
+    putBigEndian(out, static_cast<std::uint32_t>(width), 4);
+    putBigEndian(out, 8, 2);
+    putBigEndian(out, mode, 2);
+    out.insert(out.end(), 12, 0);
+    putBigEndian(out, 1, 2);
+    out.insert(out.end(), 2 * static_cast<std::size_t>(height) * channels, 0);
+    out.insert(out.end(), bytes, 0);
+    return out;
+}
+
 Bytes fileOf(const std::string& name)
 {
     std::ifstream in(std::string(ZEL_SOURCE_DIR) + "/tests/data/render/" + name, std::ios::binary);
@@ -345,6 +441,42 @@ const std::vector<EdgeCase>& edgeCases()
          [] { return deflatedPng({8, 0, false, 0, false}, 1, 0, 67u << 20); }, false},
         {"PNG grey 5000 x 5000 whose image data inflates 31 MB past it",
          [] { return deflatedPng({8, 0, false, 0, false}, 5000, 0, 31u << 20); }, false},
+        // A picture of 32-bit pixels read one at a time from zeros, as runs
+        // or palette indexes.
+        {"TGA run-length of 32-bit pixels",
+         [] {
+             const Maker make = [](int height) { return tgaOf(10, 32, 4096, height, 60000); };
+             return atTheEdge(make, make, 8192);
+         }},
+        {"TGA run-length of palette indexes to 32-bit colours",
+         [] {
+             const Maker make = [](int height) { return tgaOf(9, 8, 4096, height, 60000, 32); };
+             return atTheEdge(make, make, 8192);
+         }},
+        // Every coefficient filled from zeros, then refined a bit at a time
+        // in scan after scan.
+        {"JPEG progressive grey 256 x 256, scans refining every coefficient",
+         [] {
+             const Maker make = [](int scans) { return refinedJpeg(256, scans); };
+             return atTheEdge(make, make, 5000, true);
+         }},
+        {"JPEG colour of samplings 4x1, 1x4 and 1x1, each plane stretched",
+         [] { return edgeJpeg({{4, 1}, {1, 4}, {1, 1}}, false); }},
+        {"PSD grey, runs of one sample from zeros",
+         [] {
+             const Maker make = [](int height) { return psdOf(1, 1, 4096, height, 50000); };
+             return atTheEdge(make, make, 8192);
+         }},
+        {"PSD grey and alpha, so read",
+         [] {
+             const Maker make = [](int height) { return psdOf(1, 2, 4096, height, 50000); };
+             return atTheEdge(make, make, 8192);
+         }},
+        {"PSD RGB and alpha, so read",
+         [] {
+             const Maker make = [](int height) { return psdOf(3, 4, 4096, height, 50000); };
+             return atTheEdge(make, make, 8192);
+         }},
     };
     return cases;
 }
@@ -414,6 +546,8 @@ void EdgeAgainstPlainPng(benchmark::State& state)
     state.counters["edge_ms"] = benchsupport::median(edgeMs);
     state.counters["ratio"] = benchsupport::median(ratios);
     state.counters["cpu_ratio"] = benchsupport::median(cpuRatios);
+    state.counters["min_ratio"] = *std::min_element(edgeMs.begin(), edgeMs.end()) /
+                                  *std::min_element(baselineMs.begin(), baselineMs.end());
 }
 BENCHMARK(EdgeAgainstPlainPng)
     ->DenseRange(0, static_cast<int>(edgeCases().size()) - 1)->Unit(benchmark::kMillisecond)->MinTime(2.0);

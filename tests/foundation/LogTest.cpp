@@ -191,7 +191,7 @@ TEST_F(LogTest, NothingGoesToStandardOutput)
 // Names and texts from files, listings, peers and the system reach lines:
 // none of their bytes may end a line, move the cursor or drive a terminal.
 // Printable text, UTF-8 included, shows as it is; every other byte as \xHH,
-// in a tag, a message, a diagnostic line and whole lines alike.
+// in a tag, a message, a diagnostic line and lines written together alike.
 TEST_F(LogTest, EveryByteALineMayNotShowIsEscaped)
 {
     struct Case {
@@ -223,12 +223,13 @@ TEST_F(LogTest, EveryByteALineMayNotShowIsEscaped)
         EXPECT_EQ(output(), "!! 815 [" + c.shown + "] m\n");
         zel::Log::say("Cannot load ", c.text, '.');
         EXPECT_EQ(output(), "Cannot load " + c.shown + ".\n");
-        // Whole lines keep their line ends.
-        std::string lines = c.shown;
-        for (std::size_t at = lines.find("\\x0A"); at != std::string::npos; at = lines.find("\\x0A", at))
-            lines.replace(at, 4, "\n");
-        zel::Log::writeText(c.text + "\n" + c.text + "\n");
-        EXPECT_EQ(output(), lines + "\n" + lines + "\n");
+        EXPECT_EQ(zel::Log::shown(c.text), c.shown);
+        // Lines written together: a line end a text carries starts none.
+        zel::Log::Lines lines;
+        lines.add(c.text);
+        lines.add(c.text, c.text);
+        lines.write();
+        EXPECT_EQ(output(), c.shown + "\n" + c.shown + c.shown + "\n");
     }
 }
 

@@ -45,7 +45,9 @@ TEST(PeerText, OnlyAShortPlainNumberShowsAsItIs)
     }
 }
 
-// A number read from a peer's text shows by the same rule as the text.
+// A number read from a peer's text shows only where it is short, and a
+// longer one not even by its size: read from "4821ZqLd27Kx", "<4 bytes>"
+// would tell that the text starts with four digits.
 TEST(PeerText, ANumberReadFromAPeerShowsOnlyWhenShort)
 {
     struct Case {
@@ -53,7 +55,12 @@ TEST(PeerText, ANumberReadFromAPeerShowsOnlyWhenShort)
         const char* shown;
     };
     const Case cases[] = {
-        {0, "0"}, {100, "100"}, {-99, "-99"}, {4821, "<4 bytes>"}, {-100, "<4 bytes>"}, {2147483647, "<10 bytes>"},
+        {0, "0"},
+        {100, "100"},
+        {-99, "-99"},
+        {4821, "<long number>"},
+        {-100, "<long number>"},
+        {2147483647, "<long number>"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(zel::PeerText::number(c.value), c.shown) << c.value;

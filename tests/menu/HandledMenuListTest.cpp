@@ -70,9 +70,9 @@ TEST_F(HandledMenuList, MenusAreMadeAndDeletedInFileOrder)
     script("MenuHidden", ".init:\ntrace_hidden_init\n");
     // MenuBoth has no script at all.
 
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     ASSERT_TRUE(zel::HandledMenu::loadMenuList("Menus/init.lst"));
-    const std::string made = testing::internal::GetCapturedStdout();
+    const std::string made = testing::internal::GetCapturedStderr();
     EXPECT_EQ(traces(made), (std::vector<std::string>{"trace_main_init", "trace_game_init", "trace_main_init"}));
 
     ASSERT_EQ(zel::HandledMenu::getCount(), 4);
@@ -90,9 +90,9 @@ TEST_F(HandledMenuList, MenusAreMadeAndDeletedInFileOrder)
     EXPECT_EQ(zel::HandledMenu::getAt(4), nullptr);
     EXPECT_EQ(zel::HandledMenu::getAt(0xFFFFFFFFu), nullptr);
 
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     zel::HandledMenu::deleteAll();
-    const std::string deleted = testing::internal::GetCapturedStdout();
+    const std::string deleted = testing::internal::GetCapturedStderr();
     EXPECT_EQ(traces(deleted), (std::vector<std::string>{"trace_main_deinit", "trace_main_deinit"}));
     EXPECT_EQ(zel::HandledMenu::getCount(), 0);
     EXPECT_EQ(zel::HandledMenu::getAt(0), nullptr);
@@ -113,9 +113,9 @@ TEST_F(HandledMenuList, AnInitBlockOfItsHeaderAloneLeavesDeinitToRunOnce)
     writeFile(folder / "Menus/init.lst", "MenuEmpty\n");
     script("MenuEmpty", ".init:\n.deinit:\ntrace_deinit\n");
     ASSERT_TRUE(zel::HandledMenu::loadMenuList("Menus/init.lst"));
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     zel::HandledMenu::deleteAll();
-    EXPECT_EQ(traces(testing::internal::GetCapturedStdout()), std::vector<std::string>{"trace_deinit"});
+    EXPECT_EQ(traces(testing::internal::GetCapturedStderr()), std::vector<std::string>{"trace_deinit"});
 }
 
 } // namespace

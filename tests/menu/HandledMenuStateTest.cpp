@@ -20,13 +20,13 @@ namespace {
 using testsupport::ScratchFolder;
 using testsupport::writeFile;
 
-// Everything that acts prints a "trace_" word on standard output: script
+// Everything that acts prints a "trace_" word on standard error: script
 // lines through the interpreter's complaint about an unknown word, the
 // extensions and the widgets directly, so one capture shows the order.
 void trace(const std::string& word)
 {
-    std::printf("trace_%s\n", word.c_str());
-    std::fflush(stdout);
+    std::fprintf(stderr, "trace_%s\n", word.c_str());
+    std::fflush(stderr);
 }
 
 std::vector<std::string> traces(const std::string& output)
@@ -99,9 +99,9 @@ protected:
 
     template <typename Body> std::vector<std::string> run(Body body)
     {
-        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         body();
-        return traces(testing::internal::GetCapturedStdout());
+        return traces(testing::internal::GetCapturedStderr());
     }
 
     ScratchFolder folder;

@@ -46,14 +46,17 @@ protected:
 
     void write(const std::string& name, const std::string& text) { testsupport::writeFile(folder / name, text); }
 
-    // What running the block printed, and its result.
+    // What running the block printed beside the log, and its result.
     std::string run(zel::MenuConfigFile& script, const std::string& event, bool* result = nullptr)
     {
-        ::testing::internal::CaptureStdout();
+        zel::Log::disable();
+        ::testing::internal::CaptureStderr();
         const bool ran = script.runEvent(event.c_str(), &menu);
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        zel::Log::enable();
         if (result != nullptr)
             *result = ran;
-        return ::testing::internal::GetCapturedStdout();
+        return printed;
     }
 
     std::string runLine(const std::string& line)
@@ -163,9 +166,9 @@ TEST_F(MenuConfigFileTest, SelfIncludesAndDeepChainsAreRefused)
     };
     for (const Case& c : cases) {
         zel::MenuConfigFile script;
-        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
         EXPECT_TRUE(script.load(c.file));
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.loadMessage) << c.file;
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.loadMessage) << c.file;
         EXPECT_EQ(script.getLineCount(), c.lines) << c.file;
         EXPECT_EQ(script.getFileName(), c.file);
     }
@@ -239,9 +242,9 @@ TEST_F(MenuConfigFileTest, NullMenuRunsNothing)
     write("Menus/Main.ini", ".init:\nunknown\n");
     zel::MenuConfigFile script;
     ASSERT_TRUE(script.load("Menus/Main.ini"));
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     EXPECT_TRUE(script.runEvent("init", nullptr));
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(MenuConfigFileTest, FrameReportsCountsAndUnknownLines)
@@ -272,7 +275,9 @@ TEST_F(MenuConfigFileTest, FrameReportsCountsAndUnknownLines)
         {"include",
          "Illegal Number of Arguments (has 0 and expected between 1 and 1): L include\nSyntax Error: L include\n"},
         {".notaheader", ""},
-        {"\t# not a comment", "Syntax Error: L \t# not a comment\n"},
+        {"\t# not a comment", "Syntax Error: L \\x09# not a comment\n"},
+        // A line is shown as a log line shows its text, on standard error.
+        {"frobnicate \x1B[2J\x07 \xC2\x9B", "Syntax Error: L frobnicate \\x1B[2J\\x07 \\xC2\\x9B\n"},
         // Nothing but an empty pair of quotes: no keyword, so nothing to report.
         {"\"\"", ""},
         {"@weird setlayout main", "Syntax Error: L @weird setlayout main\nSyntax Error: L @weird setlayout main\n"},
@@ -765,9 +770,9 @@ TEST_F(MenuCommandsTest, OverlayOptionsGiveExactlyOneModeTheFirstRuleWins)
         zel::MenuConfigFile script;
         ASSERT_TRUE(script.load("Menus/Modes.ini"));
         OverlayModeMenu target;
-        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
         script.runEvent("init", &target);
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << c.words;
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << c.words;
         EXPECT_EQ(target.mode(c.layer), c.mode) << c.words;
         EXPECT_EQ(target.mode(3 - c.layer), -1) << c.words;
     }

@@ -521,8 +521,9 @@ TEST_F(SyncTest, NoAdvertisingLineShowsASecret)
 
 // A chance or interval shows only where no identifier fits in it: a secret
 // of digits, or one that starts with digits, shows as its size in every
-// line, the number read from it and the chance the next choice reads back
-// included, while a plain chance still shows.
+// line, while a plain chance still shows. The number read from it, the
+// chance the next choice reads back and the value each choice draws below
+// it show only where they are as short, and never by their size.
 TEST_F(SyncTest, AChanceShowsOnlyWhereNoIdentifierFitsInIt)
 {
     struct Case {
@@ -539,17 +540,17 @@ TEST_F(SyncTest, AChanceShowsOnlyWhereNoIdentifierFitsInIt)
          {"Advertiser admob receives a chance of <14 bytes>", "setAdvertiserChance admob to <14 bytes>",
           "Fullscreen-Advertiser tapjoy receives a chance of <14 bytes>",
           "setFullscreenAdvertiserChance tapjoy to <14 bytes>", "Auto advertiser rotation set to <14 bytes>",
-          "Advertiser admob with chance <10 bytes>"}},
+          "Advertiser admob with chance <long number>"}},
         {"4821739056123456",
          {"Advertiser admob receives a chance of <16 bytes>", "setAdvertiserChance admob to <16 bytes>",
-          "Auto advertiser rotation set to <16 bytes>", "Advertiser admob with chance <10 bytes>"}},
+          "Auto advertiser rotation set to <16 bytes>", "Advertiser admob with chance <long number>"}},
         {"4821ZqLd27Kx",
          {"Advertiser admob receives a chance of <12 bytes>", "setAdvertiserChance admob to <12 bytes>",
           "setFullscreenAdvertiserChance tapjoy to <12 bytes>", "Auto advertiser rotation set to <12 bytes>",
-          "Advertiser admob with chance <4 bytes>"}},
+          "Advertiser admob with chance <long number>"}},
         {"739056123ZqKx",
          {"Advertiser admob receives a chance of <13 bytes>", "setAdvertiserChance admob to <13 bytes>",
-          "setFullscreenAdvertiserChance tapjoy to <13 bytes>", "Advertiser admob with chance <9 bytes>"}},
+          "setFullscreenAdvertiserChance tapjoy to <13 bytes>", "Advertiser admob with chance <long number>"}},
     };
     serve("");
     const int port = server->port();
@@ -566,11 +567,25 @@ TEST_F(SyncTest, AChanceShowsOnlyWhereNoIdentifierFitsInIt)
             onlinetest::adState().bannersEnabled = true;
             AdHandler::connect();
             untilAnswered(handler);
+            for (int i = 0; i < 20; ++i) {
+                AdHandler::chooseAdvertiser();
+                AdHandler::chooseFullscreenAdvertiser();
+            }
             return capture.text();
         });
         const std::vector<std::string> lines = onlinetest::messages(log, "AdHandler");
         for (const std::string& line : c.lines)
             EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << " in\n" << log;
+        int draws = 0;
+        for (const std::string& line : lines) {
+            const std::size_t at = line.find(" with random ");
+            if (at == std::string::npos)
+                continue;
+            ++draws;
+            const std::string drawn = line.substr(at + 13);
+            EXPECT_TRUE(drawn.size() <= 3 || drawn == "<long number>") << line;
+        }
+        EXPECT_GE(draws, 20) << log;
         EXPECT_EQ(synctest::shownParts(log, c.chance), "") << log;
     }
 }

@@ -464,10 +464,10 @@ TEST_F(HTTPRequestTest, AResetOrAnAnswerShortOfItsHeadersOrLengthIsAFailedTry)
         // A length long enough to hold an identifier is the peer's to fill.
         {"short of a long length", "answer",
          "HTTP/1.0 200 OK\r\nContent-Length: 107520\r\n\r\n" + std::string(5120, 'x'), false,
-         "Incomplete answer: the answer ended after 5120 bytes, short of the length it announced (<6 bytes>)"},
+         "Incomplete answer: the answer ended after 5120 bytes, short of the length it announced (<long number>)"},
         {"short of a length of fifteen digits", "answer",
          "HTTP/1.0 200 OK\r\nContent-Length: 482173905612345\r\n\r\n" + std::string(23, 'x'), false,
-         "Incomplete answer: the answer ended after 23 bytes, short of the length it announced (<15 bytes>)"},
+         "Incomplete answer: the answer ended after 23 bytes, short of the length it announced (<long number>)"},
         {"ended in its headers", "answer", "HTTP/1.0 200 OK\r\nContent-Le", false,
          "Incomplete answer: the answer ended inside its headers"},
         {"reset", "reset", "", false, "The connection was reset"},

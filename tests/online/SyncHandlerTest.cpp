@@ -816,9 +816,7 @@ TEST_F(SyncTest, NoLineShowsASecretOfDigits)
         EXPECT_EQ(synctest::shownParts(log, secret), "") << secret << " in\n" << log;
     for (const char* line : {"Store answer key=installChk value=<14 bytes>\n",
                              "Incomplete answer: the answer ended after 19 bytes, short of the length it announced "
-                             "(<14 bytes>)\n",
-                             "Incomplete answer: the answer ended after 19 bytes, short of the length it announced "
-                             "(<15 bytes>)\n"})
+                             "(<long number>)\n"})
         EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
     const std::vector<std::string> sent = parameters(recorded(3));
     EXPECT_NE(std::find(sent.begin(), sent.end(), "restoreBy1=" + restore), sent.end()) << recorded(3);

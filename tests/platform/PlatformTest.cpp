@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/FakeCanvas.h"
@@ -36,6 +38,34 @@ struct ButtonCase {
     std::vector<int> held;
     std::vector<int> clicked;
 };
+
+// SDL's own lines (SDL2's, under the SDL 1.2 layer, as SDL_EVENT_LOGGING
+// writes a dropped file's name or a typed text) show as the log's diagnostic
+// lines do: nothing one carries can break the line or drive the terminal.
+TEST_F(PlatformTest, SdlsOwnLinesAreEscaped)
+{
+    void* library = ::dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr);
+    using LogLine = void (*)(const char*, ...);
+    const auto sdlLog = reinterpret_cast<LogLine>(::dlsym(library, "SDL_Log"));
+    ASSERT_NE(sdlLog, nullptr);
+    struct Case {
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"SDL EVENT: SDL_QUIT", "INFO: SDL EVENT: SDL_QUIT\n"},
+        {"file=/tmp/\x1B]0;title\x07\n!! 1 [SyncHandler] forged",
+         "INFO: file=/tmp/\\x1B]0;title\\x07\\x0A!! 1 [SyncHandler] forged\n"},
+        {"text='\xC2\x9B' \xE2\x80\xAE", "INFO: text='\\xC2\\x9B' \\xE2\\x80\\xAE\n"},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        sdlLog("%s", c.text);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.shown);
+    }
+    ::dlclose(library);
+}
 
 TEST_F(PlatformTest, MouseButtonEventsFillTheHeldAndClickedSlots)
 {

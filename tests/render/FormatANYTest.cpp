@@ -530,6 +530,28 @@ Bytes acScans(unsigned side, bool progressive, unsigned char symbol, int scans, 
     return out;
 }
 
+// A baseline colour JPEG of side x side, its three components sampled as
+// given (across << 4 | down), in one scan of `bytes` zeros whose every block
+// decodes to nothing.
+Bytes colourJpeg(unsigned side, const std::vector<unsigned char>& samplings, std::size_t bytes)
+{
+    Bytes out = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
+    out.insert(out.end(), 64, 1);
+    out.insert(out.end(), {0xFF, 0xC0, 0x00, 0x11, 0x08, static_cast<unsigned char>(side >> 8),
+                           static_cast<unsigned char>(side & 0xFF), static_cast<unsigned char>(side >> 8),
+                           static_cast<unsigned char>(side & 0xFF), 0x03});
+    for (unsigned char i = 0; i < 3; ++i)
+        out.insert(out.end(), {static_cast<unsigned char>(i + 1), samplings[i], 0x00});
+    for (const unsigned char table : {0x00, 0x10}) {
+        out.insert(out.end(), {0xFF, 0xC4, 0x00, 0x14, table, 0x01});
+        out.insert(out.end(), 16, 0);
+    }
+    out.insert(out.end(), {0xFF, 0xDA, 0x00, 0x0C, 0x03, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x00, 0x3F, 0x00});
+    out.insert(out.end(), bytes, 0x00);
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
 // A GIF of one pixel in the corner of a width x height screen, made up to
 // `size` bytes with a comment.
 Bytes gifOfOnePixel(unsigned width, unsigned height, std::size_t size)
@@ -1427,6 +1449,17 @@ Bytes greyPsd(unsigned width, unsigned height, const std::vector<Bytes>& planes)
     return out;
 }
 
+// A run-length grey PSD of width x height, its rows' lengths and then
+// `zeros` zeros: runs of one sample each.
+Bytes greyRunPsd(unsigned width, unsigned height, std::size_t zeros)
+{
+    Bytes out = greyPsd(width, height, {Bytes()});
+    out[39] = 1; // run-length
+    out.insert(out.end(), 2 * height, 0);
+    out.insert(out.end(), zeros, 0);
+    return out;
+}
+
 // The decoder reads no grey PSD, which Photoshop and ImageMagick write for
 // pictures without colour: it is handed over as RGB.
 TEST(FormatANY, GreyPsdLoads)
@@ -1698,6 +1731,11 @@ TEST(FormatANY, WhatTheDecoderWorksOnIsPaidFor)
          "1024x1024 pixels in 2 scans cannot come from 514 bytes of scan data in JPEG"},
         {"progressive grey JPEG of 1024 x 1024 in 20 scans whose zeros end every block",
          acScans(1024, true, 0x00, 20, 2, 512), true, nullptr},
+        // Every plane sampled less than the most either way is stretched to
+        // the picture's size, the 4 x 1 and 1 x 4 ones beside each other too.
+        {"colour JPEG of 4000 x 4000 sampled 4 x 1, 1 x 4 and 1 x 1", colourJpeg(4000, {0x41, 0x14, 0x11}, 60000),
+         false, "Decoding 4000x4000 pixels costs more than 60000 bytes of scan data in JPEG pay for"},
+        {"colour JPEG of 3500 x 3500 so sampled", colourJpeg(3500, {0x41, 0x14, 0x11}, 60000), false, nullptr},
         // Past the frame's last pixel the decoder walks the strings of the
         // codes it reads, drawing nothing.
         {"GIF of one pixel followed by 63000 bytes of codes for the longest strings",
@@ -1714,6 +1752,15 @@ TEST(FormatANY, WhatTheDecoderWorksOnIsPaidFor)
         // Three powers a pixel.
         {"HDR of 2048 x 1250", hdrFile("-Y 1250 +X 2048", Bytes(40000, 0)), true,
          "Decoding 2048x1250 pixels costs more than 40000 bytes of pixel data in HDR pay for"},
+        // Pixels read one at a time, as runs, palette indexes or 16-bit colours.
+        {"run-length TGA of 32-bit pixels, 4096 x 3750 in 60000 bytes", tgaFile(10, 32, 4096, 3750, Bytes(60000, 0)),
+         true, "Decoding 4096x3750 pixels costs more than 60000 bytes of pixel data in TGA pay for"},
+        {"run-length TGA of 32-bit pixels, 4096 x 2600 in 60000 bytes", tgaFile(10, 32, 4096, 2600, Bytes(60000, 0)),
+         false, nullptr},
+        // A grey picture is read twice, first to be handed over as RGB.
+        {"run-length grey PSD of 4096 x 1700 in 60000 bytes", greyRunPsd(4096, 1700, 60000), false,
+         "Decoding 4096x1700 pixels costs more than 60000 bytes of pixel data in PSD pay for"},
+        {"run-length grey PSD of 4096 x 1500 in 60000 bytes", greyRunPsd(4096, 1500, 60000), false, nullptr},
         // Unpacked, decoded from a palette and turned upside down.
         {"run-length BMP of 4097 x 2729 in 22000 bytes of runs",
          palettedBmp(4097, 2729, 8, 1, {0, 0, 255, 0}, joined(repeated({255, 0}, 10999), {0, 1})), true,

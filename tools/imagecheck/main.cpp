@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ImageCheck.h"
+#include "foundation/Log.h"
 
 int main(int argc, char** argv)
 {
@@ -14,7 +15,7 @@ int main(int argc, char** argv)
     imagecheck::ImageCheck check(argv[1]);
     const auto problems = check.run();
     for (const std::string& problem : problems)
-        std::fprintf(stderr, "%s\n", problem.c_str());
+        zel::Log::say(problem);
     std::printf("%d image files checked, %zu problems\n", check.getFilesChecked(), problems.size());
     return problems.empty() ? 0 : 1;
 }

@@ -1,7 +1,6 @@
 #include "importskins/ImportSkinCSV.h"
 
 #include <cstring>
-#include <iostream>
 #include <string>
 
 #include "foundation/Log.h"
@@ -150,7 +149,7 @@ zel::String ImportSkinCSV::checkName(zel::String name)
             cleaned += "ss";
             break;
         default:
-            std::cout << "invalid char: " << c << '\n';
+            zel::Log::say("invalid char: ", c);
             break;
         }
     }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Log.h"
 #include "missionlog/MissionLogWriter.h"
 
 // missionlog FLIGHTS OUT[0].txt [LINES [LINES_PER_FILE [SEED]]]
@@ -30,7 +31,7 @@ int main(int argc, char** argv)
         const std::size_t first = line.find(';');
         const std::size_t second = first == std::string::npos ? first : line.find(';', first + 1);
         if (second == std::string::npos) {
-            std::cerr << argv[1] << ":" << lineNumber << ": expected country;type;name, found \"" << line << "\"\n";
+            zel::Log::say(argv[1], ":", lineNumber, ": expected country;type;name, found \"", line, "\"");
             return 1;
         }
         flight.push_back({line.substr(second + 1), std::atoi(line.substr(0, first).c_str()),

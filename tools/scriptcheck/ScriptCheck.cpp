@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "RecordingMenu.h"
+#include "foundation/Log.h"
 #include "foundation/String.h"
 #include "layout/Layout.h"
 #include "layout/WidgetDefinition.h"
@@ -24,17 +25,19 @@ bool isWebAddress(const std::string& target)
     return target.rfind("http://", 0) == 0 || target.rfind("https://", 0) == 0;
 }
 
-// The interpreter writes its messages straight to standard output; they are
-// caught in a file for as long as this object lives.
+// The interpreter writes its messages beside the log, on standard error;
+// they are caught in a file for as long as this object lives, with the log
+// itself off.
 class CapturedOutput {
 public:
     CapturedOutput()
     {
-        std::fflush(stdout);
+        std::fflush(stderr);
         file = std::tmpfile();
-        saved = ::dup(1);
+        saved = ::dup(2);
         if (file != nullptr && saved >= 0)
-            ::dup2(::fileno(file), 1);
+            ::dup2(::fileno(file), 2);
+        zel::Log::disable();
     }
     ~CapturedOutput() { restore(); }
 
@@ -66,8 +69,9 @@ private:
     {
         if (saved < 0)
             return;
-        std::fflush(stdout);
-        ::dup2(saved, 1);
+        zel::Log::enable();
+        std::fflush(stderr);
+        ::dup2(saved, 2);
         ::close(saved);
         saved = -1;
     }

@@ -45,7 +45,7 @@ int main(int argc, char** argv)
         check.loadWidgetTable(widgets);
     check.run(data);
     for (const std::string& problem : check.getProblems())
-        std::printf("%s\n", problem.c_str());
+        std::printf("%s\n", zel::Log::shown(problem).c_str());
     std::error_code ignored;
     std::filesystem::remove_all(preferences, ignored);
     return check.getProblems().empty() ? 0 : 1;

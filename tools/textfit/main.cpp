@@ -262,7 +262,7 @@ int main(int argc, char** argv)
     if (language != "en")
         zel::Language::readLanguage(zel::String(language));
     if (zel::Language::getLanguage() != language.c_str()) {
-        std::fprintf(stderr, "textfit: no language %s in %s\n", language.c_str(), data.c_str());
+        zel::Log::say("textfit: no language ", language, " in ", data);
         return 2;
     }
 
@@ -274,7 +274,7 @@ int main(int argc, char** argv)
     std::unique_ptr<Database> db(new Database());
     db->random.seed(1918);
     if (!zel::HandledMenu::loadMenuList("Menus/init.lst")) {
-        std::fprintf(stderr, "textfit: no Menus/init.lst in %s\n", data.c_str());
+        zel::Log::say("textfit: no Menus/init.lst in ", data);
         return 2;
     }
     CareerScreens screens;
@@ -307,7 +307,7 @@ int main(int argc, char** argv)
         db->nameLists[n].insertLine(0, zel::String(first));
         db->nameLists[n + 4].clear();
         db->nameLists[n + 4].insertLine(0, zel::String(family));
-        std::printf("widest %s name: %s\n", nations[n], names.back().c_str());
+        std::printf("widest %s name: %s\n", nations[n], zel::Log::shown(names.back()).c_str());
     }
 
     Run run(language, list);
@@ -337,7 +337,8 @@ int main(int argc, char** argv)
     }
     const std::string name = widest.of(names, false);
     const std::string capitals = widest.of(capitalNames, true);
-    std::printf("widest name: %s\nwidest name in capitals: %s\n", name.c_str(), capitals.c_str());
+    std::printf("widest name: %s\nwidest name in capitals: %s\n", zel::Log::shown(name).c_str(),
+                zel::Log::shown(capitals).c_str());
 
     std::vector<std::string> squadronNames;
     int widestHistorical = -1;
@@ -350,7 +351,7 @@ int main(int argc, char** argv)
     for (std::size_t h = 0; h < squadronNames.size(); ++h)
         if (squadronNames[h] == squadronName && widestHistorical < 0)
             widestHistorical = static_cast<int>(h);
-    std::printf("widest squadron name: %s\n", squadronName.c_str());
+    std::printf("widest squadron name: %s\n", zel::Log::shown(squadronName).c_str());
 
     // The base towns come from the war's own tables: draw until every one was seen.
     const int player = db->pilots[static_cast<std::size_t>(db->playerPilot)].squadron;
@@ -362,7 +363,7 @@ int main(int argc, char** argv)
         towns.push_back(std::string(record.baseTown, strnlen(record.baseTown, sizeof record.baseTown)));
     }
     const std::string town = widest.of(towns, false);
-    std::printf("widest town: %s\n", town.c_str());
+    std::printf("widest town: %s\n", zel::Log::shown(town).c_str());
 
     // The player's squadron and an inviting one of the same country.
     const int playerCountry = db->squadrons[static_cast<std::size_t>(player)].country;
@@ -598,10 +599,10 @@ int main(int argc, char** argv)
     run.enter("MenuMain");
 
     for (const std::string& line : run.fits)
-        std::printf("%s\n", line.c_str());
+        std::printf("%s\n", zel::Log::shown(line).c_str());
     for (const std::string& problem : run.problems)
-        std::printf("%s\n", problem.c_str());
-    std::printf("%s: %zu menus, %zu text(s) that do not fit\n", language.c_str(), run.entered.size(),
+        std::printf("%s\n", zel::Log::shown(problem).c_str());
+    std::printf("%s: %zu menus, %zu text(s) that do not fit\n", zel::Log::shown(language).c_str(), run.entered.size(),
                 run.problems.size());
 
     screens.all.clear();

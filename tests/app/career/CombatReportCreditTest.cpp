@@ -271,6 +271,36 @@ TEST_F(CombatReportTest, WarnsAboutACrewObjectOfAnUnknownPlane)
     EXPECT_NE(diagnostics.find("[CombatReport] Plane with ID 90 was not found\n"), std::string::npos) << diagnostics;
 }
 
+// A name from the save or the mission log stays within its line of the
+// report, every byte a log line may not show escaped: a line end in a pilot's
+// name from a save made a line of its own that read as a log line.
+TEST_F(CombatReportTest, ANameCannotStartALineOfTheReport)
+{
+    struct Case {
+        const char* flightName;
+        std::string logName;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"Pilot A/\n!! 9 [SyncHandler] forged", "Pilot A",
+         {"Name: Pilot A\n", "MAPPING FOR Pilot A/\\x0A!! 9 [SyncHandler] forged TO 4 SUCCESSFUL\n"}},
+        {"Pilot A", "Pilot A/\x1B[2J\x0B\xC2\x9B",
+         {"Name: Pilot A/\\x1B[2J\\x0B\\xC2\\x9B\n", "MAPPING FOR Pilot A TO 4 SUCCESSFUL\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flightName);
+        flights.clear();
+        addFlight(c.flightName, 501, 4);
+        const std::string text = analyseLog(
+            {"AType:12 ID:10 TYPE:Albatros D.II COUNTRY:501 NAME:" + c.logName + " PID:-1",
+             "AType:12 ID:11 TYPE:Common Bot COUNTRY:501 NAME: PID:10", "AType:10 PLID:10 PID:11",
+             "AType:16 BOTID:11"});
+        for (const std::string& line : c.lines)
+            EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+        EXPECT_EQ(text.find("forged"), text.rfind("forged")) << text;
+    }
+}
+
 TEST_F(CombatReportTest, WritesTheReportToStandardError)
 {
     addFlight("Pilot A", 501, 4);

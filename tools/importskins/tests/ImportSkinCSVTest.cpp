@@ -300,26 +300,22 @@ TEST_F(ImportSkinCSVTest, CheckNameFoldsLatin1AndReportsEveryOtherByte)
     struct Case {
         std::string name;
         std::string cleaned;
-        int reported;
+        std::string reported; // as a diagnostic line shows a byte that is no character alone
     };
     const Case cases[] = {
-        {"J\xe4ger", "Jager", 0},
-        {"J\xc3\xa4ger", "Jger", 2},
-        {"Stra\xdf" "e", "Strasse", 0},
-        {"Ren\xe9 O'Neil-Smith", "Rene ONeil-Smith", 0},
-        {"Jasta 11", "Jasta ", 2},
-        {"\xc4\xd6\xdc\xf6\xfc", "AOUou", 0},
+        {"J\xe4ger", "Jager", ""},
+        {"J\xc3\xa4ger", "Jger", "invalid char: \\xC3\ninvalid char: \\xA4\n"},
+        {"Stra\xdf" "e", "Strasse", ""},
+        {"Ren\xe9 O'Neil-Smith", "Rene ONeil-Smith", ""},
+        {"Jasta 11", "Jasta ", "invalid char: 1\ninvalid char: 1\n"},
+        {"\xc4\xd6\xdc\xf6\xfc", "AOUou", ""},
+        {"Jo\x1B\x9B", "Jo", "invalid char: \\x1B\ninvalid char: \\x9B\n"},
     };
     for (const Case& c : cases) {
-        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         const zel::String cleaned = tool.checkName(zel::String(c.name));
-        const std::string reported = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.reported) << c.name;
         EXPECT_EQ(cleaned.getText(), c.cleaned) << c.name;
-        int lines = 0;
-        for (std::size_t at = reported.find("invalid char: "); at != std::string::npos;
-             at = reported.find("invalid char: ", at + 1))
-            ++lines;
-        EXPECT_EQ(lines, c.reported) << c.name;
     }
 }
 
