@@ -46,10 +46,13 @@ protected:
 
     void write(const std::string& name, const std::string& text) { testsupport::writeFile(folder / name, text); }
 
-    // What running the block printed beside the log, and its result.
-    std::string run(zel::MenuConfigFile& script, const std::string& event, bool* result = nullptr)
+    // What running the block printed beside the log (with the log's own
+    // lines where asked), and its result.
+    std::string run(zel::MenuConfigFile& script, const std::string& event, bool* result = nullptr,
+                    bool withLog = false)
     {
-        zel::Log::disable();
+        if (!withLog)
+            zel::Log::disable();
         ::testing::internal::CaptureStderr();
         const bool ran = script.runEvent(event.c_str(), &menu);
         const std::string printed = ::testing::internal::GetCapturedStderr();
@@ -385,12 +388,12 @@ namespace {
 
 class MenuCommandsTest : public MenuConfigFileTest {
 protected:
-    std::string runLines(const std::string& text)
+    std::string runLines(const std::string& text, bool withLog = false)
     {
         write("Menus/Commands.ini", ".init:\n" + text);
         zel::MenuConfigFile script;
         EXPECT_TRUE(script.load("Menus/Commands.ini"));
-        return run(script, "init");
+        return run(script, "init", nullptr, withLog);
     }
 };
 
@@ -420,10 +423,9 @@ TEST_F(MenuCommandsTest, FlagWordsInAnyCaseSetFlagsUnderLowerCaseNames)
 TEST_F(MenuCommandsTest, FlagAndStringLinesAreLoggedWithLowerCaseNames)
 {
     zel::Log::setTagMaxLevel("MenuConfigFile", 5);
-    ::testing::internal::CaptureStderr();
-    runLines("setlocalflag Sound ON\nsetglobalflag Music no\nsetlocalflag Sound perhaps\n"
-             "setlocalstring Pilot \"Jean Dubois\"\nsetglobalstring Side Entente\n");
-    const std::string log = ::testing::internal::GetCapturedStderr();
+    const std::string log = runLines("setlocalflag Sound ON\nsetglobalflag Music no\nsetlocalflag Sound perhaps\n"
+                                     "setlocalstring Pilot \"Jean Dubois\"\nsetglobalstring Side Entente\n",
+                                     true);
     zel::Log::setTagMaxLevel("MenuConfigFile", 3);
     const char* expected[] = {"setLocalFlag sound to true", "setGlobalFlag music to false",
                               "setLocalString pilot to Jean Dubois", "setGlobalString side to Entente"};
@@ -720,10 +722,9 @@ TEST_F(MenuCommandsTest, ThemeLineSelectsTheNamedThemeForTheMenu)
     EXPECT_EQ(menu.getTheme()->name, "ScriptPicked");
 
     zel::Log::setTagMaxLevel("Menu", 3);
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(runLines("settheme NoSuchTheme\n"), "");
-    const std::string log = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("Theme identifier unknown"), std::string::npos) << log;
+    const std::string log = runLines("settheme NoSuchTheme\n", true);
+    EXPECT_NE(log.find(" [Menu] Theme identifier unknown"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Error"), std::string::npos) << log;
     EXPECT_EQ(menu.getTheme(), nullptr);
 }
 
