@@ -44,12 +44,26 @@ const char* levelMarker(int level)
 // Characters that change how the text around them reads without showing
 // themselves: the C1 controls (a terminal takes U+009B as the start of a
 // command), line and paragraph separators, direction marks and overrides,
-// invisible joiners and tags.
+// the characters Unicode shows as nothing (soft hyphen, joiners, fillers,
+// variation selectors, tags) and those that format others.
 bool movesOrHidesText(std::uint32_t c)
 {
-    return (c >= 0x80 && c <= 0x9F) || c == 0x061C || (c >= 0x200B && c <= 0x200F) ||
-           (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF ||
-           (c >= 0xFFF9 && c <= 0xFFFB) || (c >= 0xE0000 && c <= 0xE007F);
+    struct Range {
+        std::uint32_t first;
+        std::uint32_t last;
+    };
+    static const Range hidden[] = {
+        {0x80, 0x9F},       {0xAD, 0xAD},       {0x034F, 0x034F},   {0x0600, 0x0605},   {0x061C, 0x061C},
+        {0x06DD, 0x06DD},   {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x115F, 0x1160},
+        {0x17B4, 0x17B5},   {0x180B, 0x180F},   {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x206F},
+        {0x3164, 0x3164},   {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFFB},
+        {0x110BD, 0x110BD}, {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
+        {0xE0000, 0xE0FFF},
+    };
+    for (const Range& range : hidden)
+        if (c <= range.last)
+            return c >= range.first;
+    return false;
 }
 
 // The length of the well-formed UTF-8 character at the start of text when it

@@ -108,9 +108,11 @@ const long long freeScreen = 2048 * 2048;
 // the frame leaves, and the reader copies the screen. Past the frame's last
 // pixel it goes on walking the strings of the codes it reads, drawing
 // nothing. Measured against an 8-bit PNG (ImageCheckCost.cpp), a pixel of
-// screen costs 5 and its four bytes copied 4, a pixel of the frame 19, a
-// pixel painted 11, a pixel walked past the frame 4.
-const long long screenWork = 9;
+// screen costs 20, its nine bytes set in memory new to the process (a
+// screen of 4096 x 4096 behind one pixel cost a third more than the PNG at
+// its dearest filter), and its four bytes copied 4; a pixel of the frame 19,
+// a pixel painted 11, a pixel walked past the frame 4.
+const long long screenWork = 24;
 const long long frameWork = 19;
 const long long paintWork = 11;
 const long long pastWork = 4;

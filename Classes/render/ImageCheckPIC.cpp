@@ -118,8 +118,10 @@ ImageCheck::Verdict ImageCheck::checkPIC(const unsigned char* data, std::size_t 
 // channels over it a pixel at a time, reading its values a byte at a time,
 // converts it to three bytes a pixel without alpha, and the reader copies
 // it. Measured against an 8-bit PNG (ImageCheckCost.cpp), a pixel filled
-// costs 4, a pixel of a packet 1, a byte read 4, a pixel converted 3, a byte
-// copied 1.
+// costs 12, a pixel of a packet 1, a byte read 4, a pixel converted 10, a
+// byte copied 3: each writes memory new to the process (a picture of one
+// packet of runs cost more than twice the PNG at its dearest filter when a
+// pixel filled was priced at 4).
 ImageCheck::Payment ImageCheck::payPIC(const unsigned char* data, std::size_t available, std::size_t size,
                                        const Picture& picture)
 {
@@ -133,8 +135,8 @@ ImageCheck::Payment ImageCheck::payPIC(const unsigned char* data, std::size_t av
     payment.paid = bytesFrom(static_cast<long long>(in.at), size);
     payment.pixelsPerByte = 65536;
     const long long pixels = picture.pixels();
-    payment.work = (4 + static_cast<long long>(packets.count) + (picture.components == 3 ? 3 : 0)) * pixels +
-                   picture.bytes() + 4 * payment.paid;
+    payment.work = (12 + static_cast<long long>(packets.count) + (picture.components == 3 ? 10 : 0)) * pixels +
+                   3 * picture.bytes() + 4 * payment.paid;
     return payment;
 }
 

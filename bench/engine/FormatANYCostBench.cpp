@@ -202,9 +202,10 @@ Bytes runLengthBmp(int side, std::size_t codes)
     return out;
 }
 
-// A Softimage PIC 8192 wide of ten packets of mixed runs, each a run of its
-// whole row (the last of the colours, the others of no channel).
-Bytes picOfTenPackets(int height)
+// A Softimage PIC 8192 wide of `packets` packets of mixed runs, each a run
+// of its whole row: the last of `channels` (RGB 0xE0, RGBA 0xF0), the others
+// of no channel.
+Bytes picOfPackets(int packets, unsigned channels, int height)
 {
     Bytes out = {0x53, 0x80, 0xF6, 0x34};
     out.resize(88, 0);
@@ -212,14 +213,17 @@ Bytes picOfTenPackets(int height)
     putBigEndian(out, 8192, 2);
     putBigEndian(out, static_cast<std::uint32_t>(height), 2);
     out.insert(out.end(), 8, 0);
-    for (int packet = 0; packet < 10; ++packet)
-        out.insert(out.end(), {static_cast<unsigned char>(packet < 9 ? 1 : 0), 8, 2,
-                               static_cast<unsigned char>(packet < 9 ? 0 : 0xE0)});
+    for (int packet = 0; packet < packets; ++packet) {
+        const bool last = packet + 1 == packets;
+        out.insert(out.end(), {static_cast<unsigned char>(last ? 0 : 1), 8, 2,
+                               static_cast<unsigned char>(last ? channels : 0)});
+    }
+    const std::size_t valueBytes = channels == 0xF0 ? 4 : 3;
     for (int y = 0; y < height; ++y)
-        for (int packet = 0; packet < 10; ++packet) {
+        for (int packet = 0; packet < packets; ++packet) {
             out.insert(out.end(), {128, 0x20, 0x00});
-            if (packet == 9)
-                out.insert(out.end(), 3, 0x80);
+            if (packet + 1 == packets)
+                out.insert(out.end(), valueBytes, 0x80);
         }
     return out;
 }
@@ -406,8 +410,8 @@ const std::vector<EdgeCase>& edgeCases()
         {"JPEG progressive colour", [] { return edgeJpeg({{1, 1}, {1, 1}, {1, 1}}, true); }},
         {"JPEG colour of quartered chroma", [] { return edgeJpeg({{2, 2}, {1, 1}, {1, 1}}, false); }},
         // ImageMagick's one colour, the densest GIF a real encoder writes:
-        //   convert -size 2896x2896 xc:'#3060a0' -colors 2 one-colour-2896.gif
-        {"GIF of one colour", [] { return fileOf("one-colour-2896.gif"); }},
+        //   convert -size 2272x2272 xc:'#3060a0' -colors 2 one-colour-2272.gif
+        {"GIF of one colour", [] { return fileOf("one-colour-2272.gif"); }},
         {"BMP run-length",
          [] {
              const Maker make = [](int side) { return runLengthBmp(side, 60000); };
@@ -415,7 +419,7 @@ const std::vector<EdgeCase>& edgeCases()
          }},
         {"PIC of ten packets",
          [] {
-             const Maker make = [](int height) { return picOfTenPackets(height); };
+             const Maker make = [](int height) { return picOfPackets(10, 0xE0, height); };
              return atTheEdge(make, make, 8192);
          }},
         {"JPEG grey, zeros decoding to 63 coefficients a block", [] { return edgeJpeg({{1, 1}}, false, {1, 0x0A}); }},
@@ -427,9 +431,9 @@ const std::vector<EdgeCase>& edgeCases()
              return atTheEdge(make, make, 64, true);
          }},
         {"GIF of one pixel, then codes for the longest strings", [] { return edgeGif(1, 1); }},
-        {"GIF frame of 2896 x 2896, then codes for the longest strings", [] { return edgeGif(2896, 2896); }},
-        {"GIF of one pixel on a screen of 4096 x 4096, then codes for the longest strings",
-         [] { return edgeGif(4096, 1); }},
+        {"GIF frame of 2048 x 2048, then codes for the longest strings", [] { return edgeGif(2048, 2048); }},
+        {"GIF of one pixel on a screen of 2896 x 2896, then codes for the longest strings",
+         [] { return edgeGif(2896, 1); }},
         {"PNG grey 1 x 1 whose image data is 60000 bytes of deflate blocks of nothing",
          [] { return deflatedPng({8, 0, false, 0, false}, 1, 0, 0, 60000); }},
         {"PNG grey whose image data is padded to 60000 bytes with blocks of nothing",
@@ -475,6 +479,18 @@ const std::vector<EdgeCase>& edgeCases()
         {"PSD RGB and alpha, so read",
          [] {
              const Maker make = [](int height) { return psdOf(3, 4, 4096, height, 50000); };
+             return atTheEdge(make, make, 8192);
+         }},
+        // The picture filled and converted a pixel at a time, each into
+        // memory new to the process, whatever the packets.
+        {"PIC of one packet",
+         [] {
+             const Maker make = [](int height) { return picOfPackets(1, 0xE0, height); };
+             return atTheEdge(make, make, 8192);
+         }},
+        {"PIC of one packet with alpha",
+         [] {
+             const Maker make = [](int height) { return picOfPackets(1, 0xF0, height); };
              return atTheEdge(make, make, 8192);
          }},
     };

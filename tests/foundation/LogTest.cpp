@@ -209,6 +209,10 @@ TEST_F(LogTest, EveryByteALineMayNotShowIsEscaped)
         {"a direction override", "\xE2\x80\xAE" "gpj", "\\xE2\\x80\\xAEgpj"},
         {"a line separator", "a\xE2\x80\xA8" "b", "a\\xE2\\x80\\xA8b"},
         {"an invisible tag", "\xF3\xA0\x81\x81", "\\xF3\\xA0\\x81\\x81"},
+        // Each shows as nothing, so "ad" + one + "mob" reads as "admob".
+        {"a soft hyphen, a Hangul filler and a variation selector", "ad\xC2\xAD\xE3\x85\xA4\xEF\xB8\x8Fmob",
+         "ad\\xC2\\xAD\\xE3\\x85\\xA4\\xEF\\xB8\\x8Fmob"},
+        {"a mark that formats the number after it", "\xD8\x80" "12", "\\xD8\\x8012"},
         {"bytes that are no UTF-8", "\xFF\xFE\x80", "\\xFF\\xFE\\x80"},
         {"an overlong slash", "\xC0\xAF", "\\xC0\\xAF"},
         {"a surrogate", "\xED\xA0\x80", "\\xED\\xA0\\x80"},

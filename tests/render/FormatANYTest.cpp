@@ -382,6 +382,15 @@ Bytes picFile(int width, int height, const Bytes& packets, const Bytes& data)
     return out;
 }
 
+// A PIC 8192 wide of one packet of RGB runs, each row one run.
+Bytes picOfOnePacket(int height)
+{
+    Bytes rows;
+    for (int y = 0; y < height; ++y)
+        rows.insert(rows.end(), {0x80, 0x20, 0x00, 40, 80, 120});
+    return picFile(8192, height, {0, 8, 2, 0xE0}, rows);
+}
+
 // The decoder frees its buffer when a PIC's pixel data fails it, then
 // converts the null result: such a file is refused before it is decoded.
 TEST(FormatANY, PicPixelDataTheDecoderWouldFailOnIsRefusedBeforeDecoding)
@@ -1652,7 +1661,7 @@ TEST(FormatANY, OnlyTheBytesTheDecoderDecodesPayForWhatItSpends)
         {"JPEG of 8192 x 8192 grey, 2048 samples a byte of scan data", dcScans(8192, 8192, 1, 32768),
          "Decoding 8192x8192 pixels costs more than 32768 bytes of scan data in JPEG pay for"},
         // As much as 32 MiB of 8-bit PNG costs needs no pay.
-        {"GIF of 2896 x 2896 in 600 bytes of image data", screenGif(2896, 2896, 600), nullptr, true},
+        {"GIF of 2400 x 2400 in 600 bytes of image data", screenGif(2400, 2400, 600), nullptr, true},
     };
     for (const Case& c : cases) {
         if (c.headerOnly) {
@@ -1749,6 +1758,18 @@ TEST(FormatANY, WhatTheDecoderWorksOnIsPaidFor)
         {"GIF of one pixel on a screen of 4096 x 4096 followed by such codes",
          rendertest::gifFrame(4096, 4096, 1, 1, rendertest::longestStrings(30000)), true,
          "Decoding 4096x4096 pixels costs more than 30000 bytes of image data in GIF pay for"},
+        // The screen's three blocks are set in memory new to the process,
+        // whatever the frame and its codes.
+        {"GIF of one pixel on a screen of 4096 x 4096 in 1600 bytes of codes",
+         rendertest::gifFrame(4096, 4096, 1, 1, rendertest::longestStrings(1600)), false,
+         "Decoding 4096x4096 pixels costs more than 1601 bytes of image data in GIF pay for"},
+        {"GIF of one pixel on a screen of 2896 x 2896 in 1600 bytes of codes",
+         rendertest::gifFrame(2896, 2896, 1, 1, rendertest::longestStrings(1600)), false, nullptr},
+        // The picture filled, converted and copied a pixel at a time, each
+        // into new memory, whatever its packets.
+        {"PIC of 8192 x 2000 in one packet of runs", picOfOnePacket(2000), false,
+         "Decoding 8192x2000 pixels costs more than 12000 bytes of pixel data in PIC pay for"},
+        {"PIC of 8192 x 1000 so packed", picOfOnePacket(1000), false, nullptr},
         // Three powers a pixel.
         {"HDR of 2048 x 1250", hdrFile("-Y 1250 +X 2048", Bytes(40000, 0)), true,
          "Decoding 2048x1250 pixels costs more than 40000 bytes of pixel data in HDR pay for"},

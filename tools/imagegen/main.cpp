@@ -13,6 +13,7 @@
 
 #include "ImageSet.h"
 #include "TileSet.h"
+#include "foundation/Log.h"
 
 namespace {
 
@@ -31,14 +32,15 @@ bool matches(const imagegen::Sheet& sheet, const std::string& folder)
     bool ok = false;
     const std::string png = readFile(base + ".png", ok);
     if (!ok) {
-        std::fprintf(stderr, "%s.png: missing\n", base.c_str());
+        zel::Log::say(base, ".png: missing");
         return false;
     }
     int width = 0, height = 0, channels = 0;
     unsigned char* pixels = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(png.data()),
                                                   static_cast<int>(png.size()), &width, &height, &channels, 0);
     if (!pixels) {
-        std::fprintf(stderr, "%s.png: cannot be decoded: %s\n", base.c_str(), stbi_failure_reason());
+        // The decoder's reason may carry the file's own bytes (a chunk type).
+        zel::Log::say(base, ".png: cannot be decoded: ", stbi_failure_reason());
         return false;
     }
     const imagegen::Picture& picture = sheet.getPicture();
@@ -47,12 +49,10 @@ bool matches(const imagegen::Sheet& sheet, const std::string& folder)
                 std::memcmp(pixels, expected.data(), expected.size()) == 0;
     stbi_image_free(pixels);
     if (!same)
-        std::fprintf(stderr, "%s.png: differs from the generator's drawing; run the \"images\" target\n",
-                     base.c_str());
+        zel::Log::say(base, ".png: differs from the generator's drawing; run the \"images\" target");
     const std::string index = readFile(base + ".idx", ok);
     if (!ok || index != sheet.indexText()) {
-        std::fprintf(stderr, "%s.idx: %s\n", base.c_str(),
-                     ok ? "differs from the generator's index; run the \"images\" target" : "missing");
+        zel::Log::say(base, ".idx: ", ok ? "differs from the generator's index; run the \"images\" target" : "missing");
         same = false;
     }
     return same;
@@ -80,7 +80,7 @@ int main(int argc, char** argv)
         }
         std::string error;
         if (!sheet.write(folder, error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
+            zel::Log::say(error);
             allGood = false;
         }
     }

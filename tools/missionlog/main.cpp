@@ -17,7 +17,7 @@ int main(int argc, char** argv)
     }
     std::ifstream in(argv[1]);
     if (!in) {
-        std::cerr << argv[1] << ": cannot be read\n";
+        zel::Log::say(argv[1], ": cannot be read");
         return 1;
     }
     std::vector<MissionLogWriter::Plane> flight;
@@ -38,7 +38,7 @@ int main(int argc, char** argv)
                           line.substr(first + 1, second - first - 1)});
     }
     if (flight.size() < 2) {
-        std::cerr << argv[1] << ": a flight needs at least two planes\n";
+        zel::Log::say(argv[1], ": a flight needs at least two planes");
         return 1;
     }
     const int lines = argc > 3 ? std::atoi(argv[3]) : 5000;
@@ -47,7 +47,7 @@ int main(int argc, char** argv)
     MissionLogWriter writer(flight, seed);
     writer.generate(lines);
     if (!writer.writeFiles(argv[2], perFile)) {
-        std::cerr << argv[2] << ": cannot be written (the name needs \"[0]\")\n";
+        zel::Log::say(argv[2], ": cannot be written (the name needs \"[0]\")");
         return 1;
     }
     std::cout << writer.getLines().size() << " lines in " << writer.fileCount(perFile) << " files\n";

@@ -4,6 +4,7 @@
 // VornMission-French.Mission, -English and -German. The simulator folder is a
 // scratch one; nothing of the user's is read or written. Exit status 0 when
 // all three were written, 1 otherwise, 2 on a usage error.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,7 +59,7 @@ int main(int argc, char** argv)
     zel::Log::setDefaultMaxLevel(2);
 
     if (::chdir(data.c_str()) != 0) {
-        std::perror(("missionwrite: " + data).c_str());
+        zel::Log::say("missionwrite: ", data, ": ", std::strerror(errno));
         return 2;
     }
     Configuration::load((std::string(scratch) + "/settings.ini").c_str());
@@ -76,8 +77,7 @@ int main(int argc, char** argv)
         MissionGenerator generator;
         generator.random->seed(static_cast<std::uint32_t>(77 + service));
         if (!generator.generateMission()) {
-            std::fprintf(stderr, "missionwrite: no %s mission: %s\n", services[service],
-                         generator.problem.getText().c_str());
+            zel::Log::say("missionwrite: no ", services[service], " mission: ", generator.problem.getText());
             status = 1;
             continue;
         }
@@ -86,11 +86,11 @@ int main(int argc, char** argv)
         fs::copy_file(rof + "/data/Missions/VornMission.Mission", target, fs::copy_options::overwrite_existing,
                       error);
         if (error) {
-            std::fprintf(stderr, "missionwrite: %s: %s\n", target.c_str(), error.message().c_str());
+            zel::Log::say("missionwrite: ", target, ": ", error.message());
             status = 1;
             continue;
         }
-        std::printf("%s\n", target.c_str());
+        std::printf("%s\n", zel::Log::shown(target).c_str());
     }
     std::error_code ignored;
     fs::remove_all(scratch, ignored);

@@ -1,0 +1,48 @@
+#!/usr/bin/env python3
+"""Runs imagegen --check on sheets it did not draw and reads what it says.
+
+Environment: IMAGEGEN (the generator), IMAGEGEN_WORK (a folder it may empty and write into).
+"""
+
+import base64
+import os
+import shutil
+import subprocess
+import unittest
+
+IMAGEGEN = os.environ.get("IMAGEGEN", "")
+WORK = os.environ.get("IMAGEGEN_WORK", "")
+
+# A 1 x 1 grey PNG with a critical chunk before its image data whose type is the bytes
+# 0A 1B 5B 32: the decoder's reason for refusing it names that type.
+CHUNK_OF_ESCAPES = base64.b64decode(
+    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAAAAAA6fptVAAAAAAobWzLPEqb2AAAACklEQVR4nGNgAAAAAgAB"
+    "SK+kcQAAAABJRU5ErkJggg==")
+
+
+class CheckLines(unittest.TestCase):
+    def setUp(self):
+        shutil.rmtree(WORK, ignore_errors=True)
+        os.makedirs(WORK)
+
+    def check(self, png):
+        with open(os.path.join(WORK, "LevelTiles.png"), "wb") as out:
+            out.write(png)
+        return subprocess.run([IMAGEGEN, "--tiles", "--check", WORK], capture_output=True)
+
+    # No byte of a file reaches the terminal as it stands: the chunk type shows escaped,
+    # on the line of the file it came from.
+    def test_a_decoders_reason_shows_escaped(self):
+        run = self.check(CHUNK_OF_ESCAPES)
+        self.assertEqual(run.returncode, 1)
+        lines = run.stderr.split(b"\n")
+        self.assertEqual(lines[0], os.path.join(WORK, "LevelTiles").encode() +
+                         b".png: cannot be decoded: \\x0A\\x1B[2 PNG chunk not known")
+        for byte in range(0x20):
+            if byte != 0x0A:
+                self.assertNotIn(bytes([byte]), run.stderr)
+        self.assertEqual(run.stdout, b"")
+
+
+if __name__ == "__main__":
+    unittest.main()
