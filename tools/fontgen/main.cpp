@@ -12,6 +12,7 @@
 #include "FontFiles.h"
 #include "GlyphRenderer.h"
 #include "MalformedFonts.h"
+#include "foundation/Log.h"
 
 namespace {
 
@@ -36,8 +37,9 @@ bool parseInt(const std::string& text, int& value) {
     return true;
 }
 
+// A reason may carry a face's own bytes (its name, FreeType's text).
 int fail(const std::string& message) {
-    std::fprintf(stderr, "fontgen: %s\n", message.c_str());
+    zel::Log::say("fontgen: ", message);
     return 1;
 }
 
@@ -112,7 +114,7 @@ int main(int argc, char** argv) {
         return fail(error);
     const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
     std::printf("%s%s.fnt: %s %d px, line height %d, %zu chars, %zu kerning pairs, %d page(s) of %d x %d\n",
-                prefix.c_str(), baseName.c_str(), face.familyName.c_str(), size, face.lineHeight,
+                prefix.c_str(), baseName.c_str(), zel::Log::shown(face.familyName).c_str(), size, face.lineHeight,
                 built.font.chars.size(), built.font.kernings.size(), static_cast<int>(built.pages.size()),
                 built.pageWidth, built.pageHeight);
 
