@@ -75,10 +75,11 @@ ImageCheck::Verdict ImageCheck::checkTGA(const unsigned char* data, std::size_t 
 // The decoder reads the pixels a row or a pixel at a time, looks a palette
 // up, turns 16-bit colours into bytes, swaps a picture stored bottom up and
 // its colours' order, and the reader copies it. Measured against an 8-bit
-// PNG (ImageCheckCost.cpp), a byte of the picture costs 4, and 2 more where
-// its pixels are read one at a time (runs, palette indexes, 16-bit colours:
-// a picture of 32-bit pixels so read from zeros cost half as much again as
-// the PNG at its dearest filter), and a pixel of 16-bit colours 10 more.
+// PNG (ImageCheckCost.cpp), a byte of the picture costs 4, and twice that
+// where its pixels are read one at a time (runs, palette indexes, 16-bit
+// colours: a picture of 32-bit pixels so read from zeros cost 1.2 to 1.5
+// times the PNG at its dearest filter at 6), and a pixel of 16-bit colours
+// 10 more.
 ImageCheck::Payment ImageCheck::payTGA(const unsigned char* data, std::size_t available, std::size_t size,
                                        const Picture& picture)
 {
@@ -90,7 +91,7 @@ ImageCheck::Payment ImageCheck::payTGA(const unsigned char* data, std::size_t av
     const bool shortColours = header.colourMap != 0 ? header.entryBits == 15 || header.entryBits == 16
                                                     : (header.bits == 15 || header.bits == 16) && !grey;
     const bool byPixel = header.colourMap != 0 || header.type >= 8 || shortColours;
-    payment.work = (byPixel ? 6 : 4) * picture.bytes() + (shortColours ? 10 * picture.pixels() : 0);
+    payment.work = (byPixel ? 8 : 4) * picture.bytes() + (shortColours ? 10 * picture.pixels() : 0);
     return payment;
 }
 

@@ -1774,9 +1774,9 @@ TEST(FormatANY, WhatTheDecoderWorksOnIsPaidFor)
         {"HDR of 2048 x 1250", hdrFile("-Y 1250 +X 2048", Bytes(40000, 0)), true,
          "Decoding 2048x1250 pixels costs more than 40000 bytes of pixel data in HDR pay for"},
         // Pixels read one at a time, as runs, palette indexes or 16-bit colours.
-        {"run-length TGA of 32-bit pixels, 4096 x 3750 in 60000 bytes", tgaFile(10, 32, 4096, 3750, Bytes(60000, 0)),
-         true, "Decoding 4096x3750 pixels costs more than 60000 bytes of pixel data in TGA pay for"},
         {"run-length TGA of 32-bit pixels, 4096 x 2600 in 60000 bytes", tgaFile(10, 32, 4096, 2600, Bytes(60000, 0)),
+         false, "Decoding 4096x2600 pixels costs more than 60000 bytes of pixel data in TGA pay for"},
+        {"run-length TGA of 32-bit pixels, 4096 x 1800 in 60000 bytes", tgaFile(10, 32, 4096, 1800, Bytes(60000, 0)),
          false, nullptr},
         // A grey picture is read twice, first to be handed over as RGB.
         {"run-length grey PSD of 4096 x 1700 in 60000 bytes", greyRunPsd(4096, 1700, 60000), false,
