@@ -410,8 +410,8 @@ const std::vector<EdgeCase>& edgeCases()
         {"JPEG progressive colour", [] { return edgeJpeg({{1, 1}, {1, 1}, {1, 1}}, true); }},
         {"JPEG colour of quartered chroma", [] { return edgeJpeg({{2, 2}, {1, 1}, {1, 1}}, false); }},
         // ImageMagick's one colour, the densest GIF a real encoder writes:
-        //   convert -size 2272x2272 xc:'#3060a0' -colors 2 one-colour-2272.gif
-        {"GIF of one colour", [] { return fileOf("one-colour-2272.gif"); }},
+        //   convert -size 2600x2600 xc:'#3060a0' -colors 2 one-colour-2600.gif
+        {"GIF of one colour", [] { return fileOf("one-colour-2600.gif"); }},
         {"BMP run-length",
          [] {
              const Maker make = [](int side) { return runLengthBmp(side, 60000); };

@@ -743,12 +743,16 @@ TEST(FormatANY, ImagesAtTheirBestCompressionStillLoad)
         }
     }
 
-    // One colour of 1024 x 1024 as ImageMagick writes it:
+    // One colour as ImageMagick writes it, a frame covering its screen:
     //   convert -size 1024x1024 xc:'#3060a0' -colors 2 one-colour-1024.gif
-    MemoryStream gif(fixture("one-colour-1024.gif"));
-    zel::FormatANY gifReader(&gif, false, false);
-    ASSERT_FALSE(gifReader.hasError()) << gifReader.getError().getText();
-    EXPECT_EQ(Bytes(gifReader.getPixels(), gifReader.getPixels() + 4), Bytes({0x30, 0x60, 0xA0, 0xFF}));
+    // At 2600 x 2600 its few bytes pay nothing: the screen and the frame
+    // drawn on it cost no more than 32 MiB of PNG.
+    for (const char* name : {"one-colour-1024.gif", "one-colour-2600.gif"}) {
+        MemoryStream gif(fixture(name));
+        zel::FormatANY gifReader(&gif, false, false);
+        ASSERT_FALSE(gifReader.hasError()) << name << ": " << gifReader.getError().getText();
+        EXPECT_EQ(Bytes(gifReader.getPixels(), gifReader.getPixels() + 4), Bytes({0x30, 0x60, 0xA0, 0xFF})) << name;
+    }
 
     using Writer = int (*)(stbi_write_func*, void*, int, int, int, const void*);
     const Writer tga = [](stbi_write_func* f, void* c, int w, int h, int n, const void* d) {
