@@ -457,6 +457,11 @@ const std::vector<EdgeCase>& edgeCases()
              const Maker make = [](int height) { return tgaOf(9, 8, 4096, height, 60000, 32); };
              return atTheEdge(make, make, 8192);
          }},
+        {"TGA raw grey of 15-bit pixels, read as colours of 5 bits a channel",
+         [] {
+             const Maker make = [](int height) { return tgaOf(3, 15, 4096, height, 60000); };
+             return atTheEdge(make, make, 8192);
+         }},
         // Every coefficient filled from zeros, then refined a bit at a time
         // in scan after scan.
         {"JPEG progressive grey 256 x 256, scans refining every coefficient",

@@ -1782,6 +1782,12 @@ TEST(FormatANY, WhatTheDecoderWorksOnIsPaidFor)
          false, "Decoding 4096x2600 pixels costs more than 60000 bytes of pixel data in TGA pay for"},
         {"run-length TGA of 32-bit pixels, 4096 x 1800 in 60000 bytes", tgaFile(10, 32, 4096, 1800, Bytes(60000, 0)),
          false, nullptr},
+        // Grey of 15 bits is read as colours of 5 bits a channel, as 16-bit
+        // colours are.
+        {"raw grey TGA of 15-bit pixels, 4096 x 2600 in 60000 bytes", tgaFile(3, 15, 4096, 2600, Bytes(60000, 0)),
+         false, "Decoding 4096x2600 pixels costs more than 60000 bytes of pixel data in TGA pay for"},
+        {"raw grey TGA of 15-bit pixels, 4096 x 1800 in 60000 bytes", tgaFile(3, 15, 4096, 1800, Bytes(60000, 0)),
+         false, nullptr},
         // A grey picture is read twice, first to be handed over as RGB.
         {"run-length grey PSD of 4096 x 1700 in 60000 bytes", greyRunPsd(4096, 1700, 60000), false,
          "Decoding 4096x1700 pixels costs more than 60000 bytes of pixel data in PSD pay for"},
