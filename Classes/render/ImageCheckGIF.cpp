@@ -110,10 +110,13 @@ const long long freeScreen = 2048 * 2048;
 // nothing. Measured against an 8-bit PNG (ImageCheckCost.cpp), a pixel of
 // screen costs 20, its nine bytes set in memory new to the process (a
 // screen of 4096 x 4096 behind one pixel cost a third more than the PNG at
-// its dearest filter), and its four bytes copied 4; a pixel of the frame 19,
-// a pixel painted 11, a pixel walked past the frame 4.
+// its dearest filter), and its four bytes copied 4; a pixel of the frame 8,
+// drawn into memory the screen's clearing already brought in (a whole
+// frame priced 19 on top of that refused ImageMagick's gradients of 2896 x
+// 2896 to 4096 x 4096, which cost 1.0 to 1.6 times the PNG and pay for
+// twice it); a pixel painted 11, a pixel walked past the frame 4.
 const long long screenWork = 24;
-const long long frameWork = 19;
+const long long frameWork = 8;
 const long long paintWork = 11;
 const long long pastWork = 4;
 

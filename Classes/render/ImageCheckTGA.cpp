@@ -87,9 +87,11 @@ ImageCheck::Payment ImageCheck::payTGA(const unsigned char* data, std::size_t av
     const TgaHeader header = readHeader(data, available);
     payment.paid = bytesFrom(header.pixelStart(), size);
     payment.pixelsPerByte = 256;
+    // The decoder takes 16 bits of grey for grey and alpha, and 15 bits for
+    // colours of 5 bits a channel whatever the type.
     const bool grey = header.type == 3 || header.type == 11;
     const bool shortColours = header.colourMap != 0 ? header.entryBits == 15 || header.entryBits == 16
-                                                    : (header.bits == 15 || header.bits == 16) && !grey;
+                                                    : header.bits == 15 || (header.bits == 16 && !grey);
     const bool byPixel = header.colourMap != 0 || header.type >= 8 || shortColours;
     payment.work = (byPixel ? 8 : 4) * picture.bytes() + (shortColours ? 10 * picture.pixels() : 0);
     return payment;

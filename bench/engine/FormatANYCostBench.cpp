@@ -410,8 +410,8 @@ const std::vector<EdgeCase>& edgeCases()
         {"JPEG progressive colour", [] { return edgeJpeg({{1, 1}, {1, 1}, {1, 1}}, true); }},
         {"JPEG colour of quartered chroma", [] { return edgeJpeg({{2, 2}, {1, 1}, {1, 1}}, false); }},
         // ImageMagick's one colour, the densest GIF a real encoder writes:
-        //   convert -size 2272x2272 xc:'#3060a0' -colors 2 one-colour-2272.gif
-        {"GIF of one colour", [] { return fileOf("one-colour-2272.gif"); }},
+        //   convert -size 2600x2600 xc:'#3060a0' -colors 2 one-colour-2600.gif
+        {"GIF of one colour", [] { return fileOf("one-colour-2600.gif"); }},
         {"BMP run-length",
          [] {
              const Maker make = [](int side) { return runLengthBmp(side, 60000); };
@@ -455,6 +455,11 @@ const std::vector<EdgeCase>& edgeCases()
         {"TGA run-length of palette indexes to 32-bit colours",
          [] {
              const Maker make = [](int height) { return tgaOf(9, 8, 4096, height, 60000, 32); };
+             return atTheEdge(make, make, 8192);
+         }},
+        {"TGA raw grey of 15-bit pixels, read as colours of 5 bits a channel",
+         [] {
+             const Maker make = [](int height) { return tgaOf(3, 15, 4096, height, 60000); };
              return atTheEdge(make, make, 8192);
          }},
         // Every coefficient filled from zeros, then refined a bit at a time

@@ -743,12 +743,16 @@ TEST(FormatANY, ImagesAtTheirBestCompressionStillLoad)
         }
     }
 
-    // One colour of 1024 x 1024 as ImageMagick writes it:
+    // One colour as ImageMagick writes it, a frame covering its screen:
     //   convert -size 1024x1024 xc:'#3060a0' -colors 2 one-colour-1024.gif
-    MemoryStream gif(fixture("one-colour-1024.gif"));
-    zel::FormatANY gifReader(&gif, false, false);
-    ASSERT_FALSE(gifReader.hasError()) << gifReader.getError().getText();
-    EXPECT_EQ(Bytes(gifReader.getPixels(), gifReader.getPixels() + 4), Bytes({0x30, 0x60, 0xA0, 0xFF}));
+    // At 2600 x 2600 its few bytes pay nothing: the screen and the frame
+    // drawn on it cost no more than 32 MiB of PNG.
+    for (const char* name : {"one-colour-1024.gif", "one-colour-2600.gif"}) {
+        MemoryStream gif(fixture(name));
+        zel::FormatANY gifReader(&gif, false, false);
+        ASSERT_FALSE(gifReader.hasError()) << name << ": " << gifReader.getError().getText();
+        EXPECT_EQ(Bytes(gifReader.getPixels(), gifReader.getPixels() + 4), Bytes({0x30, 0x60, 0xA0, 0xFF})) << name;
+    }
 
     using Writer = int (*)(stbi_write_func*, void*, int, int, int, const void*);
     const Writer tga = [](stbi_write_func* f, void* c, int w, int h, int n, const void* d) {
@@ -1777,6 +1781,12 @@ TEST(FormatANY, WhatTheDecoderWorksOnIsPaidFor)
         {"run-length TGA of 32-bit pixels, 4096 x 2600 in 60000 bytes", tgaFile(10, 32, 4096, 2600, Bytes(60000, 0)),
          false, "Decoding 4096x2600 pixels costs more than 60000 bytes of pixel data in TGA pay for"},
         {"run-length TGA of 32-bit pixels, 4096 x 1800 in 60000 bytes", tgaFile(10, 32, 4096, 1800, Bytes(60000, 0)),
+         false, nullptr},
+        // Grey of 15 bits is read as colours of 5 bits a channel, as 16-bit
+        // colours are.
+        {"raw grey TGA of 15-bit pixels, 4096 x 2600 in 60000 bytes", tgaFile(3, 15, 4096, 2600, Bytes(60000, 0)),
+         false, "Decoding 4096x2600 pixels costs more than 60000 bytes of pixel data in TGA pay for"},
+        {"raw grey TGA of 15-bit pixels, 4096 x 1800 in 60000 bytes", tgaFile(3, 15, 4096, 1800, Bytes(60000, 0)),
          false, nullptr},
         // A grey picture is read twice, first to be handed over as RGB.
         {"run-length grey PSD of 4096 x 1700 in 60000 bytes", greyRunPsd(4096, 1700, 60000), false,

@@ -149,6 +149,26 @@ class GeneratorTest(unittest.TestCase):
             self.assertIn(message, result.stderr, args)
         self.assertEqual(os.listdir(out), [])
 
+    # An argument's bytes (an option, a number, a folder or file name) reach the terminal escaped.
+    def test_arguments_reach_the_terminal_escaped(self):
+        out = folder("escape\x1b[2J")
+        sans = os.path.join(DEJAVU, "DejaVuSans.ttf")
+        escaped = out.replace("\x1b", "\\x1B")
+        cases = [
+            (["--font", sans, "--size", "14", "--b\x1b[2Jogus", "1"], 2, "stderr", "unknown option --b\\x1B[2Jogus"),
+            (["--font", sans, "--size", "1\x9b4", "--out", "x"], 2, "stderr", 'found "1\\xC2\\x9B4"'),
+            (["--font", sans, "--size\r"], 2, "stderr", "--size\\x0D needs a value"),
+            (["--font", sans, "--size", "14", "--out", os.path.join(out, "n\x1b]0;t\x07")], 0, "stdout",
+             escaped + "/n\\x1B]0;t\\x07.fnt: DejaVu Sans 14 px"),
+            (["--font", sans, "--size", "14", "--malformed", out], 0, "stdout", escaped + "/empty.fnt: "),
+        ]
+        for args, status, stream, message in cases:
+            result = subprocess.run([FONTGEN] + args, capture_output=True)
+            self.assertEqual(result.returncode, status, args)
+            self.assertIn(message.encode(), getattr(result, stream), args)
+            for raw in [bytes([byte]) for byte in set(range(0x20)) - {0x0A}] + [b"\xc2\x9b"]:
+                self.assertNotIn(raw, result.stdout + result.stderr, args)
+
 
 class ProgramFontsTest(unittest.TestCase):
     def test_the_committed_fonts_are_complete_and_sound(self):

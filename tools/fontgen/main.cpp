@@ -37,7 +37,8 @@ bool parseInt(const std::string& text, int& value) {
     return true;
 }
 
-// A reason may carry a face's own bytes (its name, FreeType's text).
+// A reason may carry a face's own bytes (its name, FreeType's text) or an
+// argument's (a path, an option).
 int fail(const std::string& message) {
     zel::Log::say("fontgen: ", message);
     return 1;
@@ -62,7 +63,8 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (i + 1 >= argc) {
-            std::fprintf(stderr, "fontgen: %s needs a value\n%s", arg.c_str(), usage);
+            zel::Log::say("fontgen: ", arg, " needs a value");
+            std::fputs(usage, stderr);
             return 2;
         }
         std::string value = argv[++i];
@@ -80,11 +82,12 @@ int main(int argc, char** argv) {
         else if (arg == "--spacing")
             ok = parseInt(value, spacing);
         else {
-            std::fprintf(stderr, "fontgen: unknown option %s\n%s", arg.c_str(), usage);
+            zel::Log::say("fontgen: unknown option ", arg);
+            std::fputs(usage, stderr);
             return 2;
         }
         if (!ok) {
-            std::fprintf(stderr, "fontgen: %s expects a whole number, found \"%s\"\n", arg.c_str(), value.c_str());
+            zel::Log::say("fontgen: ", arg, " expects a whole number, found \"", value, "\"");
             return 2;
         }
     }
@@ -113,9 +116,9 @@ int main(int argc, char** argv) {
     if (!fontgen::writeFontFiles(built, folder, baseName, error))
         return fail(error);
     const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-    std::printf("%s%s.fnt: %s %d px, line height %d, %zu chars, %zu kerning pairs, %d page(s) of %d x %d\n",
-                prefix.c_str(), baseName.c_str(), zel::Log::shown(face.familyName).c_str(), size, face.lineHeight,
-                built.font.chars.size(), built.font.kernings.size(), static_cast<int>(built.pages.size()),
+    std::printf("%s.fnt: %s %d px, line height %d, %zu chars, %zu kerning pairs, %d page(s) of %d x %d\n",
+                zel::Log::shown(prefix + baseName).c_str(), zel::Log::shown(face.familyName).c_str(), size,
+                face.lineHeight, built.font.chars.size(), built.font.kernings.size(), static_cast<int>(built.pages.size()),
                 built.pageWidth, built.pageHeight);
 
     if (!malformedFolder.empty()) {
@@ -126,7 +129,7 @@ int main(int argc, char** argv) {
             const std::string path = prefix + m.kind + ".fnt";
             if (!fontgen::writeBinaryFile(path, m.bytes, error))
                 return fail(error);
-            std::printf("%s: %s\n", path.c_str(), m.description.c_str());
+            std::printf("%s: %s\n", zel::Log::shown(path).c_str(), m.description.c_str());
         }
     }
     return 0;

@@ -36,7 +36,7 @@ int main(int argc, char** argv)
             out = argv[i + 1];
     }
     if (data.empty() || out.empty() || argc != 5) {
-        std::fprintf(stderr, "usage: %s --data DIR --out FOLDER\n", argv[0]);
+        zel::Log::say("usage: ", argv[0], " --data DIR --out FOLDER");
         return 2;
     }
     out = fs::absolute(out).string();
