@@ -87,10 +87,7 @@ long long highestNumber(const std::string& folder, const std::string& stem)
     return highest;
 }
 
-} // namespace
-
-namespace {
-
+// "<stem>" for the first, "<stem>.<n>" for the others.
 std::string numberedName(const std::string& stem, long long number)
 {
     return stem + (number == 1 ? std::string() : "." + std::to_string(number));
