@@ -15,6 +15,7 @@
 #include "career/Database.h"
 #include "career/SaveGame.h"
 #include "platform/AtomicFile.h"
+#include "platform/FolderHolders.h"
 #include "platform/Preferences.h"
 #include "support/Files.h"
 #include "support/ScratchFolder.h"
@@ -53,8 +54,8 @@ protected:
     const zel::String saveName{SaveGame::defaultName};
 };
 
-// Another process's lock on another opening of the folder, as a first copy
-// of Vorn holds it.
+// Another process's lock on another opening of the folder, as another
+// program holds it.
 class HeldElsewhere {
 public:
     explicit HeldElsewhere(const std::string& folder)
@@ -112,7 +113,8 @@ TEST_F(StartupFilesTest, ASecondCopyWritesNoSaveWhereverItsFolderLies)
             std::filesystem::create_directory_symlink(elsewhere.path, user + "/Saves");
             testsupport::writeFile(left, "being written");
         }
-        HeldElsewhere first(c.otherHoldsSaves ? elsewhere.path : user);
+        const testsupport::FolderHolder first(testsupport::FolderHolder::copy,
+                                              c.otherHoldsSaves ? elsewhere.path : user);
         ASSERT_TRUE(first.held);
         testing::internal::CaptureStderr();
         StartupFiles::takeUserFolder();
