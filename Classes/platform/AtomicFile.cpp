@@ -9,7 +9,6 @@
 #include <set>
 #include <utility>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -42,6 +41,9 @@ const int maxNameTries = 100;
 // Each round judges a file another program put at the target during the
 // last one; a target that gets a new file this often is not one to write.
 const int maxRounds = 100;
+// What a store says when the path no longer leads to the folder it holds:
+// the file would not be where the path reads it.
+const char* const movedReason = "its folder was moved or replaced while it was written: the path leads elsewhere now";
 
 std::uint32_t systemRandom()
 {
@@ -87,14 +89,16 @@ bool isWritersName(const std::string& entry, const std::string& base, const char
     return true;
 }
 
-// Moves a file to a new name of the writer's, drawing letters again while
-// the names drawn are taken.
-int moveToNameOfOurs(const std::string& from, const std::string& target, const char* mark, std::string& to,
-                     int (*move)(const std::string&, const std::string&))
+using Move = int (*)(int folder, const std::string&, const std::string&);
+
+// Moves a file to a new name of the writer's beside the name, drawing
+// letters again while the names drawn are taken.
+int moveToNameOfOurs(int folder, const std::string& from, const std::string& name, const char* mark,
+                     std::string& to, Move move)
 {
     for (int attempt = 0; attempt < maxNameTries; ++attempt) {
-        to = target + mark + randomSuffix();
-        const int error = move(from, to);
+        to = name + mark + randomSuffix();
+        const int error = move(folder, from, to);
         if (error != EEXIST)
             return error;
     }
@@ -105,7 +109,7 @@ const char* const keptMark = ".kept";
 const char* const refusedMark = ".refused";
 
 struct LeftFile {
-    std::string path;
+    std::string name;
     struct timespec changed;
 };
 
@@ -114,12 +118,31 @@ struct LeftFile {
 // link or a FIFO of such a name is somebody else's.
 struct LeftFiles {
     std::vector<LeftFile> temporaries, waiting, taken, replaced;
+
+    bool empty() const { return temporaries.empty() && waiting.empty() && taken.empty() && replaced.empty(); }
 };
 
-bool isRegular(const std::string& path)
+bool lookAt(int folder, const std::string& name, struct stat& info)
+{
+    return ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool isRegular(int folder, const std::string& name)
 {
     struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return lookAt(folder, name, info) && S_ISREG(info.st_mode);
+}
+
+bool standsAt(int folder, const std::string& name)
+{
+    struct stat info {};
+    return lookAt(folder, name, info);
+}
+
+bool isFolder(int folder, const std::string& name)
+{
+    struct stat info {};
+    return lookAt(folder, name, info) && S_ISDIR(info.st_mode);
 }
 
 // Latest renamed first, as a rename sets the time of the change.
@@ -131,38 +154,30 @@ void sortLatestFirst(std::vector<LeftFile>& files)
     });
 }
 
-LeftFiles leftFiles(const std::string& target, std::vector<std::string>& keptBeside)
+LeftFiles leftFiles(int folder, const std::string& base, std::vector<std::string>& keptBeside)
 {
     LeftFiles files;
-    const std::string folder = Path::folderOf(target);
-    const std::string base = Path::nameOf(target);
-    DIR* listing = ::opendir(folder.c_str());
-    if (listing == nullptr)
-        return files;
     const std::pair<const char*, std::vector<LeftFile>*> kinds[] = {{temporaryMark, &files.temporaries},
                                                                      {waitingMark, &files.waiting},
                                                                      {takenMark, &files.taken},
                                                                      {replacedMark, &files.replaced}};
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string name = entry->d_name;
-        const std::string path = folder + "/" + name;
+    for (const std::string& name : OpenFolder::namesIn(folder)) {
         // Only the names the writer keeps files under: a file of the
         // player's own ("save.kept-mine") keeps no copy's bytes, and its name
         // never reaches the log.
         if (FileMove::isNumberedName(name, base + keptMark) || FileMove::isNumberedName(name, base + refusedMark)) {
-            if (isRegular(path))
-                keptBeside.push_back(path);
+            if (isRegular(folder, name))
+                keptBeside.push_back(name);
             continue;
         }
         for (const auto& kind : kinds) {
             if (!isWritersName(name, base, kind.first))
                 continue;
             struct stat info {};
-            if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-                kind.second->push_back({path, info.st_ctim});
+            if (lookAt(folder, name, info) && S_ISREG(info.st_mode))
+                kind.second->push_back({name, info.st_ctim});
         }
     }
-    ::closedir(listing);
     for (std::vector<LeftFile>* kind : {&files.waiting, &files.taken, &files.replaced})
         sortLatestFirst(*kind);
     return files;
@@ -172,13 +187,13 @@ LeftFiles leftFiles(const std::string& target, std::vector<std::string>& keptBes
 // own, whatever it leads to (the other file itself, say), so neither name is
 // followed; opened without blocking, so a FIFO put at either name meanwhile
 // cannot hang us.
-bool sameBytes(const std::string& a, const std::string& b)
+bool sameBytes(int folder, const std::string& a, const std::string& b)
 {
     const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC;
-    const int first = ::open(a.c_str(), flags);
+    const int first = ::openat(folder, a.c_str(), flags);
     if (first < 0)
         return false;
-    const int second = ::open(b.c_str(), flags);
+    const int second = ::openat(folder, b.c_str(), flags);
     struct stat one {}, other {};
     bool same = second >= 0 && ::fstat(first, &one) == 0 && ::fstat(second, &other) == 0 && S_ISREG(one.st_mode) &&
                 S_ISREG(other.st_mode) && one.st_size == other.st_size;
@@ -217,64 +232,64 @@ bool sameBytes(const std::string& a, const std::string& b)
 // only among files of one size: a file is read once at most, none past the
 // largest its reader accepts, none that no other file matches in size, and a
 // file is compared byte for byte only with files of its fingerprint, so that
-// many files cost a read each, not one a pair.
+// many files cost a read each, not one a pair. Files are names in the folder.
 class KnownBytes {
 public:
-    explicit KnownBytes(std::uint64_t largest) : largest(largest) {}
+    KnownBytes(int folder, std::uint64_t largest) : folder(folder), largest(largest) {}
 
     // A file that keeps its bytes: a later file of the same bytes is a copy.
-    void keep(const std::string& path)
+    void keep(const std::string& name)
     {
         std::uint64_t size = 0;
-        if (!sized(path, size))
+        if (!sized(name, size))
             return;
         if (opened.count(size) == 0) {
-            unread[size].push_back(path);
+            unread[size].push_back(name);
             return;
         }
         Fingerprint print;
-        if (digest(path, print))
-            read[{size, print.getDigest()}].push_back({path, print});
+        if (digest(name, print))
+            read[{size, print.getDigest()}].push_back({name, print});
     }
 
     // A kept file holding the same bytes as this one; else nothing, and
     // this one keeps its bytes from now on.
-    std::string copyOrKeep(const std::string& path)
+    std::string copyOrKeep(const std::string& name)
     {
         std::uint64_t size = 0;
-        if (!sized(path, size))
+        if (!sized(name, size))
             return std::string();
         open(size);
         Fingerprint print;
-        if (!digest(path, print))
+        if (!digest(name, print))
             return std::string();
         std::vector<Known>& same = read[{size, print.getDigest()}];
         for (const Known& kept : same)
-            if (kept.path != path && kept.print == print && sameBytes(path, kept.path))
-                return kept.path;
-        same.push_back({path, print});
+            if (kept.name != name && kept.print == print && sameBytes(folder, name, kept.name))
+                return kept.name;
+        same.push_back({name, print});
         return std::string();
     }
 
 private:
     struct Known {
-        std::string path;
+        std::string name;
         Fingerprint print;
     };
 
-    bool sized(const std::string& path, std::uint64_t& size) const
+    bool sized(const std::string& name, std::uint64_t& size) const
     {
         struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        if (!lookAt(folder, name, info) || !S_ISREG(info.st_mode) ||
             static_cast<std::uint64_t>(info.st_size) > largest)
             return false;
         size = static_cast<std::uint64_t>(info.st_size);
         return true;
     }
 
-    bool digest(const std::string& path, Fingerprint& print) const
+    bool digest(const std::string& name, Fingerprint& print) const
     {
-        return FileDigest::of(path, largest, FileDigest::Links::refuse, print);
+        return FileDigest::of(folder, name, largest, FileDigest::Links::refuse, print);
     }
 
     // The kept files of a size a left file has, read now.
@@ -293,65 +308,62 @@ private:
         unread.erase(waiting);
     }
 
+    int folder;
     std::uint64_t largest;
     std::map<std::uint64_t, std::vector<std::string>> unread;
     std::set<std::uint64_t> opened;
     std::map<std::pair<std::uint64_t, std::uint64_t>, std::vector<Known>> read;
 };
 
-// Whether each left file is whole, asked of its reader once.
+// Whether each left file is whole, asked of its reader once, through the
+// folder held.
 class KnownWhole {
 public:
-    explicit KnownWhole(const AtomicFile::Reader& reader) : reader(reader) {}
+    KnownWhole(const OpenFolder& folder, const AtomicFile::Reader& reader) : folder(folder), reader(reader) {}
 
-    bool of(const std::string& path)
+    bool of(const std::string& name)
     {
-        auto found = known.find(path);
+        auto found = known.find(name);
         if (found == known.end())
-            found = known.emplace(path, judge(path)).first;
+            found = known.emplace(name, judge(name)).first;
         return found->second;
     }
 
 private:
-    bool judge(const std::string& path) const
+    bool judge(const std::string& name) const
     {
         struct stat info {};
-        return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-               static_cast<std::uint64_t>(info.st_size) <= reader.largest && (!reader.whole || reader.whole(path));
+        return lookAt(folder.get(), name, info) && S_ISREG(info.st_mode) && info.st_size > 0 &&
+               static_cast<std::uint64_t>(info.st_size) <= reader.largest &&
+               (!reader.whole || reader.whole(folder.reach(name)));
     }
 
+    const OpenFolder& folder;
     const AtomicFile::Reader& reader;
     std::map<std::string, bool> known;
 };
 
-bool standsAt(const std::string& path)
-{
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
-bool isFolder(const std::string& path)
-{
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// Takes the file at the target to a name of the writer's in one rename, so
+// Takes the file at the name to a name of the writer's in one rename, so
 // that the name is free the moment the file leaves it: 0; ENOENT when nothing
 // stands there; EISDIR for a folder, which is no earlier file and stays where
 // it stood; else the system's error number.
-int takeAside(const std::string& target, std::string& taken)
+int takeAside(int folder, const std::string& name, std::string& taken)
 {
-    if (isFolder(target))
+    if (isFolder(folder, name))
         return EISDIR;
-    const int error = moveToNameOfOurs(target, target, takenMark, taken, FileMove::outOfTheWay);
-    if (error == ENOTDIR)
-        return ENOENT;
-    if (error == 0 && isFolder(taken)) {
-        FileMove::withoutReplacing(taken, target);
+    const int error = moveToNameOfOurs(folder, name, name, takenMark, taken, FileMove::outOfTheWay);
+    if (error == 0 && isFolder(folder, taken)) {
+        FileMove::withoutReplacing(folder, taken, name);
         return EISDIR;
     }
     return error;
+}
+
+// The path as the caller spelled the target, with another name in its folder:
+// what recovery tells the caller files are kept as.
+std::string besideTarget(const std::string& target, const std::string& base, const std::string& name)
+{
+    return target.substr(0, target.size() - base.size()) + name;
 }
 
 AtomicFile::Recovery recoverLeftovers(const std::string& target, const AtomicFile::Reader& reader,
@@ -359,22 +371,38 @@ AtomicFile::Recovery recoverLeftovers(const std::string& target, const AtomicFil
                                       const AtomicFile::BeforeKeeping& beforeKeeping)
 {
     AtomicFile::Recovery done;
+    const std::string base = Path::nameOf(target);
+    const auto spelled = [&](const std::string& name) { return besideTarget(target, base, name); };
+    OpenFolder folder;
+    const FolderLock::Hold hold = FolderLock::takeFolderOf(target, &folder);
     std::vector<std::string> keptFiles;
-    const LeftFiles left = leftFiles(target, keptFiles);
-    if (left.temporaries.empty() && left.waiting.empty() && left.taken.empty() && left.replaced.empty())
+    if (hold.state != FolderLock::State::held || !folder.isOpen()) {
+        // Looked at, not touched: the files may be another run's, at work.
+        const OpenFolder look = folder.isOpen() ? std::move(folder) : OpenFolder::open(Path::folderOf(target));
+        if (look.isOpen() && !leftFiles(look.get(), base, keptFiles).empty())
+            Log::log("AtomicFile", String("Files left beside ") + look.shown(base) +
+                                       " by a stopped write stay as they are: the program does not hold their folder",
+                     3);
         return done;
-    if (FolderLock::takeFolderOf(target).state != FolderLock::State::held) {
-        Log::log("AtomicFile", String("Files left beside ") + target +
-                                   " by a stopped write stay as they are: the program does not hold their folder",
-                 3);
+    }
+    reach(AtomicFile::Step::held, target);
+    const int in = folder.get();
+    const LeftFiles left = leftFiles(in, base, keptFiles);
+    if (left.empty())
+        return done;
+    if (!folder.isAt(Path::folderOf(target))) {
+        Log::log("AtomicFile", String("Files left beside ") + folder.shown(base) + " stay as they are: " +
+                                   movedReason,
+                 2);
         return done;
     }
     for (const LeftFile& file : left.temporaries)
-        if (::unlink(file.path.c_str()) == 0)
-            Log::log("AtomicFile", String("Removed ") + file.path + ", left unfinished by an earlier run", 3);
+        if (::unlinkat(in, file.name.c_str(), 0) == 0)
+            Log::log("AtomicFile", String("Removed ") + folder.shown(file.name) + ", left unfinished by an earlier run",
+                     3);
 
     struct Left {
-        std::string path;
+        std::string name;
         const char* kind;
     };
     std::vector<Left> remaining;
@@ -384,19 +412,19 @@ AtomicFile::Recovery recoverLeftovers(const std::string& target, const AtomicFil
         {&left.replaced, "the file it was to replace"}};
     for (const auto& kind : kinds)
         for (const LeftFile& file : *kind.first)
-            remaining.push_back({file.path, kind.second});
-    KnownWhole whole(reader);
+            remaining.push_back({file.name, kind.second});
+    KnownWhole whole(folder, reader);
 
     // The free name is filled before anything goes as a copy: a left file
     // whose bytes stand only at a name kept beside (a backup copied back)
     // would otherwise go, and leave nothing at the name.
-    if (!standsAt(target)) {
+    if (!standsAt(in, base)) {
         for (auto file = remaining.begin(); file != remaining.end(); ++file) {
-            if (!whole.of(file->path) || FileMove::withoutReplacing(file->path, target) != 0)
+            if (!whole.of(file->name) || FileMove::withoutReplacing(in, file->name, base) != 0)
                 continue;
-            done.placed = file->path;
-            Log::log("AtomicFile", String("A write of ") + target + " was cut short: " + file->kind + ", " +
-                                       file->path + ", takes the free name",
+            done.placed = spelled(file->name);
+            Log::log("AtomicFile", String("A write of ") + folder.shown(base) + " was cut short: " + file->kind +
+                                       ", " + folder.shown(file->name) + ", takes the free name",
                      2);
             remaining.erase(file);
             break;
@@ -404,20 +432,24 @@ AtomicFile::Recovery recoverLeftovers(const std::string& target, const AtomicFil
     }
 
     // Whatever stands at the target or is kept beside it keeps its bytes; a
-    // left file that holds them again goes.
-    if (isRegular(target))
-        keptFiles.push_back(target);
-    keptFiles.insert(keptFiles.end(), alsoKept.begin(), alsoKept.end());
+    // left file that holds them again goes. The files kept with it lie
+    // beside it, in the folder held, whatever path named them.
+    if (isRegular(in, base))
+        keptFiles.push_back(base);
+    for (const std::string& kept : alsoKept)
+        keptFiles.push_back(Path::nameOf(kept));
     std::vector<Left> others;
-    KnownBytes bytes(reader.largest);
+    KnownBytes bytes(in, reader.largest);
     for (const std::string& kept : keptFiles)
         bytes.keep(kept);
     for (const Left& file : remaining) {
-        const std::string same = bytes.copyOrKeep(file.path);
+        const std::string same = bytes.copyOrKeep(file.name);
         if (same.empty())
             others.push_back(file);
-        else if (::unlink(file.path.c_str()) == 0)
-            Log::log("AtomicFile", String("Removed ") + file.path + ": its bytes stand at " + same, 3);
+        else if (::unlinkat(in, file.name.c_str(), 0) == 0)
+            Log::log("AtomicFile", String("Removed ") + folder.shown(file.name) + ": its bytes stand at " +
+                                       folder.shown(same),
+                     3);
     }
 
     // Every name is drawn, and told, before the first file moves: one look at
@@ -425,15 +457,17 @@ AtomicFile::Recovery recoverLeftovers(const std::string& target, const AtomicFil
     std::vector<bool> keeps;
     std::size_t wholeCount = 0;
     for (const Left& file : others) {
-        keeps.push_back(whole.of(file.path));
+        keeps.push_back(whole.of(file.name));
         wholeCount += keeps.back() ? 1 : 0;
     }
-    const std::vector<std::string> keptNames = FileMove::numberedNamesPast(target + keptMark, wholeCount);
+    const std::vector<std::string> keptNames = FileMove::numberedNamesPast(in, base + keptMark, wholeCount);
     const std::vector<std::string> refusedNames =
-        FileMove::numberedNamesPast(target + refusedMark, others.size() - wholeCount);
+        FileMove::numberedNamesPast(in, base + refusedMark, others.size() - wholeCount);
     if (beforeKeeping && !others.empty()) {
-        std::vector<std::string> names = keptNames;
-        names.insert(names.end(), refusedNames.begin(), refusedNames.end());
+        std::vector<std::string> names;
+        for (const std::vector<std::string>* list : {&keptNames, &refusedNames})
+            for (const std::string& name : *list)
+                names.push_back(spelled(name));
         beforeKeeping(names);
     }
     std::size_t nextKept = 0, nextRefused = 0;
@@ -441,24 +475,26 @@ AtomicFile::Recovery recoverLeftovers(const std::string& target, const AtomicFil
         const Left& file = others[i];
         const bool keep = keeps[i];
         std::string to = keep ? keptNames[nextKept++] : refusedNames[nextRefused++];
-        int error = FileMove::withoutReplacing(file.path, to);
+        int error = FileMove::withoutReplacing(in, file.name, to);
         // A name taken since it was drawn (a file of the player's): another,
         // told in its turn.
         if (error == EEXIST)
-            error = FileMove::toNumberedName(file.path, target + (keep ? keptMark : refusedMark), &to,
-                                             [&beforeKeeping](const std::string& name) {
+            error = FileMove::toNumberedName(in, file.name, base + (keep ? keptMark : refusedMark), &to,
+                                             [&](const std::string& name) {
                                                  if (beforeKeeping)
-                                                     beforeKeeping({name});
+                                                     beforeKeeping({spelled(name)});
                                              });
         if (error != 0) {
-            Log::log("AtomicFile", String("A write of ") + target + " was cut short, and " + file.path +
-                                       " stays where it is: " + std::strerror(error),
+            Log::log("AtomicFile", String("A write of ") + folder.shown(base) + " was cut short, and " +
+                                       folder.shown(file.name) + " stays where it is: " + std::strerror(error),
                      2);
             continue;
         }
-        (keep ? done.kept : done.refused).push_back(to);
-        Log::log("AtomicFile", String("A write of ") + target + " was cut short: " + file.kind + ", " + file.path +
-                                   (keep ? ", is kept as " : ", which is no whole file, is kept as ") + to,
+        (keep ? done.kept : done.refused).push_back(spelled(to));
+        Log::log("AtomicFile", String("A write of ") + folder.shown(base) + " was cut short: " + file.kind + ", " +
+                                   folder.shown(file.name) +
+                                   (keep ? ", is kept as " : ", which is no whole file, is kept as ") +
+                                   folder.shown(to),
                  2);
     }
     return done;
@@ -467,7 +503,7 @@ AtomicFile::Recovery recoverLeftovers(const std::string& target, const AtomicFil
 } // namespace
 
 AtomicFile::AtomicFile(const String& path)
-    : target(Path::toNative(path))
+    : target(Path::toNative(path)), name(Path::nameOf(target))
 {
     if (path.isEmpty()) {
         failed = true;
@@ -477,13 +513,16 @@ AtomicFile::AtomicFile(const String& path)
     }
     // The folder is held before anything is written in it, and asked for
     // again at every write: a holder that has gone no longer refuses it.
-    const FolderLock::Hold hold = FolderLock::takeFolderOf(target);
-    if (hold.state == FolderLock::State::heldElsewhere) {
+    // From here on the folder is the one whose lock was checked, whatever
+    // the path leads to.
+    const FolderLock::Hold hold = FolderLock::takeFolderOf(target, &folder);
+    if (!folder.isOpen()) {
         failed = true;
         reason = hold.reason;
         Log::log("AtomicFile", String("Not writing ") + target + ": " + reason, 2);
         return;
     }
+    reach(Step::held, target);
     create();
 }
 
@@ -516,16 +555,17 @@ void AtomicFile::setStepHook(StepHook hook)
 // file, a folder or a link planted there, the name is passed over.
 void AtomicFile::create()
 {
-    const std::string stem = target + temporaryMark;
+    const std::string stem = name + temporaryMark;
     for (int attempt = 0; attempt < maxNameTries; ++attempt) {
-        const std::string name = stem + randomSuffix();
-        descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const std::string drawn = stem + randomSuffix();
+        descriptor =
+            ::openat(folder.get(), drawn.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (descriptor >= 0) {
-            temporary = name;
+            temporary = drawn;
             return;
         }
         if (errno != EEXIST) {
-            fail("create", name);
+            fail("create", drawn);
             return;
         }
     }
@@ -552,6 +592,11 @@ bool AtomicFile::write(const void* data, std::size_t size)
     return true;
 }
 
+bool AtomicFile::leadsHere() const
+{
+    return folder.isAt(Path::folderOf(target));
+}
+
 bool AtomicFile::commit(const Judge& judge, const String& backup)
 {
     if (failed || committed)
@@ -563,7 +608,7 @@ bool AtomicFile::commit(const Judge& judge, const String& backup)
     // itself (ext4 auto_da_alloc). A judged commit takes the earlier file
     // away first, so the new one replaces none: its data is synced before it
     // takes the name, or a power cut could leave an empty file there.
-    const bool judged = judge || RefusedFiles::hasNote(target);
+    const bool judged = judge || RefusedFiles::hasNote(folder, name);
     if (judged && ::fsync(descriptor) != 0) {
         fail("sync", temporary);
         return false;
@@ -578,7 +623,11 @@ bool AtomicFile::commit(const Judge& judge, const String& backup)
     if (!judged) {
         // Nothing at the target asks for a look: whatever stands there is
         // replaced in one step.
-        if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        if (!leadsHere()) {
+            failMoved("rename", temporary);
+            return false;
+        }
+        if (::renameat(folder.get(), temporary.c_str(), folder.get(), name.c_str()) != 0) {
             fail("rename", temporary);
             return false;
         }
@@ -586,19 +635,26 @@ bool AtomicFile::commit(const Judge& judge, const String& backup)
         committed = true;
         return true;
     }
-    const std::string noted = target;
-    const Judge refusedOnly = [noted](const std::string& taken) {
-        return RefusedFiles::holdsFor(noted, taken) ? Earlier::refused : Earlier::replaced;
+    const TakenJudge byNote = [this](const std::string& taken) {
+        return RefusedFiles::holdsFor(folder, name, taken) ? Earlier::refused : Earlier::replaced;
     };
-    return commitJudged(judge ? judge : refusedOnly, backup.isEmpty() ? std::string() : Path::toNative(backup));
+    // The judge reads the file where it lies, in the folder held.
+    const TakenJudge byJudge = [this, &judge](const std::string& taken) { return judge(folder.reach(taken)); };
+    return commitJudged(judge ? byJudge : byNote,
+                        backup.isEmpty() ? std::string() : Path::nameOf(Path::toNative(backup)));
 }
 
 // Take, judge, place, then the new file takes the name only while it is
 // free; a kill between any two steps leaves what the next start recovers.
-bool AtomicFile::commitJudged(const Judge& judge, const std::string& kept)
+bool AtomicFile::commitJudged(const TakenJudge& judge, const std::string& kept)
 {
+    if (!leadsHere()) {
+        failMoved("rename", temporary);
+        return false;
+    }
+    const int in = folder.get();
     std::string waiting;
-    int error = moveToNameOfOurs(temporary, target, waitingMark, waiting, FileMove::withoutReplacing);
+    int error = moveToNameOfOurs(in, temporary, name, waitingMark, waiting, FileMove::withoutReplacing);
     if (error != 0) {
         errno = error;
         fail("rename", temporary);
@@ -610,7 +666,7 @@ bool AtomicFile::commitJudged(const Judge& judge, const std::string& kept)
     Aside last;
     for (int round = 0; round < maxRounds; ++round) {
         std::string taken;
-        error = takeAside(target, taken);
+        error = takeAside(in, name, taken);
         if (error == EISDIR) {
             errno = EISDIR;
             fail("rename", temporary);
@@ -618,37 +674,49 @@ bool AtomicFile::commitJudged(const Judge& judge, const std::string& kept)
         }
         if (error != 0 && error != ENOENT) {
             errno = error;
-            fail("take aside the file at", target);
+            fail("take aside the file at", name);
             return false;
         }
         if (error == 0) {
             reach(Step::taken, target);
-            Aside aside{taken, judge(taken)};
+            Aside aside;
+            aside.name = taken;
+            aside.verdict = judge(taken);
             reach(Step::judged, target);
             error = place(aside, kept);
             if (error != 0) {
                 putBack(aside);
                 errno = error;
-                fail("keep the earlier file of", target);
+                fail("keep the earlier file of", name);
                 return false;
             }
             reach(Step::placed, target);
             if (aside.verdict == Earlier::replaced)
-                replacedFiles.push_back(aside.path);
+                replacedFiles.push_back(aside.name);
+            if (!aside.olderBackup.empty())
+                replacedFiles.push_back(aside.olderBackup);
             last = aside;
         }
-        error = FileMove::withoutReplacing(temporary, target);
+        // The last moment the path is asked: what it leads to afterwards is
+        // the reader's business, as with any file once written.
+        if (!leadsHere()) {
+            if (!last.name.empty())
+                putBack(last);
+            failMoved("rename", temporary);
+            return false;
+        }
+        error = FileMove::withoutReplacing(in, temporary, name);
         if (error == 0) {
             reach(Step::committed, target);
             temporary.clear();
             committed = true;
             for (const std::string& file : replacedFiles)
-                ::unlink(file.c_str());
-            RefusedFiles::forget(String(target));
+                ::unlinkat(in, file.c_str(), 0);
+            RefusedFiles::forget(folder, name);
             return true;
         }
         if (error != EEXIST) {
-            if (!last.path.empty())
+            if (!last.name.empty())
                 putBack(last);
             errno = error;
             fail("rename", temporary);
@@ -664,42 +732,59 @@ bool AtomicFile::commitJudged(const Judge& judge, const std::string& kept)
 
 int AtomicFile::place(Aside& aside, const std::string& kept)
 {
+    const int in = folder.get();
     if (aside.verdict == Earlier::backup && kept.empty())
         aside.verdict = Earlier::replaced;
     switch (aside.verdict) {
     case Earlier::replaced: {
         std::string replaced;
-        const int error = moveToNameOfOurs(aside.path, target, replacedMark, replaced, FileMove::withoutReplacing);
+        const int error = moveToNameOfOurs(in, aside.name, name, replacedMark, replaced, FileMove::withoutReplacing);
         if (error == 0)
-            aside.path = replaced;
+            aside.name = replaced;
         return error;
     }
     case Earlier::backup: {
         if (!backedUp) {
-            if (::rename(aside.path.c_str(), kept.c_str()) != 0)
-                return errno;
-            aside.path = kept;
+            // The older backup steps aside first, to go once the new file is
+            // in: a store that fails after this puts both back as they were.
+            if (isFolder(in, kept))
+                return EISDIR;
+            std::string older;
+            int error = moveToNameOfOurs(in, kept, kept, replacedMark, older, FileMove::outOfTheWay);
+            if (error == ENOENT)
+                older.clear();
+            else if (error != 0)
+                return error;
+            error = FileMove::withoutReplacing(in, aside.name, kept);
+            if (error != 0) {
+                if (!older.empty())
+                    FileMove::withoutReplacing(in, older, kept);
+                return error;
+            }
+            aside.name = kept;
+            aside.olderBackup = older;
             backedUp = true;
             return 0;
         }
         // The backup is one this commit put there: it stays.
         std::string keptAs;
-        const int error = FileMove::toNumberedName(aside.path, target + keptMark, &keptAs);
+        const int error = FileMove::toNumberedName(in, aside.name, name + keptMark, &keptAs);
         if (error != 0)
             return error;
-        Log::log("AtomicFile", String("A second file was put at ") + target + " while it was written: it is kept as " +
-                                   keptAs + ", as " + kept + " holds the first",
+        Log::log("AtomicFile", String("A second file was put at ") + folder.shown(name) +
+                                   " while it was written: it is kept as " + folder.shown(keptAs) + ", as " +
+                                   folder.shown(kept) + " holds the first",
                  2);
-        aside.path = keptAs;
+        aside.name = keptAs;
         aside.keptAside = true;
-        keptAside.push_back(keptAs);
+        keptAside.push_back(besideTarget(target, name, keptAs));
         return 0;
     }
     case Earlier::refused: {
         std::string refused;
-        const int error = RefusedFiles::setAside(target, aside.path, &refused);
+        const int error = RefusedFiles::setAside(folder, name, aside.name, &refused);
         if (error == 0) {
-            aside.path = refused;
+            aside.name = refused;
             refusedAside = true;
         }
         return error;
@@ -709,18 +794,21 @@ int AtomicFile::place(Aside& aside, const std::string& kept)
 }
 
 // The earlier file back at the target, when the new one cannot take its
-// place: the target as it was, refusal and all.
+// place: the target as it was, refusal, older backup and all.
 void AtomicFile::putBack(const Aside& aside)
 {
-    if (FileMove::withoutReplacing(aside.path, target) != 0)
+    const int in = folder.get();
+    if (FileMove::withoutReplacing(in, aside.name, name) != 0)
         return;
+    if (!aside.olderBackup.empty())
+        FileMove::withoutReplacing(in, aside.olderBackup, aside.name);
     if (aside.keptAside)
         keptAside.pop_back();
     else if (aside.verdict == Earlier::backup)
         backedUp = false;
     if (aside.verdict == Earlier::refused) {
         refusedAside = false;
-        RefusedFiles::note(String(target));
+        RefusedFiles::note(folder, name);
     }
 }
 
@@ -734,37 +822,60 @@ bool AtomicFile::replace(const String& path, const void* data, std::size_t size)
 int AtomicFile::remove(const String& path)
 {
     const std::string target = Path::toNative(path);
-    const FolderLock::Hold hold = FolderLock::takeFolderOf(target);
-    if (hold.state == FolderLock::State::heldElsewhere) {
-        Log::log("AtomicFile", String("Not removing ") + target + ": " + hold.reason, 2);
-        return EBUSY;
+    const std::string name = Path::nameOf(target);
+    OpenFolder folder;
+    const FolderLock::Hold hold = FolderLock::takeFolderOf(target, &folder);
+    if (!folder.isOpen()) {
+        if (hold.state == FolderLock::State::heldElsewhere) {
+            Log::log("AtomicFile", String("Not removing ") + target + ": " + hold.reason, 2);
+            return EBUSY;
+        }
+        // No folder, no file in it.
+        return 0;
     }
-    if (!RefusedFiles::hasNote(target))
-        return ::unlink(target.c_str()) == 0 || errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+    reach(Step::held, target);
+    if (!folder.isAt(Path::folderOf(target))) {
+        Log::log("AtomicFile", String("Not removing ") + folder.shown(name) + ": " + movedReason, 2);
+        return ESTALE;
+    }
+    const int in = folder.get();
+    if (!RefusedFiles::hasNote(folder, name))
+        return ::unlinkat(in, name.c_str(), 0) == 0 || errno == ENOENT ? 0 : errno;
     std::string taken;
-    int error = takeAside(target, taken);
+    int error = takeAside(in, name, taken);
     if (error == ENOENT) {
-        RefusedFiles::forget(path);
+        RefusedFiles::forget(folder, name);
         return 0;
     }
     if (error != 0)
         return error;
-    if (RefusedFiles::holdsFor(target, taken)) {
-        error = RefusedFiles::setAside(target, taken);
+    if (RefusedFiles::holdsFor(folder, name, taken)) {
+        error = RefusedFiles::setAside(folder, name, taken);
         if (error != 0)
-            FileMove::withoutReplacing(taken, target);
+            FileMove::withoutReplacing(in, taken, name);
         return error;
     }
-    RefusedFiles::forget(path);
-    return ::unlink(taken.c_str()) == 0 ? 0 : errno;
+    RefusedFiles::forget(folder, name);
+    return ::unlinkat(in, taken.c_str(), 0) == 0 ? 0 : errno;
 }
 
 void AtomicFile::fail(const char* step, const std::string& file)
 {
-    reason = std::strerror(errno);
+    failWith(step, file, std::strerror(errno));
+}
+
+void AtomicFile::failMoved(const char* step, const std::string& file)
+{
+    failWith(step, file, movedReason);
+}
+
+void AtomicFile::failWith(const char* step, const std::string& file, const std::string& why)
+{
+    reason = why;
     failed = true;
-    Log::log("AtomicFile",
-             String("cannot ") + step + " " + file + ": " + reason + "; " + target + " left as it was", 2);
+    Log::log("AtomicFile", String("cannot ") + step + " " + folder.shown(file) + ": " + reason + "; " +
+                               folder.shown(name) + " left as it was",
+             2);
     discard();
 }
 
@@ -775,7 +886,7 @@ void AtomicFile::discard()
         descriptor = -1;
     }
     if (!temporary.empty()) {
-        ::unlink(temporary.c_str());
+        ::unlinkat(folder.get(), temporary.c_str(), 0);
         temporary.clear();
     }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/String.h"
+#include "platform/OpenFolder.h"
 
 namespace zel {
 
@@ -38,7 +39,12 @@ namespace zel {
 // recoverLeftFiles does, at start, in a folder the program holds
 // (FolderLock), where every run that could have left them has ended. Every
 // write holds the real folder of its file first; a folder another process
-// holds is not written at all.
+// holds is not written at all. The folder is the one whose lock was checked,
+// not the path: every file call of a write, a removal and a recovery is made
+// relative to the folder's descriptor, so a link on the way re-pointed
+// meanwhile cannot lead a file into another folder; a path that leads
+// elsewhere by the time the new file is to take its name makes the write
+// fail, and say so.
 //
 //     AtomicFile out(path);
 //     out.write(header, sizeof header);
@@ -64,14 +70,16 @@ public:
         backup,    // it becomes the backup, replacing an older one
         refused,   // it is set aside as a refused file (RefusedFiles)
     };
-    // Judges such a file by what stands at the native path it was taken to.
+    // Judges such a file by what stands at the path it is given: one that
+    // reaches the file through the folder held, for reading only.
     using Judge = std::function<Earlier(const std::string& taken)>;
 
     // Closes and puts the new file at the target; false (and the target as it
     // was) when this or any earlier step failed. Without a judge, a file at
     // the target is replaced, unless its reader refused it: it is set aside.
-    // With one, every file found there is judged; backup names where a file
-    // judged so goes.
+    // With one, every file found there is judged; backup names the file,
+    // beside the target, where a file judged so goes (only its name counts:
+    // it lies in the folder held).
     bool commit(const Judge& judge = Judge(), const String& backup = String(""));
 
     bool hasError() const { return failed; }
@@ -93,11 +101,13 @@ public:
     static bool replace(const String& path, const void* data, std::size_t size);
     // Removes the file at the path as a commit replaces it: one its reader
     // refused is set aside instead. 0 when no file is left there, else the
-    // system's error number (EBUSY in a folder another process holds).
+    // system's error number (EBUSY in a folder another process holds, ESTALE
+    // where the path led elsewhere once it was held).
     static int remove(const String& path);
 
     // Whether a file holds a whole file of the target's kind, read as its
-    // reader reads it. Empty, irregular and unreadable files never are.
+    // reader reads it. Empty, irregular and unreadable files never are. The
+    // path reaches the file through the folder held.
     using Whole = std::function<bool(const std::string& file)>;
     // The target's reader, as recovery asks it: whole or not, and the largest
     // file it accepts, past which no left file is read at all.
@@ -126,8 +136,9 @@ public:
     // temporaries, which never held a whole file, go. While the target is
     // free, a whole file takes it first: the waiting new one, else the one
     // taken from it, else the one it replaced. Then a file whose bytes stand
-    // at the target, at a name in alsoKept or at one of the target's kept or
-    // refused names goes; sizes are compared before any bytes are read. Every
+    // at the target, at a name in alsoKept (files beside the target: only
+    // their names count) or at one of the target's kept or refused names
+    // goes; sizes are compared before any bytes are read. Every
     // other file stays, under a name of its own beside the target:
     // "<name>.kept" (".kept.2" ...) when whole, else "<name>.refused" as a
     // file refused by its reader. Each is logged.
@@ -144,6 +155,8 @@ public:
     // The moments of a judged commit, each called to a hook when one is set:
     // for tests that put a file at the target, or stop the run, at each.
     enum class Step {
+        held,       // the folder is held, nothing is done in it yet (in a
+                    // removal and a recovery too)
         closed,     // the new file is whole under its temporary name
         waiting,    // it waits under its new name
         taken,      // the file at the target is taken aside
@@ -155,20 +168,30 @@ public:
     static void setStepHook(StepHook hook);
 
 private:
+    // Names in the folder held.
     struct Aside {
-        std::string path;
+        std::string name;
         Earlier verdict = Earlier::replaced;
         bool keptAside = false;
+        // The backup this one took the place of, until the new file is in.
+        std::string olderBackup;
     };
+    using TakenJudge = std::function<Earlier(const std::string& takenName)>;
 
     void create();
-    bool commitJudged(const Judge& judge, const std::string& kept);
+    bool leadsHere() const;
+    bool commitJudged(const TakenJudge& judge, const std::string& kept);
     int place(Aside& aside, const std::string& kept);
     void putBack(const Aside& aside);
     void fail(const char* step, const std::string& file);
+    void failMoved(const char* step, const std::string& file);
+    void failWith(const char* step, const std::string& file, const std::string& why);
     void discard();
 
     std::string target;
+    // The target's name in its folder, and the folder held.
+    std::string name;
+    OpenFolder folder;
     std::string temporary;
     std::string reason;
     int descriptor = -1;

@@ -8,10 +8,10 @@
 
 namespace zel {
 
-bool FileDigest::of(const std::string& nativePath, std::uint64_t count, Links links, Fingerprint& digest)
+bool FileDigest::of(int folder, const std::string& name, std::uint64_t count, Links links, Fingerprint& digest)
 {
     const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (links == Links::refuse ? O_NOFOLLOW : 0);
-    const int descriptor = ::open(nativePath.c_str(), flags);
+    const int descriptor = ::openat(folder, name.c_str(), flags);
     if (descriptor < 0)
         return false;
     struct stat info {};

@@ -16,9 +16,10 @@ public:
 
     // The first count bytes of the file (fewer where it ends before) into
     // digest; false when the name holds no regular file that could be read so
-    // far. With Links::refuse a link at the name is no file: it holds no bytes
-    // of its own.
-    static bool of(const std::string& nativePath, std::uint64_t count, Links links, Fingerprint& digest);
+    // far. The name lies in the folder of the descriptor (AT_FDCWD for a
+    // native path). With Links::refuse a link at the name is no file: it
+    // holds no bytes of its own.
+    static bool of(int folder, const std::string& name, std::uint64_t count, Links links, Fingerprint& digest);
 };
 
 } // namespace zel

@@ -4,12 +4,11 @@
 #include <cstdio>
 #include <string>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/Path.h"
+#include "platform/OpenFolder.h"
 
 namespace zel {
 
@@ -28,21 +27,21 @@ const int noWay = -1;
 
 // 0, the system's error number, or noWay where the file system cannot rename
 // without replacing.
-int renameNotReplacing(const std::string& from, const std::string& to)
+int renameNotReplacing(int folder, const std::string& from, const std::string& to)
 {
     if (lacking.noReplaceRename)
         return noWay;
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0)
         return 0;
     return unsupported(errno) ? noWay : errno;
 }
 
-int renameToFreeName(const std::string& from, const std::string& to)
+int renameToFreeName(int folder, const std::string& from, const std::string& to)
 {
     struct stat existing {};
-    if (::lstat(to.c_str(), &existing) == 0)
+    if (::fstatat(folder, to.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
         return EEXIST;
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+    return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0 ? 0 : errno;
 }
 
 // The folder is listed once; only copies made by others since then can take
@@ -72,18 +71,14 @@ long long numberOf(const std::string& entry, const std::string& stem)
 }
 
 // One listing, however many copies there are.
-long long highestNumber(const std::string& folder, const std::string& stem)
+long long highestNumber(int folder, const std::string& stem)
 {
     long long highest = 0;
-    DIR* listing = ::opendir(folder.c_str());
-    if (listing == nullptr)
-        return highest;
-    while (const dirent* entry = ::readdir(listing)) {
-        const long long number = numberOf(entry->d_name, stem);
+    for (const std::string& name : OpenFolder::namesIn(folder)) {
+        const long long number = numberOf(name, stem);
         if (number > highest)
             highest = number;
     }
-    ::closedir(listing);
     return highest;
 }
 
@@ -95,25 +90,25 @@ std::string numberedName(const std::string& stem, long long number)
 
 } // namespace
 
-std::vector<std::string> FileMove::numberedNamesPast(const std::string& stem, std::size_t count)
+std::vector<std::string> FileMove::numberedNamesPast(int folder, const std::string& stem, std::size_t count)
 {
     std::vector<std::string> names;
-    long long number = highestNumber(Path::folderOf(stem), Path::nameOf(stem));
+    long long number = highestNumber(folder, stem);
     for (std::size_t i = 0; i < count; ++i)
         names.push_back(numberedName(stem, ++number));
     return names;
 }
 
-int FileMove::toNumberedName(const std::string& from, const std::string& stem, std::string* to,
+int FileMove::toNumberedName(int folder, const std::string& from, const std::string& stem, std::string* to,
                              const std::function<void(const std::string& name)>& beforeMove)
 {
-    long long number = highestNumber(Path::folderOf(stem), Path::nameOf(stem)) + 1;
+    long long number = highestNumber(folder, stem) + 1;
     int error = EEXIST;
     for (int attempt = 0; attempt < maxNumberedTries && error == EEXIST; ++attempt, ++number) {
         const std::string name = numberedName(stem, number);
         if (beforeMove)
             beforeMove(name);
-        error = withoutReplacing(from, name);
+        error = withoutReplacing(folder, from, name);
         if (error == 0 && to != nullptr)
             *to = name;
     }
@@ -125,30 +120,30 @@ bool FileMove::isNumberedName(const std::string& name, const std::string& stem)
     return numberOf(name, stem) > 0;
 }
 
-int FileMove::withoutReplacing(const std::string& from, const std::string& to)
+int FileMove::withoutReplacing(int folder, const std::string& from, const std::string& to)
 {
-    const int renamed = renameNotReplacing(from, to);
+    const int renamed = renameNotReplacing(folder, from, to);
     if (renamed != noWay)
         return renamed;
     if (!lacking.hardLinks) {
-        if (::link(from.c_str(), to.c_str()) == 0) {
-            if (::unlink(from.c_str()) == 0)
+        if (::linkat(folder, from.c_str(), folder, to.c_str(), 0) == 0) {
+            if (::unlinkat(folder, from.c_str(), 0) == 0)
                 return 0;
             const int error = errno;
-            ::unlink(to.c_str());
+            ::unlinkat(folder, to.c_str(), 0);
             return error;
         }
         // FAT answers EPERM: it has no hard links at all.
         if (!unsupported(errno) && errno != EPERM && errno != EMLINK)
             return errno;
     }
-    return renameToFreeName(from, to);
+    return renameToFreeName(folder, from, to);
 }
 
-int FileMove::outOfTheWay(const std::string& from, const std::string& to)
+int FileMove::outOfTheWay(int folder, const std::string& from, const std::string& to)
 {
-    const int renamed = renameNotReplacing(from, to);
-    return renamed != noWay ? renamed : renameToFreeName(from, to);
+    const int renamed = renameNotReplacing(folder, from, to);
+    return renamed != noWay ? renamed : renameToFreeName(folder, from, to);
 }
 
 void FileMove::pretendLacking(const Lacking& pretended)

@@ -9,7 +9,9 @@ namespace zel {
 
 // Moves of a file to a new name within its folder that never replace a file
 // already at that name: a writer that has judged a file moves that file, and
-// a file another program put at the name meanwhile stays.
+// a file another program put at the name meanwhile stays. Names lie in the
+// folder of a descriptor, so that every call of a move lands in the folder
+// the writer holds (AT_FDCWD takes them as native paths).
 class FileMove {
 public:
     // 0 when the file now has the new name; EEXIST, with nothing moved, when
@@ -20,25 +22,25 @@ public:
     // where there are no hard links either (some network file systems) a look
     // that the name is free and a rename, which a file put there between the
     // two would be lost to.
-    static int withoutReplacing(const std::string& from, const std::string& to);
+    static int withoutReplacing(int folder, const std::string& from, const std::string& to);
     // The same for a file that must leave its name in one step, so that no
     // other file can take the name while both hold it (a link and an unlink
     // would remove a file another program put there between the two): a
     // rename that does not replace, else a look that the new name is free
     // and a rename. Meant for new names of the program's own.
-    static int outOfTheWay(const std::string& from, const std::string& to);
+    static int outOfTheWay(int folder, const std::string& from, const std::string& to);
 
     // Moves the file, as withoutReplacing, to the first of "<stem>",
     // "<stem>.2", "<stem>.3" ... past the highest number in use beside it, so
     // that an earlier copy is never replaced and none is reused: 0, with the
     // name in to when given, else the system's error number, the file then
     // left where it is. beforeMove, when given, is told each name before the
-    // file is moved to it.
-    static int toNumberedName(const std::string& from, const std::string& stem, std::string* to = nullptr,
+    // file is moved to it. The stem is a name in the folder, as from is.
+    static int toNumberedName(int folder, const std::string& from, const std::string& stem, std::string* to = nullptr,
                               const std::function<void(const std::string& name)>& beforeMove = {});
     // The next count names toNumberedName would give for the stem, from one
     // look at the folder: for files moved there together.
-    static std::vector<std::string> numberedNamesPast(const std::string& stem, std::size_t count);
+    static std::vector<std::string> numberedNamesPast(int folder, const std::string& stem, std::size_t count);
     // Whether the name is one of those toNumberedName gives for the stem,
     // names or paths alike: "<stem>" or "<stem>.<n>", nothing else.
     static bool isNumberedName(const std::string& name, const std::string& stem);

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "foundation/Log.h"
+#include "platform/OpenFolder.h"
 #include "platform/Path.h"
 #include "platform/System.h"
 
@@ -30,8 +31,7 @@ namespace {
 struct Held {
     dev_t device;
     ino_t inode;
-    int descriptor;
-    std::string folder;
+    OpenFolder folder;
     // Whether the opening bears this program's mark; a mark the system did
     // not make is asked for again at the next take of the folder.
     bool marked;
@@ -59,6 +59,12 @@ std::string realOf(const std::string& folder)
     return ::realpath(folder.c_str(), resolved) != nullptr ? std::string(resolved) : folder;
 }
 
+// Closing the descriptor ends the lock once no writer's copy of it is open.
+void letGo(Held& folder)
+{
+    folder.folder = OpenFolder();
+}
+
 // A held folder removed since (a scratch folder, a user folder deleted) is
 // no folder to write in any more: its lock goes, so that descriptors do not
 // pile up with folders that come and go.
@@ -66,11 +72,11 @@ void letRemovedGo()
 {
     auto& held = locks().held;
     held.erase(std::remove_if(held.begin(), held.end(),
-                              [](const Held& folder) {
+                              [](Held& folder) {
                                   struct stat info {};
-                                  if (::fstat(folder.descriptor, &info) == 0 && info.st_nlink > 0)
+                                  if (::fstat(folder.folder.get(), &info) == 0 && info.st_nlink > 0)
                                       return false;
-                                  ::close(folder.descriptor);
+                                  letGo(folder);
                                   return true;
                               }),
                held.end());
@@ -148,69 +154,88 @@ FolderLock::Hold stoodDownHold(const std::string& folder)
     return hold;
 }
 
-// The folder opened, and what it is: -1, with the reason, when it cannot be.
-int openFolder(const std::string& nativeFolder, struct stat& info, std::string& reason)
+// The folder opened, and what it is; closed, with the reason, when it cannot
+// be.
+OpenFolder openFolder(const std::string& nativeFolder, struct stat& info, FolderLock::Hold& hold)
 {
-    const int descriptor = ::open(nativeFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor >= 0 && ::fstat(descriptor, &info) == 0)
-        return descriptor;
-    reason = std::strerror(errno);
-    if (descriptor >= 0)
-        ::close(descriptor);
-    return -1;
+    OpenFolder folder = OpenFolder::open(nativeFolder);
+    if (folder.isOpen() && ::fstat(folder.get(), &info) == 0)
+        return folder;
+    hold.reason = std::strerror(errno);
+    return OpenFolder();
+}
+
+// A descriptor of its own for a writer: closing it lets nothing go that
+// FolderLock keeps, and letting the folder go closes nothing the writer uses.
+// The reason, when there is none to be had, in the system's words.
+std::string handOut(const OpenFolder& folder, OpenFolder* opened)
+{
+    if (opened == nullptr)
+        return std::string();
+    const int copy = ::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0);
+    *opened = copy >= 0 ? OpenFolder(copy, folder.path()) : OpenFolder();
+    return copy >= 0 ? std::string() : std::strerror(errno);
 }
 
 // The folder's lock as it stands now, without keeping it: for a folder a
 // subfolder is made in, which is none of the folders written.
-FolderLock::Hold look(const std::string& nativeFolder)
+FolderLock::Hold look(const std::string& nativeFolder, OpenFolder& opened)
 {
     if (locks().stoodDown)
         return stoodDownHold(nativeFolder);
     FolderLock::Hold hold;
     hold.folder = nativeFolder;
     struct stat info {};
-    const int descriptor = openFolder(nativeFolder, info, hold.reason);
-    if (descriptor < 0)
+    OpenFolder folder = openFolder(nativeFolder, info, hold);
+    if (!folder.isOpen())
         return hold;
+    hold.folder = folder.path();
     if (heldAs(info) != nullptr) {
         hold.state = FolderLock::State::held;
-    } else if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
+    } else if (::flock(folder.get(), LOCK_EX | LOCK_NB) == 0) {
         hold.state = FolderLock::State::held;
-        ::flock(descriptor, LOCK_UN);
+        ::flock(folder.get(), LOCK_UN);
     } else if (errno == EWOULDBLOCK) {
-        hold = refusedHold(nativeFolder, holderOf(descriptor));
+        hold = refusedHold(nativeFolder, holderOf(folder.get()));
     }
-    ::close(descriptor);
+    if (hold.state != FolderLock::State::heldElsewhere)
+        opened = std::move(folder);
     return hold;
 }
 
 } // namespace
 
-FolderLock::Hold FolderLock::take(const std::string& nativeFolder)
+FolderLock::Hold FolderLock::take(const std::string& nativeFolder, OpenFolder* opened)
 {
     Locks& state = locks();
-    const std::string real = realOf(nativeFolder);
+    if (opened != nullptr)
+        *opened = OpenFolder();
     if (state.stoodDown)
-        return stoodDownHold(real);
+        return stoodDownHold(realOf(nativeFolder));
     letRemovedGo();
     Hold hold;
-    hold.folder = real;
+    hold.folder = nativeFolder;
     // Opened once and judged as opened: the lock belongs to the folder this
     // descriptor holds, whatever stands at its name afterwards.
     struct stat info {};
-    const int descriptor = openFolder(nativeFolder, info, hold.reason);
-    if (descriptor < 0)
-        return hold;
-    if (Held* folder = heldAs(info)) {
-        ::close(descriptor);
-        if (!folder->marked)
-            folder->marked = markAsThisProgramsHold(folder->descriptor) == 0;
-        hold.state = State::held;
+    OpenFolder folder = openFolder(nativeFolder, info, hold);
+    if (!folder.isOpen()) {
+        hold.folder = realOf(nativeFolder);
         return hold;
     }
-    if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
-        const int unmarked = markAsThisProgramsHold(descriptor);
-        state.held.push_back({info.st_dev, info.st_ino, descriptor, real, unmarked == 0});
+    const std::string real = folder.path();
+    hold.folder = real;
+    if (Held* known = heldAs(info)) {
+        if (!known->marked)
+            known->marked = markAsThisProgramsHold(known->folder.get()) == 0;
+        hold.state = State::held;
+        hold.reason = handOut(known->folder, opened);
+        return hold;
+    }
+    if (::flock(folder.get(), LOCK_EX | LOCK_NB) == 0) {
+        const int unmarked = markAsThisProgramsHold(folder.get());
+        hold.reason = handOut(folder, opened);
+        state.held.push_back({info.st_dev, info.st_ino, std::move(folder), unmarked == 0});
         hold.state = State::held;
         Log::log("FolderLock", String("Holding ") + real, 4);
         if (unmarked != 0)
@@ -221,8 +246,7 @@ FolderLock::Hold FolderLock::take(const std::string& nativeFolder)
         return hold;
     }
     const int error = errno;
-    const Holder holder = error == EWOULDBLOCK ? holderOf(descriptor) : Holder::unknown;
-    ::close(descriptor);
+    const Holder holder = error == EWOULDBLOCK ? holderOf(folder.get()) : Holder::unknown;
     if (error == EWOULDBLOCK) {
         hold = refusedHold(real, holder);
         Log::log("FolderLock", String("Not writing in ") + real + ": " + hold.reason, 3);
@@ -234,12 +258,14 @@ FolderLock::Hold FolderLock::take(const std::string& nativeFolder)
                                    "; another copy of the program would not be noticed there, and files left "
                                    "there by a run that was stopped are not recovered",
                  2);
+    if (opened != nullptr)
+        *opened = std::move(folder);
     return hold;
 }
 
-FolderLock::Hold FolderLock::takeFolderOf(const std::string& nativeFile)
+FolderLock::Hold FolderLock::takeFolderOf(const std::string& nativeFile, OpenFolder* opened)
 {
-    return take(Path::folderOf(nativeFile));
+    return take(Path::folderOf(nativeFile), opened);
 }
 
 bool FolderLock::createFolders(const std::string& nativeFolder, std::string* reason)
@@ -255,15 +281,19 @@ bool FolderLock::createFolders(const std::string& nativeFolder, std::string* rea
     const std::string parent = Path::folderOf(folder);
     if (parent != folder && !createFolders(parent, reason))
         return false;
-    const Hold hold = look(parent);
-    if (hold.state == State::heldElsewhere) {
+    // Made in the very folder whose lock was looked at.
+    OpenFolder opened;
+    const Hold hold = look(parent, opened);
+    if (!opened.isOpen()) {
         if (reason != nullptr)
             *reason = hold.reason;
-        Log::log("FolderLock", String("Not making ") + folder + ": " + hold.reason, 2);
+        if (hold.state == State::heldElsewhere)
+            Log::log("FolderLock", String("Not making ") + folder + ": " + hold.reason, 2);
         return false;
     }
-    if (::mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST)
-        return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    const std::string name = Path::nameOf(folder);
+    if (::mkdirat(opened.get(), name.c_str(), 0777) == 0 || errno == EEXIST)
+        return ::fstatat(opened.get(), name.c_str(), &info, 0) == 0 && S_ISDIR(info.st_mode);
     if (reason != nullptr)
         *reason = std::strerror(errno);
     return false;
@@ -285,8 +315,8 @@ bool FolderLock::hasStoodDown()
 void FolderLock::releaseAll()
 {
     Locks& state = locks();
-    for (const Held& folder : state.held)
-        ::close(folder.descriptor);
+    for (Held& folder : state.held)
+        letGo(folder);
     state.held.clear();
     state.saidUnlocked.clear();
     state.stoodDown = false;

@@ -4,13 +4,19 @@
 
 namespace zel {
 
+class OpenFolder;
+
 // The system's advisory lock (flock) on each folder this program writes in,
 // so that two copies of it never write one folder. A lock holds one folder,
 // not the folders below it, and a folder may be reached by many paths (a
 // link, a bind mount, "..", another user folder's link): so the lock is
 // taken on the real folder every file is written in, links resolved, before
-// the file is written, and kept until the process ends. Two copies meet at
-// one lock whichever path led them there.
+// the file is written. Two copies meet at one lock whichever path led them
+// there. The folder is opened once, and the lock taken on that descriptor: a
+// writer asks for a descriptor of its own of that very folder and works
+// relative to it, so that a link re-pointed after the take cannot lead its
+// files into another folder. The lock is kept until the process ends; a
+// writer's own descriptor keeps it until the writer ends.
 //
 // Who holds a folder another process holds is asked of that folder's lock
 // alone, so the answer costs the same whatever else the system holds.
@@ -21,8 +27,10 @@ namespace zel {
 // A copy that stands down (another copy runs with its user folder) takes no
 // folder and writes nothing for the rest of its run.
 //
-//     const FolderLock::Hold hold = FolderLock::takeFolderOf(path);
-//     if (hold.state == FolderLock::State::heldElsewhere) ... refuse, hold.reason says why
+//     OpenFolder folder;
+//     const FolderLock::Hold hold = FolderLock::takeFolderOf(path, &folder);
+//     if (!folder.isOpen()) ... refuse, hold.reason says why
+//     ... openat(folder.get(), ...), renameat2(folder.get(), ...)
 class FolderLock {
 public:
     enum class State {
@@ -41,17 +49,21 @@ public:
         bool byCopy = false;
         // The real folder, links resolved; as given when it cannot be had.
         std::string folder;
-        // Why the folder is not held, in words a page can show; empty when held.
+        // Why the folder is not held, in words a page can show; empty when
+        // held, unless no descriptor of it could be handed out.
         std::string reason;
     };
 
-    // Holds the real folder the native path leads to, for the rest of the
-    // run, unless another process holds it now.
-    static Hold take(const std::string& nativeFolder);
+    // Holds the real folder the native path leads to, unless another process
+    // holds it now. Where the folder may be written (held, or unlocked on a
+    // file system without locks), opened receives a descriptor of its own of
+    // the folder the lock was checked on; else it is left closed.
+    static Hold take(const std::string& nativeFolder, OpenFolder* opened = nullptr);
     // The same for the folder a file lies in.
-    static Hold takeFolderOf(const std::string& nativeFile);
+    static Hold takeFolderOf(const std::string& nativeFile, OpenFolder* opened = nullptr);
     // Path::createFolders, but no folder is made in one another process
-    // holds: false then, with the reason.
+    // holds: false then, with the reason. Each folder is made in the very
+    // folder whose lock was looked at.
     static bool createFolders(const std::string& nativeFolder, std::string* reason = nullptr);
 
     // From now on nothing is taken, and every take answers heldElsewhere

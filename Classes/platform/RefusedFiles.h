@@ -7,6 +7,8 @@
 
 namespace zel {
 
+class OpenFolder;
+
 // A file the program refused to read (too large, damaged, unreadable) is never
 // replaced unseen: its reader notes it here, and the atomic writer, before a
 // new file takes its place, moves it aside to "<name>.refused" (or
@@ -21,6 +23,8 @@ namespace zel {
 // when the file is gone, when other bytes stand at the name, or when a reader
 // reads the file well. Notes live as long as the run: a file refused in an
 // earlier run is read again, and refused again, before anything replaces it.
+// A note is for a name in a folder, the folder known by what it is, not by
+// the path that named it: the writer finds it by the folder it holds.
 class RefusedFiles {
 public:
     static constexpr const char* suffix = ".refused";
@@ -35,16 +39,23 @@ public:
     // True while the file at the path holds the bytes noted.
     static bool isNoted(const String& path);
 
-    // For the atomic writer, which takes the file at a native path aside to a
-    // name of its own before it judges it, and moves exactly what it judged.
-    // Whether a note is kept for the path at all, whatever stands there.
-    static bool hasNote(const std::string& nativePath);
-    // Whether the note for the path holds for the file now at another name.
-    static bool holdsFor(const std::string& nativePath, const std::string& file);
-    // Moves that file to the path's first free ".refused" name, never
-    // replacing one, says so and ends the note: 0, with the name in aside when
-    // given, else the system's error number, the file then left where it is.
-    static int setAside(const std::string& nativePath, const std::string& file, std::string* aside = nullptr);
+    // For the atomic writer, which holds the folder, takes the file at a name
+    // in it aside to a name of its own before it judges it, and moves exactly
+    // what it judged. Whether a note is kept for the name at all, whatever
+    // stands there.
+    static bool hasNote(const OpenFolder& folder, const std::string& name);
+    // Whether the note for the name holds for the file now at another name.
+    static bool holdsFor(const OpenFolder& folder, const std::string& name, const std::string& file);
+    // Moves that file to the name's first free ".refused" name, never
+    // replacing one, says so and ends the note: 0, with the name it has now
+    // in aside when given, else the system's error number, the file then left
+    // where it is.
+    static int setAside(const OpenFolder& folder, const std::string& name, const std::string& file,
+                        std::string* aside = nullptr);
+    // The file at the name, as it stands, is refused again (put back there).
+    static void note(const OpenFolder& folder, const std::string& name);
+    // A new file stands at the name.
+    static void forget(const OpenFolder& folder, const std::string& name);
 };
 
 } // namespace zel

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "foundation/Log.h"
+#include "platform/OpenFolder.h"
 
 namespace zel {
 namespace {
@@ -90,7 +91,7 @@ WholeFile::~WholeFile()
 void WholeFile::refuse(const std::string& why)
 {
     reason = why;
-    Log::log("File", String("File ") + String(path) + " not read: " + String(why), 2);
+    Log::log("File", String("File ") + String(OpenFolder::shownPath(path)) + " not read: " + String(why), 2);
 }
 
 int WholeFile::release()

@@ -16,6 +16,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/File.h"
 #include "platform/FolderLock.h"
+#include "platform/OpenFolder.h"
 #include "platform/Path.h"
 #include "platform/RefusedFiles.h"
 #include "platform/System.h"
@@ -587,7 +588,7 @@ bool SaveGame::isWhole(const std::string& path)
 {
     SaveFile file{zel::String(path)};
     SaveContents save;
-    return readSave(file.reader, zel::String(path), save);
+    return readSave(file.reader, zel::String(zel::OpenFolder::shownPath(path)), save);
 }
 
 bool SaveGame::load(Database& db, const zel::String& name)

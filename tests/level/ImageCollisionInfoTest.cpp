@@ -302,11 +302,12 @@ TEST_F(ImageCollisionTest, OutlineCacheCountIsBoundedByTheFileSize)
     };
     const std::vector<float> built = {0, 8, 8, 8, 8, 0, 0, 0};
     // A damaged cache is kept aside, not overwritten, when the outline built
-    // anew takes its place.
+    // anew takes its place; the log names its folder's real path.
+    const std::string cache = work.path + "/Cache/CollisionInfo/cached_0.opo";
     const std::vector<std::string> refused = {
         "   [Image] Creating outline polygon for cached", " w [Image] Failed to restore cached_0.opo",
-        "!! [File] Cache/CollisionInfo/cached_0.opo could not be read, so it is kept as "
-        "Cache/CollisionInfo/cached_0.opo.refused before a new one takes its place"};
+        "!! [File] " + cache + " could not be read, so it is kept as " + cache +
+            ".refused before a new one takes its place"};
     const std::vector<OutlineCacheCase> cases = {
         {"as written", file(4, {1, 2, 3, 4}), {1, 2, 3, 4}, {"   [Image] Creating outline polygon for cached"}},
         {"huge count", file(0x7FFFFFFF, {1, 2}), built, refused, true},

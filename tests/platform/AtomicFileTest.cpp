@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <dirent.h>
@@ -562,6 +564,54 @@ TEST(AtomicFile, AKillAtAnyStepLeavesTheLatestFileForTheNextStart)
     }
 }
 
+// The older backup steps aside before the earlier file takes the backup's
+// name, and goes only once the new file is in and the commit done: a kill in
+// between leaves it for the next start, which keeps it beside the backup.
+bool stopAtStep = false;
+
+TEST(AtomicFile, TheOlderBackupGoesOnlyOnceTheStoreIsDone)
+{
+    struct Case {
+        Step step;
+        bool killed;
+    };
+    const Case cases[] = {{Step::placed, true}, {Step::committed, true}, {Step::committed, false}};
+    ScratchFolder scratch;
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.step)) + (c.killed ? ", killed" : ""));
+        const std::string folder = caseFolder(scratch, made);
+        const std::string target = folder + "/save.vorn";
+        writeFile(target, "career A");
+        writeFile(target + ".bak", "career older");
+        raceStep = c.step;
+        stopAtStep = c.killed;
+        ASSERT_EQ(platformtest::inChild([&] {
+                      zel::AtomicFile::setStepHook([](Step reached, const std::string&) {
+                          if (reached == raceStep && stopAtStep)
+                              ::_exit(0);
+                      });
+                      testing::internal::CaptureStderr();
+                      zel::AtomicFile out{zel::String(target)};
+                      out.write("career new", 10);
+                      ::_exit(out.commit(byContent, zel::String(target + ".bak")) ? 0 : 1);
+                      return std::string();
+                  }),
+                  "");
+        testing::internal::CaptureStderr();
+        zel::AtomicFile::recoverLeftFiles(zel::String(target), zel::AtomicFile::Reader(wholeUnlessJunk),
+                                          {target + ".bak"});
+        zel::AtomicFile::recoverLeftFiles(zel::String(target + ".bak"), zel::AtomicFile::Reader(wholeUnlessJunk),
+                                          {target});
+        zel::FolderLock::releaseAll();
+        testing::internal::GetCapturedStderr();
+        std::map<std::string, std::string> expected{{"save.vorn", "career new"}, {"save.vorn.bak", "career A"}};
+        if (c.killed)
+            expected["save.vorn.bak.kept"] = "career older";
+        EXPECT_EQ(contentsOf(folder), expected);
+    }
+}
+
 // Left files met at a start, planted or left by kills: a file goes only when
 // its bytes stand at another name; a whole file takes a free name before any
 // that is damaged, empty, short or no regular file; and every other file
@@ -789,6 +839,224 @@ TEST(AtomicFile, OnlyTheRefusedBytesTakenAsideAreSetAside)
             EXPECT_FALSE(zel::RefusedFiles::isNoted(zel::String(target)));
         }
     }
+}
+
+// Copy 1 saves through "one/Saves", a link to folder A; another copy holds
+// folder B, where another career's save and backup lie. The link re-pointed
+// to B (a new link renamed over it) after copy 1 took A can lead nothing of
+// copy 1 into B: every file call works in the folder whose lock was checked,
+// and a store whose path leads elsewhere by the time the new file is to take
+// its name fails and says so, A as it was, its older backup too.
+class LinkedSaves {
+public:
+    LinkedSaves()
+        : a(scratch / "A"), b(scratch / "B"), link(scratch / "one/Saves")
+    {
+        ::mkdir(a.c_str(), 0777);
+        ::mkdir(b.c_str(), 0777);
+        ::mkdir((scratch / "one").c_str(), 0777);
+        pointTo(a);
+        writeFile(b + "/save.vorn", "career B");
+        writeFile(b + "/save.vorn.bak", "career B older");
+        writeFile(b + "/pending.txt", "their mission");
+        theirs = ::open(b.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        held = theirs >= 0 && ::flock(theirs, LOCK_EX | LOCK_NB) == 0;
+        bBefore = contentsOf(b);
+    }
+    ~LinkedSaves()
+    {
+        if (theirs >= 0)
+            ::close(theirs);
+        zel::FolderLock::releaseAll();
+    }
+
+    // As a player's tool would: never a moment without a link.
+    void pointTo(const std::string& folder) const
+    {
+        const std::string fresh = link + ".n";
+        ::unlink(fresh.c_str());
+        if (::symlink(folder.c_str(), fresh.c_str()) == 0)
+            std::rename(fresh.c_str(), link.c_str());
+    }
+
+    std::string through(const std::string& name) const { return link + "/" + name; }
+
+    ScratchFolder scratch;
+    const std::string a, b, link;
+    int theirs = -1;
+    bool held = false;
+    std::map<std::string, std::string> bBefore;
+};
+
+LinkedSaves* attacked = nullptr;
+Step attackStep = Step::held;
+
+void repointAtStep(Step step, const std::string&)
+{
+    if (attacked != nullptr && step == attackStep)
+        attacked->pointTo(attacked->b);
+}
+
+const char* const movedAway = "its folder was moved or replaced while it was written: the path leads elsewhere now";
+
+TEST(AtomicFile, ALinkRepointedMidStoreLeadsNothingIntoAnotherFolder)
+{
+    const Step everyStep[] = {Step::held,   Step::closed, Step::waiting,  Step::taken,
+                              Step::judged, Step::placed, Step::committed};
+    for (const FileSystem& fileSystem : fileSystems) {
+        for (const Step step : everyStep) {
+            for (const bool judgedStore : {true, false}) {
+                // Only these steps come before an unjudged store's rename.
+                if (!judgedStore && step != Step::held && step != Step::closed)
+                    continue;
+                SCOPED_TRACE(std::string(fileSystem.title) + ", step " + std::to_string(static_cast<int>(step)) +
+                             (judgedStore ? ", judged" : ", unjudged"));
+                LinkedSaves saves;
+                ASSERT_TRUE(saves.held);
+                writeFile(saves.a + "/save.vorn", "career A");
+                writeFile(saves.a + "/save.vorn.bak", "career A older");
+                const std::map<std::string, std::string> aBefore = contentsOf(saves.a);
+                LackingGuard lacking(fileSystem.lacking);
+                attacked = &saves;
+                attackStep = step;
+                StepHookGuard hook(repointAtStep);
+                testing::internal::CaptureStderr();
+                zel::AtomicFile out{zel::String(saves.through("save.vorn"))};
+                out.write("career new", 10);
+                const bool stored = judgedStore
+                                        ? out.commit(byContent, zel::String(saves.through("save.vorn.bak")))
+                                        : out.commit();
+                const std::string log = testing::internal::GetCapturedStderr();
+                attacked = nullptr;
+                EXPECT_EQ(contentsOf(saves.b), saves.bBefore) << log;
+                if (step == Step::committed) {
+                    EXPECT_TRUE(stored) << log;
+                    EXPECT_EQ(contentsOf(saves.a),
+                              (std::map<std::string, std::string>{{"save.vorn", "career new"},
+                                                                  {"save.vorn.bak", "career A"}}));
+                    continue;
+                }
+                EXPECT_FALSE(stored);
+                EXPECT_EQ(out.getReason(), movedAway);
+                EXPECT_NE(log.find(std::string("cannot rename ") + saves.a + "/save.vorn."), std::string::npos) << log;
+                EXPECT_EQ(log.find("/proc/"), std::string::npos) << log;
+                EXPECT_EQ(contentsOf(saves.a), aBefore) << log;
+            }
+        }
+    }
+}
+
+// A removal and a recovery through the same link: each works in the folder
+// held, or does nothing where the path has led elsewhere since.
+TEST(AtomicFile, ALinkRepointedMidRemovalOrRecoveryLeavesTheOtherFolderAlone)
+{
+    {
+        SCOPED_TRACE("removal");
+        LinkedSaves saves;
+        ASSERT_TRUE(saves.held);
+        writeFile(saves.a + "/pending.txt", "our mission");
+        attacked = &saves;
+        attackStep = Step::held;
+        StepHookGuard hook(repointAtStep);
+        testing::internal::CaptureStderr();
+        const int refused = zel::AtomicFile::remove(zel::String(saves.through("pending.txt")));
+        const bool keptMission = pathExists(saves.a + "/pending.txt");
+        attacked = nullptr;
+        saves.pointTo(saves.a);
+        const int removed = zel::AtomicFile::remove(zel::String(saves.through("pending.txt")));
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(keptMission);
+        EXPECT_NE(refused, 0);
+        EXPECT_EQ(removed, 0);
+        EXPECT_EQ(contentsOf(saves.b), saves.bBefore);
+        EXPECT_TRUE(entriesOf(saves.a).empty());
+    }
+    // Re-pointed once everything is held, while the left files are read, and
+    // as the names they are kept under are told.
+    enum class When { held, reading, telling };
+    for (const When when : {When::held, When::reading, When::telling}) {
+        SCOPED_TRACE("recovery, " + std::to_string(static_cast<int>(when)));
+        LinkedSaves saves;
+        ASSERT_TRUE(saves.held);
+        const std::map<std::string, std::string> left = {{"save.vorn.new.AAAAAA", "career new"},
+                                                         {"save.vorn.taken.BBBBBB", "junk"},
+                                                         {"save.vorn.tmp.CCCCCC", "half"}};
+        for (const auto& file : left)
+            writeFile(saves.a + "/" + file.first, file.second);
+        attacked = &saves;
+        attackStep = when == When::held ? Step::held : Step::committed;
+        StepHookGuard hook(repointAtStep);
+        std::vector<std::string> read;
+        testing::internal::CaptureStderr();
+        const zel::AtomicFile::Recovery done = zel::AtomicFile::recoverLeftFiles(
+            zel::String(saves.through("save.vorn")),
+            zel::AtomicFile::Reader([&](const std::string& file) {
+                read.push_back(file);
+                if (when == When::reading)
+                    saves.pointTo(saves.b);
+                return wholeUnlessJunk(file);
+            }),
+            {saves.through("save.vorn.bak")}, [&](const std::vector<std::string>&) {
+                if (when == When::telling)
+                    saves.pointTo(saves.b);
+            });
+        const std::string log = testing::internal::GetCapturedStderr();
+        attacked = nullptr;
+        EXPECT_EQ(contentsOf(saves.b), saves.bBefore) << log;
+        EXPECT_EQ(log.find("/proc/"), std::string::npos) << log;
+        if (when == When::held) {
+            EXPECT_EQ(contentsOf(saves.a), left) << log;
+            continue;
+        }
+        EXPECT_EQ(contentsOf(saves.a), (std::map<std::string, std::string>{{"save.vorn", "career new"},
+                                                                          {"save.vorn.refused", "junk"}}))
+            << log;
+        EXPECT_EQ(done.placed, saves.through("save.vorn.new.AAAAAA"));
+        EXPECT_FALSE(read.empty());
+    }
+}
+
+// A thread re-points the link back and forth while copy 1 stores again and
+// again: B keeps its bytes, nothing of copy 1 lands there, and A holds the
+// last store that said it saved, with the one before as its backup.
+TEST(AtomicFile, ALinkRepointedDuringManyStoresLeadsNothingIntoAnotherFolder)
+{
+    LinkedSaves saves;
+    ASSERT_TRUE(saves.held);
+    writeFile(saves.a + "/save.vorn", "career 0");
+    std::atomic<bool> stop{false};
+    std::thread repointing([&] {
+        while (!stop) {
+            saves.pointTo(saves.b);
+            saves.pointTo(saves.a);
+        }
+    });
+    std::vector<std::string> saved = {"career 0"};
+    std::vector<std::string> reasons;
+    testing::internal::CaptureStderr();
+    for (int i = 1; i <= 300; ++i) {
+        const std::string bytes = "career " + std::to_string(i);
+        zel::AtomicFile out{zel::String(saves.through("save.vorn"))};
+        out.write(bytes.data(), bytes.size());
+        if (out.commit(byContent, zel::String(saves.through("save.vorn.bak"))))
+            saved.push_back(bytes);
+        else
+            reasons.push_back(out.getReason());
+    }
+    stop = true;
+    repointing.join();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(contentsOf(saves.b), saves.bBefore);
+    std::map<std::string, std::string> expected{{"save.vorn", saved.back()}};
+    if (saved.size() > 1)
+        expected["save.vorn.bak"] = saved[saved.size() - 2];
+    EXPECT_EQ(contentsOf(saves.a), expected) << saved.size() - 1 << " stores saved";
+    // Led to B at a take, the store is refused there: another holds it.
+    const std::set<std::string> said = {movedAway, zel::FolderLock::heldByCopyReason,
+                                        zel::FolderLock::heldByOtherReason, zel::FolderLock::heldByEitherReason};
+    for (const std::string& reason : reasons)
+        EXPECT_EQ(said.count(reason), 1u) << reason;
+    EXPECT_EQ(log.find("/proc/"), std::string::npos);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <string>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "support/Files.h"
@@ -26,7 +27,7 @@ TEST(FileMove, NeverReplacesWhateverTheFileSystemLacks)
     };
     const Case cases[] = {
         {"full", {false, false}}, {"no no-replace rename", {true, false}}, {"no hard links either", {true, true}}};
-    using Move = int (*)(const std::string&, const std::string&);
+    using Move = int (*)(int, const std::string&, const std::string&);
     testsupport::ScratchFolder scratch;
     for (const Case& c : cases) {
         for (const Move move : {&zel::FileMove::withoutReplacing, &zel::FileMove::outOfTheWay}) {
@@ -34,13 +35,13 @@ TEST(FileMove, NeverReplacesWhateverTheFileSystemLacks)
             zel::FileMove::pretendLacking(c.lacking);
             writeFile(scratch / "from", "moving");
             writeFile(scratch / "there", "staying");
-            EXPECT_EQ(move(scratch / "from", scratch / "there"), EEXIST);
+            EXPECT_EQ(move(AT_FDCWD, scratch / "from", scratch / "there"), EEXIST);
             EXPECT_EQ(readFile(scratch / "from"), "moving");
             EXPECT_EQ(readFile(scratch / "there"), "staying");
-            EXPECT_EQ(move(scratch / "from", scratch / "free"), 0);
+            EXPECT_EQ(move(AT_FDCWD, scratch / "from", scratch / "free"), 0);
             EXPECT_FALSE(pathExists(scratch / "from"));
             EXPECT_EQ(readFile(scratch / "free"), "moving");
-            EXPECT_EQ(move(scratch / "gone", scratch / "other"), ENOENT);
+            EXPECT_EQ(move(AT_FDCWD, scratch / "gone", scratch / "other"), ENOENT);
             ::unlink((scratch / "free").c_str());
             zel::FileMove::pretendLacking({});
         }
