@@ -826,7 +826,7 @@ int AtomicFile::remove(const String& path)
     OpenFolder folder;
     const FolderLock::Hold hold = FolderLock::takeFolderOf(target, &folder);
     if (!folder.isOpen()) {
-        if (hold.state == FolderLock::State::heldElsewhere) {
+        if (hold.state == FolderLock::State::heldElsewhere || hold.state == FolderLock::State::cannotOpen) {
             Log::log("AtomicFile", String("Not removing ") + target + ": " + hold.reason, 2);
             return EBUSY;
         }

@@ -54,7 +54,7 @@ class AtomicFile {
 public:
     explicit AtomicFile(const String& path);
     // Holds the file's folder; fails at once, and writes nothing, where
-    // another process holds it.
+    // another process holds it or it cannot be held.
     // Without a successful commit the new file is removed.
     ~AtomicFile();
 
@@ -101,8 +101,8 @@ public:
     static bool replace(const String& path, const void* data, std::size_t size);
     // Removes the file at the path as a commit replaces it: one its reader
     // refused is set aside instead. 0 when no file is left there, else the
-    // system's error number (EBUSY in a folder another process holds, ESTALE
-    // where the path led elsewhere once it was held).
+    // system's error number (EBUSY in a folder another process holds or that
+    // cannot be held, ESTALE where the path led elsewhere once it was held).
     static int remove(const String& path);
 
     // Whether a file holds a whole file of the target's kind, read as its

@@ -25,6 +25,7 @@ namespace zel {
 const char* const FolderLock::heldByCopyReason = "another copy of the program is running with this folder";
 const char* const FolderLock::heldByOtherReason = "another program holds this folder";
 const char* const FolderLock::heldByEitherReason = "another program or another copy of the program holds this folder";
+const char* const FolderLock::cannotOpenReason = "the program cannot open this folder to hold it";
 
 namespace {
 
@@ -155,13 +156,20 @@ FolderLock::Hold stoodDownHold(const std::string& folder)
 }
 
 // The folder opened, and what it is; closed, with the reason, when it cannot
-// be.
+// be: a folder that is not there holds nothing, one that cannot be opened
+// cannot be held.
 OpenFolder openFolder(const std::string& nativeFolder, struct stat& info, FolderLock::Hold& hold)
 {
     OpenFolder folder = OpenFolder::open(nativeFolder);
     if (folder.isOpen() && ::fstat(folder.get(), &info) == 0)
         return folder;
-    hold.reason = std::strerror(errno);
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) {
+        hold.reason = std::strerror(error);
+    } else {
+        hold.state = FolderLock::State::cannotOpen;
+        hold.reason = std::string(FolderLock::cannotOpenReason) + ": " + std::strerror(error);
+    }
     return OpenFolder();
 }
 
@@ -221,6 +229,10 @@ FolderLock::Hold FolderLock::take(const std::string& nativeFolder, OpenFolder* o
     OpenFolder folder = openFolder(nativeFolder, info, hold);
     if (!folder.isOpen()) {
         hold.folder = realOf(nativeFolder);
+        if (hold.state == State::cannotOpen)
+            Log::log("FolderLock", String("Not writing in ") + hold.folder + ": " + hold.reason +
+                                       "; another copy of the program writing there could not be noticed",
+                     2);
         return hold;
     }
     const std::string real = folder.path();
@@ -287,7 +299,7 @@ bool FolderLock::createFolders(const std::string& nativeFolder, std::string* rea
     if (!opened.isOpen()) {
         if (reason != nullptr)
             *reason = hold.reason;
-        if (hold.state == State::heldElsewhere)
+        if (hold.state == State::heldElsewhere || hold.state == State::cannotOpen)
             Log::log("FolderLock", String("Not making ") + folder + ": " + hold.reason, 2);
         return false;
     }

@@ -38,6 +38,9 @@ public:
         heldElsewhere, // another process does, or this one stood down: nothing is written there
         unlocked,      // no lock to be had (a missing folder, a file system
                        // without locks): written as if the program were alone
+        cannotOpen,    // the folder cannot be opened to hold it (it may be
+                       // written but not read, say): nothing is written there,
+                       // as another copy writing there could not be noticed
     };
 
     struct Hold {
@@ -62,8 +65,8 @@ public:
     // The same for the folder a file lies in.
     static Hold takeFolderOf(const std::string& nativeFile, OpenFolder* opened = nullptr);
     // Path::createFolders, but no folder is made in one another process
-    // holds: false then, with the reason. Each folder is made in the very
-    // folder whose lock was looked at.
+    // holds or that cannot be held: false then, with the reason. Each folder
+    // is made in the very folder whose lock was looked at.
     static bool createFolders(const std::string& nativeFolder, std::string* reason = nullptr);
 
     // From now on nothing is taken, and every take answers heldElsewhere
@@ -79,6 +82,7 @@ public:
     static const char* const heldByCopyReason;
     static const char* const heldByOtherReason;
     static const char* const heldByEitherReason;
+    static const char* const cannotOpenReason;
 };
 
 } // namespace zel

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <string>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/file.h>
@@ -18,6 +20,7 @@
 #include <unistd.h>
 
 #include "FolderHolders.h"
+#include "TestSupport.h"
 #include "platform/AtomicFile.h"
 #include "support/Files.h"
 #include "support/ScratchFolder.h"
@@ -274,6 +277,65 @@ TEST_F(FolderLockTest, ACopyThatStoodDownTakesNothing)
     EXPECT_FALSE(made);
     EXPECT_TRUE(freeForAnother(scratch.path));
     EXPECT_NE(::access((scratch / "sub").c_str(), F_OK), 0);
+}
+
+// A folder the program may write in but not open for reading cannot be held:
+// it is said in the log, and nothing is written or made there, with a reason
+// a page can show, so that two copies never both write it. Root opens any
+// folder: the child gives up root first, and the case is skipped where it
+// cannot.
+TEST_F(FolderLockTest, AFolderThatCannotBeOpenedIsNotWrittenAndSaysWhy)
+{
+    ScratchFolder scratch;
+    const uid_t nobody = 65534;
+    ASSERT_EQ(::chmod(scratch.path.c_str(), 0755), 0);
+    const std::string mine = scratch / "mine";
+    ASSERT_EQ(::mkdir(mine.c_str(), 0755), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(mine.c_str(), nobody, nobody), 0);
+    }
+    const std::string expected = std::string(zel::FolderLock::cannotOpenReason) + ": Permission denied";
+    for (const mode_t mode : {0333, 0311}) {
+        SCOPED_TRACE(mode);
+        const std::string folder = mine + "/folder" + std::to_string(mode);
+        const std::string said = platformtest::inChild([&]() -> std::string {
+            if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0))
+                return "skip";
+            if (::mkdir(folder.c_str(), 0777) != 0 || ::chmod(folder.c_str(), mode) != 0)
+                return "cannot make " + folder;
+            const int opened = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+            if (opened >= 0)
+                return "skip";
+            testing::internal::CaptureStderr();
+            const zel::FolderLock::Hold hold = zel::FolderLock::take(folder);
+            zel::AtomicFile out{zel::String(folder + "/prefs.dat")};
+            out.write("mine", 4);
+            const bool committed = out.commit();
+            std::string notMade;
+            const bool made = zel::FolderLock::createFolders(folder + "/Saves", &notMade);
+            const int removed = zel::AtomicFile::remove(zel::String(folder + "/prefs.dat"));
+            const std::string log = testing::internal::GetCapturedStderr();
+            std::string wrong;
+            if (hold.state != zel::FolderLock::State::cannotOpen || hold.reason != expected)
+                wrong += "take: " + hold.reason + "\n";
+            if (committed || out.getReason() != expected)
+                wrong += "write: " + out.getReason() + "\n";
+            if (made || notMade != expected)
+                wrong += "folder made: " + notMade + "\n";
+            if (removed != EBUSY)
+                wrong += "removed: " + std::to_string(removed) + "\n";
+            if (log.find("Not writing in " + folder + ": " + expected) == std::string::npos)
+                wrong += "log: " + log;
+            return wrong;
+        });
+        if (said == "skip")
+            GTEST_SKIP() << "the child cannot give up root's right to open any folder";
+        EXPECT_EQ(said, "");
+        ::chmod(folder.c_str(), 0755);
+        struct stat info {};
+        EXPECT_NE(::lstat((folder + "/prefs.dat").c_str(), &info), 0);
+        EXPECT_NE(::lstat((folder + "/Saves").c_str(), &info), 0);
+    }
 }
 
 } // namespace
