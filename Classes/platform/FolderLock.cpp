@@ -36,6 +36,8 @@ struct Held {
     // Whether the opening bears this program's mark; a mark the system did
     // not make is asked for again at the next take of the folder.
     bool marked;
+    // The paths that led here: the folder is kept while one still does.
+    std::vector<std::string> paths;
 };
 
 struct Locks {
@@ -60,23 +62,29 @@ std::string realOf(const std::string& folder)
     return ::realpath(folder.c_str(), resolved) != nullptr ? std::string(resolved) : folder;
 }
 
+bool leadsTo(const std::string& path, const Held& folder)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && info.st_dev == folder.device && info.st_ino == folder.inode;
+}
+
 // Closing the descriptor ends the lock once no writer's copy of it is open.
 void letGo(Held& folder)
 {
     folder.folder = OpenFolder();
 }
 
-// A held folder removed since (a scratch folder, a user folder deleted) is
-// no folder to write in any more: its lock goes, so that descriptors do not
-// pile up with folders that come and go.
-void letRemovedGo()
+// A held folder no path of the program's leads to any more (renamed away,
+// removed, a link re-pointed) is written no more: it goes, so that
+// descriptors and locks do not pile up with folders that come and go.
+void letUnreachableGo()
 {
     auto& held = locks().held;
     held.erase(std::remove_if(held.begin(), held.end(),
                               [](Held& folder) {
-                                  struct stat info {};
-                                  if (::fstat(folder.folder.get(), &info) == 0 && info.st_nlink > 0)
-                                      return false;
+                                  for (const std::string& path : folder.paths)
+                                      if (leadsTo(path, folder))
+                                          return false;
                                   letGo(folder);
                                   return true;
                               }),
@@ -220,7 +228,7 @@ FolderLock::Hold FolderLock::take(const std::string& nativeFolder, OpenFolder* o
         *opened = OpenFolder();
     if (state.stoodDown)
         return stoodDownHold(realOf(nativeFolder));
-    letRemovedGo();
+    letUnreachableGo();
     Hold hold;
     hold.folder = nativeFolder;
     // Opened once and judged as opened: the lock belongs to the folder this
@@ -240,6 +248,8 @@ FolderLock::Hold FolderLock::take(const std::string& nativeFolder, OpenFolder* o
     if (Held* known = heldAs(info)) {
         if (!known->marked)
             known->marked = markAsThisProgramsHold(known->folder.get()) == 0;
+        if (std::find(known->paths.begin(), known->paths.end(), nativeFolder) == known->paths.end())
+            known->paths.push_back(nativeFolder);
         hold.state = State::held;
         hold.reason = handOut(known->folder, opened);
         return hold;
@@ -247,7 +257,7 @@ FolderLock::Hold FolderLock::take(const std::string& nativeFolder, OpenFolder* o
     if (::flock(folder.get(), LOCK_EX | LOCK_NB) == 0) {
         const int unmarked = markAsThisProgramsHold(folder.get());
         hold.reason = handOut(folder, opened);
-        state.held.push_back({info.st_dev, info.st_ino, std::move(folder), unmarked == 0});
+        state.held.push_back({info.st_dev, info.st_ino, std::move(folder), unmarked == 0, {nativeFolder}});
         hold.state = State::held;
         Log::log("FolderLock", String("Holding ") + real, 4);
         if (unmarked != 0)

@@ -15,8 +15,12 @@ class OpenFolder;
 // there. The folder is opened once, and the lock taken on that descriptor: a
 // writer asks for a descriptor of its own of that very folder and works
 // relative to it, so that a link re-pointed after the take cannot lead its
-// files into another folder. The lock is kept until the process ends; a
-// writer's own descriptor keeps it until the writer ends.
+// files into another folder.
+//
+// A held folder is kept while a path that led to it still does: once none
+// does (the user folder renamed away and another put at its name), it is let
+// go at the next take, as nothing the program writes reaches it any more. A
+// writer's own descriptor keeps the lock until the writer ends.
 //
 // Who holds a folder another process holds is asked of that folder's lock
 // alone, so the answer costs the same whatever else the system holds.

@@ -14,6 +14,7 @@
 #include <linux/seccomp.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -279,6 +280,17 @@ TEST_F(FolderLockTest, ACopyThatStoodDownTakesNothing)
     EXPECT_NE(::access((scratch / "sub").c_str(), F_OK), 0);
 }
 
+std::size_t openDescriptors()
+{
+    std::size_t count = 0;
+    if (DIR* listing = ::opendir("/proc/self/fd")) {
+        while (const dirent* entry = ::readdir(listing))
+            count += entry->d_name[0] != '.' ? 1 : 0;
+        ::closedir(listing);
+    }
+    return count;
+}
+
 // A folder the program may write in but not open for reading cannot be held:
 // it is said in the log, and nothing is written or made there, with a reason
 // a page can show, so that two copies never both write it. Root opens any
@@ -335,6 +347,70 @@ TEST_F(FolderLockTest, AFolderThatCannotBeOpenedIsNotWrittenAndSaysWhy)
         struct stat info {};
         EXPECT_NE(::lstat((folder + "/prefs.dat").c_str(), &info), 0);
         EXPECT_NE(::lstat((folder + "/Saves").c_str(), &info), 0);
+    }
+}
+
+// A held folder goes once no path that led to it does: the user folder
+// renamed away and another put at its name a hundred times keeps no more
+// descriptors than the folders in use, under a low limit of them, and every
+// store succeeds. A folder one of its paths still leads to stays held.
+TEST_F(FolderLockTest, AFolderNoPathLeadsToIsLetGo)
+{
+    ScratchFolder scratch;
+    const std::string user = scratch / "Vorn";
+    const std::string other = scratch / "Other";
+    ::mkdir(other.c_str(), 0777);
+    ::mkdir(user.c_str(), 0777);
+    ASSERT_EQ(::symlink(user.c_str(), (scratch / "link").c_str()), 0);
+    ASSERT_EQ(zel::FolderLock::take(scratch / "link").state, zel::FolderLock::State::held);
+    ASSERT_EQ(zel::FolderLock::take(user).state, zel::FolderLock::State::held);
+    ::unlink((scratch / "link").c_str());
+    ASSERT_EQ(zel::FolderLock::take(other).state, zel::FolderLock::State::held);
+    EXPECT_FALSE(freeForAnother(user)) << "its own path still leads to it";
+    ASSERT_EQ(std::rename(user.c_str(), (scratch / "Vorn.away").c_str()), 0);
+    ASSERT_EQ(zel::FolderLock::take(other).state, zel::FolderLock::State::held);
+    EXPECT_TRUE(freeForAnother(scratch / "Vorn.away"));
+    zel::FolderLock::releaseAll();
+
+    const int swaps = 100;
+    const std::string said = platformtest::inChild([&]() -> std::string {
+        struct rlimit limit {};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = 48;
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            return "no limit";
+        const std::string saves = user + "/Saves";
+        if (!zel::FolderLock::createFolders(saves) || zel::FolderLock::take(user).state != zel::FolderLock::State::held ||
+            zel::FolderLock::take(saves).state != zel::FolderLock::State::held)
+            return "not held";
+        // The log's lines are not wanted here, and a capture would cost a
+        // descriptor of its own.
+        const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (quiet < 0 || ::dup2(quiet, 2) < 0)
+            return "no /dev/null";
+        ::close(quiet);
+        const std::size_t before = openDescriptors();
+        for (int swap = 1; swap <= swaps; ++swap) {
+            const std::string away = scratch / ("Vorn." + std::to_string(swap));
+            if (std::rename(user.c_str(), away.c_str()) != 0 || !zel::FolderLock::createFolders(saves))
+                return "cannot swap";
+            for (const std::string& file : {user + "/prefs.dat", saves + "/save.vorn"}) {
+                zel::AtomicFile out{zel::String(file)};
+                out.write("saved", 5);
+                if (!out.commit())
+                    return "swap " + std::to_string(swap) + ": " + out.getReason();
+            }
+        }
+        const std::size_t after = openDescriptors();
+        if (after > before)
+            return std::to_string(before) + " descriptors before, " + std::to_string(after) + " after";
+        return std::string();
+    });
+    EXPECT_EQ(said, "");
+    for (int swap = 1; swap <= swaps; ++swap) {
+        const std::string away = scratch / ("Vorn." + std::to_string(swap));
+        EXPECT_TRUE(freeForAnother(away) && freeForAnother(away + "/Saves")) << away;
+        EXPECT_EQ(readFile(away + "/Saves/save.vorn"), swap == 1 ? "" : "saved") << away;
     }
 }
 
