@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -1016,10 +1017,11 @@ TEST(AtomicFile, ALinkRepointedMidRemovalOrRecoveryLeavesTheOtherFolderAlone)
     }
 }
 
-// A thread re-points the link back and forth while copy 1 stores again and
-// again: B keeps its bytes, nothing of copy 1 lands there, and A holds the
-// last store that said it saved, with the one before as its backup.
-TEST(AtomicFile, ALinkRepointedDuringManyStoresLeadsNothingIntoAnotherFolder)
+// A thread re-points the link back and forth while copy 1 stores, removes
+// and recovers again and again: B keeps its bytes, nothing of copy 1 lands
+// there, and A holds the last store that said it saved, with the one before
+// as its backup.
+TEST(AtomicFile, ALinkRepointedDuringManyWritesLeadsNothingIntoAnotherFolder)
 {
     LinkedSaves saves;
     ASSERT_TRUE(saves.held);
@@ -1042,6 +1044,11 @@ TEST(AtomicFile, ALinkRepointedDuringManyStoresLeadsNothingIntoAnotherFolder)
             saved.push_back(bytes);
         else
             reasons.push_back(out.getReason());
+        zel::AtomicFile::replace(zel::String(saves.through("pending.txt")), "our mission", 11);
+        zel::AtomicFile::remove(zel::String(saves.through("pending.txt")));
+        writeFile(saves.a + "/mission.txt.new.AAAAAA", "our mission");
+        zel::AtomicFile::recoverLeftFiles(zel::String(saves.through("mission.txt")),
+                                          zel::AtomicFile::Reader(wholeUnlessJunk));
     }
     stop = true;
     repointing.join();
@@ -1050,7 +1057,10 @@ TEST(AtomicFile, ALinkRepointedDuringManyStoresLeadsNothingIntoAnotherFolder)
     std::map<std::string, std::string> expected{{"save.vorn", saved.back()}};
     if (saved.size() > 1)
         expected["save.vorn.bak"] = saved[saved.size() - 2];
-    EXPECT_EQ(contentsOf(saves.a), expected) << saved.size() - 1 << " stores saved";
+    std::map<std::string, std::string> saveFiles = contentsOf(saves.a);
+    for (auto file = saveFiles.begin(); file != saveFiles.end();)
+        file = file->first.rfind("save.vorn", 0) == 0 ? std::next(file) : saveFiles.erase(file);
+    EXPECT_EQ(saveFiles, expected) << saved.size() - 1 << " stores saved";
     // Led to B at a take, the store is refused there: another holds it.
     const std::set<std::string> said = {movedAway, zel::FolderLock::heldByCopyReason,
                                         zel::FolderLock::heldByOtherReason, zel::FolderLock::heldByEitherReason};
