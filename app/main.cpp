@@ -5,8 +5,9 @@
 #include "platform/EndSignals.h"
 #include "platform/System.h"
 #include "platform/Window.h"
-#include "screens/ZelApp.h"
+#include "screens/ProgramData.h"
 #include "screens/StartupFiles.h"
+#include "screens/ZelApp.h"
 #include "screens/ZelAppInfo.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -67,6 +68,10 @@ void keepLibrariesLoaded()
 
 int main(int, char**)
 {
+    // Before anything is opened, taken or written: started elsewhere there is
+    // nothing to show.
+    if (!ProgramData::isInWorkingFolder())
+        return 1;
     // The engine cannot ask the application itself: the user data folder
     // ("prefs.dat", the saves) is named after this.
     zel::System::setAppName(ZelAppInfo::getAppName());

@@ -17,6 +17,7 @@
 #include "platform/Window.h"
 #include "render/ImageHandler.h"
 #include "screens/CareerScreens.h"
+#include "screens/ProgramData.h"
 #include "screens/StartupFiles.h"
 #include "screens/ZelAppInfo.h"
 
@@ -121,7 +122,7 @@ void ZelApp::startupHook4()
 void ZelApp::loadMenus()
 {
     // Without a list the screens are still made; each then logs its failed lookup.
-    zel::HandledMenu::loadMenuList("Menus/init.lst");
+    zel::HandledMenu::loadMenuList(ProgramData::menuList);
     // Registered in the order made (CareerScreens).
     CareerScreens screens;
     for (std::unique_ptr<zel::HandledMenuExtension>& screen : screens.all)

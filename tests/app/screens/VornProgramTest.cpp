@@ -12,6 +12,7 @@
 #include "ProgramFixture.h"
 #include "support/Files.h"
 #include "support/ScratchFolder.h"
+#include "foundation/Log.h"
 #include "platform/HostileFiles.h"
 
 namespace {
@@ -209,15 +210,49 @@ TEST_F(VornProgramTest, KeptFilesAreNamedUntilAPageHasShownThem)
     EXPECT_EQ(testsupport::readFile(user.path + "/Vorn/Saves/pendingmission.txt.refused"), "no mission");
 }
 
-// Without any program data the start-up still ends cleanly: no menu, so no
-// first state, and the loop quits by itself.
-TEST_F(VornProgramTest, WithoutProgramDataItEndsByItselfWithZero)
+// What a start that stops may print: a few lines. A program that ran on
+// without its window would pass it within its first second.
+constexpr std::size_t boundedOutput = 16384;
+
+// Started where its data is not (a folder without it, one whose name carries a
+// terminal control and a line end, a copy without its texts), the program
+// says on standard error where it looked, what is missing and how to start
+// it, and ends with 1 before SDL starts, a window opens or the user folder is
+// made.
+TEST_F(VornProgramTest, StartedAwayFromItsDataItSaysWhereItLookedAndEndsWithOne)
 {
-    ProgramRun program;
-    ASSERT_TRUE(program.start(VORN_EXECUTABLE));
-    EXPECT_EQ(program.waitForExit(), 0) << program.log();
-    const std::string log = program.log();
-    EXPECT_NE(log.find("Unknown state and no default state set"), std::string::npos) << log;
+    const std::string data = std::string(ZEL_SOURCE_DIR) + "/data";
+    struct Case {
+        const char* folder;
+        bool linkData;
+        const char* missing;
+    };
+    const Case cases[] = {
+        {"work", false, "Menus/init.lst and Language/en.txt"},
+        {"data\x1B[2J\nFORGED", false, "Menus/init.lst and Language/en.txt"},
+        {"work", true, "Language/en.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        ProgramRun program;
+        program.startIn(c.folder);
+        if (c.linkData)
+            program.linkData(data, {"Language"});
+        program.unset("DISPLAY");
+        ASSERT_TRUE(program.start(VORN_EXECUTABLE));
+        EXPECT_EQ(program.waitForExit(), 1) << program.log();
+        const std::string log = program.log();
+        EXPECT_NE(log.find("[ProgramData] The program data is not in the working folder " +
+                           zel::Log::shown(program.path(c.folder)) + ": " + c.missing +
+                           " cannot be read there. Start Vorn from the data folder of its checkout, as "
+                           "\"./build.sh run\" does"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find('\x1B'), std::string::npos) << log;
+        EXPECT_EQ(log.find("SDL"), std::string::npos) << log;
+        EXPECT_LT(log.size(), boundedOutput);
+        EXPECT_TRUE(contentsUnder(program.path("user")).empty());
+    }
 }
 
 } // namespace
