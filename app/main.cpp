@@ -79,6 +79,7 @@ int main(int, char**)
     StartupFiles::takeUserFolder();
     zel::ZelLoop::setApplicationFactory(&makeApp);
     ZelApp::installEngineServices();
+    // Not 0 when no window opened: the loop then ran no frame.
     const int code = zel::runMainLoop(0, 0);
     // Everything SDL and the GL driver started ends here, on this thread.
     // Left to exit, their threads ran on while the libraries' destructors

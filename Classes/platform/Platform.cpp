@@ -21,6 +21,7 @@ int Platform::obtainedFrequency = 0;
 std::vector<Platform::PlayRecord*> Platform::playRecords;
 std::atomic<bool> Platform::audioOpen{false};
 int Platform::soundCount = 0;
+String Platform::startFailure;
 
 namespace {
 
@@ -68,6 +69,12 @@ void routeLibraryLines()
 
 } // namespace
 
+String Platform::sdlReason()
+{
+    const char* error = SDL_GetError();
+    return error != nullptr && error[0] != '\0' ? String(error) : String("SDL gave no reason");
+}
+
 Platform::Platform()
 {
     routeLibraryLines();
@@ -79,14 +86,17 @@ Platform::Platform()
     // Every subsystem, with sound last and on its own: over SDL2 one failing
     // subsystem undoes the whole SDL_Init call and leaves later calls inert,
     // so a machine without a sound device would lose its window too.
+    // SDL's reason is taken right after the call: the next one may clear
+    // it. Without the others no window opens, and the window says so.
     const bool others = SDL_Init(SDL_INIT_EVERYTHING & ~SDL_INIT_AUDIO) >= 0;
+    startFailure = others ? String() : sdlReason();
     // After a failed start the layer may report success for a later one that
     // did nothing, so ask what really runs.
     const bool audio = SDL_InitSubSystem(SDL_INIT_AUDIO) >= 0 && SDL_WasInit(SDL_INIT_AUDIO) != 0;
-    if (!others || !audio) {
-        std::fputs("SDL_Init failed\n", stderr);
-        std::fflush(stderr);
-    }
+    if (!others || !audio)
+        Log::say("SDL_Init failed");
+    if (!others)
+        Log::log("Platform", String("SDL did not start: ") + startFailure, 2);
     TickSource::set(&sdlTicks);
     SDL_WM_SetCaption("", nullptr);
     SDL_EnableUNICODE(1);

@@ -67,10 +67,13 @@ void ZelApp::initialize()
     zel::Log::setTagMaxLevel("Performance", 3);
     // Lives until the process ends; it makes itself the current window.
     new zel::Window(1024, 768, 32, false);
-    if (zel::Window* window = zel::Window::getCurrent()) {
-        window->setSimulatedResolution(true, 1024, 768, true);
-        window->setCaption(ZelAppInfo::getAppName());
-    }
+    zel::Window* window = zel::Window::getCurrent();
+    // Without a window that draws the main loop runs no frame and the program
+    // ends (the window has said why): nothing more is loaded.
+    if (window == nullptr || window->getCanvas() == nullptr)
+        return;
+    window->setSimulatedResolution(true, 1024, 768, true);
+    window->setCaption(ZelAppInfo::getAppName());
     zel::ImageHandler::setDefaultImageFlags(175);
     zel::State::setFadeSpeed(3.0f);
     zel::State::setScrollSpeed(5.0f);

@@ -8,12 +8,14 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "ProgramFixture.h"
 #include "support/Files.h"
 #include "support/ScratchFolder.h"
 #include "foundation/Log.h"
 #include "platform/HostileFiles.h"
+#include "platform/XvfbFixture.h"
 
 namespace {
 
@@ -252,6 +254,62 @@ TEST_F(VornProgramTest, StartedAwayFromItsDataItSaysWhereItLookedAndEndsWithOne)
         EXPECT_EQ(log.find("SDL"), std::string::npos) << log;
         EXPECT_LT(log.size(), boundedOutput);
         EXPECT_TRUE(contentsUnder(program.path("user")).empty());
+    }
+}
+
+// Where no window can open (an X display without OpenGL, a video driver that
+// does not exist or has no OpenGL, no display at all) the program says why on
+// standard error, with SDL's reason and what to check, and ends with 1 before
+// it loads its texts, pages or career data: it never runs on without its
+// window.
+TEST_F(VornProgramTest, WithoutAWindowItSaysWhyAndEndsWithOne)
+{
+    const std::string data = std::string(ZEL_SOURCE_DIR) + "/data";
+    const platformtest::OwnXvfb withoutOpenGl({"-extension", "GLX"});
+    const std::string display = withoutOpenGl.display();
+    ASSERT_FALSE(display.empty());
+    struct Case {
+        const char* name;
+        // Empty unsets it.
+        std::string display;
+        const char* driver;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {"a display without GLX", display, nullptr,
+         {"GLX", ". Check that the display \"" + display + "\" can be reached and offers OpenGL (GLX)\n"}},
+        {"a driver that does not exist", display, "none-such",
+         {"SDL did not start: ", "none-such", ", and that SDL_VIDEODRIVER (\"none-such\") names a video driver"}},
+        {"a driver without OpenGL", display, "dummy", {"OpenGL", "SDL_VIDEODRIVER (\"dummy\")"}},
+        {"no display", "", nullptr,
+         {"SDL found no display and would draw into memory that nobody sees. DISPLAY is not set"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramRun program;
+        program.linkData(data);
+        if (c.display.empty()) {
+            // Nor a Wayland display, which SDL would find without it.
+            for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
+                program.unset(name);
+        } else {
+            program.setEnv("DISPLAY", c.display);
+        }
+        if (c.driver != nullptr)
+            program.setEnv("SDL_VIDEODRIVER", c.driver);
+        ASSERT_TRUE(program.start(VORN_EXECUTABLE));
+        EXPECT_EQ(program.waitForExit(), 1) << program.log();
+        const std::string log = program.log();
+        const std::size_t reason = log.find("SDL_SetVideoMode failed\n!! ");
+        ASSERT_NE(reason, std::string::npos) << log;
+        EXPECT_NE(log.find("[Window] No window could be opened: ", reason), std::string::npos) << log;
+        for (const std::string& text : c.said)
+            EXPECT_NE(log.find(text, reason), std::string::npos) << text << "\n" << log;
+        EXPECT_NE(log.find("[ZelLoop] There is no window to draw in: the program ends\n"), std::string::npos) << log;
+        for (const char* loaded : {"[Language]", "registerState", "[ImageHandler]", "Data/Names"})
+            EXPECT_EQ(log.find(loaded), std::string::npos) << loaded << "\n" << log;
+        EXPECT_TRUE(endsWithTheShutdown(log)) << log;
+        EXPECT_LT(log.size(), boundedOutput);
     }
 }
 
