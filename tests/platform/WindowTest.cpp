@@ -356,6 +356,8 @@ TEST_F(WindowTest, AWindowThatCannotOpenSaysWhyAndLeavesNoCanvas)
     }
 }
 
+// Without a sound device the window opens all the same, and the start says
+// once, with SDL's reason, that the program goes on silent.
 TEST_F(WindowTest, OpensOnAMachineWithoutSound)
 {
     testsupport::ScopedEnv noSound("SDL_AUDIODRIVER", "none-such");
@@ -363,6 +365,11 @@ TEST_F(WindowTest, OpensOnAMachineWithoutSound)
     zel::Window window(640, 480, 32, false);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("SDL_Init failed\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("[Platform] No sound: SDL's sound did not start: "), std::string::npos) << said;
+    EXPECT_NE(said.find("none-such"), std::string::npos) << said;
+    const std::string silent = "the program goes on without sound\n";
+    EXPECT_NE(said.find(silent), std::string::npos) << said;
+    EXPECT_EQ(said.find(silent), said.rfind(silent)) << said;
     EXPECT_TRUE(window.hasVideoMode()) << said;
     EXPECT_NE(window.getWindowCanvas(), nullptr);
     platformtest::pushKey(true, 97, 97);
