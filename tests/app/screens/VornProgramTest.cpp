@@ -257,6 +257,27 @@ TEST_F(VornProgramTest, StartedAwayFromItsDataItSaysWhereItLookedAndEndsWithOne)
     }
 }
 
+// A user folder that cannot be made (a file stands where a folder of its
+// path would go) leaves the pages running: the start says so once, and the
+// program ends normally when closed.
+TEST_F(VornProgramTest, AUserFolderThatCannotBeMadeIsSaidOnceAndThePagesRun)
+{
+    const std::string data = std::string(ZEL_SOURCE_DIR) + "/data";
+    ProgramRun program;
+    program.linkData(data);
+    program.write("file", "not a folder");
+    program.setEnv("APPDATA", program.path("file/inside"));
+    ASSERT_TRUE(program.start(VORN_EXECUTABLE));
+    ASSERT_NE(program.waitForLog("MenuMain: onEntered()"), std::string::npos) << program.log();
+    ASSERT_TRUE(program.close());
+    EXPECT_EQ(program.waitForExit(), 0) << program.log();
+    const std::string log = program.log();
+    const std::string said = "[Vorn] The user folder " + program.path("file/inside") + "/Vorn/ cannot be made (";
+    EXPECT_NE(log.find(said), std::string::npos) << log;
+    EXPECT_EQ(log.find(said), log.rfind(said)) << log;
+    EXPECT_EQ(testsupport::readFile(program.path("file")), "not a folder");
+}
+
 // Where no window can open (an X display without OpenGL, a video driver that
 // does not exist or has no OpenGL, no display at all) the program says why on
 // standard error, with SDL's reason and what to check, and ends with 1 before
