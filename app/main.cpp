@@ -1,12 +1,18 @@
 // The program's entry point: the engine's main loop with the career program
 // as its application. The command line is ignored.
+#include <string>
+
 #include "application/LoopApplication.h"
 #include "application/ZelLoop.h"
+#include "foundation/Log.h"
 #include "platform/EndSignals.h"
+#include "platform/FolderLock.h"
+#include "platform/Path.h"
 #include "platform/System.h"
 #include "platform/Window.h"
-#include "screens/ZelApp.h"
+#include "screens/ProgramData.h"
 #include "screens/StartupFiles.h"
+#include "screens/ZelApp.h"
 #include "screens/ZelAppInfo.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -20,7 +26,6 @@
 #ifdef VORN_LEAK_CHECKED
 #include <dlfcn.h>
 #include <link.h>
-#include <string>
 #include <vector>
 #endif
 
@@ -29,6 +34,23 @@ namespace {
 zel::LoopApplication* makeApp()
 {
     return new ZelApp();
+}
+
+// The pages run without the user folder, but nothing of the run (settings, a
+// career) can be kept: said once here, and each failed save says so again
+// where the player sees it.
+void sayUnmadeUserFolder()
+{
+    const std::string folder = zel::Path::toNative(zel::System::getDataFolder());
+    std::string reason;
+    if (zel::FolderLock::createFolders(folder, &reason))
+        return;
+    zel::Log::log("Vorn",
+                  zel::String("The user folder ") + folder + " cannot be made (" +
+                      (reason.empty() ? std::string("something that is not a folder stands in the way") : reason) +
+                      "): no setting or career of this run can be kept. Set APPDATA or XDG_DATA_HOME to a "
+                      "folder you can write in",
+                  2);
 }
 
 // Run before any library's initialisers, among them SDL 1.2's, which loads
@@ -67,13 +89,19 @@ void keepLibrariesLoaded()
 
 int main(int, char**)
 {
+    // Before anything is opened, taken or written: started elsewhere there is
+    // nothing to show.
+    if (!ProgramData::isInWorkingFolder())
+        return 1;
     // The engine cannot ask the application itself: the user data folder
     // ("prefs.dat", the saves) is named after this.
     zel::System::setAppName(ZelAppInfo::getAppName());
+    sayUnmadeUserFolder();
     // Held for the whole run, before anything reads or writes the folder.
     StartupFiles::takeUserFolder();
     zel::ZelLoop::setApplicationFactory(&makeApp);
     ZelApp::installEngineServices();
+    // Not 0 when no window opened: the loop then ran no frame.
     const int code = zel::runMainLoop(0, 0);
     // Everything SDL and the GL driver started ends here, on this thread.
     // Left to exit, their threads ran on while the libraries' destructors

@@ -30,6 +30,7 @@ int ZelLoop::blankFrames = 5;
 bool ZelLoop::quitRequested = false;
 bool ZelLoop::restartRequested = false;
 bool ZelLoop::paused = false;
+bool ZelLoop::drawsInWindow = false;
 
 namespace {
 
@@ -40,6 +41,13 @@ Timer& loopTimer()
 {
     static Timer timer;
     return timer;
+}
+
+// The main window opened and has its canvas.
+bool windowCanDraw()
+{
+    const Window* window = Window::getWindow(0);
+    return window != nullptr && window->getCanvas() != nullptr;
 }
 
 Canvas* currentCanvas()
@@ -88,6 +96,11 @@ ZelLoop::ZelLoop()
     loopTimer().pause();
     if (application)
         application->initialize();
+    // A start that asked for a window and got none (the window said why)
+    // loads nothing more, and the run ends before its first frame.
+    drawsInWindow = Window::getWindow(0) != nullptr;
+    if (drawsInWindow && !windowCanDraw())
+        return;
     loadLanguage();
     if (application) {
         for (int hook = 1; hook <= 4; ++hook)
@@ -165,6 +178,8 @@ bool ZelLoop::shouldQuit()
         if (window->isCloseRequested())
             return true;
     }
+    if (drawsInWindow && !windowCanDraw())
+        return true;
     return restartRequested || quitRequested || EndSignals::received() != 0;
 }
 
@@ -333,14 +348,19 @@ void ZelLoop::resetForTests()
     quitRequested = false;
     restartRequested = false;
     paused = false;
+    drawsInWindow = false;
 }
 
 int runMainLoop(int, int)
 {
     for (;;) {
         ZelLoop* loop = new ZelLoop();
-        const bool restart = loop->run();
+        const bool restart = windowCanDraw() && loop->run();
         delete loop;
+        if (!windowCanDraw()) {
+            Log::log("ZelLoop", "There is no window to draw in: the program ends", 1);
+            return 1;
+        }
         if (!restart)
             return 0;
     }

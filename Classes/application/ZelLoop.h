@@ -28,7 +28,8 @@ public:
     void loadLanguage();
 
     // Pumps the event queue when a window exists. A caught end signal
-    // (EndSignals) quits like a closed window.
+    // (EndSignals) quits like a closed window, and so does a window that
+    // cannot draw once the application's start made one.
     static bool shouldQuit();
     // Never cleared: every later run ends before its first frame.
     static void quit();
@@ -72,10 +73,13 @@ private:
     static bool quitRequested;
     static bool restartRequested;
     static bool paused;
+    static bool drawsInWindow;
 };
 
 // Creates, runs and deletes main-loop objects until one ends without asking
-// for a restart; both arguments are ignored. Always 0.
+// for a restart; both arguments are ignored. 0, or 1 when the application's
+// start made no window that can draw or the window stopped drawing: no frame
+// ever runs without one.
 int runMainLoop(int, int);
 
 } // namespace zel

@@ -21,6 +21,7 @@ int Platform::obtainedFrequency = 0;
 std::vector<Platform::PlayRecord*> Platform::playRecords;
 std::atomic<bool> Platform::audioOpen{false};
 int Platform::soundCount = 0;
+String Platform::startFailure;
 
 namespace {
 
@@ -66,7 +67,24 @@ void routeLibraryLines()
         setOutput(&sayLibraryLine, nullptr);
 }
 
+// Said once per start of SDL: every sound after the first fails the same way.
+bool silenceSaid = false;
+
+void saySilent(const String& reason)
+{
+    if (silenceSaid)
+        return;
+    silenceSaid = true;
+    Log::log("Platform", String("No sound: ") + reason + "; the program goes on without sound", 3);
+}
+
 } // namespace
+
+String Platform::sdlReason()
+{
+    const char* error = SDL_GetError();
+    return error != nullptr && error[0] != '\0' ? String(error) : String("SDL gave no reason");
+}
 
 Platform::Platform()
 {
@@ -79,14 +97,22 @@ Platform::Platform()
     // Every subsystem, with sound last and on its own: over SDL2 one failing
     // subsystem undoes the whole SDL_Init call and leaves later calls inert,
     // so a machine without a sound device would lose its window too.
+    // SDL's reasons are taken right after each call: the next one may clear
+    // them. Without the others no window opens, and the window says so;
+    // without sound the program goes on silent.
     const bool others = SDL_Init(SDL_INIT_EVERYTHING & ~SDL_INIT_AUDIO) >= 0;
+    startFailure = others ? String() : sdlReason();
     // After a failed start the layer may report success for a later one that
     // did nothing, so ask what really runs.
     const bool audio = SDL_InitSubSystem(SDL_INIT_AUDIO) >= 0 && SDL_WasInit(SDL_INIT_AUDIO) != 0;
-    if (!others || !audio) {
-        std::fputs("SDL_Init failed\n", stderr);
-        std::fflush(stderr);
-    }
+    const String audioFailure = audio ? String() : sdlReason();
+    if (!others || !audio)
+        Log::say("SDL_Init failed");
+    if (!others)
+        Log::log("Platform", String("SDL did not start: ") + startFailure, 2);
+    silenceSaid = false;
+    if (!audio)
+        saySilent(String("SDL's sound did not start: ") + audioFailure);
     TickSource::set(&sdlTicks);
     SDL_WM_SetCaption("", nullptr);
     SDL_EnableUNICODE(1);
@@ -229,8 +255,10 @@ bool Platform::openAudio()
     desired.userdata = nullptr;
     SDL_AudioSpec obtained;
     std::memset(&obtained, 0, sizeof obtained);
-    if (SDL_OpenAudio(&desired, &obtained) < 0)
+    if (SDL_OpenAudio(&desired, &obtained) < 0) {
+        saySilent(String("the sound device did not open: ") + sdlReason());
         return false;
+    }
     obtainedFormat = obtained.format;
     obtainedChannels = obtained.channels;
     obtainedFrequency = obtained.freq;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/String.h"
+
 namespace zel {
 
 class Sound;
@@ -44,6 +46,12 @@ public:
 
     int getQuitCount() const { return quitCount; }
 
+    // What SDL said of its latest failure, or that it said nothing; shown
+    // escaped by the log like any outside text.
+    static String sdlReason();
+    // Why SDL's start (all but sound) failed; empty when it did not.
+    static const String& getStartFailure() { return startFailure; }
+
     // Sound device: opened by the first sound, closed by the last one.
     static bool openAudio();
     static void closeAudio();
@@ -74,6 +82,7 @@ private:
     std::uint16_t lastCharacter = 0;
 
     static Platform* instance;
+    static String startFailure;
 
     // What the device delivered; the target format of every sound conversion.
     static std::uint16_t obtainedFormat;

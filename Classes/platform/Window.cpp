@@ -1,6 +1,9 @@
 #include "platform/Window.h"
 
 #include <cmath>
+#include <cstdlib>
+
+#include <strings.h>
 
 #include <SDL.h>
 
@@ -17,13 +20,40 @@ namespace {
 
 Window::ReleaseBitmaps releaseBitmaps = nullptr;
 
-// Start-up stops on a window without a video mode, so say why there is none.
-void reportNoVideoMode()
+String environmentValue(const char* name)
 {
+    const char* value = std::getenv(name);
+    return value != nullptr ? String(value) : String();
+}
+
+// Start-up stops on a window without a video mode, so say why there is none
+// and what to look at: the display, its OpenGL, a driver the environment names.
+void reportNoVideoMode(String reason)
+{
+    // SDL forgets why it did not start, and what it says then is of no help.
+    if (!Platform::getStartFailure().isEmpty())
+        reason = String("SDL did not start: ") + Platform::getStartFailure();
     Log::say("SDL_SetVideoMode failed");
-    const char* reason = SDL_GetError();
-    if (reason != nullptr && reason[0] != '\0')
-        Log::say(reason);
+    const String display = environmentValue("DISPLAY");
+    const String driver = environmentValue("SDL_VIDEODRIVER");
+    String advice = display.isEmpty()
+                        ? String("DISPLAY is not set: start the program in a desktop session, on a display that "
+                                 "offers OpenGL (GLX)")
+                        : String("Check that the display \"") + display + "\" can be reached and offers OpenGL (GLX)";
+    if (!driver.isEmpty())
+        advice = advice + ", and that SDL_VIDEODRIVER (\"" + driver + "\") names a video driver that works here";
+    Log::log("Window", String("No window could be opened: ") + reason + ". " + advice, 1);
+}
+
+// SDL 2 falls back to a window in memory that nobody sees when it finds no
+// display: the program would run on out of sight, so only a driver the
+// environment asks for may be that one.
+bool isUnaskedOffscreen()
+{
+    char name[64] = {};
+    if (SDL_VideoDriverName(name, sizeof name) == nullptr || ::strcasecmp(name, "offscreen") != 0)
+        return false;
+    return environmentValue("SDL_VIDEODRIVER").toLowerCase().find("offscreen") < 0;
 }
 
 } // namespace
@@ -108,7 +138,12 @@ void Window::setVideoMode()
     videoInfo = info;
     if (info == nullptr) {
         surface = nullptr;
-        reportNoVideoMode();
+        reportNoVideoMode(Platform::sdlReason());
+        return;
+    }
+    if (isUnaskedOffscreen()) {
+        surface = nullptr;
+        reportNoVideoMode("SDL found no display and would draw into memory that nobody sees");
         return;
     }
 
@@ -137,7 +172,7 @@ void Window::setVideoMode()
         screen = SDL_SetVideoMode(width, height, bitsPerPixel, videoFlags);
         if (screen == nullptr) {
             surface = nullptr;
-            reportNoVideoMode();
+            reportNoVideoMode(Platform::sdlReason());
             return;
         }
     }

@@ -17,6 +17,7 @@
 #include "platform/Window.h"
 #include "render/ImageHandler.h"
 #include "screens/CareerScreens.h"
+#include "screens/ProgramData.h"
 #include "screens/StartupFiles.h"
 #include "screens/ZelAppInfo.h"
 
@@ -66,10 +67,13 @@ void ZelApp::initialize()
     zel::Log::setTagMaxLevel("Performance", 3);
     // Lives until the process ends; it makes itself the current window.
     new zel::Window(1024, 768, 32, false);
-    if (zel::Window* window = zel::Window::getCurrent()) {
-        window->setSimulatedResolution(true, 1024, 768, true);
-        window->setCaption(ZelAppInfo::getAppName());
-    }
+    zel::Window* window = zel::Window::getCurrent();
+    // Without a window that draws the main loop runs no frame and the program
+    // ends (the window has said why): nothing more is loaded.
+    if (window == nullptr || window->getCanvas() == nullptr)
+        return;
+    window->setSimulatedResolution(true, 1024, 768, true);
+    window->setCaption(ZelAppInfo::getAppName());
     zel::ImageHandler::setDefaultImageFlags(175);
     zel::State::setFadeSpeed(3.0f);
     zel::State::setScrollSpeed(5.0f);
@@ -121,7 +125,7 @@ void ZelApp::startupHook4()
 void ZelApp::loadMenus()
 {
     // Without a list the screens are still made; each then logs its failed lookup.
-    zel::HandledMenu::loadMenuList("Menus/init.lst");
+    zel::HandledMenu::loadMenuList(ProgramData::menuList);
     // Registered in the order made (CareerScreens).
     CareerScreens screens;
     for (std::unique_ptr<zel::HandledMenuExtension>& screen : screens.all)

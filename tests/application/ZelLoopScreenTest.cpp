@@ -98,6 +98,61 @@ zel::LoopApplication* makeWindowOnly()
     return new WindowOnly();
 }
 
+int applicationsMade = 0;
+
+// The program's start-up, once per application: the first one's menus ask
+// for a restart, and the window of the first start serves the next.
+class RestartsOnce : public WindowOnly {
+public:
+    RestartsOnce() : number(++applicationsMade) {}
+    void initialize() override
+    {
+        if (!zel::Window::hasMainWindow())
+            WindowOnly::initialize();
+    }
+    void loadMenus() override
+    {
+        if (number == 1)
+            zel::ZelLoop::requestRestart();
+    }
+
+private:
+    int number;
+};
+
+zel::LoopApplication* makeRestartsOnce()
+{
+    return new RestartsOnce();
+}
+
+class WindowAndRed : public WindowOnly {
+public:
+    zel::String getFirstState() const override { return "Red"; }
+};
+
+zel::LoopApplication* makeWindowAndRed()
+{
+    return new WindowAndRed();
+}
+
+// A first state that lets the window go once it stands: the window made
+// again in a mode no window can have.
+class LosesTheWindow : public ColourState {
+public:
+    LosesTheWindow() : ColourState("Red", 1, 0, 0) {}
+    void onEntered() override
+    {
+        ++entries;
+        startUpWindow->recreate(1024, 768, 8, false);
+    }
+    void render() override
+    {
+        if (startUpWindow->getCanvas() != nullptr)
+            ColourState::render();
+    }
+    int entries = 0;
+};
+
 class ZelLoopScreenTest : public platformtest::XvfbTest {
 protected:
     void SetUp() override
@@ -203,6 +258,37 @@ TEST_F(ZelLoopScreenTest, TheEntryPointShowsFiveBlackFramesThenEndsWithZero)
     ASSERT_GE(said.size(), last.size());
     EXPECT_EQ(said.substr(said.size() - last.size()), last) << said;
     EXPECT_EQ(looptest::countOf(said, "Requested state blackScreen is unknown"), 1) << said;
+}
+
+TEST_F(ZelLoopScreenTest, ARestartRunsANewApplicationInTheSameWindowAndEndsWithZero)
+{
+    applicationsMade = 0;
+    zel::ZelLoop::setApplicationFactory(&makeRestartsOnce);
+    testing::internal::CaptureStderr();
+    const int code = zel::runMainLoop(0, 0);
+    testing::internal::GetCapturedStderr();
+    delete startUpWindow;
+    startUpWindow = nullptr;
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(applicationsMade, 2);
+}
+
+// A window that can no longer draw ends the run at the next frame: the loop
+// never runs on without it, and the program ends with 1.
+TEST_F(ZelLoopScreenTest, AWindowThatStopsDrawingEndsTheRunWithOne)
+{
+    LosesTheWindow red;
+    zel::ZelLoop::setApplicationFactory(&makeWindowAndRed);
+    testing::internal::CaptureStderr();
+    const int code = zel::runMainLoop(0, 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_NE(startUpWindow, nullptr);
+    EXPECT_FALSE(startUpWindow->hasVideoMode());
+    delete startUpWindow;
+    startUpWindow = nullptr;
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(red.entries, 1) << said;
+    EXPECT_EQ(looptest::countOf(said, "[ZelLoop] There is no window to draw in: the program ends\n"), 1) << said;
 }
 
 } // namespace

@@ -11,7 +11,11 @@
 #include "loop/HighLevelScheduler.h"
 #include "loop/LoopTestSupport.h"
 #include "loop/StatesMachine.h"
+#include "platform/Platform.h"
+#include "platform/TestSupport.h"
+#include "platform/Window.h"
 #include "render/RasterHandler.h"
+#include "support/ScopedEnv.h"
 #include "widgets/FontHandler.h"
 
 namespace {
@@ -26,6 +30,8 @@ int applicationsMade = 0;
 const char* firstStateName = "First";
 // Set by a test to make the first application ask for a restart at start-up.
 bool restartFromFirstApplication = false;
+// Set by a test to make every application's start open a window.
+bool openWindowAtStart = false;
 // Registered again by every application's menu loading, as menus do.
 zel::State* menuState = nullptr;
 
@@ -35,7 +41,13 @@ public:
     TraceApplication() : number(++applicationsMade) {}
     ~TraceApplication() override { note("deleted"); }
 
-    void initialize() override { note("initialize"); }
+    void initialize() override
+    {
+        note("initialize");
+        // Never deleted: the test that asks for it runs in a child process.
+        if (openWindowAtStart)
+            new zel::Window(1024, 768, 32, false);
+    }
     void startupHook(int hook) override { note("startupHook " + std::to_string(hook)); }
     void onLanguageLoaded() override { note("onLanguageLoaded"); }
     void loadMenus() override
@@ -101,6 +113,7 @@ protected:
         applicationsMade = 0;
         firstStateName = "First";
         restartFromFirstApplication = false;
+        openWindowAtStart = false;
         menuState = nullptr;
     }
     void TearDown() override
@@ -222,18 +235,59 @@ TEST_F(ZelLoopTest, AQuitRequestIsNeverCleared)
     EXPECT_TRUE(ZelLoop::shouldQuit());
 }
 
-TEST_F(ZelLoopTest, ARestartRunsANewLoopObjectAndEndsWithZero)
+// The entry point runs no frame without a window to draw in, and ends with 1:
+// after an application's start that made none, and after one whose window did
+// not open, which loads nothing more (the window says why).
+TEST_F(ZelLoopTest, WithoutAWindowTheEntryPointRunsNoFrameAndEndsWithOne)
 {
-    restartFromFirstApplication = true;
-    firstStateName = "Missing";
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(zel::runMainLoop(0, 0), 0);
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(applicationsMade, 2);
-    const std::vector<std::string> second = journalWithout("app1");
-    ASSERT_FALSE(second.empty());
-    EXPECT_EQ(second.front(), "app2 initialize");
-    EXPECT_EQ(second.back(), "app2 deleted");
+    TraceState first("First", 0, &journal);
+    menuState = &first;
+    const std::vector<std::string> shutdown = {
+        "app1 onQuit", "app1 shutdownHook", "app1 deinitialize", "app1 unloadMenus", "app1 deleted",
+    };
+    std::vector<std::string> noWindow = {
+        "app1 initialize",   "app1 onLanguageLoaded", "app1 startupHook 1", "app1 startupHook 2",
+        "app1 startupHook 3", "app1 startupHook 4",   "app1 loadMenus",     "app1 onActivate",
+    };
+    noWindow.insert(noWindow.end(), shutdown.begin(), shutdown.end());
+    std::vector<std::string> failedWindow = {"app1 initialize"};
+    failedWindow.insert(failedWindow.end(), shutdown.begin(), shutdown.end());
+    struct Case {
+        const char* name;
+        bool openWindow;
+        std::vector<std::string> journal;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {"no window made", false, noWindow, {}},
+        {"the window did not open", true, failedWindow, {"SDL_SetVideoMode failed\n", "No window could be opened: "}},
+    };
+    // The window is made in a child, so SDL must not run here: the two would
+    // share its connection to the display.
+    zel::Platform::destroy();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string result = platformtest::inChild([&c] {
+            openWindowAtStart = c.openWindow;
+            const testsupport::ScopedEnv driver("SDL_VIDEODRIVER", "none-such");
+            journal.clear();
+            testing::internal::CaptureStderr();
+            const int code = zel::runMainLoop(0, 0);
+            const std::string said = testing::internal::GetCapturedStderr();
+            std::string problems;
+            if (code != 1)
+                problems += "ended with " + std::to_string(code) + "; ";
+            if (journal != c.journal)
+                problems += "journal " + ::testing::PrintToString(journal) + "; ";
+            if (looptest::countOf(said, "[ZelLoop] There is no window to draw in: the program ends\n") != 1)
+                problems += "the end not said once; ";
+            for (const std::string& text : c.said)
+                if (said.find(text) == std::string::npos)
+                    problems += "no \"" + text + "\"; ";
+            return problems.empty() ? problems : problems + "in:\n" + said;
+        });
+        EXPECT_EQ(result, "");
+    }
 }
 
 TEST_F(ZelLoopTest, AfterARestartTheFirstStateStartsInTheFirstFrame)

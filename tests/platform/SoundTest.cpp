@@ -145,21 +145,47 @@ TEST_F(SoundTest, UnreadableFilesLeaveTheSoundNotLoaded)
     }
 }
 
-TEST_F(SoundTest, WithoutADeviceASoundStaysNotLoaded)
+// Without a device the sounds stay silent, and the start says so once, with
+// SDL's reason, however many sounds are made and played: SDL's sound that
+// does not start, and a device that does not open.
+TEST_F(SoundTest, WithoutADeviceSoundsStaySilentAndTheStartSaysSoOnce)
 {
     const std::string path = writeWav("n.wav", wavBytes(44100, 16, 2, stereoFrames({{7, 8}})));
-    zel::Platform::destroy();
-    testsupport::ScopedEnv noDevice("SDL_AUDIODRIVER", "none-such");
-    testing::internal::CaptureStderr();
-    zel::Platform::get();
-    zel::Sound sound(path, 0);
-    sound.play(false, 1, 1);
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(zel::Platform::isAudioOpen());
-    EXPECT_FALSE(sound.isLoaded());
-    EXPECT_EQ(sound.getData(), nullptr);
-    EXPECT_FALSE(sound.isPlaying());
-    EXPECT_NE(said.find("not playable"), std::string::npos);
+    struct Case {
+        const char* driver;
+        const char* said;
+    };
+    // After a driver that did not start, SDL's sound may not start again in
+    // the process: the device that does not open comes first.
+    const Case cases[] = {
+        // The disk driver writes the sound into a file, here one it cannot make.
+        {"disk", "[Platform] No sound: the sound device did not open: "},
+        {"none-such", "[Platform] No sound: SDL's sound did not start: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.driver);
+        zel::Platform::destroy();
+        testsupport::ScopedEnv noDevice("SDL_AUDIODRIVER", c.driver);
+        testsupport::ScopedEnv deviceFile("SDL_DISKAUDIOFILE", folder / "no-such-folder/sound.raw");
+        testing::internal::CaptureStderr();
+        zel::Platform::get();
+        {
+            zel::Sound first(path, 0);
+            zel::Sound second(path, 0);
+            first.play(false, 1, 1);
+            EXPECT_FALSE(zel::Platform::isAudioOpen());
+            EXPECT_FALSE(first.isLoaded());
+            EXPECT_EQ(first.getData(), nullptr);
+            EXPECT_FALSE(first.isPlaying());
+        }
+        zel::Sound afterTheLast(path, 0);
+        const std::string said = testing::internal::GetCapturedStderr();
+        const std::string silent = "; the program goes on without sound\n";
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_NE(said.find(silent), std::string::npos) << said;
+        EXPECT_EQ(said.find(silent), said.rfind(silent)) << said;
+        EXPECT_NE(said.find("not playable"), std::string::npos);
+    }
 }
 
 TEST_F(SoundTest, DeferredSoundLoadsOnceWhenAsked)

@@ -293,29 +293,71 @@ TEST_F(WindowTest, RecreateReplacesTheVideoModeAndTheCanvas)
     EXPECT_EQ(window.getWidth(), 800);
 }
 
-TEST_F(WindowTest, FailedVideoModeIsReportedAndLeavesNoCanvas)
+// A window that cannot open says why, with SDL's reason and what to look at,
+// and leaves no canvas for start-up to draw with: a driver that does not
+// exist (its name shown escaped), one without OpenGL, and SDL's fallback when
+// it finds no display, a window in memory that nobody would see. Asked for by
+// name, that fallback opens.
+TEST_F(WindowTest, AWindowThatCannotOpenSaysWhyAndLeavesNoCanvas)
 {
-    const std::string result = platformtest::inChild([] {
-        ::setenv("SDL_VIDEODRIVER", "none-such", 1);
-        testing::internal::CaptureStderr();
-        std::string problems;
-        {
-            zel::Window window(1024, 768, 32, false);
-            if (window.hasVideoMode())
-                problems += "has a video mode; ";
-            if (window.getWindowCanvas() != nullptr || record.created != 0)
-                problems += "made a canvas; ";
-            if (zel::Window::getWindow(0) != &window)
-                problems += "not the main window; ";
-        }
-        const std::string said = testing::internal::GetCapturedStderr();
-        if (said.find("SDL_SetVideoMode failed\n") == std::string::npos)
-            problems += "no message in: " + said;
-        return problems;
-    });
-    EXPECT_EQ(result, "");
+    const std::string display = platformtest::Xvfb::display();
+    struct Case {
+        const char* name;
+        // Null unsets the variable.
+        const char* display;
+        const char* driver;
+        bool opens;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {"a driver that does not exist", display.c_str(), "none-such\x1B[2J\nFORGED", false,
+         {"SDL_Init failed\n", "[Platform] SDL did not start: ",
+          "SDL_SetVideoMode failed\n", "[Window] No window could be opened: SDL did not start: ",
+          ". Check that the display \"" + display + "\" can be reached and offers OpenGL (GLX), and that "
+          "SDL_VIDEODRIVER (\"none-such\\x1B[2J\\x0AFORGED\") names a video driver that works here\n"}},
+        {"a driver without OpenGL", display.c_str(), "dummy", false,
+         {"[Window] No window could be opened: ", "OpenGL", "SDL_VIDEODRIVER (\"dummy\")"}},
+        {"no display", nullptr, nullptr, false,
+         {"[Window] No window could be opened: SDL found no display and would draw into memory that nobody "
+          "sees. DISPLAY is not set: start the program in a desktop session, on a display that offers OpenGL "
+          "(GLX)\n"}},
+        {"the fallback asked for", nullptr, "offscreen", true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string result = platformtest::inChild([&c] {
+            const testsupport::ScopedEnv displayName("DISPLAY", c.display);
+            // Nor a Wayland display, which SDL would find without them.
+            const testsupport::ScopedEnv waylandDisplay("WAYLAND_DISPLAY", nullptr);
+            const testsupport::ScopedEnv runtimeFolder("XDG_RUNTIME_DIR", nullptr);
+            const testsupport::ScopedEnv driver("SDL_VIDEODRIVER", c.driver);
+            testing::internal::CaptureStderr();
+            std::string problems;
+            {
+                zel::Window window(1024, 768, 32, false);
+                if (window.hasVideoMode() != c.opens)
+                    problems += c.opens ? "no video mode; " : "has a video mode; ";
+                if ((window.getWindowCanvas() != nullptr) != c.opens || record.created != (c.opens ? 1 : 0))
+                    problems += c.opens ? "no canvas; " : "made a canvas; ";
+                if (zel::Window::getWindow(0) != &window)
+                    problems += "not the main window; ";
+            }
+            const std::string said = testing::internal::GetCapturedStderr();
+            for (const std::string& text : c.said)
+                if (said.find(text) == std::string::npos)
+                    problems += "no \"" + text + "\"; ";
+            if (c.opens && said.find("No window could be opened") != std::string::npos)
+                problems += "said it did not open; ";
+            if (said.find('\x1B') != std::string::npos)
+                problems += "a raw escape; ";
+            return problems.empty() ? problems : problems + "in:\n" + said;
+        });
+        EXPECT_EQ(result, "");
+    }
 }
 
+// Without a sound device the window opens all the same, and the start says
+// once, with SDL's reason, that the program goes on silent.
 TEST_F(WindowTest, OpensOnAMachineWithoutSound)
 {
     testsupport::ScopedEnv noSound("SDL_AUDIODRIVER", "none-such");
@@ -323,6 +365,11 @@ TEST_F(WindowTest, OpensOnAMachineWithoutSound)
     zel::Window window(640, 480, 32, false);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("SDL_Init failed\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("[Platform] No sound: SDL's sound did not start: "), std::string::npos) << said;
+    EXPECT_NE(said.find("none-such"), std::string::npos) << said;
+    const std::string silent = "the program goes on without sound\n";
+    EXPECT_NE(said.find(silent), std::string::npos) << said;
+    EXPECT_EQ(said.find(silent), said.rfind(silent)) << said;
     EXPECT_TRUE(window.hasVideoMode()) << said;
     EXPECT_NE(window.getWindowCanvas(), nullptr);
     platformtest::pushKey(true, 97, 97);

@@ -4,7 +4,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -19,6 +21,73 @@
 #include "support/Files.h"
 
 namespace platformtest {
+
+// An X server of the test's own, gone with the object. Extra arguments go to
+// Xvfb as they stand: "-extension GLX" makes a display without OpenGL. The
+// display is named once the server takes clients; empty when it did not start.
+class OwnXvfb {
+public:
+    explicit OwnXvfb(const std::vector<std::string>& extraArguments = {})
+    {
+        int channel[2];
+        if (::pipe(channel) != 0)
+            return;
+        const std::string fd = std::to_string(channel[1]);
+        std::vector<std::string> arguments = {"Xvfb", "-displayfd", fd, "-screen", "0", "2048x1536x24",
+                                              "-nolisten", "tcp", "-noreset"};
+        arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        pid = ::fork();
+        if (pid < 0) {
+            ::close(channel[0]);
+            ::close(channel[1]);
+            pid = 0;
+            return;
+        }
+        if (pid == 0) {
+            // The server goes with the test process, even when that one crashes.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            ::close(channel[0]);
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            if (quiet >= 0) {
+                ::dup2(quiet, 1);
+                ::dup2(quiet, 2);
+            }
+            ::execvp("Xvfb", argv.data());
+            ::_exit(127);
+        }
+        ::close(channel[1]);
+        const std::string number = firstLine(channel[0]);
+        ::close(channel[0]);
+        if (number.empty()) {
+            stop();
+            return;
+        }
+        name = ":" + number;
+    }
+    ~OwnXvfb() { stop(); }
+    OwnXvfb(const OwnXvfb&) = delete;
+    OwnXvfb& operator=(const OwnXvfb&) = delete;
+
+    const std::string& display() const { return name; }
+
+private:
+    void stop()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            pid = 0;
+        }
+    }
+
+    pid_t pid = 0;
+    std::string name;
+};
 
 // The X display of the window tests. Under CTest one Xvfb serves the whole run
 // (tests/xvfb-server.sh, started by a fixture test; ZEL_TEST_XVFB names its
@@ -129,59 +198,19 @@ private:
 
     void startOwn()
     {
-        int channel[2];
-        if (::pipe(channel) != 0)
-            return;
-        pid = ::fork();
-        if (pid < 0) {
-            ::close(channel[0]);
-            ::close(channel[1]);
-            pid = 0;
-            return;
-        }
-        if (pid == 0) {
-            // The server goes with the test process, even when that one crashes.
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            ::close(channel[0]);
-            const int quiet = ::open("/dev/null", O_WRONLY);
-            if (quiet >= 0) {
-                ::dup2(quiet, 1);
-                ::dup2(quiet, 2);
-            }
-            const std::string fd = std::to_string(channel[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "2048x1536x24", "-nolisten",
-                     "tcp", "-noreset", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(channel[1]);
-        const std::string number = firstLine(channel[0]);
-        ::close(channel[0]);
-        if (number.empty()) {
-            stop();
-            return;
-        }
-        name = ":" + number;
-        prepare(name);
+        own = std::make_unique<OwnXvfb>();
+        name = own->display();
+        if (!name.empty())
+            prepare(name);
     }
 
     ~Xvfb()
     {
         if (inputLock >= 0)
             ::close(inputLock);
-        stop();
     }
 
-    void stop()
-    {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-            pid = 0;
-        }
-    }
-
-    pid_t pid = 0;
+    std::unique_ptr<OwnXvfb> own;
     std::string name;
     std::string folder;
     int inputLock = -1;

@@ -222,7 +222,7 @@ public:
         for (const auto& entry : std::filesystem::directory_iterator(dataFolder)) {
             const std::string name = entry.path().filename().string();
             if (skip.count(name) == 0)
-                std::filesystem::create_symlink(entry.path(), std::filesystem::path(root / "work") / name);
+                std::filesystem::create_symlink(entry.path(), std::filesystem::path(root / workFolder) / name);
         }
     }
 
@@ -236,13 +236,18 @@ public:
     std::string path(const std::string& relative) const { return root / relative; }
 
     // The program's window takes the test run's input corner: the tests click
-    // into it and take screenshots of it.
+    // into it and take screenshots of it. A test that set or unset DISPLAY
+    // itself gets what it set.
     bool start(const std::string& program)
     {
-        if (pid > 0 || platformtest::Xvfb::display().empty())
+        if (pid > 0)
             return false;
-        platformtest::Xvfb::holdInput();
-        environment["DISPLAY"] = platformtest::Xvfb::display();
+        if (environment.count("DISPLAY") == 0 && removed.count("DISPLAY") == 0) {
+            if (platformtest::Xvfb::display().empty())
+                return false;
+            platformtest::Xvfb::holdInput();
+            environment["DISPLAY"] = platformtest::Xvfb::display();
+        }
         std::vector<std::string> pairs;
         for (char** entry = environ; *entry != nullptr; ++entry) {
             const std::string text = *entry;
@@ -256,7 +261,7 @@ public:
         for (std::string& pair : pairs)
             envp.push_back(pair.data());
         envp.push_back(nullptr);
-        const std::string work = root / "work";
+        const std::string work = root / workFolder;
         ++runs;
         windowId.clear();
         const std::string logPath = logFile();
@@ -290,6 +295,13 @@ public:
     }
 
     void setEnv(const std::string& name, const std::string& value) { environment[name] = value; }
+
+    // Where the program starts, under the run's folder; "work" unless set.
+    void startIn(const std::string& relative)
+    {
+        workFolder = relative;
+        std::filesystem::create_directories(path(relative));
+    }
 
     // The log of the latest start: standard error and output together.
     std::string log() const { return testsupport::readFile(logFile()); }
@@ -395,6 +407,7 @@ private:
     std::map<std::string, std::string> environment;
     std::set<std::string> removed;
     std::string windowId;
+    std::string workFolder = "work";
     pid_t pid = 0;
     int exitStatus = 0;
     int runs = 0;

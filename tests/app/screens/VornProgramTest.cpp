@@ -8,11 +8,14 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "ProgramFixture.h"
 #include "support/Files.h"
 #include "support/ScratchFolder.h"
+#include "foundation/Log.h"
 #include "platform/HostileFiles.h"
+#include "platform/XvfbFixture.h"
 
 namespace {
 
@@ -209,15 +212,126 @@ TEST_F(VornProgramTest, KeptFilesAreNamedUntilAPageHasShownThem)
     EXPECT_EQ(testsupport::readFile(user.path + "/Vorn/Saves/pendingmission.txt.refused"), "no mission");
 }
 
-// Without any program data the start-up still ends cleanly: no menu, so no
-// first state, and the loop quits by itself.
-TEST_F(VornProgramTest, WithoutProgramDataItEndsByItselfWithZero)
+// What a start that stops may print: a few lines. A program that ran on
+// without its window would pass it within its first second.
+constexpr std::size_t boundedOutput = 16384;
+
+// Started where its data is not (a folder without it, one whose name carries a
+// terminal control and a line end, a copy without its texts), the program
+// says on standard error where it looked, what is missing and how to start
+// it, and ends with 1 before SDL starts, a window opens or the user folder is
+// made.
+TEST_F(VornProgramTest, StartedAwayFromItsDataItSaysWhereItLookedAndEndsWithOne)
 {
+    const std::string data = std::string(ZEL_SOURCE_DIR) + "/data";
+    struct Case {
+        const char* folder;
+        bool linkData;
+        const char* missing;
+    };
+    const Case cases[] = {
+        {"work", false, "Menus/init.lst and Language/en.txt"},
+        {"data\x1B[2J\nFORGED", false, "Menus/init.lst and Language/en.txt"},
+        {"work", true, "Language/en.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        ProgramRun program;
+        program.startIn(c.folder);
+        if (c.linkData)
+            program.linkData(data, {"Language"});
+        program.unset("DISPLAY");
+        ASSERT_TRUE(program.start(VORN_EXECUTABLE));
+        EXPECT_EQ(program.waitForExit(), 1) << program.log();
+        const std::string log = program.log();
+        EXPECT_NE(log.find("[ProgramData] The program data is not in the working folder " +
+                           zel::Log::shown(program.path(c.folder)) + ": " + c.missing +
+                           " cannot be read there. Start Vorn from the data folder of its checkout, as "
+                           "\"./build.sh run\" does"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find('\x1B'), std::string::npos) << log;
+        EXPECT_EQ(log.find("SDL"), std::string::npos) << log;
+        EXPECT_LT(log.size(), boundedOutput);
+        EXPECT_TRUE(contentsUnder(program.path("user")).empty());
+    }
+}
+
+// A user folder that cannot be made (a file stands where a folder of its
+// path would go) leaves the pages running: the start says so once, and the
+// program ends normally when closed.
+TEST_F(VornProgramTest, AUserFolderThatCannotBeMadeIsSaidOnceAndThePagesRun)
+{
+    const std::string data = std::string(ZEL_SOURCE_DIR) + "/data";
     ProgramRun program;
+    program.linkData(data);
+    program.write("file", "not a folder");
+    program.setEnv("APPDATA", program.path("file/inside"));
     ASSERT_TRUE(program.start(VORN_EXECUTABLE));
+    ASSERT_NE(program.waitForLog("MenuMain: onEntered()"), std::string::npos) << program.log();
+    ASSERT_TRUE(program.close());
     EXPECT_EQ(program.waitForExit(), 0) << program.log();
     const std::string log = program.log();
-    EXPECT_NE(log.find("Unknown state and no default state set"), std::string::npos) << log;
+    const std::string said = "[Vorn] The user folder " + program.path("file/inside") + "/Vorn/ cannot be made (";
+    EXPECT_NE(log.find(said), std::string::npos) << log;
+    EXPECT_EQ(log.find(said), log.rfind(said)) << log;
+    EXPECT_EQ(testsupport::readFile(program.path("file")), "not a folder");
+}
+
+// Where no window can open (an X display without OpenGL, a video driver that
+// does not exist or has no OpenGL, no display at all) the program says why on
+// standard error, with SDL's reason and what to check, and ends with 1 before
+// it loads its texts, pages or career data: it never runs on without its
+// window.
+TEST_F(VornProgramTest, WithoutAWindowItSaysWhyAndEndsWithOne)
+{
+    const std::string data = std::string(ZEL_SOURCE_DIR) + "/data";
+    const platformtest::OwnXvfb withoutOpenGl({"-extension", "GLX"});
+    const std::string display = withoutOpenGl.display();
+    ASSERT_FALSE(display.empty());
+    struct Case {
+        const char* name;
+        // Empty unsets it.
+        std::string display;
+        const char* driver;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {"a display without GLX", display, nullptr,
+         {"GLX", ". Check that the display \"" + display + "\" can be reached and offers OpenGL (GLX)\n"}},
+        {"a driver that does not exist", display, "none-such",
+         {"SDL did not start: ", "none-such", ", and that SDL_VIDEODRIVER (\"none-such\") names a video driver"}},
+        {"a driver without OpenGL", display, "dummy", {"OpenGL", "SDL_VIDEODRIVER (\"dummy\")"}},
+        {"no display", "", nullptr,
+         {"SDL found no display and would draw into memory that nobody sees. DISPLAY is not set"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramRun program;
+        program.linkData(data);
+        if (c.display.empty()) {
+            // Nor a Wayland display, which SDL would find without it.
+            for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
+                program.unset(name);
+        } else {
+            program.setEnv("DISPLAY", c.display);
+        }
+        if (c.driver != nullptr)
+            program.setEnv("SDL_VIDEODRIVER", c.driver);
+        ASSERT_TRUE(program.start(VORN_EXECUTABLE));
+        EXPECT_EQ(program.waitForExit(), 1) << program.log();
+        const std::string log = program.log();
+        const std::size_t reason = log.find("SDL_SetVideoMode failed\n!! ");
+        ASSERT_NE(reason, std::string::npos) << log;
+        EXPECT_NE(log.find("[Window] No window could be opened: ", reason), std::string::npos) << log;
+        for (const std::string& text : c.said)
+            EXPECT_NE(log.find(text, reason), std::string::npos) << text << "\n" << log;
+        EXPECT_NE(log.find("[ZelLoop] There is no window to draw in: the program ends\n"), std::string::npos) << log;
+        for (const char* loaded : {"[Language]", "registerState", "[ImageHandler]", "Data/Names"})
+            EXPECT_EQ(log.find(loaded), std::string::npos) << loaded << "\n" << log;
+        EXPECT_TRUE(endsWithTheShutdown(log)) << log;
+        EXPECT_LT(log.size(), boundedOutput);
+    }
 }
 
 } // namespace

@@ -1,0 +1,17 @@
+#pragma once
+
+// The program data the program reads from its working folder: its pages, their
+// pictures and fonts, its texts. Started anywhere else it finds none of it, so
+// the start stops before anything opens, and says where it looked.
+class ProgramData {
+public:
+    ProgramData() = delete;
+
+    // The pages the program makes, in order; the first is its first page.
+    static const char* const menuList;
+
+    // True when the working folder holds the program data. Otherwise the log
+    // (standard error) names the folder looked in, what is missing there and
+    // how to start the program.
+    static bool isInWorkingFolder();
+};
