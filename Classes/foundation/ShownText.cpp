@@ -125,44 +125,62 @@ bool punctuationMovesOrHides(unsigned char second, unsigned char third)
     return c - 0x200Bu <= 0x200Fu - 0x200Bu || c - 0x2028u <= 0x202Eu - 0x2028u || c - 0x2060u <= 0x206Fu - 0x2060u;
 }
 
-// How far from the start of the bytes everything shows as it is, found
-// sixteen bytes at a time: printable ASCII, the two-byte characters whose
-// lead alone says they show (see leadAlwaysShows: accented Latin, Greek,
-// Cyrillic) and the three-byte ones of 0xE2 (punctuation, currency, signs)
-// that show. Short of the first block holding anything else, which ends the
-// run at its first byte that is not printable ASCII, or short of the last
-// bytes, fewer than a block.
+// How far from the start of the bytes everything shows as it is, found 32
+// bytes at a time: printable ASCII, the two-byte characters whose lead alone
+// says they show (see leadAlwaysShows: accented Latin, Greek, Cyrillic) and
+// the three-byte ones of 0xE2 (punctuation, currency, signs) that show. Short
+// of the first block holding anything else, which ends the run at its first
+// byte that is not printable ASCII, or short of the last bytes, fewer than a
+// block.
 std::size_t shownBlocks(const char* bytes, std::size_t size)
 {
     std::size_t at = 0;
 #if defined(__SSE2__)
     const auto all = [](int byte) { return _mm_set1_epi8(static_cast<char>(byte)); };
-    const auto mask = [](__m128i lanes) { return static_cast<unsigned>(_mm_movemask_epi8(lanes)); };
+    // One bit a byte of a block, from the test of each of its halves.
+    const auto mask = [](__m128i low, __m128i high) {
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(low)) |
+               static_cast<std::uint32_t>(_mm_movemask_epi8(high)) << 16;
+    };
+    // As signed numbers, the bytes from 0x80 on are below zero: below 0x20
+    // are the controls and every high byte, below 0xC0 (-64) the
+    // continuations.
+    const auto notPlain = [](__m128i half, __m128i space, __m128i del) {
+        return _mm_or_si128(_mm_cmplt_epi8(half, space), _mm_cmpeq_epi8(half, del));
+    };
+    // 0xC3 to 0xD7 but 0xCD, as an unsigned distance from 0xC3.
+    const auto twoByteLeads = [](__m128i half, __m128i c3, __m128i cd, __m128i span) {
+        const __m128i fromC3 = _mm_sub_epi8(half, c3);
+        return _mm_andnot_si128(_mm_cmpeq_epi8(half, cd), _mm_cmpeq_epi8(_mm_min_epu8(fromC3, span), fromC3));
+    };
+    const __m128i space = all(0x20);
+    const __m128i del = all(0x7F);
+    const __m128i c0 = all(0xC0);
+    const __m128i c3 = all(0xC3);
+    const __m128i cd = all(0xCD);
+    const __m128i e2 = all(0xE2);
+    const __m128i span = all(0xD7 - 0xC3);
     // The continuations the block before still owes this one, and how many
     // bytes back the character owing them starts.
-    unsigned owed = 0;
+    std::uint64_t owed = 0;
     std::size_t owingStart = 0;
-    for (; at + 16 <= size; at += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-        // As signed numbers, the bytes from 0x80 on are below zero: below
-        // 0x20 are the controls and every high byte, below 0xC0 (-64) the
-        // continuations.
-        const unsigned other = mask(_mm_or_si128(_mm_cmplt_epi8(block, all(0x20)), _mm_cmpeq_epi8(block, all(0x7F))));
+    for (; at + 32 <= size; at += 32) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 16));
+        const std::uint32_t other = mask(notPlain(low, space, del), notPlain(high, space, del));
         if ((other | owed) == 0)
             continue;
-        const unsigned high = mask(block);
-        const unsigned continuations = mask(_mm_cmplt_epi8(block, all(0xC0)));
-        // 0xC3 to 0xD7 but 0xCD, as an unsigned distance from 0xC3.
-        const __m128i fromC3 = _mm_sub_epi8(block, all(0xC3));
-        const unsigned leads = mask(_mm_andnot_si128(_mm_cmpeq_epi8(block, all(0xCD)),
-                                                     _mm_cmpeq_epi8(_mm_min_epu8(fromC3, all(0x14)), fromC3)));
-        const unsigned punctuation = mask(_mm_cmpeq_epi8(block, all(0xE2)));
-        const unsigned expected = (leads | punctuation) << 1 | punctuation << 2 | owed;
+        const std::uint32_t highBytes = mask(low, high);
+        const std::uint32_t continuations = mask(_mm_cmplt_epi8(low, c0), _mm_cmplt_epi8(high, c0));
+        const std::uint32_t leads = mask(twoByteLeads(low, c3, cd, span), twoByteLeads(high, c3, cd, span));
+        const std::uint32_t punctuation = mask(_mm_cmpeq_epi8(low, e2), _mm_cmpeq_epi8(high, e2));
+        const std::uint64_t expected = static_cast<std::uint64_t>(leads | punctuation) << 1 |
+                                       static_cast<std::uint64_t>(punctuation) << 2 | owed;
         // Out: a control, a high byte that is no lead or continuation, a
         // continuation without its lead, a lead without its continuations.
-        unsigned out = (other & ~high) | (high ^ leads ^ punctuation ^ continuations) |
-                       ((continuations ^ expected) & 0xFFFFu);
-        for (unsigned each = punctuation; each != 0 && out == 0; each &= each - 1) {
+        std::uint32_t out = (other & ~highBytes) | (highBytes ^ leads ^ punctuation ^ continuations) |
+                            (continuations ^ static_cast<std::uint32_t>(expected));
+        for (std::uint32_t each = punctuation; each != 0 && out == 0; each &= each - 1) {
             const std::size_t lead = at + static_cast<std::size_t>(__builtin_ctz(each));
             if (lead + 2 < size && punctuationMovesOrHides(static_cast<unsigned char>(bytes[lead + 1]),
                                                            static_cast<unsigned char>(bytes[lead + 2])))
@@ -170,8 +188,8 @@ std::size_t shownBlocks(const char* bytes, std::size_t size)
         }
         if (out != 0)
             return owed != 0 ? at - owingStart : at + static_cast<std::size_t>(__builtin_ctz(other));
-        owed = expected >> 16;
-        owingStart = (leads | punctuation) >> 15 != 0 ? 1 : (punctuation >> 14 & 1u) * 2;
+        owed = expected >> 32;
+        owingStart = (leads | punctuation) >> 31 != 0 ? 1 : (punctuation >> 30 & 1u) * 2;
     }
     at -= owed != 0 ? owingStart : 0;
 #else
@@ -202,7 +220,7 @@ void ShownText::append(std::string& out, std::string_view text)
         at += shownBlocks(bytes + at, size - at);
         // The block the fast test turned down, or the last bytes, a
         // character at a time: trying the block again would fail again.
-        const std::size_t blockEnd = std::min(size, at + 16);
+        const std::size_t blockEnd = std::min(size, at + 32);
         while (at < blockEnd) {
             at += printableAsciiRun(bytes + at, blockEnd - at);
             if (at == blockEnd)

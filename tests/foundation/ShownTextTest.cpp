@@ -45,12 +45,16 @@ std::string encoded(std::uint32_t c)
 }
 
 // Plain text around the piece, so that it stands at every place of the
-// eight-byte words the fast path reads, at a text's start and at its end.
+// blocks of 32 and words of 8 bytes the fast path reads, across their edges,
+// at a text's start and at its end.
+constexpr std::size_t places = 41;
+
 std::string placed(const std::string& piece, std::size_t where)
 {
-    const std::string plain = "abcdefghijklmnopq";
-    const std::size_t before = where % (plain.size() + 1);
-    return plain.substr(0, before) + piece + plain.substr(0, (where / 7) % 3 == 0 ? 0 : plain.size() - before);
+    const std::string plain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    const std::size_t before = where % places;
+    const std::size_t after = (where / 7) % 3 == 0 ? 0 : places - before;
+    return plain.substr(0, before) + piece + plain.substr(0, after);
 }
 
 // The fast path gives what the plain rules give, for every code point, every
@@ -76,7 +80,7 @@ TEST(ShownText, FastPathKeepsThePlainRules)
         {"DEL and controls between words", "abcdefg\x7F" "abcdefg\x1F" "abcdefg\x01"},
     };
     for (const Case& c : cases)
-        for (std::size_t where = 0; where < 40; ++where) {
+        for (std::size_t where = 0; where < places; ++where) {
             const std::string text = placed(c.text, where);
             ASSERT_EQ(fast(text), plainly(text)) << c.title << " at " << where;
         }
@@ -88,7 +92,7 @@ TEST(ShownText, FastPathKeepsThePlainRules)
     // The characters the fast path takes on its own, at every place of a block.
     for (const std::uint32_t first : {0x80u, 0x2000u})
         for (std::uint32_t c = first; c < first + 0x1000u; ++c)
-            for (std::size_t where = 0; where < 40; ++where) {
+            for (std::size_t where = 0; where < places; ++where) {
                 const std::string text = placed(encoded(c), where) + encoded(c);
                 ASSERT_EQ(fast(text), plainly(text)) << "U+" << std::hex << c << " at " << std::dec << where;
             }
@@ -105,7 +109,7 @@ TEST(ShownText, FastPathKeepsThePlainRules)
                                     0xF0, 0xF3, 0xF4, 0xF5, 0xFF};
     std::mt19937 random(1252);
     for (int draw = 0; draw < 200000; ++draw) {
-        std::string text(random() % 70, ' ');
+        std::string text(random() % 100, ' ');
         for (char& byte : text)
             byte = static_cast<char>(random() % 2 == 0 ? likely[random() % sizeof likely] : random() % 256);
         ASSERT_EQ(fast(text), plainly(text)) << "draw " << draw;
