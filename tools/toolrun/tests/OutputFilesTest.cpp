@@ -2,17 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/TestSupport.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -32,43 +34,18 @@ std::set<std::string> namesIn(const fs::path& folder)
     return names;
 }
 
-// A limit on the size of files this process writes, for as long as the
-// object lives; the signal the system sends past it is ignored, as the
-// tools ignore it, so that the write fails instead.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &previous);
-        rlimit limit = previous;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit previous{};
-    void (*previousHandler)(int) = SIG_DFL;
-};
-
 class OutputFilesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/outputfilesXXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        folder = pattern;
-        std::ofstream(folder / "kept.txt") << "old";
+        scratch = std::make_unique<testsupport::ScratchFolder>();
+        ASSERT_FALSE(scratch->path.empty());
+        folder = scratch->path;
+        scratch->write("kept.txt", "old");
     }
-    void TearDown() override { fs::remove_all(folder); }
+    void TearDown() override { scratch.reset(); }
 
+    std::unique_ptr<testsupport::ScratchFolder> scratch;
     fs::path folder;
 };
 
@@ -113,7 +90,7 @@ TEST_F(OutputFilesTest, AllFilesOrNone)
         std::string error;
         bool written = false;
         {
-            const FileSizeLimit limit(c.sizeLimit != 0 ? c.sizeLimit : RLIM_INFINITY);
+            const platformtest::FileSizeLimit limit(c.sizeLimit != 0 ? c.sizeLimit : RLIM_INFINITY);
             written = out.commit(error);
         }
         EXPECT_EQ(written, c.reason == nullptr) << error;
