@@ -99,7 +99,9 @@ std::vector<std::string> ImageCheck::findImages(const std::string& dataFolder)
     const std::filesystem::path root(dataFolder);
     for (auto it = std::filesystem::recursive_directory_iterator(root, error);
          !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        if (!it->is_regular_file(error))
+        // Anything but a folder is looked at: a pipe or a device named as a
+        // picture is a picture the program cannot read, and is said.
+        if (it->is_directory(error))
             continue;
         const std::string extension = lower(it->path().extension().string());
         if (std::find(std::begin(imageExtensions), std::end(imageExtensions), extension) == std::end(imageExtensions))
