@@ -48,7 +48,10 @@ void writeToStandardError(const std::string& text)
     // of this file are set up.
     static const std::ios_base::Init streamsReady;
     std::cerr.write(text.data(), static_cast<std::streamsize>(text.size()));
-    std::cerr.flush();
+    // Standard error flushes every write already, unless told not to: a
+    // second flush cost as much as the escaping of a line of names.
+    if ((std::cerr.flags() & std::ios_base::unitbuf) == 0)
+        std::cerr.flush();
 }
 
 // The decimal digits of the value at out, which has room for ten; their count.

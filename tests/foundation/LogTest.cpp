@@ -264,6 +264,39 @@ TEST_F(LogTest, EveryByteIsJudgedAlikeWhereverItStands)
     }
 }
 
+// A buffer that keeps what it is given until it is flushed.
+class FlushedLines : public std::stringbuf {
+public:
+    std::string flushed;
+
+protected:
+    int sync() override
+    {
+        flushed += str();
+        str("");
+        return 0;
+    }
+};
+
+// Every line reaches the stream whole and flushed, whether the stream
+// flushes each write itself, as standard error does, or was told not to.
+TEST_F(LogTest, EveryLineIsFlushed)
+{
+    for (const bool unitBuffered : {true, false}) {
+        SCOPED_TRACE(unitBuffered ? "unit-buffered" : "buffered");
+        FlushedLines buffer;
+        std::streambuf* const previous = std::cerr.rdbuf(&buffer);
+        const std::ios_base::fmtflags flags = std::cerr.flags();
+        if (!unitBuffered)
+            std::cerr.unsetf(std::ios_base::unitbuf);
+        zel::Log::log("Flush", "line", 1);
+        zel::Log::say("said");
+        std::cerr.flags(flags);
+        std::cerr.rdbuf(previous);
+        EXPECT_EQ(buffer.flushed, "!! 815 [Flush] line\nsaid\n");
+    }
+}
+
 TEST_F(LogTest, TagSetDuringStaticInitialisationHolds)
 {
     ASSERT_TRUE(tagSetBeforeMain);
