@@ -50,6 +50,8 @@ import os
 import re
 import sys
 
+from shown_text import shown
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 ENTENTE_TYPES = ["dh2", "nieuport11", "nieuport17", "spad7early", "soppup", "soptriplane",
@@ -579,13 +581,13 @@ def main(argv):
             return 2
     if write:
         for problem in write_history(data_dir, table_path):
-            print("%s: %s" % (table_path, problem))
+            print(shown("%s: %s" % (table_path, problem)))
     report = Report()
     check_names(data_dir, report)
     check_history(data_dir, report)
     check_import(data_dir, table_path, report)
     for problem in report.problems:
-        print(problem)
+        print(shown(problem))
     return 1 if report.problems else 0
 
 

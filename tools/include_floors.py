@@ -10,11 +10,12 @@ career: no two files of app/career reach each other through their includes.
 
 Both parts run without --part. Prints one line per finding; exit 1 on any."""
 
-import argparse
 import os
 import re
 import sys
 from collections import defaultdict
+
+from shown_text import ArgumentParser, shown
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 FLOORS = re.compile(r'set\(\s*ZEL_FLOORS\b([^)]*)\)')
@@ -137,7 +138,7 @@ def check_career(root):
 
 
 def main(argv):
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser = ArgumentParser(prog="include_floors.py", description=__doc__.splitlines()[0])
     parser.add_argument("--part", choices=("classes", "career"))
     parser.add_argument("root")
     args = parser.parse_args(argv)
@@ -147,7 +148,7 @@ def main(argv):
     if args.part in (None, "career"):
         findings += check_career(args.root)
     for line in findings:
-        print(line)
+        print(shown(line))
     return 1 if findings else 0
 
 

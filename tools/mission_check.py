@@ -35,6 +35,8 @@ With --template, what the generator needs of its template as well:
 import re
 import sys
 
+from shown_text import shown
+
 HEADER = "# Mission File Version = 1.0;"
 TRAILER = "# end of file"
 
@@ -327,16 +329,16 @@ def main(argv):
             with open(path, "rb") as f:
                 data = f.read()
         except OSError as error:
-            print("%s: cannot read: %s" % (path, error.strerror), file=sys.stderr)
+            print(shown("%s: cannot read: %s" % (path, error.strerror)), file=sys.stderr)
             status = 1
             continue
         problems, summary = check(data, template)
         for number, text in problems:
-            print("%s:%d: %s" % (path, number, text))
+            print(shown("%s:%d: %s" % (path, number, text)))
         if problems:
             status = 1
         else:
-            print("%s: ok: %s" % (path, summary))
+            print(shown("%s: ok: %s" % (path, summary)))
     return status
 
 

@@ -36,7 +36,7 @@ public:
     {
         std::ostringstream line;
         line.imbue(std::locale::classic());
-        (line << ... << parts);
+        (put(line, parts), ...);
         writeLine(line.str());
     }
     // The text as a line written here shows it, for what a tool prints of
@@ -57,6 +57,10 @@ public:
     };
 
 private:
+    template <class Part> static void put(std::ostream& line, const Part& part) { line << part; }
+    // A String's every byte, where its stream output stops at a zero byte.
+    static void put(std::ostream& line, const String& part) { line << part.getText(); }
+
     static void writeLine(const std::string& text);
     static void write(const String& tag, const String& message, int level);
     static bool shouldLog(const String& tag, int level);

@@ -27,10 +27,10 @@ void Format::readAll(bool headerOnly, const char* headerError, const char* logTa
         error = "Unable to read pixel data";
 }
 
-String Format::withStreamName(const char* text) const
+String Format::withStreamName(const String& text) const
 {
     const String name = stream != nullptr ? stream->getName() : String("");
-    return name.isEmpty() ? String(text) : String(text) + " " + name;
+    return name.isEmpty() ? text : text + " " + name;
 }
 
 Format::~Format()

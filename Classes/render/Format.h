@@ -51,7 +51,7 @@ protected:
     virtual bool readHeader() = 0;
     virtual bool readPixels() = 0;
     // The text, then the name of the stream's file when it has one.
-    String withStreamName(const char* text) const;
+    String withStreamName(const String& text) const;
 
     // The next byteCount bytes (at most 4) of the stream, one read per byte,
     // first byte lowest. A byte the stream cannot give counts as zero; the

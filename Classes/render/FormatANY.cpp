@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "foundation/Log.h"
 #include "platform/DataStream.h"
@@ -16,6 +17,14 @@ namespace {
 
 // A header probe looks at no more than this many bytes of the file.
 const int probeBytes = 1024;
+
+// The decoder's reason, every byte of it: a chunk type it names may hold a zero.
+String decoderFailure()
+{
+    std::size_t length = 0;
+    const char* reason = zelImageFailure(&length);
+    return String(std::string(reason, length));
+}
 
 } // namespace
 
@@ -73,7 +82,7 @@ bool FormatANY::probe()
 
 void FormatANY::refuse(const String& reason) const
 {
-    Log::log("FormatANY", withStreamName(reason.getText().c_str()), 2);
+    Log::log("FormatANY", withStreamName(reason), 2);
 }
 
 bool FormatANY::readHeader()
@@ -94,10 +103,9 @@ bool FormatANY::readHeader()
     if (!known && cut && readBytes(size))
         known = probe();
     if (!known) {
-        const char* reason = ImageCheck::probeIsSafe(fileData, static_cast<std::size_t>(fileDataSize))
-                                 ? zelImageFailure()
-                                 : "bad DHT header";
-        String message(reason != nullptr ? reason : "");
+        String message("bad DHT header");
+        if (ImageCheck::probeIsSafe(fileData, static_cast<std::size_t>(fileDataSize)))
+            message = decoderFailure();
         message += String(" ") + width + "x" + height + " (filesize: " + fileDataSize + ")";
         refuse(message);
         return false;
@@ -133,8 +141,7 @@ bool FormatANY::readPixels()
     const int byteCount = amended ? static_cast<int>(verdict.amended.size()) : fileDataSize;
     decodedPixels = zelDecodeImage(bytes, byteCount, verdict.largestBlock, &width, &height, &components);
     if (decodedPixels == nullptr) {
-        const char* reason = zelImageFailure();
-        refuse(String("Cannot decode (") + (reason != nullptr ? reason : "") + ")");
+        refuse(String("Cannot decode (") + decoderFailure() + ")");
         return false;
     }
     // The decoder's own count describes the block it returned; the info

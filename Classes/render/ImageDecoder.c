@@ -4,6 +4,7 @@
    the checks before it (ImageCheck) follow its numbers as they wrap. */
 #include "render/ImageDecoder.h"
 
+#include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -58,8 +59,31 @@ static void* zelGrow(void* block, size_t oldSize, size_t newSize)
 #define STBI_NO_STDIO
 #include <stb/stb_image.h>
 
+/* The reason the decoder gives for an unknown critical chunk is a buffer of
+   its own holding that chunk's type, which may hold a zero byte: found once,
+   by giving the decoder such a chunk, so that it is told by its address from
+   every other reason (all text of the decoder's own, one of them empty). */
+static const char* zelUnknownChunkReason;
+static pthread_once_t zelUnknownChunkFound = PTHREAD_ONCE_INIT;
+
+static void zelFindUnknownChunkReason(void)
+{
+    static const unsigned char png[] = {
+        0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',
+        0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 1, 0, 0, 0, 1, 8, 0, 0, 0, 0, 0, 0, 0, 0,
+        0, 0, 0, 0, 'X', 'X', 'X', 'X', 0, 0, 0, 0,
+    };
+    int width, height, components;
+    unsigned char* pixels = stbi_load_from_memory(png, (int) sizeof png, &width, &height, &components, 0);
+    const char* reason = stbi_failure_reason();
+    if (pixels == NULL && reason != NULL && strcmp(reason, "XXXX PNG chunk not known") == 0)
+        zelUnknownChunkReason = reason;
+    stbi_image_free(pixels);
+}
+
 int zelImageInfo(const unsigned char* bytes, int size, int* width, int* height, int* components)
 {
+    pthread_once(&zelUnknownChunkFound, zelFindUnknownChunkReason);
     zelGrowthRefused = 0;
     return stbi_info_from_memory(bytes, size, width, height, components);
 }
@@ -68,6 +92,7 @@ unsigned char* zelDecodeImage(const unsigned char* bytes, int size, size_t large
                               int* components)
 {
     unsigned char* pixels;
+    pthread_once(&zelUnknownChunkFound, zelFindUnknownChunkReason);
     zelLargestBlock = largestBlock;
     zelGrowthRefused = 0;
     pixels = stbi_load_from_memory(bytes, size, width, height, components, 0);
@@ -80,7 +105,14 @@ void zelFreeImage(unsigned char* pixels)
     stbi_image_free(pixels);
 }
 
-const char* zelImageFailure(void)
+const char* zelImageFailure(size_t* length)
 {
-    return zelGrowthRefused ? "image data past the picture" : stbi_failure_reason();
+    static const char unknownChunk[] = "XXXX PNG chunk not known";
+    const char* reason = zelGrowthRefused ? "image data past the picture" : stbi_failure_reason();
+    if (reason == NULL) {
+        *length = 0;
+        return "";
+    }
+    *length = reason == zelUnknownChunkReason ? sizeof unknownChunk - 1 : strlen(reason);
+    return reason;
 }

@@ -22,7 +22,9 @@ int zelImageInfo(const unsigned char* bytes, int size, int* width, int* height, 
 unsigned char* zelDecodeImage(const unsigned char* bytes, int size, size_t largestBlock, int* width, int* height,
                               int* components);
 void zelFreeImage(unsigned char* pixels);
-const char* zelImageFailure(void);
+// Why the decoder failed last, length bytes: a reason may hold the file's
+// own bytes, a zero byte among them.
+const char* zelImageFailure(size_t* length);
 
 #ifdef __cplusplus
 }

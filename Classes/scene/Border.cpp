@@ -54,7 +54,7 @@ void Border::build(BorderLayout* borderLayout, int left, int top, int frameWidth
     // A centre of no size (an image the registry does not know) has nothing
     // to stretch: the middle pieces are then drawn at no size either.
     if (w[4] <= 0.0f || h[4] <= 0.0f)
-        Log::log("Border", String("The centre image \"") + layout->names[4].c_str() + "\" has no size", 3);
+        Log::log("Border", String("The centre image \"") + layout->names[4] + "\" has no size", 3);
     const float stretchX = w[4] > 0.0f ? innerWidth / w[4] : 0.0f;
     const float stretchY = h[4] > 0.0f ? innerHeight / h[4] : 0.0f;
 

@@ -8,6 +8,7 @@
 #include "career/CareerBooking.h"
 #include "career/Database.h"
 #include "foundation/Log.h"
+#include "foundation/Windows1252.h"
 
 namespace {
 
@@ -344,7 +345,10 @@ int CombatReport::mapToCareerPilots(zel::Log::Lines& report)
             entry.skill = plane.skill;
             entry.careerKills = plane.kills;
             entry.careerMissions = plane.missions;
-            say(report, zel::String("MAPPING FOR ") + plane.name + " TO " + plane.pilot + " SUCCESSFUL");
+            // The flight's name is the career's, in the program's own code page;
+            // the log's stays as bytes: its writer is not the program.
+            say(report, zel::String("MAPPING FOR ") + zel::Windows1252::toUtf8(plane.name.getText()) + " TO " +
+                            plane.pilot + " SUCCESSFUL");
             ++count;
         }
     }

@@ -13,6 +13,7 @@
 #include "career/Database.h"
 #include "career/PilotRating.h"
 #include "foundation/Log.h"
+#include "foundation/Windows1252.h"
 
 unsigned int MissionSimulator::fixedSeed = 0;
 
@@ -382,7 +383,8 @@ bool MissionSimulator::applyResults()
 {
     const CareerBooking::OutsideCareer outside = [](const CombatReportEntry& entry, std::size_t) {
         zel::Log::log("Database", zel::String("Simulated mission: career pilot ") + entry.careerPilot + " of " +
-                                      entry.name + " is not in the career; not booked",
+                                      zel::Windows1252::toUtf8(entry.name.getText()) +
+                                      " is not in the career; not booked",
                       3);
     };
     return CareerBooking::book(participants, Database::instance, outside).anyMapped;

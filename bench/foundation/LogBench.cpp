@@ -1,7 +1,7 @@
 // A log line against the same line written plainly to the same stream: the
 // log adds its marker, time and tag, a level check and one look at each byte
 // of the message for what it must escape (the goal is a ratio of about 1.0
-// to 1.1).
+// to 1.1 for plain text, and at most 1.3 for a line of names in UTF-8).
 #include "foundation/Log.h"
 
 #include <benchmark/benchmark.h>
@@ -21,13 +21,25 @@ namespace {
 constexpr int linesPerStep = 1000;
 
 // 300 characters of the kind a handler writes at level 5.
-std::string message()
+std::string plainMessage()
 {
     std::string text = "Store answer key=installChk value=<13 bytes> ";
     while (text.size() < 300)
         text += "update(): wasAbleToConnect=1 isFinished=0 string=<343 bytes> ";
     text.resize(300);
     return text;
+}
+
+// 300 bytes of the program's names as the log shows them: 35 characters of
+// two and three bytes among the ASCII, one in a word or two at a time.
+std::string namesMessage()
+{
+    return "Pilot Friedrich-Karl von Sch\xC3\xB6nberg joins J\xC3\xA9r\xC3\xB4me Andr\xC3\xA9; G\xC3\xBCnther "
+           "M\xC3\xBCller, Fran\xC3\xA7ois B\xC3\xA9gin and Ren\xC3\xA9 Fonck \xE2\x80\x93 SPA 103 \xE2\x80\x93 "
+           "fly from Saint-\xC3\x89tienne; \xC3\x85ke \xC3\x98stergaard, Jos\xC3\xA9 N\xC3\xBA\xC3\xB1" "ez, "
+           "K\xC3\xA4the D\xC3\xB6rfler, Zo\xC3\xAB \xC3\x96hl and \xC3\x89mile Th\xC3\xA9r\xC3\xA8se to Jasta "
+           "11, Ro\xC3\xBC" "court \xE2\x80\x9Cnow\xE2\x80\x9D; L\xC3\xA9" "a J\xC3\xBCng, S\xC3\xB8r\xC3\xA9n "
+           "\xC3\x86r\xC3\xB8, \xC3\x8D" "d\xC3\xA4!.";
 }
 
 void plainLines(const std::string& line)
@@ -79,11 +91,12 @@ private:
 
 // Both in every iteration, so that a busy machine slows both alike: the
 // medians of a thousand lines each and of their ratio.
-template <class Sink> void logLineAgainstPlainWrite(benchmark::State& state, Sink& sink)
+template <class Sink>
+void logLineAgainstPlainWrite(benchmark::State& state, Sink& sink, const std::string& message)
 {
     const zel::String tag("SyncHandler");
-    const zel::String text(message());
-    const std::string line = "d  123456 [SyncHandler] " + message() + "\n";
+    const zel::String text(message);
+    const std::string line = "d  123456 [SyncHandler] " + message + "\n";
     zel::Log::setTagMaxLevel(tag, 5);
     benchsupport::PairedTimes times;
     for (auto _ : state) {
@@ -98,9 +111,16 @@ template <class Sink> void logLineAgainstPlainWrite(benchmark::State& state, Sin
 void BM_LogLineAgainstPlainWriteToAFile(benchmark::State& state)
 {
     StandardErrorToFile file;
-    logLineAgainstPlainWrite(state, file);
+    logLineAgainstPlainWrite(state, file, plainMessage());
 }
 BENCHMARK(BM_LogLineAgainstPlainWriteToAFile)->Unit(benchmark::kMillisecond);
+
+void BM_LogLineOfNamesAgainstPlainWriteToAFile(benchmark::State& state)
+{
+    StandardErrorToFile file;
+    logLineAgainstPlainWrite(state, file, namesMessage());
+}
+BENCHMARK(BM_LogLineOfNamesAgainstPlainWriteToAFile)->Unit(benchmark::kMillisecond);
 
 // Where a write costs least, the log's own work shows most.
 struct NullSink {
@@ -111,8 +131,15 @@ struct NullSink {
 void BM_LogLineAgainstPlainWriteToDevNull(benchmark::State& state)
 {
     NullSink null;
-    logLineAgainstPlainWrite(state, null);
+    logLineAgainstPlainWrite(state, null, plainMessage());
 }
 BENCHMARK(BM_LogLineAgainstPlainWriteToDevNull)->Unit(benchmark::kMillisecond);
+
+void BM_LogLineOfNamesAgainstPlainWriteToDevNull(benchmark::State& state)
+{
+    NullSink null;
+    logLineAgainstPlainWrite(state, null, namesMessage());
+}
+BENCHMARK(BM_LogLineOfNamesAgainstPlainWriteToDevNull)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -24,13 +24,14 @@ What it holds the data to:
   at), so that no line of a wrapped text begins with the sign.
 """
 
-import argparse
 import os
 import re
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_DATA = os.path.join(os.path.dirname(os.path.dirname(HERE)), "data")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "tools"))
+from shown_text import ArgumentParser, shown  # noqa: E402
 
 
 def read_language(data, name, problems):
@@ -158,15 +159,15 @@ def check(data):
 
 
 def main(argv):
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser = ArgumentParser(prog="language_check.py", description=__doc__.splitlines()[0])
     parser.add_argument("--data", default=DEFAULT_DATA)
     args = parser.parse_args(argv)
     if not os.path.isdir(os.path.join(args.data, "Language")) or not os.path.isdir(os.path.join(args.data, "Menus")):
-        print(f"{args.data}: no Language/ or Menus/ folder", file=sys.stderr)
+        print(shown(f"{args.data}: no Language/ or Menus/ folder"), file=sys.stderr)
         return 2
     problems = check(args.data)
     for p in problems:
-        print(p)
+        print(shown(p))
     return 1 if problems else 0
 
 

@@ -103,8 +103,11 @@ TEST_F(LogTest, LineLayout)
         {12, "", "no tag", 1, "!! 12 [] no tag\n"},
         {12, "Menu", "", 1, "!! 12 [Menu] \n"},
         {7, "Menu", zel::String("value ") + 42, 3, " w 7 [Menu] value 42\n"},
-        // Stream output of a String stops at a zero byte.
-        {7, zel::String(std::string("Me\0nu", 5)), zel::String(std::string("ab\0cd", 5)), 1, "!! 7 [Me] ab\n"},
+        // A zero byte shows as any control byte does, and what follows it stays.
+        {7, zel::String(std::string("Me\0nu", 5)), zel::String(std::string("ab\0cd", 5)), 1,
+         "!! 7 [Me\\x00nu] ab\\x00cd\n"},
+        {7, "Bitmap", zel::String("Cannot decode (") + std::string("\0IHD PNG chunk not known", 24) + ")", 2,
+         "!! 7 [Bitmap] Cannot decode (\\x00IHD PNG chunk not known)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -218,6 +221,7 @@ TEST_F(LogTest, EveryByteALineMayNotShowIsEscaped)
         {"a surrogate", "\xED\xA0\x80", "\\xED\\xA0\\x80"},
         {"past U+10FFFF", "\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},
         {"a cut character", "\xE2\x82" "A \xE2\x82", "\\xE2\\x82A \\xE2\\x82"},
+        {"zero bytes", std::string("\0a\0\0b\0", 6), "\\x00a\\x00\\x00b\\x00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -226,6 +230,8 @@ TEST_F(LogTest, EveryByteALineMayNotShowIsEscaped)
         zel::Log::log(zel::String(c.text), "m", 1);
         EXPECT_EQ(output(), "!! 815 [" + c.shown + "] m\n");
         zel::Log::say("Cannot load ", c.text, '.');
+        EXPECT_EQ(output(), "Cannot load " + c.shown + ".\n");
+        zel::Log::say("Cannot load ", zel::String(c.text), '.');
         EXPECT_EQ(output(), "Cannot load " + c.shown + ".\n");
         EXPECT_EQ(zel::Log::shown(c.text), c.shown);
         // Lines written together: a line end a text carries starts none.
@@ -255,6 +261,39 @@ TEST_F(LogTest, EveryByteIsJudgedAlikeWhereverItStands)
             expected.replace(at, 1, shown);
             ASSERT_EQ(output(), expected + "\n") << "byte " << value << " at " << at;
         }
+    }
+}
+
+// A buffer that keeps what it is given until it is flushed.
+class FlushedLines : public std::stringbuf {
+public:
+    std::string flushed;
+
+protected:
+    int sync() override
+    {
+        flushed += str();
+        str("");
+        return 0;
+    }
+};
+
+// Every line reaches the stream whole and flushed, whether the stream
+// flushes each write itself, as standard error does, or was told not to.
+TEST_F(LogTest, EveryLineIsFlushed)
+{
+    for (const bool unitBuffered : {true, false}) {
+        SCOPED_TRACE(unitBuffered ? "unit-buffered" : "buffered");
+        FlushedLines buffer;
+        std::streambuf* const previous = std::cerr.rdbuf(&buffer);
+        const std::ios_base::fmtflags flags = std::cerr.flags();
+        if (!unitBuffered)
+            std::cerr.unsetf(std::ios_base::unitbuf);
+        zel::Log::log("Flush", "line", 1);
+        zel::Log::say("said");
+        std::cerr.flags(flags);
+        std::cerr.rdbuf(previous);
+        EXPECT_EQ(buffer.flushed, "!! 815 [Flush] line\nsaid\n");
     }
 }
 

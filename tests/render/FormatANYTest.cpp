@@ -170,6 +170,13 @@ TEST(FormatANY, UnreadableFilesGiveTheirErrorAndLogLine)
         0x0A, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0x60, 0x00, 0x00, 0x00, 0x02, 0x00, 0x01, 0x48,
         0xAF, 0xA4, 0x71, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82,
     };
+    // The same with a zero byte first in the type: the decoder's reason
+    // holds it, and the words after it are the decoder's own.
+    Bytes zeroChunk = controlChunk;
+    zeroChunk[37] = 0x00;
+    // A GIF that ends before any picture: the decoder fails with the empty
+    // reason its GIF reader leaves, not with a chunk type.
+    const Bytes noPicture = {'G', 'I', 'F', '8', '9', 'a', 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x3B};
     const Case cases[] = {
         {"empty file", Bytes(), false, "Illegal ANY header", "Empty file"},
         {"not an image, whole file", Bytes(garbage.begin(), garbage.begin() + 100), false, "Illegal ANY header",
@@ -189,6 +196,9 @@ TEST(FormatANY, UnreadableFilesGiveTheirErrorAndLogLine)
          "Cannot decode (bad dist)"},
         {"a chunk type of control bytes", controlChunk, false, "Unable to read pixel data",
          "Cannot decode (\\x0A\\x1B[2 PNG chunk not known)"},
+        {"a chunk type starting with a zero byte", zeroChunk, false, "Unable to read pixel data",
+         "Cannot decode (\\x00\\x1B[2 PNG chunk not known)"},
+        {"a GIF without a picture", noPicture, false, "Unable to read pixel data", "Cannot decode ()"},
     };
     for (const Case& c : cases) {
         NamedMemoryStream stream(c.file, "Bitmaps/bad.img");

@@ -61,7 +61,9 @@ TEST(ImageDecoder, WhatTheDecoderDoesNotWriteIsZero)
         int components = 0;
         unsigned char* pixels =
             zelDecodeImage(c.file.data(), static_cast<int>(c.file.size()), 0, &width, &height, &components);
-        ASSERT_NE(pixels, nullptr) << c.title << ": " << zelImageFailure();
+        std::size_t length = 0;
+        const char* reason = zelImageFailure(&length);
+        ASSERT_NE(pixels, nullptr) << c.title << ": " << std::string(reason, length);
         ASSERT_EQ(width * height * components, 64) << c.title;
         Bytes expected(64, 0);
         std::fill(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(c.written), 7);

@@ -18,6 +18,9 @@ import os
 import struct
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from shown_text import shown  # noqa: E402
+
 BLOCK_NAMES = {1: "info", 2: "common", 3: "pages", 4: "chars", 5: "kerning"}
 PROGRAM_IDS = set(range(32, 127)) | set(range(160, 256))
 DESCRIPTION_KEYS = {"charoffset", "singlecharoffset", "widthofchar"}
@@ -202,8 +205,11 @@ def check_program_font(path, font):
 
 
 def check(path, program_font=False):
-    with open(path, "rb") as f:
-        data = f.read()
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except OSError as error:
+        return Font(), ["cannot be read: %s" % error.strerror]
     font, errors = parse(data)
     if program_font and not errors:
         errors = check_program_font(path, font)
@@ -227,18 +233,18 @@ def main(argv):
         _, errors = check(args[0])
         if any(expect in e for e in errors):
             return 0
-        print("%s: expected an error containing %r, got %s" % (args[0], expect, errors or "none"))
+        print(shown("%s: expected an error containing %r, got %s" % (args[0], expect, errors or "none")))
         return 1
     status = 0
     for path in args:
         font, errors = check(path, program_font)
         for e in errors:
-            print("%s: %s" % (path, e))
+            print(shown("%s: %s" % (path, e)))
         if errors:
             status = 1
         else:
-            print("%s: %s, %d chars, %d kerning pairs, %d page(s)"
-                  % (path, font.face or "(no name)", len(font.chars), len(font.kernings), len(font.page_names)))
+            print(shown("%s: %s, %d chars, %d kerning pairs, %d page(s)"
+                        % (path, font.face or "(no name)", len(font.chars), len(font.kernings), len(font.page_names))))
     return status
 
 

@@ -141,7 +141,7 @@ class GeneratorTest(unittest.TestCase):
             (["--font", sans, "--size", "14", "--max-page", "8192", "--out", os.path.join(out, "x")], 1,
              "page size 8192"),
             (["--font", sans, "--size", "14", "--out", os.path.join(out, "missing", "x")], 1,
-             "cannot be opened for writing"),
+             "missing/x_0.png: No such file or directory; no file was written"),
         ]
         for args, status, message in cases:
             result = run(*args)

@@ -7,12 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "FontBuilder.h"
 #include "FontFiles.h"
 #include "GlyphRenderer.h"
 #include "MalformedFonts.h"
 #include "foundation/Log.h"
+#include "toolrun/OutputFiles.h"
+#include "toolrun/ToolRun.h"
 
 namespace {
 
@@ -50,9 +53,8 @@ void splitOutPath(const std::string& out, std::string& folder, std::string& base
     baseName = slash == std::string::npos ? out : out.substr(slash + 1);
 }
 
-}  // namespace
 
-int main(int argc, char** argv) {
+int generate(int argc, char** argv) {
     std::string fontPath, outPath, malformedFolder;
     int size = 0, maxPage = 512, spacing = 1;
     bool sizeGiven = false;
@@ -95,7 +97,6 @@ int main(int argc, char** argv) {
         std::fputs(usage, stderr);
         return 2;
     }
-
     std::string folder, baseName;
     if (!malformedFolder.empty()) {
         folder = malformedFolder;
@@ -105,7 +106,6 @@ int main(int argc, char** argv) {
     }
     if (baseName.empty())
         return fail("--out must end in a file name, found \"" + outPath + "\"");
-
     std::string error;
     fontgen::RenderedFace face;
     if (!fontgen::renderFace(fontPath, size, fontgen::programCharacterCodes(), face, error))
@@ -113,24 +113,33 @@ int main(int argc, char** argv) {
     fontgen::BuiltFont built;
     if (!fontgen::buildFont(face, baseName, spacing, maxPage, built, error))
         return fail(error);
-    if (!fontgen::writeFontFiles(built, folder, baseName, error))
+    // Every file of the run is written, or none: a half set would be committed as a font.
+    OutputFiles out;
+    if (!fontgen::addFontFiles(built, folder, baseName, out, error))
         return fail(error);
     const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-    std::printf("%s.fnt: %s %d px, line height %d, %zu chars, %zu kerning pairs, %d page(s) of %d x %d\n",
-                zel::Log::shown(prefix + baseName).c_str(), zel::Log::shown(face.familyName).c_str(), size,
-                face.lineHeight, built.font.chars.size(), built.font.kernings.size(), static_cast<int>(built.pages.size()),
-                built.pageWidth, built.pageHeight);
-
+    std::vector<std::string> written;
+    char summary[256];
+    std::snprintf(summary, sizeof summary, " %d px, line height %d, %zu chars, %zu kerning pairs, %d page(s) of %d x %d",
+                  size, face.lineHeight, built.font.chars.size(), built.font.kernings.size(),
+                  static_cast<int>(built.pages.size()), built.pageWidth, built.pageHeight);
+    written.push_back(zel::Log::shown(prefix + baseName) + ".fnt: " + zel::Log::shown(face.familyName) + summary);
     if (!malformedFolder.empty()) {
         std::vector<fontgen::MalformedFont> broken = fontgen::makeMalformedFonts(built.font, error);
         if (broken.empty())
             return fail(error);
         for (const fontgen::MalformedFont& m : broken) {
             const std::string path = prefix + m.kind + ".fnt";
-            if (!fontgen::writeBinaryFile(path, m.bytes, error))
-                return fail(error);
-            std::printf("%s: %s\n", zel::Log::shown(path).c_str(), m.description.c_str());
+            out.add(path, std::string(m.bytes.begin(), m.bytes.end()));
+            written.push_back(zel::Log::shown(path) + ": " + m.description);
         }
     }
+    if (!out.commit(error))
+        return fail(error + "; no file was written");
+    for (const std::string& line : written)
+        std::printf("%s\n", line.c_str());
     return 0;
 }
+}  // namespace
+
+int main(int argc, char** argv) { return ToolRun::run("fontgen", [&] { return generate(argc, argv); }); }

@@ -99,7 +99,9 @@ std::vector<std::string> ImageCheck::findImages(const std::string& dataFolder)
     const std::filesystem::path root(dataFolder);
     for (auto it = std::filesystem::recursive_directory_iterator(root, error);
          !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        if (!it->is_regular_file(error))
+        // Anything but a folder is looked at: a pipe or a device named as a
+        // picture is a picture the program cannot read, and is said.
+        if (it->is_directory(error))
             continue;
         const std::string extension = lower(it->path().extension().string());
         if (std::find(std::begin(imageExtensions), std::end(imageExtensions), extension) == std::end(imageExtensions))
@@ -132,7 +134,7 @@ std::vector<std::string> ImageCheck::run()
     handler->unloadAll();
     groupsBefore.clear();
     for (const auto& entry : handler->getImageGroups())
-        groupsBefore.insert(entry.first.c_str());
+        groupsBefore.insert(entry.first.getText());
     for (const std::string& name : names)
         checkFile(name);
     checkGroups();
@@ -172,7 +174,7 @@ void ImageCheck::checkFile(const std::string& name)
     zel::Bitmap* bitmap = handler->loadBitmap(zel::String(name), 1, zel::ImageHandler::LIFETIME_SHORT, 1.0f);
     bitmap->setLoaded(0, true, false);
     if (bitmap->hasError()) {
-        report(name + ": cannot be read: " + bitmap->getError().c_str());
+        report(name + ": cannot be read: " + bitmap->getError().getText());
     } else if (zel::BitmapData* pixels = bitmap->getPixelData()) {
         const int depth = pixels->getDepth();
         if (depth != 24 && depth != 32)
@@ -237,13 +239,13 @@ void ImageCheck::checkFrames(const std::string& name)
     zel::Bitmap* bitmap = handler->findBitmap(zel::String(name));
     const long long width = bitmap->getWidth();
     const long long height = bitmap->getHeight();
-    const std::string indexName = zel::ImageHandler::indexFileName(zel::String(name)).c_str();
+    const std::string indexName = zel::ImageHandler::indexFileName(zel::String(name)).getText();
 
     for (const auto& entry : handler->getImages()) {
         const zel::ImageHandler::ImageEntry& image = entry.second;
         if (image.bitmap != bitmap)
             continue;
-        const std::string imageName = entry.first.c_str();
+        const std::string imageName = entry.first.getText();
         for (const zel::ImageHandler::Frame& frame : image.frames) {
             if (frame.x == -1 && frame.y == -1 && frame.width == -1 && frame.height == -1) {
                 if (imageName == name)
@@ -282,10 +284,10 @@ void ImageCheck::checkGroups()
     LogCapture capture;
     zel::ImageHandler* handler = zel::ImageHandler::getInstance();
     for (const auto& entry : handler->getImageGroups()) {
-        if (groupsBefore.count(entry.first.c_str()))
+        if (groupsBefore.count(entry.first.getText()))
             continue;
         delete handler->getImageGroup(entry.first);
-        reportLog(std::string("image group \"") + entry.first.c_str() + "\"", capture.take());
+        reportLog("image group \"" + entry.first.getText() + "\"", capture.take());
     }
 }
 

@@ -1,6 +1,5 @@
 #include "PngWriter.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #include <zlib.h>
@@ -111,30 +110,6 @@ std::vector<std::uint8_t> PngWriter::encode(int width, int height, int channels,
     appendChunk(out, "IDAT", packed);
     appendChunk(out, "IEND", {});
     return out;
-}
-
-bool PngWriter::writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error)
-{
-    const std::string temporary = path + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) {
-        error = temporary + ": cannot be opened for writing";
-        return false;
-    }
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    ok = (std::fflush(file) == 0) && ok;
-    ok = (std::fclose(file) == 0) && ok;
-    if (!ok) {
-        error = temporary + ": write failed";
-        std::remove(temporary.c_str());
-        return false;
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = path + ": cannot replace it with " + temporary;
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
 }
 
 } // namespace imagegen

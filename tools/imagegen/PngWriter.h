@@ -15,11 +15,6 @@ public:
     // arguments do not describe a picture or zlib fails.
     static std::vector<std::uint8_t> encode(int width, int height, int channels,
                                             const std::vector<std::uint8_t>& pixels);
-
-    // Writes the bytes to a temporary file beside the target and renames it
-    // over the target, so a failed run never leaves half a file behind.
-    static bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                          std::string& error);
 };
 
 } // namespace imagegen

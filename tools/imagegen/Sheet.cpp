@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "PngWriter.h"
+#include "toolrun/OutputFiles.h"
 
 namespace imagegen {
 
@@ -40,7 +41,7 @@ std::vector<std::uint8_t> Sheet::pngBytes() const
     return PngWriter::encode(picture.getWidth(), picture.getHeight(), channels, picture.toBytes(channels));
 }
 
-bool Sheet::write(const std::string& folder, std::string& error) const
+bool Sheet::addFiles(const std::string& folder, OutputFiles& out, std::string& error) const
 {
     const std::string base = folder.empty() || folder.back() == '/' ? folder + fileName : folder + "/" + fileName;
     const std::vector<std::uint8_t> png = pngBytes();
@@ -48,9 +49,9 @@ bool Sheet::write(const std::string& folder, std::string& error) const
         error = base + ".png: cannot be encoded";
         return false;
     }
-    const std::string index = indexText();
-    return PngWriter::writeFile(base + ".png", png, error) &&
-           PngWriter::writeFile(base + ".idx", std::vector<std::uint8_t>(index.begin(), index.end()), error);
+    out.add(base + ".png", std::string(png.begin(), png.end()));
+    out.add(base + ".idx", indexText());
+    return true;
 }
 
 } // namespace imagegen

@@ -6,6 +6,8 @@
 
 #include "Picture.h"
 
+class OutputFiles;
+
 namespace imagegen {
 
 // One image file of the program data and its index: the picture, and the named
@@ -41,8 +43,9 @@ public:
     std::string indexText() const;
     std::vector<std::uint8_t> pngBytes() const;
 
-    // Writes <folder>/<fileName>.png and .idx.
-    bool write(const std::string& folder, std::string& error) const;
+    // Adds <folder>/<fileName>.png and .idx to the files to write; false,
+    // with the reason, when the picture cannot be encoded.
+    bool addFiles(const std::string& folder, OutputFiles& out, std::string& error) const;
 
 private:
     std::string fileName;

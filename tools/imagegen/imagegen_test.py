@@ -31,17 +31,22 @@ class CheckLines(unittest.TestCase):
         return subprocess.run([IMAGEGEN, "--tiles", "--check", WORK], capture_output=True)
 
     # No byte of a file reaches the terminal as it stands: the chunk type shows escaped,
-    # on the line of the file it came from.
+    # on the line of the file it came from, a zero byte too, and the words after it stay.
     def test_a_decoders_reason_shows_escaped(self):
-        run = self.check(CHUNK_OF_ESCAPES)
-        self.assertEqual(run.returncode, 1)
-        lines = run.stderr.split(b"\n")
-        self.assertEqual(lines[0], os.path.join(WORK, "LevelTiles").encode() +
-                         b".png: cannot be decoded: \\x0A\\x1B[2 PNG chunk not known")
-        for byte in range(0x20):
-            if byte != 0x0A:
-                self.assertNotIn(bytes([byte]), run.stderr)
-        self.assertEqual(run.stdout, b"")
+        zero_first = CHUNK_OF_ESCAPES[:37] + b"\0" + CHUNK_OF_ESCAPES[38:]
+        cases = [
+            (CHUNK_OF_ESCAPES, b"\\x0A\\x1B[2 PNG chunk not known"),
+            (zero_first, b"\\x00\\x1B[2 PNG chunk not known"),
+        ]
+        for png, reason in cases:
+            run = self.check(png)
+            self.assertEqual(run.returncode, 1)
+            lines = run.stderr.split(b"\n")
+            self.assertEqual(lines[0], os.path.join(WORK, "LevelTiles").encode() + b".png: cannot be decoded: " + reason)
+            for byte in range(0x20):
+                if byte != 0x0A:
+                    self.assertNotIn(bytes([byte]), run.stderr)
+            self.assertEqual(run.stdout, b"")
 
 
 if __name__ == "__main__":

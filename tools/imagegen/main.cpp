@@ -14,6 +14,8 @@
 #include "ImageSet.h"
 #include "TileSet.h"
 #include "foundation/Log.h"
+#include "toolrun/OutputFiles.h"
+#include "toolrun/ToolRun.h"
 
 namespace {
 
@@ -22,6 +24,20 @@ std::string readFile(const std::string& path, bool& ok)
     std::ifstream in(path, std::ios::binary);
     ok = static_cast<bool>(in);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The decoder's reason for a PNG it refused, every byte of it. The one
+// reason made of the file's own bytes, an unknown chunk's "XXXX PNG chunk not
+// known", may hold a zero byte among the four of its type, which would end it
+// there; every other reason it gives a PNG is longer than four bytes (only
+// its GIF reader leaves an empty one).
+std::string decoderReason()
+{
+    const char* reason = stbi_failure_reason();
+    if (reason == nullptr)
+        return std::string();
+    const std::size_t length = std::strlen(reason);
+    return length < 4 ? std::string(reason, std::strlen("XXXX PNG chunk not known")) : std::string(reason, length);
 }
 
 // Compares decoded pixels rather than file bytes, so another zlib version that
@@ -35,12 +51,15 @@ bool matches(const imagegen::Sheet& sheet, const std::string& folder)
         zel::Log::say(base, ".png: missing");
         return false;
     }
+    if (png.compare(0, 8, "\x89PNG\r\n\x1A\n") != 0) {
+        zel::Log::say(base, ".png: not a PNG file");
+        return false;
+    }
     int width = 0, height = 0, channels = 0;
     unsigned char* pixels = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(png.data()),
                                                   static_cast<int>(png.size()), &width, &height, &channels, 0);
     if (!pixels) {
-        // The decoder's reason may carry the file's own bytes (a chunk type).
-        zel::Log::say(base, ".png: cannot be decoded: ", stbi_failure_reason());
+        zel::Log::say(base, ".png: cannot be decoded: ", decoderReason());
         return false;
     }
     const imagegen::Picture& picture = sheet.getPicture();
@@ -62,27 +81,37 @@ bool matches(const imagegen::Sheet& sheet, const std::string& folder)
 
 int main(int argc, char** argv)
 {
-    const bool tiles = argc == 4 && std::strcmp(argv[1], "--tiles") == 0;
-    const int first = tiles ? 2 : 1;
-    if (argc != first + 2 || (std::strcmp(argv[first], "--out") != 0 && std::strcmp(argv[first], "--check") != 0)) {
-        std::fprintf(stderr, "usage: imagegen [--tiles] --out FOLDER | [--tiles] --check FOLDER\n");
-        return 2;
-    }
-    const bool check = std::strcmp(argv[first], "--check") == 0;
-    const std::string folder = argv[first + 1];
-    const std::vector<imagegen::Sheet> sheets =
-        tiles ? std::vector<imagegen::Sheet>{imagegen::TileSet::build()} : imagegen::ImageSet::build();
-    bool allGood = true;
-    for (const imagegen::Sheet& sheet : sheets) {
+    return ToolRun::run("imagegen", [&] {
+        const bool tiles = argc == 4 && std::strcmp(argv[1], "--tiles") == 0;
+        const int first = tiles ? 2 : 1;
+        if (argc != first + 2 ||
+            (std::strcmp(argv[first], "--out") != 0 && std::strcmp(argv[first], "--check") != 0)) {
+            ToolRun::sayUsage(argc, argv, "imagegen", "[--tiles] --out FOLDER | [--tiles] --check FOLDER");
+            return 2;
+        }
+        const bool check = std::strcmp(argv[first], "--check") == 0;
+        const std::string folder = argv[first + 1];
+        const std::vector<imagegen::Sheet> sheets =
+            tiles ? std::vector<imagegen::Sheet>{imagegen::TileSet::build()} : imagegen::ImageSet::build();
         if (check) {
-            allGood = matches(sheet, folder) && allGood;
-            continue;
+            bool allGood = true;
+            for (const imagegen::Sheet& sheet : sheets)
+                allGood = matches(sheet, folder) && allGood;
+            return allGood ? 0 : 1;
         }
+        // Every sheet and index of the set, or none: a picture with another's
+        // index would cut the wrong rectangles.
+        OutputFiles out;
         std::string error;
-        if (!sheet.write(folder, error)) {
-            zel::Log::say(error);
-            allGood = false;
+        for (const imagegen::Sheet& sheet : sheets)
+            if (!sheet.addFiles(folder, out, error)) {
+                zel::Log::say("imagegen: ", error);
+                return 1;
+            }
+        if (!out.commit(error)) {
+            zel::Log::say("imagegen: ", error, "; no file was written");
+            return 1;
         }
-    }
-    return allGood ? 0 : 1;
+        return 0;
+    });
 }

@@ -1,11 +1,15 @@
 #include "importskins/ImportSkinCSV.h"
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+
+#include <sys/stat.h>
 
 #include "foundation/Log.h"
 #include "foundation/Math.h"
-#include "platform/File.h"
+#include "foundation/Windows1252.h"
 
 namespace {
 
@@ -71,7 +75,11 @@ ImportSkinCSV::~ImportSkinCSV() = default;
 
 void ImportSkinCSV::loadTable(zel::String fileName)
 {
-    EntireFile loaded(fileName);
+    EntireFile loaded;
+    if (!loaded.loadFile(fileName)) {
+        error = fileName.getText() + ": cannot be read";
+        return;
+    }
     table = loaded;
     for (int i = 0; i < table.getLineCount(); ++i)
         parseRows(table.getLine(i), rows);
@@ -149,7 +157,7 @@ zel::String ImportSkinCSV::checkName(zel::String name)
             cleaned += "ss";
             break;
         default:
-            zel::Log::say("invalid char: ", c);
+            zel::Log::say("invalid char: ", zel::Windows1252::toUtf8(std::string(1, c)));
             break;
         }
     }
@@ -251,6 +259,8 @@ void ImportSkinCSV::appendLine(std::int32_t* lineIndices, const zel::String& tex
 
 void ImportSkinCSV::process()
 {
+    if (!error.empty())
+        return;
     log("Processing");
     int rowNumber = 0;
     for (const Row& row : rows) {
@@ -313,41 +323,42 @@ void ImportSkinCSV::process()
         log(zel::String("Squadron ") + static_cast<int>(i) + ": " + id);
         writeFile(zel::String("Data/Historical/Squadrons/") + id + ".txt", historicalSquadrons[i].eventLines);
     }
+    if (error.empty() && !files.commit(error))
+        log(zel::String("Nothing written: ") + error);
 }
 
 void ImportSkinCSV::writeFile(const zel::String& path, const std::int32_t* lineIndices)
 {
-    std::vector<const char*> texts;
+    if (!error.empty())
+        return;
+    std::string appended;
     for (int i = 0; i < MAX_LINES; ++i) {
         const std::int32_t index = lineIndices[i];
         if (index >= 0 && static_cast<std::size_t>(index) < eventLines.size())
-            texts.push_back(eventLines[static_cast<std::size_t>(index)].text);
+            appended += std::string(eventLines[static_cast<std::size_t>(index)].text) + "\r";
     }
 
-    // Appending to a last line without its line end would join the first new
-    // line to it, and the reader would see one line with both sets of words.
-    bool needsLineEnd = false;
-    if (!texts.empty()) {
-        zel::File existing(path, 0);
-        const int size = existing.getSize();
-        if (!existing.hasError() && size > 0) {
-            char last = 0;
-            existing.seek(size - 1, 0);
-            existing.read(&last, 1);
-            needsLineEnd = !existing.hasError() && last != '\r' && last != '\n';
+    struct stat info;
+    const bool exists = ::stat(path.c_str(), &info) == 0;
+    // A file there gets nothing new when there is nothing to add.
+    if (exists && appended.empty())
+        return;
+    if (exists && !S_ISREG(info.st_mode)) {
+        error = path.getText() + ": is no file";
+        return;
+    }
+    std::string text;
+    if (exists) {
+        std::ifstream in(path.getText(), std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (!in) {
+            error = path.getText() + ": cannot be read";
+            return;
         }
     }
-
-    zel::File file(path, 3);
-    if (file.hasError())
-        return;
-    if (needsLineEnd)
-        file.write("\r", 1);
-    for (const char* text : texts) {
-        const unsigned length = static_cast<unsigned>(std::strlen(text));
-        if (length > 0)
-            file.write(text, length);
-        file.write("\r", 1);
-    }
-    file.close();
+    // Appending to a last line without its line end would join the first new
+    // line to it, and the reader would see one line with both sets of words.
+    if (!text.empty() && !appended.empty() && text.back() != '\r' && text.back() != '\n')
+        text += '\r';
+    files.add(path.getText(), text + appended);
 }

@@ -141,25 +141,36 @@ int MissionLogWriter::fileCount(int linesPerFile) const
     return body <= 0 ? 1 : (body + perFile - 1) / perFile;
 }
 
-bool MissionLogWriter::writeFiles(const std::string& basePath, int linesPerFile, bool crlf) const
+std::vector<std::pair<std::string, std::string>> MissionLogWriter::files(const std::string& basePath, int linesPerFile,
+                                                                          bool crlf) const
 {
+    std::vector<std::pair<std::string, std::string>> made;
     const std::size_t bracket = basePath.rfind("[0]");
     if (bracket == std::string::npos)
-        return false;
+        return made;
     if (linesPerFile < 2)
         linesPerFile = 2;
     const char* const end = crlf ? "\r\n" : "\n";
     std::size_t index = 1;  // the first line is the version line
     for (int n = 0; n == 0 || index < lines.size(); ++n) {
-        const std::string name = basePath.substr(0, bracket) + "[" + std::to_string(n) + "]" +
-                                 basePath.substr(bracket + 3);
-        std::ofstream out(name, std::ios::binary | std::ios::trunc);
-        out << versionLine << end;
+        std::string text = std::string(versionLine) + end;
         for (int written = 1; written < linesPerFile && index < lines.size(); ++written, ++index)
-            out << lines[index] << end;
+            text += lines[index] + end;
+        made.emplace_back(basePath.substr(0, bracket) + "[" + std::to_string(n) + "]" + basePath.substr(bracket + 3),
+                          std::move(text));
+    }
+    return made;
+}
+
+bool MissionLogWriter::writeFiles(const std::string& basePath, int linesPerFile, bool crlf) const
+{
+    const std::vector<std::pair<std::string, std::string>> made = files(basePath, linesPerFile, crlf);
+    for (const auto& file : made) {
+        std::ofstream out(file.first, std::ios::binary | std::ios::trunc);
+        out << file.second;
         out.close();
         if (!out)
             return false;
     }
-    return true;
+    return !made.empty();
 }

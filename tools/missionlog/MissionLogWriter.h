@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Test and benchmark tool: writes a plausible mission log of the simulator for
@@ -34,9 +35,13 @@ public:
     // mission runs.
     void generate(int lineCount, bool finished = true);
 
-    // Writes the files: base path with "[0]" in its name; a new file after
-    // linesPerFile lines, each file starting with the version line. False when
-    // a file cannot be written.
+    // The files' names and contents: base path with "[0]" in its name; a new
+    // file after linesPerFile lines, each file starting with the version
+    // line. None when the base path has no "[0]".
+    std::vector<std::pair<std::string, std::string>> files(const std::string& basePath, int linesPerFile,
+                                                            bool crlf = true) const;
+    // Writes them. False when the base path has no "[0]" or a file cannot be
+    // written.
     bool writeFiles(const std::string& basePath, int linesPerFile, bool crlf = true) const;
     // Number of files the last writeFiles made or would make.
     int fileCount(int linesPerFile) const;

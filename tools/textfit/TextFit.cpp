@@ -5,6 +5,7 @@
 #include <map>
 #include <string_view>
 
+#include "foundation/Windows1252.h"
 #include "layout/Layout.h"
 #include "layout/Theme.h"
 #include "layout/ThemeHandler.h"
@@ -164,8 +165,9 @@ void TextFit::checkMenu(zel::HandledMenu& menu, const std::string& language, std
         if (widget == nullptr)
             continue;
         const std::string why = misfit(widget, frameOf(activeImageOf(menu.getTheme(), widget)));
+        // The text as the player reads it: the fonts draw the program's own code page.
         const std::string line = script + ": " + definition.first.getText() + " [" + language + "]: \"" +
-                                 WidgetParts::textOf(widget).getText() + "\"";
+                                 zel::Windows1252::toUtf8(WidgetParts::textOf(widget).getText()) + "\"";
         if (!why.empty())
             problems.push_back(line + " " + why);
         else if (shown != nullptr && !WidgetParts::textOf(widget).isEmpty())

@@ -8,6 +8,7 @@
 // when all fit, 1 otherwise, 2 on a usage error. What the career code writes
 // to standard error while the screens run is dropped. Nothing of the user's is read or written: the simulator folder,
 // the preferences and the working folder are scratch copies.
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -36,6 +38,7 @@
 #include "career/SaveGame.h"
 #include "career/SquadronSimulator.h"
 #include "foundation/Log.h"
+#include "foundation/Windows1252.h"
 #include "layout/Language.h"
 #include "menu/HandledMenu.h"
 #include "platform/FolderLock.h"
@@ -47,6 +50,8 @@
 #include "screens/StartupFiles.h"
 #include "widgets/Font.h"
 #include "widgets/FontHandler.h"
+#include "toolrun/ScratchFolder.h"
+#include "toolrun/ToolRun.h"
 
 namespace fs = std::filesystem;
 
@@ -216,34 +221,47 @@ std::string writeCombatLog(const std::string& folder, const std::string& name)
     return path;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The program's own text (names from its lists, the texts of its pages) as a
+// line shows it: its letters, where its bytes are the fonts' code page.
+std::string shownText(const std::string& programText)
 {
-    std::string data;
-    std::string language;
-    bool list = false;
-    bool usage = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc)
-            data = argv[++i];
-        else if (std::strcmp(argv[i], "--language") == 0 && i + 1 < argc)
-            language = argv[++i];
-        else if (std::strcmp(argv[i], "--list") == 0)
-            list = true;
-        else
-            usage = true;
+    return zel::Log::shown(zel::Windows1252::toUtf8(programText));
+}
+
+// Standard error goes to /dev/null while the object lives and comes back
+// when it goes, however the run ends: what the career code writes while the
+// screens run is dropped, what the tool says of its end is not.
+class QuietStandardError {
+public:
+    QuietStandardError()
+    {
+        std::fflush(stderr);
+        saved = ::dup(2);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved < 0 || null < 0 || ::dup2(null, 2) < 0)
+            throw std::system_error(errno, std::generic_category(), "cannot set standard error aside");
+        ::close(null);
     }
-    if (usage || data.empty() || language.empty()) {
-        std::fprintf(stderr, "usage: %s --data DIR --language CODE [--list]\n", argv[0]);
-        return 2;
+    ~QuietStandardError()
+    {
+        std::fflush(stderr);
+        ::dup2(saved, 2);
+        ::close(saved);
     }
-    char pattern[] = "/tmp/textfit-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) {
-        std::perror("textfit: mkdtemp");
-        return 2;
-    }
-    const std::string scratch = pattern;
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    int saved = -1;
+};
+
+// Runs the screens in a scratch folder and gathers the lines to print; they
+// are printed once the folder is gone, so that a reader that stops reading,
+// which ends the tool, leaves nothing behind.
+int fit(const std::string& data, const std::string& language, bool list, std::vector<std::string>& printed)
+{
+    const ScratchFolder folder("textfit");
+    const std::string scratch = folder.path();
     ::setenv("APPDATA", (scratch + "/appdata").c_str(), 1);
     ::setenv("WINEPREFIX", (scratch + "/no-wine").c_str(), 1);
     ::setenv("ZEL_URL_LAUNCHER", "true", 1);
@@ -253,30 +271,22 @@ int main(int argc, char** argv)
     zel::Font::setPageLoader(zel::Font::PageLoader());
 
     const std::string work = makeWorkingFolder(data, scratch);
-    if (::chdir(work.c_str()) != 0) {
-        std::perror("textfit: working folder");
-        return 2;
-    }
+    if (::chdir(work.c_str()) != 0)
+        throw std::system_error(errno, std::generic_category(), "cannot enter the working folder " + work);
     const std::string rof = makeSimulator(scratch);
     zel::Language::readLanguage("en");
     if (language != "en")
         zel::Language::readLanguage(zel::String(language));
-    if (zel::Language::getLanguage() != language.c_str()) {
-        zel::Log::say("textfit: no language ", language, " in ", data);
-        return 2;
-    }
+    if (zel::Language::getLanguage() != language.c_str())
+        throw std::runtime_error("no language " + language + " in " + data);
 
-    std::fflush(stderr);
-    if (std::freopen("/dev/null", "w", stderr) == nullptr)
-        return 2;
+    const QuietStandardError quiet;
 
     Aircraft::initNameTable();
     std::unique_ptr<Database> db(new Database());
     db->random.seed(1918);
-    if (!zel::HandledMenu::loadMenuList("Menus/init.lst")) {
-        zel::Log::say("textfit: no Menus/init.lst in ", data);
-        return 2;
-    }
+    if (!zel::HandledMenu::loadMenuList("Menus/init.lst"))
+        throw std::runtime_error("no Menus/init.lst in " + data);
     CareerScreens screens;
     // The menus preload their images through a queue that only a window runs:
     // registered here, the images the theme puts under the buttons give the
@@ -307,13 +317,16 @@ int main(int argc, char** argv)
         db->nameLists[n].insertLine(0, zel::String(first));
         db->nameLists[n + 4].clear();
         db->nameLists[n + 4].insertLine(0, zel::String(family));
-        std::printf("widest %s name: %s\n", nations[n], zel::Log::shown(names.back()).c_str());
+        printed.push_back(std::string("widest ") + nations[n] + " name: " + shownText(names.back()));
     }
 
     Run run(language, list);
     zel::HandledMenu* newCareer = run.menu("MenuNewCareer");
-    if (newCareer == nullptr)
+    if (newCareer == nullptr) {
+        for (const std::string& problem : run.problems)
+            printed.push_back(zel::Log::shown(problem));
         return 1;
+    }
     for (const char* service : {"0", "1", "2"}) {
         newCareer->setGlobalString(zel::String("service"), zel::String(service));
         newCareer->setGlobalString(zel::String("startYear"), zel::String("1918"));
@@ -337,8 +350,8 @@ int main(int argc, char** argv)
     }
     const std::string name = widest.of(names, false);
     const std::string capitals = widest.of(capitalNames, true);
-    std::printf("widest name: %s\nwidest name in capitals: %s\n", zel::Log::shown(name).c_str(),
-                zel::Log::shown(capitals).c_str());
+    printed.push_back("widest name: " + shownText(name));
+    printed.push_back("widest name in capitals: " + shownText(capitals));
 
     std::vector<std::string> squadronNames;
     int widestHistorical = -1;
@@ -351,7 +364,7 @@ int main(int argc, char** argv)
     for (std::size_t h = 0; h < squadronNames.size(); ++h)
         if (squadronNames[h] == squadronName && widestHistorical < 0)
             widestHistorical = static_cast<int>(h);
-    std::printf("widest squadron name: %s\n", zel::Log::shown(squadronName).c_str());
+    printed.push_back("widest squadron name: " + shownText(squadronName));
 
     // The base towns come from the war's own tables: draw until every one was seen.
     const int player = db->pilots[static_cast<std::size_t>(db->playerPilot)].squadron;
@@ -363,7 +376,7 @@ int main(int argc, char** argv)
         towns.push_back(std::string(record.baseTown, strnlen(record.baseTown, sizeof record.baseTown)));
     }
     const std::string town = widest.of(towns, false);
-    std::printf("widest town: %s\n", zel::Log::shown(town).c_str());
+    printed.push_back("widest town: " + shownText(town));
 
     // The player's squadron and an inviting one of the same country.
     const int playerCountry = db->squadrons[static_cast<std::size_t>(player)].country;
@@ -598,17 +611,47 @@ int main(int argc, char** argv)
     }
     run.enter("MenuMain");
 
+    // The lines of the screens carry their texts as characters already.
     for (const std::string& line : run.fits)
-        std::printf("%s\n", zel::Log::shown(line).c_str());
+        printed.push_back(zel::Log::shown(line));
     for (const std::string& problem : run.problems)
-        std::printf("%s\n", zel::Log::shown(problem).c_str());
-    std::printf("%s: %zu menus, %zu text(s) that do not fit\n", zel::Log::shown(language).c_str(), run.entered.size(),
-                run.problems.size());
+        printed.push_back(zel::Log::shown(problem));
+    printed.push_back(zel::Log::shown(language) + ": " + std::to_string(run.entered.size()) + " menus, " +
+                      std::to_string(run.problems.size()) + " text(s) that do not fit");
 
     screens.all.clear();
     zel::HandledMenu::deleteAll();
     db.reset();
-    std::error_code ignored;
-    fs::remove_all(scratch, ignored);
     return run.problems.size() == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return ToolRun::run("textfit", [&] {
+        std::string data;
+        std::string language;
+        bool list = false;
+        bool usage = false;
+        for (int i = 1; i < argc; ++i) {
+            if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc)
+                data = argv[++i];
+            else if (std::strcmp(argv[i], "--language") == 0 && i + 1 < argc)
+                language = argv[++i];
+            else if (std::strcmp(argv[i], "--list") == 0)
+                list = true;
+            else
+                usage = true;
+        }
+        if (usage || data.empty() || language.empty()) {
+            ToolRun::sayUsage(argc, argv, "textfit", "--data DIR --language CODE [--list]");
+            return 2;
+        }
+        std::vector<std::string> printed;
+        const int status = fit(data, language, list, printed);
+        for (const std::string& line : printed)
+            std::printf("%s\n", line.c_str());
+        return status;
+    });
 }

@@ -286,6 +286,11 @@ TEST_F(CombatReportTest, ANameCannotStartALineOfTheReport)
          {"Name: Pilot A\n", "MAPPING FOR Pilot A/\\x0A!! 9 [SyncHandler] forged TO 4 SUCCESSFUL\n"}},
         {"Pilot A", "Pilot A/\x1B[2J\x0B\xC2\x9B",
          {"Name: Pilot A/\\x1B[2J\\x0B\\xC2\\x9B\n", "MAPPING FOR Pilot A TO 4 SUCCESSFUL\n"}},
+        // The career's name is the program's own text: its letters show. The
+        // log's is the simulator's, whose code page the program cannot know.
+        {"Friedrich-Karl von Sch\xF6nberg", "Friedrich-Karl von Sch\xF6nberg",
+         {"Name: Friedrich-Karl von Sch\\xF6nberg\n",
+          "MAPPING FOR Friedrich-Karl von Sch\xC3\xB6nberg TO 4 SUCCESSFUL\n"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flightName);

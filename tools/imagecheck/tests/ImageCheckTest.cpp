@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -105,8 +106,10 @@ TEST_F(ImageCheckTest, PicturesTheProgramCannotShowAreReported)
     writePng("Images/Grey.png", 8, 8, 1);
     writeText("Images/Broken.png", "not a picture");
     writePng("Images/Fine.png", 8, 8, 4);
+    ASSERT_EQ(::mkfifo((folder + "/Images/Pipe.png").c_str(), 0600), 0);
     const std::string report = joined(check());
     EXPECT_NE(report.find("Images/Grey.png: 8 bits per pixel"), std::string::npos) << report;
+    EXPECT_NE(report.find("Images/Pipe.png: cannot be read"), std::string::npos) << report;
     EXPECT_NE(report.find("Images/Broken.png: cannot be read: Illegal ANY header"), std::string::npos) << report;
     EXPECT_NE(report.find("Images/Broken.png: engine log:"), std::string::npos) << report;
     EXPECT_EQ(report.find("Fine.png"), std::string::npos) << report;

@@ -1,9 +1,5 @@
 #include "PngWriter.h"
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -85,25 +81,4 @@ TEST(PngWriterTest, RefusesWhatIsNoPicture)
     EXPECT_TRUE(imagegen::PngWriter::encode(2, 1, 3, four).empty());
     EXPECT_FALSE(imagegen::PngWriter::encode(1, 1, 4, four).empty());
 }
-
-TEST(PngWriterTest, WriteReplacesTheTargetAndLeavesNothingBehindOnFailure)
-{
-    char pattern[] = "/tmp/imagegenXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
-    const std::string target = folder + "/a.png";
-    std::ofstream(target) << "old content";
-
-    std::string error;
-    ASSERT_TRUE(imagegen::PngWriter::writeFile(target, {1, 2, 3}, error)) << error;
-    std::ifstream in(target, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
-              std::string("\x01\x02\x03"));
-    EXPECT_FALSE(std::filesystem::exists(target + ".tmp"));
-
-    EXPECT_FALSE(imagegen::PngWriter::writeFile(folder + "/missing/b.png", {1}, error));
-    EXPECT_NE(error.find("missing/b.png.tmp"), std::string::npos) << error;
-    std::filesystem::remove_all(folder);
-}
-
 } // namespace

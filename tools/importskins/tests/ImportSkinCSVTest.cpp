@@ -191,18 +191,41 @@ TEST_F(ImportSkinCSVTest, OverlongLinesAreCutAndStayTerminated)
     EXPECT_EQ(readFile(SQUADRONS + "501011.txt"), expected);
 }
 
-TEST_F(ImportSkinCSVTest, MissingTableOrFolderWritesWhatItCan)
+// Every file takes its lines or none does, and the reason is told: a half
+// import would leave a pilot's skins without his transfers, or the table's
+// later rows without the earlier ones.
+TEST_F(ImportSkinCSVTest, NothingIsWrittenWhenAnythingCannotBe)
 {
-    testing::internal::CaptureStderr();
-    { ImportSkinCSV tool(zel::String("no-such-table.csv")); }
-    const std::string missingLog = testing::internal::GetCapturedStderr();
-    EXPECT_NE(missingLog.find("Processing"), std::string::npos);
-    EXPECT_NE(missingLog.find("Done"), std::string::npos);
-    EXPECT_TRUE(listFiles("Data/Historical/Squadrons").empty());
-
-    ASSERT_EQ(::rmdir("Data/Historical/Pilots"), 0);
-    import(BERG_ROW);
-    EXPECT_TRUE(fileExists(SQUADRONS + "501011.txt"));
+    struct Case {
+        const char* title;
+        void (*prepare)();
+        std::string table;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"a missing table", [] {}, "", "no-such-table.csv: cannot be read"},
+        {"a missing folder", [] { ::rmdir("Data/Historical/Pilots"); }, "table.csv",
+         PILOTS + "Karl von Berg.txt: No such file or directory"},
+        {"a folder in a file's place", [] { ::mkdir((PILOTS + "Karl von Berg.txt").c_str(), 0755); }, "table.csv",
+         PILOTS + "Karl von Berg.txt: is no file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        TearDown();
+        SetUp();
+        c.prepare();
+        writeFile("table.csv", BERG_ROW);
+        testing::internal::CaptureStderr();
+        const std::string table = c.table.empty() ? "no-such-table.csv" : c.table;
+        ImportSkinCSV tool{zel::String(table)};
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(tool.getError(), c.error);
+        EXPECT_FALSE(fileExists(PILOTS + "Karl von Berg.txt"));
+        EXPECT_FALSE(fileExists(SQUADRONS + "501011.txt"));
+        for (const char* sub : {"Pilots", "Squadrons"})
+            for (const std::string& name : listFiles(std::string("Data/Historical/") + sub))
+                EXPECT_EQ(name.find(".tmp."), std::string::npos) << name;
+    }
 }
 
 TEST_F(ImportSkinCSVTest, ParseRowsSplitsFieldsOutsideQuotes)
@@ -300,16 +323,16 @@ TEST_F(ImportSkinCSVTest, CheckNameFoldsLatin1AndReportsEveryOtherByte)
     struct Case {
         std::string name;
         std::string cleaned;
-        std::string reported; // as a diagnostic line shows a byte that is no character alone
+        std::string reported; // the table's Latin-1 letters as letters, a control byte escaped
     };
     const Case cases[] = {
         {"J\xe4ger", "Jager", ""},
-        {"J\xc3\xa4ger", "Jger", "invalid char: \\xC3\ninvalid char: \\xA4\n"},
+        {"J\xc3\xa4ger", "Jger", "invalid char: \xC3\x83\ninvalid char: \xC2\xA4\n"},
         {"Stra\xdf" "e", "Strasse", ""},
         {"Ren\xe9 O'Neil-Smith", "Rene ONeil-Smith", ""},
         {"Jasta 11", "Jasta ", "invalid char: 1\ninvalid char: 1\n"},
         {"\xc4\xd6\xdc\xf6\xfc", "AOUou", ""},
-        {"Jo\x1B\x9B", "Jo", "invalid char: \\x1B\ninvalid char: \\x9B\n"},
+        {"Jo\x1B\x9B\x81", "Jo", "invalid char: \\x1B\ninvalid char: \xE2\x80\xBA\ninvalid char: \\x81\n"},
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStderr();

@@ -1,0 +1,126 @@
+#!/usr/bin/env python3
+"""Runs every tool as a hostile user would and reads how it ends.
+
+Environment: FONTGEN, IMAGECHECK, IMAGEGEN, IMPORTSKINS, MISSIONLOG, MISSIONWRITE, SCRIPTCHECK,
+TEXTFIT (the tools), TOOLS_DATA (the program data), TOOLS_FONT (a TrueType face), TOOLS_WORK (a
+folder it may empty and write into).
+"""
+
+import os
+import resource
+import shutil
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from shown_text import shown  # noqa: E402
+
+TOOLS = {name: os.environ.get(name.upper(), "") for name in (
+    "fontgen", "imagecheck", "imagegen", "importskins", "missionlog", "missionwrite", "scriptcheck", "textfit")}
+DATA = os.environ.get("TOOLS_DATA", "")
+FONT = os.environ.get("TOOLS_FONT", "")
+WORK = os.environ.get("TOOLS_WORK", "")
+
+# Names a tool may be started under: a terminal command with a line end that
+# starts a forged line, a direction override, bytes that are no UTF-8, a C1
+# command start.
+HOSTILE_NAMES = [b"X\x1b[2J\nFORGED", b"tool\xe2\x80\xaegpj", b"\xff\xfe", b"\xc2\x9b31m", b"a\x07"]
+
+# Arguments each tool refuses as a usage error, carrying a terminal command and a forged log line.
+BAD = b"--x\x1b]0;title\x07\n!! 9 [Log] forged"
+REFUSED = {"fontgen": [BAD], "imagecheck": [BAD, BAD], "imagegen": [BAD], "importskins": [BAD, BAD],
+           "missionlog": [BAD], "missionwrite": [BAD], "scriptcheck": [BAD], "textfit": [BAD]}
+
+
+def clean(test, output, what):
+    """Every line of the output is as a line shows it already: no byte in it
+    would be escaped."""
+    for line in output.split(b"\n"):
+        test.assertEqual(shown(line), line.decode("utf-8", "replace"), what)
+
+
+def run(tool, args, name=None, limit=None, env=None, stdout=subprocess.PIPE):
+    def limited():
+        if limit is not None:
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+    return subprocess.run([name or TOOLS[tool].encode()] + list(args), executable=TOOLS[tool], stdout=stdout,
+                          stderr=subprocess.PIPE, preexec_fn=limited, env=env, timeout=300)
+
+
+class ToolEnds(unittest.TestCase):
+    def setUp(self):
+        shutil.rmtree(WORK, ignore_errors=True)
+        self.tmp = os.path.join(WORK, "tmp")
+        self.out = os.path.join(WORK, "out")
+        self.empty = os.path.join(WORK, "empty")
+        for folder in (self.tmp, self.out, self.empty):
+            os.makedirs(folder)
+        self.flights = os.path.join(WORK, "flights.txt")
+        with open(self.flights, "w") as f:
+            f.write("101;SPAD VII;Pilot A\n501;Albatros D.II;Pilot B\n")
+        self.env = dict(os.environ, TMPDIR=self.tmp, SDL_AUDIODRIVER="dummy")
+
+    # The usage line names the tool as it was started, escaped, and the
+    # arguments it refused are never shown raw.
+    def test_a_usage_line_shows_the_name_it_was_started_under_escaped(self):
+        for tool, args in REFUSED.items():
+            for name in HOSTILE_NAMES:
+                result = run(tool, args, name=name, env=self.env)
+                what = "%s as %r" % (tool, name)
+                self.assertEqual(result.returncode, 2, what)
+                self.assertEqual(result.stdout, b"", what)
+                # The font generator's usage names it by its own name.
+                usage = b"usage: " + (b"fontgen" if tool == "fontgen" else shown(name).encode()) + b" "
+                self.assertIn(usage, result.stderr, what)
+                clean(self, result.stderr, what)
+        self.assertEqual(os.listdir(self.tmp), [])
+
+    # Whatever stops a tool, it says so and ends with a status that is not 0,
+    # and leaves no file behind: no scratch folder, no partial or temporary
+    # output file, no output folder it made.
+    def test_a_failure_is_said_and_leaves_nothing_behind(self):
+        out = self.out
+        missing = os.path.join(WORK, "missing\x1b[2J")
+        cases = [
+            ("textfit", ["--data", self.empty, "--language", "en"], None, 2, b"textfit: filesystem error"),
+            ("textfit", ["--data", DATA, "--language", "xx"], None, 2, b"textfit: no language xx in "),
+            ("scriptcheck", ["--data", missing], None, 1, b""),
+            ("missionwrite", ["--data", self.empty, "--out", os.path.join(out, "new")], None, 1,
+             b"missionwrite: no French mission"),
+            ("missionwrite", ["--data", DATA, "--out", os.path.join(out, "new")], 4096, 1, b"missionwrite: "),
+            ("missionlog", [missing, os.path.join(out, "log[0].txt")], None, 1, b"missing\\x1B[2J: cannot be read"),
+            ("missionlog", [self.flights, os.path.join(missing, "log[0].txt")], None, 1,
+             b"No such file or directory"),
+            ("missionlog", [self.flights, os.path.join(out, "log[0].txt"), "2000", "1000"], 40000, 1,
+             b"File too large"),
+            ("missionlog", [self.flights, os.path.join(out, "log[0].txt"), "0"], None, 2, b"usage: "),
+            ("fontgen", ["--font", FONT, "--size", "14", "--out", os.path.join(out, "x")], 4096, 1,
+             b"File too large; no file was written"),
+            ("fontgen", ["--font", FONT, "--size", "14", "--malformed", out], 4096, 1,
+             b"File too large; no file was written"),
+            ("imagegen", ["--out", out], 65536, 1, b"File too large; no file was written"),
+            ("importskins", [missing], None, 1, b"cannot be read; no file was changed"),
+            ("imagecheck", [missing], None, 1, b"cannot enter the folder"),
+        ]
+        for tool, args, limit, status, message in cases:
+            what = "%s %r" % (tool, args)
+            result = run(tool, args, limit=limit, env=self.env)
+            self.assertEqual(result.returncode, status, (what, result.stderr))
+            self.assertIn(message, result.stderr, what)
+            clean(self, result.stdout + result.stderr, what)
+            self.assertEqual(os.listdir(out), [], what)
+            self.assertEqual(os.listdir(self.tmp), [], what)
+
+    # A tool whose output cannot be written says so rather than ending well.
+    def test_output_that_cannot_be_written_is_said(self):
+        with open("/dev/full", "wb") as full:
+            result = run("missionlog", [self.flights, os.path.join(self.out, "log[0].txt")], env=self.env,
+                         stdout=full)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn(b"missionlog: what it printed could not all be written: No space left on device",
+                      result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
