@@ -100,7 +100,7 @@ class ToolEnds(unittest.TestCase):
             ("fontgen", ["--font", FONT, "--size", "14", "--malformed", out], 4096, 1,
              b"File too large; no file was written"),
             ("imagegen", ["--out", out], 65536, 1, b"File too large; no file was written"),
-            ("importskins", [missing], None, 1, b"cannot be read; no file was changed"),
+            ("importskins", [missing], None, 1, b"cannot be read; no file was written"),
             ("imagecheck", [missing], None, 1, b"cannot enter the folder"),
         ]
         for tool, args, limit, status, message in cases:

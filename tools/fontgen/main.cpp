@@ -135,7 +135,7 @@ int generate(int argc, char** argv) {
         }
     }
     if (!out.commit(error))
-        return fail(error + "; no file was written");
+        return fail(error);
     for (const std::string& line : written)
         std::printf("%s\n", line.c_str());
     return 0;

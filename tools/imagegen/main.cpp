@@ -109,7 +109,7 @@ int main(int argc, char** argv)
                 return 1;
             }
         if (!out.commit(error)) {
-            zel::Log::say("imagegen: ", error, "; no file was written");
+            zel::Log::say("imagegen: ", error);
             return 1;
         }
         return 0;

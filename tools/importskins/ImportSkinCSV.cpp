@@ -16,6 +16,8 @@ namespace {
 const char* const TAG = "ImportSkinCSV";
 const int MIN_FIELDS = 8;
 const int MAX_LINES = 256;
+// What a failure found before the files are written leaves, as the files' own failure says it.
+const char* const nothingWritten = "; no file was written";
 
 void log(const zel::String& message)
 {
@@ -77,7 +79,7 @@ void ImportSkinCSV::loadTable(zel::String fileName)
 {
     EntireFile loaded;
     if (!loaded.loadFile(fileName)) {
-        error = fileName.getText() + ": cannot be read";
+        error = fileName.getText() + ": cannot be read" + nothingWritten;
         return;
     }
     table = loaded;
@@ -324,7 +326,7 @@ void ImportSkinCSV::process()
         writeFile(zel::String("Data/Historical/Squadrons/") + id + ".txt", historicalSquadrons[i].eventLines);
     }
     if (error.empty() && !files.commit(error))
-        log(zel::String("Nothing written: ") + error);
+        log(error);
 }
 
 void ImportSkinCSV::writeFile(const zel::String& path, const std::int32_t* lineIndices)
@@ -344,7 +346,7 @@ void ImportSkinCSV::writeFile(const zel::String& path, const std::int32_t* lineI
     if (exists && appended.empty())
         return;
     if (exists && !S_ISREG(info.st_mode)) {
-        error = path.getText() + ": is no file";
+        error = path.getText() + ": is no file" + nothingWritten;
         return;
     }
     std::string text;
@@ -352,7 +354,7 @@ void ImportSkinCSV::writeFile(const zel::String& path, const std::int32_t* lineI
         std::ifstream in(path.getText(), std::ios::binary);
         text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         if (!in) {
-            error = path.getText() + ": cannot be read";
+            error = path.getText() + ": cannot be read" + nothingWritten;
             return;
         }
     }

@@ -16,7 +16,7 @@ int main(int argc, char** argv)
         zel::Log::setDefaultMaxLevel(5);
         const ImportSkinCSV import{zel::String(argv[1])};
         if (!import.getError().empty()) {
-            zel::Log::say("importskins: ", import.getError(), "; no file was changed");
+            zel::Log::say("importskins: ", import.getError());
             return 1;
         }
         return 0;

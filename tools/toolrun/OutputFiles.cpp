@@ -1,10 +1,14 @@
 #include "toolrun/OutputFiles.h"
 
 #include <cerrno>
-#include <cstdio>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
 #include <cstring>
+#include <map>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,20 +19,89 @@ std::string reasonFor(const std::string& path, int error)
     return path + ": " + std::strerror(error);
 }
 
-// Writes the bytes to a new temporary beside path and closes it; its name,
-// or an empty one with the reason in error.
-std::string writeTemporary(const std::string& path, const std::string& bytes, std::string& error)
-{
-    std::string name = path + ".tmp.XXXXXX";
-    const int file = ::mkstemp(name.data());
-    if (file < 0) {
-        error = reasonFor(path, errno);
-        return std::string();
+// The signals that end a tool by default and that a user or a session sends:
+// held while the files change names, so that such an end comes between two
+// runs of names, never among them.
+class HeldSignals {
+public:
+    HeldSignals()
+    {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU,
+                                 SIGVTALRM, SIGPROF})
+            sigaddset(&held, number);
+        pthread_sigmask(SIG_BLOCK, &held, &previous);
     }
-    // mkstemp makes it for its owner only; an output file is as any other.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    int failure = ::fchmod(file, 0666 & ~mask) == 0 ? 0 : errno;
+    ~HeldSignals() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
+    HeldSignals(const HeldSignals&) = delete;
+    HeldSignals& operator=(const HeldSignals&) = delete;
+
+private:
+    sigset_t previous;
+};
+
+// The folders of the files, each opened once by the path that named it.
+class Folders {
+public:
+    ~Folders()
+    {
+        for (const auto& folder : opened)
+            ::close(folder.second);
+    }
+    // The descriptor, or -1 with errno set.
+    int open(const std::string& path)
+    {
+        const auto known = opened.find(path);
+        if (known != opened.end())
+            return known->second;
+        const int descriptor = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (descriptor >= 0)
+            opened.emplace(path, descriptor);
+        return descriptor;
+    }
+
+private:
+    std::map<std::string, int> opened;
+};
+
+// A name beside name that nothing stands at yet, made with it: a temporary
+// to write, or (link true) a second name of the file at name, kept in case
+// it must be put back. Empty, with the reason in failure, where none could
+// be made; for a link, ENOENT where there is no file to keep.
+std::string besideName(int folder, const std::string& name, const char* kind, bool link, int& failure, int& file)
+{
+    static std::uint64_t state = static_cast<std::uint64_t>(::getpid()) << 32 ^
+                                 static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string beside = name + kind;
+        for (int i = 0; i < 6; ++i) {
+            state = state * 6364136223846793005u + 1442695040888963407u;
+            beside += letters[(state >> 33) % (sizeof letters - 1)];
+        }
+        const int made = link ? ::linkat(folder, name.c_str(), folder, beside.c_str(), 0)
+                              : (file = ::openat(folder, beside.c_str(),
+                                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (made >= 0)
+            return beside;
+        if (errno != EEXIST) {
+            failure = errno;
+            return std::string();
+        }
+    }
+    failure = EEXIST;
+    return std::string();
+}
+
+// Writes the bytes to a new temporary beside name and closes it; its name,
+// or an empty one with the reason in failure.
+std::string writeTemporary(int folder, const std::string& name, const std::string& bytes, int& failure)
+{
+    int file = -1;
+    const std::string temporary = besideName(folder, name, ".tmp.", false, failure, file);
+    if (temporary.empty())
+        return temporary;
     std::size_t written = 0;
     while (failure == 0 && written < bytes.size()) {
         const ssize_t count = ::write(file, bytes.data() + written, bytes.size() - written);
@@ -42,18 +115,23 @@ std::string writeTemporary(const std::string& path, const std::string& bytes, st
     if (::close(file) != 0 && failure == 0)
         failure = errno;
     if (failure != 0) {
-        ::unlink(name.c_str());
-        error = reasonFor(path, failure);
+        ::unlinkat(folder, temporary.c_str(), 0);
         return std::string();
     }
-    return name;
+    return temporary;
 }
 
-bool isFolder(const std::string& path)
-{
-    struct stat info;
-    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
+struct Entry {
+    int folder = -1;
+    std::string name;
+    std::string temporary;
+    // The file the name held, kept under a second name until every file is in.
+    std::string kept;
+    // A file stood at the name that could not be kept (a file system without
+    // links): it cannot be put back.
+    bool unkept = false;
+    bool renamed = false;
+};
 
 } // namespace
 
@@ -72,33 +150,79 @@ std::vector<std::string> OutputFiles::paths() const
 
 bool OutputFiles::commit(std::string& error)
 {
-    std::vector<std::string> temporaries;
-    bool ok = true;
-    for (const auto& file : files) {
+    // The later of two files of one name would take the earlier's place.
+    for (std::size_t i = 0; i < files.size(); ++i)
+        for (std::size_t j = i + 1; j < files.size(); ++j)
+            if (files[i].first == files[j].first) {
+                error = files[i].first + ": named twice among the files of one run; no file was written";
+                return false;
+            }
+
+    const HeldSignals held;
+    Folders folders;
+    std::vector<Entry> entries(files.size());
+    std::size_t failedAt = files.size();
+    int failure = 0;
+    for (std::size_t i = 0; i < files.size() && failure == 0; ++i) {
+        const std::string& path = files[i].first;
+        const std::size_t slash = path.find_last_of('/');
+        Entry& entry = entries[i];
+        entry.name = slash == std::string::npos ? path : path.substr(slash + 1);
+        entry.folder = folders.open(slash == std::string::npos ? "." : path.substr(0, slash + 1));
+        struct stat info;
+        failedAt = i;
+        if (entry.folder < 0)
+            failure = errno;
         // A folder in a file's place would refuse its rename after others
         // had taken their names: found before anything is written.
-        if (isFolder(file.first)) {
-            error = reasonFor(file.first, EISDIR);
-            ok = false;
-            break;
-        }
-        const std::string temporary = writeTemporary(file.first, file.second, error);
-        if (temporary.empty()) {
-            ok = false;
-            break;
-        }
-        temporaries.push_back(temporary);
+        else if (entry.name.empty() || entry.name == "." || entry.name == ".." ||
+                 (::fstatat(entry.folder, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                  S_ISDIR(info.st_mode)))
+            failure = EISDIR;
+        else
+            entry.temporary = writeTemporary(entry.folder, entry.name, files[i].second, failure);
     }
-    for (std::size_t i = 0; ok && i < temporaries.size(); ++i) {
-        if (std::rename(temporaries[i].c_str(), files[i].first.c_str()) != 0) {
-            error = reasonFor(files[i].first, errno);
-            ok = false;
+    for (std::size_t i = 0; i < entries.size() && failure == 0; ++i) {
+        Entry& entry = entries[i];
+        int unused = -1;
+        int linkFailure = 0;
+        entry.kept = besideName(entry.folder, entry.name, ".old.", true, linkFailure, unused);
+        entry.unkept = entry.kept.empty() && linkFailure != ENOENT;
+    }
+    for (std::size_t i = 0; i < entries.size() && failure == 0; ++i) {
+        Entry& entry = entries[i];
+        if (::renameat(entry.folder, entry.temporary.c_str(), entry.folder, entry.name.c_str()) != 0) {
+            failure = errno;
+            failedAt = i;
         } else {
-            temporaries[i].clear();
+            entry.renamed = true;
+            entry.temporary.clear();
         }
     }
-    for (const std::string& temporary : temporaries)
-        if (!temporary.empty())
-            ::unlink(temporary.c_str());
-    return ok;
+    if (failure != 0)
+        error = reasonFor(files[failedAt].first, failure);
+    std::string notPutBack;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        Entry& entry = entries[i];
+        if (!entry.temporary.empty())
+            ::unlinkat(entry.folder, entry.temporary.c_str(), 0);
+        if (failure != 0 && entry.renamed) {
+            const bool back =
+                !entry.kept.empty()
+                    ? ::renameat(entry.folder, entry.kept.c_str(), entry.folder, entry.name.c_str()) == 0
+                    : !entry.unkept && ::unlinkat(entry.folder, entry.name.c_str(), 0) == 0;
+            if (!back) {
+                notPutBack += "; " + files[i].first + " holds this run's file all the same";
+                if (!entry.kept.empty())
+                    notPutBack += ", the file it replaced is kept as " + entry.kept;
+                continue;
+            }
+            entry.kept.clear();
+        }
+        if (!entry.kept.empty())
+            ::unlinkat(entry.folder, entry.kept.c_str(), 0);
+    }
+    if (failure != 0)
+        error += notPutBack.empty() ? "; no file was written" : notPutBack;
+    return failure == 0;
 }

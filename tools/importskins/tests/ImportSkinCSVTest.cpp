@@ -203,11 +203,11 @@ TEST_F(ImportSkinCSVTest, NothingIsWrittenWhenAnythingCannotBe)
         std::string error;
     };
     const Case cases[] = {
-        {"a missing table", [] {}, "", "no-such-table.csv: cannot be read"},
+        {"a missing table", [] {}, "", "no-such-table.csv: cannot be read; no file was written"},
         {"a missing folder", [] { ::rmdir("Data/Historical/Pilots"); }, "table.csv",
-         PILOTS + "Karl von Berg.txt: No such file or directory"},
+         PILOTS + "Karl von Berg.txt: No such file or directory; no file was written"},
         {"a folder in a file's place", [] { ::mkdir((PILOTS + "Karl von Berg.txt").c_str(), 0755); }, "table.csv",
-         PILOTS + "Karl von Berg.txt: is no file"},
+         PILOTS + "Karl von Berg.txt: is no file; no file was written"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
