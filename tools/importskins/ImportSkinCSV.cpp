@@ -4,12 +4,14 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include <sys/stat.h>
 
 #include "foundation/Log.h"
 #include "foundation/Math.h"
 #include "foundation/Windows1252.h"
+#include "toolrun/OutputFiles.h"
 
 namespace {
 
@@ -325,6 +327,9 @@ void ImportSkinCSV::process()
         log(zel::String("Squadron ") + static_cast<int>(i) + ": " + id);
         writeFile(zel::String("Data/Historical/Squadrons/") + id + ".txt", historicalSquadrons[i].eventLines);
     }
+    OutputFiles files;
+    for (auto& file : pending)
+        files.add(file.first, std::move(file.second));
     if (error.empty() && !files.commit(error))
         log(error);
 }
@@ -339,6 +344,14 @@ void ImportSkinCSV::writeFile(const zel::String& path, const std::int32_t* lineI
         if (index >= 0 && static_cast<std::size_t>(index) < eventLines.size())
             appended += std::string(eventLines[static_cast<std::size_t>(index)].text) + "\r";
     }
+
+    // Two pilots alike as far as a record keeps their names share a file:
+    // the later's lines follow the earlier's, as they would in the file.
+    for (auto& file : pending)
+        if (file.first == path.getText()) {
+            file.second += appended;
+            return;
+        }
 
     struct stat info;
     const bool exists = ::stat(path.c_str(), &info) == 0;
@@ -362,5 +375,5 @@ void ImportSkinCSV::writeFile(const zel::String& path, const std::int32_t* lineI
     // line to it, and the reader would see one line with both sets of words.
     if (!text.empty() && !appended.empty() && text.back() != '\r' && text.back() != '\n')
         text += '\r';
-    files.add(path.getText(), text + appended);
+    pending.emplace_back(path.getText(), text + appended);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "career/EntireFile.h"
@@ -9,7 +10,6 @@
 #include "career/HistoricalPilotRecord.h"
 #include "career/HistoricalSquadronRecord.h"
 #include "foundation/String.h"
-#include "toolrun/OutputFiles.h"
 
 // Authoring tool: turns a skins table (one CSV row per skin) into event lines
 // appended to "Data/Historical/Pilots/<name>.txt" and
@@ -52,6 +52,7 @@ private:
     void appendLine(std::int32_t* lineIndices, const zel::String& text);
     void writeFile(const zel::String& path, const std::int32_t* lineIndices);
 
-    OutputFiles files;
+    // Each file's name and its whole new text, written together at the end.
+    std::vector<std::pair<std::string, std::string>> pending;
     std::string error;
 };

@@ -148,6 +148,19 @@ TEST_F(ImportSkinCSVTest, LaterFormsOfANameMergeIntoOneFileUnderTheBetterName)
     EXPECT_EQ(listFiles("Data/Historical/Pilots").size(), 2u);
 }
 
+// A pilot's record keeps 62 bytes of his name, and so does his file's name:
+// two pilots alike that far share the file, and both take their lines there.
+TEST_F(ImportSkinCSVTest, PilotsWhoseNamesAreAlikeAsFarAsTheRecordKeepsShareTheirFile)
+{
+    const std::string given = "Hans Wilhelm Wilhelm Wilhelm Wilhelm Wilhelm Wilhelm Wilhelm Friedrich Karl";
+    import("albatrosd3,501011,1917-01-15,1917-06-30,red_one," + given + " Aaaa,x,2\n" +
+           "albatrosd3,501011,1917-01-15,1917-06-30,red_two," + given + " Bbbb,x,1\n");
+    const std::string lines = readFile(PILOTS + given.substr(0, 62) + ".txt");
+    EXPECT_NE(lines.find("skin=red_one\r"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("skin=red_two\r"), std::string::npos) << lines;
+    EXPECT_EQ(listFiles("Data/Historical/Pilots").size(), 1u);
+}
+
 TEST_F(ImportSkinCSVTest, SquadronFieldWithoutSixDigitsWritesNoSquadronFile)
 {
     import("albatrosd3,Jasta 11,1917-01-15,1917-06-30,red_one,Karl von Berg,x,2\n"
