@@ -112,6 +112,31 @@ class ToolEnds(unittest.TestCase):
             self.assertEqual(os.listdir(out), [], what)
             self.assertEqual(os.listdir(self.tmp), [], what)
 
+    # A log's parts are told by the "[n]" in its file's name, as the reader
+    # tells them: a "[0]" in a folder's name numbers no part, and a part of
+    # another log standing after this log's last would be read as this log's.
+    def test_a_mission_log_is_never_read_with_parts_of_another(self):
+        folders = [os.path.join(self.out, "run[%d]" % n) for n in range(2)]
+        for folder in folders:
+            os.makedirs(folder)
+        result = run("missionlog", [self.flights, os.path.join(folders[0], "log.txt"), "2000", "1000"], env=self.env)
+        self.assertEqual(result.returncode, 2, result.stderr)
+        self.assertIn(b'the name needs "[0]"', result.stderr)
+        self.assertEqual([os.listdir(folder) for folder in folders], [[], []])
+
+        base = os.path.join(self.out, "log[0].txt")
+        self.assertEqual(run("missionlog", [self.flights, base, "3000", "1000"], env=self.env).returncode, 0)
+
+        def parts():
+            names = sorted(name for name in os.listdir(self.out) if name.startswith("log"))
+            return {name: open(os.path.join(self.out, name), "rb").read() for name in names}
+        before = parts()
+        result = run("missionlog", [self.flights, base, "1000", "1000"], env=self.env)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn(b"].txt: a part of another log stands after this log's last", result.stderr)
+        clean(self, result.stderr, "a log over a longer one")
+        self.assertEqual(parts(), before)
+
     # A tool whose output cannot be written says so rather than ending well.
     def test_output_that_cannot_be_written_is_said(self):
         with open("/dev/full", "wb") as full:

@@ -145,8 +145,7 @@ std::vector<std::pair<std::string, std::string>> MissionLogWriter::files(const s
                                                                           bool crlf) const
 {
     std::vector<std::pair<std::string, std::string>> made;
-    const std::size_t bracket = basePath.rfind("[0]");
-    if (bracket == std::string::npos)
+    if (partName(basePath, 0).empty())
         return made;
     if (linesPerFile < 2)
         linesPerFile = 2;
@@ -156,10 +155,18 @@ std::vector<std::pair<std::string, std::string>> MissionLogWriter::files(const s
         std::string text = std::string(versionLine) + end;
         for (int written = 1; written < linesPerFile && index < lines.size(); ++written, ++index)
             text += lines[index] + end;
-        made.emplace_back(basePath.substr(0, bracket) + "[" + std::to_string(n) + "]" + basePath.substr(bracket + 3),
-                          std::move(text));
+        made.emplace_back(partName(basePath, n), std::move(text));
     }
     return made;
+}
+
+std::string MissionLogWriter::partName(const std::string& basePath, int part)
+{
+    const std::size_t slash = basePath.find_last_of("/\\");
+    const std::size_t bracket = basePath.find("[0]", slash == std::string::npos ? 0 : slash + 1);
+    if (bracket == std::string::npos)
+        return std::string();
+    return basePath.substr(0, bracket) + "[" + std::to_string(part) + "]" + basePath.substr(bracket + 3);
 }
 
 bool MissionLogWriter::writeFiles(const std::string& basePath, int linesPerFile, bool crlf) const

@@ -35,14 +35,18 @@ public:
     // mission runs.
     void generate(int lineCount, bool finished = true);
 
-    // The files' names and contents: base path with "[0]" in its name; a new
-    // file after linesPerFile lines, each file starting with the version
-    // line. None when the base path has no "[0]".
+    // The files' names and contents: base path with "[0]" in its file name; a
+    // new file after linesPerFile lines, each file starting with the version
+    // line. None when the file name has no "[0]".
     std::vector<std::pair<std::string, std::string>> files(const std::string& basePath, int linesPerFile,
                                                             bool crlf = true) const;
     // Writes them. False when the base path has no "[0]" or a file cannot be
     // written.
     bool writeFiles(const std::string& basePath, int linesPerFile, bool crlf = true) const;
+    // The name of the part numbered part of the log at base path, as the
+    // reader finds it: its file name's first "[0]" numbered; empty where the
+    // file name has none (a "[0]" of a folder numbers no part).
+    static std::string partName(const std::string& basePath, int part);
     // Number of files the last writeFiles made or would make.
     int fileCount(int linesPerFile) const;
 

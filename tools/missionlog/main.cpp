@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "foundation/Log.h"
 #include "missionlog/MissionLogWriter.h"
 #include "toolrun/OutputFiles.h"
@@ -82,6 +84,16 @@ int main(int argc, char** argv)
         if (files.empty()) {
             zel::Log::say("missionlog: ", argv[2], ": the name needs \"[0]\"");
             return 2;
+        }
+        // The reader takes every part that follows, so a part of another log
+        // after this one's last would be read as this log's.
+        const std::string after = MissionLogWriter::partName(argv[2], static_cast<int>(files.size()));
+        struct stat info;
+        if (::stat(after.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+            zel::Log::say("missionlog: ", after,
+                          ": a part of another log stands after this log's last, and a reader would take it as this "
+                          "log's; no file was written");
+            return 1;
         }
         OutputFiles out;
         for (const auto& file : files)
