@@ -7,6 +7,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "platform/WholeFile.h"
+
 namespace fontgen {
 
 namespace {
@@ -46,6 +48,12 @@ bool renderFace(const std::string& fontPath, int pixelSize, const std::vector<ui
     Library library;
     if (FT_Init_FreeType(&library.handle) != 0) {
         error = "FreeType could not be initialised";
+        return false;
+    }
+    // FreeType would wait on a pipe for a writer, and read a device as a
+    // broken font: only a file is opened, as the program opens its own.
+    if (const zel::WholeFile file(fontPath, zel::WholeFile::assetLimit); !file.isOpen()) {
+        error = fontPath + ": " + file.getReason();
         return false;
     }
     Face face;

@@ -60,7 +60,8 @@ PROGRAM_FONTS = ["DejaVuSans-%d" % s for s in (14, 18, 24, 32)] + ["DejaVuSerif-
 
 
 def run(*args):
-    return subprocess.run([FONTGEN] + list(args), stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    return subprocess.run([FONTGEN] + list(args), stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                          timeout=300)
 
 
 def folder(name):
@@ -127,6 +128,8 @@ class GeneratorTest(unittest.TestCase):
     def test_refuses_bad_arguments_without_leaving_files(self):
         out = folder("refused")
         sans = os.path.join(DEJAVU, "DejaVuSans.ttf")
+        pipe = os.path.join(folder("pipes"), "font.pipe")
+        os.mkfifo(pipe)
         cases = [
             (["--font", sans, "--out", os.path.join(out, "x")], 2, "usage"),
             (["--font", sans, "--size", "14a", "--out", os.path.join(out, "x")], 2, 'found "14a"'),
@@ -134,7 +137,10 @@ class GeneratorTest(unittest.TestCase):
             (["--font", sans, "--size", "14", "--bogus", "1"], 2, "unknown option --bogus"),
             (["--font", sans, "--size", "14", "--out", out + "/"], 1, "must end in a file name"),
             (["--font", os.path.join(out, "none.ttf"), "--size", "14", "--out", os.path.join(out, "x")], 1,
-             "not a font"),
+             "none.ttf: No such file or directory"),
+            # Neither waited on nor taken for a broken font: FreeType reads only a file.
+            (["--font", pipe, "--size", "14", "--out", os.path.join(out, "x")], 1,
+             "font.pipe: it is a pipe, not a regular file"),
             (["--font", sans, "--size", "0", "--out", os.path.join(out, "x")], 1, "pixel size 0"),
             (["--font", sans, "--size", "14", "--max-page", "100", "--out", os.path.join(out, "x")], 1,
              "page size 100"),

@@ -49,5 +49,26 @@ class CheckLines(unittest.TestCase):
             self.assertEqual(run.stdout, b"")
 
 
+    # A name of the set that holds no file's bytes is said with why, and
+    # nothing waits on it or reads it without end: a pipe cannot hold the
+    # check, nor a device feed it.
+    def test_a_sheet_that_is_no_file_is_said(self):
+        cases = [
+            ("a folder", os.makedirs, b"it is a folder"),
+            ("a pipe", os.mkfifo, b"it is a pipe, not a regular file"),
+            ("a link to a device", lambda path: os.symlink("/dev/null", path), b"it is a device, not a regular file"),
+        ]
+        for suffix in (".png", ".idx"):
+            for title, make, reason in cases:
+                shutil.rmtree(WORK)
+                os.makedirs(WORK)
+                subprocess.run([IMAGEGEN, "--tiles", "--out", WORK], check=True)
+                path = os.path.join(WORK, "LevelTiles" + suffix)
+                os.remove(path)
+                make(path)
+                run = subprocess.run([IMAGEGEN, "--tiles", "--check", WORK], capture_output=True, timeout=300)
+                self.assertEqual(run.returncode, 1, (title, suffix, run.stderr))
+                self.assertIn(path.encode() + b": cannot be read: " + reason, run.stderr, (title, suffix))
+
 if __name__ == "__main__":
     unittest.main()

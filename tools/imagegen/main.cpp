@@ -4,8 +4,6 @@
 //                           level kit's placeholder tiles
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,16 +12,26 @@
 #include "ImageSet.h"
 #include "TileSet.h"
 #include "foundation/Log.h"
+#include "platform/WholeFile.h"
 #include "toolrun/OutputFiles.h"
 #include "toolrun/ToolRun.h"
 
 namespace {
 
-std::string readFile(const std::string& path, bool& ok)
+// A sheet's file as the program reads it: only a regular file, up to the
+// largest it reads, so that a pipe cannot hold the check nor a device feed it
+// without end. False, with why, where it cannot be read.
+bool readFile(const std::string& path, std::string& bytes, std::string& reason)
 {
-    std::ifstream in(path, std::ios::binary);
-    ok = static_cast<bool>(in);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    zel::WholeFile file(path, zel::WholeFile::assetLimit);
+    if (!file.isOpen()) {
+        reason = file.getReason();
+        return false;
+    }
+    char block[65536];
+    for (std::size_t got; (got = file.read(block, sizeof block)) > 0;)
+        bytes.append(block, got);
+    return true;
 }
 
 // The decoder's reason for a PNG it refused, every byte of it. The one
@@ -45,10 +53,10 @@ std::string decoderReason()
 bool matches(const imagegen::Sheet& sheet, const std::string& folder)
 {
     const std::string base = folder + "/" + sheet.getFileName();
-    bool ok = false;
-    const std::string png = readFile(base + ".png", ok);
-    if (!ok) {
-        zel::Log::say(base, ".png: missing");
+    std::string png;
+    std::string reason;
+    if (!readFile(base + ".png", png, reason)) {
+        zel::Log::say(base, ".png: cannot be read: ", reason);
         return false;
     }
     if (png.compare(0, 8, "\x89PNG\r\n\x1A\n") != 0) {
@@ -69,9 +77,12 @@ bool matches(const imagegen::Sheet& sheet, const std::string& folder)
     stbi_image_free(pixels);
     if (!same)
         zel::Log::say(base, ".png: differs from the generator's drawing; run the \"images\" target");
-    const std::string index = readFile(base + ".idx", ok);
-    if (!ok || index != sheet.indexText()) {
-        zel::Log::say(base, ".idx: ", ok ? "differs from the generator's index; run the \"images\" target" : "missing");
+    std::string index;
+    if (!readFile(base + ".idx", index, reason)) {
+        zel::Log::say(base, ".idx: cannot be read: ", reason);
+        same = false;
+    } else if (index != sheet.indexText()) {
+        zel::Log::say(base, ".idx: differs from the generator's index; run the \"images\" target");
         same = false;
     }
     return same;

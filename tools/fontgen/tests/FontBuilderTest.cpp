@@ -44,7 +44,9 @@ TEST(GlyphRendererTest, RefusesWhatItCannotRender) {
         const char* error;
     };
     const Case cases[] = {
-        {"missing file", "/nonexistent/font.ttf", 14, {65}, "not a font"},
+        {"missing file", "/nonexistent/font.ttf", 14, {65}, "/nonexistent/font.ttf: No such file or directory"},
+        {"a folder", "/", 14, {65}, "/: it is a folder"},
+        {"a device", "/dev/null", 14, {65}, "/dev/null: it is a device, not a regular file"},
         {"not a font", std::string(FONTGEN_REAL_FONTS) + "/SOURCE.txt", 14, {65}, "not a font"},
         {"code the face lacks", dejavu("DejaVuSans.ttf"), 14, {65, 0x10FFFF}, "no glyph for code 1114111"},
         {"zero size", dejavu("DejaVuSans.ttf"), 0, {65}, "pixel size 0"},
