@@ -156,6 +156,12 @@ bool ScriptCheck::loadWidgetTable(const std::string& path)
             }
         }
     }
+    // A read that failed ends the lines as the end of the file does: a
+    // folder, a device or a disk error would pass as a table without rows.
+    if (in.bad()) {
+        note(path + ": cannot read the table of screen widgets");
+        return false;
+    }
     return true;
 }
 

@@ -188,6 +188,20 @@ TEST(ScriptCheckTable, BrokenRangesAreReportedWithTheirLine)
               folder.path + "/table.txt:2: expected a range such as name[1-12], found \"pilot[3-1]\"");
 }
 
+// A table that cannot be read whole is said, never taken for an empty one:
+// every script would then pass without its widgets being looked for.
+TEST(ScriptCheckTable, ATableThatCannotBeReadIsSaid)
+{
+    Folder folder;
+    for (const std::string& path : {folder.path + "/missing.txt", folder.path})
+    {
+        ScriptCheck check;
+        EXPECT_FALSE(check.loadWidgetTable(path)) << path;
+        ASSERT_EQ(check.getProblems().size(), 1u) << path;
+        EXPECT_EQ(check.getProblems()[0], path + ": cannot read the table of screen widgets") << path;
+    }
+}
+
 TEST(ScriptCheckTable, TheProgramsTableReads)
 {
     ScriptCheck check;
