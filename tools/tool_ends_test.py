@@ -24,8 +24,8 @@ WORK = os.environ.get("TOOLS_WORK", "")
 
 # Names a tool may be started under: a terminal command with a line end that
 # starts a forged line, a direction override, bytes that are no UTF-8, a C1
-# command start.
-HOSTILE_NAMES = [b"X\x1b[2J\nFORGED", b"tool\xe2\x80\xaegpj", b"\xff\xfe", b"\xc2\x9b31m", b"a\x07"]
+# command start, none at all.
+HOSTILE_NAMES = [b"X\x1b[2J\nFORGED", b"tool\xe2\x80\xaegpj", b"\xff\xfe", b"\xc2\x9b31m", b"a\x07", b""]
 
 # Arguments each tool refuses as a usage error, carrying a terminal command and a forged log line.
 BAD = b"--x\x1b]0;title\x07\n!! 9 [Log] forged"
@@ -44,8 +44,8 @@ def run(tool, args, name=None, limit=None, env=None, stdout=subprocess.PIPE):
     def limited():
         if limit is not None:
             resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
-    return subprocess.run([name or TOOLS[tool].encode()] + list(args), executable=TOOLS[tool], stdout=stdout,
-                          stderr=subprocess.PIPE, preexec_fn=limited, env=env, timeout=300)
+    return subprocess.run([TOOLS[tool].encode() if name is None else name] + list(args), executable=TOOLS[tool],
+                          stdout=stdout, stderr=subprocess.PIPE, preexec_fn=limited, env=env, timeout=300)
 
 
 class ToolEnds(unittest.TestCase):
@@ -70,8 +70,9 @@ class ToolEnds(unittest.TestCase):
                 what = "%s as %r" % (tool, name)
                 self.assertEqual(result.returncode, 2, what)
                 self.assertEqual(result.stdout, b"", what)
-                # The font generator's usage names it by its own name.
-                usage = b"usage: " + (b"fontgen" if tool == "fontgen" else shown(name).encode()) + b" "
+                # The font generator's usage names it by its own name, as does
+                # every tool started without one.
+                usage = b"usage: " + (tool.encode() if tool == "fontgen" or not name else shown(name).encode()) + b" "
                 self.assertIn(usage, result.stderr, what)
                 clean(self, result.stderr, what)
         self.assertEqual(os.listdir(self.tmp), [])

@@ -37,5 +37,5 @@ int ToolRun::run(const char* name, const std::function<int()>& body)
 
 void ToolRun::sayUsage(int argc, char** argv, const char* name, const char* arguments)
 {
-    zel::Log::say("usage: ", argc > 0 && argv[0] != nullptr ? argv[0] : name, " ", arguments);
+    zel::Log::say("usage: ", argc > 0 && argv[0] != nullptr && argv[0][0] != '\0' ? argv[0] : name, " ", arguments);
 }

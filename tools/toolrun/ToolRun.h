@@ -14,6 +14,7 @@ public:
     static int run(const char* name, const std::function<int()>& body);
 
     // "usage: <the name the tool was started under> <arguments>", escaped;
-    // the tool's own name where it was started without one.
+    // the tool's own name where it was started without one (an empty one,
+    // as the system gives a program started with no arguments at all).
     static void sayUsage(int argc, char** argv, const char* name, const char* arguments);
 };
