@@ -52,7 +52,8 @@ import sys
 
 from shown_text import shown
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+# The real file's folder: a link's would import and check what lies beside the link.
+HERE = os.path.dirname(os.path.realpath(__file__))
 
 ENTENTE_TYPES = ["dh2", "nieuport11", "nieuport17", "spad7early", "soppup", "soptriplane",
                  "se5a", "spad7", "sopcamel", "spad13", "nieuport28", "sopdolphin"]

@@ -2,10 +2,14 @@
 """Tests of shown_text.py: python3 tools/shown_text_test.py"""
 
 import os
+import shutil
+import subprocess
 import sys
+import tempfile
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
 from shown_text import shown  # noqa: E402
 
 
@@ -35,6 +39,34 @@ class Shown(unittest.TestCase):
         self.assertEqual(shown(os.fsdecode(b"a\xff\x1b.Mission")), "a\\xFF\\x1B.Mission")
         self.assertEqual(shown(b"J\xe9r\xf4me".decode("latin-1")), "J\u00e9r\u00f4me")
 
+
+class Checkers(unittest.TestCase):
+    # A checker started through a link in another folder, under a name that
+    # carries a terminal command and a forged line, finds what it imports and
+    # the data it checks beside its own file, ends as it does started as
+    # itself, and shows nothing raw.
+    def test_a_checker_started_through_a_link_elsewhere_ends_as_itself(self):
+        checkers = ["mission_check.py", "career_data_check.py", "include_floors.py", "fontgen/fntcheck.py",
+                    "../tests/data_checks/language_check.py"]
+        folder = tempfile.mkdtemp()
+        # Two folders down, so that the folders above the link hold nothing to import.
+        os.makedirs(os.path.join(folder, "a", "b"))
+        try:
+            for checker in checkers:
+                link = os.path.join(folder.encode(), b"a", b"b", b"x\x1b[2J\nFORGED \xff.py")
+                if os.path.lexists(link):
+                    os.remove(link)
+                os.symlink(os.path.join(HERE, checker), link)
+                result = subprocess.run([sys.executable, link], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        timeout=300)
+                itself = subprocess.run([sys.executable, os.path.join(HERE, checker)], stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, timeout=300)
+                self.assertNotIn(b"Traceback", result.stderr, checker)
+                self.assertEqual(result.returncode, itself.returncode, (checker, result.stderr))
+                for line in (result.stdout + result.stderr).split(b"\n"):
+                    self.assertEqual(shown(line), line.decode("utf-8", "replace"), checker)
+        finally:
+            shutil.rmtree(folder)
 
 if __name__ == "__main__":
     unittest.main()

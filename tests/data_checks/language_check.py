@@ -28,7 +28,8 @@ import os
 import re
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+# The real file's folder: a link's would import and check what lies beside the link.
+HERE = os.path.dirname(os.path.realpath(__file__))
 DEFAULT_DATA = os.path.join(os.path.dirname(os.path.dirname(HERE)), "data")
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "tools"))
 from shown_text import ArgumentParser, shown  # noqa: E402

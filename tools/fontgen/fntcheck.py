@@ -18,7 +18,8 @@ import os
 import struct
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+# The real file's folder: a link's would import what lies beside the link.
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.realpath(__file__))))
 from shown_text import shown  # noqa: E402
 
 BLOCK_NAMES = {1: "info", 2: "common", 3: "pages", 4: "chars", 5: "kerning"}
