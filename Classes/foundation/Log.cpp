@@ -1,11 +1,14 @@
 #include "foundation/Log.h"
 
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <iostream>
 #include <map>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "foundation/ShownText.h"
 #include "foundation/TickSource.h"
@@ -47,11 +50,30 @@ void writeToStandardError(const std::string& text)
     // Another file's static initialiser may log before the standard streams
     // of this file are set up.
     static const std::ios_base::Init streamsReady;
-    std::cerr.write(text.data(), static_cast<std::streamsize>(text.size()));
-    // Standard error flushes every write already, unless told not to: a
-    // second flush cost as much as the escaping of a line of names.
-    if ((std::cerr.flags() & std::ios_base::unitbuf) == 0)
-        std::cerr.flush();
+    // Through the stream's buffer, not the stream: a write the stream saw
+    // fail once (a full pipe that does not wait) would fail it for good and
+    // drop every later line, and its count of what went is lost with it.
+    std::streambuf* const out = std::cerr.rdbuf();
+    if (out == nullptr)
+        return;
+    std::size_t written = 0;
+    while (written < text.size()) {
+        errno = 0;
+        const std::streamsize count =
+            out->sputn(text.data() + written, static_cast<std::streamsize>(text.size() - written));
+        if (count > 0) {
+            written += static_cast<std::size_t>(count);
+            continue;
+        }
+        // Standard error set not to wait, by a program that shares it, and
+        // full for a moment: the line waits for room as on any other.
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        else if (errno != EINTR)
+            break;
+    }
+    // One flush a line: a second cost as much as the escaping of a line of names.
+    out->pubsync();
 }
 
 // The decimal digits of the value at out, which has room for ten; their count.

@@ -10,6 +10,10 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -295,6 +299,46 @@ TEST_F(LogTest, EveryLineIsFlushed)
         std::cerr.rdbuf(previous);
         EXPECT_EQ(buffer.flushed, "!! 815 [Flush] line\nsaid\n");
     }
+}
+
+// A standard error that does not wait (a pipe whose reader empties it
+// slowly, shared with a program that set it so) is waited on when full: no
+// line is lost or cut. A write it refused once left the stream failed, and
+// every later line of the run was dropped.
+TEST_F(LogTest, AStandardErrorThatDoesNotWaitLosesNoLine)
+{
+    std::cerr.rdbuf(saved);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) | O_NONBLOCK), 0);
+    std::fflush(stderr);
+    const int previous = ::dup(2);
+    ASSERT_GE(::dup2(ends[1], 2), 0);
+    ::close(ends[1]);
+    // Full before the first line, and emptied a byte at a time after it.
+    const std::string filler(65536, 'f');
+    std::size_t filled = 0;
+    for (ssize_t count; (count = ::write(2, filler.data(), filler.size())) > 0;)
+        filled += static_cast<std::size_t>(count);
+    std::string read;
+    std::thread reader([&] {
+        for (char byte; ::read(ends[0], &byte, 1) == 1;)
+            read += byte;
+    });
+    const std::string words(3000, 'w');
+    std::string expected(filled, 'f');
+    for (int line = 0; line < 100; ++line) {
+        zel::Log::log("Waits", zel::String(words + std::to_string(line)), 1);
+        expected += "!! 815 [Waits] " + words + std::to_string(line) + "\n";
+    }
+    // The last write end goes, and the reader sees the end.
+    ::dup2(previous, 2);
+    ::close(previous);
+    reader.join();
+    ::close(ends[0]);
+    std::cerr.clear();
+    std::clearerr(stderr);
+    EXPECT_TRUE(read == expected) << read.size() << " bytes read of " << expected.size();
 }
 
 TEST_F(LogTest, TagSetDuringStaticInitialisationHolds)
