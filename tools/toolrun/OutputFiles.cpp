@@ -20,8 +20,8 @@ std::string reasonFor(const std::string& path, int error)
 }
 
 // The signals that end a tool by default and that a user or a session sends:
-// held while the files change names, so that such an end comes between two
-// runs of names, never among them.
+// held for the commit, so that such an end comes before or after it, never
+// among its writes and renames.
 class HeldSignals {
 public:
     HeldSignals()
@@ -65,11 +65,11 @@ private:
     std::map<std::string, int> opened;
 };
 
-// A name beside name that nothing stands at yet, made with it: a temporary
-// to write, or (link true) a second name of the file at name, kept in case
-// it must be put back. Empty, with the reason in failure, where none could
-// be made; for a link, ENOENT where there is no file to keep.
-std::string besideName(int folder, const std::string& name, const char* kind, bool link, int& failure, int& file)
+// A name beside name that nothing stood at, taken by make(beside), which
+// answers as the call it makes does: -1, with errno set, where it failed.
+// Empty, with the reason in failure, where no name could be taken.
+template <class Make>
+std::string besideName(const std::string& name, const char* kind, const Make& make, int& failure)
 {
     static std::uint64_t state = static_cast<std::uint64_t>(::getpid()) << 32 ^
                                  static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -80,10 +80,7 @@ std::string besideName(int folder, const std::string& name, const char* kind, bo
             state = state * 6364136223846793005u + 1442695040888963407u;
             beside += letters[(state >> 33) % (sizeof letters - 1)];
         }
-        const int made = link ? ::linkat(folder, name.c_str(), folder, beside.c_str(), 0)
-                              : (file = ::openat(folder, beside.c_str(),
-                                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-        if (made >= 0)
+        if (make(beside) >= 0)
             return beside;
         if (errno != EEXIST) {
             failure = errno;
@@ -99,7 +96,12 @@ std::string besideName(int folder, const std::string& name, const char* kind, bo
 std::string writeTemporary(int folder, const std::string& name, const std::string& bytes, int& failure)
 {
     int file = -1;
-    const std::string temporary = besideName(folder, name, ".tmp.", false, failure, file);
+    const std::string temporary = besideName(
+        name, ".tmp.",
+        [&](const std::string& beside) {
+            return file = ::openat(folder, beside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        },
+        failure);
     if (temporary.empty())
         return temporary;
     std::size_t written = 0;
@@ -184,9 +186,13 @@ bool OutputFiles::commit(std::string& error)
     }
     for (std::size_t i = 0; i < entries.size() && failure == 0; ++i) {
         Entry& entry = entries[i];
-        int unused = -1;
         int linkFailure = 0;
-        entry.kept = besideName(entry.folder, entry.name, ".old.", true, linkFailure, unused);
+        entry.kept = besideName(
+            entry.name, ".old.",
+            [&](const std::string& beside) {
+                return ::linkat(entry.folder, entry.name.c_str(), entry.folder, beside.c_str(), 0);
+            },
+            linkFailure);
         entry.unkept = entry.kept.empty() && linkFailure != ENOENT;
     }
     for (std::size_t i = 0; i < entries.size() && failure == 0; ++i) {
