@@ -467,6 +467,8 @@ int main(int argc, char** argv)
         run.enter(menu);
         run.hit(menu, button);
     }
+    // No mission for a career such a copy may not save, with the longest reason.
+    run.enter("MenuGameStartMission");
     zel::FolderLock::releaseAll();
     zel::Preferences::setSaveSuspended(true);
 
