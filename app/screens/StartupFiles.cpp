@@ -199,6 +199,9 @@ void StartupFiles::takeMissionsFolder(const zel::String& missionFile)
     // Files an earlier start kept beside it are told even while another
     // process holds its folder.
     tellKeptNamesOf(native);
+    // A mission is written only for a career this copy may save.
+    if (held().savesOnly)
+        return;
     const std::string folder = zel::Path::folderOf(native);
     // A folder not made yet holds nothing; the simulator makes it.
     if (!isFolder(folder))
@@ -225,13 +228,15 @@ bool StartupFiles::takeNotice(Notice& notice)
         return false;
     state.noticeTaken = true;
     if (!state.heldFolder.empty()) {
-        notice.page = state.heldByCopy ? runningPage : heldPage;
-        // A user folder of its own, whose Saves folder leads to the other's:
-        // its settings are its own.
+        // A user folder of its own, whose saves lie in a folder another
+        // process holds: its settings are its own and kept.
+        notice.page = state.savesOnly && state.heldByCopy ? sharedPage : state.heldByCopy ? runningPage : heldPage;
         notice.detail = zel::String(!state.savesOnly ? "This window writes nothing: no save, no settings and no mission."
-                                    : state.heldByCopy ? "This window saves no career: another copy saves in this folder."
-                                                       : "This window saves no career: another program holds the "
-                                                         "folder of the saves.");
+                                    : state.heldByCopy
+                                        ? "This window keeps its settings, but saves no career and writes no mission "
+                                          "while another copy saves in this folder."
+                                        : "This window keeps its settings, but saves no career and writes no mission "
+                                          "while another program holds the folder of the saves.");
         notice.file = zel::String("Folder: ") + state.heldFolder;
         return true;
     }

@@ -9,7 +9,8 @@
 // The folders this run writes, held for as long as it runs, and what start-up
 // did with the files a stopped run left in them. One copy of the program
 // writes a folder at a time: a second one started on the same user folder
-// writes nothing, and its title says so first.
+// writes nothing, one whose saves lie in the folder another copy saves in
+// saves no career, and its title says so first.
 class StartupFiles {
 public:
     // Before anything reads or writes the user data folder: holds it and the
@@ -19,7 +20,8 @@ public:
     static void takeUserFolder();
     // Once the settings name the simulator: holds the folder of the mission
     // file, when there is one, and recovers that file. A folder made later is
-    // held by the first write in it.
+    // held by the first write in it. A copy that may not save its career
+    // takes none: it writes no mission.
     static void takeMissionsFolder(const zel::String& missionFile);
     // Lets the folders go, for a run that starts again in the same process.
     static void release();
@@ -36,6 +38,7 @@ public:
     static bool takeNotice(Notice& notice);
 
     static constexpr const char* runningPage = "MenuNotificationRunning";
+    static constexpr const char* sharedPage = "MenuNotificationShared";
     static constexpr const char* heldPage = "MenuNotificationHeld";
     static constexpr const char* keptPage = "MenuNotificationKept";
     // The settings key of the kept files not yet shown, one native path a line.

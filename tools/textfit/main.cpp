@@ -575,9 +575,24 @@ int main(int argc, char** argv)
         if (other >= 0)
             ::close(other);
     }
+    // Another copy saving in the folder this copy's saves lie in: the page
+    // of what this one keeps.
+    {
+        const int other = ::open((user + "/Saves").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (other >= 0)
+            ::flock(other, LOCK_EX | LOCK_NB);
+        StartupFiles::takeUserFolder();
+        run.enter("MenuMain");
+        run.enter(StartupFiles::sharedPage);
+        StartupFiles::release();
+        if (other >= 0)
+            ::close(other);
+    }
     // A folder held by a program that is no copy of Vorn, with the longest
     // detail the title writes there.
-    NoticePage::say(StartupFiles::heldPage, "This window saves no career: another program holds the folder of the saves.",
+    NoticePage::say(StartupFiles::heldPage,
+                    "This window keeps its settings, but saves no career and writes no mission while another program "
+                    "holds the folder of the saves.",
                     "Folder: " + user + "/Saves");
     run.enter(StartupFiles::heldPage);
 

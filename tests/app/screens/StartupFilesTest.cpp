@@ -7,21 +7,19 @@
 #include <iterator>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include "CareerScreensFixture.h"
 #include "career/Database.h"
 #include "career/SaveGame.h"
 #include "platform/AtomicFile.h"
 #include "platform/Preferences.h"
 #include "support/Files.h"
+#include "support/HeldFolder.h"
 #include "support/ScratchFolder.h"
 
 namespace {
 
 using careerscreens::CareerScreensFixture;
+using testsupport::HeldFolder;
 
 class StartupFilesTest : public CareerScreensFixture {
 protected:
@@ -53,29 +51,6 @@ protected:
     const zel::String saveName{SaveGame::defaultName};
 };
 
-// Another process's lock on another opening of the folder, as a first copy
-// of Vorn holds it.
-class HeldElsewhere {
-public:
-    explicit HeldElsewhere(const std::string& folder)
-        : descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY))
-    {
-        held = descriptor >= 0 && ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
-    }
-    ~HeldElsewhere()
-    {
-        if (descriptor >= 0)
-            ::close(descriptor);
-    }
-    HeldElsewhere(const HeldElsewhere&) = delete;
-    HeldElsewhere& operator=(const HeldElsewhere&) = delete;
-
-    bool held = false;
-
-private:
-    int descriptor;
-};
-
 // A second copy leaves the saves' folder as it was, wherever it lies: not
 // made by it when missing, not written through a link to a folder elsewhere
 // (a synced folder, another disk) when linked, and not recovered or written
@@ -86,22 +61,26 @@ TEST_F(StartupFilesTest, ASecondCopyWritesNoSaveWhereverItsFolderLies)
     const std::string user = userFolder();
     testsupport::ScratchFolder elsewhere;
     const std::string left = elsewhere / "savegame_v03.vorn.tmp.AAAAAA";
+    const std::string missions = folder + "/sim/data/Missions";
+    std::filesystem::create_directories(missions);
     struct Case {
         const char* title;
         bool linked;
         bool otherHoldsSaves; // not the user folder, but the one Saves leads to
+        const char* page;
         const char* detail;
         const char* reason;
     };
     const char* const writesNothing =
         "this window writes nothing: another copy of the program is running with its folder";
     const Case cases[] = {
-        {"no Saves folder yet", false, false, "This window writes nothing: no save, no settings and no mission.",
-         writesNothing},
-        {"Saves linked to a folder elsewhere", true, false,
+        {"no Saves folder yet", false, false, StartupFiles::runningPage,
          "This window writes nothing: no save, no settings and no mission.", writesNothing},
-        {"Saves linked to the folder another copy saves in", true, true,
-         "This window saves no career: another copy saves in this folder.",
+        {"Saves linked to a folder elsewhere", true, false, StartupFiles::runningPage,
+         "This window writes nothing: no save, no settings and no mission.", writesNothing},
+        {"Saves linked to the folder another copy saves in", true, true, StartupFiles::sharedPage,
+         "This window keeps its settings, but saves no career and writes no mission while another copy saves in "
+         "this folder.",
          "another copy of the program is running with this folder"},
     };
     for (const Case& c : cases) {
@@ -112,12 +91,14 @@ TEST_F(StartupFilesTest, ASecondCopyWritesNoSaveWhereverItsFolderLies)
             std::filesystem::create_directory_symlink(elsewhere.path, user + "/Saves");
             testsupport::writeFile(left, "being written");
         }
-        HeldElsewhere first(c.otherHoldsSaves ? elsewhere.path : user);
+        HeldFolder first(c.otherHoldsSaves ? elsewhere.path : user);
         ASSERT_TRUE(first.held);
         testing::internal::CaptureStderr();
         StartupFiles::takeUserFolder();
+        StartupFiles::takeMissionsFolder(zel::String((missions + "/VornMission.Mission").c_str()));
         StartupFiles::Notice notice;
         const bool said = StartupFiles::takeNotice(notice);
+        const bool missionsFree = HeldFolder(missions).held;
         Database career;
         fillCareer(career, 2, 4, 0, 0, 0, 5);
         zel::String reason;
@@ -125,7 +106,8 @@ TEST_F(StartupFilesTest, ASecondCopyWritesNoSaveWhereverItsFolderLies)
         StartupFiles::release();
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(said) << log;
-        EXPECT_STREQ(notice.page, StartupFiles::runningPage);
+        EXPECT_TRUE(missionsFree) << "a copy that may save no career took the missions folder";
+        EXPECT_STREQ(notice.page, c.page);
         EXPECT_EQ(notice.detail, zel::String(c.detail));
         EXPECT_EQ(reason, zel::String(c.reason)) << log;
         if (c.linked) {
@@ -151,9 +133,9 @@ TEST_F(StartupFilesTest, AFolderTheSavesLeadToIsHeldFromTheStart)
     std::filesystem::create_directory_symlink(elsewhere.path, user + "/Saves");
     testing::internal::CaptureStderr();
     StartupFiles::takeUserFolder();
-    const bool freeWhileHeld = HeldElsewhere(elsewhere.path).held;
+    const bool freeWhileHeld = HeldFolder(elsewhere.path).held;
     StartupFiles::release();
-    const bool freeAfter = HeldElsewhere(elsewhere.path).held;
+    const bool freeAfter = HeldFolder(elsewhere.path).held;
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(freeWhileHeld) << log;
     EXPECT_TRUE(freeAfter) << log;
@@ -196,12 +178,12 @@ TEST_F(StartupFilesTest, AMissionsFolderIsAskedForAtEveryMission)
     StartupFiles::takeMissionsFolder(missionFile);
     std::filesystem::create_directories(missions);
     {
-        HeldElsewhere other(missions);
+        HeldFolder other(missions);
         ASSERT_TRUE(other.held);
         EXPECT_FALSE(zel::AtomicFile::replace(missionFile, "mission", 7));
     }
     EXPECT_TRUE(zel::AtomicFile::replace(missionFile, "mission", 7));
-    HeldElsewhere other(missions);
+    HeldFolder other(missions);
     EXPECT_FALSE(other.held);
     testing::internal::GetCapturedStderr();
 }

@@ -209,6 +209,38 @@ TEST_F(VornProgramTest, KeptFilesAreNamedUntilAPageHasShownThem)
     EXPECT_EQ(testsupport::readFile(user.path + "/Vorn/Saves/pendingmission.txt.refused"), "no mission");
 }
 
+// A second copy with a user folder of its own whose Saves leads to the
+// folder the first copy saves in keeps its settings but saves no career and
+// writes no mission: its first page says so, not that nothing is kept.
+TEST_F(VornProgramTest, ACopyWhoseSavesLeadToAnotherCopysFolderSaysWhatItKeeps)
+{
+    const std::string data = std::string(ZEL_SOURCE_DIR) + "/data";
+    ProgramRun first;
+    first.linkData(data);
+    first.write("user/Vorn/Saves/keep.txt", "the first copy's folder");
+    ASSERT_TRUE(first.start(VORN_EXECUTABLE));
+    ASSERT_NE(first.waitForLog("MenuMain: onEntered()"), std::string::npos) << first.log();
+    const std::map<std::string, std::string> before = contentsUnder(first.path("user/Vorn/Saves"));
+
+    ProgramRun second;
+    second.linkData(data);
+    std::filesystem::create_directories(second.path("user/Vorn"));
+    std::filesystem::create_directory_symlink(first.path("user/Vorn/Saves"), second.path("user/Vorn/Saves"));
+    ASSERT_TRUE(second.start(VORN_EXECUTABLE));
+    EXPECT_NE(second.waitForLog("MenuNotificationShared: onEntered()"), std::string::npos) << second.log();
+    EXPECT_NE(second.log().find("The saves' folder " + first.path("user/Vorn/Saves") + " is held: another copy of "
+                                "the program is running with this folder"),
+              std::string::npos)
+        << second.log();
+    ASSERT_TRUE(second.close());
+    EXPECT_EQ(second.waitForExit(), 0) << second.log();
+    EXPECT_EQ(contentsUnder(first.path("user/Vorn/Saves")), before);
+    EXPECT_EQ(second.log().find("writes nothing"), std::string::npos) << second.log();
+
+    ASSERT_TRUE(first.close());
+    EXPECT_EQ(first.waitForExit(), 0) << first.log();
+}
+
 // Without any program data the start-up still ends cleanly: no menu, so no
 // first state, and the loop quits by itself.
 TEST_F(VornProgramTest, WithoutProgramDataItEndsByItselfWithZero)
