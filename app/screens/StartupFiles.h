@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,8 +29,9 @@ public:
     static void release();
 
     // What the title shows first, once: the page, its two lines, and what
-    // is done once the page has been seen. Files kept beside their names are
-    // named at every start until their page has been seen.
+    // is done once the page has been seen. Every file kept beside the name
+    // of a file start-up looks after is named at every start until a page
+    // has shown it.
     struct Notice {
         const char* page = nullptr;
         zel::String detail;
@@ -41,11 +44,16 @@ public:
     static constexpr const char* sharedPage = "MenuNotificationShared";
     static constexpr const char* heldPage = "MenuNotificationHeld";
     static constexpr const char* keptPage = "MenuNotificationKept";
-    // The settings key of the kept files not yet shown, one native path a line.
-    static constexpr const char* untoldKey = "keptFilesUntold";
+    // The settings key of the kept files a page has shown, one a line, by
+    // what each file is (its device, folder, inode, size and times), never
+    // by a path: a lost or damaged note only names a file again.
+    static constexpr const char* shownKey = "keptFilesShown";
+    // The most files the note holds; others are named again at a later start.
+    static constexpr std::size_t mostNoted = 1000;
 
 private:
-    static void keptFilesShown();
+    static void lookAfter(const zel::String& file, const std::string& shownAs);
     static void recover(const zel::String& file, const std::function<bool(const std::string&)>& whole,
-                        std::uint64_t largest, const std::vector<std::string>& alsoKept);
+                        std::uint64_t largest, const std::vector<std::string>& alsoKept, const std::string& shownAs);
+    static void keptFilesShown();
 };

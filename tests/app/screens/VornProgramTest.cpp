@@ -171,36 +171,43 @@ TEST_F(VornProgramTest, ASecondCopyOnTheSameFolderSaysSoAndWritesNothing)
 
 // A start stopped before its first page stood on the screen has told the
 // player nothing of the files it kept beside their names: every later start
-// names them first, until a page has shown them.
+// names them first, until a page has shown them, whether it reaches the user
+// folder through a link to it or by its real path.
 TEST_F(VornProgramTest, KeptFilesAreNamedUntilAPageHasShownThem)
 {
     const std::string data = std::string(ZEL_SOURCE_DIR) + "/data";
     testsupport::ScratchFolder user;
+    testsupport::ScratchFolder links;
+    const std::string linked = links / "user";
+    std::filesystem::create_directory_symlink(user.path, linked);
     user.write("Vorn/Saves/pendingmission.txt.taken.BBBBBB", "no mission");
     struct Run {
+        bool throughLink;
         const char* waitFor;
-        // Whether the log names the file as not told yet; the first run may
+        // Whether the log names the file as not shown yet; the first run may
         // or may not get that far before the signal ends it.
         bool checked;
         bool named;
     };
     const Run runs[] = {
-        {"is kept as", false, false},
-        {"MenuNotificationKept: onEntered()", true, true},
-        {"MenuMain: onEntered()", true, false},
+        {true, "is kept as", false, false},
+        {false, "MenuNotificationKept: onEntered()", true, true},
+        {true, "MenuMain: onEntered()", true, false},
+        {false, "MenuMain: onEntered()", true, false},
     };
     for (const Run& run : runs) {
-        SCOPED_TRACE(run.waitFor);
+        SCOPED_TRACE(std::string(run.waitFor) + (run.throughLink ? " through a link" : ""));
         ProgramRun program;
         program.linkData(data);
-        program.setEnv("APPDATA", user.path);
+        program.setEnv("APPDATA", run.throughLink ? linked : user.path);
         ASSERT_TRUE(program.start(VORN_EXECUTABLE));
         ASSERT_NE(program.waitForLog(run.waitFor), std::string::npos) << program.log();
         ASSERT_TRUE(program.sendSignal(SIGTERM));
         EXPECT_EQ(program.waitForExit(), 0) << program.log();
         const std::string log = program.log();
         if (run.checked) {
-            EXPECT_EQ(log.find("not told yet: " + user.path + "/Vorn/Saves/pendingmission.txt.refused") !=
+            const std::string folder = run.throughLink ? linked : user.path;
+            EXPECT_EQ(log.find("not shown yet: " + folder + "/Vorn/Saves/pendingmission.txt.refused") !=
                           std::string::npos,
                       run.named)
                 << log;
