@@ -104,10 +104,11 @@ struct Held {
     bool savesOnly = false;
     bool noticeTaken = false;
     std::vector<Target> targets;
-    // What the note of shown files becomes once the page has been seen, and
-    // how many files the page named.
+    // What the note of shown files becomes once the page has been seen, how
+    // many files the page named, and how many of those the note holds.
     std::string note;
     std::size_t named = 0;
+    std::size_t namedNoted = 0;
 };
 
 Held& held()
@@ -326,12 +327,9 @@ bool StartupFiles::takeNotice(Notice& notice)
     // and one past the bound is named again.
     std::set<Identity> once;
     state.note.clear();
-    std::size_t noted = 0;
     const auto note = [&](const Identity& file) {
-        if (noted < mostNoted && once.insert(file).second) {
+        if (once.size() < mostNoted && once.insert(file).second)
             state.note += (state.note.empty() ? "" : "\n") + lineOf(file);
-            ++noted;
-        }
     };
     for (const KeptFile& file : files)
         note(file.identity);
@@ -339,6 +337,8 @@ bool StartupFiles::takeNotice(Notice& notice)
         if (folders.count(file.folderKey()) == 0)
             note(file);
     state.named = named.size();
+    state.namedNoted = static_cast<std::size_t>(
+        std::count_if(named.begin(), named.end(), [&once](const KeptFile* file) { return once.count(file->identity); }));
 
     notice.page = keptPage;
     const auto names = [&named](bool whole, int& shownSoFar) {
@@ -371,9 +371,15 @@ void StartupFiles::keptFilesShown()
     if (state.named == 0)
         return;
     const long long named = static_cast<long long>(state.named);
+    const long long unnoted = named - static_cast<long long>(state.namedNoted);
     state.named = 0;
     if (zel::Preferences::set(zel::String(shownKey), zel::String(state.note))) {
-        zel::Log::log("StartupFiles", zel::String("The page has shown ") + named + " kept files; no later start names them",
+        zel::Log::log("StartupFiles", zel::String("The page has shown ") + named + " kept files; " +
+                                          (unnoted == 0 ? zel::String("no later start names them")
+                                                        : zel::String("the settings note no more than ") +
+                                                              static_cast<long long>(mostNoted) +
+                                                              " such files, and the next start names " + unnoted +
+                                                              " of them again"),
                       3);
         return;
     }

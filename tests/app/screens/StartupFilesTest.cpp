@@ -23,6 +23,7 @@
 #include "platform/TestSupport.h"
 #include "support/Files.h"
 #include "support/HeldFolder.h"
+#include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 
 namespace {
@@ -306,6 +307,24 @@ TEST_F(StartupFilesTest, AKeptFileIsNamedUntilAPageHasShownIt)
             EXPECT_EQ(named, step.named) << log;
         }
     }
+}
+
+// The note of shown files is bounded: a file past its bound is named again at
+// the next start, never hidden.
+TEST_F(StartupFilesTest, FilesPastTheNotesBoundAreNamedAgain)
+{
+    const std::size_t count = StartupFiles::mostNoted + 2;
+    for (std::size_t i = 1; i <= count; ++i)
+        write("appdata/Vorn/Saves/pendingmission.txt.kept" + (i == 1 ? "" : "." + std::to_string(i)), "k");
+    std::vector<std::string> named;
+    const std::string log = testsupport::capturedLog("StartupFiles", 3, [&] {
+        for (int start = 0; start < 2; ++start)
+            named.push_back(keptNoticeOf({Way::real, false, true, false}));
+    });
+    const std::string last = std::to_string(count);
+    EXPECT_EQ(named.back(), "Whole, kept: Saves/pendingmission.txt.kept." + std::to_string(count - 1) +
+                                ", Saves/pendingmission.txt.kept." + last + ".");
+    EXPECT_NE(log.find("the next start names 2 of them again"), std::string::npos);
 }
 
 // Only the files at the kept and refused names of the files start-up looks
