@@ -14,6 +14,21 @@ inline double median(std::vector<double> values)
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
+// Milliseconds a step takes: the mean of as many runs as fill a few
+// milliseconds, so that a step far shorter than a busy machine's noise is
+// still timed; one run when a single one is longer.
+template <class Step> double msPerRun(Step step)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    int runs = 0;
+    do {
+        step();
+        ++runs;
+    } while (Clock::now() - start < std::chrono::milliseconds(5));
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / runs;
+}
+
 // Two steps timed one after the other in every iteration, so a busy machine
 // slows both alike; medians in milliseconds, and of the second's time over
 // the first's.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -13,16 +13,17 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "foundation/Log.h"
 #include "platform/Path.h"
+#include "platform/System.h"
 
 namespace zel {
 
 const char* const FolderLock::heldByCopyReason = "another copy of the program is running with this folder";
 const char* const FolderLock::heldByOtherReason = "another program holds this folder";
+const char* const FolderLock::heldByEitherReason = "another program or another copy of the program holds this folder";
 
 namespace {
 
@@ -31,6 +32,9 @@ struct Held {
     ino_t inode;
     int descriptor;
     std::string folder;
+    // Whether the opening bears this program's mark; a mark the system did
+    // not make is asked for again at the next take of the folder.
+    bool marked;
 };
 
 struct Locks {
@@ -72,64 +76,74 @@ void letRemovedGo()
                held.end());
 }
 
-const Held* heldAs(const struct stat& info)
+Held* heldAs(const struct stat& info)
 {
-    for (const Held& folder : locks().held)
+    for (Held& folder : locks().held)
         if (folder.device == info.st_dev && folder.inode == info.st_ino)
             return &folder;
     return nullptr;
 }
 
-bool sameFile(const char* one, const char* other)
+// A copy that holds a folder marks the lock's own opening with a read lock
+// on one byte far past any a folder has, at an offset drawn from the
+// program's name (a copy is the same program, whatever its executable). The
+// mark belongs to the open file description that holds the flock, so it
+// lives exactly as long: a child that inherits the descriptor keeps both,
+// and the last close ends both. A refused take asks the kernel once, on its
+// own opening, for a lock there: no process id that may have been reused,
+// and only the locks of this one folder looked at, never a table of the
+// whole system. Nobody can write-lock a folder, so nothing keeps a copy from
+// marking; anyone who can open the folder can mark it too, which changes
+// only the refusal's words, never what is written.
+struct flock markOf(short type)
 {
-    struct stat a {}, b {};
-    return ::stat(one, &a) == 0 && ::stat(other, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    const String name = System::getAppName();
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char c : name.getText())
+        hash = (hash ^ c) * 1099511628211ull;
+    struct flock mark {};
+    mark.l_type = type;
+    mark.l_whence = SEEK_SET;
+    mark.l_start = static_cast<off_t>((std::uint64_t(1) << 62) + (hash >> 24));
+    mark.l_len = 1;
+    return mark;
 }
 
-// Whether the system names a process of this program's executable as the
-// holder of the folder's lock. Where it does not tell (another user's
-// process, another pid namespace, a file system whose device /proc/locks
-// names otherwise), the holder is no known copy.
-bool holderIsCopy(const struct stat& folder)
+// 0, or why the system made no mark.
+int markAsThisProgramsHold(int descriptor)
 {
-    std::FILE* table = std::fopen("/proc/locks", "re");
-    if (table == nullptr)
-        return false;
-    bool copy = false;
-    char line[256];
-    // The table lists every lock of the system: it is read as far as a
-    // bound, not to an end it chooses.
-    for (int lines = 0; !copy && lines < 100000 && std::fgets(line, sizeof line, table) != nullptr; ++lines) {
-        char kind[16] = {};
-        long pid = 0;
-        unsigned int major = 0, minor = 0;
-        unsigned long long inode = 0;
-        if (std::strstr(line, "->") != nullptr ||
-            std::sscanf(line, "%*d: %15s %*s %*s %ld %x:%x:%llu", kind, &pid, &major, &minor, &inode) != 5)
-            continue;
-        if (std::strcmp(kind, "FLOCK") != 0 || pid <= 0 || major != ::major(folder.st_dev) ||
-            minor != ::minor(folder.st_dev) || inode != static_cast<unsigned long long>(folder.st_ino))
-            continue;
-        const std::string exe = "/proc/" + std::to_string(pid) + "/exe";
-        copy = sameFile(exe.c_str(), "/proc/self/exe");
-    }
-    std::fclose(table);
-    return copy;
+    struct flock mark = markOf(F_RDLCK);
+    return ::fcntl(descriptor, F_OFD_SETLK, &mark) == 0 ? 0 : errno;
 }
 
-FolderLock::Hold refusedHold(const std::string& folder, bool byCopy)
+enum class Holder { copy, otherProgram, unknown };
+
+// Only a read lock is a mark: a file system that keeps a flock as a lock on
+// every byte (NFS) shows any holder's as a write lock there.
+Holder holderOf(int refusedDescriptor)
+{
+    struct flock asked = markOf(F_WRLCK);
+    if (::fcntl(refusedDescriptor, F_OFD_GETLK, &asked) != 0)
+        return Holder::unknown;
+    return asked.l_type == F_RDLCK ? Holder::copy : Holder::otherProgram;
+}
+
+FolderLock::Hold refusedHold(const std::string& folder, Holder holder)
 {
     FolderLock::Hold hold;
     hold.state = FolderLock::State::heldElsewhere;
-    hold.byCopy = byCopy;
+    hold.byCopy = holder == Holder::copy;
     hold.folder = folder;
-    hold.reason = byCopy ? FolderLock::heldByCopyReason : FolderLock::heldByOtherReason;
+    hold.reason = holder == Holder::copy           ? FolderLock::heldByCopyReason
+                  : holder == Holder::otherProgram ? FolderLock::heldByOtherReason
+                                                   : FolderLock::heldByEitherReason;
     return hold;
 }
 
 FolderLock::Hold stoodDownHold(const std::string& folder)
 {
-    FolderLock::Hold hold = refusedHold(folder, locks().stoodDownByCopy);
+    FolderLock::Hold hold = refusedHold(folder, Holder::otherProgram);
+    hold.byCopy = locks().stoodDownByCopy;
     hold.reason = locks().standDownReason;
     return hold;
 }
@@ -164,7 +178,7 @@ FolderLock::Hold look(const std::string& nativeFolder)
         hold.state = FolderLock::State::held;
         ::flock(descriptor, LOCK_UN);
     } else if (errno == EWOULDBLOCK) {
-        hold = refusedHold(nativeFolder, holderIsCopy(info));
+        hold = refusedHold(nativeFolder, holderOf(descriptor));
     }
     ::close(descriptor);
     return hold;
@@ -187,21 +201,30 @@ FolderLock::Hold FolderLock::take(const std::string& nativeFolder)
     const int descriptor = openFolder(nativeFolder, info, hold.reason);
     if (descriptor < 0)
         return hold;
-    if (heldAs(info) != nullptr) {
+    if (Held* folder = heldAs(info)) {
         ::close(descriptor);
+        if (!folder->marked)
+            folder->marked = markAsThisProgramsHold(folder->descriptor) == 0;
         hold.state = State::held;
         return hold;
     }
     if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
-        state.held.push_back({info.st_dev, info.st_ino, descriptor, real});
+        const int unmarked = markAsThisProgramsHold(descriptor);
+        state.held.push_back({info.st_dev, info.st_ino, descriptor, real, unmarked == 0});
         hold.state = State::held;
         Log::log("FolderLock", String("Holding ") + real, 4);
+        if (unmarked != 0)
+            Log::log("FolderLock",
+                     String("Cannot mark ") + real + " as held by this program (" + std::strerror(unmarked) +
+                         "): a copy refused there hears another program holds it",
+                     3);
         return hold;
     }
     const int error = errno;
+    const Holder holder = error == EWOULDBLOCK ? holderOf(descriptor) : Holder::unknown;
     ::close(descriptor);
     if (error == EWOULDBLOCK) {
-        hold = refusedHold(real, holderIsCopy(info));
+        hold = refusedHold(real, holder);
         Log::log("FolderLock", String("Not writing in ") + real + ": " + hold.reason, 3);
         return hold;
     }

@@ -12,6 +12,9 @@ namespace zel {
 // the file is written, and kept until the process ends. Two copies meet at
 // one lock whichever path led them there.
 //
+// Who holds a folder another process holds is asked of that folder's lock
+// alone, so the answer costs the same whatever else the system holds.
+//
 // Nothing is remembered of a folder found held by another process: the next
 // write asks again, and takes it once its holder has gone. A folder put at a
 // held one's name (a backup put back) is another folder, taken in its turn.
@@ -31,8 +34,10 @@ public:
 
     struct Hold {
         State state = State::unlocked;
-        // Held elsewhere by a process of this program's own executable, as
-        // far as the system tells; otherwise the holder is named no copy.
+        // Held elsewhere by a copy of this program (the same name, whatever
+        // its executable), known to be one: the holder marked its hold. False
+        // for another program, and where the system cannot tell (the reason
+        // then says either may hold it).
         bool byCopy = false;
         // The real folder, links resolved; as given when it cannot be had.
         std::string folder;
@@ -61,6 +66,7 @@ public:
     // What the lock's refusals say.
     static const char* const heldByCopyReason;
     static const char* const heldByOtherReason;
+    static const char* const heldByEitherReason;
 };
 
 } // namespace zel

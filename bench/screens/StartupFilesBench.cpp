@@ -15,9 +15,12 @@
 
 #include "BenchStatistics.h"
 #include "BenchSupport.h"
+#include "LockTable.h"
 #include "career/Database.h"
 #include "career/LargeCareer.h"
 #include "career/SaveGame.h"
+#include "platform/FolderHolders.h"
+#include "platform/FolderLock.h"
 #include "screens/StartupFiles.h"
 #include "support/ScratchFolder.h"
 
@@ -140,5 +143,49 @@ BENCHMARK(BM_StartBesidePlantedAgainstAlone)
     ->Arg(manyDamaged)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+// A second copy's start, which finds the user folder held by the first and
+// stands down, with the system's lock table full of other processes' flocks
+// against the same start with the table empty, alternately.
+void BM_SecondCopyStartWithFullLockTable(benchmark::State& state)
+{
+    const benchsupport::QuietStandardError quiet;
+    const testsupport::ScratchFolder root;
+    ::setenv("APPDATA", root.path.c_str(), 1);
+    fs::create_directories(root / "Vorn");
+    const testsupport::FolderHolder first(testsupport::FolderHolder::copy, root / "Vorn");
+    if (!first.held)
+        std::abort();
+    benchsupport::LockTable table(static_cast<int>(state.range(0)));
+    const auto startMs = [] {
+        return benchsupport::msPerRun([] {
+            StartupFiles::takeUserFolder();
+            if (!zel::FolderLock::hasStoodDown())
+                std::abort();
+            StartupFiles::release();
+        });
+    };
+    std::vector<double> emptyMs, fullMs, ratios;
+    for (auto _ : state) {
+        state.PauseTiming();
+        table.empty();
+        state.ResumeTiming();
+        emptyMs.push_back(startMs());
+        state.PauseTiming();
+        table.fill();
+        state.ResumeTiming();
+        fullMs.push_back(startMs());
+        ratios.push_back(fullMs.back() / emptyMs.back());
+    }
+    state.counters["empty_ms"] = benchsupport::median(emptyMs);
+    state.counters["full_ms"] = benchsupport::median(fullMs);
+    state.counters["ratio"] = benchsupport::median(ratios);
+}
+
+BENCHMARK(BM_SecondCopyStartWithFullLockTable)
+    ->ArgName("locks")
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7);
 
 } // namespace

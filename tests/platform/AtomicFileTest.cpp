@@ -711,7 +711,7 @@ TEST(AtomicFile, NothingIsWrittenInAFolderAnotherProcessHolds)
         zel::AtomicFile out{zel::String(target)};
         EXPECT_FALSE(out.write("mine", 4));
         EXPECT_FALSE(out.commit());
-        EXPECT_EQ(out.getReason(), "another copy of the program is running with this folder");
+        EXPECT_EQ(out.getReason(), zel::FolderLock::heldByOtherReason) << "a lock without the program's mark";
         EXPECT_NE(zel::AtomicFile::remove(zel::String(target)), 0);
         EXPECT_TRUE(zel::AtomicFile::recoverLeftFiles(zel::String(target)).placed.empty());
         testing::internal::GetCapturedStderr();

@@ -2,21 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "FolderHolders.h"
 #include "platform/AtomicFile.h"
 #include "support/Files.h"
 #include "support/ScratchFolder.h"
 
 namespace {
 
+using testsupport::FolderHolder;
 using testsupport::readFile;
 using testsupport::ScratchFolder;
 
@@ -60,61 +67,45 @@ private:
     int descriptor;
 };
 
-// A program that is no copy of this one holds the folder until its input
-// ends; it says "held" once it does.
-class OtherProgram {
-public:
-    explicit OtherProgram(const std::string& folder)
-    {
-        int in[2], out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0)
-            return;
-        child = ::fork();
-        if (child == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            ::close(in[1]);
-            ::close(out[0]);
-            ::execlp("python3", "python3", "-c",
-                     "import fcntl, os, sys\n"
-                     "fd = os.open(sys.argv[1], os.O_RDONLY)\n"
-                     "fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)\n"
-                     "print('held', flush=True)\n"
-                     "sys.stdin.read()\n",
-                     folder.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
+// The refusal a take meets in a process where the system answers no
+// question about a folder's byte-range locks, as a kernel or a file system
+// without them answers (EINVAL); "unasked" where no filter can be set.
+std::string refusalWhereLocksCannotBeAsked(const std::string& folder)
+{
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return "";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fcntl, 0, 3),
+            // The command's low half.
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS,
+                     offsetof(seccomp_data, args[1]) + (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 4 : 0)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_OFD_GETLK, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        sock_fprog program {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+        std::string said = "unasked";
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0) {
+            const zel::FolderLock::Hold hold = zel::FolderLock::take(folder);
+            said = hold.reason + (hold.byCopy ? " (by a copy)" : "");
         }
-        ::close(in[0]);
-        ::close(out[1]);
-        input = in[1];
-        // The whole line, before the pipe closes: a line end written after
-        // the close would end the program with a broken pipe.
-        std::string said;
-        char c = 0;
-        while (said.size() < 8 && ::read(out[0], &c, 1) == 1 && c != '\n')
-            said += c;
-        held = said == "held";
-        ::close(out[0]);
+        const bool written = ::write(out[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
+        ::_exit(written ? 0 : 1);
     }
-    ~OtherProgram() { end(); }
-    void end()
-    {
-        if (input >= 0)
-            ::close(input);
-        input = -1;
-        if (child > 0)
-            ::waitpid(child, nullptr, 0);
-        child = -1;
-    }
-    OtherProgram(const OtherProgram&) = delete;
-    OtherProgram& operator=(const OtherProgram&) = delete;
-
-    bool held = false;
-
-private:
-    pid_t child = -1;
-    int input = -1;
-};
+    ::close(out[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<std::size_t>(got));
+    ::close(out[0]);
+    ::waitpid(child, nullptr, 0);
+    return said;
+}
 
 // Every path that leads to one folder leads to one lock: the real folder,
 // links resolved, is what is held.
@@ -153,37 +144,77 @@ TEST_F(FolderLockTest, EveryPathToAFolderMeetsItsOneLock)
 }
 
 // A folder found held is asked for again at the next write, and taken once
-// its holder has gone; the refusal names another copy only where the system
-// says the holder runs this program.
+// its holder has gone.
 TEST_F(FolderLockTest, ARefusalLastsOnlyWhileTheFolderIsHeld)
 {
     ScratchFolder scratch;
     const std::string folder = scratch.path;
     testing::internal::CaptureStderr();
     {
-        OtherProgram other(folder);
+        FolderHolder other(FolderHolder::otherProgram, folder);
         ASSERT_TRUE(other.held);
-        const zel::FolderLock::Hold hold = zel::FolderLock::take(folder);
-        EXPECT_EQ(hold.state, zel::FolderLock::State::heldElsewhere);
-        EXPECT_FALSE(hold.byCopy);
-        EXPECT_EQ(hold.reason, zel::FolderLock::heldByOtherReason);
+        EXPECT_EQ(zel::FolderLock::take(folder).state, zel::FolderLock::State::heldElsewhere);
         zel::AtomicFile out{zel::String(folder + "/prefs.dat")};
         EXPECT_FALSE(out.commit());
         EXPECT_EQ(out.getReason(), zel::FolderLock::heldByOtherReason);
-    }
-    {
-        // A lock of this very program's executable, on another opening.
-        Holder copy(folder);
-        ASSERT_TRUE(copy.held);
-        const zel::FolderLock::Hold hold = zel::FolderLock::take(folder);
-        EXPECT_EQ(hold.state, zel::FolderLock::State::heldElsewhere);
-        EXPECT_TRUE(hold.byCopy);
-        EXPECT_EQ(hold.reason, zel::FolderLock::heldByCopyReason);
     }
     EXPECT_TRUE(zel::AtomicFile::replace(zel::String(folder + "/prefs.dat"), "mine", 4));
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(readFile(folder + "/prefs.dat"), "mine") << log;
     EXPECT_FALSE(freeForAnother(folder));
+}
+
+// A refusal names another copy only where the holder is known to be one: a
+// copy's hold bears the program's mark, whichever process took the lock
+// first and whatever process id the system shows for it.
+TEST_F(FolderLockTest, ARefusalNamesACopyOnlyWhereTheHolderIsKnownToBeOne)
+{
+    struct Case {
+        const char* title;
+        FolderHolder::Kind holder;
+        bool locksCannotBeAsked;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a copy holds it", FolderHolder::copy, false, zel::FolderLock::heldByCopyReason},
+        {"another program holds it", FolderHolder::otherProgram, false, zel::FolderLock::heldByOtherReason},
+        {"a child of another program keeps it after that program ended", FolderHolder::childOfEndedProgram, false,
+         zel::FolderLock::heldByOtherReason},
+        {"this live process of this program took it, another program keeps it",
+         FolderHolder::takenHereKeptByAnother, false, zel::FolderLock::heldByOtherReason},
+        {"a copy holds it, and the system cannot be asked", FolderHolder::copy, true,
+         zel::FolderLock::heldByEitherReason},
+        {"another program holds it, and the system cannot be asked", FolderHolder::otherProgram, true,
+         zel::FolderLock::heldByEitherReason},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        ScratchFolder scratch;
+        FolderHolder holder(c.holder, scratch.path);
+        ASSERT_TRUE(holder.held);
+        testing::internal::CaptureStderr();
+        const bool byCopy = std::string(c.reason) == zel::FolderLock::heldByCopyReason;
+        if (c.locksCannotBeAsked) {
+            const std::string said = refusalWhereLocksCannotBeAsked(scratch.path);
+            if (said == "unasked") {
+                testing::internal::GetCapturedStderr();
+                GTEST_SKIP() << "no system call filter can be set here";
+            }
+            EXPECT_EQ(said, c.reason);
+        } else {
+            const zel::FolderLock::Hold hold = zel::FolderLock::take(scratch.path);
+            EXPECT_EQ(hold.state, zel::FolderLock::State::heldElsewhere);
+            EXPECT_EQ(hold.byCopy, byCopy);
+            EXPECT_EQ(hold.reason, c.reason);
+            std::string reason;
+            EXPECT_FALSE(zel::FolderLock::createFolders(scratch / "sub", &reason));
+            EXPECT_EQ(reason, c.reason);
+        }
+        holder.end();
+        EXPECT_EQ(zel::FolderLock::take(scratch.path).state, zel::FolderLock::State::held) << "the holder has gone";
+        zel::FolderLock::releaseAll();
+        testing::internal::GetCapturedStderr();
+    }
 }
 
 // The player replaces the held folder while the program runs (a backup put
@@ -212,7 +243,7 @@ TEST_F(FolderLockTest, AFolderPutAtTheHeldNameIsHeldBeforeItIsWritten)
         EXPECT_FALSE(zel::AtomicFile::replace(zel::String(user + "/prefs.dat"), "mine", 4));
         std::string reason;
         EXPECT_FALSE(zel::FolderLock::createFolders(user + "/Saves", &reason));
-        EXPECT_EQ(reason, zel::FolderLock::heldByCopyReason);
+        EXPECT_EQ(reason, zel::FolderLock::heldByOtherReason) << "a lock without the program's mark";
         struct stat info {};
         EXPECT_NE(::stat((user + "/prefs.dat").c_str(), &info), 0);
         EXPECT_NE(::stat((user + "/Saves").c_str(), &info), 0);

@@ -4,13 +4,13 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include "CareerScreensFixture.h"
+#include "platform/FolderHolders.h"
 #include "platform/HostileFiles.h"
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
@@ -230,9 +230,10 @@ TEST_F(MenuMainTest, FirstItSaysOnceWhatStartUpFoundInTheUserFolder)
         write("appdata/Vorn/prefs.dat", zel::Preferences::encode(earlier));
         write("appdata/Vorn/prefs.dat.new.AAAAAA", zel::Preferences::encode(later));
         write("appdata/Vorn/Saves/pendingmission.txt.taken.BBBBBB", "no mission");
-        const int theirs = c.heldElsewhere ? ::open(user.c_str(), O_RDONLY | O_DIRECTORY) : -1;
+        std::unique_ptr<testsupport::FolderHolder> first;
         if (c.heldElsewhere) {
-            ASSERT_EQ(::flock(theirs, LOCK_EX | LOCK_NB), 0);
+            first = std::make_unique<testsupport::FolderHolder>(testsupport::FolderHolder::copy, user);
+            ASSERT_TRUE(first->held);
         }
         zel::HandledMenu* page = makeMenu(c.page, {"detail", "file"});
         NoticePage notice(c.page);
@@ -255,8 +256,7 @@ TEST_F(MenuMainTest, FirstItSaysOnceWhatStartUpFoundInTheUserFolder)
         testing::internal::GetCapturedStderr();
         // The other copy's files are as it left them.
         EXPECT_EQ(std::filesystem::exists(user + "/prefs.dat.new.AAAAAA"), c.heldElsewhere);
-        if (theirs >= 0)
-            ::close(theirs);
+        first.reset();
     }
 }
 

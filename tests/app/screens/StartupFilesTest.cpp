@@ -18,6 +18,7 @@
 #include "career/MissionGenerator.h"
 #include "career/SaveGame.h"
 #include "platform/AtomicFile.h"
+#include "platform/FolderHolders.h"
 #include "platform/HostileFiles.h"
 #include "platform/Preferences.h"
 #include "platform/TestSupport.h"
@@ -130,7 +131,8 @@ TEST_F(StartupFilesTest, ASecondCopyWritesNoSaveWhereverItsFolderLies)
             std::filesystem::create_directory_symlink(elsewhere.path, user + "/Saves");
             testsupport::writeFile(left, "being written");
         }
-        HeldFolder first(c.otherHoldsSaves ? elsewhere.path : user);
+        const testsupport::FolderHolder first(testsupport::FolderHolder::copy,
+                                              c.otherHoldsSaves ? elsewhere.path : user);
         ASSERT_TRUE(first.held);
         testing::internal::CaptureStderr();
         StartupFiles::takeUserFolder();
