@@ -9,7 +9,9 @@
 namespace testsupport {
 
 // A lock on another opening of the folder, for one scope: to the program it
-// is held by another process, as a first copy of it holds its folders.
+// is held by another process, as another program holds it (a copy of the
+// program marks its hold: testsupport::FolderHolder). Also a look at whether
+// another process could take the folder now.
 class HeldFolder {
 public:
     explicit HeldFolder(const std::string& folder) : descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY))

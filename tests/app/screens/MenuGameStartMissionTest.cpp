@@ -16,6 +16,7 @@
 #include "career/PendingMission.h"
 #include "foundation/Random.h"
 #include "platform/Directory.h"
+#include "platform/FolderHolders.h"
 #include "platform/FolderLock.h"
 #include "support/Files.h"
 #include "support/HeldFolder.h"
@@ -139,7 +140,7 @@ public:
 
     const std::string previousMission = "previous mission\r\n";
     std::unique_ptr<platformtest::TakenTemporaryNames> takenNames;
-    std::unique_ptr<testsupport::HeldFolder> heldSaves;
+    std::unique_ptr<testsupport::FolderHolder> heldSaves;
 };
 
 TEST_F(MenuGameStartMissionTest, ScreenOwnsTheOneGenerator)
@@ -529,7 +530,8 @@ TEST_F(MenuGameStartMissionTest, AKeptMissionThatCannotBeWrittenAgainOffersOnlyN
         {"the career cannot be saved from this window",
          [](MenuGameStartMissionTest& t, const std::vector<FlightEntry>&) {
              zel::FolderLock::releaseAll();
-             t.heldSaves = std::make_unique<testsupport::HeldFolder>(t.folder + "/appdata/Vorn/Saves");
+             t.heldSaves = std::make_unique<testsupport::FolderHolder>(testsupport::FolderHolder::copy,
+                                                                        t.folder + "/appdata/Vorn/Saves");
              ASSERT_TRUE(t.heldSaves->held);
          },
          "No mission was written. The career cannot be saved from this window, so no mission is written for it: "
@@ -665,7 +667,7 @@ TEST_F(MenuGameStartMissionTest, ACopyThatMayNotSaveTheCareerWritesNoMissionForI
     zel::HandledMenu* menu = keptMenu();
     MenuGameStartMission screen;
     {
-        testsupport::HeldFolder other(theirs.path);
+        const testsupport::FolderHolder other(testsupport::FolderHolder::copy, theirs.path);
         ASSERT_TRUE(other.held);
         const std::string log = testsupport::capturedLog("MenuGameStartMission", 2, [&] { enter(menu); });
         EXPECT_EQ(text(menu, "problem"), "No mission was written. The career cannot be saved from this window, so "
