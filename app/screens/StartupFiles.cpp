@@ -101,6 +101,8 @@ struct Held {
     // saves lie in; empty when none.
     std::string heldFolder;
     bool heldByCopy = false;
+    // Neither a copy nor another program as far as the system tells.
+    bool heldByEither = false;
     bool savesOnly = false;
     bool noticeTaken = false;
     std::vector<Target> targets;
@@ -240,6 +242,7 @@ void StartupFiles::takeUserFolder()
         if (savesHold.state == zel::FolderLock::State::heldElsewhere) {
             state.heldFolder = savesHold.folder;
             state.heldByCopy = savesHold.byCopy;
+            state.heldByEither = savesHold.reason == zel::FolderLock::heldByEitherReason;
             state.savesOnly = true;
             zel::Log::log("StartupFiles", zel::String("The saves' folder ") + savesHold.folder + " is held: " +
                                               savesHold.reason + "; this copy saves no career while it is",
@@ -298,12 +301,13 @@ bool StartupFiles::takeNotice(Notice& notice)
         // A user folder of its own, whose saves lie in a folder another
         // process holds: its settings are its own and kept.
         notice.page = state.savesOnly && state.heldByCopy ? sharedPage : state.heldByCopy ? runningPage : heldPage;
-        notice.detail = zel::String(!state.savesOnly ? "This window writes nothing: no save, no settings and no mission."
-                                    : state.heldByCopy
-                                        ? "This window keeps its settings, but saves no career and writes no mission "
-                                          "while another copy saves in this folder."
-                                        : "This window keeps its settings, but saves no career and writes no mission "
-                                          "while another program holds the folder of the saves.");
+        const char* const holder = state.heldByCopy     ? "another copy saves in this folder."
+                                   : state.heldByEither ? "another program or another copy holds the folder of the saves."
+                                                        : "another program holds the folder of the saves.";
+        notice.detail = !state.savesOnly ? zel::String("This window writes nothing: no save, no settings and no mission.")
+                                         : zel::String("This window keeps its settings, but saves no career and writes "
+                                                       "no mission while ") +
+                                               holder;
         notice.file = zel::String("Folder: ") + state.heldFolder;
         return true;
     }

@@ -633,11 +633,11 @@ int main(int argc, char** argv)
         run.enter(StartupFiles::sharedPage);
         StartupFiles::release();
     }
-    // A folder held by a program that is no copy of Vorn, with the longest
-    // detail the title writes there.
+    // A folder held by a program not known to be a copy of Vorn, with the
+    // longest detail the title writes there.
     NoticePage::say(StartupFiles::heldPage,
                     "This window keeps its settings, but saves no career and writes no mission while another program "
-                    "holds the folder of the saves.",
+                    "or another copy holds the folder of the saves.",
                     "Folder: " + user + "/Saves");
     run.enter(StartupFiles::heldPage);
 

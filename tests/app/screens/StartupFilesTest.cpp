@@ -107,21 +107,27 @@ TEST_F(StartupFilesTest, ASecondCopyWritesNoSaveWhereverItsFolderLies)
         const char* title;
         bool linked;
         bool otherHoldsSaves; // not the user folder, but the one Saves leads to
+        testsupport::FolderHolder::Kind holder;
         const char* page;
         const char* detail;
         const char* reason;
     };
     const char* const writesNothing =
         "this window writes nothing: another copy of the program is running with its folder";
+    using Holder = testsupport::FolderHolder;
     const Case cases[] = {
-        {"no Saves folder yet", false, false, StartupFiles::runningPage,
+        {"no Saves folder yet", false, false, Holder::copy, StartupFiles::runningPage,
          "This window writes nothing: no save, no settings and no mission.", writesNothing},
-        {"Saves linked to a folder elsewhere", true, false, StartupFiles::runningPage,
+        {"Saves linked to a folder elsewhere", true, false, Holder::copy, StartupFiles::runningPage,
          "This window writes nothing: no save, no settings and no mission.", writesNothing},
-        {"Saves linked to the folder another copy saves in", true, true, StartupFiles::sharedPage,
+        {"Saves linked to the folder another copy saves in", true, true, Holder::copy, StartupFiles::sharedPage,
          "This window keeps its settings, but saves no career and writes no mission while another copy saves in "
          "this folder.",
          "another copy of the program is running with this folder"},
+        {"Saves linked to a folder another program holds", true, true, Holder::otherProgram, StartupFiles::heldPage,
+         "This window keeps its settings, but saves no career and writes no mission while another program holds the "
+         "folder of the saves.",
+         "another program holds this folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -131,8 +137,7 @@ TEST_F(StartupFilesTest, ASecondCopyWritesNoSaveWhereverItsFolderLies)
             std::filesystem::create_directory_symlink(elsewhere.path, user + "/Saves");
             testsupport::writeFile(left, "being written");
         }
-        const testsupport::FolderHolder first(testsupport::FolderHolder::copy,
-                                              c.otherHoldsSaves ? elsewhere.path : user);
+        const Holder first(c.holder, c.otherHoldsSaves ? elsewhere.path : user);
         ASSERT_TRUE(first.held);
         testing::internal::CaptureStderr();
         StartupFiles::takeUserFolder();
