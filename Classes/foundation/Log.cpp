@@ -47,6 +47,9 @@ void writeToStandardError(const std::string& text)
     // Another file's static initialiser may log before the standard streams
     // of this file are set up.
     static const std::ios_base::Init streamsReady;
+    // A line the stream could not take (its file on a full disk) leaves it
+    // failed, which would silence every later line: each one is tried anew.
+    std::cerr.clear();
     std::cerr.write(text.data(), static_cast<std::streamsize>(text.size()));
     // Standard error flushes every write already, unless told not to: a
     // second flush cost as much as the escaping of a line of names.
