@@ -51,8 +51,8 @@ void writeToStandardError(const std::string& text)
     // of this file are set up.
     static const std::ios_base::Init streamsReady;
     // Through the stream's buffer, not the stream: a write the stream saw
-    // fail once (a full pipe that does not wait) would fail it for good and
-    // drop every later line, and its count of what went is lost with it.
+    // fail once (its file on a full disk, a full pipe that does not wait)
+    // would fail it until cleared, and its count of what went is lost.
     std::streambuf* const out = std::cerr.rdbuf();
     if (out == nullptr)
         return;

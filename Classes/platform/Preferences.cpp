@@ -92,9 +92,7 @@ bool Preferences::set(const String& key, const String& value)
     }
     s.table[key] = value;
     s.fileSize = after;
-    if (!s.saveSuspended)
-        save();
-    return true;
+    return s.saveSuspended || save();
 }
 
 bool Preferences::find(const String& key, String& value)
@@ -158,10 +156,9 @@ Preferences::Batch::~Batch()
     setSaveSuspended(before);
 }
 
-void Preferences::Batch::finish() const
+bool Preferences::Batch::finish() const
 {
-    if (!before)
-        flush();
+    return before || flush();
 }
 
 void Preferences::setSaveSuspended(bool suspended)
@@ -187,6 +184,13 @@ bool Preferences::flush()
 bool Preferences::saveNow()
 {
     return save();
+}
+
+void Preferences::unload()
+{
+    const bool suspended = store().saveSuspended;
+    store() = Store();
+    store().saveSuspended = suspended;
 }
 
 String Preferences::getFolder()

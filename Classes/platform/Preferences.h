@@ -35,7 +35,9 @@ public:
         ~Batch();
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
-        void finish() const;
+        // False when the file was not written; true once it was, or when an
+        // outer batch holds the write (its own finish answers for it).
+        bool finish() const;
 
     private:
         bool before;
@@ -45,7 +47,11 @@ public:
     static constexpr std::size_t fileLimit = std::size_t(16) << 20;
 
     static String get(const String& key, const String& defaultValue);
-    // False, with the value as it was, when the file would pass fileLimit.
+    // True when the value is stored: in the file, or, while saving is
+    // suspended, held for the write that ends the suspension (whose flush or
+    // finish answers for it). False, with the value as it was, when the file
+    // would pass fileLimit; false too when the file could not be written:
+    // the value then holds for this run only, and getSaveProblem says why.
     static bool set(const String& key, const String& value);
     // The stored value; false when the key has none.
     static bool find(const String& key, String& value);
@@ -69,6 +75,11 @@ public:
     // Save at once whatever the flag says; false when the file was not replaced.
     static bool flush();
     static bool saveNow();
+
+    // Lets the table go without saving it: the next use reads the file
+    // again, as a run that starts again in the same process does. Saving
+    // stays suspended or not.
+    static void unload();
 
     static String getFilePath();
     // Whether the file at the native path reads whole as the store's file.

@@ -15,8 +15,10 @@
 #include "career/Database.h"
 #include "career/FlightDraw.h"
 #include "career/PlaneBlocks.h"
+#include "career/SaveGame.h"
 #include "foundation/Log.h"
 #include "platform/Directory.h"
+#include "platform/FolderLock.h"
 #include "platform/Path.h"
 #include "platform/WholeFile.h"
 
@@ -56,6 +58,26 @@ zel::String valueOf(const zel::String& line)
 zel::String blockName(const zel::String& line)
 {
     return line.trim(' ').trim('\t');
+}
+
+// A mission is written only for a career this copy may keep: the folders of
+// the save and of the pending mission are held now, else nothing is written
+// and no missions folder is taken. A copy whose saves lie in a folder another
+// one saves in would otherwise write missions whose flights it cannot keep.
+bool mayKeepTheCareer(zel::String& problem, zel::String& file)
+{
+    for (const char* name : {SaveGame::defaultName, PendingMission::fileName}) {
+        const std::string native = zel::Path::toNative(SaveGame::path(zel::String(name)));
+        zel::FolderLock::createFolders(zel::Path::folderOf(native));
+        const zel::FolderLock::Hold hold = zel::FolderLock::takeFolderOf(native);
+        if (hold.state == zel::FolderLock::State::heldElsewhere) {
+            problem = zel::String("The career cannot be saved from this window, so no mission is written for it: ") +
+                      hold.reason + ".";
+            file = zel::String(native);
+            return false;
+        }
+    }
+    return true;
 }
 
 float numberValue(const zel::String& line)
@@ -196,6 +218,10 @@ bool MissionGenerator::generateMission(const zel::String& templateFile, const ch
     const zel::String rofDirectory = Configuration::getRofDirectory();
     if (rofDirectory.isEmpty())
         return refuse("The Rise of Flight folder was not found.", zel::String(""));
+    zel::String unkeepable;
+    zel::String savesFile;
+    if (!mayKeepTheCareer(unkeepable, savesFile))
+        return refuse(unkeepable.getText().c_str(), savesFile);
 
     logFolderBefore = zel::Directory(rofDirectory + "data\\", "*[0]*.txt");
     zel::Log::log(roadTag, "Generating mission file", 4);
@@ -295,6 +321,10 @@ bool MissionGenerator::restoreMissionFile(const char* roadTag)
         zel::WholeFile::read(native, kept.size(), found) && found == kept)
         return true;
 
+    if (!mayKeepTheCareer(problem, problemFile)) {
+        zel::Log::log(roadTag, zel::String("The kept mission's file is not written again: ") + problem, 2);
+        return false;
+    }
     zel::String reason;
     if (!storeMission(path, &reason)) {
         problem = zel::String("The mission file ") + (there ? "differs from" : "is missing for") +

@@ -34,6 +34,7 @@ CareerScreens::CareerScreens()
     all.emplace_back(new MenuNewCareer(generator));
     all.emplace_back(new MenuGameInvite());
     for (const char* page : {"BlackScreen", "MenuNotificationMissionTextLog", "MenuNotificationStartupConfig",
-                             StartupFiles::runningPage, StartupFiles::heldPage, StartupFiles::keptPage})
+                             StartupFiles::runningPage, StartupFiles::sharedPage, StartupFiles::heldPage,
+                             StartupFiles::keptPage})
         all.emplace_back(new NoticePage(page));
 }

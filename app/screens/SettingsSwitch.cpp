@@ -47,13 +47,15 @@ void SettingsSwitch::toggle(zel::HandledMenuExtension& screen, const zel::String
 {
     // The reading saturates at the int limits; 1 minus it may not fit an int.
     const std::int64_t value = zel::Preferences::get(key, "1").toInt();
-    const bool stored = zel::Preferences::set(key, zel::String(static_cast<long long>(1 - value)));
-    const zel::String problem = zel::Preferences::getSaveProblem();
+    const zel::String wanted(static_cast<long long>(1 - value));
     zel::String note("");
-    if (!stored)
-        note = zel::String("The setting was not changed: the settings file would grow too large.");
-    else if (!problem.isEmpty())
-        note = zel::String("This change holds for this window only and is not kept: ") + problem + ".";
+    // A set refused for the file's bound leaves the value as it was; one
+    // whose write failed holds it for this run.
+    if (!zel::Preferences::set(key, wanted))
+        note = zel::Preferences::get(key, "1") == wanted
+                   ? zel::String("This change holds for this window only and is not kept: ") +
+                         zel::Preferences::getSaveProblem() + "."
+                   : zel::String("The setting was not changed: the settings file would grow too large.");
     if (zel::Widget* widget = screen.getWidget(zel::String("note")))
         widget->setText(note);
 }

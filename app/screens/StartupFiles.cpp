@@ -1,10 +1,15 @@
 #include "screens/StartupFiles.h"
 
 #include <algorithm>
-#include <cstdint>
+#include <cstdio>
 #include <set>
+#include <tuple>
+#include <utility>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "career/MissionGenerator.h"
 #include "career/PendingMission.h"
@@ -22,21 +27,90 @@ namespace {
 // What the page has room for; the log names every file.
 const int maxNamesShown = 3;
 
+using FolderKey = std::pair<unsigned long long, unsigned long long>;
+
+// A kept file as it stands, whatever path led to it. A rename sets the time
+// of the change, so a file kept anew under a name once shown is another file.
+struct Identity {
+    unsigned long long device = 0;
+    unsigned long long folder = 0;
+    unsigned long long inode = 0;
+    unsigned long long size = 0;
+    long long modified = 0;
+    long long modifiedNs = 0;
+    long long changed = 0;
+    long long changedNs = 0;
+
+    auto tied() const { return std::tie(device, folder, inode, size, modified, modifiedNs, changed, changedNs); }
+    bool operator<(const Identity& other) const { return tied() < other.tied(); }
+    FolderKey folderKey() const { return {device, folder}; }
+};
+
+std::string lineOf(const Identity& file)
+{
+    char line[160];
+    std::snprintf(line, sizeof line, "%llu %llu %llu %llu %lld.%09lld %lld.%09lld", file.device, file.folder,
+                  file.inode, file.size, file.modified, file.modifiedNs, file.changed, file.changedNs);
+    return line;
+}
+
+// A line the note does not hold in this form names no file: it hides none.
+bool readLine(const std::string& line, Identity& file)
+{
+    char after = 0;
+    return std::sscanf(line.c_str(), "%llu %llu %llu %llu %lld.%lld %lld.%lld%c", &file.device, &file.folder,
+                       &file.inode, &file.size, &file.modified, &file.modifiedNs, &file.changed, &file.changedNs,
+                       &after) == 8;
+}
+
+// The files a page has shown, in the order the note holds them.
+std::vector<Identity> shownBefore()
+{
+    std::vector<Identity> files;
+    const std::string text = zel::Preferences::get(zel::String(StartupFiles::shownKey), zel::String("")).getText();
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        Identity file;
+        if (readLine(text.substr(start, end - start), file))
+            files.push_back(file);
+        start = end + 1;
+    }
+    return files;
+}
+
+// A file start-up looks after, and how the page names it: from the user
+// folder where it lies in it, else in full.
+struct Target {
+    std::string native;
+    std::string shownAs;
+};
+
+struct KeptFile {
+    std::string path;
+    std::string shownAs;
+    Identity identity;
+    bool whole = false;
+};
+
 struct Held {
     std::string userFolder;
     // The folder another process holds, the user folder or the one the
     // saves lie in; empty when none.
     std::string heldFolder;
     bool heldByCopy = false;
+    // Neither a copy nor another program as far as the system tells.
+    bool heldByEither = false;
     bool savesOnly = false;
-    // The kept files the title's page names, once it has shown them.
-    std::vector<std::string> shown;
     bool noticeTaken = false;
-    // The files whose kept names the page may tell, native paths: only
-    // these, whatever else the settings name.
-    std::vector<std::string> recovered;
-    // What this start kept, told even where the settings could not note it.
-    std::vector<std::string> keptNow;
+    std::vector<Target> targets;
+    // What the note of shown files becomes once the page has been seen, how
+    // many files the page named, and how many of those the note holds.
+    std::string note;
+    std::size_t named = 0;
+    std::size_t namedNoted = 0;
 };
 
 Held& held()
@@ -51,96 +125,88 @@ bool isFolder(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool isRegular(const std::string& path)
+// ".kept" before ".kept.2" before ".kept.10".
+bool numberedBefore(const KeptFile& a, const KeptFile& b)
 {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    if (a.whole != b.whole)
+        return a.whole;
+    return a.path.size() != b.path.size() ? a.path.size() < b.path.size() : a.path < b.path;
 }
 
-// The files start-up kept beside their names and no page has shown yet, in
-// the settings: a start stopped before its first page tells them at the next.
-std::vector<std::string> untold()
+// Every file at a kept or refused name beside the targets, each
+// judged by the folder it lies in as opened, never by the text of a path;
+// and the folders that could be looked in.
+void listKept(const std::vector<Target>& targets, std::vector<KeptFile>& files, std::set<FolderKey>& folders)
 {
-    std::vector<std::string> names;
-    const std::string text = zel::Preferences::get(zel::String(StartupFiles::untoldKey), zel::String("")).getText();
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        if (end > start)
-            names.push_back(text.substr(start, end - start));
-        start = end + 1;
+    std::set<std::pair<FolderKey, std::string>> once;
+    for (const Target& target : targets) {
+        const std::string folder = zel::Path::folderOf(target.native);
+        const std::string base = zel::Path::nameOf(target.native);
+        const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (descriptor < 0)
+            continue;
+        struct stat info {};
+        DIR* listing = ::fstat(descriptor, &info) == 0 ? ::fdopendir(descriptor) : nullptr;
+        if (listing == nullptr) {
+            ::close(descriptor);
+            continue;
+        }
+        const FolderKey key{info.st_dev, info.st_ino};
+        folders.insert(key);
+        std::vector<KeptFile> found;
+        while (const dirent* entry = ::readdir(listing)) {
+            const std::string name = entry->d_name;
+            const bool whole = zel::FileMove::isNumberedName(name, base + ".kept");
+            if (!whole && !zel::FileMove::isNumberedName(name, base + ".refused"))
+                continue;
+            struct stat file {};
+            // Not only regular files: a FIFO or a link in place of a file
+            // is set aside as refused too.
+            if (::fstatat(descriptor, name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(file.st_mode) ||
+                !once.insert({key, name}).second)
+                continue;
+            Identity identity;
+            identity.device = file.st_dev;
+            identity.folder = info.st_ino;
+            identity.inode = file.st_ino;
+            identity.size = static_cast<unsigned long long>(file.st_size);
+            identity.modified = file.st_mtim.tv_sec;
+            identity.modifiedNs = file.st_mtim.tv_nsec;
+            identity.changed = file.st_ctim.tv_sec;
+            identity.changedNs = file.st_ctim.tv_nsec;
+            found.push_back({folder + "/" + name, target.shownAs + name.substr(base.size()), identity, whole});
+        }
+        ::closedir(listing);
+        std::sort(found.begin(), found.end(), numberedBefore);
+        files.insert(files.end(), found.begin(), found.end());
     }
-    return names;
 }
 
-void setUntold(const std::vector<std::string>& names)
+// The name a file of the user folder has there: its last components.
+std::string nameInUserFolder(const std::string& native, int components)
 {
-    std::string text;
-    for (const std::string& name : names)
-        text += (text.empty() ? "" : "\n") + name;
-    zel::Preferences::set(zel::String(StartupFiles::untoldKey), zel::String(text));
-}
-
-enum class Kept { no, whole, damaged };
-
-// "<file>.kept" or "<file>.refused", or one of their numbered names, where
-// file is one start-up recovers: a name from the settings is only ever
-// looked at when it is one of these.
-Kept keptNameOf(const std::string& name, const std::vector<std::string>& files)
-{
-    for (const std::string& file : files) {
-        if (zel::FileMove::isNumberedName(name, file + ".kept"))
-            return Kept::whole;
-        if (zel::FileMove::isNumberedName(name, file + ".refused"))
-            return Kept::damaged;
+    std::string name = zel::Path::nameOf(native);
+    for (std::string folder = zel::Path::folderOf(native); components > 1; --components) {
+        name = zel::Path::nameOf(folder) + "/" + name;
+        folder = zel::Path::folderOf(folder);
     }
-    return Kept::no;
-}
-
-void tellKeptNamesOf(const std::string& nativeFile)
-{
-    std::vector<std::string>& files = held().recovered;
-    if (std::find(files.begin(), files.end(), nativeFile) == files.end())
-        files.push_back(nativeFile);
+    return name;
 }
 
 } // namespace
 
-void StartupFiles::recover(const zel::String& file, const std::function<bool(const std::string&)>& whole,
-                           std::uint64_t largest, const std::vector<std::string>& alsoKept)
+void StartupFiles::lookAfter(const zel::String& file, const std::string& shownAs)
 {
-    Held& state = held();
-    tellKeptNamesOf(zel::Path::toNative(file));
-    // Every name is in the settings before a file moves to it, so a start
-    // stopped at any moment leaves it to be told.
-    std::set<std::string> announced;
-    const auto announce = [&announced](const std::vector<std::string>& names) {
-        std::vector<std::string> all = untold();
-        const std::set<std::string> known(all.begin(), all.end());
-        for (const std::string& name : names) {
-            announced.insert(name);
-            if (known.count(name) == 0)
-                all.push_back(name);
-        }
-        setUntold(all);
-    };
-    const zel::AtomicFile::Recovery done =
-        zel::AtomicFile::recoverLeftFiles(file, zel::AtomicFile::Reader(whole, largest), alsoKept, announce);
-    std::set<std::string> made;
-    for (const std::vector<std::string>* kept : {&done.kept, &done.refused}) {
-        state.keptNow.insert(state.keptNow.end(), kept->begin(), kept->end());
-        made.insert(kept->begin(), kept->end());
-    }
-    // A name told whose file did not move there names nothing of ours.
-    std::vector<std::string> names = untold();
-    const std::size_t before = names.size();
-    names.erase(std::remove_if(names.begin(), names.end(),
-                               [&](const std::string& name) { return announced.count(name) && !made.count(name); }),
-                names.end());
-    if (names.size() != before)
-        setUntold(names);
+    // Two names for one file are one file to the listing, which knows a
+    // folder by what it is.
+    held().targets.push_back({zel::Path::toNative(file), shownAs});
+}
+
+void StartupFiles::recover(const zel::String& file, const std::function<bool(const std::string&)>& whole,
+                           std::uint64_t largest, const std::vector<std::string>& alsoKept, const std::string& shownAs)
+{
+    lookAfter(file, shownAs);
+    zel::AtomicFile::recoverLeftFiles(file, zel::AtomicFile::Reader(whole, largest), alsoKept);
 }
 
 void StartupFiles::takeUserFolder()
@@ -176,19 +242,25 @@ void StartupFiles::takeUserFolder()
         if (savesHold.state == zel::FolderLock::State::heldElsewhere) {
             state.heldFolder = savesHold.folder;
             state.heldByCopy = savesHold.byCopy;
+            state.heldByEither = savesHold.reason == zel::FolderLock::heldByEitherReason;
             state.savesOnly = true;
             zel::Log::log("StartupFiles", zel::String("The saves' folder ") + savesHold.folder + " is held: " +
                                               savesHold.reason + "; this copy saves no career while it is",
                           2);
         }
     }
-    recover(zel::Preferences::getFilePath(), zel::Preferences::isWhole, zel::Preferences::fileLimit, {});
+    const zel::String prefs = zel::Preferences::getFilePath();
+    recover(prefs, zel::Preferences::isWhole, zel::Preferences::fileLimit, {},
+            nameInUserFolder(zel::Path::toNative(prefs), 1));
     if (state.savesOnly)
         return;
-    recover(SaveGame::path(save), SaveGame::isWhole, SaveGame::largestFile, {backupPath});
-    recover(SaveGame::backupPath(save), SaveGame::isWhole, SaveGame::largestFile, {savePath});
-    recover(SaveGame::path(zel::String(PendingMission::fileName)), PendingMission::isWhole,
-            PendingMission::largestFile, {});
+    const zel::String pending = SaveGame::path(zel::String(PendingMission::fileName));
+    recover(SaveGame::path(save), SaveGame::isWhole, SaveGame::largestFile, {backupPath},
+            nameInUserFolder(savePath, 2));
+    recover(SaveGame::backupPath(save), SaveGame::isWhole, SaveGame::largestFile, {savePath},
+            nameInUserFolder(backupPath, 2));
+    recover(pending, PendingMission::isWhole, PendingMission::largestFile, {},
+            nameInUserFolder(zel::Path::toNative(pending), 2));
 }
 
 void StartupFiles::takeMissionsFolder(const zel::String& missionFile)
@@ -196,16 +268,17 @@ void StartupFiles::takeMissionsFolder(const zel::String& missionFile)
     if (zel::FolderLock::hasStoodDown())
         return;
     const std::string native = zel::Path::toNative(missionFile);
-    // Files an earlier start kept beside it are told even while another
-    // process holds its folder.
-    tellKeptNamesOf(native);
+    lookAfter(missionFile, native);
+    // A mission is written only for a career this copy may save.
+    if (held().savesOnly)
+        return;
     const std::string folder = zel::Path::folderOf(native);
     // A folder not made yet holds nothing; the simulator makes it.
     if (!isFolder(folder))
         return;
     const zel::FolderLock::Hold hold = zel::FolderLock::take(folder);
     if (hold.state == zel::FolderLock::State::held)
-        recover(missionFile, {}, MissionGenerator::missionLimit, {});
+        zel::AtomicFile::recoverLeftFiles(missionFile, zel::AtomicFile::Reader({}, MissionGenerator::missionLimit));
     else if (hold.state == zel::FolderLock::State::heldElsewhere)
         zel::Log::log("StartupFiles", zel::String("The missions folder ") + hold.folder + " is held: " + hold.reason +
                                           "; no mission is written there while it is",
@@ -225,71 +298,73 @@ bool StartupFiles::takeNotice(Notice& notice)
         return false;
     state.noticeTaken = true;
     if (!state.heldFolder.empty()) {
-        notice.page = state.heldByCopy ? runningPage : heldPage;
-        // A user folder of its own, whose Saves folder leads to the other's:
-        // its settings are its own.
-        notice.detail = zel::String(!state.savesOnly ? "This window writes nothing: no save, no settings and no mission."
-                                    : state.heldByCopy ? "This window saves no career: another copy saves in this folder."
-                                                       : "This window saves no career: another program holds the "
-                                                         "folder of the saves.");
+        // A user folder of its own, whose saves lie in a folder another
+        // process holds: its settings are its own and kept.
+        notice.page = state.savesOnly && state.heldByCopy ? sharedPage : state.heldByCopy ? runningPage : heldPage;
+        const char* const holder = state.heldByCopy     ? "another copy saves in this folder."
+                                   : state.heldByEither ? "another program or another copy holds the folder of the saves."
+                                                        : "another program holds the folder of the saves.";
+        notice.detail = !state.savesOnly ? zel::String("This window writes nothing: no save, no settings and no mission.")
+                                         : zel::String("This window keeps its settings, but saves no career and writes "
+                                                       "no mission while ") +
+                                               holder;
         notice.file = zel::String("Folder: ") + state.heldFolder;
         return true;
     }
-    // The settings may name anything (a damaged or planted file): only kept
-    // names of the files recovered here that stand as files are told, and
-    // the settings keep no other.
-    const std::vector<std::string> noted = untold();
-    std::vector<std::string> candidates = noted;
-    candidates.insert(candidates.end(), state.keptNow.begin(), state.keptNow.end());
-    std::vector<std::string> kept, refused, told;
-    std::set<std::string> once;
-    for (const std::string& name : candidates) {
-        const Kept kind = keptNameOf(name, state.recovered);
-        if (kind == Kept::no || !isRegular(name) || !once.insert(name).second)
+    const std::vector<Identity> before = shownBefore();
+    const std::set<Identity> shown(before.begin(), before.end());
+    std::vector<KeptFile> files;
+    std::set<FolderKey> folders;
+    listKept(state.targets, files, folders);
+    std::vector<const KeptFile*> named;
+    for (const KeptFile& file : files) {
+        if (shown.count(file.identity) != 0)
             continue;
-        told.push_back(name);
-        (kind == Kept::damaged ? refused : kept).push_back(name);
-        zel::Log::log("StartupFiles", zel::String("Kept beside its name by start-up, not told yet: ") + name, 2);
+        named.push_back(&file);
+        zel::Log::log("StartupFiles", zel::String("Kept beside its name by start-up, not shown yet: ") + file.path, 2);
     }
-    if (told != noted) {
-        const auto others = std::count_if(noted.begin(), noted.end(),
-                                          [&once](const std::string& name) { return once.count(name) == 0; });
-        if (others > 0)
-            zel::Log::log("StartupFiles", zel::String("") + static_cast<long long>(others) +
-                                              " names in the settings are no file start-up kept here; they are not "
-                                              "told",
-                          3);
-        setUntold(told);
-    }
-    if (told.empty())
+    if (named.empty())
         return false;
+    // Once the page has been seen, the note holds every file standing where
+    // start-up looked, then what it held of folders not looked in this time
+    // (the simulator's, when it was not found): a file gone is forgotten,
+    // and one past the bound is named again.
+    std::set<Identity> once;
+    state.note.clear();
+    const auto note = [&](const Identity& file) {
+        if (once.size() < mostNoted && once.insert(file).second)
+            state.note += (state.note.empty() ? "" : "\n") + lineOf(file);
+    };
+    for (const KeptFile& file : files)
+        note(file.identity);
+    for (const Identity& file : before)
+        if (folders.count(file.folderKey()) == 0)
+            note(file);
+    state.named = named.size();
+    state.namedNoted = static_cast<std::size_t>(
+        std::count_if(named.begin(), named.end(), [&once](const KeptFile* file) { return once.count(file->identity); }));
+
     notice.page = keptPage;
-    // Named from the user folder where they lie in it; the mission file's
-    // folder in full.
-    const std::string folder = state.userFolder.empty() ? std::string() : state.userFolder + "/";
-    int shown = 0;
-    const auto names = [&](const std::vector<std::string>& list) {
+    const auto names = [&named](bool whole, int& shownSoFar) {
         zel::String text("");
-        for (const std::string& file : list) {
-            state.shown.push_back(file);
-            const bool inside = !folder.empty() && file.compare(0, folder.size(), folder) == 0;
-            if (++shown <= maxNamesShown)
-                text = text + (text.isEmpty() ? "" : ", ") + (inside ? file.substr(folder.size()) : file);
-        }
+        for (const KeptFile* file : named)
+            if (file->whole == whole && ++shownSoFar <= maxNamesShown)
+                text = text + (text.isEmpty() ? "" : ", ") + file->shownAs;
         return text;
     };
-    const zel::String whole = names(kept);
-    const zel::String damaged = names(refused);
+    int shownSoFar = 0;
+    const zel::String whole = names(true, shownSoFar);
+    const zel::String damaged = names(false, shownSoFar);
     zel::String detail("");
     if (!whole.isEmpty())
         detail = zel::String("Whole, kept: ") + whole + ".";
     if (!damaged.isEmpty())
         detail = detail + (detail.isEmpty() ? "" : " ") + "Not whole (damaged or cut short), set aside: " + damaged +
                  ".";
-    if (shown > maxNamesShown)
-        detail = detail + " And " + (shown - maxNamesShown) + " more, which the log names.";
+    if (shownSoFar > maxNamesShown)
+        detail = detail + " And " + (shownSoFar - maxNamesShown) + " more, which the log names.";
     notice.detail = detail;
-    notice.file = zel::String("In the folder: ") + folder;
+    notice.file = zel::String("In the folder: ") + state.userFolder + "/";
     notice.seen = keptFilesShown;
     return true;
 }
@@ -297,14 +372,25 @@ bool StartupFiles::takeNotice(Notice& notice)
 void StartupFiles::keptFilesShown()
 {
     Held& state = held();
-    if (state.shown.empty())
+    if (state.named == 0)
         return;
-    std::vector<std::string> names = untold();
-    for (const std::string& name : state.shown)
-        names.erase(std::remove(names.begin(), names.end(), name), names.end());
-    zel::Log::log("StartupFiles", zel::String("The page has shown ") + static_cast<int>(state.shown.size()) +
-                                      " kept files; no later start names them",
-                  3);
-    state.shown.clear();
-    setUntold(names);
+    const long long named = static_cast<long long>(state.named);
+    const long long unnoted = named - static_cast<long long>(state.namedNoted);
+    state.named = 0;
+    if (zel::Preferences::set(zel::String(shownKey), zel::String(state.note))) {
+        zel::Log::log("StartupFiles", zel::String("The page has shown ") + named + " kept files; " +
+                                          (unnoted == 0 ? zel::String("no later start names them")
+                                                        : zel::String("the settings note no more than ") +
+                                                              static_cast<long long>(mostNoted) +
+                                                              " such files, and the next start names " + unnoted +
+                                                              " of them again"),
+                      3);
+        return;
+    }
+    const zel::String problem = zel::Preferences::getSaveProblem();
+    zel::Log::log("StartupFiles", zel::String("The page has shown ") + named +
+                                      " kept files, but the settings do not note it (" +
+                                      (problem.isEmpty() ? zel::String("prefs.dat has no room for it") : problem) +
+                                      "): the next start names them again",
+                  2);
 }

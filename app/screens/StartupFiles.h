@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -9,7 +11,8 @@
 // The folders this run writes, held for as long as it runs, and what start-up
 // did with the files a stopped run left in them. One copy of the program
 // writes a folder at a time: a second one started on the same user folder
-// writes nothing, and its title says so first.
+// writes nothing, one whose saves lie in the folder another copy saves in
+// saves no career, and its title says so first.
 class StartupFiles {
 public:
     // Before anything reads or writes the user data folder: holds it and the
@@ -19,14 +22,16 @@ public:
     static void takeUserFolder();
     // Once the settings name the simulator: holds the folder of the mission
     // file, when there is one, and recovers that file. A folder made later is
-    // held by the first write in it.
+    // held by the first write in it. A copy that may not save its career
+    // takes none: it writes no mission.
     static void takeMissionsFolder(const zel::String& missionFile);
     // Lets the folders go, for a run that starts again in the same process.
     static void release();
 
     // What the title shows first, once: the page, its two lines, and what
-    // is done once the page has been seen. Files kept beside their names are
-    // named at every start until their page has been seen.
+    // is done once the page has been seen. Every file kept beside the name
+    // of a file start-up looks after is named at every start until a page
+    // has shown it.
     struct Notice {
         const char* page = nullptr;
         zel::String detail;
@@ -36,13 +41,19 @@ public:
     static bool takeNotice(Notice& notice);
 
     static constexpr const char* runningPage = "MenuNotificationRunning";
+    static constexpr const char* sharedPage = "MenuNotificationShared";
     static constexpr const char* heldPage = "MenuNotificationHeld";
     static constexpr const char* keptPage = "MenuNotificationKept";
-    // The settings key of the kept files not yet shown, one native path a line.
-    static constexpr const char* untoldKey = "keptFilesUntold";
+    // The settings key of the kept files a page has shown, one a line, by
+    // what each file is (its device, folder, inode, size and times), never
+    // by a path: a lost or damaged note only names a file again.
+    static constexpr const char* shownKey = "keptFilesShown";
+    // The most files the note holds; others are named again at a later start.
+    static constexpr std::size_t mostNoted = 1000;
 
 private:
-    static void keptFilesShown();
+    static void lookAfter(const zel::String& file, const std::string& shownAs);
     static void recover(const zel::String& file, const std::function<bool(const std::string&)>& whole,
-                        std::uint64_t largest, const std::vector<std::string>& alsoKept);
+                        std::uint64_t largest, const std::vector<std::string>& alsoKept, const std::string& shownAs);
+    static void keptFilesShown();
 };

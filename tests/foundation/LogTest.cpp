@@ -195,6 +195,34 @@ TEST_F(LogTest, NothingGoesToStandardOutput)
     EXPECT_EQ(output(), "!! 815 [Stream] to stderr\n");
 }
 
+// Standard error as a file on a disk that fills and is freed again.
+class FillingBuffer : public std::stringbuf {
+public:
+    bool full = false;
+
+protected:
+    std::streamsize xsputn(const char* text, std::streamsize count) override
+    {
+        return full ? 0 : std::stringbuf::xsputn(text, count);
+    }
+    int_type overflow(int_type c) override { return full ? traits_type::eof() : std::stringbuf::overflow(c); }
+};
+
+// A line the stream could not take is lost, and only that one: the stream
+// failed then, and a failed stream takes nothing until it is cleared.
+TEST_F(LogTest, ALineLostToAFullDiskLeavesTheNextOnesWritten)
+{
+    FillingBuffer disk;
+    std::cerr.rdbuf(&disk);
+    disk.full = true;
+    zel::Log::log("Disk", "lost", 1);
+    disk.full = false;
+    zel::Log::log("Disk", "after", 1);
+    zel::Log::say("said ", 2);
+    std::cerr.rdbuf(captured.rdbuf());
+    EXPECT_EQ(disk.str(), "!! 815 [Disk] after\nsaid 2\n");
+}
+
 // Names and texts from files, listings, peers and the system reach lines:
 // none of their bytes may end a line, move the cursor or drive a terminal.
 // Printable text, UTF-8 included, shows as it is; every other byte as \xHH,

@@ -184,6 +184,9 @@ TEST_F(PreferenceStore, FlushBeforeAnyUseKeepsTheStoredTable)
     EXPECT_EQ(readFile(prefsPath()), record("keep", "me"));
 }
 
+// A set whose write failed answers so: the value holds for the run, not in
+// the file. In a batch, the batch's finish answers for the write; an inner
+// batch leaves it to the outer one.
 TEST_F(PreferenceStore, AFailedSaveWarnsKeepsTheOldFileAndTheChange)
 {
     // prefs.dat is a non-empty folder here, so nothing can be renamed over it.
@@ -192,15 +195,51 @@ TEST_F(PreferenceStore, AFailedSaveWarnsKeepsTheOldFileAndTheChange)
     writeFile(prefsPath() + "/inside", "x");
     EXPECT_EQ(run([this] {
                   testing::internal::CaptureStderr();
-                  zel::Preferences::set(zel::String("k"), zel::String("v"));
+                  const bool stored = zel::Preferences::set(zel::String("k"), zel::String("v"));
                   const std::string log = testing::internal::GetCapturedStderr();
+                  CHECK(!stored);
                   CHECK(log.find("warning: cannot write " + folder.path + "/Vorn/prefs.dat\n") != std::string::npos);
                   CHECK(zel::Preferences::get(zel::String("k"), zel::String("")) == "v");
-                  CHECK(!zel::Preferences::flush());
+                  CHECK(!zel::Preferences::getSaveProblem().isEmpty());
+                  testing::internal::CaptureStderr();
+                  const bool flushed = zel::Preferences::flush();
+                  bool innerFinished = false;
+                  bool outerFinished = true;
+                  bool heldForTheBatch = false;
+                  {
+                      zel::Preferences::Batch outer;
+                      {
+                          zel::Preferences::Batch inner;
+                          heldForTheBatch = zel::Preferences::set(zel::String("b"), zel::String("1"));
+                          innerFinished = inner.finish();
+                      }
+                      outerFinished = outer.finish();
+                  }
+                  testing::internal::GetCapturedStderr();
+                  CHECK(!flushed);
+                  CHECK(heldForTheBatch);
+                  CHECK(innerFinished);
+                  CHECK(!outerFinished);
+                  CHECK(!zel::Preferences::isSaveSuspended());
                   return std::string();
               }),
               "");
     EXPECT_EQ(readFile(prefsPath() + "/inside"), "x");
+}
+
+// A set that reached the file says so, and so does a batch's finish.
+TEST_F(PreferenceStore, AStoredValueIsAnsweredStored)
+{
+    EXPECT_EQ(run([this] {
+                  CHECK(zel::Preferences::set(zel::String("k"), zel::String("v")));
+                  zel::Preferences::Batch batch;
+                  CHECK(zel::Preferences::set(zel::String("b"), zel::String("1")));
+                  CHECK(readFile(prefsPath()) == record("k", "v"));
+                  CHECK(batch.finish());
+                  CHECK(readFile(prefsPath()) == record("b", "1") + record("k", "v"));
+                  return std::string();
+              }),
+              "");
 }
 
 // A FIFO, a device, a huge file or a folder in place of the file: the table

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "TextFit.h"
@@ -56,6 +56,57 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Another copy of the program holding a folder while it lives, as the pages
+// about another copy need it: a process that takes the folder as the program
+// does, and so marks its hold as a copy's.
+class AnotherCopy {
+public:
+    explicit AnotherCopy(const std::string& folder)
+    {
+        int ready[2];
+        int stay[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0)
+            return;
+        if (::pipe2(stay, O_CLOEXEC) != 0) {
+            ::close(ready[0]);
+            ::close(ready[1]);
+            return;
+        }
+        child = ::fork();
+        if (child == 0) {
+            // Its own end of the pipe would keep the wait below open.
+            ::close(stay[1]);
+            ::close(ready[0]);
+            zel::FolderLock::releaseAll();
+            char c = 0;
+            if (zel::FolderLock::take(folder).state == zel::FolderLock::State::held && ::write(ready[1], "h", 1) == 1)
+                while (::read(stay[0], &c, 1) == 1) {
+                }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(stay[0]);
+        char c = 0;
+        if (child > 0 && ::read(ready[0], &c, 1) != 1)
+            std::fprintf(stderr, "textfit: no other copy holds %s\n", zel::Log::shown(folder).c_str());
+        ::close(ready[0]);
+        release = stay[1];
+    }
+    ~AnotherCopy()
+    {
+        if (release >= 0)
+            ::close(release);
+        if (child > 0)
+            ::waitpid(child, nullptr, 0);
+    }
+    AnotherCopy(const AnotherCopy&) = delete;
+    AnotherCopy& operator=(const AnotherCopy&) = delete;
+
+private:
+    pid_t child = -1;
+    int release = -1;
+};
 
 template <std::size_t N>
 void setField(char (&field)[N], const std::string& text)
@@ -480,6 +531,8 @@ int fit(const std::string& data, const std::string& language, bool list, std::ve
         run.enter(menu);
         run.hit(menu, button);
     }
+    // No mission for a career such a copy may not save, with the longest reason.
+    run.enter("MenuGameStartMission");
     zel::FolderLock::releaseAll();
     zel::Preferences::setSaveSuspended(true);
 
@@ -576,19 +629,28 @@ int fit(const std::string& data, const std::string& language, bool list, std::ve
         std::ofstream(user + "/prefs.dat.new.LEFTAA", std::ios::binary) << zel::Preferences::encode({});
         std::ofstream(user + "/Saves/savegame_v03.vorn.taken.LEFTBB", std::ios::binary) << "no save";
         std::ofstream(user + "/Saves/pendingmission.txt.taken.LEFTCC", std::ios::binary) << "no mission";
-        const int other = heldElsewhere ? ::open(user.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
-        if (other >= 0)
-            ::flock(other, LOCK_EX | LOCK_NB);
+        std::unique_ptr<AnotherCopy> other;
+        if (heldElsewhere)
+            other = std::make_unique<AnotherCopy>(user);
         StartupFiles::takeUserFolder();
         run.enter("MenuMain");
         run.enter(heldElsewhere ? StartupFiles::runningPage : StartupFiles::keptPage);
         StartupFiles::release();
-        if (other >= 0)
-            ::close(other);
     }
-    // A folder held by a program that is no copy of Vorn, with the longest
-    // detail the title writes there.
-    NoticePage::say(StartupFiles::heldPage, "This window saves no career: another program holds the folder of the saves.",
+    // Another copy saving in the folder this copy's saves lie in: the page
+    // of what this one keeps.
+    {
+        const AnotherCopy other(user + "/Saves");
+        StartupFiles::takeUserFolder();
+        run.enter("MenuMain");
+        run.enter(StartupFiles::sharedPage);
+        StartupFiles::release();
+    }
+    // A folder held by a program not known to be a copy of Vorn, with the
+    // longest detail the title writes there.
+    NoticePage::say(StartupFiles::heldPage,
+                    "This window keeps its settings, but saves no career and writes no mission while another program "
+                    "or another copy holds the folder of the saves.",
                     "Folder: " + user + "/Saves");
     run.enter(StartupFiles::heldPage);
 

@@ -16,8 +16,11 @@
 #include "career/PendingMission.h"
 #include "foundation/Random.h"
 #include "platform/Directory.h"
+#include "platform/FolderHolders.h"
 #include "platform/FolderLock.h"
 #include "support/Files.h"
+#include "support/HeldFolder.h"
+#include "support/ScratchFolder.h"
 #include "platform/TestSupport.h"
 
 namespace {
@@ -131,11 +134,13 @@ public:
     void TearDown() override
     {
         takenNames.reset();
+        heldSaves.reset();
         CareerScreensFixture::TearDown();
     }
 
     const std::string previousMission = "previous mission\r\n";
     std::unique_ptr<platformtest::TakenTemporaryNames> takenNames;
+    std::unique_ptr<testsupport::FolderHolder> heldSaves;
 };
 
 TEST_F(MenuGameStartMissionTest, ScreenOwnsTheOneGenerator)
@@ -504,6 +509,7 @@ TEST_F(MenuGameStartMissionTest, AKeptMissionThatCannotBeWrittenAgainOffersOnlyN
         // Before the restart, with the mission file gone.
         void (*prepare)(MenuGameStartMissionTest& t, const std::vector<FlightEntry>& flights);
         const char* problem;
+        std::string file;
     };
     const Case cases[] = {
         {"kept without the mission's text, as an earlier version kept it",
@@ -511,13 +517,26 @@ TEST_F(MenuGameStartMissionTest, AKeptMissionThatCannotBeWrittenAgainOffersOnlyN
              ASSERT_TRUE(PendingMission::store(*t.db, flights, EntireFile(), zel::Directory()));
          },
          "No mission was written. The mission file is gone, and the mission kept from before Vorn closed holds no "
-         "copy of it: say that it was not flown, and a new one is written."},
+         "copy of it: say that it was not flown, and a new one is written.",
+         missionPath()},
         {"the file cannot be written",
          [](MenuGameStartMissionTest& t, const std::vector<FlightEntry>&) {
              t.takenNames = std::make_unique<platformtest::TakenTemporaryNames>(t.missionPath());
          },
          "No mission was written. The mission file is missing for the mission kept from before Vorn closed, and "
-         "could not be written: File exists."},
+         "could not be written: File exists.",
+         missionPath()},
+        // The next start of this copy found its saves held by another.
+        {"the career cannot be saved from this window",
+         [](MenuGameStartMissionTest& t, const std::vector<FlightEntry>&) {
+             zel::FolderLock::releaseAll();
+             t.heldSaves = std::make_unique<testsupport::FolderHolder>(testsupport::FolderHolder::copy,
+                                                                        t.folder + "/appdata/Vorn/Saves");
+             ASSERT_TRUE(t.heldSaves->held);
+         },
+         "No mission was written. The career cannot be saved from this window, so no mission is written for it: "
+         "another copy of the program is running with this folder.",
+         saveGamePath()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -537,8 +556,9 @@ TEST_F(MenuGameStartMissionTest, AKeptMissionThatCannotBeWrittenAgainOffersOnlyN
         ASSERT_NO_FATAL_FAILURE(restart());
         testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
         takenNames.reset();
+        heldSaves.reset();
         EXPECT_EQ(text(menu, "problem"), c.problem);
-        EXPECT_EQ(text(menu, "problemFile"), "File: " + missionPath());
+        EXPECT_EQ(text(menu, "problemFile"), "File: " + c.file);
         EXPECT_EQ(text(menu, "note"), "This mission was written before Vorn closed and its log has not been booked.");
         EXPECT_FALSE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
         EXPECT_TRUE(menu->getWidget(zel::String("menuButton5"))->isEnabled());
@@ -628,9 +648,44 @@ TEST_F(MenuGameStartMissionTest, ACopyThatWritesNothingSaysSoAndLosesNoFlight)
     zel::FolderLock::releaseAll();
     EXPECT_EQ(readFile(missionPath()), previousMission);
     EXPECT_FALSE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
-    EXPECT_EQ(text(menu, "problem"), "No mission was written. The mission file could not be written: this window "
-                                     "writes nothing: another copy of the program is running with its folder.");
+    EXPECT_EQ(text(menu, "problem"), "No mission was written. The career cannot be saved from this window, so no "
+                                     "mission is written for it: this window writes nothing: another copy of the "
+                                     "program is running with its folder.");
     EXPECT_EQ(text(menu, "note"), "");
+}
+
+// A copy whose saves lie in a folder another copy holds (its Saves a link to
+// the folder the other saves in) may not keep the career: it writes no
+// mission for it and takes no missions folder, made late or not, and the
+// briefing says why; once that folder is free the next mission is written.
+TEST_F(MenuGameStartMissionTest, ACopyThatMayNotSaveTheCareerWritesNoMissionForIt)
+{
+    testsupport::ScratchFolder theirs;
+    std::filesystem::create_directories(folder + "/appdata/Vorn");
+    std::filesystem::create_directory_symlink(theirs.path, folder + "/appdata/Vorn/Saves");
+    const std::string missions = rof + "/data/Missions";
+    zel::HandledMenu* menu = keptMenu();
+    MenuGameStartMission screen;
+    {
+        const testsupport::FolderHolder other(testsupport::FolderHolder::copy, theirs.path);
+        ASSERT_TRUE(other.held);
+        const std::string log = testsupport::capturedLog("MenuGameStartMission", 2, [&] { enter(menu); });
+        EXPECT_EQ(text(menu, "problem"), "No mission was written. The career cannot be saved from this window, so "
+                                         "no mission is written for it: another copy of the program is running with "
+                                         "this folder.")
+            << log;
+        EXPECT_EQ(text(menu, "problemFile"), "File: " + saveGamePath());
+        EXPECT_FALSE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
+        EXPECT_EQ(readFile(missionPath()), previousMission);
+        EXPECT_TRUE(testsupport::HeldFolder(missions).held) << "the missions folder was taken";
+        EXPECT_TRUE(std::filesystem::is_empty(theirs.path));
+        menu->onLeave();
+    }
+    testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
+    EXPECT_EQ(text(menu, "problem"), "");
+    EXPECT_NE(readFile(missionPath()), previousMission);
+    EXPECT_TRUE(std::filesystem::exists(theirs / "pendingmission.txt"));
+    EXPECT_FALSE(testsupport::HeldFolder(missions).held);
 }
 
 // A later entry that writes the mission shows the briefing and the way on again.

@@ -4,77 +4,91 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <vector>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include "CareerScreensFixture.h"
+#include "career/Configuration.h"
 #include "career/Database.h"
+#include "career/MissionGenerator.h"
 #include "career/SaveGame.h"
 #include "platform/AtomicFile.h"
 #include "platform/FolderHolders.h"
+#include "platform/HostileFiles.h"
 #include "platform/Preferences.h"
+#include "platform/TestSupport.h"
 #include "support/Files.h"
+#include "support/HeldFolder.h"
+#include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 
 namespace {
 
 using careerscreens::CareerScreensFixture;
+using testsupport::HeldFolder;
 
 class StartupFilesTest : public CareerScreensFixture {
 protected:
     void TearDown() override
     {
         StartupFiles::release();
-        zel::Preferences::set(zel::String(StartupFiles::untoldKey), zel::String(""));
+        zel::Preferences::unload();
         CareerScreensFixture::TearDown();
     }
 
     std::string userFolder() const { return folder + "/appdata/Vorn"; }
 
-    // A start, as far as the title's first page: what that page says of
-    // kept files, empty when it shows none.
-    static std::string keptNoticeOfAStart()
+    // How a start comes to the user folder.
+    enum class Way { real, linked };
+    struct Start {
+        Way way = Way::real;
+        bool simulator = true;
+        // The first page stood on the screen; else the start ended before.
+        bool seen = false;
+        // Nothing can be written in the user folder meanwhile (a full disk).
+        bool full = false;
+    };
+
+    // A start as far as its first page, with the settings read afresh from
+    // prefs.dat: what that page says of kept files, empty when it shows none.
+    std::string keptNoticeOf(const Start& start)
     {
+        setEnvironment("APPDATA", start.way == Way::real ? folder + "/appdata" : linkedData());
+        zel::Preferences::unload();
+        const bool suspended = zel::Preferences::isSaveSuspended();
+        zel::Preferences::setSaveSuspended(false);
         StartupFiles::takeUserFolder();
+        if (start.simulator)
+            StartupFiles::takeMissionsFolder(MissionGenerator::missionFile(Configuration::getRofDirectory()));
         StartupFiles::Notice notice;
         const bool said = StartupFiles::takeNotice(notice);
+        if (said && start.seen && notice.seen) {
+            std::unique_ptr<platformtest::FileSizeLimit> full;
+            if (start.full)
+                full = std::make_unique<platformtest::FileSizeLimit>(0);
+            notice.seen();
+        }
         StartupFiles::release();
+        zel::Preferences::setSaveSuspended(suspended);
+        zel::Preferences::unload();
         return said && notice.page == std::string(StartupFiles::keptPage) ? notice.detail.getText() : "";
     }
 
-    static std::string untold()
+    // The user data root by a link to it, made once.
+    std::string linkedData() const
     {
-        return zel::Preferences::get(zel::String(StartupFiles::untoldKey), zel::String("")).getText();
+        const std::string link = folder + "/linked";
+        if (!std::filesystem::is_symlink(link))
+            std::filesystem::create_directory_symlink(folder + "/appdata", link);
+        return link;
     }
 
     const zel::String saveName{SaveGame::defaultName};
-};
-
-// Another process's lock on another opening of the folder, as another
-// program holds it.
-class HeldElsewhere {
-public:
-    explicit HeldElsewhere(const std::string& folder)
-        : descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY))
-    {
-        held = descriptor >= 0 && ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
-    }
-    ~HeldElsewhere()
-    {
-        if (descriptor >= 0)
-            ::close(descriptor);
-    }
-    HeldElsewhere(const HeldElsewhere&) = delete;
-    HeldElsewhere& operator=(const HeldElsewhere&) = delete;
-
-    bool held = false;
-
-private:
-    int descriptor;
 };
 
 // A second copy leaves the saves' folder as it was, wherever it lies: not
@@ -87,23 +101,33 @@ TEST_F(StartupFilesTest, ASecondCopyWritesNoSaveWhereverItsFolderLies)
     const std::string user = userFolder();
     testsupport::ScratchFolder elsewhere;
     const std::string left = elsewhere / "savegame_v03.vorn.tmp.AAAAAA";
+    const std::string missions = folder + "/sim/data/Missions";
+    std::filesystem::create_directories(missions);
     struct Case {
         const char* title;
         bool linked;
         bool otherHoldsSaves; // not the user folder, but the one Saves leads to
+        testsupport::FolderHolder::Kind holder;
+        const char* page;
         const char* detail;
         const char* reason;
     };
     const char* const writesNothing =
         "this window writes nothing: another copy of the program is running with its folder";
+    using Holder = testsupport::FolderHolder;
     const Case cases[] = {
-        {"no Saves folder yet", false, false, "This window writes nothing: no save, no settings and no mission.",
-         writesNothing},
-        {"Saves linked to a folder elsewhere", true, false,
+        {"no Saves folder yet", false, false, Holder::copy, StartupFiles::runningPage,
          "This window writes nothing: no save, no settings and no mission.", writesNothing},
-        {"Saves linked to the folder another copy saves in", true, true,
-         "This window saves no career: another copy saves in this folder.",
+        {"Saves linked to a folder elsewhere", true, false, Holder::copy, StartupFiles::runningPage,
+         "This window writes nothing: no save, no settings and no mission.", writesNothing},
+        {"Saves linked to the folder another copy saves in", true, true, Holder::copy, StartupFiles::sharedPage,
+         "This window keeps its settings, but saves no career and writes no mission while another copy saves in "
+         "this folder.",
          "another copy of the program is running with this folder"},
+        {"Saves linked to a folder another program holds", true, true, Holder::otherProgram, StartupFiles::heldPage,
+         "This window keeps its settings, but saves no career and writes no mission while another program holds the "
+         "folder of the saves.",
+         "another program holds this folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -113,13 +137,14 @@ TEST_F(StartupFilesTest, ASecondCopyWritesNoSaveWhereverItsFolderLies)
             std::filesystem::create_directory_symlink(elsewhere.path, user + "/Saves");
             testsupport::writeFile(left, "being written");
         }
-        const testsupport::FolderHolder first(testsupport::FolderHolder::copy,
-                                              c.otherHoldsSaves ? elsewhere.path : user);
+        const Holder first(c.holder, c.otherHoldsSaves ? elsewhere.path : user);
         ASSERT_TRUE(first.held);
         testing::internal::CaptureStderr();
         StartupFiles::takeUserFolder();
+        StartupFiles::takeMissionsFolder(zel::String((missions + "/VornMission.Mission").c_str()));
         StartupFiles::Notice notice;
         const bool said = StartupFiles::takeNotice(notice);
+        const bool missionsFree = HeldFolder(missions).held;
         Database career;
         fillCareer(career, 2, 4, 0, 0, 0, 5);
         zel::String reason;
@@ -127,7 +152,8 @@ TEST_F(StartupFilesTest, ASecondCopyWritesNoSaveWhereverItsFolderLies)
         StartupFiles::release();
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(said) << log;
-        EXPECT_STREQ(notice.page, StartupFiles::runningPage);
+        EXPECT_TRUE(missionsFree) << "a copy that may save no career took the missions folder";
+        EXPECT_STREQ(notice.page, c.page);
         EXPECT_EQ(notice.detail, zel::String(c.detail));
         EXPECT_EQ(reason, zel::String(c.reason)) << log;
         if (c.linked) {
@@ -153,9 +179,9 @@ TEST_F(StartupFilesTest, AFolderTheSavesLeadToIsHeldFromTheStart)
     std::filesystem::create_directory_symlink(elsewhere.path, user + "/Saves");
     testing::internal::CaptureStderr();
     StartupFiles::takeUserFolder();
-    const bool freeWhileHeld = HeldElsewhere(elsewhere.path).held;
+    const bool freeWhileHeld = HeldFolder(elsewhere.path).held;
     StartupFiles::release();
-    const bool freeAfter = HeldElsewhere(elsewhere.path).held;
+    const bool freeAfter = HeldFolder(elsewhere.path).held;
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(freeWhileHeld) << log;
     EXPECT_TRUE(freeAfter) << log;
@@ -198,82 +224,164 @@ TEST_F(StartupFilesTest, AMissionsFolderIsAskedForAtEveryMission)
     StartupFiles::takeMissionsFolder(missionFile);
     std::filesystem::create_directories(missions);
     {
-        HeldElsewhere other(missions);
+        HeldFolder other(missions);
         ASSERT_TRUE(other.held);
         EXPECT_FALSE(zel::AtomicFile::replace(missionFile, "mission", 7));
     }
     EXPECT_TRUE(zel::AtomicFile::replace(missionFile, "mission", 7));
-    HeldElsewhere other(missions);
+    HeldFolder other(missions);
     EXPECT_FALSE(other.held);
     testing::internal::GetCapturedStderr();
 }
 
-// The settings' note of kept files not told yet may name anything (a
-// damaged prefs.dat, or one written by hand): the page tells only files kept
-// beside the files start-up recovers, the log shows no other name, and the
-// note keeps none. Nothing named is removed.
-TEST_F(StartupFilesTest, ThePageTellsOnlyFilesKeptBesideTheFilesRecovered)
+// A file start-up kept is named at every start until a page has shown it,
+// whatever becomes of prefs.dat, whichever path led to the user folder, and
+// whether or not the simulator was found; once shown, no start names it.
+TEST_F(StartupFilesTest, AKeptFileIsNamedUntilAPageHasShownIt)
 {
-    const std::string user = userFolder();
-    const std::string pending = user + "/Saves/pendingmission.txt";
-    testsupport::ScratchFolder elsewhere;
-    const std::string outside = elsewhere / "outside.txt";
-    const std::string escaped = elsewhere / "esc\x1b]0;title\x07\x1b[31m.txt";
-    const std::string keptElsewhere = elsewhere / "pendingmission.txt.kept";
-    std::string many;
-    for (int i = 0; i < 100000; ++i)
-        many += outside + "." + std::to_string(i) + "\n";
+    const std::string pending = "Not whole (damaged or cut short), set aside: Saves/pendingmission.txt.refused.";
+    const std::string prefsRefused = "Not whole (damaged or cut short), set aside: prefs.dat.refused.";
+    const std::string mission = rof + "/data/Missions/VornMission.Mission";
+    const std::string missionKept = "Whole, kept: " + mission + ".kept.";
+    const std::string both = "Whole, kept: " + mission + ".kept. " + pending;
+    const std::string prefs = userFolder() + "/prefs.dat";
+    using Change = std::function<void(StartupFilesTest&)>;
+    struct Step {
+        Start start;
+        std::string named;
+        Change before = {};
+    };
     struct Case {
         const char* title;
-        std::string noted;
-        std::string told; // the page's words; empty: no page
-        std::string kept; // what the note keeps
+        std::vector<Step> steps;
     };
+    const Change cutShort = [prefs](StartupFilesTest&) {
+        const std::string bytes = testsupport::readFile(prefs);
+        ASSERT_GT(bytes.size(), 30u);
+        testsupport::writeFile(prefs, bytes.substr(0, bytes.size() - 30));
+    };
+    const Change lost = [prefs](StartupFilesTest&) { std::filesystem::remove(prefs); };
+    const Change pastBound = [prefs](StartupFilesTest&) {
+        ASSERT_TRUE(hostile::plant(hostile::overBound, prefs, zel::Preferences::fileLimit));
+    };
+    const Change fifo = [prefs](StartupFilesTest&) {
+        std::filesystem::remove(prefs);
+        ASSERT_TRUE(hostile::plant(hostile::fifo, prefs, 0));
+    };
+    const Change anotherLeft = [](StartupFilesTest& t) {
+        t.write("appdata/Vorn/Saves/pendingmission.txt.taken.DDDDDD", "no mission either");
+    };
+    const Start linked{Way::linked, true, false, false};
+    const Start linkedSeen{Way::linked, true, true, false};
+    const Start real{Way::real, true, false, false};
+    const Start realSeen{Way::real, true, true, false};
     const Case cases[] = {
-        {"a file elsewhere", outside, "", ""},
-        {"a name with a terminal's controls", escaped, "", ""},
-        {"a kept name beside a file of another folder", keptElsewhere, "", ""},
-        {"a number no writer gives", pending + ".kept.02", "", ""},
-        {"the folder's own name", user, "", ""},
-        {"a kept name of a file recovered", pending + ".kept.3", "Whole, kept: Saves/pendingmission.txt.kept.3.",
-         pending + ".kept.3"},
-        {"one among a hundred thousand others", many + pending + ".refused",
-         "Not whole (damaged or cut short), set aside: Saves/pendingmission.txt.refused.", pending + ".refused"},
+        {"ended before the page by a link, then by the real path",
+         {{linked, both}, {real, both}, {realSeen, both}, {linked, ""}, {real, ""}}},
+        {"ended before the page by the real path, then by a link",
+         {{real, both}, {linked, both}, {linkedSeen, both}, {real, ""}, {linked, ""}}},
+        {"the simulator not found",
+         {{real, both},
+          {{Way::real, false, true, false}, pending},
+          {realSeen, missionKept},
+          {{Way::real, false, true, false},
+           "Not whole (damaged or cut short), set aside: Saves/pendingmission.txt.refused.2.",
+           anotherLeft},
+          {real, ""}}},
+        {"a full disk when the page was seen",
+         {{{Way::real, true, true, true}, both}, {realSeen, both}, {real, ""}}},
+        {"prefs.dat lost", {{realSeen, both}, {real, both, lost}, {realSeen, both}, {real, ""}}},
+        {"prefs.dat cut short",
+         {{realSeen, both}, {realSeen, both, cutShort}, {realSeen, prefsRefused}, {real, ""}}},
+        {"prefs.dat past its bound", {{realSeen, both, pastBound}, {realSeen, prefsRefused}, {real, ""}}},
+        {"a FIFO at prefs.dat", {{realSeen, both, fifo}, {realSeen, prefsRefused}, {real, ""}}},
     };
-    std::filesystem::create_directories(user + "/Saves");
-    for (const std::string& file : {outside, escaped, keptElsewhere, pending + ".kept.02", pending + ".kept.3",
-                                    pending + ".refused"})
-        testsupport::writeFile(file, "bytes");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
-        zel::Preferences::set(zel::String(StartupFiles::untoldKey), zel::String(c.noted));
-        testing::internal::CaptureStderr();
-        const std::string told = keptNoticeOfAStart();
-        const std::string log = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(told, c.told) << log;
-        EXPECT_EQ(untold(), c.kept);
-        EXPECT_EQ(log.find('\x1b'), std::string::npos);
-        EXPECT_EQ(log.find(outside), std::string::npos);
-        EXPECT_EQ(testsupport::readFile(escaped), "bytes");
+        std::filesystem::remove_all(folder + "/appdata");
+        std::filesystem::remove(mission + ".kept");
+        write("appdata/Vorn/Saves/pendingmission.txt.taken.BBBBBB", "no mission");
+        write("RoF/data/Missions/VornMission.Mission", "this mission");
+        write("RoF/data/Missions/VornMission.Mission.taken.CCCCCC", "an earlier mission");
+        int number = 0;
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(++number);
+            if (step.before)
+                step.before(*this);
+            testing::internal::CaptureStderr();
+            const std::string named = keptNoticeOf(step.start);
+            const std::string log = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(named, step.named) << log;
+        }
     }
 }
 
-// A prefs.dat at the largest its reader takes has no room to note a kept
-// file: the first page of that start tells it all the same.
-TEST_F(StartupFilesTest, AFileKeptWhereTheSettingsHaveNoRoomIsToldAllTheSame)
+// The note of shown files is bounded: a file past its bound is named again at
+// the next start, never hidden.
+TEST_F(StartupFilesTest, FilesPastTheNotesBoundAreNamedAgain)
 {
-    write("appdata/Vorn/Saves/pendingmission.txt.taken.BBBBBB", "no mission");
-    const zel::String filler("filler");
-    std::size_t size = zel::Preferences::recordSize(filler, zel::String(""));
-    zel::Preferences::forEachWithPrefix(zel::String(""), [&size](const zel::String& key, const zel::String& value) {
-        size += zel::Preferences::recordSize(key, value);
+    const std::size_t count = StartupFiles::mostNoted + 2;
+    for (std::size_t i = 1; i <= count; ++i)
+        write("appdata/Vorn/Saves/pendingmission.txt.kept" + (i == 1 ? "" : "." + std::to_string(i)), "k");
+    std::vector<std::string> named;
+    const std::string log = testsupport::capturedLog("StartupFiles", 3, [&] {
+        for (int start = 0; start < 2; ++start)
+            named.push_back(keptNoticeOf({Way::real, false, true, false}));
     });
-    ASSERT_TRUE(zel::Preferences::set(filler, zel::String(std::string(zel::Preferences::fileLimit - size, 'x'))));
-    testing::internal::CaptureStderr();
-    const std::string told = keptNoticeOfAStart();
-    const std::string log = testing::internal::GetCapturedStderr();
-    zel::Preferences::dropIfLarger(filler, 0);
-    EXPECT_EQ(told, "Not whole (damaged or cut short), set aside: Saves/pendingmission.txt.refused.") << log;
+    const std::string last = std::to_string(count);
+    EXPECT_EQ(named.back(), "Whole, kept: Saves/pendingmission.txt.kept." + std::to_string(count - 1) +
+                                ", Saves/pendingmission.txt.kept." + last + ".");
+    EXPECT_NE(log.find("the next start names 2 of them again"), std::string::npos);
+}
+
+// Only the files at the kept and refused names of the files start-up looks
+// after are named, and the note of shown files names none: a damaged note, or
+// one written by hand, names nothing and hides nothing.
+TEST_F(StartupFilesTest, OnlyFilesKeptBesideTheFilesLookedAfterAreNamed)
+{
+    const std::string saves = userFolder() + "/Saves";
+    testsupport::ScratchFolder elsewhere;
+    struct Case {
+        const char* title;
+        std::function<void()> plant;
+        std::string note; // the note of shown files
+        std::string named;
+    };
+    const Case cases[] = {
+        {"a kept name beside a file of another folder",
+         [&] { testsupport::writeFile(elsewhere / "pendingmission.txt.kept", "bytes"); }, "", ""},
+        {"a number no writer gives", [&] { testsupport::writeFile(saves + "/pendingmission.txt.kept.02", "bytes"); },
+         "", ""},
+        {"a name of the player's own", [&] { testsupport::writeFile(saves + "/pendingmission.txt.kept-mine", "x"); },
+         "", ""},
+        {"a folder at a kept name", [&] { std::filesystem::create_directories(saves + "/pendingmission.txt.kept"); },
+         "", ""},
+        {"a FIFO at a refused name", [&] { ASSERT_EQ(::mkfifo((saves + "/pendingmission.txt.refused").c_str(), 0600), 0); },
+         "", "Not whole (damaged or cut short), set aside: Saves/pendingmission.txt.refused."},
+        {"a kept name, with a note of names and bytes",
+         [&] { testsupport::writeFile(saves + "/pendingmission.txt.kept.3", "bytes"); },
+         saves + "/pendingmission.txt.kept.3\n\x1b[31m\n1 2 3 4 5.6 7.8 9\n\xff", "Whole, kept: Saves/pendingmission.txt.kept.3."},
+        {"ten kept names", [&] {
+             for (int i = 1; i <= 10; ++i)
+                 testsupport::writeFile(saves + "/pendingmission.txt.kept" + (i == 1 ? "" : "." + std::to_string(i)), "b");
+         },
+         "", "Whole, kept: Saves/pendingmission.txt.kept, Saves/pendingmission.txt.kept.2, "
+             "Saves/pendingmission.txt.kept.3. And 7 more, which the log names."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::filesystem::remove_all(userFolder());
+        std::filesystem::create_directories(saves);
+        c.plant();
+        write("appdata/Vorn/prefs.dat",
+              zel::Preferences::encode({{zel::String(StartupFiles::shownKey), zel::String(c.note)}}));
+        testing::internal::CaptureStderr();
+        const std::string named = keptNoticeOf({Way::real, false, false, false});
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(named, c.named) << log;
+        EXPECT_EQ(log.find('\x1b'), std::string::npos);
+        EXPECT_EQ(log.find(elsewhere.path), std::string::npos) << log;
+    }
 }
 
 } // namespace

@@ -174,42 +174,81 @@ TEST_F(VornProgramTest, ASecondCopyOnTheSameFolderSaysSoAndWritesNothing)
 
 // A start stopped before its first page stood on the screen has told the
 // player nothing of the files it kept beside their names: every later start
-// names them first, until a page has shown them.
+// names them first, until a page has shown them, whether it reaches the user
+// folder through a link to it or by its real path.
 TEST_F(VornProgramTest, KeptFilesAreNamedUntilAPageHasShownThem)
 {
     const std::string data = std::string(ZEL_SOURCE_DIR) + "/data";
     testsupport::ScratchFolder user;
+    testsupport::ScratchFolder links;
+    const std::string linked = links / "user";
+    std::filesystem::create_directory_symlink(user.path, linked);
     user.write("Vorn/Saves/pendingmission.txt.taken.BBBBBB", "no mission");
     struct Run {
+        bool throughLink;
         const char* waitFor;
-        // Whether the log names the file as not told yet; the first run may
+        // Whether the log names the file as not shown yet; the first run may
         // or may not get that far before the signal ends it.
         bool checked;
         bool named;
     };
     const Run runs[] = {
-        {"is kept as", false, false},
-        {"MenuNotificationKept: onEntered()", true, true},
-        {"MenuMain: onEntered()", true, false},
+        {true, "is kept as", false, false},
+        {false, "MenuNotificationKept: onEntered()", true, true},
+        {true, "MenuMain: onEntered()", true, false},
+        {false, "MenuMain: onEntered()", true, false},
     };
     for (const Run& run : runs) {
-        SCOPED_TRACE(run.waitFor);
+        SCOPED_TRACE(std::string(run.waitFor) + (run.throughLink ? " through a link" : ""));
         ProgramRun program;
         program.linkData(data);
-        program.setEnv("APPDATA", user.path);
+        program.setEnv("APPDATA", run.throughLink ? linked : user.path);
         ASSERT_TRUE(program.start(VORN_EXECUTABLE));
         ASSERT_NE(program.waitForLog(run.waitFor), std::string::npos) << program.log();
         ASSERT_TRUE(program.sendSignal(SIGTERM));
         EXPECT_EQ(program.waitForExit(), 0) << program.log();
         const std::string log = program.log();
         if (run.checked) {
-            EXPECT_EQ(log.find("not told yet: " + user.path + "/Vorn/Saves/pendingmission.txt.refused") !=
+            const std::string folder = run.throughLink ? linked : user.path;
+            EXPECT_EQ(log.find("not shown yet: " + folder + "/Vorn/Saves/pendingmission.txt.refused") !=
                           std::string::npos,
                       run.named)
                 << log;
         }
     }
     EXPECT_EQ(testsupport::readFile(user.path + "/Vorn/Saves/pendingmission.txt.refused"), "no mission");
+}
+
+// A second copy with a user folder of its own whose Saves leads to the
+// folder the first copy saves in keeps its settings but saves no career and
+// writes no mission: its first page says so, not that nothing is kept.
+TEST_F(VornProgramTest, ACopyWhoseSavesLeadToAnotherCopysFolderSaysWhatItKeeps)
+{
+    const std::string data = std::string(ZEL_SOURCE_DIR) + "/data";
+    ProgramRun first;
+    first.linkData(data);
+    first.write("user/Vorn/Saves/keep.txt", "the first copy's folder");
+    ASSERT_TRUE(first.start(VORN_EXECUTABLE));
+    ASSERT_NE(first.waitForLog("MenuMain: onEntered()"), std::string::npos) << first.log();
+    const std::map<std::string, std::string> before = contentsUnder(first.path("user/Vorn/Saves"));
+
+    ProgramRun second;
+    second.linkData(data);
+    std::filesystem::create_directories(second.path("user/Vorn"));
+    std::filesystem::create_directory_symlink(first.path("user/Vorn/Saves"), second.path("user/Vorn/Saves"));
+    ASSERT_TRUE(second.start(VORN_EXECUTABLE));
+    EXPECT_NE(second.waitForLog("MenuNotificationShared: onEntered()"), std::string::npos) << second.log();
+    EXPECT_NE(second.log().find("The saves' folder " + first.path("user/Vorn/Saves") + " is held: another copy of "
+                                "the program is running with this folder"),
+              std::string::npos)
+        << second.log();
+    ASSERT_TRUE(second.close());
+    EXPECT_EQ(second.waitForExit(), 0) << second.log();
+    EXPECT_EQ(contentsUnder(first.path("user/Vorn/Saves")), before);
+    EXPECT_EQ(second.log().find("writes nothing"), std::string::npos) << second.log();
+
+    ASSERT_TRUE(first.close());
+    EXPECT_EQ(first.waitForExit(), 0) << first.log();
 }
 
 // What a start that stops may print: a few lines. A program that ran on

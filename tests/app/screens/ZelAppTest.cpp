@@ -38,7 +38,7 @@ const char* const careerMenus[] = {
     "MenuConfigurationPlanes1", "MenuConfigurationPlanes2", "MenuNewCareer", "MenuGameInvite",
     // The pages on which the title says what is wrong with a file.
     "BlackScreen", "MenuNotificationMissionTextLog", "MenuNotificationStartupConfig",
-    "MenuNotificationRunning", "MenuNotificationHeld", "MenuNotificationKept",
+    "MenuNotificationRunning", "MenuNotificationShared", "MenuNotificationHeld", "MenuNotificationKept",
 };
 
 // Ends the run once its menu is on screen; a bound keeps a broken start-up
@@ -192,7 +192,7 @@ TEST_F(ZelAppTest, ANormalExitQuitsTwiceThenDeletesTheCareerTheMenusAndLastTheSc
                                  "onQuit\n"
                                  "shutdownHook\n"
                                  "deinitialize, database there then gone\n"
-                                 "unloadMenus with 18 menus, mission generator there\n"
+                                 "unloadMenus with 19 menus, mission generator there\n"
                                  "extension deleted, menus left 0\n"
                                  "deleted\n"
                                  "failed lookups 0\n"
@@ -306,7 +306,7 @@ TEST_F(ZelAppTest, WithoutAMenuListEveryScreenIsMadeAndTheProgramEndsNormally)
         "MenuGameViewSquadron",     "MenuGameTopAces",          "MenuGameCombatReport", "MenuConfigurationMaps",
         "MenuConfigurationPlanes1", "MenuConfigurationPlanes2", "MenuNewCareer", "MenuGameInvite",
         "BlackScreen",              "MenuNotificationMissionTextLog", "MenuNotificationStartupConfig",
-        "MenuNotificationRunning",  "MenuNotificationKept",
+        "MenuNotificationRunning",  "MenuNotificationShared",   "MenuNotificationKept",
     };
     std::size_t previous = 0;
     for (const char* screen : screens) {
