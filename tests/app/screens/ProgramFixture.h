@@ -281,6 +281,10 @@ public:
                 ::_exit(126);
             ::dup2(log, 1);
             ::dup2(log, 2);
+            if (streamsClosed) {
+                for (const int stream : {0, 1, 2})
+                    ::close(stream);
+            }
             char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
             ::execve(program.c_str(), argv, envp.data());
             ::_exit(127);
@@ -295,6 +299,10 @@ public:
     }
 
     void setEnv(const std::string& name, const std::string& value) { environment[name] = value; }
+
+    // Starts the program with standard input, output and error closed, as a
+    // launcher may: the log then stays empty.
+    void closeStandardStreams() { streamsClosed = true; }
 
     // Where the program starts, under the run's folder; "work" unless set.
     void startIn(const std::string& relative)
@@ -408,6 +416,7 @@ private:
     std::set<std::string> removed;
     std::string windowId;
     std::string workFolder = "work";
+    bool streamsClosed = false;
     pid_t pid = 0;
     int exitStatus = 0;
     int runs = 0;

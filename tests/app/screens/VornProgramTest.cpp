@@ -144,6 +144,23 @@ std::map<std::string, std::string> contentsUnder(const std::string& folder)
     return contents;
 }
 
+// Started with its standard streams closed, as a launcher may start it: what
+// the program and its libraries open never takes their numbers, where the log
+// would write into it (the display's connection, a file of the user's). It
+// shows its window and ends with 0 when closed.
+TEST_F(VornProgramTest, WithItsStandardStreamsClosedItRunsAndEndsWithZeroWhenClosed)
+{
+    ProgramRun program;
+    program.linkData(std::string(ZEL_SOURCE_DIR) + "/data");
+    program.closeStandardStreams();
+    ASSERT_TRUE(program.start(VORN_EXECUTABLE));
+    ASSERT_FALSE(program.window().empty());
+    ASSERT_TRUE(program.close());
+    EXPECT_EQ(program.waitForExit(), 0);
+    for (const auto& [name, bytes] : contentsUnder(program.path("user")))
+        EXPECT_EQ(bytes.find("[StatesMachine]"), std::string::npos) << name;
+}
+
 // A player who starts Vorn twice: the second copy finds the user folder held,
 // says so on its first page and writes nothing there; both end normally.
 TEST_F(VornProgramTest, ASecondCopyOnTheSameFolderSaysSoAndWritesNothing)
