@@ -10,6 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "ProgramFixture.h"
 #include "support/Files.h"
 #include "support/ScratchFolder.h"
@@ -97,6 +100,35 @@ TEST_F(VornProgramTest, EndsWithZeroAfterClosingEverythingWhenSignalled)
         EXPECT_NE(log.find(std::string("[ZelLoop] Ending on ") + c.name + "\n"), std::string::npos) << log;
         EXPECT_TRUE(endsWithTheShutdown(log)) << log;
     }
+}
+
+// An end signal that comes while the program waits for what never comes (a
+// pipe for its output that nobody reads, a display that never answers) ends it
+// all the same: in order where it can, else by that signal once an orderly
+// end has had its time. Caught and only noted, it left the program waiting.
+TEST_F(VornProgramTest, AnEndSignalEndsTheProgramWhileItWaitsForWhatNeverComes)
+{
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    // Filled, so that every write of the program's waits.
+    ASSERT_EQ(::fcntl(channel[1], F_SETFL, O_NONBLOCK), 0);
+    const std::string block(4096, 'x');
+    while (::write(channel[1], block.data(), block.size()) > 0) {
+    }
+    ASSERT_EQ(::fcntl(channel[1], F_SETFL, 0), 0);
+    for (const int number : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(number);
+        ProgramRun program;
+        program.linkData(std::string(ZEL_SOURCE_DIR) + "/data");
+        program.sendOutputTo(channel[1]);
+        ASSERT_TRUE(program.start(VORN_EXECUTABLE));
+        ASSERT_TRUE(platformtest::waitUntil([&] { return program.catches(number); }));
+        ASSERT_TRUE(program.sendSignal(number));
+        EXPECT_EQ(program.waitForExit(), -1);
+        EXPECT_EQ(program.endingSignal(), number);
+    }
+    ::close(channel[0]);
+    ::close(channel[1]);
 }
 
 // Pipes in place of the settings and the language table, and the Wine
