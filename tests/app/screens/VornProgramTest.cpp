@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -381,6 +382,30 @@ TEST_F(VornProgramTest, WithoutAWindowItSaysWhyAndEndsWithOne)
         EXPECT_TRUE(endsWithTheShutdown(log)) << log;
         EXPECT_LT(log.size(), boundedOutput);
     }
+}
+
+// A display that goes away under the running program (its server ended, a
+// remote session cut) is said in the log, and the program ends at once with 1,
+// leaving its files as every store left them: Xlib's own answer printed its
+// words raw and ended the process from inside the call that met it, running
+// the libraries' destructors under their threads.
+TEST_F(VornProgramTest, ADisplayThatGoesAwayIsSaidAndTheProgramEndsWithOne)
+{
+    std::optional<platformtest::OwnXvfb> server(std::in_place);
+    const std::string display = server->display();
+    ASSERT_FALSE(display.empty());
+    ProgramRun program;
+    program.linkData(std::string(ZEL_SOURCE_DIR) + "/data");
+    program.setEnv("DISPLAY", display);
+    ASSERT_TRUE(program.start(VORN_EXECUTABLE));
+    ASSERT_NE(program.waitForLog("MenuMain: onEntered()"), std::string::npos) << program.log();
+    server.reset();
+    EXPECT_EQ(program.waitForExit(), 1) << program.log();
+    const std::string log = program.log();
+    EXPECT_NE(log.find("[Window] The connection to the display " + display + " was lost: the program ends\n"),
+              std::string::npos)
+        << log;
+    EXPECT_LT(log.size(), std::size_t{1} << 20);
 }
 
 } // namespace
