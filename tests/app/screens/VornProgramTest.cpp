@@ -307,6 +307,66 @@ TEST_F(VornProgramTest, StartedAwayFromItsDataItSaysWhereItLookedAndEndsWithOne)
     }
 }
 
+// A copy of the program data whose page list or texts cannot serve: in place
+// of either, a pipe, a device, a folder or a file past the bound its reader
+// keeps; a list that names no page; one naming a page without its script; one
+// of bytes that name no page there. Each is said (escaped) with the folder
+// looked in, and the program ends with 1 before SDL starts: it passed the
+// look for the files and ended 0 after a failed lookup of its first page, or
+// ran on showing a page without its script, or logged every page's failed
+// lookup at every frame.
+TEST_F(VornProgramTest, ProgramDataThatCannotServeIsSaidAndTheProgramEndsWithOne)
+{
+    namespace fs = std::filesystem;
+    const std::string data = std::string(ZEL_SOURCE_DIR) + "/data";
+    struct Case {
+        std::string name;
+        const char* file;
+        const hostile::Kind* kind;
+        std::string bytes;
+        std::vector<std::string> said;
+    };
+    std::vector<Case> cases = {
+        {"no page", "Menus/init.lst", nullptr, "", {"Menus/init.lst names no page"}},
+        {"only a comment", "Menus/init.lst", nullptr, "# none\n\n   \n", {"Menus/init.lst names no page"}},
+        {"a page without its script", "Menus/init.lst", nullptr, "MenuMain\nMenuNowhere alpha\n",
+         {": Menus/MenuNowhere.ini cannot be read there. "}},
+        {"bytes", "Menus/init.lst", nullptr, "\xFF\x1B[2J\xE2\x80\xAE\n",
+         {": Menus/\\xFF\\x1B[2J\\xE2\\x80\\xAE.ini cannot be read there. "}},
+    };
+    for (const char* file : {"Menus/init.lst", "Language/en.txt"})
+        for (const hostile::Kind& kind : hostile::allKinds())
+            cases.push_back({std::string(file) + " " + kind.name, file, &kind, "",
+                             {std::string(file) + " is not read: ", kind.reason}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramRun program;
+        const fs::path file(c.file);
+        const std::string folder = file.parent_path().string();
+        program.linkData(data, {folder});
+        fs::create_directories(program.path("work/" + folder));
+        for (const auto& entry : fs::directory_iterator(data + "/" + folder))
+            if (entry.path().filename() != file.filename())
+                fs::create_symlink(entry.path(), program.path("work/" + folder) / entry.path().filename());
+        if (c.kind != nullptr)
+            ASSERT_TRUE(hostile::plant(*c.kind, program.path(std::string("work/") + c.file), std::size_t{1} << 20));
+        else
+            program.write(std::string("work/") + c.file, c.bytes);
+        ASSERT_TRUE(program.start(VORN_EXECUTABLE));
+        EXPECT_EQ(program.waitForExit(), 1) << program.log();
+        const std::string log = program.log();
+        EXPECT_NE(log.find("[ProgramData] The program data is not in the working folder " + program.path("work") +
+                           ": "),
+                  std::string::npos)
+            << log;
+        for (const std::string& text : c.said)
+            EXPECT_NE(log.find(text), std::string::npos) << text << "\n" << log;
+        EXPECT_EQ(log.find('\x1B'), std::string::npos) << log;
+        EXPECT_EQ(log.find("SDL"), std::string::npos) << log;
+        EXPECT_LT(log.size(), boundedOutput);
+    }
+}
+
 // A user folder that cannot be made (a file stands where a folder of its
 // path would go) leaves the pages running: the start says so once, and the
 // program ends normally when closed.
