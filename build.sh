@@ -8,7 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 mode=${1:-}
 
-run_packages=(cmake ninja-build g++ pkg-config libsdl1.2-compat-dev libgl-dev libglu1-mesa-dev
+run_packages=(cmake ninja-build g++ pkg-config libsdl1.2-compat-dev libx11-dev libgl-dev libglu1-mesa-dev
               libgl1-mesa-dri libstb-dev)
 test_packages=("${run_packages[@]}" clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev
                libbenchmark-dev python3 libfreetype-dev zlib1g-dev fonts-dejavu-core xvfb xauth xdotool imagemagick)

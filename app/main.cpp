@@ -8,6 +8,7 @@
 #include "platform/EndSignals.h"
 #include "platform/FolderLock.h"
 #include "platform/Path.h"
+#include "platform/StandardStreams.h"
 #include "platform/System.h"
 #include "platform/Window.h"
 #include "screens/ProgramData.h"
@@ -55,14 +56,16 @@ void sayUnmadeUserFolder()
 
 // Run before any library's initialisers, among them SDL 1.2's, which loads
 // SDL 2 and takes a while: a signal that comes meanwhile is noted, and ends
-// the program once it can end in order.
-void catchEndSignalsFirst(int, char**, char**)
+// the program once it can end in order; nothing they open takes the number
+// of a closed standard stream.
+void prepareProcessFirst(int, char**, char**)
 {
+    zel::StandardStreams::keepOpen();
     zel::EndSignals::catchAll();
 }
 
-__attribute__((section(".preinit_array"), used)) void (*const catchEndSignals)(int, char**, char**) =
-    &catchEndSignalsFirst;
+__attribute__((section(".preinit_array"), used)) void (*const prepareProcess)(int, char**, char**) =
+    &prepareProcessFirst;
 
 #ifdef VORN_LEAK_CHECKED
 // The leak check at exit tells a library's leaks by the library's name, and

@@ -126,14 +126,21 @@ void StatesMachine::forget(State* state)
 
 State* StatesMachine::getState(String name)
 {
+    if (State* state = findState(name))
+        return state;
+    if (name.length() > 1 && name[0] == '<')
+        name = name.substring(1);
+    log(String("Requested state ") + name + " is unknown", 3);
+    return nullptr;
+}
+
+State* StatesMachine::findState(String name)
+{
     if (name.length() > 1 && name[0] == '<')
         name = name.substring(1);
     StatesMachine* machine = getInstance();
     auto found = machine->states.find(name);
-    if (found != machine->states.end())
-        return found->second;
-    log(String("Requested state ") + name + " is unknown", 3);
-    return nullptr;
+    return found != machine->states.end() ? found->second : nullptr;
 }
 
 bool StatesMachine::isBackName(const String& name)

@@ -55,6 +55,8 @@ public:
     // current, previous and default places. Does nothing without an instance.
     static void unregisterState(State* state);
     static State* getState(String name);
+    // getState without the log line of a miss, for a lookup asked again and again.
+    static State* findState(String name);
     static bool isBackName(const String& name);
     static void changeState(State* state, bool back);
     void setState(State* state, bool back);

@@ -36,11 +36,12 @@ HandledMenu* HandledMenuExtension::getMenu()
     return currentMenu;
 }
 
-// A miss is not final: the menu may be created after the extension.
+// A miss is not final: the menu may be created after the extension. The
+// constructor's lookup said the first miss; the screens ask at every frame.
 HandledMenu* HandledMenuExtension::getHandledMenu()
 {
     if (cachedMenu == nullptr)
-        cachedMenu = resolveMenu();
+        cachedMenu = dynamic_cast<HandledMenu*>(StatesMachine::findState(menuName));
     return cachedMenu;
 }
 

@@ -15,6 +15,7 @@ struct Filter {
     bool restricted = false;
     String menuName;
     HandledMenu* resolved = nullptr;
+    bool missSaid = false;
 
     explicit Filter(const String& name)
         : restricted(!name.isEmpty())
@@ -24,13 +25,17 @@ struct Filter {
     }
 
     // A successful lookup is kept; a failed one is tried again next time, so a
-    // menu created after the registration is still found.
+    // menu created after the registration is still found. Only the first miss
+    // is said: the lookup runs at every event, every frame.
     bool matches(HandledMenu* menu)
     {
         if (!restricted)
             return true;
-        if (resolved == nullptr)
-            resolved = dynamic_cast<HandledMenu*>(StatesMachine::getState(menuName));
+        if (resolved == nullptr) {
+            resolved = dynamic_cast<HandledMenu*>(missSaid ? StatesMachine::findState(menuName)
+                                                           : StatesMachine::getState(menuName));
+            missSaid = true;
+        }
         return resolved != nullptr && resolved == menu;
     }
 };

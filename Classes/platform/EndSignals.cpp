@@ -4,6 +4,9 @@
 #include <csignal>
 #include <initializer_list>
 
+#include <pthread.h>
+#include <unistd.h>
+
 namespace zel {
 namespace {
 
@@ -12,9 +15,33 @@ namespace {
 std::atomic<int> caught{0};
 static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may only touch a lock-free atomic");
 
+// How long the program has to end in order once asked to: a start can wait
+// where no frame ever comes to read the note (a display that never answers,
+// an output pipe nobody reads), and the signal must end it all the same.
+constexpr unsigned orderlyEndSeconds = 10;
+
 extern "C" void noteSignal(int number)
 {
-    caught.store(number);
+    if (caught.exchange(number) == 0)
+        ::alarm(orderlyEndSeconds);
+}
+
+// The program did not end in order in time: it ends as the signal would have
+// ended it uncaught.
+extern "C" void endNow(int)
+{
+    const int number = caught.load();
+    if (number == 0)
+        return;
+    struct sigaction fallback = {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(number, &fallback, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, number);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    raise(number);
 }
 
 } // namespace
@@ -33,6 +60,10 @@ void EndSignals::catchAll()
             continue;
         sigaction(number, &action, nullptr);
     }
+    struct sigaction deadline = {};
+    deadline.sa_handler = &endNow;
+    sigemptyset(&deadline.sa_mask);
+    sigaction(SIGALRM, &deadline, nullptr);
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
@@ -60,6 +91,7 @@ const char* EndSignals::name(int number)
 
 void EndSignals::clear()
 {
+    ::alarm(0);
     caught.store(0);
 }
 

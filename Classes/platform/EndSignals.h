@@ -5,7 +5,9 @@ namespace zel {
 // The signals that ask a desktop program to end: SIGTERM (the session ends),
 // SIGINT (Ctrl+C in its terminal) and SIGHUP (the terminal closes). Caught,
 // they only leave their number here, so the main loop ends the way it does
-// when the window closes: on the main thread, in order, with status 0.
+// when the window closes: on the main thread, in order, with status 0. A
+// program still running 10 seconds after the first of them (waiting where no
+// frame comes to read it) ends by that signal as if it had not been caught.
 // SIGPIPE is ignored: a log reader or peer that went away makes a write fail,
 // which the writer handles, instead of ending the program.
 class EndSignals {
@@ -18,7 +20,8 @@ public:
     static int received();
     // "SIGTERM", "SIGINT" or "SIGHUP"; "another signal" for any other number.
     static const char* name(int number);
-    // Forgets a caught signal; for tests, which raise one in their own process.
+    // Forgets a caught signal and its deadline; for tests, which raise one in
+    // their own process.
     static void clear();
 };
 

@@ -10,6 +10,7 @@
 
 #include "foundation/Log.h"
 #include "foundation/TickSource.h"
+#include "platform/DisplayErrors.h"
 #include "platform/Sound.h"
 
 namespace zel {
@@ -94,6 +95,8 @@ Platform::Platform()
     // its queue, so after a slow frame a click made well after the focus came
     // was lost. A click that focuses the window is taken, as on Windows.
     ::setenv("SDL_MOUSE_FOCUS_CLICKTHROUGH", "1", 0);
+    // Before SDL's video starts, which keeps what it finds to pass errors on to.
+    DisplayErrors::install();
     // Every subsystem, with sound last and on its own: over SDL2 one failing
     // subsystem undoes the whole SDL_Init call and leaves later calls inert,
     // so a machine without a sound device would lose its window too.

@@ -10,8 +10,9 @@ public:
     // The pages the program makes, in order; the first is its first page.
     static const char* const menuList;
 
-    // True when the working folder holds the program data. Otherwise the log
-    // (standard error) names the folder looked in, what is missing there and
-    // how to start the program.
+    // True when the working folder holds the program data: its texts, and a
+    // page list that names pages, each with its script, all readable as their
+    // readers read them. Otherwise the log (standard error) names the folder
+    // looked in, what is missing or refused there and how to start the program.
     static bool isInWorkingFolder();
 };

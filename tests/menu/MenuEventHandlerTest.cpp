@@ -166,6 +166,28 @@ TEST_F(MenuEventHandlerTest, MenuCreatedLaterIsFoundAtALaterEvent)
     EXPECT_EQ(early.getWidget("menuButton1"), nullptr);
 }
 
+// A menu that is not there is looked for again at every event, as it may come
+// later, but said once by each that looks: a page list without a screen's
+// page logged a line for every screen at every frame, without end.
+TEST_F(MenuEventHandlerTest, AMissingMenuIsSaidOnceByEachThatLooksForIt)
+{
+    testing::internal::CaptureStderr();
+    RecordingExtension extension("missing", "DispatchNowhere");
+    for (int frame = 0; frame < 50; ++frame) {
+        zel::MenuEventHandler::update(&main);
+        EXPECT_EQ(extension.getWidget("menuButton1"), nullptr);
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    std::size_t lines = 0;
+    for (std::size_t at = said.find("Requested state DispatchNowhere is unknown"); at != std::string::npos;
+         at = said.find("Requested state DispatchNowhere is unknown", at + 1))
+        ++lines;
+    EXPECT_GE(lines, 1u) << said;
+    // The extension's own lookup and the dispatcher's.
+    EXPECT_LE(lines, 2u) << said;
+    EXPECT_TRUE(heard.empty());
+}
+
 TEST_F(MenuEventHandlerTest, StateThatIsNoScriptMenuCountsAsMissing)
 {
     zel::StandardMenu plain("DispatchPlain", false);

@@ -6,7 +6,8 @@
 
 namespace {
 
-// Each test catches the signals in this very process and puts back what it found.
+// Each test catches the signals in this very process and puts back what it
+// found; a caught signal's deadline goes with clear().
 class EndSignalsTest : public testing::Test {
 protected:
     void SetUp() override
@@ -30,8 +31,8 @@ protected:
         sigaction(number, &action, nullptr);
     }
 
-    static constexpr int count = 4;
-    const int numbers[count] = {SIGTERM, SIGINT, SIGHUP, SIGPIPE};
+    static constexpr int count = 5;
+    const int numbers[count] = {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGALRM};
     struct sigaction saved[count] = {};
 };
 

@@ -15,6 +15,7 @@
 #include "platform/Keyboard.h"
 #include "platform/WindowCanvas.h"
 #include "support/ScopedEnv.h"
+#include "support/ScratchFolder.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -295,12 +296,15 @@ TEST_F(WindowTest, RecreateReplacesTheVideoModeAndTheCanvas)
 
 // A window that cannot open says why, with SDL's reason and what to look at,
 // and leaves no canvas for start-up to draw with: a driver that does not
-// exist (its name shown escaped), one without OpenGL, and SDL's fallback when
-// it finds no display, a window in memory that nobody would see. Asked for by
-// name, that fallback opens.
+// exist (its name shown escaped), one without OpenGL, a GL driver that does
+// not load (the display refuses the context: Xlib's own answer ended the
+// process from inside SDL), and SDL's fallback when it finds no display, a
+// window in memory that nobody would see. Asked for by name, that fallback
+// opens.
 TEST_F(WindowTest, AWindowThatCannotOpenSaysWhyAndLeavesNoCanvas)
 {
     const std::string display = platformtest::Xvfb::display();
+    const testsupport::ScratchFolder noDrivers;
     struct Case {
         const char* name;
         // Null unsets the variable.
@@ -308,8 +312,13 @@ TEST_F(WindowTest, AWindowThatCannotOpenSaysWhyAndLeavesNoCanvas)
         const char* driver;
         bool opens;
         std::vector<std::string> said;
+        const char* driversPath = nullptr;
     };
     const Case cases[] = {
+        {"a GL driver that does not load", display.c_str(), nullptr, false,
+         {"[Window] The display refused a request (BadValue", "[Window] No window could be opened: ",
+          "Could not create GL context"},
+         noDrivers.path.c_str()},
         {"a driver that does not exist", display.c_str(), "none-such\x1B[2J\nFORGED", false,
          {"SDL_Init failed\n", "[Platform] SDL did not start: ",
           "SDL_SetVideoMode failed\n", "[Window] No window could be opened: SDL did not start: ",
@@ -331,6 +340,7 @@ TEST_F(WindowTest, AWindowThatCannotOpenSaysWhyAndLeavesNoCanvas)
             const testsupport::ScopedEnv waylandDisplay("WAYLAND_DISPLAY", nullptr);
             const testsupport::ScopedEnv runtimeFolder("XDG_RUNTIME_DIR", nullptr);
             const testsupport::ScopedEnv driver("SDL_VIDEODRIVER", c.driver);
+            const testsupport::ScopedEnv driversPath("LIBGL_DRIVERS_PATH", c.driversPath);
             testing::internal::CaptureStderr();
             std::string problems;
             {

@@ -279,8 +279,12 @@ public:
             const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (log < 0 || ::chdir(work.c_str()) != 0)
                 ::_exit(126);
-            ::dup2(log, 1);
-            ::dup2(log, 2);
+            ::dup2(output >= 0 ? output : log, 1);
+            ::dup2(output >= 0 ? output : log, 2);
+            if (streamsClosed) {
+                for (const int stream : {0, 1, 2})
+                    ::close(stream);
+            }
             char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
             ::execve(program.c_str(), argv, envp.data());
             ::_exit(127);
@@ -295,6 +299,25 @@ public:
     }
 
     void setEnv(const std::string& name, const std::string& value) { environment[name] = value; }
+
+    // Starts the program with standard input, output and error closed, as a
+    // launcher may: the log then stays empty.
+    void closeStandardStreams() { streamsClosed = true; }
+
+    // Its standard output and error go to this descriptor (a pipe, say)
+    // instead of the log file, which then stays empty.
+    void sendOutputTo(int descriptor) { output = descriptor; }
+
+    // Whether the program, running, catches the signal: a test that sends
+    // one waits for this, or the default action would answer it.
+    bool catches(int number) const
+    {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("SigCgt:", 0) == 0)
+                return ((std::stoull(line.substr(7), nullptr, 16) >> (number - 1)) & 1) != 0;
+        return false;
+    }
 
     // Where the program starts, under the run's folder; "work" unless set.
     void startIn(const std::string& relative)
@@ -396,6 +419,9 @@ public:
         return WIFEXITED(exitStatus) ? WEXITSTATUS(exitStatus) : -1;
     }
 
+    // The signal that ended the program, once waitForExit saw it end by one; 0 otherwise.
+    int endingSignal() const { return pid == 0 && WIFSIGNALED(exitStatus) ? WTERMSIG(exitStatus) : 0; }
+
     static bool pause(int milliseconds)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
@@ -408,6 +434,8 @@ private:
     std::set<std::string> removed;
     std::string windowId;
     std::string workFolder = "work";
+    bool streamsClosed = false;
+    int output = -1;
     pid_t pid = 0;
     int exitStatus = 0;
     int runs = 0;

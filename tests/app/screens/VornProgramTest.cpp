@@ -6,9 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "ProgramFixture.h"
 #include "support/Files.h"
@@ -99,6 +103,35 @@ TEST_F(VornProgramTest, EndsWithZeroAfterClosingEverythingWhenSignalled)
     }
 }
 
+// An end signal that comes while the program waits for what never comes (a
+// pipe for its output that nobody reads, a display that never answers) ends it
+// all the same: in order where it can, else by that signal once an orderly
+// end has had its time. Caught and only noted, it left the program waiting.
+TEST_F(VornProgramTest, AnEndSignalEndsTheProgramWhileItWaitsForWhatNeverComes)
+{
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    // Filled, so that every write of the program's waits.
+    ASSERT_EQ(::fcntl(channel[1], F_SETFL, O_NONBLOCK), 0);
+    const std::string block(4096, 'x');
+    while (::write(channel[1], block.data(), block.size()) > 0) {
+    }
+    ASSERT_EQ(::fcntl(channel[1], F_SETFL, 0), 0);
+    for (const int number : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(number);
+        ProgramRun program;
+        program.linkData(std::string(ZEL_SOURCE_DIR) + "/data");
+        program.sendOutputTo(channel[1]);
+        ASSERT_TRUE(program.start(VORN_EXECUTABLE));
+        ASSERT_TRUE(platformtest::waitUntil([&] { return program.catches(number); }));
+        ASSERT_TRUE(program.sendSignal(number));
+        EXPECT_EQ(program.waitForExit(), -1);
+        EXPECT_EQ(program.endingSignal(), number);
+    }
+    ::close(channel[0]);
+    ::close(channel[1]);
+}
+
 // Pipes in place of the settings and the language table, and the Wine
 // registry a link to /dev/zero: each is refused with a line naming it, and the
 // program shows its first menu and ends when closed, instead of hanging or
@@ -142,6 +175,23 @@ std::map<std::string, std::string> contentsUnder(const std::string& folder)
         contents[entry.path().lexically_relative(folder).string()] =
             entry.is_regular_file() ? testsupport::readFile(entry.path().string()) : "(folder)";
     return contents;
+}
+
+// Started with its standard streams closed, as a launcher may start it: what
+// the program and its libraries open never takes their numbers, where the log
+// would write into it (the display's connection, a file of the user's). It
+// shows its window and ends with 0 when closed.
+TEST_F(VornProgramTest, WithItsStandardStreamsClosedItRunsAndEndsWithZeroWhenClosed)
+{
+    ProgramRun program;
+    program.linkData(std::string(ZEL_SOURCE_DIR) + "/data");
+    program.closeStandardStreams();
+    ASSERT_TRUE(program.start(VORN_EXECUTABLE));
+    ASSERT_FALSE(program.window().empty());
+    ASSERT_TRUE(program.close());
+    EXPECT_EQ(program.waitForExit(), 0);
+    for (const auto& [name, bytes] : contentsUnder(program.path("user")))
+        EXPECT_EQ(bytes.find("[StatesMachine]"), std::string::npos) << name;
 }
 
 // A player who starts Vorn twice: the second copy finds the user folder held,
@@ -296,6 +346,66 @@ TEST_F(VornProgramTest, StartedAwayFromItsDataItSaysWhereItLookedAndEndsWithOne)
     }
 }
 
+// A copy of the program data whose page list or texts cannot serve: in place
+// of either, a pipe, a device, a folder or a file past the bound its reader
+// keeps; a list that names no page; one naming a page without its script; one
+// of bytes that name no page there. Each is said (escaped) with the folder
+// looked in, and the program ends with 1 before SDL starts: it passed the
+// look for the files and ended 0 after a failed lookup of its first page, or
+// ran on showing a page without its script, or logged every page's failed
+// lookup at every frame.
+TEST_F(VornProgramTest, ProgramDataThatCannotServeIsSaidAndTheProgramEndsWithOne)
+{
+    namespace fs = std::filesystem;
+    const std::string data = std::string(ZEL_SOURCE_DIR) + "/data";
+    struct Case {
+        std::string name;
+        const char* file;
+        const hostile::Kind* kind;
+        std::string bytes;
+        std::vector<std::string> said;
+    };
+    std::vector<Case> cases = {
+        {"no page", "Menus/init.lst", nullptr, "", {"Menus/init.lst names no page"}},
+        {"only a comment", "Menus/init.lst", nullptr, "# none\n\n   \n", {"Menus/init.lst names no page"}},
+        {"a page without its script", "Menus/init.lst", nullptr, "MenuMain\nMenuNowhere alpha\n",
+         {": Menus/MenuNowhere.ini cannot be read there. "}},
+        {"bytes", "Menus/init.lst", nullptr, "\xFF\x1B[2J\xE2\x80\xAE\n",
+         {": Menus/\\xFF\\x1B[2J\\xE2\\x80\\xAE.ini cannot be read there. "}},
+    };
+    for (const char* file : {"Menus/init.lst", "Language/en.txt"})
+        for (const hostile::Kind& kind : hostile::allKinds())
+            cases.push_back({std::string(file) + " " + kind.name, file, &kind, "",
+                             {std::string(file) + " is not read: ", kind.reason}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramRun program;
+        const fs::path file(c.file);
+        const std::string folder = file.parent_path().string();
+        program.linkData(data, {folder});
+        fs::create_directories(program.path("work/" + folder));
+        for (const auto& entry : fs::directory_iterator(data + "/" + folder))
+            if (entry.path().filename() != file.filename())
+                fs::create_symlink(entry.path(), program.path("work/" + folder) / entry.path().filename());
+        if (c.kind != nullptr)
+            ASSERT_TRUE(hostile::plant(*c.kind, program.path(std::string("work/") + c.file), std::size_t{1} << 20));
+        else
+            program.write(std::string("work/") + c.file, c.bytes);
+        ASSERT_TRUE(program.start(VORN_EXECUTABLE));
+        EXPECT_EQ(program.waitForExit(), 1) << program.log();
+        const std::string log = program.log();
+        EXPECT_NE(log.find("[ProgramData] The program data is not in the working folder " + program.path("work") +
+                           ": "),
+                  std::string::npos)
+            << log;
+        for (const std::string& text : c.said)
+            EXPECT_NE(log.find(text), std::string::npos) << text << "\n" << log;
+        EXPECT_EQ(log.find('\x1B'), std::string::npos) << log;
+        EXPECT_EQ(log.find("SDL"), std::string::npos) << log;
+        EXPECT_LT(log.size(), boundedOutput);
+    }
+}
+
 // A user folder that cannot be made (a file stands where a folder of its
 // path would go) leaves the pages running: the start says so once, and the
 // program ends normally when closed.
@@ -371,6 +481,30 @@ TEST_F(VornProgramTest, WithoutAWindowItSaysWhyAndEndsWithOne)
         EXPECT_TRUE(endsWithTheShutdown(log)) << log;
         EXPECT_LT(log.size(), boundedOutput);
     }
+}
+
+// A display that goes away under the running program (its server ended, a
+// remote session cut) is said in the log, and the program ends at once with 1,
+// leaving its files as every store left them: Xlib's own answer printed its
+// words raw and ended the process from inside the call that met it, running
+// the libraries' destructors under their threads.
+TEST_F(VornProgramTest, ADisplayThatGoesAwayIsSaidAndTheProgramEndsWithOne)
+{
+    std::optional<platformtest::OwnXvfb> server(std::in_place);
+    const std::string display = server->display();
+    ASSERT_FALSE(display.empty());
+    ProgramRun program;
+    program.linkData(std::string(ZEL_SOURCE_DIR) + "/data");
+    program.setEnv("DISPLAY", display);
+    ASSERT_TRUE(program.start(VORN_EXECUTABLE));
+    ASSERT_NE(program.waitForLog("MenuMain: onEntered()"), std::string::npos) << program.log();
+    server.reset();
+    EXPECT_EQ(program.waitForExit(), 1) << program.log();
+    const std::string log = program.log();
+    EXPECT_NE(log.find("[Window] The connection to the display " + display + " was lost: the program ends\n"),
+              std::string::npos)
+        << log;
+    EXPECT_LT(log.size(), std::size_t{1} << 20);
 }
 
 } // namespace
