@@ -153,7 +153,9 @@ private:
     static Payment payHDR(const unsigned char* data, std::size_t available, std::size_t size, const Picture& picture);
     static Payment payTGA(const unsigned char* data, std::size_t available, std::size_t size, const Picture& picture);
     struct JpegWalk;
-    static JpegWalk walkJPEG(const unsigned char* data, std::size_t available, std::size_t size);
+    // `follow`: through every code of the scans, as the decoder reads them,
+    // which pricing their blocks needs and finding faults does not.
+    static JpegWalk walkJPEG(const unsigned char* data, std::size_t available, std::size_t size, bool follow);
     static Payment payJPEG(const unsigned char* data, std::size_t available, std::size_t size, const Picture& picture);
     struct GifWalk;
     static GifWalk walkGIF(const unsigned char* data, std::size_t available, std::size_t size);

@@ -1815,6 +1815,113 @@ TEST(FormatANY, WhatTheDecoderWorksOnIsPaidFor)
     }
 }
 
+// A progressive grey JPEG of 1024 x 1024 whose first scan of DC spends a
+// bit on each block, then scans of AC 1 to 63 with the given bytes each: the
+// first of AC, then, where `refinements` is not 0, that many refining a bit.
+// Their table's two codes are of one bit: 0 for `zero`, and 1 for a run of
+// ends of 2^13 blocks and the 13 bits after it more.
+Bytes acRunsJpeg(unsigned char zero, const Bytes& first, int firsts, const Bytes& refinement = Bytes(),
+                 int refinements = 0)
+{
+    Bytes out = greyJpegHead(1024, 1024, true);
+    out.insert(out.end(), {0xFF, 0xC4, 0x00, 0x15, 0x11, 0x02});
+    out.insert(out.end(), 15, 0);
+    out.insert(out.end(), {zero, 0xD0});
+    out.insert(out.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00});
+    out.insert(out.end(), 2048, 0x00);
+    for (int i = 0; i < firsts + refinements; ++i) {
+        const bool refining = i >= firsts;
+        out.insert(out.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x01, 0x01, 0x3F,
+                               static_cast<unsigned char>(refining ? 0x10 : 0x00)});
+        const Bytes& data = refining ? refinement : first;
+        out.insert(out.end(), data.begin(), data.end());
+    }
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
+// A block is priced at the codes the decoder reads in it: where the scan's
+// bytes are, the codes they make, as the decoder follows them (a run of ends
+// of blocks covers many blocks with one code); past them, the zeros, which
+// decode to the table's first symbol again and again. Such a symbol may be a
+// coefficient, as libjpeg puts one first in its tables for refinements.
+TEST(FormatANY, JpegBlocksArePricedAtTheCodesTheirBytesMake)
+{
+    // Two runs of ends of 2^13 blocks, 1 and thirteen 0s each, cover all
+    // 16384 blocks; one covers the first half.
+    const Bytes everyBlock = {0x80, 0x02, 0x00, 0x0F};
+    const Bytes halfTheBlocks = {0x80, 0x00};
+    const Bytes zeros(4, 0x00);
+    struct Case {
+        const char* title;
+        Bytes file;
+        const char* line; // after "!! [FormatANY] ", null when it loads
+    };
+    const Case cases[] = {
+        {"first scans of AC whose bytes end every block, with a table whose zeros make 63 coefficients",
+         acRunsJpeg(0x0A, everyBlock, 4), nullptr},
+        {"the same scans made of zeros", acRunsJpeg(0x0A, zeros, 4),
+         "1024x1024 pixels in 3 scans cannot come from 2056 bytes of scan data in JPEG"},
+        {"the same scans whose bytes end the first half of the blocks", acRunsJpeg(0x0A, halfTheBlocks, 4),
+         "1024x1024 pixels in 5 scans cannot come from 2056 bytes of scan data in JPEG"},
+        {"refinements whose bytes end every block, with a table whose zeros make 32 coefficients",
+         acRunsJpeg(0x11, everyBlock, 1, everyBlock, 10), nullptr},
+        {"the same refinements made of zeros", acRunsJpeg(0x11, everyBlock, 1, zeros, 10),
+         "1024x1024 pixels in 11 scans cannot come from 2088 bytes of scan data in JPEG"},
+    };
+    for (const Case& c : cases) {
+        NamedRead read(c.file, "Bitmaps/codes.jpg");
+        if (c.line == nullptr) {
+            ASSERT_FALSE(read.reader->hasError()) << c.title << ": " << read.reader->getError().getText();
+            EXPECT_EQ(read.log, std::vector<std::string>()) << c.title;
+            EXPECT_EQ(read.pixel(0, 0), Bytes{128}) << c.title;
+            continue;
+        }
+        EXPECT_EQ(read.reader->getError(), "Illegal ANY header") << c.title;
+        EXPECT_EQ(read.log, std::vector<std::string>{std::string("!! [FormatANY] ") + c.line + " Bitmaps/codes.jpg"})
+            << c.title;
+    }
+}
+
+// ImageMagick's progressive JPEGs of smooth pictures code whole bands of
+// blocks with a run of ends, and libjpeg's tables for their refinements put
+// a coefficient first: priced at what zeros would make of each block, their
+// bytes paid for none of these. Made as the test runs, at sizes where their
+// bytes pay only for what they make.
+TEST(FormatANY, RealEncodersProgressiveJpegsLoad)
+{
+    struct Case {
+        const char* arguments;
+        int width;
+        int height;
+        Bytes top; // the first column's first and last pixels
+        Bytes bottom;
+    };
+    const Case cases[] = {
+        {"-size 2896x2896 gradient:red-blue -quality 85 -interlace JPEG jpg:-", 2896, 2896, {255, 0, 0}, {0, 0, 255}},
+        {"-size 4096x1536 gradient:red-blue -quality 85 -interlace JPEG jpg:-", 4096, 1536, {255, 0, 0}, {0, 0, 255}},
+        {"-size 4096x4096 gradient:white-black -colorspace gray -quality 85 -interlace JPEG jpg:-", 4096, 4096, {255},
+         {0}},
+        {"-size 2400x2400 gradient:red-blue -sampling-factor 1x1 -quality 85 -interlace JPEG jpg:-", 2400, 2400,
+         {255, 0, 0}, {0, 0, 255}},
+    };
+    for (const Case& c : cases) {
+        const Bytes file = rendertest::convertOutput(c.arguments);
+        ASSERT_FALSE(file.empty()) << "convert " << c.arguments;
+        NamedRead read(file, "Bitmaps/gradient.jpg");
+        ASSERT_FALSE(read.reader->hasError()) << c.arguments << ": " << read.reader->getError().getText();
+        EXPECT_EQ(read.log, std::vector<std::string>()) << c.arguments;
+        ASSERT_EQ(read.reader->getWidth(), c.width) << c.arguments;
+        ASSERT_EQ(read.reader->getHeight(), c.height) << c.arguments;
+        for (const auto& [y, expected] : {std::make_pair(0, c.top), std::make_pair(c.height - 1, c.bottom)}) {
+            const Bytes pixel = read.pixel(0, y);
+            ASSERT_EQ(pixel.size(), expected.size()) << c.arguments;
+            for (std::size_t i = 0; i < pixel.size(); ++i)
+                EXPECT_NEAR(pixel[i], expected[i], 8) << c.arguments << ", row " << y;
+        }
+    }
+}
+
 // An 8-bit grey PNG of width x height black pixels, interlaced or not,
 // whose image data inflates to its rows and then `extra` zero bytes.
 Bytes greyPngInflatingTo(unsigned width, unsigned height, bool interlaced, std::size_t extra)
