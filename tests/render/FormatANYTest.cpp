@@ -804,8 +804,10 @@ TEST(FormatANY, ImagesAtTheirBestCompressionStillLoad)
 // A PNG of width x height pixels of `depth` bits and colour type `colour`
 // (with a palette of four greys for type 3), interlaced or not, whose image
 // data is `bytes` zeros: a header that claims them, which is all the cost's
-// bound reads.
-Bytes pngClaiming(unsigned width, unsigned height, int depth, int colour, bool interlaced, std::size_t bytes)
+// bound reads. With `transparency`, a transparency colour of grey or RGB
+// samples, or of a palette's first entry.
+Bytes pngClaiming(unsigned width, unsigned height, int depth, int colour, bool interlaced, std::size_t bytes,
+                  bool transparency = false)
 {
     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     Bytes header = claiming(Bytes(13, 0), 0, 4, width, height);
@@ -815,6 +817,8 @@ Bytes pngClaiming(unsigned width, unsigned height, int depth, int colour, bool i
     appendChunk(png, "IHDR", header);
     if (colour == 3)
         appendChunk(png, "PLTE", Bytes(12, 0x80));
+    if (transparency)
+        appendChunk(png, "tRNS", Bytes(colour == 3 ? 1 : colour == 2 ? 6 : 2, 0));
     appendChunk(png, "IDAT", Bytes(bytes, 0));
     appendChunk(png, "IEND", Bytes());
     return png;
@@ -887,6 +891,56 @@ Bytes withoutLast(Bytes file)
 {
     file.pop_back();
     return file;
+}
+
+// A black PNG of 4 x 4 pixels of 8-bit samples of the colour type given,
+// with the chunks given before its image data.
+Bytes blackPng(int colour, const Bytes& chunks)
+{
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes header = claiming(Bytes(13, 0), 0, 4, 4, 4);
+    header[8] = 8;
+    header[9] = static_cast<unsigned char>(colour);
+    appendChunk(png, "IHDR", header);
+    png.insert(png.end(), chunks.begin(), chunks.end());
+    const std::size_t channels = colour == 2 ? 3 : 1;
+    return appendDeflated(png, Bytes(4 * (1 + 4 * channels), 0)) ? png : Bytes();
+}
+
+Bytes chunk(const char* type, const Bytes& data)
+{
+    Bytes out;
+    appendChunk(out, type, data);
+    return out;
+}
+
+// The decoder hands grey or RGB samples with a transparency colour back with
+// alpha, which its header probe does not look for: the header tells the
+// channels of the picture a whole read gives, which the cost is reckoned in,
+// even where the transparency comes past the bytes a header read looks at.
+TEST(FormatANY, TheHeaderTellsTheChannelsTheDecoderHandsBack)
+{
+    const Bytes text = chunk("tEXt", joined(Bytes{'a', 0}, Bytes(2048, 't')));
+    struct Case {
+        const char* title;
+        Bytes file;
+        int depth;
+    };
+    const Case cases[] = {
+        {"grey", blackPng(0, {}), 8},
+        {"grey with a transparency colour", blackPng(0, chunk("tRNS", {0, 0})), 16},
+        {"RGB with a transparency colour", blackPng(2, chunk("tRNS", Bytes(6, 0))), 32},
+        {"a palette with transparency", blackPng(3, joined(chunk("PLTE", Bytes(3, 0)), chunk("tRNS", {0}))), 32},
+        {"grey with a transparency colour past 2 KB of text", blackPng(0, joined(text, chunk("tRNS", {0, 0}))), 16},
+    };
+    for (const Case& c : cases) {
+        for (bool headerOnly : {true, false}) {
+            MemoryStream stream(c.file);
+            zel::FormatANY reader(&stream, true, headerOnly);
+            ASSERT_FALSE(reader.hasError()) << c.title << ": " << reader.getError().getText();
+            EXPECT_EQ(reader.getDepth(), c.depth) << c.title << (headerOnly ? ", header" : ", whole");
+        }
+    }
 }
 
 // An uncompressed TGA (type 2 colour, 3 grey) of `bits` a pixel with its
@@ -1721,6 +1775,14 @@ TEST(FormatANY, WhatTheDecoderWorksOnIsPaidFor)
          nullptr},
         {"grey PNG of 5792 x 5792 in 33000 bytes of image data", pngClaiming(5792, 5792, 8, 0, false, 33000), true,
          "Decoding 5792x5792 pixels costs more than 33000 bytes of image data in PNG pay for"},
+        // The decoder hands grey samples with a transparency colour back
+        // with alpha, in a buffer twice the size, which its header probe
+        // does not say.
+        {"2-bit grey PNG of 4423 x 4423 with a transparency colour", pngClaiming(4423, 4423, 2, 0, false, 10437, true),
+         true, "Decoding 4423x4423 pixels costs more than 10437 bytes of image data in PNG pay for"},
+        {"the same without it", pngClaiming(4423, 4423, 2, 0, false, 10437), true, nullptr},
+        {"1-bit grey PNG of 4423 x 4423 with a transparency colour", pngClaiming(4423, 4423, 1, 0, false, 10437, true),
+         true, "Decoding 4423x4423 pixels costs more than 10437 bytes of image data in PNG pay for"},
         // The reader's buffer padded to powers of two is zeroed.
         {"grey PNG of 5000 x 7000", pngClaiming(5000, 7000, 8, 0, false, 8000), false, nullptr},
         {"grey PNG of 5000 x 7000 in a buffer of 8192 x 8192", pngClaiming(5000, 7000, 8, 0, false, 8000), true,
