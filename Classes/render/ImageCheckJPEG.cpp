@@ -483,11 +483,11 @@ struct Bits {
 const int givesUp = -1;
 
 // What the decoder spends on a code and its coefficient, in the units of
-// workOfBlock: up to 8 (16 bits, then a coefficient of 15), a third of that
+// workOfBlock: up to 8 (16 bits, then a coefficient of 15), half of that
 // for one its AC look-up gives whole (9 bits at most, the coefficient
 // included). A block's base price holds its first code.
 const int workOfCode = 8;
-const int workOfFastCode = 3;
+const int workOfFastCode = 4;
 
 struct Codes {
     int count = 0;
