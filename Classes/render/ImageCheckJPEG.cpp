@@ -505,7 +505,8 @@ std::uint64_t placeBit(int k)
     return std::uint64_t(1) << (k < 63 ? k : 63);
 }
 
-int baselineBlock(Bits& bits, const Huffman& dc, const Huffman& ac)
+// A DC difference, as a baseline block and a first scan of DC begin.
+int firstDcBlock(Bits& bits, const Huffman& dc)
 {
     if (bits.count < 16)
         bits.grow();
@@ -514,6 +515,13 @@ int baselineBlock(Bits& bits, const Huffman& dc, const Huffman& ac)
         return givesUp;
     if (difference != 0)
         bits.take(difference);
+    return 0;
+}
+
+int baselineBlock(Bits& bits, const Huffman& dc, const Huffman& ac)
+{
+    if (firstDcBlock(bits, dc) == givesUp)
+        return givesUp;
     Codes codes;
     int k = 1;
     do {
@@ -540,18 +548,6 @@ int baselineBlock(Bits& bits, const Huffman& dc, const Huffman& ac)
         }
     } while (k < 64);
     return codes.work;
-}
-
-int firstDcBlock(Bits& bits, const Huffman& dc)
-{
-    if (bits.count < 16)
-        bits.grow();
-    const int difference = bits.decode(dc);
-    if (difference < 0 || difference > 15)
-        return givesUp;
-    if (difference != 0)
-        bits.take(difference);
-    return 0;
 }
 
 int dcRefinementBlock(Bits& bits)
