@@ -354,21 +354,15 @@ long long unitsOf(const Frame& frame, const Scan& scan)
 // reader call for call, as the decoder's own Huffman and bit readers call it.
 struct Bits {
     Cursor in{nullptr, 0, 0};
-    bool cut = false; // the cursor's bytes end before the file's
     std::uint32_t buffer = 0;
     int count = 0; // may go below zero, as the decoder's does
     bool noMore = false;
     unsigned marker = noMarker;
-    bool ranOut = false; // read past the bytes there in a file cut short
 
     void grow()
     {
         do {
-            unsigned byte = 0;
-            if (!noMore) {
-                ranOut |= cut && in.atEnd();
-                byte = in.next();
-            }
+            const unsigned byte = noMore ? 0 : in.next();
             if (byte == 0xFF) {
                 unsigned next = in.next();
                 while (next == 0xFF)
@@ -393,7 +387,7 @@ struct Bits {
         marker = noMarker;
     }
     // From here on every bit the decoder reads is a zero.
-    bool onlyZeros() const { return buffer == 0 && (noMore || (!cut && in.atEnd())); }
+    bool onlyZeros() const { return buffer == 0 && (noMore || in.atEnd()); }
 
     int decode(const Huffman& h)
     {
@@ -729,26 +723,26 @@ long long workOfBlock(BlockKind kind, long long further, long long walked)
 struct ScanWork {
     long long work = 0;
     bool givesUp = false; // the decoder gives up on a code
-    bool cut = false;     // the bytes there ran out first
 };
 
-// A block read from zeros where the outcome is the same for every one that
-// starts afresh: the work of its codes, the run of ends it leaves, and which
-// of its coefficients it keeps and which it sets.
+// A block read afresh from zeros: the work of its codes, the run of ends it
+// leaves, and which of its coefficients it keeps and which it sets, the same
+// for every block of a component but in a refinement, where they depend on
+// the coefficients the block holds, and only the symbol zeros decode to is.
 struct ZeroBlock {
     int further = 0;
     int endRun = 0;
     std::uint64_t keeps = ~std::uint64_t(0);
     std::uint64_t sets = 0;
+    int symbol = 0;
 };
 
 class ScanFollower {
 public:
-    ScanFollower(Cursor in, bool cut, Frame& frame, const Scan& scan, const Tables& tables)
+    ScanFollower(Cursor in, Frame& frame, const Scan& scan, const Tables& tables)
         : frame(frame), scan(scan), kind(blockKindOf(frame, scan))
     {
         bits.in = in;
-        bits.cut = cut;
         band = kind == BlockKind::baseline ? 63 : static_cast<long long>(scan.end) - scan.start + 1;
         places = placesOf(static_cast<int>(scan.start), static_cast<int>(scan.end));
         for (unsigned i = 0; i < scan.count; ++i) {
@@ -776,23 +770,20 @@ public:
             if (scan.count == 1 && endRun > 0) {
                 done = std::min(std::min(static_cast<long long>(endRun), units - unit), todo);
                 runOfEnds(unit, done);
+            } else if (bits.onlyZeros() && kind != BlockKind::acRefinement) {
+                done = std::min(units - unit, todo);
+                zeroUnits(unit, done);
             } else if (scan.count == 1) {
                 block(0, unit);
             } else {
-                const long long mcuAcross = unit % frame.mcusAcross;
-                const long long mcuDown = unit / frame.mcusAcross;
-                for (unsigned i = 0; i < scan.count && !result.givesUp && !result.cut; ++i) {
+                for (unsigned i = 0; i < scan.count && !result.givesUp; ++i) {
                     const Component& c = frame.components[scan.order[i]];
                     for (unsigned y = 0; y < c.down; ++y)
-                        for (unsigned x = 0; x < c.across; ++x) {
-                            const long long across = mcuAcross * c.across + x;
-                            const long long down = mcuDown * c.down + y;
-                            block(i, across < c.blocksAcross && down < c.blocksDown ? across + down * c.blocksAcross
-                                                                                     : -1);
-                        }
+                        for (unsigned x = 0; x < c.across; ++x)
+                            block(i, mcuBlock(i, unit, x, y));
                 }
             }
-            if (result.givesUp || result.cut)
+            if (result.givesUp)
                 return result;
             unit += done;
             todo -= done;
@@ -814,7 +805,7 @@ private:
     // past them, read afresh (runs of ends are taken whole).
     void block(unsigned i, long long at)
     {
-        if (result.givesUp || result.cut)
+        if (result.givesUp)
             return;
         std::uint64_t none = 0;
         std::uint64_t& nonzero = at >= 0 && nonzeros[i] != nullptr ? nonzeros[i][at] : none;
@@ -823,7 +814,7 @@ private:
         if (!bits.onlyZeros()) {
             further = decodeBlock(bits, i, nonzero);
         } else if (kind == BlockKind::acRefinement) {
-            further = zeroRefinement(*ac[i], nonzero);
+            further = zeroRefinement(zeros[i].symbol, nonzero);
         } else {
             further = zeros[i].further;
             endRun = zeros[i].endRun;
@@ -831,15 +822,59 @@ private:
         }
         if (kind == BlockKind::firstDc)
             nonzero = 0; // the decoder clears the whole block
-        if (bits.ranOut) {
-            result.cut = true;
-            return;
-        }
         if (further == givesUp) {
             result.givesUp = true;
             return;
         }
         result.work += workOfBlock(kind, further, walked);
+    }
+
+    // The block of its own that the `i`th component's block x, y of an MCU
+    // stands for, -1 for one past them.
+    long long mcuBlock(unsigned i, long long unit, unsigned x, unsigned y) const
+    {
+        const Component& c = frame.components[scan.order[i]];
+        const long long across = unit % frame.mcusAcross * c.across + x;
+        const long long down = unit / frame.mcusAcross * c.down + y;
+        return across < c.blocksAcross && down < c.blocksDown ? across + down * c.blocksAcross : -1;
+    }
+
+    // `count` units from `at` on, read from zeros up to the end of the
+    // interval, not of a refinement: a block of each component read afresh,
+    // then the run of ends it leaves, and again.
+    void zeroUnits(long long at, long long count)
+    {
+        for (unsigned i = 0; i < scan.count; ++i) {
+            const ZeroBlock& zero = zeros[i];
+            if (zero.further == givesUp) {
+                result.givesUp = true;
+                return;
+            }
+            const Component& c = frame.components[scan.order[i]];
+            const long long blocks = count * (scan.count == 1 ? 1 : c.across * c.down);
+            // A block read afresh, then the run of ends it leaves.
+            const long long read = (blocks + zero.endRun) / (zero.endRun + 1);
+            result.work += read * workOfBlock(kind, zero.further, band) + (blocks - read) * workOfBlock(kind, 0, band);
+            if (nonzeros[i] == nullptr || (kind != BlockKind::firstDc && zero.keeps == ~std::uint64_t(0) &&
+                                           zero.sets == 0))
+                continue;
+            // Coefficients set, or cleared by a first scan of DC; a run of
+            // ends sets none.
+            const std::uint64_t keeps = kind == BlockKind::firstDc ? 0 : zero.keeps;
+            if (scan.count == 1) {
+                for (long long b = at; b < at + count; ++b)
+                    nonzeros[i][b] = (nonzeros[i][b] & keeps) | zero.sets;
+                continue;
+            }
+            for (long long unit = at; unit < at + count; ++unit)
+                for (unsigned y = 0; y < c.down; ++y)
+                    for (unsigned x = 0; x < c.across; ++x) {
+                        const long long b = mcuBlock(i, unit, x, y);
+                        if (b >= 0)
+                            nonzeros[i][b] = (nonzeros[i][b] & keeps) | zero.sets;
+                    }
+        }
+        endRun = 0;
     }
 
     // `count` blocks of a scan of one component from `at` on that a run of
@@ -858,10 +893,8 @@ private:
             read += corrections;
             result.work += workOfBlock(kind, 0, band + corrections);
         }
-        if (bits.onlyZeros())
-            return;
-        bits.skipOneByOne(read);
-        result.cut = bits.ranOut;
+        if (!bits.onlyZeros())
+            bits.skipOneByOne(read);
     }
 
     int decodeBlock(Bits& from, unsigned i, std::uint64_t& nonzero)
@@ -884,11 +917,8 @@ private:
     }
 
     // A refinement block read afresh once only zeros are left.
-    int zeroRefinement(const Huffman& table, std::uint64_t& nonzero)
+    int zeroRefinement(int symbol, std::uint64_t& nonzero)
     {
-        Bits none;
-        none.noMore = true;
-        const int symbol = none.decode(table);
         if (symbol < 0 || (symbol & 15) > 1)
             return givesUp;
         if ((symbol & 15) == 0 && symbol >> 4 < 15) {
@@ -901,10 +931,12 @@ private:
     ZeroBlock zeroBlock(unsigned i)
     {
         ZeroBlock outcome;
-        if (kind == BlockKind::acRefinement)
-            return outcome;
         Bits none;
         none.noMore = true;
+        if (kind == BlockKind::acRefinement) {
+            outcome.symbol = none.decode(*ac[i]);
+            return outcome;
+        }
         std::uint64_t set = 0;
         int run = 0;
         std::swap(run, endRun);
@@ -1070,10 +1102,12 @@ ImageCheck::JpegWalk ImageCheck::walkJPEG(const unsigned char* data, std::size_t
             const ScanData scanData = readScanData(in);
             marker = scanData.marker;
             // A table never defined holds what the decoder's memory held: the
-            // file is refused for it, and its blocks priced at one code.
+            // file is refused for it, and its blocks priced at one code, as are
+            // those of a file cut short, whose codes past the cut are not
+            // there to follow (its whole read follows them).
             ScanWork scanWork;
-            if (follow && undefined.isEmpty())
-                scanWork = ScanFollower(scanStart, cut, frame, scan, tables)
+            if (follow && !cut && undefined.isEmpty())
+                scanWork = ScanFollower(scanStart, frame, scan, tables)
                                .follow(tables.restartInterval != 0 ? tables.restartInterval : 0x7FFFFFFF);
             else
                 for (unsigned i = 0; i < scan.count; ++i)
