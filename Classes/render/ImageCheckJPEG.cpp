@@ -512,48 +512,11 @@ int firstDcBlock(Bits& bits, const Huffman& dc)
     return 0;
 }
 
-int baselineBlock(Bits& bits, const Huffman& dc, const Huffman& ac)
-{
-    if (firstDcBlock(bits, dc) == givesUp)
-        return givesUp;
-    Codes codes;
-    int k = 1;
-    do {
-        if (bits.count < 16)
-            bits.grow();
-        const int fast = bits.fastAc(ac);
-        if (fast != 0) {
-            codes.add(workOfFastCode);
-            k += ((fast >> 4) & 15) + 1;
-            bits.skip(fast & 15);
-            continue;
-        }
-        codes.add(workOfCode);
-        const int symbol = bits.decode(ac);
-        if (symbol < 0)
-            return givesUp;
-        if ((symbol & 15) == 0) {
-            if (symbol != 0xF0)
-                break;
-            k += 16;
-        } else {
-            k += (symbol >> 4) + 1;
-            bits.take(symbol & 15);
-        }
-    } while (k < 64);
-    return codes.work;
-}
-
-int dcRefinementBlock(Bits& bits)
-{
-    if (bits.count < 16)
-        bits.grow();
-    bits.bit();
-    return 0;
-}
-
-// A block of AC read afresh, not one a run of ends covers.
-int firstAcBlock(Bits& bits, const Huffman& ac, int start, int end, int shift, int& endRun, std::uint64_t& nonzero)
+// The AC codes of a block read afresh, not one a run of ends covers, up to
+// its end or the end of its band: in a progressive file an end of block may
+// be a run of ends, whose length follows it.
+int acBlock(Bits& bits, const Huffman& ac, int start, int end, int shift, bool runs, int& endRun,
+            std::uint64_t& nonzero)
 {
     Codes codes;
     int k = start;
@@ -579,7 +542,8 @@ int firstAcBlock(Bits& bits, const Huffman& ac, int start, int end, int shift, i
         const int run = symbol >> 4;
         if ((symbol & 15) == 0) {
             if (run < 15) {
-                endRun = (1 << run) - 1 + (run != 0 ? static_cast<int>(bits.take(run)) : 0);
+                if (runs)
+                    endRun = (1 << run) - 1 + (run != 0 ? static_cast<int>(bits.take(run)) : 0);
                 break;
             }
             k += 16;
@@ -593,6 +557,23 @@ int firstAcBlock(Bits& bits, const Huffman& ac, int start, int end, int shift, i
         }
     } while (k <= end);
     return codes.work;
+}
+
+int baselineBlock(Bits& bits, const Huffman& dc, const Huffman& ac)
+{
+    if (firstDcBlock(bits, dc) == givesUp)
+        return givesUp;
+    int noRun = 0;
+    std::uint64_t unkept = 0;
+    return acBlock(bits, ac, 1, 63, 0, false, noRun, unkept);
+}
+
+int dcRefinementBlock(Bits& bits)
+{
+    if (bits.count < 16)
+        bits.grow();
+    bits.bit();
+    return 0;
 }
 
 // The places from `start` to `end` of the zigzag order, as bits.
@@ -907,8 +888,8 @@ private:
         case BlockKind::dcRefinement:
             return dcRefinementBlock(from);
         case BlockKind::firstAc:
-            return firstAcBlock(from, *ac[i], static_cast<int>(scan.start), static_cast<int>(scan.end),
-                                static_cast<int>(scan.refine & 15), endRun, nonzero);
+            return acBlock(from, *ac[i], static_cast<int>(scan.start), static_cast<int>(scan.end),
+                           static_cast<int>(scan.refine & 15), true, endRun, nonzero);
         case BlockKind::acRefinement:
             break;
         }
