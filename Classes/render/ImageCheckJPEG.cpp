@@ -1,7 +1,9 @@
 // JPEG: the file is walked through segment by segment and scan by scan as the
 // decoder walks it (its marker reading, fill bytes, zeros past the end,
-// restart markers), without decoding a coefficient, and stops where the
-// decoder gives up (such a file then fails on its own).
+// restart markers), and stops where the decoder gives up (such a file then
+// fails on its own). To price its blocks, the walk follows every code of the
+// scans as the decoder reads them, keeping of the coefficients only which
+// are there.
 #include "render/ImageCheck.h"
 
 #include <algorithm>
