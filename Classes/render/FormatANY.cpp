@@ -62,7 +62,7 @@ bool FormatANY::readBytes(int count)
     return true;
 }
 
-bool FormatANY::probe()
+bool FormatANY::probe(int fileSize)
 {
     int components = 0;
     if (!ImageCheck::probeIsSafe(fileData, static_cast<std::size_t>(fileDataSize)))
@@ -76,8 +76,11 @@ bool FormatANY::probe()
     } else if (!ImageCheck::amendedHeader(fileData, size, width, height, components)) {
         return false;
     }
+    // What the buffer and the cost are reckoned in, and what the header
+    // tells, is what the decoder hands back, which its probe may not say.
+    components = ImageCheck::handedBack(fileData, size, static_cast<std::size_t>(fileSize), components);
     depth = components * 8;
-    return true;
+    return components != 0;
 }
 
 void FormatANY::refuse(const String& reason) const
@@ -97,11 +100,12 @@ bool FormatANY::readHeader()
         refuse(String("Out of memory for ") + size + " bytes");
         return false;
     }
-    bool known = probe();
-    // A JPEG may carry its size marker after long metadata blocks, past the
-    // probe's bytes: look at the whole file before calling it unreadable.
+    bool known = probe(size);
+    // A JPEG may carry its size marker after long metadata blocks, and a PNG
+    // its transparency, past the probe's bytes: look at the whole file
+    // before calling it unreadable.
     if (!known && cut && readBytes(size))
-        known = probe();
+        known = probe(size);
     if (!known) {
         String message("bad DHT header");
         if (ImageCheck::probeIsSafe(fileData, static_cast<std::size_t>(fileDataSize)))

@@ -26,7 +26,7 @@ private:
     // held and probed.
     bool readHeader() override;
     bool readBytes(int count);
-    bool probe();
+    bool probe(int fileSize);
     bool readPixels() override;
     // The log line of a refusal, naming the file.
     void refuse(const String& reason) const;

@@ -94,6 +94,11 @@ bool ImageCheck::amendedHeader(const unsigned char* data, std::size_t size, int&
     }
 }
 
+int ImageCheck::handedBack(const unsigned char* data, std::size_t available, std::size_t size, int probed)
+{
+    return kindOf(data, available) == Kind::PNG ? pngHandedBack(data, available, size, probed) : probed;
+}
+
 // Each check follows a file the decoder takes for its format as the decoder
 // reads it, and refuses what it cannot follow.
 ImageCheck::Verdict ImageCheck::beforeDecoding(const unsigned char* data, std::size_t size)

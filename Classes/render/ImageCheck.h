@@ -88,6 +88,14 @@ public:
     // The whole file, before it is decoded.
     static Verdict beforeDecoding(const unsigned char* data, std::size_t size);
 
+    // The bytes of a pixel the decoder hands back for a file whose header
+    // probe found `probed` in its first `available` of `size` bytes: one
+    // more than the probe says for a PNG of grey or RGB samples with a
+    // transparency colour, whose alpha the probe never looks for (every
+    // other format hands back what its probe says); 0 where the bytes given
+    // end before what decides it.
+    static int handedBack(const unsigned char* data, std::size_t available, std::size_t size, int probed);
+
     // The format the decoder takes a file for: its own test of each format,
     // in the order it tries them; None when no test passes, and the decoder
     // refuses the file.
@@ -146,6 +154,7 @@ private:
         bool decodes = true;
     };
     static Payment payPNG(const unsigned char* data, std::size_t available, std::size_t size, const Picture& picture);
+    static int pngHandedBack(const unsigned char* data, std::size_t available, std::size_t size, int probed);
     static Payment payBMP(const unsigned char* data, std::size_t available, std::size_t size, const Picture& picture);
     static Payment payPSD(const unsigned char* data, std::size_t available, std::size_t size, const Picture& picture);
     static Payment payPIC(const unsigned char* data, std::size_t available, std::size_t size, const Picture& picture);
@@ -153,7 +162,9 @@ private:
     static Payment payHDR(const unsigned char* data, std::size_t available, std::size_t size, const Picture& picture);
     static Payment payTGA(const unsigned char* data, std::size_t available, std::size_t size, const Picture& picture);
     struct JpegWalk;
-    static JpegWalk walkJPEG(const unsigned char* data, std::size_t available, std::size_t size);
+    // `follow`: through every code of the scans, as the decoder reads them,
+    // which pricing their blocks needs and finding faults does not.
+    static JpegWalk walkJPEG(const unsigned char* data, std::size_t available, std::size_t size, bool follow);
     static Payment payJPEG(const unsigned char* data, std::size_t available, std::size_t size, const Picture& picture);
     struct GifWalk;
     static GifWalk walkGIF(const unsigned char* data, std::size_t available, std::size_t size);

@@ -114,11 +114,13 @@ const long long freeScreen = 2048 * 2048;
 // drawn into memory the screen's clearing already brought in (a whole
 // frame priced 19 on top of that refused ImageMagick's gradients of 2896 x
 // 2896 to 4096 x 4096, which cost 1.0 to 1.6 times the PNG and pay for
-// twice it); a pixel painted 11, a pixel walked past the frame 4.
+// twice it); a pixel painted 11, a pixel walked past the frame 9, a call
+// of the decoder's own for each (at 4, codes for the longest strings after
+// one pixel cost 2.7 to 2.9 times the plain PNG at the edge).
 const long long screenWork = 24;
 const long long frameWork = 8;
 const long long paintWork = 11;
-const long long pastWork = 4;
+const long long pastWork = 9;
 
 } // namespace
 

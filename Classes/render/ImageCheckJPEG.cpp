@@ -1,10 +1,15 @@
 // JPEG: the file is walked through segment by segment and scan by scan as the
 // decoder walks it (its marker reading, fill bytes, zeros past the end,
-// restart markers), without decoding a coefficient, and stops where the
-// decoder gives up (such a file then fails on its own).
+// restart markers), and stops where the decoder gives up (such a file then
+// fails on its own). To price its blocks, the walk follows every code of the
+// scans as the decoder reads them, keeping of the coefficients only which
+// are there.
 #include "render/ImageCheck.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace zel {
 
@@ -43,16 +48,85 @@ enum class Segment {
     overflows, // a Huffman table of more than 256 codes, which the decoder writes past its tables for
 };
 
-// The tables in force, as bits: Huffman tables by 4 * class + slot (DC
-// tables are bits 0 to 3, AC tables bits 4 to 7), quantisation tables 0 to 3.
+// A Huffman table as the decoder builds it: the canonical codes of each
+// length, a look-up of the symbols of codes of up to 9 bits, and for an AC
+// table one of a code and the small coefficient after it, which take
+// different paths through the decoder.
+const int fastBits = 9;
+const unsigned noFastCode = 255;
+
+struct Huffman {
+    unsigned char fast[1 << fastBits];
+    std::uint16_t code[256];
+    unsigned char values[256];
+    unsigned char size[257];
+    std::uint32_t maxcode[18];
+    std::uint32_t delta[17];
+    std::int16_t fastAc[1 << fastBits];
+};
+
+// False where the decoder refuses the code lengths.
+bool buildHuffman(Huffman& h, const unsigned counts[16])
+{
+    unsigned k = 0;
+    for (unsigned length = 1; length <= 16; ++length)
+        for (unsigned j = 0; j < counts[length - 1]; ++j)
+            h.size[k++] = static_cast<unsigned char>(length);
+    h.size[k] = 0;
+    std::uint32_t code = 0;
+    k = 0;
+    for (unsigned length = 1; length <= 16; ++length) {
+        h.delta[length] = k - code;
+        if (h.size[k] == length) {
+            while (h.size[k] == length)
+                h.code[k++] = static_cast<std::uint16_t>(code++);
+            if (code - 1 >= (1u << length))
+                return false;
+        }
+        h.maxcode[length] = code << (16 - length);
+        code <<= 1;
+    }
+    h.maxcode[17] = 0xFFFFFFFF;
+    std::memset(h.fast, noFastCode, sizeof h.fast);
+    for (unsigned i = 0; i < k; ++i) {
+        const unsigned length = h.size[i];
+        if (length <= fastBits) {
+            const unsigned first = static_cast<unsigned>(h.code[i]) << (fastBits - length);
+            for (unsigned j = 0; j < 1u << (fastBits - length); ++j)
+                h.fast[first + j] = static_cast<unsigned char>(i);
+        }
+    }
+    return true;
+}
+
+void buildFastAc(Huffman& h)
+{
+    for (unsigned i = 0; i < 1u << fastBits; ++i) {
+        const unsigned fast = h.fast[i];
+        h.fastAc[i] = 0;
+        if (fast == noFastCode)
+            continue;
+        const int run = h.values[fast] >> 4;
+        const int magnitudeBits = h.values[fast] & 15;
+        const int length = h.size[fast];
+        if (magnitudeBits == 0 || length + magnitudeBits > fastBits)
+            continue;
+        int value = static_cast<int>(((i << length) & ((1u << fastBits) - 1)) >> (fastBits - magnitudeBits));
+        if (value < 1 << (magnitudeBits - 1))
+            value -= (1 << magnitudeBits) - 1;
+        if (value >= -128 && value <= 127)
+            h.fastAc[i] = static_cast<std::int16_t>(value * 256 + run * 16 + length + magnitudeBits);
+    }
+}
+
+// The tables in force: Huffman tables by 4 * class + slot (DC tables are 0
+// to 3, AC tables 4 to 7), defined where the bit of `huffman` is set;
+// quantisation tables 0 to 3 as bits.
 struct Tables {
     unsigned huffman = 0;
     unsigned quantisation = 0;
     unsigned restartInterval = 0;
-    // Each Huffman table's first symbol, by 4 * class + slot: its code is
-    // all zeros, so it is what the zeros the decoder reads past a scan's
-    // bytes decode to.
-    unsigned zeroSymbol[8] = {};
+    Huffman tables[8];
 };
 
 Segment readHuffmanTables(Cursor& in, Tables& tables)
@@ -71,18 +145,15 @@ Segment readHuffmanTables(Cursor& in, Tables& tables)
         left -= 17;
         if (codes > 256)
             return Segment::overflows;
-        // The decoder's own test of the code lengths.
-        unsigned code = 0;
-        for (unsigned length = 1; length <= 16; ++length) {
-            code += counts[length - 1];
-            if (counts[length - 1] != 0 && code - 1 >= (1u << length))
-                return Segment::refused;
-            code <<= 1;
-        }
         const unsigned slot = 4 * (kind >> 4) + (kind & 15);
+        Huffman& table = tables.tables[slot];
+        if (!buildHuffman(table, counts))
+            return Segment::refused;
         tables.huffman |= 1u << slot;
-        tables.zeroSymbol[slot] = codes > 0 ? in.next() : 0;
-        in.skip(codes > 0 ? codes - 1 : 0);
+        for (unsigned i = 0; i < codes; ++i)
+            table.values[i] = static_cast<unsigned char>(in.next());
+        if (kind >> 4 != 0)
+            buildFastAc(table);
         left -= static_cast<long>(codes);
     }
     return left == 0 ? Segment::read : Segment::refused;
@@ -138,6 +209,9 @@ struct Component {
     long long samples = 0; // of the plane the decoder fills, whole MCUs
     bool scanned = false;
     bool whole = false; // every block written by a scan the decoder finishes
+    // Of a progressive file, by block of its own: the AC coefficients that
+    // are not zero, as bits by their place in the zigzag order.
+    std::vector<std::uint64_t> nonzero;
 };
 
 struct Frame {
@@ -274,55 +348,607 @@ long long unitsOf(const Frame& frame, const Scan& scan)
     return frame.mcusAcross * frame.mcusDown;
 }
 
-// What the decoder spends on a block of a scan, in the units of the samples
-// it fills (a unit is about what filling one costs). Measured on blocks read
-// from zeros with codes of one bit, a baseline block (decoded and
-// transformed) costs 36, a first one of AC 6 and an AC refinement 2 and a
-// half for each coefficient of its band, each with the one code that ends
-// it; a DC refinement 4, and a first one of DC 14 at its dearest code (16
-// bits, then 15). Any further code costs up to 8 (16 bits, then a
-// coefficient of 15).
-//
-// Past a scan's bytes the decoder reads zeros for as many blocks as are
-// left, and zeros cost the file nothing: each block is priced at the codes
-// zeros make in it. They decode to the AC table's first symbol, whose code
-// is all zeros, again and again: for a real encoder's table often the end of
-// a block or of a run of blocks, but it may be a coefficient, and then zeros
-// fill every place of the band. The codes the scan's own bytes make are
-// counted too: at most one a bit.
-const long long workOfCode = 8;
+// The decoder's bit reader over a scan's data. It takes bytes until a
+// marker (a restart marker too), stepping over a stuffed FF 00, and reads
+// zeros from there on; it fills its buffer before a code only when fewer than
+// the bits it wants are left, and a code longer than what is left when it
+// finds the marker is one it gives up on. Everything here follows that
+// reader call for call, as the decoder's own Huffman and bit readers call it.
+struct Bits {
+    Cursor in{nullptr, 0, 0};
+    std::uint32_t buffer = 0;
+    int count = 0; // may go below zero, as the decoder's does
+    bool noMore = false;
+    unsigned marker = noMarker;
 
-// The codes zeros make in a band of `band` coefficients, decoded with a
-// table whose all-zero code stands for `symbol`: a run of zeros and a
-// coefficient take run + 1 places, 16 zeros 16, an end of block the rest.
-long long codesOfZeros(unsigned symbol, long long band)
+    void grow()
+    {
+        do {
+            const unsigned byte = noMore ? 0 : in.next();
+            if (byte == 0xFF) {
+                unsigned next = in.next();
+                while (next == 0xFF)
+                    next = in.next();
+                if (next != 0) {
+                    marker = next;
+                    noMore = true;
+                    return;
+                }
+            }
+            // A byte other than zero comes only while count <= 24.
+            if (byte != 0)
+                buffer |= byte << (24 - count);
+            count += 8;
+        } while (count <= 24);
+    }
+    void reset()
+    {
+        buffer = 0;
+        count = 0;
+        noMore = false;
+        marker = noMarker;
+    }
+    // From here on every bit the decoder reads is a zero.
+    bool onlyZeros() const { return buffer == 0 && (noMore || in.atEnd()); }
+
+    int decode(const Huffman& h)
+    {
+        if (count < 16)
+            grow();
+        int k = h.fast[buffer >> (32 - fastBits)];
+        if (k != static_cast<int>(noFastCode)) {
+            const int length = h.size[k];
+            if (length > count)
+                return -1;
+            buffer <<= length;
+            count -= length;
+            return h.values[k];
+        }
+        const std::uint32_t top = buffer >> 16;
+        for (k = fastBits + 1; top >= h.maxcode[k]; ++k) {
+        }
+        if (k == 17) {
+            count -= 16;
+            return -1;
+        }
+        if (k > count)
+            return -1;
+        const std::uint32_t index = (buffer >> (32 - k)) + h.delta[k];
+        buffer <<= k;
+        count -= k;
+        return h.values[index & 255]; // within the table for a code it holds
+    }
+    // A coefficient of `n` bits, as a short the decoder stores after
+    // shifting it up by `shift`; 0 < n < 16.
+    bool receiveNonzero(int n, int shift)
+    {
+        if (count < n)
+            grow();
+        const bool negative = (buffer >> 31) == 0;
+        int value = static_cast<int>(buffer >> (32 - n));
+        if (negative)
+            value -= (1 << n) - 1;
+        buffer <<= n;
+        count -= n;
+        return (static_cast<unsigned>(value * (1 << shift)) & 0xFFFF) != 0;
+    }
+    unsigned take(int n) // 0 < n < 16
+    {
+        if (count < n)
+            grow();
+        const unsigned value = buffer >> (32 - n);
+        buffer <<= n;
+        count -= n;
+        return value;
+    }
+    // A bit whose value changes no price: a sign, a correction.
+    void bit()
+    {
+        if (count < 1)
+            grow();
+        buffer <<= 1;
+        --count;
+    }
+    // A code whose coefficient the AC table's look-up gives whole: its run
+    // and its value, which is never 0.
+    int fastAc(const Huffman& h) const { return h.fastAc[buffer >> (32 - fastBits)]; }
+    void skip(int n)
+    {
+        buffer <<= n;
+        count -= n;
+    }
+    // `n` bits read one at a time, the buffer filled as each needs it.
+    void skipOneByOne(long long n)
+    {
+        while (n > 0) {
+            if (count < 1)
+                grow();
+            const int taken = count < 1 ? 1 : n < count ? static_cast<int>(n) : count;
+            buffer = taken < 32 ? buffer << taken : 0;
+            count -= taken;
+            n -= taken;
+        }
+    }
+};
+
+// Each kind of block the decoder decodes, by what it returns: the work of
+// the codes it read past the first, or -1 where it gives up on the file.
+// The AC coefficients a block holds that are not zero are kept as bits by
+// their place in the zigzag order (past 63 the decoder writes at 63), for
+// the refinements that read a bit for each of them.
+const int givesUp = -1;
+
+// What the decoder spends on a code and its coefficient, in the units of
+// workOfBlock: up to 8 (16 bits, then a coefficient of 15), half of that
+// for one its AC look-up gives whole (9 bits at most, the coefficient
+// included). A block's base price holds its first code.
+const int workOfCode = 8;
+const int workOfFastCode = 4;
+
+struct Codes {
+    int count = 0;
+    int work = 0;
+
+    void add(int price)
+    {
+        if (count++ > 0)
+            work += price;
+    }
+};
+
+std::uint64_t placeBit(int k)
 {
-    const long long run = symbol >> 4;
-    if ((symbol & 15) != 0)
-        return (band + run) / (run + 1);
-    return run == 15 ? (band + 15) / 16 : 1;
+    return std::uint64_t(1) << (k < 63 ? k : 63);
 }
 
-long long workOfBlock(const Frame& frame, const Scan& scan, const Tables& tables, unsigned i)
+// A DC difference, as a baseline block and a first scan of DC begin.
+int firstDcBlock(Bits& bits, const Huffman& dc)
+{
+    if (bits.count < 16)
+        bits.grow();
+    const int difference = bits.decode(dc);
+    if (difference < 0 || difference > 15)
+        return givesUp;
+    if (difference != 0)
+        bits.take(difference);
+    return 0;
+}
+
+// The AC codes of a block read afresh, not one a run of ends covers, up to
+// its end or the end of its band: in a progressive file an end of block may
+// be a run of ends, whose length follows it.
+int acBlock(Bits& bits, const Huffman& ac, int start, int end, int shift, bool runs, int& endRun,
+            std::uint64_t& nonzero)
+{
+    Codes codes;
+    int k = start;
+    do {
+        if (bits.count < 16)
+            bits.grow();
+        const int fast = bits.fastAc(ac);
+        if (fast != 0) {
+            codes.add(workOfFastCode);
+            k += (fast >> 4) & 15;
+            bits.skip(fast & 15);
+            if ((static_cast<unsigned>((fast >> 8) * (1 << shift)) & 0xFFFF) != 0)
+                nonzero |= placeBit(k);
+            else
+                nonzero &= ~placeBit(k);
+            ++k;
+            continue;
+        }
+        codes.add(workOfCode);
+        const int symbol = bits.decode(ac);
+        if (symbol < 0)
+            return givesUp;
+        const int run = symbol >> 4;
+        if ((symbol & 15) == 0) {
+            if (run < 15) {
+                if (runs)
+                    endRun = (1 << run) - 1 + (run != 0 ? static_cast<int>(bits.take(run)) : 0);
+                break;
+            }
+            k += 16;
+        } else {
+            k += run;
+            if (bits.receiveNonzero(symbol & 15, shift))
+                nonzero |= placeBit(k);
+            else
+                nonzero &= ~placeBit(k);
+            ++k;
+        }
+    } while (k <= end);
+    return codes.work;
+}
+
+int baselineBlock(Bits& bits, const Huffman& dc, const Huffman& ac)
+{
+    if (firstDcBlock(bits, dc) == givesUp)
+        return givesUp;
+    int noRun = 0;
+    std::uint64_t unkept = 0;
+    return acBlock(bits, ac, 1, 63, 0, false, noRun, unkept);
+}
+
+int dcRefinementBlock(Bits& bits)
+{
+    if (bits.count < 16)
+        bits.grow();
+    bits.bit();
+    return 0;
+}
+
+// The places from `start` to `end` of the zigzag order, as bits.
+std::uint64_t placesOf(int start, int end)
+{
+    return (end >= 63 ? ~std::uint64_t(0) : (std::uint64_t(1) << (end + 1)) - 1) & ~((std::uint64_t(1) << start) - 1);
+}
+
+// Bits set, counted in parallel by pairs, nibbles and bytes (std::bitset's
+// count is a library call without the processor's own instruction).
+int popCount(std::uint64_t bits)
+{
+    bits -= (bits >> 1) & 0x5555555555555555;
+    bits = (bits & 0x3333333333333333) + ((bits >> 2) & 0x3333333333333333);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0F;
+    return static_cast<int>((bits * 0x0101010101010101) >> 56);
+}
+
+// The decoder walks a refinement's band place by place, reading a bit for
+// each coefficient that is not zero and counting down a code's run on those
+// that are, and places a code's coefficient of 1 on the zero its run ends
+// at; the walk here goes code by code. A block read afresh, as above.
+int acRefinementBlock(Bits& bits, const Huffman& ac, int start, int end, int& endRun, std::uint64_t& nonzero)
+{
+    std::uint64_t ahead = placesOf(start, end);
+    Codes codes;
+    do {
+        const int symbol = bits.decode(ac);
+        codes.add(workOfCode);
+        if (symbol < 0)
+            return givesUp;
+        int run = symbol >> 4;
+        const bool places = (symbol & 15) != 0;
+        if (!places) {
+            if (run < 15) {
+                endRun = (1 << run) - 1 + (run != 0 ? static_cast<int>(bits.take(run)) : 0);
+                run = 64;
+            }
+        } else {
+            if ((symbol & 15) != 1)
+                return givesUp;
+            bits.bit(); // its sign
+        }
+        // The zero the run ends at, if the band holds it.
+        std::uint64_t zeros = ahead & ~nonzero;
+        for (int i = 0; i < run && zeros != 0; ++i)
+            zeros &= zeros - 1;
+        const std::uint64_t at = zeros & (~zeros + 1);
+        const std::uint64_t walked = at != 0 ? ahead & (at | (at - 1)) : ahead;
+        bits.skipOneByOne(popCount(nonzero & walked));
+        if (places)
+            nonzero |= at;
+        ahead &= ~walked;
+    } while (ahead != 0);
+    return codes.work;
+}
+
+// An AC refinement block read from zeros, whose table's all-zero code stands
+// for `symbol` of one coefficient or of 16 zeros: each code passes `run`
+// places still zero and takes the next (a coefficient of 1 for one, none for
+// 16 zeros), stepping over those that are not zero; the last may find fewer.
+int zeroRefinementBlock(int symbol, int start, int end, std::uint64_t& nonzero)
+{
+    const int run = symbol >> 4;
+    const bool places = (symbol & 15) != 0;
+    std::uint64_t band = placesOf(start, end);
+    Codes codes;
+    while (band != 0) {
+        codes.add(workOfCode);
+        std::uint64_t free = band & ~nonzero;
+        for (int i = 0; i < run && free != 0; ++i)
+            free &= free - 1;
+        if (free == 0)
+            break;
+        const std::uint64_t at = free & (~free + 1);
+        if (places)
+            nonzero |= at;
+        band &= ~(at | (at - 1));
+    }
+    return codes.work;
+}
+
+enum class BlockKind { baseline, firstDc, dcRefinement, firstAc, acRefinement };
+
+BlockKind blockKindOf(const Frame& frame, const Scan& scan)
 {
     const bool refining = (scan.refine >> 4) != 0;
-    if (frame.progressive && scan.start == 0)
-        return refining ? 4 : 14;
-    const long long band = frame.progressive ? scan.end - scan.start + 1 : 63;
-    const long long further = workOfCode * (codesOfZeros(tables.zeroSymbol[4 + scan.ac[i]], band) - 1);
     if (!frame.progressive)
-        return 36 + further;
-    return (refining ? 2 + band / 2 : 6) + further;
+        return BlockKind::baseline;
+    if (scan.start == 0)
+        return refining ? BlockKind::dcRefinement : BlockKind::firstDc;
+    return refining ? BlockKind::acRefinement : BlockKind::firstAc;
 }
 
-// A scan's blocks, and the codes its bytes make.
-long long workOfScan(const Frame& frame, const Scan& scan, const Tables& tables, long long bytes)
+// What the decoder spends on a block, in the units of the samples it fills
+// (a unit is about what filling one costs), with the work of the codes it
+// reads there past the first. Measured on blocks read from zeros with codes
+// of one bit, a baseline block (decoded and transformed) costs 36, a first
+// one of AC 6 and an AC refinement 2 and a half for each place of its band,
+// each with the one code that ends it; a DC refinement 4, and a first one of
+// DC 14 whatever its code. A refinement reads a bit at each place that holds
+// a coefficient, and may change it: such a place costs a half more, so
+// `walked` counts it twice.
+long long workOfBlock(BlockKind kind, long long further, long long walked)
 {
-    long long work = workOfCode * 8 * bytes;
-    for (unsigned i = 0; i < scan.count; ++i)
-        work += blocksOf(frame, scan, i) * workOfBlock(frame, scan, tables, i);
-    return work;
+    switch (kind) {
+    case BlockKind::baseline:
+        return 36 + further;
+    case BlockKind::firstDc:
+        return 14;
+    case BlockKind::dcRefinement:
+        return 4;
+    case BlockKind::firstAc:
+        return 6 + further;
+    case BlockKind::acRefinement:
+        break;
+    }
+    return 2 + walked / 2 + further;
 }
+
+// What a scan makes the decoder do: each block at the codes the decoder
+// reads in it, following the scan's own bytes as it does, and past them the
+// zeros it reads up to the end of the restart interval, which cost the file
+// nothing. Zeros decode to the table's first symbol, whose code is all
+// zeros, again and again: for a real encoder's table often the end of a
+// block or of a run of blocks, but it may be a coefficient, and then zeros
+// fill every place of the band.
+struct ScanWork {
+    long long work = 0;
+    bool givesUp = false; // the decoder gives up on a code
+};
+
+// A block read afresh from zeros: the work of its codes, the run of ends it
+// leaves, and which of its coefficients it keeps and which it sets, the same
+// for every block of a component but in a refinement, where they depend on
+// the coefficients the block holds, and only the symbol zeros decode to is.
+struct ZeroBlock {
+    int further = 0;
+    int endRun = 0;
+    std::uint64_t keeps = ~std::uint64_t(0);
+    std::uint64_t sets = 0;
+    int symbol = 0;
+};
+
+class ScanFollower {
+public:
+    ScanFollower(Cursor in, Frame& frame, const Scan& scan, const Tables& tables)
+        : frame(frame), scan(scan), kind(blockKindOf(frame, scan))
+    {
+        bits.in = in;
+        band = kind == BlockKind::baseline ? 63 : static_cast<long long>(scan.end) - scan.start + 1;
+        places = placesOf(static_cast<int>(scan.start), static_cast<int>(scan.end));
+        for (unsigned i = 0; i < scan.count; ++i) {
+            // The decoder keeps a component's tables, and the last a scan names for it.
+            unsigned last = i;
+            for (unsigned j = i + 1; j < scan.count; ++j)
+                if (scan.order[j] == scan.order[i])
+                    last = j;
+            dc[i] = &tables.tables[scan.dc[last]];
+            ac[i] = &tables.tables[4 + scan.ac[last]];
+            Component& c = frame.components[scan.order[i]];
+            if (kind == BlockKind::firstAc || kind == BlockKind::acRefinement)
+                c.nonzero.resize(static_cast<std::size_t>(c.blocksAcross * c.blocksDown));
+            nonzeros[i] = c.nonzero.empty() ? nullptr : c.nonzero.data();
+            zeros[i] = zeroBlock(i);
+        }
+    }
+
+    ScanWork follow(long long interval)
+    {
+        const long long units = unitsOf(frame, scan);
+        long long todo = interval;
+        for (long long unit = 0; unit < units;) {
+            long long done = 1;
+            if (scan.count == 1 && endRun > 0) {
+                done = std::min(std::min(static_cast<long long>(endRun), units - unit), todo);
+                runOfEnds(unit, done);
+            } else if (bits.onlyZeros() && kind != BlockKind::acRefinement) {
+                done = std::min(units - unit, todo);
+                zeroUnits(unit, done);
+            } else if (scan.count == 1) {
+                block(0, unit);
+            } else {
+                for (unsigned i = 0; i < scan.count && !result.givesUp; ++i) {
+                    const Component& c = frame.components[scan.order[i]];
+                    for (unsigned y = 0; y < c.down; ++y)
+                        for (unsigned x = 0; x < c.across; ++x)
+                            block(i, mcuBlock(i, unit, x, y));
+                }
+            }
+            if (result.givesUp)
+                return result;
+            unit += done;
+            todo -= done;
+            if (todo <= 0) {
+                if (bits.count < 24)
+                    bits.grow();
+                if (!isRestart(bits.marker))
+                    return result;
+                bits.reset();
+                endRun = 0;
+                todo = interval;
+            }
+        }
+        return result;
+    }
+
+private:
+    // The `i`th component's block at `at` of its own, -1 for one of an MCU
+    // past them, read afresh (runs of ends are taken whole).
+    void block(unsigned i, long long at)
+    {
+        if (result.givesUp)
+            return;
+        std::uint64_t none = 0;
+        std::uint64_t& nonzero = at >= 0 && nonzeros[i] != nullptr ? nonzeros[i][at] : none;
+        const long long walked = band + (kind == BlockKind::acRefinement ? popCount(nonzero & places) : 0);
+        int further = 0;
+        if (!bits.onlyZeros()) {
+            further = decodeBlock(bits, i, nonzero);
+        } else if (kind == BlockKind::acRefinement) {
+            further = zeroRefinement(zeros[i].symbol, nonzero);
+        } else {
+            further = zeros[i].further;
+            endRun = zeros[i].endRun;
+            nonzero = (nonzero & zeros[i].keeps) | zeros[i].sets;
+        }
+        if (kind == BlockKind::firstDc)
+            nonzero = 0; // the decoder clears the whole block
+        if (further == givesUp) {
+            result.givesUp = true;
+            return;
+        }
+        result.work += workOfBlock(kind, further, walked);
+    }
+
+    // The block of its own that the `i`th component's block x, y of an MCU
+    // stands for, -1 for one past them.
+    long long mcuBlock(unsigned i, long long unit, unsigned x, unsigned y) const
+    {
+        const Component& c = frame.components[scan.order[i]];
+        const long long across = unit % frame.mcusAcross * c.across + x;
+        const long long down = unit / frame.mcusAcross * c.down + y;
+        return across < c.blocksAcross && down < c.blocksDown ? across + down * c.blocksAcross : -1;
+    }
+
+    // `count` units from `at` on, read from zeros up to the end of the
+    // interval, not of a refinement: a block of each component read afresh,
+    // then the run of ends it leaves, and again.
+    void zeroUnits(long long at, long long count)
+    {
+        for (unsigned i = 0; i < scan.count; ++i) {
+            const ZeroBlock& zero = zeros[i];
+            if (zero.further == givesUp) {
+                result.givesUp = true;
+                return;
+            }
+            const Component& c = frame.components[scan.order[i]];
+            const long long blocks = count * (scan.count == 1 ? 1 : c.across * c.down);
+            // A block read afresh, then the run of ends it leaves.
+            const long long read = (blocks + zero.endRun) / (zero.endRun + 1);
+            result.work += read * workOfBlock(kind, zero.further, band) + (blocks - read) * workOfBlock(kind, 0, band);
+            if (nonzeros[i] == nullptr || (kind != BlockKind::firstDc && zero.keeps == ~std::uint64_t(0) &&
+                                           zero.sets == 0))
+                continue;
+            // Coefficients set, or cleared by a first scan of DC; a run of
+            // ends sets none.
+            const std::uint64_t keeps = kind == BlockKind::firstDc ? 0 : zero.keeps;
+            if (scan.count == 1) {
+                for (long long b = at; b < at + count; ++b)
+                    nonzeros[i][b] = (nonzeros[i][b] & keeps) | zero.sets;
+                continue;
+            }
+            for (long long unit = at; unit < at + count; ++unit)
+                for (unsigned y = 0; y < c.down; ++y)
+                    for (unsigned x = 0; x < c.across; ++x) {
+                        const long long b = mcuBlock(i, unit, x, y);
+                        if (b >= 0)
+                            nonzeros[i][b] = (nonzeros[i][b] & keeps) | zero.sets;
+                    }
+        }
+        endRun = 0;
+    }
+
+    // `count` blocks of a scan of one component from `at` on that a run of
+    // ends of AC covers: a refinement reads a bit for each coefficient
+    // already there, and nothing else happens in between.
+    void runOfEnds(long long at, long long count)
+    {
+        endRun -= static_cast<int>(count);
+        if (kind != BlockKind::acRefinement) {
+            result.work += count * workOfBlock(kind, 0, band);
+            return;
+        }
+        long long read = 0;
+        for (long long b = at; b < at + count; ++b) {
+            const int corrections = popCount(nonzeros[0][b] & places);
+            read += corrections;
+            result.work += workOfBlock(kind, 0, band + corrections);
+        }
+        if (!bits.onlyZeros())
+            bits.skipOneByOne(read);
+    }
+
+    int decodeBlock(Bits& from, unsigned i, std::uint64_t& nonzero)
+    {
+        switch (kind) {
+        case BlockKind::baseline:
+            return baselineBlock(from, *dc[i], *ac[i]);
+        case BlockKind::firstDc:
+            return firstDcBlock(from, *dc[i]);
+        case BlockKind::dcRefinement:
+            return dcRefinementBlock(from);
+        case BlockKind::firstAc:
+            return acBlock(from, *ac[i], static_cast<int>(scan.start), static_cast<int>(scan.end),
+                           static_cast<int>(scan.refine & 15), true, endRun, nonzero);
+        case BlockKind::acRefinement:
+            break;
+        }
+        return acRefinementBlock(from, *ac[i], static_cast<int>(scan.start), static_cast<int>(scan.end), endRun,
+                                 nonzero);
+    }
+
+    // A refinement block read afresh once only zeros are left.
+    int zeroRefinement(int symbol, std::uint64_t& nonzero)
+    {
+        if (symbol < 0 || (symbol & 15) > 1)
+            return givesUp;
+        if ((symbol & 15) == 0 && symbol >> 4 < 15) {
+            endRun = (1 << (symbol >> 4)) - 1;
+            return 0;
+        }
+        return zeroRefinementBlock(symbol, static_cast<int>(scan.start), static_cast<int>(scan.end), nonzero);
+    }
+
+    ZeroBlock zeroBlock(unsigned i)
+    {
+        ZeroBlock outcome;
+        Bits none;
+        none.noMore = true;
+        if (kind == BlockKind::acRefinement) {
+            outcome.symbol = none.decode(*ac[i]);
+            return outcome;
+        }
+        std::uint64_t set = 0;
+        int run = 0;
+        std::swap(run, endRun);
+        outcome.further = decodeBlock(none, i, set);
+        outcome.sets = set;
+        none.reset();
+        none.noMore = true;
+        endRun = 0;
+        std::uint64_t kept = ~std::uint64_t(0);
+        decodeBlock(none, i, kept);
+        outcome.keeps = kept;
+        outcome.endRun = endRun;
+        endRun = run;
+        return outcome;
+    }
+
+    Frame& frame;
+    const Scan& scan;
+    const BlockKind kind;
+    long long band = 63;
+    std::uint64_t places = 0; // of the band, as bits
+    Bits bits;
+    int endRun = 0;
+    const Huffman* dc[4] = {};
+    const Huffman* ac[4] = {};
+    std::uint64_t* nonzeros[4] = {};
+    ZeroBlock zeros[4];
+    ScanWork result;
+};
 
 // Scan data as the decoder takes it in: its bytes up to the marker that ends
 // the scan (a restart marker does not), fill FFs and markers left out and a
@@ -368,9 +994,9 @@ ScanData readScanData(Cursor& in)
 // them, and fills the planes of every component it decodes: a real encoder
 // spends at least a bit on each block of a component's first scan, 512
 // samples a byte at most (8192 x 8192 grey in two scans comes to 511.8). A
-// real file's planes and scans together cost up to 736 units a byte (those
+// real file's planes and scans together cost up to 671 units a byte (those
 // two scans, whose tables decode zeros to runs of ends of blocks), a blank
-// page split into a dozen scans 3338.
+// page split into a dozen scans 3274.
 const long long samplesPerByte = 2048;
 const long long workPerByte = 8192;
 
@@ -395,7 +1021,8 @@ struct ImageCheck::JpegWalk {
 
 // `available` of the file's `size` bytes are there; a walk that runs past
 // them counts the rest as paid, and judges the cost only at its end.
-ImageCheck::JpegWalk ImageCheck::walkJPEG(const unsigned char* data, std::size_t available, std::size_t size)
+ImageCheck::JpegWalk ImageCheck::walkJPEG(const unsigned char* data, std::size_t available, std::size_t size,
+                                          bool follow)
 {
     JpegWalk walk;
     Cursor in{data, available, 0};
@@ -454,8 +1081,21 @@ ImageCheck::JpegWalk ImageCheck::walkJPEG(const unsigned char* data, std::size_t
             const String undefined = undefinedTable(frame, scan, tables);
             if (!undefined.isEmpty() && walk.fault.isEmpty())
                 walk.fault = undefined + " used before it is defined in JPEG";
+            const Cursor scanStart = in;
             const ScanData scanData = readScanData(in);
             marker = scanData.marker;
+            // A table never defined holds what the decoder's memory held: the
+            // file is refused for it, and its blocks priced at one code, as are
+            // those of a file cut short, whose codes past the cut are not
+            // there to follow (its whole read follows them).
+            ScanWork scanWork;
+            if (follow && !cut && undefined.isEmpty())
+                scanWork = ScanFollower(scanStart, frame, scan, tables)
+                               .follow(tables.restartInterval != 0 ? tables.restartInterval : 0x7FFFFFFF);
+            else
+                for (unsigned i = 0; i < scan.count; ++i)
+                    scanWork.work +=
+                        blocksOf(frame, scan, i) * workOfBlock(blockKindOf(frame, scan), 0, scan.end - scan.start + 1);
             const long long units = unitsOf(frame, scan);
             const long long interval = tables.restartInterval;
             // Without a restart marker after each interval but the last, the
@@ -470,8 +1110,14 @@ ImageCheck::JpegWalk ImageCheck::walkJPEG(const unsigned char* data, std::size_t
                 c.scanned = true;
             }
             ++walk.scans;
-            walk.work += workOfScan(frame, scan, tables, scanData.bytes);
+            walk.work += scanWork.work;
             walk.paid += scanData.bytes;
+            // The decoder gives up on the file there: what it spent up to
+            // there is all it costs.
+            if (scanWork.givesUp) {
+                marker = noMarker;
+                break;
+            }
             // Wherever the decoder stops, what it spent up to there is paid
             // for by the scans it read. A file refused goes no further (the
             // decoder's header probe has read no scan).
@@ -525,7 +1171,7 @@ ImageCheck::JpegWalk ImageCheck::walkJPEG(const unsigned char* data, std::size_t
 
 bool ImageCheck::jpegHuffmanTablesFit(const unsigned char* data, std::size_t size)
 {
-    return !walkJPEG(data, size, size).overflows;
+    return !walkJPEG(data, size, size, false).overflows;
 }
 
 // Two faults are found on the way, where the decoder would hand back memory
@@ -540,7 +1186,7 @@ bool ImageCheck::jpegHuffmanTablesFit(const unsigned char* data, std::size_t siz
 ImageCheck::Verdict ImageCheck::checkJPEG(const unsigned char* data, std::size_t size)
 {
     Verdict verdict;
-    verdict.fault = walkJPEG(data, size, size).fault;
+    verdict.fault = walkJPEG(data, size, size, false).fault;
     return verdict;
 }
 
@@ -557,7 +1203,7 @@ ImageCheck::Verdict ImageCheck::checkJPEG(const unsigned char* data, std::size_t
 ImageCheck::Payment ImageCheck::payJPEG(const unsigned char* data, std::size_t available, std::size_t size,
                                         const Picture& picture)
 {
-    const JpegWalk walk = walkJPEG(data, available, size);
+    const JpegWalk walk = walkJPEG(data, available, size, true);
     Payment payment;
     payment.fault = walk.unpaid;
     payment.paid = walk.paid;

@@ -22,6 +22,7 @@ struct PngFacts {
     unsigned colour = 0;
     bool interlaced = false;
     bool transparency = false; // a transparency chunk before the image data
+    bool dataReached = false;  // an image data chunk's header, after which no transparency counts
 };
 
 // The chunk walk the decoder makes up to the end chunk, where it inflates
@@ -30,7 +31,6 @@ PngFacts pngFacts(const unsigned char* data, std::size_t available)
 {
     PngFacts facts;
     bool headerSeen = false;
-    bool dataSeen = false;
     Cursor in{data, available, 8};
     for (;;) {
         const std::size_t chunk = in.at;
@@ -42,6 +42,7 @@ PngFacts pngFacts(const unsigned char* data, std::size_t available)
             facts.ended = true;
             return facts;
         }
+        facts.dataReached |= !in.atEnd() && std::memcmp(type, "IDAT", 4) == 0;
         if (in.atEnd() || length > in.left()) {
             facts.reached = in.atEnd() ? chunk : in.at;
             return facts;
@@ -56,10 +57,9 @@ PngFacts pngFacts(const unsigned char* data, std::size_t available)
             header.skip(2);
             facts.interlaced = header.next() != 0;
         } else if (std::memcmp(type, "tRNS", 4) == 0) {
-            facts.transparency |= !dataSeen;
+            facts.transparency |= !facts.dataReached;
         } else if (std::memcmp(type, "IDAT", 4) == 0) {
             facts.data += length;
-            dataSeen = true;
         } else if ((type[0] & 0x20) == 0 && std::memcmp(type, "PLTE", 4) != 0 && std::memcmp(type, "CgBI", 4) != 0) {
             facts.reached = chunk;
             return facts; // a critical chunk the decoder does not know ends it
@@ -83,6 +83,16 @@ long long rowBytes(long long width, long long height, long long sampleBits)
 long long channelsOf(const PngFacts& facts)
 {
     return facts.colour == 3 ? 1 : (facts.colour & 2 ? 3 : 1) + (facts.colour & 4 ? 1 : 0);
+}
+
+// The channels the decoder hands back: a palette's colours, with alpha
+// where it has transparency; the samples, with alpha from a transparency
+// colour where they have none (it refuses one where they have).
+long long handedChannels(const PngFacts& facts)
+{
+    if (facts.colour == 3)
+        return facts.transparency ? 4 : 3;
+    return channelsOf(facts) + (facts.transparency && (facts.colour & 4) == 0 ? 1 : 0);
 }
 
 // The block the decoder inflates the image data into. It allocates the rows
@@ -203,6 +213,17 @@ ImageCheck::Verdict ImageCheck::checkPNG(const unsigned char* data, std::size_t 
     return verdict;
 }
 
+// The probe stops at the header of grey or RGB samples. The walk may end in
+// bytes cut short before an image data chunk, past which no transparency
+// chunk counts.
+int ImageCheck::pngHandedBack(const unsigned char* data, std::size_t available, std::size_t size, int probed)
+{
+    const PngFacts facts = pngFacts(data, available);
+    if (!facts.dataReached && !facts.ended && available < size)
+        return 0;
+    return facts.colour == 3 ? probed : static_cast<int>(handedChannels(facts));
+}
+
 // Deflate makes at most 1032 bytes of a byte, and a byte of 1-bit pixels
 // holds 8: a picture larger than that cannot be decoded from its data at all
 // (the decoder fails on it, once it has inflated what there is), so this
@@ -243,9 +264,9 @@ ImageCheck::Payment ImageCheck::payPNG(const unsigned char* data, std::size_t av
         payment.paid += bytesFrom(static_cast<long long>(facts.reached), size);
     const bool palette = facts.colour == 3;
     const long long sampleBytes = facts.depth == 16 ? 2 : 1;
-    // The channels of the decoder's rows, and of the picture handed back.
-    const long long rowChannels = channelsOf(facts) + (facts.transparency && !palette ? 1 : 0);
-    const long long handed = palette ? (facts.transparency ? 4 : 3) : rowChannels;
+    // The channels of the picture handed back, and of the decoder's rows.
+    const long long handed = handedChannels(facts);
+    const long long rowChannels = palette ? 1 : handed;
     const long long pixels = picture.pixels();
     const PngBlock inflated = inflatedBlock(facts, payment.paid);
     const long long rows = pixels * rowChannels * sampleBytes;

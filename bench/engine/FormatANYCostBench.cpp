@@ -2,13 +2,13 @@
 // format, a file at the edge of what the reader decodes without pay (the
 // largest sides, scans or codes its check lets through, each paid for by
 // under 64 KB of coded data; or one the decoder gives up on, at what that
-// costs), read whole as the program reads it, into a power-of-two buffer,
-// against the baseline at that edge: an 8-bit grey PNG of 5792 x 5792 whose
-// rows need no unfiltering. Each iteration reads both, each in turn first,
-// so a busy machine slows both alike; "ratio" is the edge file's wall time
-// over the baseline's, "cpu_ratio" of their processor times, "min_ratio" of
-// their fastest reads, which others' work on a loaded machine stretches
-// least. The cost bound counts a PNG's rows at the dearest filter, so
+// costs), and real encoders' files the reader once refused, read whole as
+// the program reads it, into a power-of-two buffer, against the baseline at
+// that edge: an 8-bit grey PNG of 5792 x 5792 whose rows need no
+// unfiltering. Each iteration reads both, each in turn first, so a busy
+// machine slows both alike; "ratio" is the edge file's wall time over the
+// baseline's, "cpu_ratio" of their processor times, "min_ratio" of their
+// fastest reads, which others' work on a loaded machine stretches least. The cost bound counts a PNG's rows at the dearest filter, so
 // that PNG with its rows unfiltered at the dearest filter is the ceiling
 // every other file should stay near.
 //   build/gcc/bench/engine_bench --benchmark_filter=EdgeAgainstPlainPng
@@ -289,6 +289,25 @@ Bytes refinedJpeg(int side, int refinements)
     return jpegWith(side, side, {{1, 1}}, true, {{1, 0x0A}, {1, 0x00}}, scans);
 }
 
+// A progressive grey JPEG of 1024 x 1024: a first scan of DC of a bit a
+// block, then `firsts` first scans of AC and `refinements` scans refining
+// them a bit, each of whose bytes end all 16384 blocks in one run (a code of
+// 1 for a run of 2^14 blocks, and fourteen 0s), with a table whose other
+// code, 0, stands for `zero`.
+Bytes runsOfEndsJpeg(int firsts, int refinements, unsigned char zero)
+{
+    Bytes out = jpegWith(1024, 1024, {{1, 1}}, true, {}, {{{0}, 0, 0, 0, 0, 2048}});
+    out.resize(out.size() - 2); // the end marker
+    out.insert(out.end(), {0xFF, 0xC4, 0x00, 0x15, 0x10, 0x02});
+    out.insert(out.end(), 15, 0);
+    out.insert(out.end(), {zero, 0xE0});
+    for (int i = 0; i < firsts + refinements; ++i)
+        out.insert(out.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x01, 0x3F,
+                               static_cast<unsigned char>(i < firsts ? 0x00 : 0x10), 0x80, 0x01});
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
 // A TGA of the given type and bits a pixel, with a palette of 256 entries
 // of `paletteBits` where that is not 0, then `bytes` zeros of pixels.
 Bytes tgaOf(unsigned type, unsigned bits, int width, int height, std::size_t bytes, unsigned paletteBits = 0)
@@ -497,6 +516,44 @@ const std::vector<EdgeCase>& edgeCases()
          [] {
              const Maker make = [](int height) { return picOfPackets(1, 0xF0, height); };
              return atTheEdge(make, make, 8192);
+         }},
+        // Grey samples with a transparency colour, handed back with alpha.
+        {"PNG 2-bit grey with transparency, the dearest filter", [] { return edgePng({2, 0, false, 4, true}); }},
+        {"PNG 1-bit grey with transparency, the dearest filter", [] { return edgePng({1, 0, false, 4, true}); }},
+        // Blocks priced at the codes the scans' bytes make: runs of ends
+        // from the bytes, codes the AC look-up gives whole from zeros.
+        {"JPEG grey, zeros decoding to 63 codes the AC look-up gives whole a block",
+         [] { return edgeJpeg({{1, 1}}, false, {1, 0x01}); }},
+        {"JPEG progressive grey 1024 x 1024, first scans of AC whose zeros make 63 such codes a block",
+         [] {
+             const Maker make = [](int scans) { return jpegFile(1024, {{1, 1}}, true, 1024, {1, 0x01}, scans); };
+             return atTheEdge(make, make, 64, true);
+         }},
+        {"JPEG progressive grey 1024 x 1024, first scans of AC whose bytes end every block in one run",
+         [] {
+             const Maker make = [](int scans) { return runsOfEndsJpeg(scans, 0, 0x0A); };
+             return atTheEdge(make, make, 5000, true);
+         }},
+        {"JPEG progressive grey 1024 x 1024, scans refining nothing whose bytes end every block in one run",
+         [] {
+             const Maker make = [](int scans) { return runsOfEndsJpeg(1, scans, 0x11); };
+             return atTheEdge(make, make, 5000, true);
+         }},
+        // Real encoders' files: ImageMagick's progressive JPEGs of smooth
+        // pictures, made as the benchmark starts.
+        {"JPEG progressive colour 2896 x 2896, ImageMagick's gradient",
+         [] { return rendertest::convertOutput("-size 2896x2896 gradient:red-blue -quality 85 -interlace JPEG jpg:-"); }},
+        {"JPEG progressive colour 4096 x 1536, ImageMagick's gradient",
+         [] { return rendertest::convertOutput("-size 4096x1536 gradient:red-blue -quality 85 -interlace JPEG jpg:-"); }},
+        {"JPEG progressive grey 4096 x 4096, ImageMagick's gradient",
+         [] {
+             return rendertest::convertOutput(
+                 "-size 4096x4096 gradient:white-black -colorspace gray -quality 85 -interlace JPEG jpg:-");
+         }},
+        {"JPEG progressive colour 2400 x 2400 of full chroma, ImageMagick's gradient",
+         [] {
+             return rendertest::convertOutput(
+                 "-size 2400x2400 gradient:red-blue -sampling-factor 1x1 -quality 85 -interlace JPEG jpg:-");
          }},
     };
     return cases;

@@ -814,8 +814,10 @@ TEST(FormatANY, ImagesAtTheirBestCompressionStillLoad)
 // A PNG of width x height pixels of `depth` bits and colour type `colour`
 // (with a palette of four greys for type 3), interlaced or not, whose image
 // data is `bytes` zeros: a header that claims them, which is all the cost's
-// bound reads.
-Bytes pngClaiming(unsigned width, unsigned height, int depth, int colour, bool interlaced, std::size_t bytes)
+// bound reads. With `transparency`, a transparency colour of grey or RGB
+// samples, or of a palette's first entry.
+Bytes pngClaiming(unsigned width, unsigned height, int depth, int colour, bool interlaced, std::size_t bytes,
+                  bool transparency = false)
 {
     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     Bytes header = claiming(Bytes(13, 0), 0, 4, width, height);
@@ -825,6 +827,8 @@ Bytes pngClaiming(unsigned width, unsigned height, int depth, int colour, bool i
     appendChunk(png, "IHDR", header);
     if (colour == 3)
         appendChunk(png, "PLTE", Bytes(12, 0x80));
+    if (transparency)
+        appendChunk(png, "tRNS", Bytes(colour == 3 ? 1 : colour == 2 ? 6 : 2, 0));
     appendChunk(png, "IDAT", Bytes(bytes, 0));
     appendChunk(png, "IEND", Bytes());
     return png;
@@ -897,6 +901,56 @@ Bytes withoutLast(Bytes file)
 {
     file.pop_back();
     return file;
+}
+
+// A black PNG of 4 x 4 pixels of 8-bit samples of the colour type given,
+// with the chunks given before its image data.
+Bytes blackPng(int colour, const Bytes& chunks)
+{
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes header = claiming(Bytes(13, 0), 0, 4, 4, 4);
+    header[8] = 8;
+    header[9] = static_cast<unsigned char>(colour);
+    appendChunk(png, "IHDR", header);
+    png.insert(png.end(), chunks.begin(), chunks.end());
+    const std::size_t channels = colour == 2 ? 3 : 1;
+    return appendDeflated(png, Bytes(4 * (1 + 4 * channels), 0)) ? png : Bytes();
+}
+
+Bytes chunk(const char* type, const Bytes& data)
+{
+    Bytes out;
+    appendChunk(out, type, data);
+    return out;
+}
+
+// The decoder hands grey or RGB samples with a transparency colour back with
+// alpha, which its header probe does not look for: the header tells the
+// channels of the picture a whole read gives, which the cost is reckoned in,
+// even where the transparency comes past the bytes a header read looks at.
+TEST(FormatANY, TheHeaderTellsTheChannelsTheDecoderHandsBack)
+{
+    const Bytes text = chunk("tEXt", joined(Bytes{'a', 0}, Bytes(2048, 't')));
+    struct Case {
+        const char* title;
+        Bytes file;
+        int depth;
+    };
+    const Case cases[] = {
+        {"grey", blackPng(0, {}), 8},
+        {"grey with a transparency colour", blackPng(0, chunk("tRNS", {0, 0})), 16},
+        {"RGB with a transparency colour", blackPng(2, chunk("tRNS", Bytes(6, 0))), 32},
+        {"a palette with transparency", blackPng(3, joined(chunk("PLTE", Bytes(3, 0)), chunk("tRNS", {0}))), 32},
+        {"grey with a transparency colour past 2 KB of text", blackPng(0, joined(text, chunk("tRNS", {0, 0}))), 16},
+    };
+    for (const Case& c : cases) {
+        for (bool headerOnly : {true, false}) {
+            MemoryStream stream(c.file);
+            zel::FormatANY reader(&stream, true, headerOnly);
+            ASSERT_FALSE(reader.hasError()) << c.title << ": " << reader.getError().getText();
+            EXPECT_EQ(reader.getDepth(), c.depth) << c.title << (headerOnly ? ", header" : ", whole");
+        }
+    }
 }
 
 // An uncompressed TGA (type 2 colour, 3 grey) of `bits` a pixel with its
@@ -1731,6 +1785,14 @@ TEST(FormatANY, WhatTheDecoderWorksOnIsPaidFor)
          nullptr},
         {"grey PNG of 5792 x 5792 in 33000 bytes of image data", pngClaiming(5792, 5792, 8, 0, false, 33000), true,
          "Decoding 5792x5792 pixels costs more than 33000 bytes of image data in PNG pay for"},
+        // The decoder hands grey samples with a transparency colour back
+        // with alpha, in a buffer twice the size, which its header probe
+        // does not say.
+        {"2-bit grey PNG of 4423 x 4423 with a transparency colour", pngClaiming(4423, 4423, 2, 0, false, 10437, true),
+         true, "Decoding 4423x4423 pixels costs more than 10437 bytes of image data in PNG pay for"},
+        {"the same without it", pngClaiming(4423, 4423, 2, 0, false, 10437), true, nullptr},
+        {"1-bit grey PNG of 4423 x 4423 with a transparency colour", pngClaiming(4423, 4423, 1, 0, false, 10437, true),
+         true, "Decoding 4423x4423 pixels costs more than 10437 bytes of image data in PNG pay for"},
         // The reader's buffer padded to powers of two is zeroed.
         {"grey PNG of 5000 x 7000", pngClaiming(5000, 7000, 8, 0, false, 8000), false, nullptr},
         {"grey PNG of 5000 x 7000 in a buffer of 8192 x 8192", pngClaiming(5000, 7000, 8, 0, false, 8000), true,
@@ -1822,6 +1884,113 @@ TEST(FormatANY, WhatTheDecoderWorksOnIsPaidFor)
         EXPECT_EQ(reader.getError(), "Illegal ANY header") << c.title;
         EXPECT_EQ(log, std::vector<std::string>{std::string("!! [FormatANY] ") + c.line + " Bitmaps/work.img"})
             << c.title;
+    }
+}
+
+// A progressive grey JPEG of 1024 x 1024 whose first scan of DC spends a
+// bit on each block, then scans of AC 1 to 63 with the given bytes each: the
+// first of AC, then, where `refinements` is not 0, that many refining a bit.
+// Their table's two codes are of one bit: 0 for `zero`, and 1 for a run of
+// ends of 2^13 blocks and the 13 bits after it more.
+Bytes acRunsJpeg(unsigned char zero, const Bytes& first, int firsts, const Bytes& refinement = Bytes(),
+                 int refinements = 0)
+{
+    Bytes out = greyJpegHead(1024, 1024, true);
+    out.insert(out.end(), {0xFF, 0xC4, 0x00, 0x15, 0x11, 0x02});
+    out.insert(out.end(), 15, 0);
+    out.insert(out.end(), {zero, 0xD0});
+    out.insert(out.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00});
+    out.insert(out.end(), 2048, 0x00);
+    for (int i = 0; i < firsts + refinements; ++i) {
+        const bool refining = i >= firsts;
+        out.insert(out.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x01, 0x01, 0x3F,
+                               static_cast<unsigned char>(refining ? 0x10 : 0x00)});
+        const Bytes& data = refining ? refinement : first;
+        out.insert(out.end(), data.begin(), data.end());
+    }
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
+// A block is priced at the codes the decoder reads in it: where the scan's
+// bytes are, the codes they make, as the decoder follows them (a run of ends
+// of blocks covers many blocks with one code); past them, the zeros, which
+// decode to the table's first symbol again and again. Such a symbol may be a
+// coefficient, as libjpeg puts one first in its tables for refinements.
+TEST(FormatANY, JpegBlocksArePricedAtTheCodesTheirBytesMake)
+{
+    // Two runs of ends of 2^13 blocks, 1 and thirteen 0s each, cover all
+    // 16384 blocks; one covers the first half.
+    const Bytes everyBlock = {0x80, 0x02, 0x00, 0x0F};
+    const Bytes halfTheBlocks = {0x80, 0x00};
+    const Bytes zeros(4, 0x00);
+    struct Case {
+        const char* title;
+        Bytes file;
+        const char* line; // after "!! [FormatANY] ", null when it loads
+    };
+    const Case cases[] = {
+        {"first scans of AC whose bytes end every block, with a table whose zeros make 63 coefficients",
+         acRunsJpeg(0x0A, everyBlock, 4), nullptr},
+        {"the same scans made of zeros", acRunsJpeg(0x0A, zeros, 4),
+         "1024x1024 pixels in 3 scans cannot come from 2056 bytes of scan data in JPEG"},
+        {"the same scans whose bytes end the first half of the blocks", acRunsJpeg(0x0A, halfTheBlocks, 4),
+         "1024x1024 pixels in 5 scans cannot come from 2056 bytes of scan data in JPEG"},
+        {"refinements whose bytes end every block, with a table whose zeros make 32 coefficients",
+         acRunsJpeg(0x11, everyBlock, 1, everyBlock, 10), nullptr},
+        {"the same refinements made of zeros", acRunsJpeg(0x11, everyBlock, 1, zeros, 10),
+         "1024x1024 pixels in 11 scans cannot come from 2088 bytes of scan data in JPEG"},
+    };
+    for (const Case& c : cases) {
+        NamedRead read(c.file, "Bitmaps/codes.jpg");
+        if (c.line == nullptr) {
+            ASSERT_FALSE(read.reader->hasError()) << c.title << ": " << read.reader->getError().getText();
+            EXPECT_EQ(read.log, std::vector<std::string>()) << c.title;
+            EXPECT_EQ(read.pixel(0, 0), Bytes{128}) << c.title;
+            continue;
+        }
+        EXPECT_EQ(read.reader->getError(), "Illegal ANY header") << c.title;
+        EXPECT_EQ(read.log, std::vector<std::string>{std::string("!! [FormatANY] ") + c.line + " Bitmaps/codes.jpg"})
+            << c.title;
+    }
+}
+
+// ImageMagick's progressive JPEGs of smooth pictures code whole bands of
+// blocks with a run of ends, and libjpeg's tables for their refinements put
+// a coefficient first: priced at what zeros would make of each block, their
+// bytes paid for none of these. Made as the test runs, at sizes where their
+// bytes pay only for what they make.
+TEST(FormatANY, RealEncodersProgressiveJpegsLoad)
+{
+    struct Case {
+        const char* arguments;
+        int width;
+        int height;
+        Bytes top; // the first column's first and last pixels
+        Bytes bottom;
+    };
+    const Case cases[] = {
+        {"-size 2896x2896 gradient:red-blue -quality 85 -interlace JPEG jpg:-", 2896, 2896, {255, 0, 0}, {0, 0, 255}},
+        {"-size 4096x1536 gradient:red-blue -quality 85 -interlace JPEG jpg:-", 4096, 1536, {255, 0, 0}, {0, 0, 255}},
+        {"-size 4096x4096 gradient:white-black -colorspace gray -quality 85 -interlace JPEG jpg:-", 4096, 4096, {255},
+         {0}},
+        {"-size 2400x2400 gradient:red-blue -sampling-factor 1x1 -quality 85 -interlace JPEG jpg:-", 2400, 2400,
+         {255, 0, 0}, {0, 0, 255}},
+    };
+    for (const Case& c : cases) {
+        const Bytes file = rendertest::convertOutput(c.arguments);
+        ASSERT_FALSE(file.empty()) << "convert " << c.arguments;
+        NamedRead read(file, "Bitmaps/gradient.jpg");
+        ASSERT_FALSE(read.reader->hasError()) << c.arguments << ": " << read.reader->getError().getText();
+        EXPECT_EQ(read.log, std::vector<std::string>()) << c.arguments;
+        ASSERT_EQ(read.reader->getWidth(), c.width) << c.arguments;
+        ASSERT_EQ(read.reader->getHeight(), c.height) << c.arguments;
+        for (const auto& [y, expected] : {std::make_pair(0, c.top), std::make_pair(c.height - 1, c.bottom)}) {
+            const Bytes pixel = read.pixel(0, y);
+            ASSERT_EQ(pixel.size(), expected.size()) << c.arguments;
+            for (std::size_t i = 0; i < pixel.size(); ++i)
+                EXPECT_NEAR(pixel[i], expected[i], 8) << c.arguments << ", row " << y;
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -225,6 +226,21 @@ inline Bytes jpgFile(int width, int height, int components, const Bytes& pixels)
     Bytes out;
     stbi_write_jpg_to_func(appendWritten, &out, width, height, components, pixels.data(), 90);
     return out;
+}
+
+// What ImageMagick's convert writes to its standard output, given its
+// arguments (ending in an output such as "jpg:-"); empty where it fails.
+inline Bytes convertOutput(const std::string& arguments)
+{
+    Bytes out;
+    std::FILE* pipe = ::popen(("convert " + arguments + " 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr)
+        return out;
+    unsigned char buffer[65536];
+    std::size_t read = 0;
+    while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.insert(out.end(), buffer, buffer + read);
+    return ::pclose(pipe) == 0 ? out : Bytes();
 }
 
 // A picture whose every pixel tells where it is: (x, y, x + y, 255 - x).
