@@ -653,6 +653,13 @@ int fit(const std::string& data, const std::string& language, bool list, std::ve
                     "or another copy holds the folder of the saves.",
                     "Folder: " + user + "/Saves");
     run.enter(StartupFiles::heldPage);
+    // The longest words of kept files: three names, and more to come.
+    NoticePage::say(StartupFiles::keptPage,
+                    "Whole, kept: Saves/savegame_v03.vorn.kept.999, Saves/savegame_v03.vorn.bak.kept.999. Not whole "
+                    "(damaged or cut short), set aside: Saves/pendingmission.txt.refused.999. And 997 more, which the "
+                    "log names and later starts show.",
+                    "In the folder: " + user + "/");
+    run.enter(StartupFiles::keptPage);
 
     // A finished log of another mission found after the briefing.
     MenuGameFinishMission::setWindowGate([] { return true; });
