@@ -222,6 +222,7 @@ void StartupFiles::takeUserFolder()
     if (hold.state == zel::FolderLock::State::heldElsewhere) {
         state.heldFolder = hold.folder;
         state.heldByCopy = hold.byCopy;
+        state.heldByEither = hold.reason == zel::FolderLock::heldByEitherReason;
         zel::FolderLock::standDown(hold.byCopy ? "this window writes nothing: another copy of the program is "
                                                  "running with its folder"
                                                : "this window writes nothing: another program holds its folder",
@@ -301,7 +302,10 @@ bool StartupFiles::takeNotice(Notice& notice)
     if (!state.heldFolder.empty()) {
         // A user folder of its own, whose saves lie in a folder another
         // process holds: its settings are its own and kept.
-        notice.page = state.savesOnly && state.heldByCopy ? sharedPage : state.heldByCopy ? runningPage : heldPage;
+        notice.page = state.savesOnly && state.heldByCopy ? sharedPage
+                      : state.heldByCopy                  ? runningPage
+                      : state.heldByEither                ? heldByEitherPage
+                                                          : heldPage;
         const char* const holder = state.heldByCopy     ? "another copy saves in this folder."
                                    : state.heldByEither ? "another program or another copy holds the folder of the saves."
                                                         : "another program holds the folder of the saves.";

@@ -169,6 +169,46 @@ TEST_F(StartupFilesTest, ASecondCopyWritesNoSaveWhereverItsFolderLies)
     }
 }
 
+// Where the system cannot tell who holds a folder, the first page names
+// neither a copy nor another program alone.
+TEST_F(StartupFilesTest, AHolderTheSystemCannotNameIsNamedAsEither)
+{
+    const std::string user = userFolder();
+    testsupport::ScratchFolder elsewhere;
+    struct Case {
+        const char* title;
+        bool savesHeld; // else the user folder
+        const char* said;
+    };
+    const Case cases[] = {
+        {"the user folder", false,
+         "MenuNotificationHeldEither: This window writes nothing: no save, no settings and no mission."},
+        {"the folder the saves lead to", true,
+         "MenuNotificationHeldEither: This window keeps its settings, but saves no career and writes no mission "
+         "while another program or another copy holds the folder of the saves."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::filesystem::remove_all(user);
+        std::filesystem::create_directories(user);
+        std::filesystem::create_directory_symlink(elsewhere.path, user + "/Saves");
+        const testsupport::FolderHolder other(testsupport::FolderHolder::copy, c.savesHeld ? elsewhere.path : user);
+        ASSERT_TRUE(other.held);
+        testing::internal::CaptureStderr();
+        const std::string said = testsupport::saidWhereLocksCannotBeAsked([] {
+            StartupFiles::takeUserFolder();
+            StartupFiles::Notice notice;
+            if (!StartupFiles::takeNotice(notice))
+                return std::string("no notice");
+            return std::string(notice.page) + ": " + notice.detail.getText();
+        });
+        const std::string log = testing::internal::GetCapturedStderr();
+        if (said == "unasked")
+            GTEST_SKIP() << "no system call filter can be set here";
+        EXPECT_EQ(said, c.said) << log;
+    }
+}
+
 // The folder a linked Saves leads to is held from start-up on, before the
 // first save: another copy reaching it by another name is noticed.
 TEST_F(StartupFilesTest, AFolderTheSavesLeadToIsHeldFromTheStart)
