@@ -10,13 +10,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <sys/file.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,43 +69,13 @@ private:
 };
 
 // The refusal a take meets in a process where the system answers no
-// question about a folder's byte-range locks, as a kernel or a file system
-// without them answers (EINVAL); "unasked" where no filter can be set.
+// question about a folder's byte-range locks.
 std::string refusalWhereLocksCannotBeAsked(const std::string& folder)
 {
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0)
-        return "";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        sock_filter filter[] = {
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fcntl, 0, 3),
-            // The command's low half.
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS,
-                     offsetof(seccomp_data, args[1]) + (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 4 : 0)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_OFD_GETLK, 0, 1),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        };
-        sock_fprog program {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
-        std::string said = "unasked";
-        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0) {
-            const zel::FolderLock::Hold hold = zel::FolderLock::take(folder);
-            said = hold.reason + (hold.byCopy ? " (by a copy)" : "");
-        }
-        const bool written = ::write(out[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
-        ::_exit(written ? 0 : 1);
-    }
-    ::close(out[1]);
-    std::string said;
-    char buffer[256];
-    for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;)
-        said.append(buffer, static_cast<std::size_t>(got));
-    ::close(out[0]);
-    ::waitpid(child, nullptr, 0);
-    return said;
+    return testsupport::saidWhereLocksCannotBeAsked([&folder] {
+        const zel::FolderLock::Hold hold = zel::FolderLock::take(folder);
+        return hold.reason + (hold.byCopy ? " (by a copy)" : "");
+    });
 }
 
 // Every path that leads to one folder leads to one lock: the real folder,
