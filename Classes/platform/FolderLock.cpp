@@ -183,14 +183,20 @@ OpenFolder openFolder(const std::string& nativeFolder, struct stat& info, Folder
 
 // A descriptor of its own for a writer: closing it lets nothing go that
 // FolderLock keeps, and letting the folder go closes nothing the writer uses.
-// The reason, when there is none to be had, in the system's words.
-std::string handOut(const OpenFolder& folder, OpenFolder* opened)
+// A writer that gets none may not write there, though the folder is held: the
+// hold says so, so that no caller takes a held folder for one it may write.
+void handOut(const OpenFolder& folder, OpenFolder* opened, FolderLock::Hold& hold)
 {
+    hold.state = FolderLock::State::held;
     if (opened == nullptr)
-        return std::string();
+        return;
     const int copy = ::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0);
-    *opened = copy >= 0 ? OpenFolder(copy, folder.path()) : OpenFolder();
-    return copy >= 0 ? std::string() : std::strerror(errno);
+    if (copy >= 0) {
+        *opened = OpenFolder(copy, folder.path());
+        return;
+    }
+    hold.state = FolderLock::State::cannotOpen;
+    hold.reason = std::string(FolderLock::cannotOpenReason) + ": " + std::strerror(errno);
 }
 
 // The folder's lock as it stands now, without keeping it: for a folder a
@@ -250,15 +256,13 @@ FolderLock::Hold FolderLock::take(const std::string& nativeFolder, OpenFolder* o
             known->marked = markAsThisProgramsHold(known->folder.get()) == 0;
         if (std::find(known->paths.begin(), known->paths.end(), nativeFolder) == known->paths.end())
             known->paths.push_back(nativeFolder);
-        hold.state = State::held;
-        hold.reason = handOut(known->folder, opened);
+        handOut(known->folder, opened, hold);
         return hold;
     }
     if (::flock(folder.get(), LOCK_EX | LOCK_NB) == 0) {
         const int unmarked = markAsThisProgramsHold(folder.get());
-        hold.reason = handOut(folder, opened);
+        handOut(folder, opened, hold);
         state.held.push_back({info.st_dev, info.st_ino, std::move(folder), unmarked == 0, {nativeFolder}});
-        hold.state = State::held;
         Log::log("FolderLock", String("Holding ") + real, 4);
         if (unmarked != 0)
             Log::log("FolderLock",

@@ -44,7 +44,9 @@ public:
                        // without locks): written as if the program were alone
         cannotOpen,    // the folder cannot be opened to hold it (it may be
                        // written but not read, say): nothing is written there,
-                       // as another copy writing there could not be noticed
+                       // as another copy writing there could not be noticed;
+                       // also where it is held but no descriptor of it could
+                       // be handed out (out of descriptors)
     };
 
     struct Hold {
@@ -57,7 +59,7 @@ public:
         // The real folder, links resolved; as given when it cannot be had.
         std::string folder;
         // Why the folder is not held, in words a page can show; empty when
-        // held, unless no descriptor of it could be handed out.
+        // held.
         std::string reason;
     };
 

@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -23,6 +25,7 @@
 #include "FolderHolders.h"
 #include "TestSupport.h"
 #include "platform/AtomicFile.h"
+#include "platform/OpenFolder.h"
 #include "support/Files.h"
 #include "support/ScratchFolder.h"
 
@@ -31,6 +34,7 @@ namespace {
 using testsupport::FolderHolder;
 using testsupport::readFile;
 using testsupport::ScratchFolder;
+using testsupport::writeFile;
 
 class FolderLockTest : public testing::Test {
 protected:
@@ -347,6 +351,68 @@ TEST_F(FolderLockTest, AFolderThatCannotBeOpenedIsNotWrittenAndSaysWhy)
         struct stat info {};
         EXPECT_NE(::lstat((folder + "/prefs.dat").c_str(), &info), 0);
         EXPECT_NE(::lstat((folder + "/Saves").c_str(), &info), 0);
+    }
+}
+
+// Out of descriptors all but one, a write, a removal and a take may open the
+// folder but get no descriptor of their own to work from: nothing is done,
+// and none of them says it was. A folder held since before, and one taken
+// now, alike.
+TEST_F(FolderLockTest, AFolderNoDescriptorCanBeHadForIsNotWrittenAndSaysWhy)
+{
+    enum class Call { take, store, remove };
+    struct Case {
+        const char* title;
+        Call call;
+        bool heldBefore;
+    };
+    const Case cases[] = {
+        {"take", Call::take, false},        {"take, held before", Call::take, true},
+        {"store", Call::store, false},      {"store, held before", Call::store, true},
+        {"removal", Call::remove, false},   {"removal, held before", Call::remove, true},
+    };
+    const std::string expected = std::string(zel::FolderLock::cannotOpenReason) + ": " + std::strerror(EMFILE);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        ScratchFolder scratch;
+        const std::string file = scratch / "pending.txt";
+        writeFile(file, "our mission");
+        const std::string said = platformtest::inChild([&]() -> std::string {
+            if (c.heldBefore && zel::FolderLock::take(scratch.path).state != zel::FolderLock::State::held)
+                return "not held";
+            testing::internal::CaptureStderr();
+            std::vector<int> taken;
+            for (int copy; (copy = ::dup(0)) >= 0;)
+                taken.push_back(copy);
+            if (taken.empty())
+                return "no descriptors";
+            ::close(taken.back());
+            taken.pop_back();
+            std::string wrong;
+            if (c.call == Call::take) {
+                zel::OpenFolder opened;
+                const zel::FolderLock::Hold hold = zel::FolderLock::take(scratch.path, &opened);
+                if (opened.isOpen() || hold.state != zel::FolderLock::State::cannotOpen || hold.reason != expected)
+                    wrong = "take: " + hold.reason;
+            } else if (c.call == Call::store) {
+                zel::AtomicFile out{zel::String(file)};
+                out.write("new", 3);
+                if (out.commit() || out.getReason() != expected)
+                    wrong = "store: " + out.getReason();
+            } else {
+                const int error = zel::AtomicFile::remove(zel::String(file));
+                if (error == 0)
+                    wrong = "removal said done";
+            }
+            for (const int copy : taken)
+                ::close(copy);
+            const std::string log = testing::internal::GetCapturedStderr();
+            if (c.call != Call::take && log.find(expected) == std::string::npos)
+                wrong += "\nlog: " + log;
+            return wrong;
+        });
+        EXPECT_EQ(said, "");
+        EXPECT_EQ(readFile(file), "our mission");
     }
 }
 
