@@ -26,6 +26,7 @@ const char* const FolderLock::heldByCopyReason = "another copy of the program is
 const char* const FolderLock::heldByOtherReason = "another program holds this folder";
 const char* const FolderLock::heldByEitherReason = "another program or another copy of the program holds this folder";
 const char* const FolderLock::cannotOpenReason = "the program cannot open this folder to hold it";
+const char* const FolderLock::cannotLockReason = "the program cannot lock this folder now";
 
 namespace {
 
@@ -163,6 +164,27 @@ FolderLock::Hold stoodDownHold(const std::string& folder)
     return hold;
 }
 
+// What a flock answers on a file system that keeps no such locks (a network
+// share without its lock service, say), as against a lock that failed this
+// time (the kernel out of memory for it): there another copy may hold the
+// folder all the same.
+bool meansNoLocks(int error)
+{
+    return error == ENOLCK || error == EINVAL || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS;
+}
+
+FolderLock::Hold notLocked(const std::string& folder, int error)
+{
+    FolderLock::Hold hold;
+    hold.folder = folder;
+    hold.reason = std::strerror(error);
+    if (!meansNoLocks(error)) {
+        hold.state = FolderLock::State::cannotOpen;
+        hold.reason = std::string(FolderLock::cannotLockReason) + ": " + hold.reason;
+    }
+    return hold;
+}
+
 // The folder opened, and what it is; closed, with the reason, when it cannot
 // be: a folder that is not there holds nothing, one that cannot be opened
 // cannot be held.
@@ -219,8 +241,10 @@ FolderLock::Hold look(const std::string& nativeFolder, OpenFolder& opened)
         ::flock(folder.get(), LOCK_UN);
     } else if (errno == EWOULDBLOCK) {
         hold = refusedHold(nativeFolder, holderOf(folder.get()));
+    } else {
+        hold = notLocked(hold.folder, errno);
     }
-    if (hold.state != FolderLock::State::heldElsewhere)
+    if (hold.state == FolderLock::State::held || hold.state == FolderLock::State::unlocked)
         opened = std::move(folder);
     return hold;
 }
@@ -278,7 +302,11 @@ FolderLock::Hold FolderLock::take(const std::string& nativeFolder, OpenFolder* o
         Log::log("FolderLock", String("Not writing in ") + real + ": " + hold.reason, 3);
         return hold;
     }
-    hold.reason = std::strerror(error);
+    hold = notLocked(real, error);
+    if (hold.state == State::cannotOpen) {
+        Log::log("FolderLock", String("Not writing in ") + real + ": " + hold.reason, 2);
+        return hold;
+    }
     if (state.saidUnlocked.insert({info.st_dev, info.st_ino}).second)
         Log::log("FolderLock", String("Cannot lock ") + real + ": " + hold.reason +
                                    "; another copy of the program would not be noticed there, and files left "

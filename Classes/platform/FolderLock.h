@@ -46,7 +46,8 @@ public:
                        // written but not read, say): nothing is written there,
                        // as another copy writing there could not be noticed;
                        // also where it is held but no descriptor of it could
-                       // be handed out (out of descriptors)
+                       // be handed out (out of descriptors), or its lock
+                       // failed this time (the kernel out of memory for it)
     };
 
     struct Hold {
@@ -89,6 +90,7 @@ public:
     static const char* const heldByOtherReason;
     static const char* const heldByEitherReason;
     static const char* const cannotOpenReason;
+    static const char* const cannotLockReason;
 };
 
 } // namespace zel

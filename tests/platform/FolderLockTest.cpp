@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@
 namespace {
 
 using testsupport::FolderHolder;
+using testsupport::pathExists;
 using testsupport::readFile;
 using testsupport::ScratchFolder;
 using testsupport::writeFile;
@@ -351,6 +353,67 @@ TEST_F(FolderLockTest, AFolderThatCannotBeOpenedIsNotWrittenAndSaysWhy)
         struct stat info {};
         EXPECT_NE(::lstat((folder + "/prefs.dat").c_str(), &info), 0);
         EXPECT_NE(::lstat((folder + "/Saves").c_str(), &info), 0);
+    }
+}
+
+// A process where every flock fails with the error given, as a file system
+// or a kernel answers; what the body returned, "unfiltered" where no filter
+// can be set.
+std::string whereFlockFails(int error, const std::function<std::string()>& body)
+{
+    return platformtest::inChild([&]() -> std::string {
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_flock, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<unsigned>(error)),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        sock_fprog program {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            return "unfiltered";
+        return body();
+    });
+}
+
+// Only a file system that has no locks is written as if the program were
+// alone (said once in the log); a lock that fails for a passing reason (the
+// kernel out of memory for it) refuses the write and says why, as another
+// copy may hold the folder all the same.
+TEST_F(FolderLockTest, OnlyAFileSystemWithoutLocksIsWrittenUnlocked)
+{
+    struct Case {
+        const char* title;
+        int error;
+        bool written;
+    };
+    const Case cases[] = {
+        {"a network file system without its lock service", ENOLCK, true},
+        {"a file system that has no flock", EOPNOTSUPP, true},
+        {"the kernel out of memory", ENOMEM, false},
+        {"an input/output error", EIO, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        ScratchFolder scratch;
+        const std::string file = scratch / "prefs.dat";
+        const std::string said = whereFlockFails(c.error, [&]() -> std::string {
+            testing::internal::CaptureStderr();
+            zel::AtomicFile out{zel::String(file)};
+            out.write("mine", 4);
+            const bool stored = out.commit();
+            const int removed = zel::AtomicFile::remove(zel::String(scratch / "other"));
+            const std::string log = testing::internal::GetCapturedStderr();
+            if (stored != c.written || (removed == 0) != c.written)
+                return "stored " + std::to_string(stored) + ", removal " + std::to_string(removed) + ": " +
+                       out.getReason() + "\n" + log;
+            if (log.find(std::strerror(c.error)) == std::string::npos)
+                return "not said: " + log;
+            return std::string();
+        });
+        if (said == "unfiltered")
+            GTEST_SKIP() << "no system call filter can be set here";
+        EXPECT_EQ(said, "");
+        EXPECT_EQ(pathExists(file), c.written);
     }
 }
 
