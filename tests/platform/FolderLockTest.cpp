@@ -78,44 +78,42 @@ private:
     int descriptor;
 };
 
+// Runs body in a child where one system call fails with the error given, as
+// a kernel or a file system may answer it: fcntl only for the command given,
+// any other call whatever its arguments. "unfiltered" where no filter can be
+// set.
+std::string whereCallFails(int call, int command, int error, const std::function<std::string()>& body)
+{
+    return platformtest::inChild([&]() -> std::string {
+        std::vector<sock_filter> filter = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(call), 0,
+                     static_cast<unsigned char>(call == __NR_fcntl ? 3 : 1)),
+        };
+        if (call == __NR_fcntl) {
+            // The command's low half.
+            filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1]) +
+                                                                   (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 4 : 0)));
+            filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(command), 0, 1));
+        }
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<unsigned>(error)));
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+        sock_fprog program {static_cast<unsigned short>(filter.size()), filter.data()};
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            return "unfiltered";
+        return body();
+    });
+}
+
 // The refusal a take meets in a process where the system answers no
 // question about a folder's byte-range locks, as a kernel or a file system
-// without them answers (EINVAL); "unasked" where no filter can be set.
+// without them answers (EINVAL); "unfiltered" where no filter can be set.
 std::string refusalWhereLocksCannotBeAsked(const std::string& folder)
 {
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0)
-        return "";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        sock_filter filter[] = {
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fcntl, 0, 3),
-            // The command's low half.
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS,
-                     offsetof(seccomp_data, args[1]) + (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 4 : 0)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_OFD_GETLK, 0, 1),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        };
-        sock_fprog program {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
-        std::string said = "unasked";
-        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0) {
-            const zel::FolderLock::Hold hold = zel::FolderLock::take(folder);
-            said = hold.reason + (hold.byCopy ? " (by a copy)" : "");
-        }
-        const bool written = ::write(out[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
-        ::_exit(written ? 0 : 1);
-    }
-    ::close(out[1]);
-    std::string said;
-    char buffer[256];
-    for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;)
-        said.append(buffer, static_cast<std::size_t>(got));
-    ::close(out[0]);
-    ::waitpid(child, nullptr, 0);
-    return said;
+    return whereCallFails(__NR_fcntl, F_OFD_GETLK, EINVAL, [&] {
+        const zel::FolderLock::Hold hold = zel::FolderLock::take(folder);
+        return hold.reason + (hold.byCopy ? " (by a copy)" : "");
+    });
 }
 
 // Every path that leads to one folder leads to one lock: the real folder,
@@ -207,7 +205,7 @@ TEST_F(FolderLockTest, ARefusalNamesACopyOnlyWhereTheHolderIsKnownToBeOne)
         const bool byCopy = std::string(c.reason) == zel::FolderLock::heldByCopyReason;
         if (c.locksCannotBeAsked) {
             const std::string said = refusalWhereLocksCannotBeAsked(scratch.path);
-            if (said == "unasked") {
+            if (said == "unfiltered") {
                 testing::internal::GetCapturedStderr();
                 GTEST_SKIP() << "no system call filter can be set here";
             }
@@ -356,25 +354,6 @@ TEST_F(FolderLockTest, AFolderThatCannotBeOpenedIsNotWrittenAndSaysWhy)
     }
 }
 
-// A process where every flock fails with the error given, as a file system
-// or a kernel answers; what the body returned, "unfiltered" where no filter
-// can be set.
-std::string whereFlockFails(int error, const std::function<std::string()>& body)
-{
-    return platformtest::inChild([&]() -> std::string {
-        sock_filter filter[] = {
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_flock, 0, 1),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<unsigned>(error)),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        };
-        sock_fprog program {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
-        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
-            return "unfiltered";
-        return body();
-    });
-}
-
 // Only a file system that has no locks is written as if the program were
 // alone (said once in the log); a lock that fails for a passing reason (the
 // kernel out of memory for it) refuses the write and says why, as another
@@ -396,7 +375,7 @@ TEST_F(FolderLockTest, OnlyAFileSystemWithoutLocksIsWrittenUnlocked)
         SCOPED_TRACE(c.title);
         ScratchFolder scratch;
         const std::string file = scratch / "prefs.dat";
-        const std::string said = whereFlockFails(c.error, [&]() -> std::string {
+        const std::string said = whereCallFails(__NR_flock, 0, c.error, [&]() -> std::string {
             testing::internal::CaptureStderr();
             zel::AtomicFile out{zel::String(file)};
             out.write("mine", 4);
@@ -417,10 +396,11 @@ TEST_F(FolderLockTest, OnlyAFileSystemWithoutLocksIsWrittenUnlocked)
     }
 }
 
-// Out of descriptors all but one, a write, a removal and a take may open the
-// folder but get no descriptor of their own to work from: nothing is done,
-// and none of them says it was. A folder held since before, and one taken
-// now, alike.
+// Out of descriptors once the folder is open, a write, a removal and a take
+// get no descriptor of their own to work from: nothing is done, and none of
+// them says it was. A folder held since before, and one taken now, alike.
+// The last descriptor is taken from the writer's copy, which a sanitizer
+// build would otherwise want for its own checks.
 TEST_F(FolderLockTest, AFolderNoDescriptorCanBeHadForIsNotWrittenAndSaysWhy)
 {
     enum class Call { take, store, remove };
@@ -440,17 +420,11 @@ TEST_F(FolderLockTest, AFolderNoDescriptorCanBeHadForIsNotWrittenAndSaysWhy)
         ScratchFolder scratch;
         const std::string file = scratch / "pending.txt";
         writeFile(file, "our mission");
-        const std::string said = platformtest::inChild([&]() -> std::string {
-            if (c.heldBefore && zel::FolderLock::take(scratch.path).state != zel::FolderLock::State::held)
-                return "not held";
+        if (c.heldBefore) {
+            ASSERT_EQ(zel::FolderLock::take(scratch.path).state, zel::FolderLock::State::held);
+        }
+        const std::string said = whereCallFails(__NR_fcntl, F_DUPFD_CLOEXEC, EMFILE, [&]() -> std::string {
             testing::internal::CaptureStderr();
-            std::vector<int> taken;
-            for (int copy; (copy = ::dup(0)) >= 0;)
-                taken.push_back(copy);
-            if (taken.empty())
-                return "no descriptors";
-            ::close(taken.back());
-            taken.pop_back();
             std::string wrong;
             if (c.call == Call::take) {
                 zel::OpenFolder opened;
@@ -462,18 +436,17 @@ TEST_F(FolderLockTest, AFolderNoDescriptorCanBeHadForIsNotWrittenAndSaysWhy)
                 out.write("new", 3);
                 if (out.commit() || out.getReason() != expected)
                     wrong = "store: " + out.getReason();
-            } else {
-                const int error = zel::AtomicFile::remove(zel::String(file));
-                if (error == 0)
-                    wrong = "removal said done";
+            } else if (zel::AtomicFile::remove(zel::String(file)) == 0) {
+                wrong = "removal said done";
             }
-            for (const int copy : taken)
-                ::close(copy);
             const std::string log = testing::internal::GetCapturedStderr();
             if (c.call != Call::take && log.find(expected) == std::string::npos)
                 wrong += "\nlog: " + log;
             return wrong;
         });
+        zel::FolderLock::releaseAll();
+        if (said == "unfiltered")
+            GTEST_SKIP() << "no system call filter can be set here";
         EXPECT_EQ(said, "");
         EXPECT_EQ(readFile(file), "our mission");
     }
