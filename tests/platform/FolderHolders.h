@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <linux/filter.h>
@@ -139,27 +140,31 @@ private:
     int output = -1;
 };
 
-// What the step says when run in a child process where the system answers no
-// question about a folder's byte-range locks, as a kernel or a file system
-// without them answers (EINVAL); "unasked" where no filter can be set.
-inline std::string saidWhereLocksCannotBeAsked(const std::function<std::string()>& step)
+// What the step says when run in a child process where one system call fails
+// with the error given, as a kernel or a file system may answer it: fcntl only
+// for the command given, any other call whatever its arguments; "unasked"
+// where no filter can be set.
+inline std::string saidWhereCallFails(int call, int command, int error, const std::function<std::string()>& step)
 {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0)
         return "";
     const pid_t child = ::fork();
     if (child == 0) {
-        sock_filter filter[] = {
+        std::vector<sock_filter> filter = {
             BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fcntl, 0, 3),
-            // The command's low half.
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS,
-                     offsetof(seccomp_data, args[1]) + (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 4 : 0)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_OFD_GETLK, 0, 1),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(call), 0,
+                     static_cast<unsigned char>(call == __NR_fcntl ? 3 : 1)),
         };
-        sock_fprog program {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+        if (call == __NR_fcntl) {
+            // The command's low half.
+            filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS,
+                                      offsetof(seccomp_data, args[1]) + (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 4 : 0)));
+            filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(command), 0, 1));
+        }
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<unsigned>(error)));
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+        sock_fprog program {static_cast<unsigned short>(filter.size()), filter.data()};
         std::string said = "unasked";
         if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0)
             said = step();
@@ -174,6 +179,13 @@ inline std::string saidWhereLocksCannotBeAsked(const std::function<std::string()
     ::close(out[0]);
     ::waitpid(child, nullptr, 0);
     return said;
+}
+
+// The same where the system answers no question about a folder's byte-range
+// locks, as a kernel or a file system without them answers (EINVAL).
+inline std::string saidWhereLocksCannotBeAsked(const std::function<std::string()>& step)
+{
+    return saidWhereCallFails(__NR_fcntl, F_OFD_GETLK, EINVAL, step);
 }
 
 } // namespace testsupport
