@@ -748,11 +748,12 @@ public:
         }
     }
 
-    ScanWork follow(long long interval)
+    // Past `most`, what the rest of the scan costs changes no verdict.
+    ScanWork follow(long long interval, long long most)
     {
         const long long units = unitsOf(frame, scan);
         long long todo = interval;
-        for (long long unit = 0; unit < units;) {
+        for (long long unit = 0; unit < units && result.work <= most;) {
             long long done = 1;
             if (scan.count == 1 && endRun > 0) {
                 done = std::min(std::min(static_cast<long long>(endRun), units - unit), todo);
@@ -1004,6 +1005,10 @@ ScanData readScanData(Cursor& in)
 const long long samplesPerByte = 2048;
 const long long workPerByte = 8192;
 
+// What a unit of the scans' work costs, in the units of ImageCheckCost.cpp
+// (payJPEG).
+const long long workOfScanUnit = 3;
+
 } // namespace
 
 // Everything the checks before decoding find in a JPEG, walked through once.
@@ -1069,9 +1074,13 @@ ImageCheck::JpegWalk ImageCheck::walkJPEG(const unsigned char* data, std::size_t
         if (frame.components[i].across < mostAcross || frame.components[i].down < mostDown)
             walk.upsampled += frame.width * frame.height;
     const bool cut = available < size;
-    const auto judge = [&walk](long long samples) {
-        if (walk.unpaid.isEmpty() &&
-            (samples > samplesPerByte * walk.paid || samples + walk.work > workPerByte * walk.paid))
+    // The scans' work that no file of this size could pay for, whatever its
+    // bytes: a scan's codes are followed no further than that, so that a
+    // file refused costs its check no more than what it could have paid for.
+    const long long mostWork = mostWorkPaidFor(size) / workOfScanUnit;
+    const auto judge = [&walk, mostWork](long long samples) {
+        if (walk.unpaid.isEmpty() && (samples > samplesPerByte * walk.paid ||
+                                      samples + walk.work > workPerByte * walk.paid || walk.work > mostWork))
             walk.unpaid = String("") + walk.width + "x" + walk.height + " pixels in " + walk.scans +
                           (walk.scans == 1 ? " scan" : " scans") + " cannot come from " + walk.paid +
                           " bytes of scan data in JPEG";
@@ -1095,7 +1104,8 @@ ImageCheck::JpegWalk ImageCheck::walkJPEG(const unsigned char* data, std::size_t
             ScanWork scanWork;
             if (follow && !cut && undefined.isEmpty())
                 scanWork = ScanFollower(scanStart, frame, scan, tables)
-                               .follow(tables.restartInterval != 0 ? tables.restartInterval : 0x7FFFFFFF);
+                               .follow(tables.restartInterval != 0 ? tables.restartInterval : 0x7FFFFFFF,
+                                       mostWork - walk.work);
             else
                 for (unsigned i = 0; i < scan.count; ++i)
                     scanWork.work +=
@@ -1211,7 +1221,7 @@ ImageCheck::Payment ImageCheck::payJPEG(const unsigned char* data, std::size_t a
     Payment payment;
     payment.fault = walk.unpaid;
     payment.paid = walk.paid;
-    payment.work = 3 * walk.work + (walk.progressive ? 7 : 4) * walk.planes + 2 * walk.upsampled +
+    payment.work = workOfScanUnit * walk.work + (walk.progressive ? 7 : 4) * walk.planes + 2 * walk.upsampled +
                    (walk.components >= 3 ? 4 * picture.pixels() : 0) + 2 * picture.bytes();
     return payment;
 }

@@ -571,6 +571,15 @@ const std::vector<EdgeCase>& edgeCases()
              const Maker make = [](int scans) { return runsOfEndsJpeg(1, scans, 0x00, 50000, true); };
              return atTheEdge(make, make, 5000, true);
          }},
+        // The check's own cost of a file refused: one scan refining every
+        // block of 8192 x 8192 from zeros that decode to a coefficient of 1
+        // after no zeros, again and again, in codes of 16 bits.
+        {"JPEG progressive grey 8192 x 8192 refused for a scan refining from zeros",
+         [] {
+             return jpegWith(8192, 8192, {{1, 1}}, true, {{1, 0x00}, {16, 0x01}},
+                             {{{0}, 0, 0, 0, 0x00, 64000}, {{0}, 0, 1, 63, 0x01, 2}, {{0}, 1, 1, 63, 0x10, 2}});
+         },
+         false},
     };
     return cases;
 }

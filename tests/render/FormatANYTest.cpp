@@ -1943,11 +1943,12 @@ TEST(FormatANY, JpegBlocksArePricedAtTheCodesTheirBytesMake)
         // A refinement walks every place of its band, however empty, when
         // zeros end each block: past a scan of DC whose bytes pay for no
         // more than what needs no pay, 158 such scans cost a fifth more than
-        // the PNG at its dearest filter.
+        // the PNG at its dearest filter. The walk stops at the scan past
+        // what the file's bytes could pay for, however many follow.
         {"refinements of empty blocks made of zeros, each block ended afresh",
          acRunsJpeg(0x00, everyBlock, 1, zeros, 100, 50000), nullptr},
         {"158 such refinements", acRunsJpeg(0x00, everyBlock, 1, zeros, 158, 50000),
-         "Decoding 1024x1024 pixels costs more than 50636 bytes of scan data in JPEG pay for"},
+         "1024x1024 pixels in 114 scans cannot come from 50452 bytes of scan data in JPEG"},
     };
     for (const Case& c : cases) {
         NamedRead read(c.file, "Bitmaps/codes.jpg");
