@@ -682,6 +682,11 @@ bool AtomicFile::commitJudged(const TakenJudge& judge, const std::string& kept)
             Aside aside;
             aside.name = taken;
             aside.verdict = judge(taken);
+            // A link holds no bytes of its own: as the backup, the bytes
+            // judged could go with the older backup it leads to, or change
+            // at their place later. It is set aside as it is.
+            if (aside.verdict == Earlier::backup && !isRegular(in, taken))
+                aside.verdict = Earlier::refused;
             reach(Step::judged, target);
             error = place(aside, kept);
             if (error != 0) {

@@ -26,6 +26,7 @@ const char* const FolderLock::heldByCopyReason = "another copy of the program is
 const char* const FolderLock::heldByOtherReason = "another program holds this folder";
 const char* const FolderLock::heldByEitherReason = "another program or another copy of the program holds this folder";
 const char* const FolderLock::cannotOpenReason = "the program cannot open this folder to hold it";
+const char* const FolderLock::cannotLockReason = "the program cannot lock this folder now";
 
 namespace {
 
@@ -163,6 +164,27 @@ FolderLock::Hold stoodDownHold(const std::string& folder)
     return hold;
 }
 
+// What a flock answers on a file system that keeps no such locks (a network
+// share without its lock service, say), as against a lock that failed this
+// time (the kernel out of memory for it): there another copy may hold the
+// folder all the same.
+bool meansNoLocks(int error)
+{
+    return error == ENOLCK || error == EINVAL || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS;
+}
+
+FolderLock::Hold notLocked(const std::string& folder, int error)
+{
+    FolderLock::Hold hold;
+    hold.folder = folder;
+    hold.reason = std::strerror(error);
+    if (!meansNoLocks(error)) {
+        hold.state = FolderLock::State::cannotOpen;
+        hold.reason = std::string(FolderLock::cannotLockReason) + ": " + hold.reason;
+    }
+    return hold;
+}
+
 // The folder opened, and what it is; closed, with the reason, when it cannot
 // be: a folder that is not there holds nothing, one that cannot be opened
 // cannot be held.
@@ -183,14 +205,20 @@ OpenFolder openFolder(const std::string& nativeFolder, struct stat& info, Folder
 
 // A descriptor of its own for a writer: closing it lets nothing go that
 // FolderLock keeps, and letting the folder go closes nothing the writer uses.
-// The reason, when there is none to be had, in the system's words.
-std::string handOut(const OpenFolder& folder, OpenFolder* opened)
+// A writer that gets none may not write there, though the folder is held: the
+// hold says so, so that no caller takes a held folder for one it may write.
+void handOut(const OpenFolder& folder, OpenFolder* opened, FolderLock::Hold& hold)
 {
+    hold.state = FolderLock::State::held;
     if (opened == nullptr)
-        return std::string();
+        return;
     const int copy = ::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0);
-    *opened = copy >= 0 ? OpenFolder(copy, folder.path()) : OpenFolder();
-    return copy >= 0 ? std::string() : std::strerror(errno);
+    if (copy >= 0) {
+        *opened = OpenFolder(copy, folder.path());
+        return;
+    }
+    hold.state = FolderLock::State::cannotOpen;
+    hold.reason = std::string(FolderLock::cannotOpenReason) + ": " + std::strerror(errno);
 }
 
 // The folder's lock as it stands now, without keeping it: for a folder a
@@ -213,8 +241,10 @@ FolderLock::Hold look(const std::string& nativeFolder, OpenFolder& opened)
         ::flock(folder.get(), LOCK_UN);
     } else if (errno == EWOULDBLOCK) {
         hold = refusedHold(nativeFolder, holderOf(folder.get()));
+    } else {
+        hold = notLocked(hold.folder, errno);
     }
-    if (hold.state != FolderLock::State::heldElsewhere)
+    if (hold.state == FolderLock::State::held || hold.state == FolderLock::State::unlocked)
         opened = std::move(folder);
     return hold;
 }
@@ -250,15 +280,13 @@ FolderLock::Hold FolderLock::take(const std::string& nativeFolder, OpenFolder* o
             known->marked = markAsThisProgramsHold(known->folder.get()) == 0;
         if (std::find(known->paths.begin(), known->paths.end(), nativeFolder) == known->paths.end())
             known->paths.push_back(nativeFolder);
-        hold.state = State::held;
-        hold.reason = handOut(known->folder, opened);
+        handOut(known->folder, opened, hold);
         return hold;
     }
     if (::flock(folder.get(), LOCK_EX | LOCK_NB) == 0) {
         const int unmarked = markAsThisProgramsHold(folder.get());
-        hold.reason = handOut(folder, opened);
+        handOut(folder, opened, hold);
         state.held.push_back({info.st_dev, info.st_ino, std::move(folder), unmarked == 0, {nativeFolder}});
-        hold.state = State::held;
         Log::log("FolderLock", String("Holding ") + real, 4);
         if (unmarked != 0)
             Log::log("FolderLock",
@@ -274,7 +302,11 @@ FolderLock::Hold FolderLock::take(const std::string& nativeFolder, OpenFolder* o
         Log::log("FolderLock", String("Not writing in ") + real + ": " + hold.reason, 3);
         return hold;
     }
-    hold.reason = std::strerror(error);
+    hold = notLocked(real, error);
+    if (hold.state == State::cannotOpen) {
+        Log::log("FolderLock", String("Not writing in ") + real + ": " + hold.reason, 2);
+        return hold;
+    }
     if (state.saidUnlocked.insert({info.st_dev, info.st_ino}).second)
         Log::log("FolderLock", String("Cannot lock ") + real + ": " + hold.reason +
                                    "; another copy of the program would not be noticed there, and files left "

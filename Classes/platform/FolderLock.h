@@ -44,7 +44,10 @@ public:
                        // without locks): written as if the program were alone
         cannotOpen,    // the folder cannot be opened to hold it (it may be
                        // written but not read, say): nothing is written there,
-                       // as another copy writing there could not be noticed
+                       // as another copy writing there could not be noticed;
+                       // also where it is held but no descriptor of it could
+                       // be handed out (out of descriptors), or its lock
+                       // failed this time (the kernel out of memory for it)
     };
 
     struct Hold {
@@ -57,7 +60,7 @@ public:
         // The real folder, links resolved; as given when it cannot be had.
         std::string folder;
         // Why the folder is not held, in words a page can show; empty when
-        // held, unless no descriptor of it could be handed out.
+        // held.
         std::string reason;
     };
 
@@ -87,6 +90,7 @@ public:
     static const char* const heldByOtherReason;
     static const char* const heldByEitherReason;
     static const char* const cannotOpenReason;
+    static const char* const cannotLockReason;
 };
 
 } // namespace zel

@@ -245,8 +245,15 @@ void System::openURL(String link, bool flag)
     ::posix_spawnattr_init(&attributes);
     ::posix_spawnattr_setsigdefault(&attributes, &piped);
     ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    // The browser may outlive the program: it keeps only the standard
+    // streams, whatever was opened without close-on-exec (a socket, a file
+    // being written), so that nothing of ours stays open, or locked, in it.
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     pid_t child = 0;
-    const int status = ::posix_spawnp(&child, launcher.c_str(), nullptr, &attributes, argv, environ);
+    const int status = ::posix_spawnp(&child, launcher.c_str(), &actions, &attributes, argv, environ);
+    ::posix_spawn_file_actions_destroy(&actions);
     ::posix_spawnattr_destroy(&attributes);
     if (status != 0) {
         Log::log("System", String("Cannot start ") + launcher + " for " + address, 2);

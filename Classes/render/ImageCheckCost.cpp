@@ -48,6 +48,12 @@ struct Names {
 
 } // namespace
 
+long long ImageCheck::mostWorkPaidFor(std::size_t size)
+{
+    const long long paid = workPerByte * static_cast<long long>(size);
+    return paid > freeWork ? paid : freeWork;
+}
+
 String ImageCheck::unpaid(const unsigned char* data, std::size_t available, std::size_t size, int width,
                           int height, int components, long long bufferBytes)
 {

@@ -674,18 +674,22 @@ BlockKind blockKindOf(const Frame& frame, const Scan& scan)
 // (a unit is about what filling one costs), with the work of the codes it
 // reads there past the first. Measured on blocks read from zeros with codes
 // of one bit, a baseline block (decoded and transformed) costs 36, a first
-// one of AC 6 and an AC refinement 2 and a half for each place of its band,
-// each with the one code that ends it; a DC refinement 4, and a first one of
-// DC 14 whatever its code. A refinement reads a bit at each place that holds
-// a coefficient, and may change it: such a place costs a half more, so
-// `walked` counts it twice.
+// one of AC 6 and an AC refinement 2 and three quarters for each place of
+// its band, each with the one code that ends it; a DC refinement 4, and a
+// first one of DC 16 whatever its code (a code of 16 bits and a difference
+// of 15 cost a sixth more than one of a bit). A refinement reads a bit at
+// each place that holds a coefficient, and may change it: such a place costs
+// as much again, so `walked` counts it twice. Its walk through the empty
+// places of a band costs more than filling as many samples: at a half a
+// place, scans refining empty blocks from zeros cost a fifth more than the
+// PNG at its dearest filter.
 long long workOfBlock(BlockKind kind, long long further, long long walked)
 {
     switch (kind) {
     case BlockKind::baseline:
         return 36 + further;
     case BlockKind::firstDc:
-        return 14;
+        return 16;
     case BlockKind::dcRefinement:
         return 4;
     case BlockKind::firstAc:
@@ -693,7 +697,7 @@ long long workOfBlock(BlockKind kind, long long further, long long walked)
     case BlockKind::acRefinement:
         break;
     }
-    return 2 + walked / 2 + further;
+    return 2 + walked * 3 / 4 + further;
 }
 
 // What a scan makes the decoder do: each block at the codes the decoder
@@ -744,11 +748,12 @@ public:
         }
     }
 
-    ScanWork follow(long long interval)
+    // Past `most`, what the rest of the scan costs changes no verdict.
+    ScanWork follow(long long interval, long long most)
     {
         const long long units = unitsOf(frame, scan);
         long long todo = interval;
-        for (long long unit = 0; unit < units;) {
+        for (long long unit = 0; unit < units && result.work <= most;) {
             long long done = 1;
             if (scan.count == 1 && endRun > 0) {
                 done = std::min(std::min(static_cast<long long>(endRun), units - unit), todo);
@@ -994,11 +999,15 @@ ScanData readScanData(Cursor& in)
 // them, and fills the planes of every component it decodes: a real encoder
 // spends at least a bit on each block of a component's first scan, 512
 // samples a byte at most (8192 x 8192 grey in two scans comes to 511.8). A
-// real file's planes and scans together cost up to 671 units a byte (those
+// real file's planes and scans together cost up to 688 units a byte (those
 // two scans, whose tables decode zeros to runs of ends of blocks), a blank
-// page split into a dozen scans 3274.
+// page split into a dozen scans 4555.
 const long long samplesPerByte = 2048;
 const long long workPerByte = 8192;
+
+// What a unit of the scans' work costs, in the units of ImageCheckCost.cpp
+// (payJPEG).
+const long long workOfScanUnit = 3;
 
 } // namespace
 
@@ -1065,9 +1074,13 @@ ImageCheck::JpegWalk ImageCheck::walkJPEG(const unsigned char* data, std::size_t
         if (frame.components[i].across < mostAcross || frame.components[i].down < mostDown)
             walk.upsampled += frame.width * frame.height;
     const bool cut = available < size;
-    const auto judge = [&walk](long long samples) {
-        if (walk.unpaid.isEmpty() &&
-            (samples > samplesPerByte * walk.paid || samples + walk.work > workPerByte * walk.paid))
+    // The scans' work that no file of this size could pay for, whatever its
+    // bytes: a scan's codes are followed no further than that, so that a
+    // file refused costs its check no more than what it could have paid for.
+    const long long mostWork = mostWorkPaidFor(size) / workOfScanUnit;
+    const auto judge = [&walk, mostWork](long long samples) {
+        if (walk.unpaid.isEmpty() && (samples > samplesPerByte * walk.paid ||
+                                      samples + walk.work > workPerByte * walk.paid || walk.work > mostWork))
             walk.unpaid = String("") + walk.width + "x" + walk.height + " pixels in " + walk.scans +
                           (walk.scans == 1 ? " scan" : " scans") + " cannot come from " + walk.paid +
                           " bytes of scan data in JPEG";
@@ -1091,7 +1104,8 @@ ImageCheck::JpegWalk ImageCheck::walkJPEG(const unsigned char* data, std::size_t
             ScanWork scanWork;
             if (follow && !cut && undefined.isEmpty())
                 scanWork = ScanFollower(scanStart, frame, scan, tables)
-                               .follow(tables.restartInterval != 0 ? tables.restartInterval : 0x7FFFFFFF);
+                               .follow(tables.restartInterval != 0 ? tables.restartInterval : 0x7FFFFFFF,
+                                       mostWork - walk.work);
             else
                 for (unsigned i = 0; i < scan.count; ++i)
                     scanWork.work +=
@@ -1195,7 +1209,7 @@ ImageCheck::Verdict ImageCheck::checkJPEG(const unsigned char* data, std::size_t
 // transformed at the end), stretches planes of fewer samples to the
 // picture's, converts colours to RGB, and the reader copies the picture.
 // Measured against an 8-bit PNG (ImageCheckCost.cpp), a unit of the scans'
-// work costs 3, a sample of a plane 4, and in a progressive file 4 more, a
+// work costs 3, a sample of a plane 4, and in a progressive file 3 more, a
 // sample stretched 2, a pixel converted 4, a byte of the picture written and
 // copied 2. A plane is a fresh block of the picture's size written once, as
 // the PNG's inflated rows are: a grey picture of the PNG's size costs about
@@ -1207,7 +1221,7 @@ ImageCheck::Payment ImageCheck::payJPEG(const unsigned char* data, std::size_t a
     Payment payment;
     payment.fault = walk.unpaid;
     payment.paid = walk.paid;
-    payment.work = 3 * walk.work + (walk.progressive ? 8 : 4) * walk.planes + 2 * walk.upsampled +
+    payment.work = workOfScanUnit * walk.work + (walk.progressive ? 7 : 4) * walk.planes + 2 * walk.upsampled +
                    (walk.components >= 3 ? 4 * picture.pixels() : 0) + 2 * picture.bytes();
     return payment;
 }

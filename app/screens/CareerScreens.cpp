@@ -35,6 +35,6 @@ CareerScreens::CareerScreens()
     all.emplace_back(new MenuGameInvite());
     for (const char* page : {"BlackScreen", "MenuNotificationMissionTextLog", "MenuNotificationStartupConfig",
                              StartupFiles::runningPage, StartupFiles::sharedPage, StartupFiles::heldPage,
-                             StartupFiles::keptPage})
+                             StartupFiles::heldByEitherPage, StartupFiles::keptPage})
         all.emplace_back(new NoticePage(page));
 }

@@ -25,7 +25,7 @@
 namespace {
 
 // What the page has room for; the log names every file.
-const int maxNamesShown = 3;
+const std::size_t maxNamesShown = 3;
 
 using FolderKey = std::pair<unsigned long long, unsigned long long>;
 
@@ -107,10 +107,11 @@ struct Held {
     bool noticeTaken = false;
     std::vector<Target> targets;
     // What the note of shown files becomes once the page has been seen, how
-    // many files the page named, and how many of those the note holds.
+    // many files the page named, and how many shown files the note has no
+    // room for.
     std::string note;
     std::size_t named = 0;
-    std::size_t namedNoted = 0;
+    std::size_t unnoted = 0;
 };
 
 Held& held()
@@ -221,6 +222,7 @@ void StartupFiles::takeUserFolder()
     if (hold.state == zel::FolderLock::State::heldElsewhere) {
         state.heldFolder = hold.folder;
         state.heldByCopy = hold.byCopy;
+        state.heldByEither = hold.reason == zel::FolderLock::heldByEitherReason;
         zel::FolderLock::standDown(hold.byCopy ? "this window writes nothing: another copy of the program is "
                                                  "running with its folder"
                                                : "this window writes nothing: another program holds its folder",
@@ -300,7 +302,10 @@ bool StartupFiles::takeNotice(Notice& notice)
     if (!state.heldFolder.empty()) {
         // A user folder of its own, whose saves lie in a folder another
         // process holds: its settings are its own and kept.
-        notice.page = state.savesOnly && state.heldByCopy ? sharedPage : state.heldByCopy ? runningPage : heldPage;
+        notice.page = state.savesOnly && state.heldByCopy ? sharedPage
+                      : state.heldByCopy                  ? runningPage
+                      : state.heldByEither                ? heldByEitherPage
+                                                          : heldPage;
         const char* const holder = state.heldByCopy     ? "another copy saves in this folder."
                                    : state.heldByEither ? "another program or another copy holds the folder of the saves."
                                                         : "another program holds the folder of the saves.";
@@ -325,44 +330,51 @@ bool StartupFiles::takeNotice(Notice& notice)
     }
     if (named.empty())
         return false;
-    // Once the page has been seen, the note holds every file standing where
-    // start-up looked, then what it held of folders not looked in this time
-    // (the simulator's, when it was not found): a file gone is forgotten,
-    // and one past the bound is named again.
-    std::set<Identity> once;
+    // The page has room for a few names, whole files first; only those are
+    // shown, and the others are named again at the next start.
+    std::stable_partition(named.begin(), named.end(), [](const KeptFile* file) { return file->whole; });
+    const std::size_t onPage = std::min(named.size(), maxNamesShown);
+    // Once the page has been seen, the note holds what it showed, then every
+    // file shown before that still stands where start-up looked, then what it
+    // held of folders not looked in this time (the simulator's, when it was
+    // not found): a file gone is forgotten, and one past the bound is named
+    // again.
+    std::set<Identity> noted;
     state.note.clear();
     const auto note = [&](const Identity& file) {
-        if (once.size() < mostNoted && once.insert(file).second)
+        if (noted.insert(file).second && noted.size() <= mostNoted)
             state.note += (state.note.empty() ? "" : "\n") + lineOf(file);
     };
+    for (std::size_t i = 0; i < onPage; ++i)
+        note(named[i]->identity);
     for (const KeptFile& file : files)
-        note(file.identity);
+        if (shown.count(file.identity) != 0)
+            note(file.identity);
+    state.named = onPage;
+    state.unnoted = noted.size() > mostNoted ? noted.size() - mostNoted : 0;
     for (const Identity& file : before)
         if (folders.count(file.folderKey()) == 0)
             note(file);
-    state.named = named.size();
-    state.namedNoted = static_cast<std::size_t>(
-        std::count_if(named.begin(), named.end(), [&once](const KeptFile* file) { return once.count(file->identity); }));
 
     notice.page = keptPage;
-    const auto names = [&named](bool whole, int& shownSoFar) {
+    const auto names = [&named, onPage](bool whole) {
         zel::String text("");
-        for (const KeptFile* file : named)
-            if (file->whole == whole && ++shownSoFar <= maxNamesShown)
-                text = text + (text.isEmpty() ? "" : ", ") + file->shownAs;
+        for (std::size_t i = 0; i < onPage; ++i)
+            if (named[i]->whole == whole)
+                text = text + (text.isEmpty() ? "" : ", ") + named[i]->shownAs;
         return text;
     };
-    int shownSoFar = 0;
-    const zel::String whole = names(true, shownSoFar);
-    const zel::String damaged = names(false, shownSoFar);
+    const zel::String whole = names(true);
+    const zel::String damaged = names(false);
     zel::String detail("");
     if (!whole.isEmpty())
         detail = zel::String("Whole, kept: ") + whole + ".";
     if (!damaged.isEmpty())
         detail = detail + (detail.isEmpty() ? "" : " ") + "Not whole (damaged or cut short), set aside: " + damaged +
                  ".";
-    if (shownSoFar > maxNamesShown)
-        detail = detail + " And " + (shownSoFar - maxNamesShown) + " more, which the log names.";
+    if (named.size() > onPage)
+        detail = detail + " And " + static_cast<long long>(named.size() - onPage) +
+                 " more, which the log names and later starts show.";
     notice.detail = detail;
     notice.file = zel::String("In the folder: ") + state.userFolder + "/";
     notice.seen = keptFilesShown;
@@ -375,14 +387,14 @@ void StartupFiles::keptFilesShown()
     if (state.named == 0)
         return;
     const long long named = static_cast<long long>(state.named);
-    const long long unnoted = named - static_cast<long long>(state.namedNoted);
+    const long long unnoted = static_cast<long long>(state.unnoted);
     state.named = 0;
     if (zel::Preferences::set(zel::String(shownKey), zel::String(state.note))) {
         zel::Log::log("StartupFiles", zel::String("The page has shown ") + named + " kept files; " +
                                           (unnoted == 0 ? zel::String("no later start names them")
                                                         : zel::String("the settings note no more than ") +
                                                               static_cast<long long>(mostNoted) +
-                                                              " such files, and the next start names " + unnoted +
+                                                              " shown files, and the next start names " + unnoted +
                                                               " of them again"),
                       3);
         return;

@@ -43,6 +43,8 @@ public:
     static constexpr const char* runningPage = "MenuNotificationRunning";
     static constexpr const char* sharedPage = "MenuNotificationShared";
     static constexpr const char* heldPage = "MenuNotificationHeld";
+    // Held by another program or another copy: the system cannot tell which.
+    static constexpr const char* heldByEitherPage = "MenuNotificationHeldEither";
     static constexpr const char* keptPage = "MenuNotificationKept";
     // The settings key of the kept files a page has shown, one a line, by
     // what each file is (its device, folder, inode, size and times), never

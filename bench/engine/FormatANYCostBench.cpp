@@ -289,21 +289,29 @@ Bytes refinedJpeg(int side, int refinements)
     return jpegWith(side, side, {{1, 1}}, true, {{1, 0x0A}, {1, 0x00}}, scans);
 }
 
-// A progressive grey JPEG of 1024 x 1024: a first scan of DC of a bit a
-// block, then `firsts` first scans of AC and `refinements` scans refining
-// them a bit, each of whose bytes end all 16384 blocks in one run (a code of
-// 1 for a run of 2^14 blocks, and fourteen 0s), with a table whose other
-// code, 0, stands for `zero`.
-Bytes runsOfEndsJpeg(int firsts, int refinements, unsigned char zero)
+// A progressive grey JPEG of 1024 x 1024: a first scan of DC in `dcBytes`
+// (a bit a block at the least), then `firsts` first scans of AC and
+// `refinements` scans refining them a bit, each of whose bytes end all 16384
+// blocks in one run (a code of 1 for a run of 2^14 blocks, and fourteen 0s),
+// with a table whose other code, 0, stands for `zero`; with `zeroRefinements`
+// the refinements' bytes are zeros instead, which end each block afresh.
+Bytes runsOfEndsJpeg(int firsts, int refinements, unsigned char zero, std::size_t dcBytes = 2048,
+                     bool zeroRefinements = false)
 {
-    Bytes out = jpegWith(1024, 1024, {{1, 1}}, true, {}, {{{0}, 0, 0, 0, 0, 2048}});
+    Bytes out = jpegWith(1024, 1024, {{1, 1}}, true, {}, {{{0}, 0, 0, 0, 0, dcBytes}});
     out.resize(out.size() - 2); // the end marker
     out.insert(out.end(), {0xFF, 0xC4, 0x00, 0x15, 0x10, 0x02});
     out.insert(out.end(), 15, 0);
     out.insert(out.end(), {zero, 0xE0});
-    for (int i = 0; i < firsts + refinements; ++i)
+    for (int i = 0; i < firsts + refinements; ++i) {
+        const bool refining = i >= firsts;
         out.insert(out.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x01, 0x3F,
-                               static_cast<unsigned char>(i < firsts ? 0x00 : 0x10), 0x80, 0x01});
+                               static_cast<unsigned char>(refining ? 0x10 : 0x00)});
+        if (refining && zeroRefinements)
+            out.insert(out.end(), {0x00, 0x00});
+        else
+            out.insert(out.end(), {0x80, 0x01});
+    }
     out.insert(out.end(), {0xFF, 0xD9});
     return out;
 }
@@ -555,6 +563,23 @@ const std::vector<EdgeCase>& edgeCases()
              return rendertest::convertOutput(
                  "-size 2400x2400 gradient:red-blue -sampling-factor 1x1 -quality 85 -interlace JPEG jpg:-");
          }},
+        // Every place of the band walked in each block, however empty:
+        // refinements from zeros ending each block afresh, past a scan of DC
+        // paying for no more than what needs no pay.
+        {"JPEG progressive grey 1024 x 1024, scans refining empty blocks whose zeros end each block",
+         [] {
+             const Maker make = [](int scans) { return runsOfEndsJpeg(1, scans, 0x00, 50000, true); };
+             return atTheEdge(make, make, 5000, true);
+         }},
+        // The check's own cost of a file refused: one scan refining every
+        // block of 8192 x 8192 from zeros that decode to a coefficient of 1
+        // after no zeros, again and again, in codes of 16 bits.
+        {"JPEG progressive grey 8192 x 8192 refused for a scan refining from zeros",
+         [] {
+             return jpegWith(8192, 8192, {{1, 1}}, true, {{1, 0x00}, {16, 0x01}},
+                             {{{0}, 0, 0, 0, 0x00, 64000}, {{0}, 0, 1, 63, 0x01, 2}, {{0}, 1, 1, 63, 0x10, 2}});
+         },
+         false},
     };
     return cases;
 }

@@ -842,6 +842,49 @@ TEST(AtomicFile, OnlyTheRefusedBytesTakenAsideAreSetAside)
     }
 }
 
+// A link at the target holds no bytes of its own: what it leads to may be the
+// older backup itself, which goes once the new file is in, or any file that
+// changes or goes later. Judged as the backup for the career it leads to, it
+// is set aside as it is, and the backup keeps its bytes.
+TEST(AtomicFile, ALinkAtTheTargetNeverBecomesTheBackup)
+{
+    struct Case {
+        const char* title;
+        const char* leadsTo;
+    };
+    const Case cases[] = {
+        {"to the backup", "save.vorn.bak"},
+        {"to another career beside it", "save.other"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        ScratchFolder folder;
+        writeFile(folder / "save.vorn.bak", "career older");
+        writeFile(folder / "save.other", "career other");
+        ASSERT_EQ(::symlink(c.leadsTo, (folder / "save.vorn").c_str()), 0);
+        const std::string ledTo = readFile(folder / c.leadsTo);
+        zel::AtomicFile out(zel::String(folder / "save.vorn"));
+        out.write("career new", 10);
+        testing::internal::CaptureStderr();
+        const bool stored = out.commit(byContent, zel::String(folder / "save.vorn.bak"));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(stored) << log;
+        EXPECT_FALSE(out.keptBackup());
+        struct stat info {};
+        ASSERT_EQ(::lstat((folder / "save.vorn.bak").c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(contentsOf(folder.path),
+                  (std::map<std::string, std::string>{{"save.other", "career other"},
+                                                      {"save.vorn", "career new"},
+                                                      {"save.vorn.bak", "career older"},
+                                                      {"save.vorn.refused", ledTo}}))
+            << log;
+        char target[64] = {};
+        const ssize_t length = ::readlink((folder / "save.vorn.refused").c_str(), target, sizeof target);
+        EXPECT_EQ(std::string(target, length > 0 ? static_cast<std::size_t>(length) : 0), c.leadsTo);
+    }
+}
+
 // Copy 1 saves through "one/Saves", a link to folder A; another copy holds
 // folder B, where another career's save and backup lie. The link re-pointed
 // to B (a new link renamed over it) after copy 1 took A can lead nothing of

@@ -1,9 +1,16 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -132,5 +139,53 @@ private:
     int input = -1;
     int output = -1;
 };
+
+// What the step says when run in a child process where one system call fails
+// with the error given, as a kernel or a file system may answer it: fcntl only
+// for the command given, any other call whatever its arguments; "unasked"
+// where no filter can be set.
+inline std::string saidWhereCallFails(int call, int command, int error, const std::function<std::string()>& step)
+{
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return "";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::vector<sock_filter> filter = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(call), 0,
+                     static_cast<unsigned char>(call == __NR_fcntl ? 3 : 1)),
+        };
+        if (call == __NR_fcntl) {
+            // The command's low half.
+            filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS,
+                                      offsetof(seccomp_data, args[1]) + (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 4 : 0)));
+            filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(command), 0, 1));
+        }
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<unsigned>(error)));
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+        sock_fprog program {static_cast<unsigned short>(filter.size()), filter.data()};
+        std::string said = "unasked";
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0)
+            said = step();
+        const bool written = ::write(out[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(out[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<std::size_t>(got));
+    ::close(out[0]);
+    ::waitpid(child, nullptr, 0);
+    return said;
+}
+
+// The same where the system answers no question about a folder's byte-range
+// locks, as a kernel or a file system without them answers (EINVAL).
+inline std::string saidWhereLocksCannotBeAsked(const std::function<std::string()>& step)
+{
+    return saidWhereCallFails(__NR_fcntl, F_OFD_GETLK, EINVAL, step);
+}
 
 } // namespace testsupport

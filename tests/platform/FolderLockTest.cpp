@@ -5,32 +5,34 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <sys/file.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "FolderHolders.h"
 #include "TestSupport.h"
 #include "platform/AtomicFile.h"
+#include "platform/OpenFolder.h"
 #include "support/Files.h"
 #include "support/ScratchFolder.h"
 
 namespace {
 
 using testsupport::FolderHolder;
+using testsupport::pathExists;
 using testsupport::readFile;
 using testsupport::ScratchFolder;
+using testsupport::writeFile;
 
 class FolderLockTest : public testing::Test {
 protected:
@@ -73,43 +75,13 @@ private:
 };
 
 // The refusal a take meets in a process where the system answers no
-// question about a folder's byte-range locks, as a kernel or a file system
-// without them answers (EINVAL); "unasked" where no filter can be set.
+// question about a folder's byte-range locks.
 std::string refusalWhereLocksCannotBeAsked(const std::string& folder)
 {
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0)
-        return "";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        sock_filter filter[] = {
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fcntl, 0, 3),
-            // The command's low half.
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS,
-                     offsetof(seccomp_data, args[1]) + (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 4 : 0)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_OFD_GETLK, 0, 1),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        };
-        sock_fprog program {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
-        std::string said = "unasked";
-        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0) {
-            const zel::FolderLock::Hold hold = zel::FolderLock::take(folder);
-            said = hold.reason + (hold.byCopy ? " (by a copy)" : "");
-        }
-        const bool written = ::write(out[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
-        ::_exit(written ? 0 : 1);
-    }
-    ::close(out[1]);
-    std::string said;
-    char buffer[256];
-    for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;)
-        said.append(buffer, static_cast<std::size_t>(got));
-    ::close(out[0]);
-    ::waitpid(child, nullptr, 0);
-    return said;
+    return testsupport::saidWhereLocksCannotBeAsked([&folder] {
+        const zel::FolderLock::Hold hold = zel::FolderLock::take(folder);
+        return hold.reason + (hold.byCopy ? " (by a copy)" : "");
+    });
 }
 
 // Every path that leads to one folder leads to one lock: the real folder,
@@ -347,6 +319,104 @@ TEST_F(FolderLockTest, AFolderThatCannotBeOpenedIsNotWrittenAndSaysWhy)
         struct stat info {};
         EXPECT_NE(::lstat((folder + "/prefs.dat").c_str(), &info), 0);
         EXPECT_NE(::lstat((folder + "/Saves").c_str(), &info), 0);
+    }
+}
+
+// Only a file system that has no locks is written as if the program were
+// alone (said once in the log); a lock that fails for a passing reason (the
+// kernel out of memory for it) refuses the write and says why, as another
+// copy may hold the folder all the same.
+TEST_F(FolderLockTest, OnlyAFileSystemWithoutLocksIsWrittenUnlocked)
+{
+    struct Case {
+        const char* title;
+        int error;
+        bool written;
+    };
+    const Case cases[] = {
+        {"a network file system without its lock service", ENOLCK, true},
+        {"a file system that has no flock", EOPNOTSUPP, true},
+        {"the kernel out of memory", ENOMEM, false},
+        {"an input/output error", EIO, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        ScratchFolder scratch;
+        const std::string file = scratch / "prefs.dat";
+        const std::string said = testsupport::saidWhereCallFails(__NR_flock, 0, c.error, [&]() -> std::string {
+            testing::internal::CaptureStderr();
+            zel::AtomicFile out{zel::String(file)};
+            out.write("mine", 4);
+            const bool stored = out.commit();
+            const int removed = zel::AtomicFile::remove(zel::String(scratch / "other"));
+            const std::string log = testing::internal::GetCapturedStderr();
+            if (stored != c.written || (removed == 0) != c.written)
+                return "stored " + std::to_string(stored) + ", removal " + std::to_string(removed) + ": " +
+                       out.getReason() + "\n" + log;
+            if (log.find(std::strerror(c.error)) == std::string::npos)
+                return "not said: " + log;
+            return std::string();
+        });
+        if (said == "unasked")
+            GTEST_SKIP() << "no system call filter can be set here";
+        EXPECT_EQ(said, "");
+        EXPECT_EQ(pathExists(file), c.written);
+    }
+}
+
+// Out of descriptors once the folder is open, a write, a removal and a take
+// get no descriptor of their own to work from: nothing is done, and none of
+// them says it was. A folder held since before, and one taken now, alike.
+// The last descriptor is taken from the writer's copy, which a sanitizer
+// build would otherwise want for its own checks.
+TEST_F(FolderLockTest, AFolderNoDescriptorCanBeHadForIsNotWrittenAndSaysWhy)
+{
+    enum class Call { take, store, remove };
+    struct Case {
+        const char* title;
+        Call call;
+        bool heldBefore;
+    };
+    const Case cases[] = {
+        {"take", Call::take, false},        {"take, held before", Call::take, true},
+        {"store", Call::store, false},      {"store, held before", Call::store, true},
+        {"removal", Call::remove, false},   {"removal, held before", Call::remove, true},
+    };
+    const std::string expected = std::string(zel::FolderLock::cannotOpenReason) + ": " + std::strerror(EMFILE);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        ScratchFolder scratch;
+        const std::string file = scratch / "pending.txt";
+        writeFile(file, "our mission");
+        if (c.heldBefore) {
+            ASSERT_EQ(zel::FolderLock::take(scratch.path).state, zel::FolderLock::State::held);
+        }
+        const std::string said = testsupport::saidWhereCallFails(__NR_fcntl, F_DUPFD_CLOEXEC, EMFILE, [&]() -> std::string {
+            testing::internal::CaptureStderr();
+            std::string wrong;
+            if (c.call == Call::take) {
+                zel::OpenFolder opened;
+                const zel::FolderLock::Hold hold = zel::FolderLock::take(scratch.path, &opened);
+                if (opened.isOpen() || hold.state != zel::FolderLock::State::cannotOpen || hold.reason != expected)
+                    wrong = "take: " + hold.reason;
+            } else if (c.call == Call::store) {
+                zel::AtomicFile out{zel::String(file)};
+                out.write("new", 3);
+                if (out.commit() || out.getReason() != expected)
+                    wrong = "store: " + out.getReason();
+            } else if (zel::AtomicFile::remove(zel::String(file)) == 0) {
+                wrong = "removal said done";
+            }
+            const std::string log = testing::internal::GetCapturedStderr();
+            if (c.call != Call::take && log.find(expected) == std::string::npos)
+                wrong += "\nlog: " + log;
+            return wrong;
+        });
+        zel::FolderLock::releaseAll();
+        if (said == "unasked")
+            GTEST_SKIP() << "no system call filter can be set here";
+        EXPECT_EQ(said, "");
+        EXPECT_EQ(readFile(file), "our mission");
     }
 }
 

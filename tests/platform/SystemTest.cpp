@@ -5,11 +5,16 @@
 #include <csignal>
 #include <string>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "HostileFiles.h"
 #include "TestSupport.h"
 #include "foundation/MD5.h"
+#include "platform/AtomicFile.h"
+#include "platform/File.h"
+#include "platform/FolderLock.h"
 #include "platform/WholeFile.h"
 #include "platform/WindowsLocale.h"
 #include "support/Files.h"
@@ -271,6 +276,31 @@ TEST_F(UrlLauncher, TheLauncherDoesNotInheritTheIgnoredSigpipe)
     ASSERT_FALSE(ignored.empty());
     const unsigned long long mask = std::stoull(ignored, nullptr, 16);
     EXPECT_EQ(mask & (1ull << (SIGPIPE - 1)), 0u) << ignored;
+}
+
+// The launcher, and the browser it starts and that may outlive the program,
+// inherit nothing but the standard streams: not a folder's descriptor, which
+// would keep its lock after the program ended, not a file being written, not
+// a descriptor opened without close-on-exec (a socket, a file opened for
+// writing).
+TEST_F(UrlLauncher, TheLauncherInheritsOnlyTheStandardStreams)
+{
+    writeFile(folder / "launcher", "#!/bin/sh\nls -l /proc/$$/fd > \"" + folder.path + "/args.tmp\"\nmv \"" +
+                                       folder.path + "/args.tmp\" \"" + folder.path + "/args\"\n");
+    const std::string held = folder / "held";
+    ASSERT_EQ(::mkdir(held.c_str(), 0777), 0);
+    ASSERT_EQ(zel::FolderLock::take(held).state, zel::FolderLock::State::held);
+    zel::AtomicFile writing{zel::String(held + "/prefs.dat")};
+    zel::File written(zel::String(folder / "written.txt"), 1);
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(socket, 0);
+    zel::System::openURL(zel::String("http://example.org"), true);
+    const std::string inherited = launchedWith();
+    ::close(socket);
+    zel::FolderLock::releaseAll();
+    ASSERT_FALSE(inherited.empty());
+    for (const std::string& opened : {held, std::string("socket:"), folder / "written.txt"})
+        EXPECT_EQ(inherited.find(opened), std::string::npos) << opened << " in\n" << inherited;
 }
 
 TEST_F(UrlLauncher, AMissingLauncherIsReportedNotFatal)

@@ -1681,7 +1681,7 @@ TEST(FormatANY, OnlyTheBytesTheDecoderDecodesPayForWhatItSpends)
          gifOfOnePixel(8192, 8192, 43 + 24540),
          "A screen of 8192x8192 cannot come from 2 bytes of image data in GIF"},
         {"a blank page in two scans", twoScans, nullptr},
-        // Costs 3200 units a byte of scan data, of the 8192 allowed:
+        // Costs 4555 units a byte of scan data, of the 8192 allowed:
         //   jpegtran -scans twelve.txt -outfile blank-1024-in-twelve-scans.jpg blank.jpg
         // with the script "0: 0 0 0 0;", "0: 1 63 0 10;", then "0: 1 63 a a-1;" for a from 10 down to 1.
         {"a blank page in twelve scans", fixture("blank-1024-in-twelve-scans.jpg"), nullptr},
@@ -1692,7 +1692,7 @@ TEST(FormatANY, OnlyTheBytesTheDecoderDecodesPayForWhatItSpends)
         // Its first scan pays for the picture, and each further one costs far
         // more than its two bytes.
         {"JPEG of 1024 x 1024 in 40 scans of DC", dcScans(1024, 1024, 40, 512),
-         "1024x1024 pixels in 15 scans cannot come from 540 bytes of scan data in JPEG"},
+         "1024x1024 pixels in 13 scans cannot come from 536 bytes of scan data in JPEG"},
         {"PNG of 2 x 2 pixels claiming 4000 x 4000 after a text chunk", pngText,
          "4000x4000 pixels cannot come from 14 bytes of image data in PNG"},
         {"BMP whose pixel data lies past a gap", bmpPastAGap(256, 256, 8192),
@@ -1887,20 +1887,20 @@ TEST(FormatANY, WhatTheDecoderWorksOnIsPaidFor)
     }
 }
 
-// A progressive grey JPEG of 1024 x 1024 whose first scan of DC spends a
-// bit on each block, then scans of AC 1 to 63 with the given bytes each: the
-// first of AC, then, where `refinements` is not 0, that many refining a bit.
-// Their table's two codes are of one bit: 0 for `zero`, and 1 for a run of
-// ends of 2^13 blocks and the 13 bits after it more.
+// A progressive grey JPEG of 1024 x 1024 whose first scan of DC spends
+// `dcBytes` on its blocks, then scans of AC 1 to 63 with the given bytes
+// each: the first of AC, then, where `refinements` is not 0, that many
+// refining a bit. Their table's two codes are of one bit: 0 for `zero`, and 1
+// for a run of ends of 2^13 blocks and the 13 bits after it more.
 Bytes acRunsJpeg(unsigned char zero, const Bytes& first, int firsts, const Bytes& refinement = Bytes(),
-                 int refinements = 0)
+                 int refinements = 0, std::size_t dcBytes = 2048)
 {
     Bytes out = greyJpegHead(1024, 1024, true);
     out.insert(out.end(), {0xFF, 0xC4, 0x00, 0x15, 0x11, 0x02});
     out.insert(out.end(), 15, 0);
     out.insert(out.end(), {zero, 0xD0});
     out.insert(out.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00});
-    out.insert(out.end(), 2048, 0x00);
+    out.insert(out.end(), dcBytes, 0x00);
     for (int i = 0; i < firsts + refinements; ++i) {
         const bool refining = i >= firsts;
         out.insert(out.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x01, 0x01, 0x3F,
@@ -1939,7 +1939,16 @@ TEST(FormatANY, JpegBlocksArePricedAtTheCodesTheirBytesMake)
         {"refinements whose bytes end every block, with a table whose zeros make 32 coefficients",
          acRunsJpeg(0x11, everyBlock, 1, everyBlock, 10), nullptr},
         {"the same refinements made of zeros", acRunsJpeg(0x11, everyBlock, 1, zeros, 10),
-         "1024x1024 pixels in 11 scans cannot come from 2088 bytes of scan data in JPEG"},
+         "1024x1024 pixels in 8 scans cannot come from 2076 bytes of scan data in JPEG"},
+        // A refinement walks every place of its band, however empty, when
+        // zeros end each block: past a scan of DC whose bytes pay for no
+        // more than what needs no pay, 158 such scans cost a fifth more than
+        // the PNG at its dearest filter. The walk stops at the scan past
+        // what the file's bytes could pay for, however many follow.
+        {"refinements of empty blocks made of zeros, each block ended afresh",
+         acRunsJpeg(0x00, everyBlock, 1, zeros, 100, 50000), nullptr},
+        {"158 such refinements", acRunsJpeg(0x00, everyBlock, 1, zeros, 158, 50000),
+         "1024x1024 pixels in 114 scans cannot come from 50452 bytes of scan data in JPEG"},
     };
     for (const Case& c : cases) {
         NamedRead read(c.file, "Bitmaps/codes.jpg");

@@ -646,13 +646,26 @@ int fit(const std::string& data, const std::string& language, bool list, std::ve
         run.enter(StartupFiles::sharedPage);
         StartupFiles::release();
     }
-    // A folder held by a program not known to be a copy of Vorn, with the
-    // longest detail the title writes there.
+    // A folder held by a program not known to be a copy of Vorn, and one
+    // whose holder the system cannot name, with the longest detail the title
+    // writes there.
     NoticePage::say(StartupFiles::heldPage,
                     "This window keeps its settings, but saves no career and writes no mission while another program "
                     "or another copy holds the folder of the saves.",
                     "Folder: " + user + "/Saves");
     run.enter(StartupFiles::heldPage);
+    NoticePage::say(StartupFiles::heldByEitherPage,
+                    "This window keeps its settings, but saves no career and writes no mission while another program "
+                    "or another copy holds the folder of the saves.",
+                    "Folder: " + user + "/Saves");
+    run.enter(StartupFiles::heldByEitherPage);
+    // The longest words of kept files: three names, and more to come.
+    NoticePage::say(StartupFiles::keptPage,
+                    "Whole, kept: Saves/savegame_v03.vorn.kept.999, Saves/savegame_v03.vorn.bak.kept.999. Not whole "
+                    "(damaged or cut short), set aside: Saves/pendingmission.txt.refused.999. And 997 more, which the "
+                    "log names and later starts show.",
+                    "In the folder: " + user + "/");
+    run.enter(StartupFiles::keptPage);
 
     // A finished log of another mission found after the briefing.
     MenuGameFinishMission::setWindowGate([] { return true; });

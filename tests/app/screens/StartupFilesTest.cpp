@@ -169,6 +169,46 @@ TEST_F(StartupFilesTest, ASecondCopyWritesNoSaveWhereverItsFolderLies)
     }
 }
 
+// Where the system cannot tell who holds a folder, the first page names
+// neither a copy nor another program alone.
+TEST_F(StartupFilesTest, AHolderTheSystemCannotNameIsNamedAsEither)
+{
+    const std::string user = userFolder();
+    testsupport::ScratchFolder elsewhere;
+    struct Case {
+        const char* title;
+        bool savesHeld; // else the user folder
+        const char* said;
+    };
+    const Case cases[] = {
+        {"the user folder", false,
+         "MenuNotificationHeldEither: This window writes nothing: no save, no settings and no mission."},
+        {"the folder the saves lead to", true,
+         "MenuNotificationHeldEither: This window keeps its settings, but saves no career and writes no mission "
+         "while another program or another copy holds the folder of the saves."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::filesystem::remove_all(user);
+        std::filesystem::create_directories(user);
+        std::filesystem::create_directory_symlink(elsewhere.path, user + "/Saves");
+        const testsupport::FolderHolder other(testsupport::FolderHolder::copy, c.savesHeld ? elsewhere.path : user);
+        ASSERT_TRUE(other.held);
+        testing::internal::CaptureStderr();
+        const std::string said = testsupport::saidWhereLocksCannotBeAsked([] {
+            StartupFiles::takeUserFolder();
+            StartupFiles::Notice notice;
+            if (!StartupFiles::takeNotice(notice))
+                return std::string("no notice");
+            return std::string(notice.page) + ": " + notice.detail.getText();
+        });
+        const std::string log = testing::internal::GetCapturedStderr();
+        if (said == "unasked")
+            GTEST_SKIP() << "no system call filter can be set here";
+        EXPECT_EQ(said, c.said) << log;
+    }
+}
+
 // The folder a linked Saves leads to is held from start-up on, before the
 // first save: another copy reaching it by another name is noticed.
 TEST_F(StartupFilesTest, AFolderTheSavesLeadToIsHeldFromTheStart)
@@ -316,22 +356,67 @@ TEST_F(StartupFilesTest, AKeptFileIsNamedUntilAPageHasShownIt)
     }
 }
 
+// A page names a few kept files and notes only those as shown: the others are
+// named at the next starts, a few a page, until a page has shown each.
+TEST_F(StartupFilesTest, FilesAPageHadNoRoomForAreNamedAtTheNextStart)
+{
+    for (int i = 1; i <= 5; ++i)
+        write("appdata/Vorn/Saves/pendingmission.txt.kept" + (i == 1 ? "" : "." + std::to_string(i)), "k");
+    write("appdata/Vorn/Saves/pendingmission.txt.refused", "r");
+    const std::string kept = "Saves/pendingmission.txt.kept";
+    const std::vector<std::string> expected = {
+        "Whole, kept: " + kept + ", " + kept + ".2, " + kept + ".3. And 3 more, which the log names and later "
+        "starts show.",
+        "Whole, kept: " + kept + ".4, " + kept + ".5. Not whole (damaged or cut short), set aside: "
+        "Saves/pendingmission.txt.refused.",
+        ""};
+    for (const std::string& named : expected) {
+        testing::internal::CaptureStderr();
+        const std::string said = keptNoticeOf({Way::real, false, true, false});
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, named) << log;
+    }
+}
+
 // The note of shown files is bounded: a file past its bound is named again at
 // the next start, never hidden.
 TEST_F(StartupFilesTest, FilesPastTheNotesBoundAreNamedAgain)
 {
+    const std::string saves = userFolder() + "/Saves";
     const std::size_t count = StartupFiles::mostNoted + 2;
+    const auto keptName = [&saves](std::size_t i) {
+        return saves + "/pendingmission.txt.kept" + (i == 1 ? "" : "." + std::to_string(i));
+    };
+    std::filesystem::create_directories(saves);
     for (std::size_t i = 1; i <= count; ++i)
-        write("appdata/Vorn/Saves/pendingmission.txt.kept" + (i == 1 ? "" : "." + std::to_string(i)), "k");
-    std::vector<std::string> named;
-    const std::string log = testsupport::capturedLog("StartupFiles", 3, [&] {
-        for (int start = 0; start < 2; ++start)
-            named.push_back(keptNoticeOf({Way::real, false, true, false}));
-    });
-    const std::string last = std::to_string(count);
-    EXPECT_EQ(named.back(), "Whole, kept: Saves/pendingmission.txt.kept." + std::to_string(count - 1) +
-                                ", Saves/pendingmission.txt.kept." + last + ".");
-    EXPECT_NE(log.find("the next start names 2 of them again"), std::string::npos);
+        testsupport::writeFile(keptName(i), "k");
+    // Every file but the last shown before, as the note holds them.
+    struct stat folderInfo {};
+    ASSERT_EQ(::stat(saves.c_str(), &folderInfo), 0);
+    std::string note;
+    for (std::size_t i = 1; i < count; ++i) {
+        struct stat info {};
+        ASSERT_EQ(::stat(keptName(i).c_str(), &info), 0);
+        char line[160];
+        std::snprintf(line, sizeof line, "%llu %llu %llu %llu %lld.%09lld %lld.%09lld\n",
+                      static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(folderInfo.st_ino),
+                      static_cast<unsigned long long>(info.st_ino), static_cast<unsigned long long>(info.st_size),
+                      static_cast<long long>(info.st_mtim.tv_sec), static_cast<long long>(info.st_mtim.tv_nsec),
+                      static_cast<long long>(info.st_ctim.tv_sec), static_cast<long long>(info.st_ctim.tv_nsec));
+        note += line;
+    }
+    // And files of a folder not looked in, which take no room from these.
+    for (int i = 1; i <= 5; ++i)
+        note += "1 1 " + std::to_string(i) + " 1 1.000000000 1.000000000\n";
+    write("appdata/Vorn/prefs.dat", zel::Preferences::encode({{zel::String(StartupFiles::shownKey), zel::String(note)}}));
+    std::string named;
+    const std::string log = testsupport::capturedLog(
+        "StartupFiles", 3, [&] { named = keptNoticeOf({Way::real, false, true, false}); });
+    EXPECT_EQ(named, "Whole, kept: Saves/pendingmission.txt.kept." + std::to_string(count) + ".");
+    EXPECT_NE(log.find("the next start names 2 of them again"), std::string::npos) << log;
+    EXPECT_EQ(keptNoticeOf({Way::real, false, true, false}),
+              "Whole, kept: Saves/pendingmission.txt.kept." + std::to_string(count - 2) +
+                  ", Saves/pendingmission.txt.kept." + std::to_string(count - 1) + ".");
 }
 
 // Only the files at the kept and refused names of the files start-up looks
@@ -366,7 +451,7 @@ TEST_F(StartupFilesTest, OnlyFilesKeptBesideTheFilesLookedAfterAreNamed)
                  testsupport::writeFile(saves + "/pendingmission.txt.kept" + (i == 1 ? "" : "." + std::to_string(i)), "b");
          },
          "", "Whole, kept: Saves/pendingmission.txt.kept, Saves/pendingmission.txt.kept.2, "
-             "Saves/pendingmission.txt.kept.3. And 7 more, which the log names."},
+             "Saves/pendingmission.txt.kept.3. And 7 more, which the log names and later starts show."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);

@@ -38,7 +38,8 @@ const char* const careerMenus[] = {
     "MenuConfigurationPlanes1", "MenuConfigurationPlanes2", "MenuNewCareer", "MenuGameInvite",
     // The pages on which the title says what is wrong with a file.
     "BlackScreen", "MenuNotificationMissionTextLog", "MenuNotificationStartupConfig",
-    "MenuNotificationRunning", "MenuNotificationShared", "MenuNotificationHeld", "MenuNotificationKept",
+    "MenuNotificationRunning", "MenuNotificationShared", "MenuNotificationHeld", "MenuNotificationHeldEither",
+    "MenuNotificationKept",
 };
 
 // Ends the run once its menu is on screen; a bound keeps a broken start-up
@@ -192,7 +193,7 @@ TEST_F(ZelAppTest, ANormalExitQuitsTwiceThenDeletesTheCareerTheMenusAndLastTheSc
                                  "onQuit\n"
                                  "shutdownHook\n"
                                  "deinitialize, database there then gone\n"
-                                 "unloadMenus with 19 menus, mission generator there\n"
+                                 "unloadMenus with 20 menus, mission generator there\n"
                                  "extension deleted, menus left 0\n"
                                  "deleted\n"
                                  "failed lookups 0\n"
