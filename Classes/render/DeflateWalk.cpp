@@ -344,8 +344,8 @@ struct Bits {
 
 class Walker {
 public:
-    Walker(const unsigned char* data, std::size_t size, std::uint64_t capacity)
-        : capacity(capacity), counts(decoderCounts())
+    Walker(const unsigned char* data, std::size_t size, std::uint64_t capacity, std::uint64_t shown)
+        : capacity(capacity), shown(shown), counts(decoderCounts())
     {
         in.data = data;
         in.size = size;
@@ -587,7 +587,7 @@ private:
                 ended = leave(End::failed, "bad dist", 0);
                 return false;
             }
-            if (distance == 0) {
+            if (distance == 0 && length != 0 && written < shown) {
                 ended = leave(End::distanceZero, "", length);
                 return false;
             }
@@ -675,6 +675,7 @@ private:
 
     Bits in;
     std::uint64_t capacity;
+    std::uint64_t shown;
     const DecoderCounts& counts;
     std::uint64_t inflated = 0;
     // The lengths of the last block's own codes.
@@ -689,9 +690,9 @@ private:
 } // namespace
 
 DeflateWalk::Result DeflateWalk::walk(const unsigned char* data, std::size_t size, bool zlibHeader,
-                                      std::uint64_t capacity, Reach reach)
+                                      std::uint64_t capacity, Reach reach, std::uint64_t shown)
 {
-    Walker walker(data, size, capacity);
+    Walker walker(data, size, capacity, shown);
     return walker.walk(zlibHeader, reach);
 }
 

@@ -19,7 +19,7 @@ public:
     enum class End {
         finished,      // the last block ends
         failed,        // the decoder gives up, saying `failure`
-        distanceZero,  // a copy from distance code 30 or 31
+        distanceZero,  // a copy from distance code 30 or 31 of bytes that are shown
         endlessCopies, // from here on the zeros past the end read as the same copies again and again
         harmless,      // the last block's own codes can bring about neither: not walked
     };
@@ -39,9 +39,12 @@ public:
 
     // `zlibHeader`: the stream starts with the two bytes of a zlib header,
     // which the decoder checks. `capacity`: the most bytes the decoder's
-    // block for the inflated data can grow to; it fails on more.
+    // block for the inflated data can grow to; it fails on more. `shown`:
+    // how many of the inflated bytes are ever read; a copy from distance 0
+    // that writes none of them (or nothing at all) shows no byte it never
+    // wrote, and is followed as the decoder makes it.
     static Result walk(const unsigned char* data, std::size_t size, bool zlibHeader, std::uint64_t capacity,
-                       Reach reach = Reach::everyCode);
+                       Reach reach = Reach::everyCode, std::uint64_t shown = UINT64_MAX);
 };
 
 } // namespace zel

@@ -160,7 +160,9 @@ std::atomic<bool> imageDataWalked{true};
 
 // Where the decoder inflates the image data, its inflater takes a copy from
 // distance code 30 or 31, which deflate never writes, as one from distance
-// 0: it copies bytes of its block it never wrote onto themselves. And past
+// 0: it copies bytes of its block it never wrote onto themselves, which
+// show where they fall in the picture's rows (past them, nothing reads
+// them, and the data is read on as the decoder reads it). And past
 // the end of the data, where it reads zeros, a copy's extra bits can bring
 // it round to the same copy again and again: for ever where the copy is of
 // nothing, else until its block is full. Only damaged data does either.
@@ -170,7 +172,8 @@ String inflatingFault(const PngFacts& facts, const std::vector<unsigned char>& i
         return String();
     const DeflateWalk::Result walked = DeflateWalk::walk(imageData.data(), imageData.size(), !facts.apple,
                                                          static_cast<std::uint64_t>(block.grown),
-                                                         DeflateWalk::Reach::faults);
+                                                         DeflateWalk::Reach::faults,
+                                                         static_cast<std::uint64_t>(block.rows));
     if (walked.end == DeflateWalk::End::distanceZero)
         return String("A copy from distance code 30 or 31 in PNG image data");
     if (walked.end == DeflateWalk::End::endlessCopies)

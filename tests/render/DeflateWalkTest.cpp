@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -115,16 +116,17 @@ struct Case {
     const char* failure = "";
     std::uint64_t copied = 0;
     bool zlibHeader = true;
+    std::uint64_t shown = UINT64_MAX;
 };
 
 // A walk only as far as the faults can come finds what the whole walk
 // finds, or stops at a last block of its own codes, where the whole walk
 // finds neither.
 void expectTheSameFaults(const Bytes& stream, bool zlibHeader, const zel::DeflateWalk::Result& whole,
-                         const std::string& title)
+                         const std::string& title, std::uint64_t shown = UINT64_MAX)
 {
-    const zel::DeflateWalk::Result faults =
-        zel::DeflateWalk::walk(stream.data(), stream.size(), zlibHeader, capacity, zel::DeflateWalk::Reach::faults);
+    const zel::DeflateWalk::Result faults = zel::DeflateWalk::walk(stream.data(), stream.size(), zlibHeader,
+                                                                   capacity, zel::DeflateWalk::Reach::faults, shown);
     if (faults.end == End::harmless) {
         EXPECT_TRUE(whole.end == End::finished || whole.end == End::failed) << title << ": " << endName(whole.end);
         return;
@@ -135,20 +137,20 @@ void expectTheSameFaults(const Bytes& stream, bool zlibHeader, const zel::Deflat
 }
 
 // The walk says what the decoder does, which the decoder then shows, read
-// with its memory full of 00 and of FF: the same bytes where it finishes,
-// the same words where it fails, bytes that change with its memory where it
-// copies from distance 0 (unless the copy is empty), and a full block where
+// with its memory full of 00 and of FF: the same bytes where it finishes
+// (of those shown), the same words where it fails, bytes that change with
+// its memory where it copies from distance 0, and a full block where
 // copies repeat past the end. Copies that repeat and add nothing it would
 // repeat for ever: those the decoder is not asked about.
 void expectWalk(const Case& c)
 {
-    const zel::DeflateWalk::Result walked =
-        zel::DeflateWalk::walk(c.stream.data(), c.stream.size(), c.zlibHeader, capacity);
+    const zel::DeflateWalk::Result walked = zel::DeflateWalk::walk(c.stream.data(), c.stream.size(), c.zlibHeader,
+                                                                    capacity, zel::DeflateWalk::Reach::everyCode, c.shown);
     EXPECT_STREQ(endName(walked.end), endName(c.end)) << c.title;
     EXPECT_EQ(walked.inflated, c.inflated) << c.title;
     EXPECT_STREQ(walked.failure, c.failure) << c.title;
     EXPECT_EQ(walked.copied, c.copied) << c.title;
-    expectTheSameFaults(c.stream, c.zlibHeader, walked, c.title);
+    expectTheSameFaults(c.stream, c.zlibHeader, walked, c.title, c.shown);
     // Never asked: the decoder would not return.
     if ((c.end == End::endlessCopies && c.copied == 0) || (walked.end == End::endlessCopies && walked.copied == 0))
         return;
@@ -158,7 +160,13 @@ void expectWalk(const Case& c)
     case End::finished:
         ASSERT_TRUE(zeros.done && ones.done) << c.title << ": " << zeros.failure;
         EXPECT_EQ(zeros.bytes.size(), walked.inflated) << c.title;
-        EXPECT_EQ(zeros.bytes, ones.bytes) << c.title;
+        EXPECT_EQ(ones.bytes.size(), walked.inflated) << c.title;
+        if (zeros.bytes.size() == ones.bytes.size()) {
+            const std::size_t shown = static_cast<std::size_t>(std::min<std::uint64_t>(c.shown, walked.inflated));
+            EXPECT_TRUE(std::equal(zeros.bytes.begin(), zeros.bytes.begin() + static_cast<std::ptrdiff_t>(shown),
+                                   ones.bytes.begin()))
+                << c.title;
+        }
         break;
     case End::failed:
         EXPECT_FALSE(zeros.done || ones.done) << c.title;
@@ -284,8 +292,15 @@ TEST(DeflateWalk, FindsCopiesFromDistanceZero)
         {"distance code 31 after a copy",
          withRoom(fixedAfterLiterals(1, [](DeflateWriter& w) { w.copy(285, 0, 0, 0), w.copy(284, 30, 31, 0); })),
          End::distanceZero, 259, "", 257},
-        {"distance code 30 copying nothing", withRoom(fixedAfterLiterals(1, [](DeflateWriter& w) { w.copy(286, 0, 30, 0); })),
-         End::distanceZero, 1, "", 0},
+        {"distance code 30 across the last byte shown",
+         withRoom(fixedAfterLiterals(1, [](DeflateWriter& w) { w.copy(257, 0, 30, 0); })), End::distanceZero, 1, "",
+         3, true, 2},
+        // Nothing shown that the decoder never wrote: followed as it goes on.
+        {"distance code 30 copying nothing",
+         withRoom(fixedAfterLiterals(1, [](DeflateWriter& w) { w.copy(286, 0, 30, 0), w.end(); })), End::finished, 1},
+        {"distance code 31 past the bytes shown",
+         withRoom(fixedAfterLiterals(1, [](DeflateWriter& w) { w.copy(257, 0, 31, 0), w.copy(257, 0, 0, 0), w.end(); })),
+         End::finished, 7, "", 0, true, 1},
         {"distance code 31 of a block's own codes", withRoom(coded.bytes()), End::distanceZero, 1, "", 4},
         // The decoder fails before it gets there.
         {"distance code 30 past a distance too far",

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <stb/stb_image.h>
@@ -2062,16 +2063,18 @@ Bytes greyRowPng(const Bytes& imageData)
     return png;
 }
 
-// The filter byte and a grey 9 as literals, then a copy of four bytes (from
-// distance code 0, distance 1, when not given), then zeros the decoder reads
-// as the block's end.
-Bytes copiedRow(unsigned distanceCode, unsigned length = 258)
+// The filter byte and `greys` greys 9 as literals, then copies, each a
+// length symbol and a distance code (0: distance 1), then zeros the decoder
+// reads as the block's end.
+Bytes copiedRow(unsigned greys, const std::vector<std::pair<unsigned, unsigned>>& copies)
 {
     deflatetest::DeflateWriter w;
     w.fixedBlock(true);
     w.symbol(0);
-    w.symbol(9);
-    w.copy(length, 0, distanceCode, 0);
+    for (unsigned i = 0; i < greys; ++i)
+        w.symbol(9);
+    for (const auto& copy : copies)
+        w.copy(copy.first, 0, copy.second, 0);
     Bytes stream = w.bytes();
     stream.insert(stream.end(), 4, 0);
     return stream;
@@ -2086,10 +2089,15 @@ TEST(FormatANY, ImageDataTheDecoderWouldInflateFromNothingIsRefused)
 {
     const char* fromNothing = "A copy from distance code 30 or 31 in PNG image data";
     const Reading cases[] = {
-        {"a copy from distance 1", greyRowPng(copiedRow(0)), nullptr, {{9}, {9}, {9}, {9}}},
-        {"a copy from distance code 30", greyRowPng(copiedRow(30)), fromNothing, {}},
-        {"a copy from distance code 31", greyRowPng(copiedRow(31)), fromNothing, {}},
-        {"a copy of nothing from distance code 30", greyRowPng(copiedRow(30, 286)), fromNothing, {}},
+        {"a copy from distance 1", greyRowPng(copiedRow(1, {{258, 0}})), nullptr, {{9}, {9}, {9}, {9}}},
+        {"a copy from distance code 30", greyRowPng(copiedRow(1, {{258, 30}})), fromNothing, {}},
+        {"a copy from distance code 31", greyRowPng(copiedRow(1, {{258, 31}})), fromNothing, {}},
+        {"a copy from distance code 30 onto the last pixel", greyRowPng(copiedRow(3, {{258, 30}})), fromNothing, {}},
+        // Nothing the decoder never wrote shows: read as it reads them.
+        {"a copy of nothing from distance code 30", greyRowPng(copiedRow(1, {{286, 30}, {258, 0}})), nullptr,
+         {{9}, {9}, {9}, {9}}},
+        {"a copy from distance code 31 past the row", greyRowPng(copiedRow(4, {{258, 31}})), nullptr,
+         {{9}, {9}, {9}, {9}}},
         {"copies of nothing for ever past the end", greyRowPng(deflatetest::endingInCopies(286, 13)),
          "PNG image data ends in copies the decoder repeats for ever", {}},
         {"copies of bytes past the end", greyRowPng(deflatetest::endingInCopies(257, 13)),
