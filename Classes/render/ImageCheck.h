@@ -87,6 +87,10 @@ public:
                          int components, long long bufferBytes);
     // The whole file, before it is decoded.
     static Verdict beforeDecoding(const unsigned char* data, std::size_t size);
+    // Whether the PNG check walks the image data through as the decoder
+    // inflates it: always, but for a benchmark that weighs what the walk
+    // adds to a read.
+    static void setPngDataWalked(bool walked);
 
     // The bytes of a pixel the decoder hands back for a file whose header
     // probe found `probed` in its first `available` of `size` bytes: one

@@ -2,8 +2,11 @@
 #include "render/ImageCheck.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+
+#include "render/DeflateWalk.h"
 
 namespace zel {
 
@@ -23,11 +26,12 @@ struct PngFacts {
     bool interlaced = false;
     bool transparency = false; // a transparency chunk before the image data
     bool dataReached = false;  // an image data chunk's header, after which no transparency counts
+    bool apple = false;        // Apple's chunk, after which the image data has no zlib header
 };
 
 // The chunk walk the decoder makes up to the end chunk, where it inflates
-// the image data chunks.
-PngFacts pngFacts(const unsigned char* data, std::size_t available)
+// the image data chunks, joined (into `imageData`, when given).
+PngFacts pngFacts(const unsigned char* data, std::size_t available, std::vector<unsigned char>* imageData = nullptr)
 {
     PngFacts facts;
     bool headerSeen = false;
@@ -60,7 +64,11 @@ PngFacts pngFacts(const unsigned char* data, std::size_t available)
             facts.transparency |= !facts.dataReached;
         } else if (std::memcmp(type, "IDAT", 4) == 0) {
             facts.data += length;
-        } else if ((type[0] & 0x20) == 0 && std::memcmp(type, "PLTE", 4) != 0 && std::memcmp(type, "CgBI", 4) != 0) {
+            if (imageData != nullptr)
+                imageData->insert(imageData->end(), data + in.at, data + in.at + length);
+        } else if (std::memcmp(type, "CgBI", 4) == 0) {
+            facts.apple = true;
+        } else if ((type[0] & 0x20) == 0 && std::memcmp(type, "PLTE", 4) != 0) {
             facts.reached = chunk;
             return facts; // a critical chunk the decoder does not know ends it
         }
@@ -146,10 +154,42 @@ PngBlock inflatedBlock(const PngFacts& facts, long long data)
 
 const long long blockWork = 1024;
 const long long blockHeaderBytes = 256;
+const long long walkWork = 128;
+
+std::atomic<bool> imageDataWalked{true};
+
+// Where the decoder inflates the image data, its inflater takes a copy from
+// distance code 30 or 31, which deflate never writes, as one from distance
+// 0: it copies bytes of its block it never wrote onto themselves, which
+// show where they fall in the picture's rows (past them, nothing reads
+// them, and the data is read on as the decoder reads it). And past
+// the end of the data, where it reads zeros, a copy's extra bits can bring
+// it round to the same copy again and again: for ever where the copy is of
+// nothing, else until its block is full. Only damaged data does either.
+String inflatingFault(const PngFacts& facts, const std::vector<unsigned char>& imageData, const PngBlock& block)
+{
+    if (!facts.ended || block.grown == 0)
+        return String();
+    const DeflateWalk::Result walked = DeflateWalk::walk(imageData.data(), imageData.size(), !facts.apple,
+                                                         static_cast<std::uint64_t>(block.grown),
+                                                         DeflateWalk::Reach::faults,
+                                                         static_cast<std::uint64_t>(block.rows));
+    if (walked.end == DeflateWalk::End::distanceZero)
+        return String("A copy from distance code 30 or 31 in PNG image data");
+    if (walked.end == DeflateWalk::End::endlessCopies)
+        return String(walked.copied == 0 ? "PNG image data ends in copies the decoder repeats for ever"
+                                         : "PNG image data ends in copies the decoder repeats until its block is full");
+    return String();
+}
 
 } // namespace
 
-// Two faults:
+void ImageCheck::setPngDataWalked(bool walked)
+{
+    imageDataWalked = walked;
+}
+
+// Three faults:
 // - the decoder grows its buffer to a data chunk's stated length before it
 //   finds the file too short for it, so a PNG of a few bytes could cost
 //   gigabytes;
@@ -157,15 +197,20 @@ const long long blockHeaderBytes = 256;
 //   colour up there unchecked, so a pixel past the palette's last entry
 //   would show whatever that memory held. Such a pixel is black, as other
 //   decoders show it: a palette with fewer entries than the bit depth can
-//   name is handed over filled up with black.
+//   name is handed over filled up with black;
+// - its inflater copies from distance 0, and repeats copies past the end
+//   of the data (inflatingFault).
 ImageCheck::Verdict ImageCheck::checkPNG(const unsigned char* data, std::size_t size)
 {
     Verdict verdict;
     std::size_t namable = 0; // colours an index can name, in a picture of indexes
     std::size_t palette = 0;
     std::vector<std::size_t> shortPalettes;
-    const PngFacts facts = pngFacts(data, size);
-    verdict.largestBlock = static_cast<std::size_t>(inflatedBlock(facts, facts.data).largest);
+    const bool walked = imageDataWalked;
+    std::vector<unsigned char> imageData;
+    const PngFacts facts = pngFacts(data, size, walked ? &imageData : nullptr);
+    const PngBlock block = inflatedBlock(facts, facts.data);
+    verdict.largestBlock = static_cast<std::size_t>(block.largest);
     std::size_t p = 8;
     while (p + 8 <= size) {
         const std::uint32_t length = Cursor{data, size, p}.next32();
@@ -197,6 +242,11 @@ ImageCheck::Verdict ImageCheck::checkPNG(const unsigned char* data, std::size_t 
             return verdict;
         }
         p = body + length + 4;
+    }
+    if (walked) {
+        verdict.fault = inflatingFault(facts, imageData, block);
+        if (verdict.refused())
+            return verdict;
     }
     if (shortPalettes.empty())
         return verdict;
@@ -249,6 +299,12 @@ int ImageCheck::pngHandedBack(const unsigned char* data, std::size_t available, 
 // the headers of the few blocks a real encoder writes for its densest data
 // take about that much (eight blocks, 110 bytes, for 32 MiB of rows), and
 // as blocks of nothing they would cost a thousandth of what needs no pay.
+//
+// The check walks the image data through first, as the decoder inflates it
+// (inflatingFault): at most a code a bit, and a block's own codes built, up
+// to 128 a byte of it. Of the bytes the rows need, each stands for a
+// thousand bytes of rows, which cost 7 each; the others pay for it beside
+// their blocks.
 ImageCheck::Payment ImageCheck::payPNG(const unsigned char* data, std::size_t available, std::size_t size,
                                        const Picture& picture)
 {
@@ -278,7 +334,7 @@ ImageCheck::Payment ImageCheck::payPNG(const unsigned char* data, std::size_t av
     // which the decoder builds its code tables anew.
     const long long blockBytes = payment.paid - (inflated.rows + 1031) / 1032 - blockHeaderBytes;
     if (blockBytes > 0)
-        payment.work += blockWork * blockBytes;
+        payment.work += (blockWork + walkWork) * blockBytes;
     if (facts.depth != 8)
         payment.work += rows;
     if (facts.interlaced)

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -28,6 +29,8 @@
 
 #include "foundation/Log.h"
 #include "render/FormatANY.h"
+#include "render/DeflateTestSupport.h"
+#include "render/ImageCheck.h"
 #include "render/ReaderTestSupport.h"
 
 #include "BenchStatistics.h"
@@ -82,6 +85,42 @@ Bytes afterEmptyBlocks(const Bytes& data, std::size_t bytes)
     out.insert(out.end(), packed.begin(), packed.end());
     putBigEndian(out, static_cast<std::uint32_t>(adler32(1, data.data(), static_cast<uInt>(data.size()))), 4);
     return out;
+}
+
+// A 1 x 1 grey PNG whose image data is blocks of nothing, each with codes
+// of its own for all 288 literals and lengths and 32 distances, written in
+// runs (about 30 bytes a block), as many as fit in `bytes`, then the row.
+Bytes blocksOfTheirOwnCodes(std::size_t bytes)
+{
+    using Written = deflatetest::DeflateWriter::Written;
+    std::vector<unsigned> codeLengths(19, 0);
+    codeLengths[16] = 1;
+    codeLengths[9] = 2;
+    codeLengths[5] = 2;
+    std::vector<Written> written = {{9, 0}};
+    for (int i = 0; i < 47; ++i)
+        written.push_back({16, 3});
+    written.insert(written.end(), 5, {9, 0});
+    written.push_back({5, 0});
+    written.insert(written.end(), 5, {16, 3});
+    written.push_back({5, 0});
+    deflatetest::DeflateWriter w;
+    std::size_t blocks = 0;
+    for (; (blocks + 1) * 30 + 16 <= bytes; ++blocks) {
+        w.dynamicHeader(false, 288, 32, codeLengths, written);
+        w.codes(std::vector<unsigned>(288, 9), std::vector<unsigned>(32, 5));
+        w.end();
+    }
+    w.storedBlock(true, {0, 0});
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes header;
+    putBigEndian(header, 1, 4);
+    putBigEndian(header, 1, 4);
+    header.insert(header.end(), {8, 0, 0, 0, 0});
+    appendChunk(png, "IHDR", header);
+    appendChunk(png, "IDAT", w.bytes());
+    appendChunk(png, "IEND", Bytes());
+    return png;
 }
 
 // The picture of black rows, deflated as densely as zlib can with `past`
@@ -468,6 +507,8 @@ const std::vector<EdgeCase>& edgeCases()
              const Maker make = [](int side) { return deflatedPng({8, 0, false, 0, false}, side, 0, 0, 60000); };
              return atTheEdge(make, make, 8192, true);
          }},
+        {"PNG grey 1 x 1 whose image data is 60000 bytes of blocks of nothing with codes of their own",
+         [] { return blocksOfTheirOwnCodes(60000); }},
         {"PNG grey 1 x 1 whose image data inflates to 67 MB",
          [] { return deflatedPng({8, 0, false, 0, false}, 1, 0, 67u << 20); }, false},
         {"PNG grey 5000 x 5000 whose image data inflates 31 MB past it",
@@ -617,6 +658,33 @@ Took took(const Bytes& file)
     return result;
 }
 
+// Two reads timed in every iteration, medians of each and of the second's
+// time over the first's, and the ratio of their fastest.
+struct TookPairs {
+    std::vector<double> firstMs;
+    std::vector<double> secondMs;
+    std::vector<double> ratios;
+    std::vector<double> cpuRatios;
+
+    void add(const Took& first, const Took& second)
+    {
+        firstMs.push_back(first.wallMs);
+        secondMs.push_back(second.wallMs);
+        ratios.push_back(second.wallMs / first.wallMs);
+        cpuRatios.push_back(second.cpuMs / first.cpuMs);
+    }
+
+    void report(benchmark::State& state, const char* first, const char* second) const
+    {
+        state.counters[first] = benchsupport::median(firstMs);
+        state.counters[second] = benchsupport::median(secondMs);
+        state.counters["ratio"] = benchsupport::median(ratios);
+        state.counters["cpu_ratio"] = benchsupport::median(cpuRatios);
+        state.counters["min_ratio"] = *std::min_element(secondMs.begin(), secondMs.end()) /
+                                      *std::min_element(firstMs.begin(), firstMs.end());
+    }
+};
+
 // The argument picks the edge file.
 void EdgeAgainstPlainPng(benchmark::State& state)
 {
@@ -628,31 +696,94 @@ void EdgeAgainstPlainPng(benchmark::State& state)
         state.SkipWithError(edge.loads ? "a file at the edge does not load" : "a file past the edge loads");
         return;
     }
-    std::vector<double> baselineMs;
-    std::vector<double> edgeMs;
-    std::vector<double> ratios;
-    std::vector<double> cpuRatios;
+    TookPairs pairs;
     for (auto _ : state) {
         // Each in turn first: the second of two reads runs slower here.
-        const bool edgeFirst = ratios.size() % 2 == 1;
+        const bool edgeFirst = pairs.ratios.size() % 2 == 1;
         const Took early = edgeFirst ? took(file) : Took();
         const Took baselineTook = took(baseline);
         const Took edgeTook = edgeFirst ? early : took(file);
-        baselineMs.push_back(baselineTook.wallMs);
-        edgeMs.push_back(edgeTook.wallMs);
-        ratios.push_back(edgeTook.wallMs / baselineTook.wallMs);
-        cpuRatios.push_back(edgeTook.cpuMs / baselineTook.cpuMs);
+        pairs.add(baselineTook, edgeTook);
     }
     state.SetLabel(edge.name);
     state.counters["file_bytes"] = static_cast<double>(file.size());
-    state.counters["baseline_ms"] = benchsupport::median(baselineMs);
-    state.counters["edge_ms"] = benchsupport::median(edgeMs);
-    state.counters["ratio"] = benchsupport::median(ratios);
-    state.counters["cpu_ratio"] = benchsupport::median(cpuRatios);
-    state.counters["min_ratio"] = *std::min_element(edgeMs.begin(), edgeMs.end()) /
-                                  *std::min_element(baselineMs.begin(), baselineMs.end());
+    pairs.report(state, "baseline_ms", "edge_ms");
 }
 BENCHMARK(EdgeAgainstPlainPng)
     ->DenseRange(0, static_cast<int>(edgeCases().size()) - 1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// What the PNG check's walk through the image data, as the decoder inflates
+// it, adds to a whole read of a real PNG: the program's own pictures, the
+// tests', the PNGs at the edge above and photo-like pictures ImageMagick
+// makes as the benchmark starts. Each iteration reads the file with the walk
+// and without it, each in turn first; "ratio" is the first's wall time over
+// the second's, "cpu_ratio" of their processor times, "min_ratio" of their
+// fastest reads. The walk should cost no more than 15 % of a read.
+//   build/gcc/bench/engine_bench --benchmark_filter=PngReadWithTheWalk
+struct WalkedPng {
+    std::string name;
+    std::function<Bytes()> make;
+};
+
+const std::vector<WalkedPng>& walkedPngs()
+{
+    static const std::vector<WalkedPng> pngs = [] {
+        std::vector<WalkedPng> out;
+        namespace fs = std::filesystem;
+        std::vector<std::string> names;
+        for (const char* folder : {"data", "tests/data"})
+            for (const fs::directory_entry& entry :
+                 fs::recursive_directory_iterator(std::string(ZEL_SOURCE_DIR) + "/" + folder))
+                if (entry.is_regular_file() && entry.path().extension() == ".png")
+                    names.push_back(fs::relative(entry.path(), ZEL_SOURCE_DIR).string());
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names)
+            out.push_back({name, [name] {
+                               std::ifstream in(std::string(ZEL_SOURCE_DIR) + "/" + name, std::ios::binary);
+                               return Bytes(std::istreambuf_iterator<char>(in), {});
+                           }});
+        for (std::size_t i = 0; i < edgeCases().size(); ++i)
+            if (edgeCases()[i].loads && std::string(edgeCases()[i].name).rfind("PNG", 0) == 0)
+                out.push_back({std::string("edge: ") + edgeCases()[i].name, [i] { return edgeFile(i); }});
+        for (const char* blur : {"", " -blur 0x1"})
+            out.push_back({std::string("ImageMagick's plasma 1600 x 1200") + blur, [blur] {
+                               return rendertest::convertOutput(std::string("-seed 7 -size 1600x1200 plasma:fractal") +
+                                                                blur + " -depth 8 png:-");
+                           }});
+        return out;
+    }();
+    return pngs;
+}
+
+Took tookWalked(const Bytes& file, bool walked)
+{
+    zel::ImageCheck::setPngDataWalked(walked);
+    const Took result = took(file);
+    zel::ImageCheck::setPngDataWalked(true);
+    return result;
+}
+
+// The argument picks the PNG.
+void PngReadWithTheWalk(benchmark::State& state)
+{
+    const WalkedPng& png = walkedPngs()[static_cast<std::size_t>(state.range(0))];
+    const Bytes file = png.make();
+    if (file.empty() || !readsWhole(file, false)) {
+        state.SkipWithError("the PNG does not load");
+        return;
+    }
+    TookPairs pairs;
+    for (auto _ : state) {
+        const bool walkFirst = pairs.ratios.size() % 2 == 0;
+        const Took first = tookWalked(file, walkFirst);
+        const Took second = tookWalked(file, !walkFirst);
+        pairs.add(walkFirst ? second : first, walkFirst ? first : second);
+    }
+    state.SetLabel(png.name);
+    state.counters["file_bytes"] = static_cast<double>(file.size());
+    pairs.report(state, "plain_ms", "walked_ms");
+}
+BENCHMARK(PngReadWithTheWalk)
+    ->DenseRange(0, static_cast<int>(walkedPngs().size()) - 1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace

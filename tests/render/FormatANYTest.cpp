@@ -8,11 +8,13 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <stb/stb_image.h>
 
 #include "foundation/Log.h"
+#include "render/DeflateTestSupport.h"
 #include "render/ReaderTestSupport.h"
 #include "support/Files.h"
 #include "support/LogCapture.h"
@@ -1770,13 +1772,13 @@ TEST(FormatANY, WhatTheDecoderWorksOnIsPaidFor)
     };
     const Case cases[] = {
         // Twice the bytes inflated and unfiltered, passes copied a pixel at a time.
-        {"16-bit grey interlaced PNG of 4096 x 8150", pngClaiming(4096, 8150, 16, 0, true, 64920), true,
-         "Decoding 4096x8150 pixels costs more than 64920 bytes of image data in PNG pay for"},
-        {"16-bit grey PNG of 4096 x 8150", pngClaiming(4096, 8150, 16, 0, false, 64920), true,
-         "Decoding 4096x8150 pixels costs more than 64920 bytes of image data in PNG pay for"},
-        {"interlaced grey PNG of 4096 x 8150", pngClaiming(4096, 8150, 8, 0, true, 64920), true,
-         "Decoding 4096x8150 pixels costs more than 64920 bytes of image data in PNG pay for"},
-        {"grey PNG of 4096 x 8150", pngClaiming(4096, 8150, 8, 0, false, 64920), true, nullptr},
+        {"16-bit grey interlaced PNG of 4096 x 8150", pngClaiming(4096, 8150, 16, 0, true, 62000), true,
+         "Decoding 4096x8150 pixels costs more than 62000 bytes of image data in PNG pay for"},
+        {"16-bit grey PNG of 4096 x 8150", pngClaiming(4096, 8150, 16, 0, false, 62000), true,
+         "Decoding 4096x8150 pixels costs more than 62000 bytes of image data in PNG pay for"},
+        {"interlaced grey PNG of 4096 x 8150", pngClaiming(4096, 8150, 8, 0, true, 62000), true,
+         "Decoding 4096x8150 pixels costs more than 62000 bytes of image data in PNG pay for"},
+        {"grey PNG of 4096 x 8150", pngClaiming(4096, 8150, 8, 0, false, 62000), true, nullptr},
         // Image data the rows do not need may be blocks of nothing, each
         // costing a build of the decoder's code tables: 5792 x 5792 needs
         // 32513 bytes at the densest, and real encoders' block headers add
@@ -2049,5 +2051,60 @@ TEST(FormatANY, ImageDataIsNotInflatedPastThePicture)
         expectReading(c, "Bitmaps/rows.png");
 }
 
-} // namespace
+// An 8-bit grey PNG of 4 x 1 pixels whose image data is the deflate stream given.
+Bytes greyRowPng(const Bytes& imageData)
+{
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes header = claiming(Bytes(13, 0), 0, 4, 4, 1);
+    header[8] = 8;
+    appendChunk(png, "IHDR", header);
+    appendChunk(png, "IDAT", imageData);
+    appendChunk(png, "IEND", Bytes());
+    return png;
+}
 
+// The filter byte and `greys` greys 9 as literals, then copies, each a
+// length symbol and a distance code (0: distance 1), then zeros the decoder
+// reads as the block's end.
+Bytes copiedRow(unsigned greys, const std::vector<std::pair<unsigned, unsigned>>& copies)
+{
+    deflatetest::DeflateWriter w;
+    w.fixedBlock(true);
+    w.symbol(0);
+    for (unsigned i = 0; i < greys; ++i)
+        w.symbol(9);
+    for (const auto& copy : copies)
+        w.copy(copy.first, 0, copy.second, 0);
+    Bytes stream = w.bytes();
+    stream.insert(stream.end(), 4, 0);
+    return stream;
+}
+
+// The decoder's inflater takes distance codes 30 and 31, which deflate never
+// writes, as distance 0, and copies bytes of its block it never wrote onto
+// themselves. And past the end of the image data it reads zeros, which
+// may read as the same copy again and again with the same bits in hand:
+// of nothing, it would never stop; of bytes, only when its block is full.
+TEST(FormatANY, ImageDataTheDecoderWouldInflateFromNothingIsRefused)
+{
+    const char* fromNothing = "A copy from distance code 30 or 31 in PNG image data";
+    const Reading cases[] = {
+        {"a copy from distance 1", greyRowPng(copiedRow(1, {{258, 0}})), nullptr, {{9}, {9}, {9}, {9}}},
+        {"a copy from distance code 30", greyRowPng(copiedRow(1, {{258, 30}})), fromNothing, {}},
+        {"a copy from distance code 31", greyRowPng(copiedRow(1, {{258, 31}})), fromNothing, {}},
+        {"a copy from distance code 30 onto the last pixel", greyRowPng(copiedRow(3, {{258, 30}})), fromNothing, {}},
+        // Nothing the decoder never wrote shows: read as it reads them.
+        {"a copy of nothing from distance code 30", greyRowPng(copiedRow(1, {{286, 30}, {258, 0}})), nullptr,
+         {{9}, {9}, {9}, {9}}},
+        {"a copy from distance code 31 past the row", greyRowPng(copiedRow(4, {{258, 31}})), nullptr,
+         {{9}, {9}, {9}, {9}}},
+        {"copies of nothing for ever past the end", greyRowPng(deflatetest::endingInCopies(286, 13)),
+         "PNG image data ends in copies the decoder repeats for ever", {}},
+        {"copies of bytes past the end", greyRowPng(deflatetest::endingInCopies(257, 13)),
+         "PNG image data ends in copies the decoder repeats until its block is full", {}},
+    };
+    for (const Reading& c : cases)
+        expectReading(c, "Bitmaps/row.png");
+}
+
+} // namespace

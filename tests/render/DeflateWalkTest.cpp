@@ -1,0 +1,471 @@
+#include "render/DeflateWalk.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "render/DeflateTestSupport.h"
+
+// The judge of every case is the decoder itself: Debian's stb_image, the
+// header the engine compiles, compiled here once more with blocks that start
+// filled with a byte of the test's choice and grow no further than it says,
+// so that what it inflates from bytes it never wrote shows as what changes
+// with that byte.
+namespace {
+
+unsigned char decoderFill = 0;
+std::size_t decoderLargest = 0;
+
+void* filledMalloc(std::size_t size)
+{
+    void* block = std::malloc(size > 0 ? size : 1);
+    if (block != nullptr)
+        std::memset(block, decoderFill, size);
+    return block;
+}
+
+void* filledRealloc(void* block, std::size_t oldSize, std::size_t newSize)
+{
+    if (newSize > decoderLargest)
+        return nullptr;
+    auto* grown = static_cast<unsigned char*>(std::realloc(block, newSize));
+    if (grown != nullptr && newSize > oldSize)
+        std::memset(grown + oldSize, decoderFill, newSize - oldSize);
+    return grown;
+}
+
+} // namespace
+
+#define STBI_MALLOC(size) filledMalloc(size)
+#define STBI_REALLOC_SIZED(block, oldSize, newSize) filledRealloc(block, oldSize, newSize)
+#define STBI_FREE(block) std::free(block)
+// The engine's copy holds the one name the header does not make static.
+#define stbi__g_failure_reason deflateWalkTestFailureReason
+#pragma GCC diagnostic ignored "-Wunused-function"
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#include <stb/stb_image.h>
+
+namespace {
+
+using deflatetest::Bytes;
+using deflatetest::DeflateWriter;
+using deflatetest::endingInCopies;
+using deflatetest::lengthsWith;
+using End = zel::DeflateWalk::End;
+
+const char* endName(End end)
+{
+    switch (end) {
+    case End::finished:
+        return "finished";
+    case End::failed:
+        return "failed";
+    case End::distanceZero:
+        return "distanceZero";
+    case End::endlessCopies:
+        return "endlessCopies";
+    case End::harmless:
+        return "harmless";
+    }
+    return "?";
+}
+
+// What the decoder makes of a stream, its blocks starting filled with `fill`.
+struct Inflated {
+    bool done = false;
+    std::string failure;
+    Bytes bytes;
+};
+
+Inflated inflatedByTheDecoder(const Bytes& stream, bool zlibHeader, std::size_t capacity, unsigned char fill)
+{
+    decoderFill = fill;
+    decoderLargest = capacity;
+    deflateWalkTestFailureReason = nullptr;
+    int length = 0;
+    // A first block of one byte doubles up to the capacity, a power of two.
+    char* out = stbi_zlib_decode_malloc_guesssize_headerflag(reinterpret_cast<const char*>(stream.data()),
+                                                            static_cast<int>(stream.size()), 1, &length,
+                                                            zlibHeader ? 1 : 0);
+    Inflated result;
+    result.done = out != nullptr;
+    if (out != nullptr)
+        result.bytes.assign(out, out + length);
+    else if (stbi_failure_reason() != nullptr)
+        result.failure = stbi_failure_reason();
+    std::free(out);
+    return result;
+}
+
+const std::size_t capacity = 1 << 16;
+
+struct Case {
+    const char* title;
+    Bytes stream;
+    End end;
+    std::uint64_t inflated;
+    const char* failure = "";
+    std::uint64_t copied = 0;
+    bool zlibHeader = true;
+    std::uint64_t shown = UINT64_MAX;
+};
+
+// A walk only as far as the faults can come finds what the whole walk
+// finds, or stops at a last block of its own codes, where the whole walk
+// finds neither.
+void expectTheSameFaults(const Bytes& stream, bool zlibHeader, const zel::DeflateWalk::Result& whole,
+                         const std::string& title, std::uint64_t shown = UINT64_MAX)
+{
+    const zel::DeflateWalk::Result faults = zel::DeflateWalk::walk(stream.data(), stream.size(), zlibHeader,
+                                                                   capacity, zel::DeflateWalk::Reach::faults, shown);
+    if (faults.end == End::harmless) {
+        EXPECT_TRUE(whole.end == End::finished || whole.end == End::failed) << title << ": " << endName(whole.end);
+        return;
+    }
+    EXPECT_STREQ(endName(faults.end), endName(whole.end)) << title;
+    EXPECT_EQ(faults.inflated, whole.inflated) << title;
+    EXPECT_EQ(faults.copied, whole.copied) << title;
+}
+
+// The walk says what the decoder does, which the decoder then shows, read
+// with its memory full of 00 and of FF: the same bytes where it finishes
+// (of those shown), the same words where it fails, bytes that change with
+// its memory where it copies from distance 0, and a full block where
+// copies repeat past the end. Copies that repeat and add nothing it would
+// repeat for ever: those the decoder is not asked about.
+void expectWalk(const Case& c)
+{
+    const zel::DeflateWalk::Result walked = zel::DeflateWalk::walk(c.stream.data(), c.stream.size(), c.zlibHeader,
+                                                                    capacity, zel::DeflateWalk::Reach::everyCode, c.shown);
+    EXPECT_STREQ(endName(walked.end), endName(c.end)) << c.title;
+    EXPECT_EQ(walked.inflated, c.inflated) << c.title;
+    EXPECT_STREQ(walked.failure, c.failure) << c.title;
+    EXPECT_EQ(walked.copied, c.copied) << c.title;
+    expectTheSameFaults(c.stream, c.zlibHeader, walked, c.title, c.shown);
+    // Never asked: the decoder would not return.
+    if ((c.end == End::endlessCopies && c.copied == 0) || (walked.end == End::endlessCopies && walked.copied == 0))
+        return;
+    const Inflated zeros = inflatedByTheDecoder(c.stream, c.zlibHeader, capacity, 0x00);
+    const Inflated ones = inflatedByTheDecoder(c.stream, c.zlibHeader, capacity, 0xFF);
+    switch (walked.end) {
+    case End::finished:
+        ASSERT_TRUE(zeros.done && ones.done) << c.title << ": " << zeros.failure;
+        EXPECT_EQ(zeros.bytes.size(), walked.inflated) << c.title;
+        EXPECT_EQ(ones.bytes.size(), walked.inflated) << c.title;
+        if (zeros.bytes.size() == ones.bytes.size()) {
+            const std::size_t shown = static_cast<std::size_t>(std::min<std::uint64_t>(c.shown, walked.inflated));
+            EXPECT_TRUE(std::equal(zeros.bytes.begin(), zeros.bytes.begin() + static_cast<std::ptrdiff_t>(shown),
+                                   ones.bytes.begin()))
+                << c.title;
+        }
+        break;
+    case End::failed:
+        EXPECT_FALSE(zeros.done || ones.done) << c.title;
+        EXPECT_EQ(zeros.failure, walked.failure) << c.title;
+        EXPECT_EQ(ones.failure, walked.failure) << c.title;
+        break;
+    case End::distanceZero:
+        if (zeros.done && ones.done) {
+            EXPECT_EQ(zeros.bytes == ones.bytes, walked.copied == 0) << c.title;
+        }
+        break;
+    case End::endlessCopies:
+        EXPECT_FALSE(zeros.done) << c.title;
+        EXPECT_EQ(zeros.failure, "outofmem") << c.title;
+        break;
+    case End::harmless:
+        ADD_FAILURE() << c.title << ": a whole walk stopped short";
+        break;
+    }
+}
+
+// Zeros after a stream, so that the decoder does not run out of bits before
+// the codes a case is about (it fails where it would read a code with fewer
+// than 16 bits in hand and no byte left), and the walk reads them as it
+// reads codes far from the end.
+Bytes withRoom(Bytes stream)
+{
+    stream.insert(stream.end(), 32, 0);
+    return stream;
+}
+
+Bytes zlibOf(const Bytes& data)
+{
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    Bytes out(size);
+    compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), 9);
+    out.resize(size);
+    return out;
+}
+
+// `count` literals 'a' in a fixed block, then what `then` writes.
+template <class Then> Bytes fixedAfterLiterals(unsigned count, Then then)
+{
+    DeflateWriter w;
+    w.fixedBlock(true);
+    for (unsigned i = 0; i < count; ++i)
+        w.symbol('a');
+    then(w);
+    return w.bytes();
+}
+
+TEST(DeflateWalk, FollowsBlocksAndCodesAsTheDecoderDoes)
+{
+    Bytes text;
+    for (int i = 0; i < 3000; ++i)
+        text.push_back(static_cast<unsigned char>("deflate walks "[i % 14] + (i % 97 == 0 ? 1 : 0)));
+    // Past 32 KB, the farthest distance: code 29 with all its bits.
+    const Bytes farthest = fixedAfterLiterals(1, [](DeflateWriter& w) {
+        for (int i = 0; i < 128; ++i)
+            w.copy(285, 0, 0, 0);
+        w.copy(257, 0, 29, 8191);
+        w.end();
+    });
+    // Lengths 286 and 287 copy nothing.
+    const Bytes emptyCopies = fixedAfterLiterals(2, [](DeflateWriter& w) {
+        w.copy(286, 0, 1, 0);
+        w.copy(287, 0, 0, 0);
+        w.end();
+    });
+    // Codes of up to 15 bits, past what one look-up finds.
+    std::vector<unsigned> deep(288, 0);
+    for (unsigned i = 0; i < 15; ++i)
+        deep['a' + i] = i + 1;
+    deep[256] = 15;
+    DeflateWriter long15;
+    long15.dynamicBlock(true, deep, {1});
+    for (unsigned i = 0; i < 15; ++i)
+        long15.symbol('a' + i);
+    long15.end();
+    // A stored, a fixed and a coded block.
+    DeflateWriter three;
+    three.storedBlock(false, {1, 2, 3});
+    three.fixedBlock(false);
+    three.copy(258, 0, 2, 0);
+    three.end();
+    three.dynamicBlock(true, lengthsWith({{'z', 1}, {256, 1}}, 257), {0});
+    three.symbol('z');
+    three.end();
+    // A fixed block whose end code is cut off: the decoder reads its seven
+    // zero bits from past the end.
+    Bytes cutEnd = fixedAfterLiterals(1, [](DeflateWriter&) {});
+    DeflateWriter raw;
+    raw.fixedBlock(true);
+    raw.symbol('r');
+    raw.end();
+
+    const Case cases[] = {
+        {"zlib's own stream", zlibOf(text), End::finished, 3000},
+        {"the farthest distance", withRoom(farthest), End::finished, 1 + 128 * 258 + 3},
+        {"copies of nothing", withRoom(emptyCopies), End::finished, 2},
+        {"codes of 1 to 15 bits", withRoom(long15.bytes()), End::finished, 15},
+        {"stored, fixed and coded blocks", withRoom(three.bytes()), End::finished, 3 + 4 + 1},
+        {"an end code read from past the end", cutEnd, End::finished, 1},
+        {"without a zlib header", withRoom(raw.bytes(false)), End::finished, 1, "", 0, false},
+    };
+    for (const Case& c : cases)
+        expectWalk(c);
+}
+
+TEST(DeflateWalk, FindsCopiesFromDistanceZero)
+{
+    DeflateWriter coded;
+    coded.dynamicBlock(true, lengthsWith({{'a', 2}, {258, 2}, {256, 1}}, 259), std::vector<unsigned>(32, 5));
+    coded.symbol('a');
+    coded.copy(258, 0, 31, 0);
+    coded.end();
+    const Case cases[] = {
+        {"distance code 30 first", withRoom(fixedAfterLiterals(0, [](DeflateWriter& w) { w.copy(265, 1, 30, 0); })),
+         End::distanceZero, 0, "", 12},
+        {"distance code 30 after a literal",
+         withRoom(fixedAfterLiterals(1, [](DeflateWriter& w) { w.copy(257, 0, 30, 0); })), End::distanceZero, 1, "",
+         3},
+        {"distance code 31 after a copy",
+         withRoom(fixedAfterLiterals(1, [](DeflateWriter& w) { w.copy(285, 0, 0, 0), w.copy(284, 30, 31, 0); })),
+         End::distanceZero, 259, "", 257},
+        {"distance code 30 across the last byte shown",
+         withRoom(fixedAfterLiterals(1, [](DeflateWriter& w) { w.copy(257, 0, 30, 0); })), End::distanceZero, 1, "",
+         3, true, 2},
+        // Nothing shown that the decoder never wrote: followed as it goes on.
+        {"distance code 30 copying nothing",
+         withRoom(fixedAfterLiterals(1, [](DeflateWriter& w) { w.copy(286, 0, 30, 0), w.end(); })), End::finished, 1},
+        {"distance code 31 past the bytes shown",
+         withRoom(fixedAfterLiterals(1, [](DeflateWriter& w) { w.copy(257, 0, 31, 0), w.copy(257, 0, 0, 0), w.end(); })),
+         End::finished, 7, "", 0, true, 1},
+        {"distance code 31 of a block's own codes", withRoom(coded.bytes()), End::distanceZero, 1, "", 4},
+        // The decoder fails before it gets there.
+        {"distance code 30 past a distance too far",
+         withRoom(fixedAfterLiterals(1, [](DeflateWriter& w) { w.copy(257, 0, 1, 0), w.copy(257, 0, 30, 0); })), End::failed,
+         1, "bad dist"},
+    };
+    for (const Case& c : cases)
+        expectWalk(c);
+}
+
+TEST(DeflateWalk, FailsWhereTheDecoderFails)
+{
+    const auto withHeader = [](std::initializer_list<unsigned char> header) {
+        Bytes stream = header;
+        DeflateWriter w;
+        w.fixedBlock(true);
+        w.end();
+        const Bytes block = w.bytes(false);
+        stream.insert(stream.end(), block.begin(), block.end());
+        return stream;
+    };
+    DeflateWriter storedWrong;
+    storedWrong.storedBlock(true, {1, 2}, 0x1234);
+    Bytes storedShort = [] {
+        DeflateWriter w;
+        w.storedBlock(true, {1, 2, 3, 4});
+        return w.bytes();
+    }();
+    storedShort.resize(storedShort.size() - 1);
+    DeflateWriter notLast;
+    notLast.fixedBlock(false);
+    notLast.symbol('a');
+    notLast.end();
+    DeflateWriter reserved;
+    reserved.put(1, 1);
+    reserved.put(3, 2);
+    // Three codes of one bit: more than one bit can tell apart.
+    DeflateWriter tooMany;
+    tooMany.dynamicHeader(true, 257, 1, std::vector<unsigned>(19, 5),
+                          std::vector<DeflateWriter::Written>(258, {1, 0}));
+    // Two of one bit and one of two bits: the same.
+    DeflateWriter overfull;
+    std::vector<DeflateWriter::Written> overfullLengths(254, {0, 0});
+    for (unsigned length : {1u, 1u, 2u, 0u})
+        overfullLengths.push_back({length, 0});
+    overfull.dynamicHeader(true, 257, 1, std::vector<unsigned>(19, 5), overfullLengths);
+    DeflateWriter repeatFirst;
+    repeatFirst.dynamicHeader(true, 257, 1, std::vector<unsigned>(19, 5), {{16, 0}});
+    DeflateWriter repeatPast;
+    repeatPast.dynamicHeader(true, 257, 1, std::vector<unsigned>(19, 5), {{18, 127}, {18, 127}});
+    // A code for the code lengths of one length of 1 bit only.
+    std::vector<unsigned> oneLength(19, 0);
+    oneLength[0] = 1;
+    DeflateWriter missingLength;
+    missingLength.dynamicHeader(true, 257, 1, oneLength, {{0, 0}});
+    missingLength.put(1, 1);
+    DeflateWriter missingCode;
+    missingCode.dynamicBlock(true, lengthsWith({{'a', 2}, {256, 2}}, 257), {1});
+    missingCode.symbol('a');
+    missingCode.put(3, 2);
+    const Case cases[] = {
+        {"a header of two bytes only", {0x78, 0x01}, End::failed, 0, "bad zlib header"},
+        {"a header whose check fails", withHeader({0x78, 0x02}), End::failed, 0, "bad zlib header"},
+        {"a header asking for a dictionary", withHeader({0x78, 0x20}), End::failed, 0, "no preset dict"},
+        {"a header of another method", withHeader({0x79, 0x18}), End::failed, 0, "bad compression"},
+        {"a stored block's length not complemented", withRoom(storedWrong.bytes()), End::failed, 0, "zlib corrupt"},
+        {"a stored block past the end", storedShort, End::failed, 0, "read past buffer"},
+        // Zeros past the end read as a stored block, whose length is not complemented.
+        {"the end after a block that is not the last", notLast.bytes(), End::failed, 1, "zlib corrupt"},
+        {"a block of the reserved type", withRoom(reserved.bytes()), End::failed, 0, ""},
+        {"more codes of a length than it has", withRoom(tooMany.bytes()), End::failed, 0, "bad sizes"},
+        {"lengths naming more codes than there are", withRoom(overfull.bytes()), End::failed, 0, "bad codelengths"},
+        {"a repeat before any length", withRoom(repeatFirst.bytes()), End::failed, 0, "bad codelengths"},
+        {"a repeat past the last length", withRoom(repeatPast.bytes()), End::failed, 0, "bad codelengths"},
+        {"a code length with no code", withRoom(missingLength.bytes()), End::failed, 0, "bad codelengths"},
+        {"a code the block's code does not have", withRoom(missingCode.bytes()), End::failed, 1, "bad huffman code"},
+        {"literals, then the data ends", fixedAfterLiterals(3, [](DeflateWriter& w) { w.symbol('b'); }),
+         End::failed, 4, "bad huffman code"},
+        {"a copy from before the first byte",
+         withRoom(fixedAfterLiterals(2, [](DeflateWriter& w) { w.copy(257, 0, 2, 0); })),
+         End::failed, 2, "bad dist"},
+        {"more than the block holds",
+         withRoom(fixedAfterLiterals(1, [](DeflateWriter& w) {
+             for (std::size_t i = 0; i <= capacity / 258; ++i)
+                 w.copy(285, 0, 0, 0);
+         })),
+         End::failed, 1 + capacity / 258 * 258, "outofmem"},
+    };
+    for (const Case& c : cases)
+        expectWalk(c);
+}
+
+// Past the end of the data the decoder reads zeros, and fails where it
+// would read a code with fewer than 16 bits in hand; but a copy's extra
+// bits make it fetch zeros again. Where the code of all zeros is a length
+// and the distance's all-zero code has extra bits, the bits it holds can
+// come round again, and the same copy with them: a copy of nothing, for
+// ever.
+TEST(DeflateWalk, FindsCopiesRepeatedForEverFromZerosPastTheEnd)
+{
+    const Case cases[] = {
+        {"copies of nothing", endingInCopies(286, 13), End::endlessCopies, 13, "", 0},
+        {"copies of three bytes", endingInCopies(257, 13), End::endlessCopies, 19, "", 3},
+        {"the same, where the bits never come round", endingInCopies(286, 12), End::failed, 12, "bad huffman code"},
+    };
+    for (const Case& c : cases)
+        expectWalk(c);
+}
+
+// Damaged streams of every kind, from the blocks zlib writes at its fastest
+// (fixed codes), its best (codes of their own) and not at all (stored): bits
+// flipped, bytes cut off. The walk ends where the decoder does, for the
+// same reason, having inflated as much.
+TEST(DeflateWalk, AgreesWithTheDecoderOnDamagedStreams)
+{
+    Bytes picture;
+    std::mt19937 random(7);
+    for (int i = 0; i < 6000; ++i)
+        picture.push_back(static_cast<unsigned char>(i % 61 == 0 ? random() : (i / 3) % 251));
+    std::vector<Bytes> streams;
+    for (int level : {0, 1, 9}) {
+        uLongf size = compressBound(static_cast<uLong>(picture.size()));
+        Bytes out(size);
+        compress2(out.data(), &size, picture.data(), static_cast<uLong>(picture.size()), level);
+        out.resize(size);
+        streams.push_back(out);
+    }
+    int finished = 0;
+    int failed = 0;
+    for (int round = 0; round < 3000; ++round) {
+        Bytes stream = streams[static_cast<std::size_t>(round) % streams.size()];
+        const int flips = 1 + static_cast<int>(random() % 3);
+        for (int i = 0; i < flips; ++i) {
+            const std::size_t bit = random() % (8 * (stream.size() - 2));
+            stream[2 + bit / 8] ^= static_cast<unsigned char>(1u << (bit % 8));
+        }
+        if (random() % 4 == 0)
+            stream.resize(2 + random() % (stream.size() - 2));
+        const zel::DeflateWalk::Result walked = zel::DeflateWalk::walk(stream.data(), stream.size(), true, capacity);
+        expectTheSameFaults(stream, true, walked, "round " + std::to_string(round));
+        if (walked.end == End::endlessCopies && walked.copied == 0)
+            continue;
+        const Inflated zeros = inflatedByTheDecoder(stream, true, capacity, 0x00);
+        const Inflated ones = inflatedByTheDecoder(stream, true, capacity, 0xFF);
+        switch (walked.end) {
+        case End::finished:
+            ++finished;
+            ASSERT_TRUE(zeros.done) << "round " << round << ": " << zeros.failure;
+            ASSERT_EQ(zeros.bytes.size(), walked.inflated) << "round " << round;
+            ASSERT_EQ(zeros.bytes, ones.bytes) << "round " << round;
+            break;
+        case End::failed:
+            ++failed;
+            ASSERT_FALSE(zeros.done) << "round " << round;
+            ASSERT_EQ(zeros.failure, walked.failure) << "round " << round;
+            break;
+        case End::distanceZero:
+        case End::endlessCopies:
+        case End::harmless:
+            break;
+        }
+    }
+    // Damage the decoder reads through, as well as damage it fails on.
+    EXPECT_GT(finished, 100);
+    EXPECT_GT(failed, 100);
+}
+
+} // namespace
