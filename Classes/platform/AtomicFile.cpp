@@ -367,8 +367,7 @@ std::string besideTarget(const std::string& target, const std::string& base, con
 }
 
 AtomicFile::Recovery recoverLeftovers(const std::string& target, const AtomicFile::Reader& reader,
-                                      const std::vector<std::string>& alsoKept,
-                                      const AtomicFile::BeforeKeeping& beforeKeeping)
+                                      const std::vector<std::string>& alsoKept)
 {
     AtomicFile::Recovery done;
     const std::string base = Path::nameOf(target);
@@ -452,8 +451,8 @@ AtomicFile::Recovery recoverLeftovers(const std::string& target, const AtomicFil
                      3);
     }
 
-    // Every name is drawn, and told, before the first file moves: one look at
-    // the folder and one word, however many files there are.
+    // Every name is drawn before the first file moves: one look at the
+    // folder, however many files there are.
     std::vector<bool> keeps;
     std::size_t wholeCount = 0;
     for (const Left& file : others) {
@@ -463,27 +462,15 @@ AtomicFile::Recovery recoverLeftovers(const std::string& target, const AtomicFil
     const std::vector<std::string> keptNames = FileMove::numberedNamesPast(in, base + keptMark, wholeCount);
     const std::vector<std::string> refusedNames =
         FileMove::numberedNamesPast(in, base + refusedMark, others.size() - wholeCount);
-    if (beforeKeeping && !others.empty()) {
-        std::vector<std::string> names;
-        for (const std::vector<std::string>* list : {&keptNames, &refusedNames})
-            for (const std::string& name : *list)
-                names.push_back(spelled(name));
-        beforeKeeping(names);
-    }
     std::size_t nextKept = 0, nextRefused = 0;
     for (std::size_t i = 0; i < others.size(); ++i) {
         const Left& file = others[i];
         const bool keep = keeps[i];
         std::string to = keep ? keptNames[nextKept++] : refusedNames[nextRefused++];
         int error = FileMove::withoutReplacing(in, file.name, to);
-        // A name taken since it was drawn (a file of the player's): another,
-        // told in its turn.
+        // A name taken since it was drawn (a file of the player's): another.
         if (error == EEXIST)
-            error = FileMove::toNumberedName(in, file.name, base + (keep ? keptMark : refusedMark), &to,
-                                             [&](const std::string& name) {
-                                                 if (beforeKeeping)
-                                                     beforeKeeping({spelled(name)});
-                                             });
+            error = FileMove::toNumberedName(in, file.name, base + (keep ? keptMark : refusedMark), &to);
         if (error != 0) {
             Log::log("AtomicFile", String("A write of ") + folder.shown(base) + " was cut short, and " +
                                        folder.shown(file.name) + " stays where it is: " + std::strerror(error),
@@ -533,12 +520,11 @@ AtomicFile::~AtomicFile()
 }
 
 AtomicFile::Recovery AtomicFile::recoverLeftFiles(const String& path, const Reader& reader,
-                                                  const std::vector<std::string>& alsoKept,
-                                                  const BeforeKeeping& beforeKeeping)
+                                                  const std::vector<std::string>& alsoKept)
 {
     if (path.isEmpty())
         return Recovery();
-    return recoverLeftovers(Path::toNative(path), reader, alsoKept, beforeKeeping);
+    return recoverLeftovers(Path::toNative(path), reader, alsoKept);
 }
 
 void AtomicFile::setNameSource(NameSource source)

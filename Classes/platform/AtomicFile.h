@@ -119,10 +119,6 @@ public:
         Whole whole;
         std::uint64_t largest;
     };
-    // Told the names left files are about to be kept under, before any of
-    // them moves: once for all, and again for a name drawn anew.
-    using BeforeKeeping = std::function<void(const std::vector<std::string>& names)>;
-
     // What recovery did with the files a killed run left beside the target.
     struct Recovery {
         std::string placed;                // the file that took the free name
@@ -143,8 +139,7 @@ public:
     // "<name>.kept" (".kept.2" ...) when whole, else "<name>.refused" as a
     // file refused by its reader. Each is logged.
     static Recovery recoverLeftFiles(const String& path, const Reader& reader = Reader(),
-                                     const std::vector<std::string>& alsoKept = {},
-                                     const BeforeKeeping& beforeKeeping = BeforeKeeping());
+                                     const std::vector<std::string>& alsoKept = {});
 
     // Where the random letters of the names come from; nullptr restores the
     // system's random source. For tests that plant files at the names the

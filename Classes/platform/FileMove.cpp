@@ -99,15 +99,12 @@ std::vector<std::string> FileMove::numberedNamesPast(int folder, const std::stri
     return names;
 }
 
-int FileMove::toNumberedName(int folder, const std::string& from, const std::string& stem, std::string* to,
-                             const std::function<void(const std::string& name)>& beforeMove)
+int FileMove::toNumberedName(int folder, const std::string& from, const std::string& stem, std::string* to)
 {
     long long number = highestNumber(folder, stem) + 1;
     int error = EEXIST;
     for (int attempt = 0; attempt < maxNumberedTries && error == EEXIST; ++attempt, ++number) {
         const std::string name = numberedName(stem, number);
-        if (beforeMove)
-            beforeMove(name);
         error = withoutReplacing(folder, from, name);
         if (error == 0 && to != nullptr)
             *to = name;

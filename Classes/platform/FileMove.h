@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,10 +33,8 @@ public:
     // "<stem>.2", "<stem>.3" ... past the highest number in use beside it, so
     // that an earlier copy is never replaced and none is reused: 0, with the
     // name in to when given, else the system's error number, the file then
-    // left where it is. beforeMove, when given, is told each name before the
-    // file is moved to it. The stem is a name in the folder, as from is.
-    static int toNumberedName(int folder, const std::string& from, const std::string& stem, std::string* to = nullptr,
-                              const std::function<void(const std::string& name)>& beforeMove = {});
+    // left where it is. The stem is a name in the folder, as from is.
+    static int toNumberedName(int folder, const std::string& from, const std::string& stem, std::string* to = nullptr);
     // The next count names toNumberedName would give for the stem, from one
     // look at the folder: for files moved there together.
     static std::vector<std::string> numberedNamesPast(int folder, const std::string& stem, std::size_t count);

@@ -708,10 +708,9 @@ TEST(AtomicFile, RecoveryDecidesByTheBytesOfEachFile)
     }
 }
 
-// Every name a left file is kept under is told before the first file moves,
-// so that a kill at any moment leaves each kept file named; a start of many
-// left files tells them at once.
-TEST(AtomicFile, RecoveryTellsEveryKeptNameBeforeAnyFileMoves)
+// Left files are kept under names past the highest already in use beside
+// the target, whole ones as kept, others as refused.
+TEST(AtomicFile, RecoveryKeepsLeftFilesPastTheNamesInUse)
 {
     ScratchFolder folder;
     const std::string target = folder / "save.vorn";
@@ -722,23 +721,13 @@ TEST(AtomicFile, RecoveryTellsEveryKeptNameBeforeAnyFileMoves)
         {"save.vorn.replaced.CCCCCC", "career old"}};
     for (const auto& file : left)
         writeFile(folder / file.first, file.second);
-    std::vector<std::vector<std::string>> told;
-    bool anyMoved = false;
     testing::internal::CaptureStderr();
-    const zel::AtomicFile::Recovery done = zel::AtomicFile::recoverLeftFiles(
-        zel::String(target), zel::AtomicFile::Reader(wholeUnlessJunk), {},
-        [&](const std::vector<std::string>& names) {
-            told.push_back(names);
-            for (const auto& file : left)
-                anyMoved = anyMoved || ::access((folder / file.first).c_str(), F_OK) != 0;
-        });
+    const zel::AtomicFile::Recovery done =
+        zel::AtomicFile::recoverLeftFiles(zel::String(target), zel::AtomicFile::Reader(wholeUnlessJunk));
     testing::internal::GetCapturedStderr();
     zel::FolderLock::releaseAll();
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_FALSE(anyMoved);
     std::vector<std::string> made = done.kept;
     made.insert(made.end(), done.refused.begin(), done.refused.end());
-    EXPECT_EQ(std::set<std::string>(told[0].begin(), told[0].end()), std::set<std::string>(made.begin(), made.end()));
     EXPECT_EQ(std::set<std::string>(made.begin(), made.end()),
               (std::set<std::string>{target + ".kept.2", target + ".kept.3", target + ".refused"}));
 }
@@ -1015,10 +1004,9 @@ TEST(AtomicFile, ALinkRepointedMidRemovalOrRecoveryLeavesTheOtherFolderAlone)
         EXPECT_EQ(contentsOf(saves.b), saves.bBefore);
         EXPECT_TRUE(entriesOf(saves.a).empty());
     }
-    // Re-pointed once everything is held, while the left files are read, and
-    // as the names they are kept under are told.
-    enum class When { held, reading, telling };
-    for (const When when : {When::held, When::reading, When::telling}) {
+    // Re-pointed once everything is held, and while the left files are read.
+    enum class When { held, reading };
+    for (const When when : {When::held, When::reading}) {
         SCOPED_TRACE("recovery, " + std::to_string(static_cast<int>(when)));
         LinkedSaves saves;
         ASSERT_TRUE(saves.held);
@@ -1040,10 +1028,7 @@ TEST(AtomicFile, ALinkRepointedMidRemovalOrRecoveryLeavesTheOtherFolderAlone)
                     saves.pointTo(saves.b);
                 return wholeUnlessJunk(file);
             }),
-            {saves.through("save.vorn.bak")}, [&](const std::vector<std::string>&) {
-                if (when == When::telling)
-                    saves.pointTo(saves.b);
-            });
+            {saves.through("save.vorn.bak")});
         const std::string log = testing::internal::GetCapturedStderr();
         attacked = nullptr;
         EXPECT_EQ(contentsOf(saves.b), saves.bBefore) << log;
