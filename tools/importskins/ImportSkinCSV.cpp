@@ -18,8 +18,6 @@ namespace {
 const char* const TAG = "ImportSkinCSV";
 const int MIN_FIELDS = 8;
 const int MAX_LINES = 256;
-// What a failure found before the files are written leaves, as the files' own failure says it.
-const char* const nothingWritten = "; no file was written";
 
 void log(const zel::String& message)
 {
@@ -81,7 +79,7 @@ void ImportSkinCSV::loadTable(zel::String fileName)
 {
     EntireFile loaded;
     if (!loaded.loadFile(fileName)) {
-        error = fileName.getText() + ": cannot be read" + nothingWritten;
+        error = fileName.getText() + ": cannot be read" + OutputFiles::nothingWritten;
         return;
     }
     table = loaded;
@@ -359,7 +357,7 @@ void ImportSkinCSV::writeFile(const zel::String& path, const std::int32_t* lineI
     if (exists && appended.empty())
         return;
     if (exists && !S_ISREG(info.st_mode)) {
-        error = path.getText() + ": is no file" + nothingWritten;
+        error = path.getText() + ": is no file" + OutputFiles::nothingWritten;
         return;
     }
     std::string text;
@@ -367,7 +365,7 @@ void ImportSkinCSV::writeFile(const zel::String& path, const std::int32_t* lineI
         std::ifstream in(path.getText(), std::ios::binary);
         text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         if (!in) {
-            error = path.getText() + ": cannot be read" + nothingWritten;
+            error = path.getText() + ": cannot be read" + OutputFiles::nothingWritten;
             return;
         }
     }

@@ -92,7 +92,8 @@ int main(int argc, char** argv)
         if (::stat(after.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
             zel::Log::say("missionlog: ", after,
                           ": a part of another log stands after this log's last, and a reader would take it as this "
-                          "log's; no file was written");
+                          "log's",
+                          OutputFiles::nothingWritten);
             return 1;
         }
         OutputFiles out;

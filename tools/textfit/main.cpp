@@ -89,7 +89,7 @@ public:
         ::close(stay[0]);
         char c = 0;
         if (child > 0 && ::read(ready[0], &c, 1) != 1)
-            std::fprintf(stderr, "textfit: no other copy holds %s\n", zel::Log::shown(folder).c_str());
+            zel::Log::say("textfit: no other copy holds ", folder);
         ::close(ready[0]);
         release = stay[1];
     }

@@ -156,7 +156,7 @@ bool OutputFiles::commit(std::string& error)
     for (std::size_t i = 0; i < files.size(); ++i)
         for (std::size_t j = i + 1; j < files.size(); ++j)
             if (files[i].first == files[j].first) {
-                error = files[i].first + ": named twice among the files of one run; no file was written";
+                error = files[i].first + ": named twice among the files of one run" + nothingWritten;
                 return false;
             }
 
@@ -229,6 +229,6 @@ bool OutputFiles::commit(std::string& error)
             ::unlinkat(entry.folder, entry.kept.c_str(), 0);
     }
     if (failure != 0)
-        error += notPutBack.empty() ? "; no file was written" : notPutBack;
+        error += notPutBack.empty() ? nothingWritten : notPutBack;
     return failure == 0;
 }

@@ -18,6 +18,10 @@
 // then every replaced file is still there, beside its name.
 class OutputFiles {
 public:
+    // What a failure's reason ends with where every name kept what it held,
+    // for a failure found before the files are written to say it alike.
+    static constexpr const char* nothingWritten = "; no file was written";
+
     void add(const std::string& path, std::string bytes);
     // False, with "<path>: <the system's reason>" and what became of the
     // names in error, where any file could not be written: "; no file was
