@@ -124,11 +124,14 @@ std::size_t WholeFile::readRaw(char* to, std::size_t bytes)
     return got;
 }
 
-bool WholeFile::read(const std::string& nativePath, std::size_t limit, std::string& out)
+bool WholeFile::read(const std::string& nativePath, std::size_t limit, std::string& out, std::string* reason)
 {
     WholeFile file(nativePath, limit);
-    if (!file.isOpen())
+    if (!file.isOpen()) {
+        if (reason != nullptr)
+            *reason = file.getReason();
         return false;
+    }
     // The size is a hint: the file may grow or shrink while it is read. One
     // byte past the limit tells a file that grew beyond it.
     const std::size_t start = out.size();
@@ -143,6 +146,8 @@ bool WholeFile::read(const std::string& nativePath, std::size_t limit, std::stri
         if (file.consumed > limit) {
             out.resize(start);
             file.refuse("it grew past the " + std::to_string(limit) + " bytes such a file may hold");
+            if (reason != nullptr)
+                *reason = file.getReason();
             return false;
         }
         if (got < wanted)

@@ -41,9 +41,11 @@ public:
     // Gives up the descriptor to the caller, who closes it.
     int release();
 
-    // Appends the file's bytes to out; false, with out as it was, when it
-    // cannot be opened or grows past the limit while it is read.
-    static bool read(const std::string& nativePath, std::size_t limit, std::string& out);
+    // Appends the file's bytes to out; false, with out as it was (and why in
+    // reason, when given), when it cannot be opened or grows past the limit
+    // while it is read.
+    static bool read(const std::string& nativePath, std::size_t limit, std::string& out,
+                     std::string* reason = nullptr);
 
 private:
     std::size_t readRaw(char* to, std::size_t bytes);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 #include <utility>
 
 #include <ft2build.h>
@@ -51,13 +52,18 @@ bool renderFace(const std::string& fontPath, int pixelSize, const std::vector<ui
         return false;
     }
     // FreeType would wait on a pipe for a writer, and read a device as a
-    // broken font: only a file is opened, as the program opens its own.
-    if (const zel::WholeFile file(fontPath, zel::WholeFile::assetLimit); !file.isOpen()) {
-        error = fontPath + ": " + file.getReason();
+    // broken font: only a file is read, as the program reads its own, once,
+    // and FreeType is given its bytes, not the path, which could lead to
+    // something else by then. The bytes outlive the face.
+    std::string bytes;
+    std::string reason;
+    if (!zel::WholeFile::read(fontPath, zel::WholeFile::assetLimit, bytes, &reason)) {
+        error = fontPath + ": " + reason;
         return false;
     }
     Face face;
-    if (FT_New_Face(library.handle, fontPath.c_str(), 0, &face.handle) != 0) {
+    if (FT_New_Memory_Face(library.handle, reinterpret_cast<const FT_Byte*>(bytes.data()),
+                           static_cast<FT_Long>(bytes.size()), 0, &face.handle) != 0) {
         error = fontPath + ": not a font FreeType can read";
         return false;
     }

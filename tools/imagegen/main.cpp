@@ -18,22 +18,6 @@
 
 namespace {
 
-// A sheet's file as the program reads it: only a regular file, up to the
-// largest it reads, so that a pipe cannot hold the check nor a device feed it
-// without end. False, with why, where it cannot be read.
-bool readFile(const std::string& path, std::string& bytes, std::string& reason)
-{
-    zel::WholeFile file(path, zel::WholeFile::assetLimit);
-    if (!file.isOpen()) {
-        reason = file.getReason();
-        return false;
-    }
-    char block[65536];
-    for (std::size_t got; (got = file.read(block, sizeof block)) > 0;)
-        bytes.append(block, got);
-    return true;
-}
-
 // The decoder's reason for a PNG it refused, every byte of it. The one
 // reason made of the file's own bytes, an unknown chunk's "XXXX PNG chunk not
 // known", may hold a zero byte among the four of its type, which would end it
@@ -55,7 +39,9 @@ bool matches(const imagegen::Sheet& sheet, const std::string& folder)
     const std::string base = folder + "/" + sheet.getFileName();
     std::string png;
     std::string reason;
-    if (!readFile(base + ".png", png, reason)) {
+    // As the program reads a sheet: only a regular file, up to the largest it
+    // reads, so that a pipe cannot hold the check nor a device feed it.
+    if (!zel::WholeFile::read(base + ".png", zel::WholeFile::assetLimit, png, &reason)) {
         zel::Log::say(base, ".png: cannot be read: ", reason);
         return false;
     }
@@ -78,7 +64,7 @@ bool matches(const imagegen::Sheet& sheet, const std::string& folder)
     if (!same)
         zel::Log::say(base, ".png: differs from the generator's drawing; run the \"images\" target");
     std::string index;
-    if (!readFile(base + ".idx", index, reason)) {
+    if (!zel::WholeFile::read(base + ".idx", zel::WholeFile::assetLimit, index, &reason)) {
         zel::Log::say(base, ".idx: cannot be read: ", reason);
         same = false;
     } else if (index != sheet.indexText()) {
