@@ -157,9 +157,9 @@ private:
         // False when the decoder gives up before it decodes anything.
         bool decodes = true;
     };
-    // The most work, in the units of ImageCheckCost.cpp, that a file of
-    // `size` bytes could pay for were every byte one that pays.
-    static long long mostWorkPaidFor(std::size_t size);
+    // The most work, in the units of ImageCheckCost.cpp, that `paid` bytes
+    // that pay can pay for, the allowance that needs no pay included.
+    static long long mostWorkPaidFor(long long paid);
     static Payment payPNG(const unsigned char* data, std::size_t available, std::size_t size, const Picture& picture);
     static int pngHandedBack(const unsigned char* data, std::size_t available, std::size_t size, int probed);
     static Payment payBMP(const unsigned char* data, std::size_t available, std::size_t size, const Picture& picture);

@@ -48,10 +48,10 @@ struct Names {
 
 } // namespace
 
-long long ImageCheck::mostWorkPaidFor(std::size_t size)
+long long ImageCheck::mostWorkPaidFor(long long paid)
 {
-    const long long paid = workPerByte * static_cast<long long>(size);
-    return paid > freeWork ? paid : freeWork;
+    const long long bought = workPerByte * paid;
+    return bought > freeWork ? bought : freeWork;
 }
 
 String ImageCheck::unpaid(const unsigned char* data, std::size_t available, std::size_t size, int width,
@@ -111,7 +111,7 @@ String ImageCheck::unpaid(const unsigned char* data, std::size_t available, std:
                names.data + " in " + names.format;
     // The reader zeroes the padding of its buffer.
     const long long work = payment.work + (bufferBytes > picture.bytes() ? bufferBytes - picture.bytes() : 0);
-    if (work <= freeWork || work <= workPerByte * payment.paid)
+    if (work <= mostWorkPaidFor(payment.paid))
         return String("");
     return String("Decoding ") + width + "x" + height + " pixels costs more than " + payment.paid + " bytes of " +
            names.data + " in " + names.format + " pay for";

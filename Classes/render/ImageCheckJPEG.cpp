@@ -1077,7 +1077,7 @@ ImageCheck::JpegWalk ImageCheck::walkJPEG(const unsigned char* data, std::size_t
     // The scans' work that no file of this size could pay for, whatever its
     // bytes: a scan's codes are followed no further than that, so that a
     // file refused costs its check no more than what it could have paid for.
-    const long long mostWork = mostWorkPaidFor(size) / workOfScanUnit;
+    const long long mostWork = mostWorkPaidFor(static_cast<long long>(size)) / workOfScanUnit;
     const auto judge = [&walk, mostWork](long long samples) {
         if (walk.unpaid.isEmpty() && (samples > samplesPerByte * walk.paid ||
                                       samples + walk.work > workPerByte * walk.paid || walk.work > mostWork))

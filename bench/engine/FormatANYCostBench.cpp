@@ -8,9 +8,10 @@
 // unfiltering. Each iteration reads both, each in turn first, so a busy
 // machine slows both alike; "ratio" is the edge file's wall time over the
 // baseline's, "cpu_ratio" of their processor times, "min_ratio" of their
-// fastest reads, which others' work on a loaded machine stretches least. The cost bound counts a PNG's rows at the dearest filter, so
-// that PNG with its rows unfiltered at the dearest filter is the ceiling
-// every other file should stay near.
+// fastest reads, which others' work on a loaded machine stretches least.
+// The cost bound counts a PNG's rows at the dearest filter, so that PNG
+// with its rows unfiltered at the dearest filter is the ceiling every other
+// file should stay near.
 //   build/gcc/bench/engine_bench --benchmark_filter=EdgeAgainstPlainPng
 
 #include <benchmark/benchmark.h>
