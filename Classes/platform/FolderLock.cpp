@@ -296,9 +296,8 @@ FolderLock::Hold FolderLock::take(const std::string& nativeFolder, OpenFolder* o
         return hold;
     }
     const int error = errno;
-    const Holder holder = error == EWOULDBLOCK ? holderOf(folder.get()) : Holder::unknown;
     if (error == EWOULDBLOCK) {
-        hold = refusedHold(real, holder);
+        hold = refusedHold(real, holderOf(folder.get()));
         Log::log("FolderLock", String("Not writing in ") + real + ": " + hold.reason, 3);
         return hold;
     }

@@ -6,10 +6,8 @@
 #include <tuple>
 #include <utility>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "career/MissionGenerator.h"
 #include "career/PendingMission.h"
@@ -18,6 +16,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/FileMove.h"
 #include "platform/FolderLock.h"
+#include "platform/OpenFolder.h"
 #include "platform/Path.h"
 #include "platform/Preferences.h"
 #include "platform/System.h"
@@ -143,27 +142,21 @@ void listKept(const std::vector<Target>& targets, std::vector<KeptFile>& files, 
     for (const Target& target : targets) {
         const std::string folder = zel::Path::folderOf(target.native);
         const std::string base = zel::Path::nameOf(target.native);
-        const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (descriptor < 0)
-            continue;
+        const zel::OpenFolder opened = zel::OpenFolder::open(folder);
         struct stat info {};
-        DIR* listing = ::fstat(descriptor, &info) == 0 ? ::fdopendir(descriptor) : nullptr;
-        if (listing == nullptr) {
-            ::close(descriptor);
+        if (!opened.isOpen() || ::fstat(opened.get(), &info) != 0)
             continue;
-        }
         const FolderKey key{info.st_dev, info.st_ino};
         folders.insert(key);
         std::vector<KeptFile> found;
-        while (const dirent* entry = ::readdir(listing)) {
-            const std::string name = entry->d_name;
+        for (const std::string& name : zel::OpenFolder::namesIn(opened.get())) {
             const bool whole = zel::FileMove::isNumberedName(name, base + ".kept");
             if (!whole && !zel::FileMove::isNumberedName(name, base + ".refused"))
                 continue;
             struct stat file {};
             // Not only regular files: a FIFO or a link in place of a file
             // is set aside as refused too.
-            if (::fstatat(descriptor, name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(file.st_mode) ||
+            if (::fstatat(opened.get(), name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(file.st_mode) ||
                 !once.insert({key, name}).second)
                 continue;
             Identity identity;
@@ -177,7 +170,6 @@ void listKept(const std::vector<Target>& targets, std::vector<KeptFile>& files, 
             identity.changedNs = file.st_ctim.tv_nsec;
             found.push_back({folder + "/" + name, target.shownAs + name.substr(base.size()), identity, whole});
         }
-        ::closedir(listing);
         std::sort(found.begin(), found.end(), numberedBefore);
         files.insert(files.end(), found.begin(), found.end());
     }
