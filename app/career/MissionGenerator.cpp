@@ -60,24 +60,22 @@ zel::String blockName(const zel::String& line)
     return line.trim(' ').trim('\t');
 }
 
-// A mission is written only for a career this copy may keep: the folders of
-// the save and of the pending mission are held now, else nothing is written
-// and no missions folder is taken. A copy whose saves lie in a folder another
-// one saves in would otherwise write missions whose flights it cannot keep.
+// A mission is written only for a career this copy may keep: the folder of
+// the save, where the pending mission lies too, is held now, else nothing is
+// written and no missions folder is taken. A copy whose saves lie in a folder
+// another one saves in would otherwise write missions whose flights it
+// cannot keep.
 bool mayKeepTheCareer(zel::String& problem, zel::String& file)
 {
-    for (const char* name : {SaveGame::defaultName, PendingMission::fileName}) {
-        const std::string native = zel::Path::toNative(SaveGame::path(zel::String(name)));
-        zel::FolderLock::createFolders(zel::Path::folderOf(native));
-        const zel::FolderLock::Hold hold = zel::FolderLock::takeFolderOf(native);
-        if (hold.state == zel::FolderLock::State::heldElsewhere) {
-            problem = zel::String("The career cannot be saved from this window, so no mission is written for it: ") +
-                      hold.reason + ".";
-            file = zel::String(native);
-            return false;
-        }
-    }
-    return true;
+    const std::string native = zel::Path::toNative(SaveGame::path(zel::String(SaveGame::defaultName)));
+    zel::FolderLock::createFolders(zel::Path::folderOf(native));
+    const zel::FolderLock::Hold hold = zel::FolderLock::takeFolderOf(native);
+    if (hold.state != zel::FolderLock::State::heldElsewhere)
+        return true;
+    problem = zel::String("The career cannot be saved from this window, so no mission is written for it: ") +
+              hold.reason + ".";
+    file = zel::String(native);
+    return false;
 }
 
 float numberValue(const zel::String& line)
