@@ -463,13 +463,16 @@ struct SaveFile {
     SaveReader reader;
 };
 
-// True when the file holds exactly these bytes. Read a piece at a time and
-// compared, so that the career's own save costs no block of its size.
-bool holdsExactly(const std::string& path, const SaveImage& image)
+enum class Holds { same, other, unread };
+
+// Whether the file holds exactly these bytes, or could not be read (errno
+// says why). Read a piece at a time and compared, so that the career's own
+// save costs no block of its size.
+Holds holdsExactly(const std::string& path, const SaveImage& image)
 {
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0)
-        return false;
+        return Holds::unread;
     struct stat info {};
     bool same = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) &&
                 static_cast<std::uint64_t>(info.st_size) == image.getSize();
@@ -479,6 +482,12 @@ bool holdsExactly(const std::string& path, const SaveImage& image)
         const ssize_t got = ::read(descriptor, piece, sizeof piece);
         if (got < 0 && errno == EINTR)
             continue;
+        if (got < 0) {
+            const int error = errno;
+            ::close(descriptor);
+            errno = error;
+            return Holds::unread;
+        }
         same = got > 0 && static_cast<std::size_t>(got) <= image.getSize() - at &&
                std::memcmp(piece, image.bytes() + at, static_cast<std::size_t>(got)) == 0;
         at += got > 0 ? static_cast<std::size_t>(got) : 0;
@@ -486,7 +495,7 @@ bool holdsExactly(const std::string& path, const SaveImage& image)
     // Nothing past the end: the file may have grown since it was measured.
     same = same && ::read(descriptor, piece, 1) == 0;
     ::close(descriptor);
-    return same;
+    return same ? Holds::same : Holds::other;
 }
 
 // The career's own save is the file of the bytes it was last loaded from or
@@ -496,8 +505,13 @@ bool holdsExactly(const std::string& path, const SaveImage& image)
 zel::AtomicFile::Earlier judgeEarlier(const Database& db, const std::string& target, const std::string& taken,
                                       const zel::String& name)
 {
-    if (db.savedBytes != nullptr && db.savedAs == zel::String(target) && holdsExactly(taken, *db.savedBytes))
-        return zel::AtomicFile::Earlier::replaced;
+    if (db.savedBytes != nullptr && db.savedAs == zel::String(target)) {
+        const Holds holds = holdsExactly(taken, *db.savedBytes);
+        if (holds == Holds::same)
+            return zel::AtomicFile::Earlier::replaced;
+        if (holds == Holds::unread)
+            return zel::AtomicFile::Earlier::unread;
+    }
     SaveFile earlier{zel::String(taken)};
     SaveContents save;
     if (!readSave(earlier.reader, name, save))

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -672,6 +674,54 @@ TEST_F(SaveGameTest, AKillAtAnyStepOfAStoreLosesNoCareer)
                       step == Step::closed ? 1 : 2);
         }
     }
+}
+
+// The career's own earlier save that cannot be read when it is judged (no
+// descriptor left, a read error) is taken for no other career's: the store
+// fails and says why, and the backup keeps the other career. Taken for
+// another career's, it became the backup, and the other career was gone.
+TEST_F(SaveGameTest, AnEarlierSaveThatCannotBeReadFailsTheStoreAndKeepsTheBackup)
+{
+    const std::string backup = savePath + ".bak";
+    Database other;
+    fillCareer(other, 3, 4, 0, 0, 0, 6);
+    ASSERT_TRUE(SaveGame::store(other, saveName));
+    Database db;
+    fillCareer(db, 2, 4, 0, 0, 0, 5);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(SaveGame::store(db, saveName));
+    testing::internal::GetCapturedStderr();
+    const std::string otherCareer = testsupport::readFile(backup);
+    const std::string own = readSave();
+    ASSERT_NE(otherCareer, own);
+
+    db.day = 20;
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    zel::AtomicFile::setStepHook([](Step reached, const std::string&) {
+        if (reached != Step::taken)
+            return;
+        // The lowest free descriptor is past the limit: nothing more opens.
+        const int next = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        ::close(next);
+        struct rlimit low {};
+        ::getrlimit(RLIMIT_NOFILE, &low);
+        low.rlim_cur = static_cast<rlim_t>(next);
+        ::setrlimit(RLIMIT_NOFILE, &low);
+    });
+    zel::String reason;
+    testing::internal::CaptureStderr();
+    const bool stored = SaveGame::store(db, saveName, &reason);
+    ::setrlimit(RLIMIT_NOFILE, &before);
+    zel::AtomicFile::setStepHook(nullptr);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(stored) << log;
+    EXPECT_EQ(reason, std::strerror(EMFILE)) << log;
+    EXPECT_EQ(readSave(), own);
+    EXPECT_EQ(testsupport::readFile(backup), otherCareer);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder + "/Vorn/Saves"),
+                            std::filesystem::directory_iterator()),
+              2);
 }
 
 } // namespace
