@@ -1,6 +1,7 @@
 #include "career/SaveGame.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -465,6 +466,30 @@ struct SaveFile {
 
 enum class Holds { same, other, unread };
 
+// A failure that says nothing of the file: the process or the system short of
+// descriptors or memory for a moment. A file that cannot be read for good (no
+// access, a bad block) is judged by what could be read of it.
+bool passingFailure(int error)
+{
+    return error == EMFILE || error == ENFILE || error == ENOMEM || error == ENOBUFS || error == EAGAIN;
+}
+
+// Whether a file a reader got no bytes from is a regular file of a save's
+// size that could not be opened for a passing reason, left in errno.
+bool unreadForNow(const std::string& path)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
+        static_cast<std::uint64_t>(info.st_size) > SaveGame::largestFile)
+        return false;
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor >= 0) {
+        ::close(descriptor);
+        return false;
+    }
+    return passingFailure(errno);
+}
+
 // Whether the file holds exactly these bytes, or could not be read (errno
 // says why). Read a piece at a time and compared, so that the career's own
 // save costs no block of its size.
@@ -472,7 +497,7 @@ Holds holdsExactly(const std::string& path, const SaveImage& image)
 {
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0)
-        return Holds::unread;
+        return passingFailure(errno) ? Holds::unread : Holds::other;
     struct stat info {};
     bool same = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) &&
                 static_cast<std::uint64_t>(info.st_size) == image.getSize();
@@ -482,7 +507,7 @@ Holds holdsExactly(const std::string& path, const SaveImage& image)
         const ssize_t got = ::read(descriptor, piece, sizeof piece);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0) {
+        if (got < 0 && passingFailure(errno)) {
             const int error = errno;
             ::close(descriptor);
             errno = error;
@@ -513,6 +538,8 @@ zel::AtomicFile::Earlier judgeEarlier(const Database& db, const std::string& tar
             return zel::AtomicFile::Earlier::unread;
     }
     SaveFile earlier{zel::String(taken)};
+    if ((!earlier.opened || earlier.reader.isUnreadable()) && unreadForNow(taken))
+        return zel::AtomicFile::Earlier::unread;
     SaveContents save;
     if (!readSave(earlier.reader, name, save))
         return zel::AtomicFile::Earlier::refused;
