@@ -113,6 +113,30 @@ class ToolEnds(unittest.TestCase):
             self.assertEqual(os.listdir(out), [], what)
             self.assertEqual(os.listdir(self.tmp), [], what)
 
+    # A text a tool reads that is no regular file of a text's size (a FIFO no
+    # program writes, a link to an endless device, a file of gigabytes) is
+    # refused and said at once: read as a stream, each held the tool for ever.
+    def test_an_input_that_is_no_text_file_is_refused_without_waiting(self):
+        fifo = os.path.join(WORK, "fifo")
+        os.mkfifo(fifo)
+        endless = os.path.join(WORK, "endless")
+        os.symlink("/dev/zero", endless)
+        huge = os.path.join(WORK, "huge")
+        with open(huge, "wb") as f:
+            f.truncate(4 << 30)
+        for path in (fifo, endless, huge):
+            cases = [
+                ("missionlog", [path, os.path.join(self.out, "log[0].txt")], b"cannot be read: "),
+                ("scriptcheck", ["--data", DATA, "--widgets", path], b"cannot read the table of screen widgets"),
+            ]
+            for tool, args, message in cases:
+                what = "%s %r" % (tool, args)
+                result = run(tool, args, env=self.env)
+                self.assertEqual(result.returncode, 1, (what, result.stderr))
+                self.assertIn(message, result.stdout + result.stderr, what)
+                clean(self, result.stdout + result.stderr, what)
+                self.assertEqual(os.listdir(self.out), [], what)
+
     # A log's parts are told by the "[n]" in its file's name, as the reader
     # tells them: a "[0]" in a folder's name numbers no part, and a part of
     # another log standing after this log's last would be read as this log's.

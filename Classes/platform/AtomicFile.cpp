@@ -667,7 +667,17 @@ bool AtomicFile::commitJudged(const TakenJudge& judge, const std::string& kept)
             reach(Step::taken, target);
             Aside aside;
             aside.name = taken;
+            errno = 0;
             aside.verdict = judge(taken);
+            if (aside.verdict == Earlier::unread) {
+                // Judged blind, a career's own earlier save could become the
+                // backup and drop the other career the backup held.
+                const int unreadable = errno != 0 ? errno : EIO;
+                FileMove::withoutReplacing(in, taken, name);
+                errno = unreadable;
+                fail("read the earlier file at", name);
+                return false;
+            }
             // A link holds no bytes of its own: as the backup, the bytes
             // judged could go with the older backup it leads to, or change
             // at their place later. It is set aside as it is.
@@ -780,6 +790,9 @@ int AtomicFile::place(Aside& aside, const std::string& kept)
         }
         return error;
     }
+    case Earlier::unread:
+        // The commit stops before placing such a file.
+        return EIO;
     }
     return 0;
 }

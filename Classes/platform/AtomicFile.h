@@ -69,6 +69,7 @@ public:
         replaced,  // it goes once the new file stands in its place
         backup,    // it becomes the backup, replacing an older one
         refused,   // it is set aside as a refused file (RefusedFiles)
+        unread,    // it could not be read (errno says why): it stays, and the commit fails
     };
     // Judges such a file by what stands at the path it is given: one that
     // reaches the file through the folder held, for reading only.

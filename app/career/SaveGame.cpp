@@ -1,6 +1,7 @@
 #include "career/SaveGame.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -463,13 +464,40 @@ struct SaveFile {
     SaveReader reader;
 };
 
-// True when the file holds exactly these bytes. Read a piece at a time and
-// compared, so that the career's own save costs no block of its size.
-bool holdsExactly(const std::string& path, const SaveImage& image)
+enum class Holds { same, other, unread };
+
+// A failure that says nothing of the file: the process or the system short of
+// descriptors or memory for a moment. A file that cannot be read for good (no
+// access, a bad block) is judged by what could be read of it.
+bool passingFailure(int error)
+{
+    return error == EMFILE || error == ENFILE || error == ENOMEM || error == ENOBUFS || error == EAGAIN;
+}
+
+// Whether a file a reader got no bytes from is a regular file of a save's
+// size that could not be opened for a passing reason, left in errno.
+bool unreadForNow(const std::string& path)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
+        static_cast<std::uint64_t>(info.st_size) > SaveGame::largestFile)
+        return false;
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor >= 0) {
+        ::close(descriptor);
+        return false;
+    }
+    return passingFailure(errno);
+}
+
+// Whether the file holds exactly these bytes, or could not be read (errno
+// says why). Read a piece at a time and compared, so that the career's own
+// save costs no block of its size.
+Holds holdsExactly(const std::string& path, const SaveImage& image)
 {
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0)
-        return false;
+        return passingFailure(errno) ? Holds::unread : Holds::other;
     struct stat info {};
     bool same = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) &&
                 static_cast<std::uint64_t>(info.st_size) == image.getSize();
@@ -479,6 +507,12 @@ bool holdsExactly(const std::string& path, const SaveImage& image)
         const ssize_t got = ::read(descriptor, piece, sizeof piece);
         if (got < 0 && errno == EINTR)
             continue;
+        if (got < 0 && passingFailure(errno)) {
+            const int error = errno;
+            ::close(descriptor);
+            errno = error;
+            return Holds::unread;
+        }
         same = got > 0 && static_cast<std::size_t>(got) <= image.getSize() - at &&
                std::memcmp(piece, image.bytes() + at, static_cast<std::size_t>(got)) == 0;
         at += got > 0 ? static_cast<std::size_t>(got) : 0;
@@ -486,7 +520,7 @@ bool holdsExactly(const std::string& path, const SaveImage& image)
     // Nothing past the end: the file may have grown since it was measured.
     same = same && ::read(descriptor, piece, 1) == 0;
     ::close(descriptor);
-    return same;
+    return same ? Holds::same : Holds::other;
 }
 
 // The career's own save is the file of the bytes it was last loaded from or
@@ -496,9 +530,16 @@ bool holdsExactly(const std::string& path, const SaveImage& image)
 zel::AtomicFile::Earlier judgeEarlier(const Database& db, const std::string& target, const std::string& taken,
                                       const zel::String& name)
 {
-    if (db.savedBytes != nullptr && db.savedAs == zel::String(target) && holdsExactly(taken, *db.savedBytes))
-        return zel::AtomicFile::Earlier::replaced;
+    if (db.savedBytes != nullptr && db.savedAs == zel::String(target)) {
+        const Holds holds = holdsExactly(taken, *db.savedBytes);
+        if (holds == Holds::same)
+            return zel::AtomicFile::Earlier::replaced;
+        if (holds == Holds::unread)
+            return zel::AtomicFile::Earlier::unread;
+    }
     SaveFile earlier{zel::String(taken)};
+    if ((!earlier.opened || earlier.reader.isUnreadable()) && unreadForNow(taken))
+        return zel::AtomicFile::Earlier::unread;
     SaveContents save;
     if (!readSave(earlier.reader, name, save))
         return zel::AtomicFile::Earlier::refused;

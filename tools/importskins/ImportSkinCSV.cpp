@@ -1,8 +1,6 @@
 #include "importskins/ImportSkinCSV.h"
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 
@@ -11,6 +9,7 @@
 #include "foundation/Log.h"
 #include "foundation/Math.h"
 #include "foundation/Windows1252.h"
+#include "platform/WholeFile.h"
 #include "toolrun/OutputFiles.h"
 
 namespace {
@@ -361,11 +360,14 @@ void ImportSkinCSV::writeFile(const zel::String& path, const std::int32_t* lineI
         return;
     }
     std::string text;
+    // A history is a few kilobytes: one past the limit of the program's texts
+    // is refused before it fills memory, and a FIFO put there after the look
+    // is never waited on.
     if (exists) {
-        std::ifstream in(path.getText(), std::ios::binary);
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (!in) {
-            error = path.getText() + ": cannot be read" + OutputFiles::nothingWritten;
+        std::string reason;
+        if (!zel::WholeFile::read(path.getText(), zel::WholeFile::textLimit, text, &reason)) {
+            error = path.getText() + ": " + (reason.empty() ? "cannot be read" : reason) +
+                    OutputFiles::nothingWritten;
             return;
         }
     }

@@ -2,7 +2,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +10,7 @@
 
 #include "foundation/Log.h"
 #include "missionlog/MissionLogWriter.h"
+#include "platform/WholeFile.h"
 #include "toolrun/OutputFiles.h"
 #include "toolrun/ToolRun.h"
 
@@ -47,11 +48,15 @@ int main(int argc, char** argv)
                               "FLIGHTS OUT[0].txt [LINES (1 to 1000000) [LINES_PER_FILE (2 or more) [SEED]]]");
             return 2;
         }
-        std::ifstream in(argv[1]);
-        if (!in) {
-            zel::Log::say("missionlog: ", argv[1], ": cannot be read");
+        // A list of planes is a few lines: a FIFO, a device or a file past
+        // the limit is refused before anything waits on it or fills memory.
+        std::string text;
+        std::string reason;
+        if (!zel::WholeFile::read(argv[1], zel::WholeFile::textLimit, text, &reason)) {
+            zel::Log::say("missionlog: ", argv[1], ": cannot be read", reason.empty() ? "" : ": ", reason);
             return 1;
         }
+        std::istringstream in(text);
         std::vector<MissionLogWriter::Plane> flight;
         int lineNumber = 0;
         for (std::string line; std::getline(in, line);) {
@@ -69,10 +74,6 @@ int main(int argc, char** argv)
             }
             flight.push_back({line.substr(second + 1), std::atoi(line.substr(0, first).c_str()),
                               line.substr(first + 1, second - first - 1)});
-        }
-        if (in.bad()) {
-            zel::Log::say("missionlog: ", argv[1], ": cannot be read");
-            return 1;
         }
         if (flight.size() < 2) {
             zel::Log::say("missionlog: ", argv[1], ": a flight needs at least two planes");

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <sstream>
 
@@ -15,6 +14,7 @@
 #include "layout/Layout.h"
 #include "layout/WidgetDefinition.h"
 #include "platform/File.h"
+#include "platform/WholeFile.h"
 
 namespace {
 
@@ -112,11 +112,14 @@ std::string argumentOf(const zel::MenuConfigFile& script, const char* keyword)
 
 bool ScriptCheck::loadWidgetTable(const std::string& path)
 {
-    std::ifstream in(path);
-    if (!in) {
+    // A table is a few hundred bytes: a FIFO, a device or a file past the
+    // limit is refused before anything waits on it or fills memory.
+    std::string text;
+    if (!zel::WholeFile::read(path, zel::WholeFile::textLimit, text)) {
         note(path + ": cannot read the table of screen widgets");
         return false;
     }
+    std::istringstream in(text);
     std::string line;
     int lineNumber = 0;
     while (std::getline(in, line)) {

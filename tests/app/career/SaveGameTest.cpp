@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -671,6 +673,69 @@ TEST_F(SaveGameTest, AKillAtAnyStepOfAStoreLosesNoCareer)
                                     std::filesystem::directory_iterator()),
                       step == Step::closed ? 1 : 2);
         }
+    }
+}
+
+// An earlier file at the name that cannot be read when it is judged, for a
+// passing reason (no descriptor left), is taken for neither the career's own
+// save nor a damaged one: the store fails and says why, and the save and the
+// backup stay as they were. Judged blind, the career's own earlier save
+// became the backup, and the other career the backup held was gone; another
+// career's whole save was set aside as refused.
+TEST_F(SaveGameTest, AnEarlierSaveThatCannotBeReadForNowFailsTheStoreAndKeepsBoth)
+{
+    const std::string backup = savePath + ".bak";
+    struct Case {
+        const char* what;
+        // The career stored after the earlier one over the other's.
+        bool sameCareer;
+    };
+    const Case cases[] = {{"the career's own earlier save", true}, {"another career's save", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder + "/Vorn/Saves");
+        Database other;
+        fillCareer(other, 3, 4, 0, 0, 0, 6);
+        ASSERT_TRUE(SaveGame::store(other, saveName));
+        Database earlier;
+        fillCareer(earlier, 2, 4, 0, 0, 0, 5);
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(SaveGame::store(earlier, saveName));
+        testing::internal::GetCapturedStderr();
+        const std::string otherCareer = testsupport::readFile(backup);
+        const std::string earlierCareer = readSave();
+        ASSERT_NE(otherCareer, earlierCareer);
+
+        Database later;
+        fillCareer(later, 2, 5, 0, 0, 0, 7);
+        Database& db = c.sameCareer ? earlier : later;
+        db.day = 20;
+        struct rlimit before {};
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+        zel::AtomicFile::setStepHook([](Step reached, const std::string&) {
+            if (reached != Step::taken)
+                return;
+            // The lowest free descriptor is past the limit: nothing more opens.
+            const int next = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            ::close(next);
+            struct rlimit low {};
+            ::getrlimit(RLIMIT_NOFILE, &low);
+            low.rlim_cur = static_cast<rlim_t>(next);
+            ::setrlimit(RLIMIT_NOFILE, &low);
+        });
+        zel::String reason;
+        testing::internal::CaptureStderr();
+        const bool stored = SaveGame::store(db, saveName, &reason);
+        ::setrlimit(RLIMIT_NOFILE, &before);
+        zel::AtomicFile::setStepHook(nullptr);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(stored) << log;
+        EXPECT_EQ(reason, std::strerror(EMFILE)) << log;
+        EXPECT_EQ(readSave(), earlierCareer);
+        EXPECT_EQ(testsupport::readFile(backup), otherCareer);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder + "/Vorn/Saves"),
+                                std::filesystem::directory_iterator()),
+                  2);
     }
 }
 

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -221,19 +223,33 @@ TEST_F(ImportSkinCSVTest, NothingIsWrittenWhenAnythingCannotBe)
          PILOTS + "Karl von Berg.txt: No such file or directory; no file was written"},
         {"a folder in a file's place", [] { ::mkdir((PILOTS + "Karl von Berg.txt").c_str(), 0755); }, "table.csv",
          PILOTS + "Karl von Berg.txt: is no file; no file was written"},
+        // Read whole, it filled the memory before anything was said.
+        {"a file of gigabytes in a file's place",
+         [] {
+             writeFile(PILOTS + "Karl von Berg.txt", "");
+             std::filesystem::resize_file(PILOTS + "Karl von Berg.txt", std::uintmax_t(4) << 30);
+         },
+         "table.csv",
+         PILOTS + "Karl von Berg.txt: it holds 4294967296 bytes, more than the 1048576 bytes such a file may hold; "
+                  "no file was written"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         TearDown();
         SetUp();
         c.prepare();
+        const bool planted = fileExists(PILOTS + "Karl von Berg.txt");
+        const std::uintmax_t plantedSize = planted ? std::filesystem::file_size(PILOTS + "Karl von Berg.txt") : 0;
         writeFile("table.csv", BERG_ROW);
         testing::internal::CaptureStderr();
         const std::string table = c.table.empty() ? "no-such-table.csv" : c.table;
         ImportSkinCSV tool{zel::String(table)};
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(tool.getError(), c.error);
-        EXPECT_FALSE(fileExists(PILOTS + "Karl von Berg.txt"));
+        if (planted)
+            EXPECT_EQ(std::filesystem::file_size(PILOTS + "Karl von Berg.txt"), plantedSize);
+        else
+            EXPECT_FALSE(fileExists(PILOTS + "Karl von Berg.txt"));
         EXPECT_FALSE(fileExists(SQUADRONS + "501011.txt"));
         for (const char* sub : {"Pilots", "Squadrons"})
             for (const std::string& name : listFiles(std::string("Data/Historical/") + sub))
