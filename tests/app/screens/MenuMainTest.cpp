@@ -202,34 +202,47 @@ TEST_F(MenuMainTest, AStartupConfigurationThatSaysNothingUsableIsNamedWithWhatIs
 
 // Before anything else, once, the title says what start-up found of the user
 // folder: another copy of Vorn holding it, or files a stopped run left that
-// start-up kept beside their names. The next entry is the title's own.
+// start-up kept beside their names. The next entry is the title's own. The
+// folder is named with the characters its name stands for where the fonts
+// have them, and escapes where not.
 TEST_F(MenuMainTest, FirstItSaysOnceWhatStartUpFoundInTheUserFolder)
 {
-    const std::string user = folder + "/appdata/Vorn";
     std::map<zel::String, zel::String> earlier, later;
     earlier[zel::String("volume")] = zel::String("3");
     later[zel::String("volume")] = zel::String("7");
+    // "Jürgen", a direction override, a euro sign and a byte that is no UTF-8.
+    const std::string letters = "J\xC3\xBCrgen \xE2\x80\xAEtxt \xE2\x82\xAC \xFF";
+    const std::string drawnLetters = "J\xFCrgen \\xE2\\x80\\xAEtxt \\u20AC \\xFF";
     struct Case {
         const char* title;
         bool heldElsewhere;
         const char* page;
+        std::string data;  // the user data root, in the scratch folder
         std::string detail;
-        std::string file;
+        std::string file;  // where the user folder's name stands
     };
     const Case cases[] = {
-        {"another copy", true, StartupFiles::runningPage,
-         "This window writes nothing: no save, no settings and no mission.", "Folder: " + user},
-        {"files kept", false, StartupFiles::keptPage,
+        {"another copy", true, StartupFiles::runningPage, "appdata",
+         "This window writes nothing: no save, no settings and no mission.", "Folder: @/appdata/Vorn"},
+        {"files kept", false, StartupFiles::keptPage, "appdata",
          "Whole, kept: prefs.dat.kept. Not whole (damaged or cut short), set aside: "
          "Saves/pendingmission.txt.refused.",
-         "In the folder: " + user + "/"},
+         "In the folder: @/appdata/Vorn/"},
+        {"another copy, in a folder of other letters", true, StartupFiles::runningPage, letters,
+         "This window writes nothing: no save, no settings and no mission.", "Folder: @/" + drawnLetters + "/Vorn"},
+        {"files kept, in a folder of other letters", false, StartupFiles::keptPage, letters,
+         "Whole, kept: prefs.dat.kept. Not whole (damaged or cut short), set aside: "
+         "Saves/pendingmission.txt.refused.",
+         "In the folder: @/" + drawnLetters + "/Vorn/"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
+        setEnvironment("APPDATA", folder + "/" + c.data);
+        const std::string user = folder + "/" + c.data + "/Vorn";
         std::filesystem::remove_all(user);
-        write("appdata/Vorn/prefs.dat", zel::Preferences::encode(earlier));
-        write("appdata/Vorn/prefs.dat.new.AAAAAA", zel::Preferences::encode(later));
-        write("appdata/Vorn/Saves/pendingmission.txt.taken.BBBBBB", "no mission");
+        write(c.data + "/Vorn/prefs.dat", zel::Preferences::encode(earlier));
+        write(c.data + "/Vorn/prefs.dat.new.AAAAAA", zel::Preferences::encode(later));
+        write(c.data + "/Vorn/Saves/pendingmission.txt.taken.BBBBBB", "no mission");
         std::unique_ptr<testsupport::FolderHolder> first;
         if (c.heldElsewhere) {
             first = std::make_unique<testsupport::FolderHolder>(testsupport::FolderHolder::copy, user);
@@ -246,7 +259,8 @@ TEST_F(MenuMainTest, FirstItSaysOnceWhatStartUpFoundInTheUserFolder)
         EXPECT_EQ(next(menu), c.page);
         enter(page);
         EXPECT_EQ(text(page, "detail"), c.detail);
-        EXPECT_EQ(text(page, "file"), c.file);
+        const std::size_t at = c.file.find('@');
+        EXPECT_EQ(text(page, "file"), c.file.substr(0, at) + folder + c.file.substr(at + 1));
         page->onLeave();
         menu->setNextState(zel::String(""));
         enter(menu);
