@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
 
 #include "platform/NumberedNames.h"
 
 namespace {
 
 const char* const stopWord = "after";
-// More files a user folder's few targets do not have.
+// Start-up looks after a handful of files: no place names one past these.
 const std::size_t mostTargetDigits = 4;
 
 std::string lineOf(const ShownKeptFiles::Identity& file)
@@ -34,20 +35,6 @@ bool isNumber(const std::string& word, std::size_t longest)
            std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::vector<std::string> wordsOf(const std::string& line)
-{
-    std::vector<std::string> words;
-    std::size_t start = 0;
-    while (start <= line.size()) {
-        std::size_t end = line.find(' ', start);
-        if (end == std::string::npos)
-            end = line.size();
-        words.push_back(line.substr(start, end - start));
-        start = end + 1;
-    }
-    return words;
-}
-
 } // namespace
 
 ShownKeptFiles::ShownKeptFiles(const std::string& note)
@@ -66,11 +53,13 @@ ShownKeptFiles::ShownKeptFiles(const std::string& note)
             continue;
         }
         // Where the last page stopped: "after <whole> <target> <number>".
-        const std::vector<std::string> words = wordsOf(line);
-        if (words.size() == 4 && words[0] == stopWord && (words[1] == "0" || words[1] == "1") &&
-            isNumber(words[2], mostTargetDigits) && isNumber(words[3], std::string::npos) && words[3] != "0") {
+        std::istringstream words(line);
+        std::string word, whole, target, number, more;
+        if ((words >> word >> whole >> target >> number) && !(words >> more) && word == stopWord &&
+            (whole == "0" || whole == "1") && isNumber(target, mostTargetDigits) &&
+            isNumber(number, std::string::npos) && number != "0") {
             stopped = true;
-            stop = {words[1] == "1", static_cast<std::size_t>(std::stoul(words[2])), words[3]};
+            stop = {whole == "1", static_cast<std::size_t>(std::stoul(target)), number};
         }
     }
 }

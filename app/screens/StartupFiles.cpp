@@ -313,7 +313,7 @@ void StartupFiles::keptFilesShown()
                                           (unnoted == 0 ? zel::String("no later start names them")
                                                         : zel::String("the settings note no more than ") +
                                                               static_cast<long long>(mostNoted) +
-                                                              " shown files, and the next start names " + unnoted +
+                                                              " shown files, and later starts name " + unnoted +
                                                               " of them again"),
                       3);
         return;

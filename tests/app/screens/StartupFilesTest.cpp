@@ -414,7 +414,7 @@ TEST_F(StartupFilesTest, FilesPastTheNotesBoundAreNamedAgain)
     const std::string log = testsupport::capturedLog(
         "StartupFiles", 3, [&] { named = keptNoticeOf({Way::real, false, true, false}); });
     EXPECT_EQ(named, "Whole, kept: Saves/pendingmission.txt.kept." + std::to_string(count) + ".");
-    EXPECT_NE(log.find("the next start names 2 of them again"), std::string::npos) << log;
+    EXPECT_NE(log.find("later starts name 2 of them again"), std::string::npos) << log;
     EXPECT_EQ(keptNoticeOf({Way::real, false, true, false}),
               "Whole, kept: Saves/pendingmission.txt.kept." + std::to_string(count - 2) +
                   ", Saves/pendingmission.txt.kept." + std::to_string(count - 1) + ".");
