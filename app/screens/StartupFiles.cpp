@@ -270,8 +270,8 @@ bool StartupFiles::takeNotice(Notice& notice)
     // Once the page has been seen, the note holds what it showed, then every
     // file shown before that still stands where start-up looked, then what it
     // held of folders not looked in this time (the simulator's, when it was
-    // not found): a file gone is forgotten, and one past the bound is named
-    // again.
+    // not found): a file gone is forgotten, and past the bound those shown
+    // longest ago are named again in their turn.
     state.note = before.after(listed, named, folders, mostNoted, state.unnoted);
     state.named = named.size();
 
