@@ -189,10 +189,9 @@ TEST_F(FontTest, ProgramFontsCoverTheCareerCharacters)
         }
         EXPECT_GE(font->getCharIndex('|'), 0) << file;
         // Every byte a page shows of a name from outside.
-        for (unsigned c = 0; c <= 255; ++c) {
-            if (zel::DrawnText::drawn(static_cast<unsigned char>(c)))
-                EXPECT_GE(font->getCharIndex(c), 0) << file << " lacks " << c;
-        }
+        for (unsigned c = 0; c <= 255; ++c)
+            EXPECT_TRUE(!zel::DrawnText::drawn(static_cast<unsigned char>(c)) || font->getCharIndex(c) >= 0)
+                << file << " lacks " << c;
     }
 }
 
