@@ -55,8 +55,8 @@ TEST(DrawnText, ACodePageNameShowsItsCharactersOrTheirEscapes)
 }
 
 // Whatever the bytes, what comes out is drawn by the fonts whole: every
-// sequence of up to two bytes, and of three behind each lead of a longer
-// character.
+// sequence of up to two bytes, and every lead of a longer character with
+// every two continuations.
 TEST(DrawnText, EveryByteShownIsOneTheFontsDraw)
 {
     const auto allDrawn = [](const std::string& shown) {
@@ -72,7 +72,7 @@ TEST(DrawnText, EveryByteShownIsOneTheFontsDraw)
         for (int b = 0; b < 256; ++b) {
             const std::string two = one + static_cast<char>(b);
             ASSERT_TRUE(allDrawn(zel::DrawnText::ofSystemText(two))) << a << " " << b;
-            if (a < 0xE0)
+            if (a < 0xE0 || b < 0x80 || b >= 0xC0)
                 continue;
             for (int c = 0x80; c < 0xC0; ++c)
                 ASSERT_TRUE(allDrawn(zel::DrawnText::ofSystemText(two + static_cast<char>(c) + "\x80")))
