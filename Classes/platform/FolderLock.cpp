@@ -345,7 +345,7 @@ bool FolderLock::createFolders(const std::string& nativeFolder, std::string* rea
         return false;
     }
     const std::string name = Path::nameOf(folder);
-    if (::mkdirat(opened.get(), name.c_str(), 0777) == 0 || errno == EEXIST)
+    if (::mkdirat(opened.get(), name.c_str(), Path::userFolderMode) == 0 || errno == EEXIST)
         return ::fstatat(opened.get(), name.c_str(), &info, 0) == 0 && S_ISDIR(info.st_mode);
     if (reason != nullptr)
         *reason = std::strerror(errno);

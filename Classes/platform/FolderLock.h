@@ -73,7 +73,8 @@ public:
     static Hold takeFolderOf(const std::string& nativeFile, OpenFolder* opened = nullptr);
     // Path::createFolders, but no folder is made in one another process
     // holds or that cannot be held: false then, with the reason. Each folder
-    // is made in the very folder whose lock was looked at.
+    // is made in the very folder whose lock was looked at, with
+    // Path::userFolderMode.
     static bool createFolders(const std::string& nativeFolder, std::string* reason = nullptr);
 
     // From now on nothing is taken, and every take answers heldElsewhere

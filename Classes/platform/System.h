@@ -19,7 +19,7 @@ public:
     static void setStateSwitch(StateSwitch stateSwitch);
 
     // APPDATA when set, else $XDG_DATA_HOME, else $HOME/.local/share, with "/";
-    // missing folders of it are created.
+    // missing folders of it are created, each for the user alone (0700).
     static String getUserDataRoot();
     // The user data root, the display name and "/". Not created here.
     static String getDataFolder();
