@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "AccountHome.h"
 #include "TestSupport.h"
 #include "platform/Directory.h"
 #include "platform/FolderLock.h"
@@ -22,6 +23,7 @@
 
 namespace {
 
+using platformtest::ScopedAccountHome;
 using testsupport::permissionsOf;
 using testsupport::ScopedEnv;
 using testsupport::ScopedUmask;
@@ -71,6 +73,13 @@ TEST(UserFolders, MadeForTheUserAloneWhateverTheUmask)
         {"HOME",
          [](const std::string& in) {
              ScopedEnv home("HOME", in);
+             makeUserFoldersInHome();
+         },
+         {".local", ".local/share", ".local/share/Vorn", ".local/share/Vorn/Saves"}},
+        {"the account's home",
+         [](const std::string& in) {
+             ScopedEnv home("HOME", nullptr);
+             ScopedAccountHome account(in);
              makeUserFoldersInHome();
          },
          {".local", ".local/share", ".local/share/Vorn", ".local/share/Vorn/Saves"}},
