@@ -77,19 +77,27 @@ void letGo(Held& folder)
 
 // A held folder no path of the program's leads to any more (renamed away,
 // removed, a link re-pointed) is written no more: it goes, so that
-// descriptors and locks do not pile up with folders that come and go.
-void letUnreachableGo()
+// descriptors and locks do not pile up with folders that come and go. The
+// paths that lead to another folder now: the program writes there instead.
+std::vector<std::string> letUnreachableGo()
 {
+    std::vector<std::string> replaced;
     auto& held = locks().held;
     held.erase(std::remove_if(held.begin(), held.end(),
-                              [](Held& folder) {
+                              [&replaced](Held& folder) {
                                   for (const std::string& path : folder.paths)
                                       if (leadsTo(path, folder))
                                           return false;
+                                  for (const std::string& path : folder.paths) {
+                                      struct stat info {};
+                                      if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+                                          replaced.push_back(path);
+                                  }
                                   letGo(folder);
                                   return true;
                               }),
                held.end());
+    return replaced;
 }
 
 Held* heldAs(const struct stat& info)
@@ -258,7 +266,10 @@ FolderLock::Hold FolderLock::take(const std::string& nativeFolder, OpenFolder* o
         *opened = OpenFolder();
     if (state.stoodDown)
         return stoodDownHold(realOf(nativeFolder));
-    letUnreachableGo();
+    // Held before the folder asked for: a copy started on the folder put at
+    // the user folder's name meets this one there, wherever this one writes.
+    for (const std::string& path : letUnreachableGo())
+        take(path);
     Hold hold;
     hold.folder = nativeFolder;
     // Opened once and judged as opened: the lock belongs to the folder this

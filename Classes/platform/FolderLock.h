@@ -27,7 +27,9 @@ class OpenFolder;
 //
 // Nothing is remembered of a folder found held by another process: the next
 // write asks again, and takes it once its holder has gone. A folder put at a
-// held one's name (a backup put back) is another folder, taken in its turn.
+// held one's name (a backup put back, a copy of it) is another folder: it is
+// held in its turn at the next take of any folder, so that a copy started on
+// it meanwhile meets this one there, not only in the folders below it.
 // A copy that stands down (another copy runs with its user folder) takes no
 // folder and writes nothing for the rest of its run.
 //

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -250,6 +251,29 @@ TEST_F(FolderLockTest, ACopyThatStoodDownTakesNothing)
     EXPECT_FALSE(made);
     EXPECT_TRUE(freeForAnother(scratch.path));
     EXPECT_NE(::access((scratch / "sub").c_str(), F_OK), 0);
+}
+
+// The same where only a folder below the one put at the name is written
+// (the user folder copied back in its place, then a save in its Saves): the
+// folder at the name is held all the same, so that a copy started on it
+// meets this one there, not only in the folder below.
+TEST_F(FolderLockTest, AFolderPutAtTheHeldNameIsHeldWhenOneBelowItIsWritten)
+{
+    ScratchFolder scratch;
+    const std::string user = scratch / "Vorn";
+    ASSERT_TRUE(zel::FolderLock::createFolders(user + "/Saves"));
+    ASSERT_EQ(zel::FolderLock::take(user).state, zel::FolderLock::State::held);
+    ASSERT_EQ(zel::FolderLock::take(user + "/Saves").state, zel::FolderLock::State::held);
+    ASSERT_EQ(std::rename(user.c_str(), (scratch / "Vorn.old").c_str()), 0);
+    std::filesystem::copy(scratch / "Vorn.old", user, std::filesystem::copy_options::recursive);
+    testing::internal::CaptureStderr();
+    const bool written = zel::AtomicFile::replace(zel::String(user + "/Saves/save"), "mine", 4);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(written) << log;
+    EXPECT_FALSE(freeForAnother(user)) << log;
+    EXPECT_FALSE(freeForAnother(user + "/Saves")) << log;
+    EXPECT_TRUE(freeForAnother(scratch / "Vorn.old")) << "the folder renamed away is let go";
+    EXPECT_TRUE(freeForAnother(scratch / "Vorn.old/Saves"));
 }
 
 std::size_t openDescriptors()

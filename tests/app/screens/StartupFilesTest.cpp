@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "CareerScreensFixture.h"
 #include "career/Configuration.h"
@@ -207,6 +210,62 @@ TEST_F(StartupFilesTest, AHolderTheSystemCannotNameIsNamedAsEither)
             GTEST_SKIP() << "no system call filter can be set here";
         EXPECT_EQ(said, c.said) << log;
     }
+}
+
+// The user folder re-made by copy under a running copy, which then writes in
+// its Saves: that copy holds the folder now at the name, not only its Saves,
+// so a second copy started on it finds the user folder shared, and writes
+// nothing, instead of taking it as a folder of its own whose Saves another
+// copy holds.
+TEST_F(StartupFilesTest, AUserFolderRemadeUnderARunningCopyIsSharedWithIt)
+{
+    const std::string user = userFolder();
+    std::filesystem::create_directories(user + "/Saves");
+    write("appdata/Vorn/Saves/pendingmission.txt", "the first copy's mission");
+    const std::string pending = user + "/Saves/pendingmission.txt";
+    int toFirst[2], fromFirst[2];
+    ASSERT_EQ(::pipe2(toFirst, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(fromFirst, O_CLOEXEC), 0);
+    const pid_t first = ::fork();
+    if (first == 0) {
+        ::dup2(toFirst[0], 0);
+        ::dup2(fromFirst[1], 1);
+        ::close_range(3, ~0U, 0);
+        testing::internal::CaptureStderr();
+        StartupFiles::takeUserFolder();
+        char c = 0;
+        if (::write(1, "r", 1) == 1 && ::read(0, &c, 1) == 1) {
+            const char done = zel::AtomicFile::replace(zel::String(pending), "written again", 13) ? 'w' : 'n';
+            if (::write(1, &done, 1) == 1)
+                while (::read(0, &c, 1) == 1) {
+                }
+        }
+        ::_exit(0);
+    }
+    ::close(toFirst[0]);
+    ::close(fromFirst[1]);
+    char said = 0;
+    ASSERT_EQ(::read(fromFirst[0], &said, 1), 1);
+    std::filesystem::rename(user, user + ".old");
+    std::filesystem::copy(user + ".old", user, std::filesystem::copy_options::recursive);
+    ASSERT_EQ(::write(toFirst[1], "w", 1), 1);
+    ASSERT_EQ(::read(fromFirst[0], &said, 1), 1);
+    testing::internal::CaptureStderr();
+    StartupFiles::takeUserFolder();
+    StartupFiles::Notice notice;
+    const bool noticed = StartupFiles::takeNotice(notice);
+    StartupFiles::release();
+    const std::string log = testing::internal::GetCapturedStderr();
+    ::close(toFirst[1]);
+    while (::read(fromFirst[0], &said, 1) == 1) {
+    }
+    ::close(fromFirst[0]);
+    ::waitpid(first, nullptr, 0);
+    EXPECT_EQ(said, 'w') << "the running copy's write went through";
+    EXPECT_EQ(testsupport::readFile(pending), "written again");
+    ASSERT_TRUE(noticed) << log;
+    EXPECT_STREQ(notice.page, StartupFiles::runningPage) << log;
+    EXPECT_EQ(notice.detail, zel::String("This window writes nothing: no save, no settings and no mission."));
 }
 
 // The folder a linked Saves leads to is held from start-up on, before the
