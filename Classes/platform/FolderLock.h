@@ -82,13 +82,13 @@ public:
     // is made in the very folder whose lock was looked at.
     static bool createFolders(const std::string& nativeFolder, std::string* reason = nullptr);
 
-    // From now on nothing is taken while the folder given (the copy's user
-    // folder, held elsewhere) cannot be had: every take and every folder
-    // made asks it again first, and answers heldElsewhere, with why in words
-    // of that moment ("this window writes nothing: " and who holds its
-    // folder now). Once it can be had it is held, the stand-down ends and
-    // taken is called (the start-up work the copy left undone), before the
-    // take that asked goes on.
+    // From now on nothing is taken while another process holds the folder
+    // given (the copy's user folder): every take and every folder made asks
+    // it again first, and answers heldElsewhere, with why in words of that
+    // moment ("this window writes nothing: " and who holds its folder now).
+    // Once none does, it is taken as a start takes it, the stand-down ends
+    // and taken is called (the start-up work the copy left undone), before
+    // the take that asked goes on.
     static void standDown(const std::string& nativeFolder, std::function<void()> taken = {});
     static bool hasStoodDown();
 
