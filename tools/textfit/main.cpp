@@ -523,17 +523,23 @@ int fit(const std::string& data, const std::string& language, bool list, std::ve
     // A switch in a copy that writes nothing: the note that it is not kept.
     // Saving is let through (to nothing) for the note to be written.
     zel::Preferences::setSaveSuspended(false);
-    zel::FolderLock::standDown("this window writes nothing: another copy of the program is running with its folder",
-                               true);
+    const std::string othersFolder = scratch + "/others";
+    fs::create_directories(othersFolder);
+    std::unique_ptr<AnotherCopy> running = std::make_unique<AnotherCopy>(othersFolder);
+    zel::FolderLock::standDown(othersFolder);
     for (const auto& [menu, button] : {std::pair<const char*, const char*>{"MenuConfigurationMaps", "menuButton1"},
                                        {"MenuConfigurationPlanes1", "item1"},
                                        {"MenuConfigurationPlanes2", "item1"}}) {
         run.enter(menu);
         run.hit(menu, button);
     }
-    // No mission for a career such a copy may not save, with the longest reason.
+    // No mission for a career such a copy may not save, with the longest
+    // reason, and no save.
     run.enter("MenuGameStartMission");
+    run.enter("MenuGameMain");
+    run.hit("MenuGameMain", "menuButton4");
     zel::FolderLock::releaseAll();
+    running.reset();
     zel::Preferences::setSaveSuspended(true);
 
     // The longest words about a mission kept from before a restart: one whose
@@ -646,6 +652,14 @@ int fit(const std::string& data, const std::string& language, bool list, std::ve
         run.enter(StartupFiles::sharedPage);
         StartupFiles::release();
     }
+    // A copy whose own folder cannot be held either, with a long reason the
+    // system may give for it.
+    NoticePage::say(StartupFiles::sharedPage,
+                    "This window saves no career and writes no mission while another copy saves in this folder, and "
+                    "keeps no settings: the program cannot open its own folder to hold it: Value too large for "
+                    "defined data type.",
+                    "Folder: " + user + "/Saves");
+    run.enter(StartupFiles::sharedPage);
     // A folder held by a program not known to be a copy of Vorn, and one
     // whose holder the system cannot name, with the longest detail the title
     // writes there.

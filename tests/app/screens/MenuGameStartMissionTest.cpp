@@ -637,21 +637,32 @@ TEST_F(MenuGameStartMissionTest, AMissionThatCannotBeKeptIsSaid)
 }
 
 // A copy that writes nothing writes no mission: the page says why, and warns
-// of no flight lost, since there is none.
+// of no flight lost, since there is none. Once the other copy has ended, the
+// next entry writes the mission, with no restart.
 TEST_F(MenuGameStartMissionTest, ACopyThatWritesNothingSaysSoAndLosesNoFlight)
 {
     zel::HandledMenu* menu = keptMenu();
     MenuGameStartMission screen;
-    zel::FolderLock::standDown("this window writes nothing: another copy of the program is running with its folder",
-                               true);
+    const std::string user = folder + "/appdata/Vorn";
+    std::filesystem::create_directories(user);
+    {
+        const testsupport::FolderHolder other(testsupport::FolderHolder::copy, user);
+        ASSERT_TRUE(other.held);
+        zel::FolderLock::standDown(user);
+        testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
+        EXPECT_EQ(readFile(missionPath()), previousMission);
+        EXPECT_FALSE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
+        EXPECT_EQ(text(menu, "problem"), "No mission was written. The career cannot be saved from this window, so no "
+                                         "mission is written for it: this window writes nothing: another copy of the "
+                                         "program is running with its folder.");
+        EXPECT_EQ(text(menu, "note"), "");
+        menu->onLeave();
+    }
     testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
     zel::FolderLock::releaseAll();
-    EXPECT_EQ(readFile(missionPath()), previousMission);
-    EXPECT_FALSE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
-    EXPECT_EQ(text(menu, "problem"), "No mission was written. The career cannot be saved from this window, so no "
-                                     "mission is written for it: this window writes nothing: another copy of the "
-                                     "program is running with its folder.");
-    EXPECT_EQ(text(menu, "note"), "");
+    EXPECT_EQ(text(menu, "problem"), "");
+    EXPECT_NE(readFile(missionPath()), previousMission);
+    EXPECT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
 }
 
 // A copy whose saves lie in a folder another copy holds (its Saves a link to
