@@ -363,15 +363,16 @@ zel::AtomicFile::Earlier verdictOn(const Found& found)
 void sayKept(const Kept& kept, const std::string& keptAs, zel::String* note)
 {
     const std::int32_t* date = kept.date;
-    zel::Log::log(tag, zel::String("The pending mission ") + PendingMission::nativePath() + ", kept for this career on " +
-                           date[2] + "." + date[1] + "." + date[0] +
-                           ", was not written by this window: it is kept as " + keptAs + ", not replaced",
+    zel::Log::log(tag, zel::String("The pending mission ") + PendingMission::nativePath() +
+                           " held a mission of this career of " + date[2] + "." + date[1] + "." + date[0] +
+                           ", not the one this window last wrote or took up there: it is kept as " + keptAs +
+                           ", not replaced",
                   2);
     if (note == nullptr)
         return;
     const std::string shown = zel::Path::folderOf(std::string(PendingMission::fileName));
-    *note = *note + (note->isEmpty() ? "" : " ") + "A mission kept for this career on " + date[2] + " " +
-            Calendar::monthName(date[1]) + " " + date[0] + ", which this window did not write, is kept as " +
+    *note = *note + (note->isEmpty() ? "" : " ") + "Another mission of this career, kept on " + date[2] + " " +
+            Calendar::monthName(date[1]) + " " + date[0] + ", is kept as " +
             zel::String(shown + "/" + zel::Path::nameOf(keptAs)) + " rather than replaced.";
 }
 

@@ -642,7 +642,7 @@ bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason,
     if (out.keptBackup()) {
         zel::Log::log("Database", zel::String("The save of another career is kept as ") + backupPath(name), 3);
         say(zel::String("The save of another career that stood there is now the backup, ") + name +
-            ".bak; there is one backup, which the next save over another career replaces.");
+            ".bak, until another career's save takes its place.");
     }
     if (out.setRefusedAside())
         zel::Log::log("Database", target + " held no save that loads: it is set aside, not kept as the backup", 3);
@@ -653,10 +653,10 @@ bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason,
         const Found& found = kept.found;
         zel::Log::log("Database", (kept.wasBackup ? zel::String("The backup ") + backupPath(name) : target) +
                                       " held a save of this career of " + found.day + "." + found.month + "." +
-                                      found.year + " that this window had neither loaded nor written: it is kept as " +
+                                      found.year + ", not the one this window last loaded or saved: it is kept as " +
                                       keptEarlier[i] + ", not replaced",
                       2);
-        say(zel::String("A save of this career of ") + spokenDay(found) + " that this window had not loaded or written " +
+        say(zel::String("Another save of this career, of ") + spokenDay(found) + ", " +
             (kept.wasBackup ? "was the backup" : "stood there") + ": it is kept as " +
             inUserFolder(name, keptEarlier[i]) + "; rename it " + saveName + " while Vorn is closed to go on from it.");
     }
@@ -664,8 +664,8 @@ bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason,
         zel::Log::log("Database", zel::String("Another save put at ") + target + " while it was written is kept as " +
                                       kept,
                       2);
-        say(zel::String("Another save, put in its place while Vorn saved, is kept as ") + inUserFolder(name, kept) +
-            ".");
+        say(zel::String("Another career's save, put in its place while Vorn saved, is kept as ") +
+            inUserFolder(name, kept) + ", as the backup holds the first.");
     }
     db.savedAs = zel::String(native);
     db.savedBytes = writer.getImage();

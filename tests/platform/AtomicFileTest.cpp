@@ -726,7 +726,8 @@ TEST(AtomicFile, ARemovalKeepsWhatItsJudgeKeeps)
     };
     const Case cases[] = {
         {"own", byContent, 0, {}, ""},
-        {"later", byContent, 0, {{"pending.txt.kept.4", "later"}, {"pending.txt.kept.3", "earlier"}}, "pending.txt.kept.4"},
+        {"later", byContent, 0, {{"pending.txt.kept.4", "later"}, {"pending.txt.kept.3", "earlier"}},
+         "pending.txt.kept.4"},
         {"career", byContent, 0, {{"pending.txt.kept.4", "career"}, {"pending.txt.kept.3", "earlier"}},
          "pending.txt.kept.4"},
         {"junk", byContent, 0, {{"pending.txt.refused", "junk"}}, ""},

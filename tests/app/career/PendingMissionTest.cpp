@@ -388,13 +388,13 @@ TEST_F(PendingMissionTest, AMissionOfThisCareerThisWindowDidNotWriteIsKept)
             }
             EXPECT_EQ(readFile(kept), elsewhere);
             const std::string day = std::to_string(other.day);
-            EXPECT_NE(log.find("The pending mission " + pendingPath() + ", kept for this career on " + day +
-                               ".6.1916, was not written by this window: it is kept as " + kept + ", not replaced"),
+            EXPECT_NE(log.find("The pending mission " + pendingPath() + " held a mission of this career of " + day +
+                               ".6.1916, not the one this window last wrote or took up there: it is kept as " + kept +
+                               ", not replaced"),
                       std::string::npos)
                 << log;
-            EXPECT_EQ(note, "A mission kept for this career on " + day +
-                                " June 1916, which this window did not write, is kept as "
-                                "Saves/pendingmission.txt.kept rather than replaced.");
+            EXPECT_EQ(note, "Another mission of this career, kept on " + day +
+                                " June 1916, is kept as Saves/pendingmission.txt.kept rather than replaced.");
             // Its own now, the window's next mission replaces it.
             if (!giveUp) {
                 ASSERT_TRUE(generator->storePending(window, nullptr, &note));

@@ -238,14 +238,13 @@ TEST_F(SaveGameTest, ASaveOfThisCareerThisWindowDidNotLoadOrWriteIsKept)
         ASSERT_TRUE(SaveGame::load(keptCareer, "Saves/savegame_v03.vorn.kept"));
         const std::string day = std::to_string(keptCareer.day);
         EXPECT_NE(log.find(savePath + " held a save of this career of " + day +
-                           ".4.1917 that this window had neither loaded nor written: it is kept as " + kept +
+                           ".4.1917, not the one this window last loaded or saved: it is kept as " + kept +
                            ", not replaced"),
                   std::string::npos)
             << log;
-        EXPECT_EQ(note, "A save of this career of " + day +
-                            " April 1917 that this window had not loaded or written stood there: it is kept as "
-                            "Saves/savegame_v03.vorn.kept; rename it savegame_v03.vorn while Vorn is closed to go "
-                            "on from it.");
+        EXPECT_EQ(note, "Another save of this career, of " + day +
+                            " April 1917, stood there: it is kept as Saves/savegame_v03.vorn.kept; rename it "
+                            "savegame_v03.vorn while Vorn is closed to go on from it.");
 
         // Its own save now, the window replaces it; another career's save
         // makes it the backup, and the kept save stays.
@@ -298,11 +297,10 @@ TEST_F(SaveGameTest, ALaterSaveOfThisCareerAtTheBackupIsKeptWhenAnotherCareerTak
     EXPECT_EQ(testsupport::readFile(backup), newSave);
     EXPECT_EQ(testsupport::readFile(kept), later);
     EXPECT_NE(log.find("The backup " + backup + " held a save of this career of 27.4.1917"), std::string::npos) << log;
-    EXPECT_EQ(note, "The save of another career that stood there is now the backup, Saves/savegame_v03.vorn.bak; "
-                    "there is one backup, which the next save over another career replaces. A save of this career "
-                    "of 27 April 1917 that this window had not loaded or written was the backup: it is kept as "
-                    "Saves/savegame_v03.vorn.kept; rename it savegame_v03.vorn while Vorn is closed to go on from "
-                    "it.");
+    EXPECT_EQ(note, "The save of another career that stood there is now the backup, Saves/savegame_v03.vorn.bak, "
+                    "until another career's save takes its place. Another save of this career, of 27 April 1917, "
+                    "was the backup: it is kept as Saves/savegame_v03.vorn.kept; rename it savegame_v03.vorn while "
+                    "Vorn is closed to go on from it.");
 
     // Another career at the name again, over the backup of the window's own
     // bytes: nothing more is kept.

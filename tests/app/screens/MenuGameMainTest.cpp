@@ -273,9 +273,9 @@ TEST_F(MenuGameMainTest, WhatASaveKeptIsSaidInTheOffice)
     testing::internal::CaptureStderr();
     hit(menu, "menuButton4");
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(text(menu, "note"), "The career was saved. A save of this career of 20 March 1916 that this window had "
-                                  "not loaded or written stood there: it is kept as Saves/savegame_v03.vorn.kept; "
-                                  "rename it savegame_v03.vorn while Vorn is closed to go on from it.");
+    EXPECT_EQ(text(menu, "note"), "The career was saved. Another save of this career, of 20 March 1916, stood "
+                                  "there: it is kept as Saves/savegame_v03.vorn.kept; rename it savegame_v03.vorn "
+                                  "while Vorn is closed to go on from it.");
     EXPECT_FALSE(std::filesystem::exists(saveGamePath() + ".bak"));
 
     {
@@ -289,8 +289,7 @@ TEST_F(MenuGameMainTest, WhatASaveKeptIsSaidInTheOffice)
     hit(menu, "menuButton4");
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(text(menu, "note"), "The career was saved. The save of another career that stood there is now the "
-                                  "backup, Saves/savegame_v03.vorn.bak; there is one backup, which the next save "
-                                  "over another career replaces.");
+                                  "backup, Saves/savegame_v03.vorn.bak, until another career's save takes its place.");
     EXPECT_TRUE(std::filesystem::exists(saveGamePath() + ".kept"));
 }
 

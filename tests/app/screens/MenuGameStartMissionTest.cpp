@@ -626,8 +626,8 @@ TEST_F(MenuGameStartMissionTest, AMissionThatCannotBeKeptLeavesNoEarlierOneKept)
 // does giving this one up where it cannot be kept; the briefing says so.
 TEST_F(MenuGameStartMissionTest, AMissionKeptByAnotherWindowIsKeptAndSaid)
 {
-    const std::string kept = " A mission kept for this career on 15 January 1917, which this window did not write, "
-                             "is kept as Saves/pendingmission.txt.kept rather than replaced.";
+    const std::string kept = " Another mission of this career, kept on 15 January 1917, is kept as "
+                             "Saves/pendingmission.txt.kept rather than replaced.";
     for (const bool keepable : {true, false}) {
         SCOPED_TRACE(keepable ? "kept" : "not kept");
         std::filesystem::remove_all(folder + "/appdata/Vorn/Saves");
