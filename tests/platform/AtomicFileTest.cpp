@@ -585,6 +585,29 @@ TEST(AtomicFile, AKillAtAnyStepLeavesTheLatestFileForTheNextStart)
 // between leaves it for the next start, which keeps it beside the backup.
 bool stopAtStep = false;
 
+// A judged commit of the bytes over "save.vorn" of the folder in a child,
+// stopped at raceStep where stopAtStep says so: nothing then, else what the
+// commit said and the names of the files it kept, in its order.
+std::string commitInChild(const std::string& folder, const std::string& bytes,
+                          const zel::AtomicFile::Judge& backupJudge = zel::AtomicFile::Judge())
+{
+    return platformtest::inChild([&] {
+        zel::AtomicFile::setStepHook([](Step reached, const std::string&) {
+            if (reached == raceStep && stopAtStep)
+                ::_exit(0);
+        });
+        testing::internal::CaptureStderr();
+        const std::string target = folder + "/save.vorn";
+        zel::AtomicFile out{zel::String(target)};
+        out.write(bytes.data(), bytes.size());
+        const bool done = out.commit(byContent, zel::String(target + ".bak"), backupJudge);
+        std::string said = done ? "committed" : "failed: " + out.getReason();
+        for (const std::string& kept : out.getKeptEarlier())
+            said += " " + kept.substr(folder.size() + 1);
+        return said;
+    });
+}
+
 TEST(AtomicFile, TheOlderBackupGoesOnlyOnceTheStoreIsDone)
 {
     struct Case {
@@ -602,18 +625,7 @@ TEST(AtomicFile, TheOlderBackupGoesOnlyOnceTheStoreIsDone)
         writeFile(target + ".bak", "career older");
         raceStep = c.step;
         stopAtStep = c.killed;
-        ASSERT_EQ(platformtest::inChild([&] {
-                      zel::AtomicFile::setStepHook([](Step reached, const std::string&) {
-                          if (reached == raceStep && stopAtStep)
-                              ::_exit(0);
-                      });
-                      testing::internal::CaptureStderr();
-                      zel::AtomicFile out{zel::String(target)};
-                      out.write("career new", 10);
-                      ::_exit(out.commit(byContent, zel::String(target + ".bak")) ? 0 : 1);
-                      return std::string();
-                  }),
-                  "");
+        EXPECT_EQ(commitInChild(folder, "career new"), c.killed ? "" : "committed");
         testing::internal::CaptureStderr();
         zel::AtomicFile::recoverLeftFiles(zel::String(target), zel::AtomicFile::Reader(wholeUnlessJunk),
                                           {target + ".bak"});
@@ -677,20 +689,7 @@ TEST(AtomicFile, TheOlderBackupIsJudgedBeforeItGoes)
         writeFile(target + ".bak", c.older);
         raceStep = c.killedAt;
         stopAtStep = c.killed;
-        const std::string outcome = platformtest::inChild([&] {
-            zel::AtomicFile::setStepHook([](Step reached, const std::string&) {
-                if (reached == raceStep && stopAtStep)
-                    ::_exit(0);
-            });
-            testing::internal::CaptureStderr();
-            zel::AtomicFile out{zel::String(target)};
-            out.write("new", 3);
-            const bool done = out.commit(byContent, zel::String(target + ".bak"), c.backupJudge);
-            std::string said = done ? "committed" : "failed: " + out.getReason();
-            for (const std::string& kept : out.getKeptEarlier())
-                said += " " + kept.substr(folder.size() + 1);
-            return said;
-        });
+        const std::string outcome = commitInChild(folder, "new", c.backupJudge);
         if (c.killed) {
             EXPECT_EQ(outcome, "");
         } else {
