@@ -471,6 +471,11 @@ struct SaveFile {
 struct Found {
     enum Kind { own, sameCareer, otherCareer, noSave, unread } kind = noSave;
     std::int32_t year = 0, month = 0, day = 0;
+    // Of a save found: its pilots and bytes, and whether it is a file of its
+    // own, not a link.
+    std::vector<PilotRecord> pilots;
+    std::shared_ptr<const SaveImage> image;
+    bool regular = false;
 };
 
 struct StoreView {
@@ -514,22 +519,37 @@ Found find(const StoreView& view, const std::string& taken, const zel::String& n
     // Only a file of its own holds a save's bytes: a link found there is set
     // aside, never kept as a save, and says nothing here.
     struct stat entry {};
-    const bool regular = ::lstat(taken.c_str(), &entry) == 0 && S_ISREG(entry.st_mode);
+    found.regular = ::lstat(taken.c_str(), &entry) == 0 && S_ISREG(entry.st_mode);
     found.kind = !CareerIdentity::sameCareer(db.pilots, save.pilots) ? Found::otherCareer
-                 : regular                                            ? Found::sameCareer
+                 : found.regular                                      ? Found::sameCareer
                                                                       : Found::noSave;
     found.year = save.header[1];
     found.month = save.header[2];
     found.day = save.header[3];
+    found.pilots = std::move(save.pilots);
+    found.image = earlier.reader.getImage();
     return found;
 }
 
-// A save of the career that this window did not load or write, kept beside
-// the save's name: where it stood, and the day it holds.
+// Whether the older backup holds another save of the career whose save is
+// about to take its place: it would lie buried under that one.
+bool buriedBy(const Found& older, const Found& taking)
+{
+    return older.kind == Found::otherCareer && older.regular && taking.image != nullptr &&
+           CareerIdentity::sameCareer(older.pilots, taking.pilots) && !sameImage(*older.image, *taking.image);
+}
+
+// A save kept beside the save's name instead of being replaced: what it was
+// and where it stood, in the log's words and in the player's.
 struct KeptSave {
-    bool wasBackup;
-    Found found;
+    zel::String logged;
+    zel::String said;
 };
+
+zel::String loggedDay(const Found& found)
+{
+    return zel::String(found.day) + "." + found.month + "." + found.year;
+}
 
 zel::String spokenDay(const Found& found)
 {
@@ -598,15 +618,20 @@ bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason,
     const std::string native = out.getNativePath();
     const StoreView view{db, native, *writer.getImage()};
     std::vector<KeptSave> keptSaves;
+    // The save judged to become the backup, while the older one is judged.
+    Found takingBackup;
     const zel::AtomicFile::Judge judge = [&](const std::string& taken) {
-        const Found found = find(view, taken, name);
+        Found found = find(view, taken, name);
         switch (found.kind) {
         case Found::own:
             return zel::AtomicFile::Earlier::replaced;
         case Found::sameCareer:
-            keptSaves.push_back({false, found});
+            keptSaves.push_back({target + " held a save of this career of " + loggedDay(found) + ", not the one " +
+                                     "this window last loaded or saved",
+                                 zel::String("Another save of this career, of ") + spokenDay(found) + ", stood there"});
             return zel::AtomicFile::Earlier::kept;
         case Found::otherCareer:
+            takingBackup = std::move(found);
             return zel::AtomicFile::Earlier::backup;
         case Found::noSave:
             return zel::AtomicFile::Earlier::refused;
@@ -616,14 +641,23 @@ bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason,
         return zel::AtomicFile::Earlier::unread;
     };
     // The backup gives way to another career's save only when it holds no
-    // save of this one that this window did not load or write.
+    // other save of this career, nor of the one taking its place.
     const zel::AtomicFile::Judge backupJudge = [&](const std::string& taken) {
         const Found found = find(view, taken, name + ".bak");
         if (found.kind == Found::unread)
             return zel::AtomicFile::Earlier::unread;
-        if (found.kind != Found::sameCareer)
+        const zel::String backup = zel::String("The backup ") + backupPath(name);
+        if (found.kind == Found::sameCareer)
+            keptSaves.push_back({backup + " held a save of this career of " + loggedDay(found) +
+                                     ", not the one this window last loaded or saved",
+                                 zel::String("Another save of this career, of ") + spokenDay(found) + ", was the backup"});
+        else if (buriedBy(found, takingBackup))
+            keptSaves.push_back({backup + " held another save of the career that became the backup, of " +
+                                     loggedDay(found),
+                                 zel::String("Another save of the career now the backup, of ") + spokenDay(found) +
+                                     ", was the backup before"});
+        else
             return zel::AtomicFile::Earlier::replaced;
-        keptSaves.push_back({true, found});
         return zel::AtomicFile::Earlier::kept;
     };
     if (!out.commit(judge, backupPath(name), backupJudge)) {
@@ -650,15 +684,9 @@ bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason,
     const std::vector<std::string>& keptEarlier = out.getKeptEarlier();
     for (std::size_t i = 0; i < keptEarlier.size() && i < keptSaves.size(); ++i) {
         const KeptSave& kept = keptSaves[i];
-        const Found& found = kept.found;
-        zel::Log::log("Database", (kept.wasBackup ? zel::String("The backup ") + backupPath(name) : target) +
-                                      " held a save of this career of " + found.day + "." + found.month + "." +
-                                      found.year + ", not the one this window last loaded or saved: it is kept as " +
-                                      keptEarlier[i] + ", not replaced",
-                      2);
-        say(zel::String("Another save of this career, of ") + spokenDay(found) + ", " +
-            (kept.wasBackup ? "was the backup" : "stood there") + ": it is kept as " +
-            inUserFolder(name, keptEarlier[i]) + "; rename it " + saveName + " while Vorn is closed to go on from it.");
+        zel::Log::log("Database", kept.logged + ": it is kept as " + keptEarlier[i] + ", not replaced", 2);
+        say(kept.said + ": it is kept as " + inUserFolder(name, keptEarlier[i]) + "; rename it " + saveName +
+            " while Vorn is closed to go on from it.");
     }
     for (const std::string& kept : out.getKeptAside()) {
         zel::Log::log("Database", zel::String("Another save put at ") + target + " while it was written is kept as " +

@@ -593,25 +593,25 @@ int fit(const std::string& data, const std::string& language, bool list, std::ve
     MissionGenerator::instance->notice = zel::String("");
 
     // The longest words of a save that keeps what it found: another career's
-    // save at the name made the backup, and a later save of this career that
-    // was the backup kept beside the save, past kept files of two digits.
+    // save at the name made the backup, and a later save of that career,
+    // which was the backup, kept beside the save past kept files of two
+    // digits.
     {
         const std::string savePath = saves + "/savegame_v03.vorn";
         std::ifstream in(savePath, std::ios::binary);
-        const std::string ours((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string another((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         in.close();
-        std::string later = ours;
-        std::string another = ours;
         std::int32_t squadrons = 0;
-        if (ours.size() > 44) {
-            const std::int32_t date[3] = {1918, 9, 30};
-            std::memcpy(&later[12], date, sizeof date);
-            std::memcpy(&squadrons, &ours[36], 4);
-        }
+        if (another.size() > 44)
+            std::memcpy(&squadrons, &another[36], 4);
         // Another career: its first pilot of another skill.
         const std::size_t skill = 44 + 360 * static_cast<std::size_t>(squadrons) + 72;
         if (squadrons > 0 && skill < another.size())
             another[skill] = static_cast<char>(another[skill] ^ 1);
+        std::string later = another;
+        const std::int32_t date[3] = {1918, 9, 30};
+        if (later.size() > 24)
+            std::memcpy(&later[12], date, sizeof date);
         std::ofstream(savePath + ".bak", std::ios::binary | std::ios::trunc) << later;
         std::ofstream(savePath, std::ios::binary | std::ios::trunc) << another;
         std::ofstream(savePath + ".kept.98", std::ios::binary | std::ios::trunc) << "kept before";

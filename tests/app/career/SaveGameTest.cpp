@@ -312,6 +312,62 @@ TEST_F(SaveGameTest, ALaterSaveOfThisCareerAtTheBackupIsKeptWhenAnotherCareerTak
     EXPECT_FALSE(testsupport::pathExists(kept + ".2"));
 }
 
+// A save that makes another career's save the backup lets the older backup
+// go only when it holds no other save of that career: copied back or synced,
+// a later save of it would lie buried under its own older one.
+TEST_F(SaveGameTest, ABackupNeverGivesWayToAnotherSaveOfItsOwnCareer)
+{
+    const std::string backup = savePath + ".bak";
+    const std::string kept = savePath + ".kept";
+    Database careerA;
+    fillCareer(careerA, 2, 4, 0, 0, 0, 15);
+    ASSERT_TRUE(SaveGame::store(careerA, saveName));
+    const std::string earlier = readSave();
+    careerA.day = 27;
+    ASSERT_TRUE(SaveGame::store(careerA, saveName));
+    const std::string later = readSave();
+    Database careerB;
+    fillCareer(careerB, 1, 4, 0, 0, 0, 17);
+    ASSERT_TRUE(SaveGame::store(careerB, saveName));
+    const std::string otherCareer = readSave();
+    struct Case {
+        const char* title;
+        const std::string* olderBackup;
+        bool keeps;
+    };
+    const Case cases[] = {
+        {"a later save of the career taking its place", &later, true},
+        {"the very save taking its place", &earlier, false},
+        {"a third career's", &otherCareer, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::filesystem::remove_all(folder + "/Vorn/Saves");
+        std::filesystem::create_directories(folder + "/Vorn/Saves");
+        writeSave(earlier);
+        testsupport::writeFile(backup, *c.olderBackup);
+        Database window;
+        fillCareer(window, 3, 4, 0, 0, 0, 16);
+        zel::String note("");
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(SaveGame::store(window, saveName, nullptr, &note));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(testsupport::readFile(backup), earlier);
+        EXPECT_EQ(testsupport::pathExists(kept), c.keeps) << log;
+        if (!c.keeps)
+            continue;
+        EXPECT_EQ(testsupport::readFile(kept), later);
+        EXPECT_NE(log.find("The backup " + backup + " held another save of the career that became the backup, of "
+                           "27.4.1917: it is kept as " + kept + ", not replaced"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(note, "The save of another career that stood there is now the backup, Saves/savegame_v03.vorn.bak, "
+                        "until another career's save takes its place. Another save of the career now the backup, of "
+                        "27 April 1917, was the backup before: it is kept as Saves/savegame_v03.vorn.kept; rename it "
+                        "savegame_v03.vorn while Vorn is closed to go on from it.");
+    }
+}
+
 // Bytes that do not load as a save never take the backup's place, whatever
 // became of the note of their refusal: they are set aside and the backup
 // keeps its career. Another career found at the name is kept as the backup,
