@@ -372,14 +372,16 @@ TEST_F(PendingMissionTest, AMissionOfThisCareerThisWindowDidNotWriteIsKept)
 
             zel::String note("");
             testing::internal::CaptureStderr();
-            if (giveUp)
+            if (giveUp) {
                 PendingMission::discard(window, &note);
-            else
+            } else {
                 ASSERT_TRUE(generator->storePending(window, nullptr, &note));
+            }
             const std::string log = testing::internal::GetCapturedStderr();
             EXPECT_EQ(testsupport::pathExists(pendingPath()), !giveUp);
-            if (!giveUp)
+            if (!giveUp) {
                 EXPECT_EQ(readFile(pendingPath()), own);
+            }
             EXPECT_FALSE(testsupport::pathExists(kept + ".2"));
             if (!c.keeps) {
                 EXPECT_FALSE(testsupport::pathExists(kept)) << log;
