@@ -10,11 +10,13 @@
 // the preferences and the working folder are scratch copies.
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -585,11 +587,45 @@ int fit(const std::string& data, const std::string& language, bool list, std::ve
     ++db->day;
     MissionGenerator::instance->storePending(*db);
     --db->day;
+    // As after a restart, which knows nothing of what the window before wrote.
+    db->pendingAs.clear();
     run.enter("MenuMain");
     run.hit("MenuMain", "menuButton2");
     run.enter("MenuGameMain");
     run.hit("MenuGameMain", "menuButton4");
+    // The next mission keeps that one beside it, said after the word of it.
+    run.enter("MenuGameStartMission");
+    fs::remove(saves + "/pendingmission.txt.kept");
     MissionGenerator::instance->notice = zel::String("");
+
+    // The longest words of a save that keeps what it found: another career's
+    // save at the name made the backup, and a later save of that career,
+    // which was the backup, kept beside the save past kept files of two
+    // digits.
+    {
+        const std::string savePath = saves + "/savegame_v03.vorn";
+        std::ifstream in(savePath, std::ios::binary);
+        std::string another((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        std::int32_t squadrons = 0;
+        if (another.size() > 44)
+            std::memcpy(&squadrons, &another[36], 4);
+        // Another career: its first pilot of another skill.
+        const std::size_t skill = 44 + 360 * static_cast<std::size_t>(squadrons) + 72;
+        if (squadrons > 0 && skill < another.size())
+            another[skill] = static_cast<char>(another[skill] ^ 1);
+        std::string later = another;
+        const std::int32_t date[3] = {1918, 9, 30};
+        if (later.size() > 24)
+            std::memcpy(&later[12], date, sizeof date);
+        std::ofstream(savePath + ".bak", std::ios::binary | std::ios::trunc) << later;
+        std::ofstream(savePath, std::ios::binary | std::ios::trunc) << another;
+        std::ofstream(savePath + ".kept.98", std::ios::binary | std::ios::trunc) << "kept before";
+        run.enter("MenuGameMain");
+        run.hit("MenuGameMain", "menuButton4");
+        for (const char* kept : {".kept.98", ".kept.99"})
+            fs::remove(savePath + kept);
+    }
 
     // The title's words about the simulator's start-up configuration and the
     // save, each on its page.
