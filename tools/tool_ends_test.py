@@ -249,6 +249,28 @@ class ToolEnds(unittest.TestCase):
         self.assertIn(b"finished the commit a killed run had begun", err)
         self.assertEqual(sorted(os.listdir(self.out)), ["log[%d].txt" % n for n in range(6)])
 
+    # What a killed run of a tool left in its scratch folder is removed by the
+    # tool's next run, which says so; the folder of a run still going, known
+    # by its lock, stays.
+    def test_the_next_run_removes_a_killed_runs_scratch_folder(self):
+        dead = os.path.join(self.tmp, "scriptcheck-Dead01")
+        live = os.path.join(self.tmp, "scriptcheck-Live01")
+        for folder in (dead, live):
+            os.makedirs(os.path.join(folder, "Vorn"))
+            open(os.path.join(folder, ".held"), "w").close()
+            open(os.path.join(folder, "Vorn", "prefs.dat"), "w").close()
+        holder = os.open(live, os.O_RDONLY)
+        try:
+            fcntl.flock(holder, fcntl.LOCK_EX)
+            result = run("scriptcheck", ["--data", DATA], env=self.env)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertIn(("scriptcheck: %s: removed, a scratch folder a killed run left\n" % dead).encode(),
+                          result.stderr)
+            self.assertEqual(os.listdir(self.tmp), ["scriptcheck-Live01"])
+        finally:
+            os.close(holder)
+        shutil.rmtree(live)
+
     # A tool whose output cannot be written says so rather than ending well.
     def test_output_that_cannot_be_written_is_said(self):
         with open("/dev/full", "wb") as full:
