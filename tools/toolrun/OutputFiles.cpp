@@ -57,6 +57,13 @@ bool isEarlierWritersBeside(const std::string& name, const std::set<std::string>
     return (mark == ".tmp." || mark == ".old.") && bases.count(name.substr(0, name.size() - 11)) != 0;
 }
 
+// The folder part of a path, with its last slash: empty for a name alone.
+std::string folderPathOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 Stage::FolderRecord recordOf(const HeldFolder& folder)
 {
     return {{folder.device(), folder.inode()}, folder.real()};
@@ -77,44 +84,67 @@ std::vector<std::string> OutputFiles::paths() const
     return names;
 }
 
+void OutputFiles::addFolder(const std::string& folder)
+{
+    givenFolders.push_back(folder.empty() || folder.back() == '/' ? folder : folder + "/");
+}
+
 bool OutputFiles::take(std::string& error)
 {
-    if (taken == files.size() && !folders.empty())
-        return true;
-    folders.clear();
+    // Each folder wanted, by the first path that names it: the file's, or the
+    // folder's as given.
+    std::vector<std::pair<std::string, std::string>> wanted;
+    const auto want = [&](const std::string& folder, const std::string& mention) {
+        for (const auto& known : wanted)
+            if (known.first == folder)
+                return;
+        wanted.emplace_back(folder, mention);
+    };
+    for (const std::string& folder : givenFolders)
+        want(folder, folder);
+    for (const auto& file : files)
+        want(folderPathOf(file.first), file.first);
+    bool held = !heldAt.empty();
+    for (const auto& folder : wanted)
+        held = held && heldAt.count(folder.first) != 0;
+    if (!held && !holdAll(wanted, error)) {
+        folders.clear();
+        heldAt.clear();
+        return false;
+    }
     folderOf.assign(files.size(), 0);
     nameOf.assign(files.size(), std::string());
-    taken = 0;
-
-    std::map<std::string, std::size_t> byPath;
-    std::vector<std::size_t> firstFileOf;
+    std::set<std::pair<std::size_t, std::string>> named;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        const std::string& path = files[i].first;
-        const std::size_t slash = path.find_last_of('/');
-        const std::string folderPath = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-        nameOf[i] = slash == std::string::npos ? path : path.substr(slash + 1);
-        const auto known = byPath.find(folderPath);
-        if (known != byPath.end()) {
-            folderOf[i] = known->second;
-            continue;
+        folderOf[i] = heldAt.at(folderPathOf(files[i].first));
+        nameOf[i] = files[i].first.substr(folderPathOf(files[i].first).size());
+        if (!named.insert({folderOf[i], nameOf[i]}).second) {
+            error = files[i].first + ": named twice among the files of one run" + nothingWritten;
+            return false;
         }
-        HeldFolder folder = HeldFolder::open(folderPath.empty() ? "." : folderPath,
-                                             folderPath.empty() ? "./" : folderPath);
+    }
+    return true;
+}
+
+bool OutputFiles::holdAll(const std::vector<std::pair<std::string, std::string>>& wanted, std::string& error)
+{
+    folders.clear();
+    heldAt.clear();
+    std::vector<std::size_t> indexOf;
+    for (const auto& folderPath : wanted) {
+        HeldFolder folder = HeldFolder::open(folderPath.first.empty() ? "." : folderPath.first,
+                                             folderPath.first.empty() ? "./" : folderPath.first);
         if (!folder.isOpen()) {
-            error = reasonFor(path, errno) + nothingWritten;
-            folders.clear();
+            error = reasonFor(folderPath.second, errno) + nothingWritten;
             return false;
         }
         // Two paths to one folder are one folder.
         std::size_t index = 0;
         while (index < folders.size() && !folders[index].isSame(folder))
             ++index;
-        if (index == folders.size()) {
+        if (index == folders.size())
             folders.push_back(std::move(folder));
-            firstFileOf.push_back(i);
-        }
-        byPath.emplace(folderPath, index);
-        folderOf[i] = index;
+        indexOf.push_back(index);
     }
 
     // Locks taken in one order by every run, so that two runs of sets that
@@ -128,33 +158,22 @@ bool OutputFiles::take(std::string& error)
     });
     std::vector<HeldFolder> sorted;
     std::vector<std::size_t> placeOf(folders.size());
-    std::vector<std::size_t> sortedFirstFile;
     for (std::size_t place = 0; place < order.size(); ++place) {
         placeOf[order[place]] = place;
         sorted.push_back(std::move(folders[order[place]]));
-        sortedFirstFile.push_back(firstFileOf[order[place]]);
     }
     folders = std::move(sorted);
-    for (std::size_t& folder : folderOf)
-        folder = placeOf[folder];
+    for (std::size_t i = 0; i < wanted.size(); ++i)
+        heldAt[wanted[i].first] = placeOf[indexOf[i]];
 
-    std::set<std::pair<std::size_t, std::string>> named;
-    for (std::size_t i = 0; i < files.size(); ++i)
-        if (!named.insert({folderOf[i], nameOf[i]}).second) {
-            error = files[i].first + ": named twice among the files of one run" + nothingWritten;
-            folders.clear();
-            return false;
-        }
-    for (std::size_t f = 0; f < folders.size(); ++f) {
+    for (HeldFolder& folder : folders) {
         int failure = 0;
-        if (!folders[f].hold(failure)) {
-            error = folders[f].shown() + ": cannot be locked: " + std::strerror(failure) + nothingWritten;
-            folders.clear();
+        if (!folder.hold(failure)) {
+            error = folder.shown() + ": cannot be locked: " + std::strerror(failure) + nothingWritten;
             return false;
         }
-        if (!folders[f].list(failure)) {
-            error = folders[f].shown() + ": cannot be listed: " + std::strerror(failure) + nothingWritten;
-            folders.clear();
+        if (!folder.list(failure)) {
+            error = folder.shown() + ": cannot be listed: " + std::strerror(failure) + nothingWritten;
             return false;
         }
     }
@@ -165,11 +184,8 @@ bool OutputFiles::take(std::string& error)
     if (!LeftCommits::mend(holding, error)) {
         error += "; it stays as it is until the files are put right and it is removed";
         error += nothingWritten;
-        folders.clear();
         return false;
     }
-    nameLeftBeside();
-    taken = files.size();
     return true;
 }
 
@@ -186,6 +202,7 @@ bool OutputFiles::commit(std::string& error)
         return true;
     if (!take(error))
         return false;
+    nameLeftBeside();
 
     const HeldSignals held;
     std::vector<std::vector<std::size_t>> filesIn(folders.size());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,12 +30,16 @@ public:
     static constexpr const char* nothingWritten = "; no file was written";
 
     void add(const std::string& path, std::string bytes);
-    // Holds the folders of the files added so far and mends what killed runs
-    // left in them, saying what it did: for a tool that looks at what the
-    // folders hold before it commits. False, with the reason, where a folder
-    // cannot be held or what was left there cannot be mended; the reason then
-    // ends in "; no file was written". The folders are held until the object
-    // goes.
+    // A folder files will be added in, for a tool that reads what the folder
+    // holds before it knows what it writes there: take holds it too.
+    void addFolder(const std::string& folder);
+    // Holds the folders given and those of the files added so far, and
+    // mends what killed runs left in them, saying what it did: for a tool
+    // that looks at what the folders hold before it commits. False, with the
+    // reason, where a folder cannot be held or what was left there cannot be
+    // mended; the reason then ends in "; no file was written". The folders
+    // are held until the object goes; a later take that needs another folder
+    // lets them all go and takes them all again.
     bool take(std::string& error);
     // Takes the folders where take has not, then writes. False, with
     // "<path>: <the system's reason>" and what became of the names in error,
@@ -46,14 +51,16 @@ public:
     std::vector<std::string> paths() const;
 
 private:
+    bool holdAll(const std::vector<std::pair<std::string, std::string>>& wanted, std::string& error);
     void nameLeftBeside() const;
 
     std::vector<std::pair<std::string, std::string>> files;
-    // Held, in the order their locks are taken.
+    std::vector<std::string> givenFolders;
+    // Held, in the order their locks are taken, and which of them each
+    // folder's path led to.
     std::vector<HeldFolder> folders;
+    std::map<std::string, std::size_t> heldAt;
     // Each file's folder among them, and its name there.
     std::vector<std::size_t> folderOf;
     std::vector<std::string> nameOf;
-    // How many of the files take found their folders for.
-    std::size_t taken = 0;
 };

@@ -26,7 +26,7 @@
 
 #include "platform/TestSupport.h"
 #include "support/ScratchFolder.h"
-#include "toolrun/CommitSteps.h"
+#include "toolrun/tests/KilledRun.h"
 
 namespace {
 
@@ -307,73 +307,16 @@ SetOfFiles setIn(const fs::path& root, bool twoFolders)
     return set;
 }
 
-// The child's end of the pipe on which each step is told before it is made,
-// the step it stops at for ever, and one at which a file of somebody else's
-// appears at a name the set makes new.
-int toldSteps = -1;
-int stopAt = 0;
+// A file of somebody else's that appears at a name of the set at one step.
 int intruderAt = 0;
 std::string intruderPath;
 
-void tellEachStep(const char* step)
+void intrudeAt(int count)
 {
-    static int count = 0;
-    ++count;
-    const std::string line = std::string(step) + "\n";
-    if (::write(toldSteps, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
-        ::_exit(4);
-    while (count == stopAt)
-        ::pause();
     if (count == intruderAt) {
         std::ofstream(intruderPath + ".new") << "intruder";
         fs::rename(intruderPath + ".new", intruderPath);
     }
-}
-
-// Runs body in a child that tells every step of its commits and stops at
-// the step given (0: none), where it is killed. The steps it told; the last
-// is "done" where body ran to its end.
-std::vector<std::string> runUntilKilled(int stop, const std::function<void()>& body)
-{
-    int channel[2];
-    if (::pipe(channel) != 0)
-        return {"no pipe"};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        ::close(channel[0]);
-        const int quiet = ::open("/dev/null", O_WRONLY);
-        ::dup2(quiet, 2);
-        toldSteps = channel[1];
-        stopAt = stop;
-        CommitSteps::setHook(tellEachStep);
-        body();
-        tellEachStep("done");
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    std::vector<std::string> steps;
-    for (;;) {
-        const std::string step = platformtest::firstLine(channel[0]);
-        if (step.empty())
-            break;
-        steps.push_back(step);
-        if (step == "done" || static_cast<int>(steps.size()) == stop)
-            break;
-    }
-    ::close(channel[0]);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return steps;
-}
-
-int indexOf(const std::vector<std::string>& steps, const std::string& step, int occurrence = 1)
-{
-    for (std::size_t i = 0; i < steps.size(); ++i)
-        if (steps[i] == step && --occurrence == 0)
-            return static_cast<int>(i) + 1;
-    return 0;
 }
 
 // The next run on the folders of a set: it holds them and mends what was
@@ -410,6 +353,7 @@ TEST(OutputFilesKill, AKillAtEachStepLeavesAWholeSetOrOneTheNextRunMends)
                           {"a name refuses, two folders", true, true}};
     testsupport::ScratchFolder scratch;
     ASSERT_FALSE(scratch.path.empty());
+    toolruntest::atStep = intrudeAt;
     for (const Case& c : cases) {
         const SetOfFiles set = setIn(scratch.path / fs::path(c.title), c.twoFolders);
         set.plant();
@@ -418,9 +362,9 @@ TEST(OutputFilesKill, AKillAtEachStepLeavesAWholeSetOrOneTheNextRunMends)
             std::string error;
             set.commit(error);
         };
-        const std::vector<std::string> steps = runUntilKilled(0, fullRun);
+        const std::vector<std::string> steps = toolruntest::runUntilKilled(0, fullRun);
         ASSERT_EQ(steps.back(), "done") << c.title;
-        const int decided = indexOf(steps, "decide");
+        const int decided = toolruntest::indexOf(steps, "decide");
         ASSERT_GT(decided, 0) << c.title;
         // Somebody's file comes at the name taken last as the one before it
         // is taken: the folders take their names in the order of their locks.
@@ -438,11 +382,11 @@ TEST(OutputFilesKill, AKillAtEachStepLeavesAWholeSetOrOneTheNextRunMends)
         int turned = 0;
         std::vector<std::string> run = steps;
         if (c.intruder) {
-            intruderAt = indexOf(steps, "take a name", static_cast<int>(std::count(steps.begin(), steps.end(),
-                                                                                   std::string("take a name"))) - 1);
+            const auto takes = std::count(steps.begin(), steps.end(), std::string("take a name"));
+            intruderAt = toolruntest::indexOf(steps, "take a name", static_cast<int>(takes) - 1);
             set.plant();
-            run = runUntilKilled(0, fullRun);
-            turned = indexOf(run, "turn the decision back");
+            run = toolruntest::runUntilKilled(0, fullRun);
+            turned = toolruntest::indexOf(run, "turn the decision back");
             ASSERT_GT(turned, 0) << c.title;
             EXPECT_EQ(set.now(), intruded) << c.title;
         } else {
@@ -450,7 +394,7 @@ TEST(OutputFilesKill, AKillAtEachStepLeavesAWholeSetOrOneTheNextRunMends)
         }
         for (int stop = 1; stop < static_cast<int>(run.size()); ++stop) {
             set.plant();
-            const std::vector<std::string> told = runUntilKilled(stop, fullRun);
+            const std::vector<std::string> told = toolruntest::runUntilKilled(stop, fullRun);
             ASSERT_EQ(told.size(), static_cast<std::size_t>(stop)) << c.title;
             SCOPED_TRACE(std::string(c.title) + ", killed at step " + std::to_string(stop) + " (" + told.back() +
                          ")");
@@ -498,17 +442,17 @@ TEST(OutputFilesKill, AKillDuringAMendIsMendedByTheRunAfter)
         nextRunTakes(set, error, said);
     };
     set.plant();
-    const int firstTake = indexOf(runUntilKilled(0, fullRun), "take a name");
+    const int firstTake = toolruntest::indexOf(toolruntest::runUntilKilled(0, fullRun), "take a name");
     ASSERT_GT(firstTake, 0);
     set.plant();
-    runUntilKilled(firstTake + 1, fullRun);
-    const std::vector<std::string> mendSteps = runUntilKilled(0, mend);
+    toolruntest::runUntilKilled(firstTake + 1, fullRun);
+    const std::vector<std::string> mendSteps = toolruntest::runUntilKilled(0, mend);
     ASSERT_EQ(mendSteps.back(), "done");
     for (int stop = 1; stop < static_cast<int>(mendSteps.size()); ++stop) {
         SCOPED_TRACE("mend killed at step " + std::to_string(stop) + " (" + mendSteps[stop - 1] + ")");
         set.plant();
-        runUntilKilled(firstTake + 1, fullRun);
-        runUntilKilled(stop, mend);
+        toolruntest::runUntilKilled(firstTake + 1, fullRun);
+        toolruntest::runUntilKilled(stop, mend);
         std::string error;
         std::string said;
         EXPECT_TRUE(nextRunTakes(set, error, said)) << error;
@@ -530,11 +474,11 @@ TEST(OutputFilesKill, EachFolderOfASetIsMendedByARunOnIt)
         set.commit(error);
     };
     set.plant();
-    const int firstTake = indexOf(runUntilKilled(0, fullRun), "take a name");
+    const int firstTake = toolruntest::indexOf(toolruntest::runUntilKilled(0, fullRun), "take a name");
     for (const std::vector<std::size_t>& order : {std::vector<std::size_t>{0, 1, 0}, {1, 0, 1}}) {
         SCOPED_TRACE("first the folder " + std::to_string(order[0]));
         set.plant();
-        runUntilKilled(firstTake, fullRun);
+        toolruntest::runUntilKilled(firstTake, fullRun);
         for (const std::size_t f : order) {
             OutputFiles next;
             next.add((set.folders[f] / "next.txt").string(), "next");
