@@ -6,13 +6,13 @@
 #include <system_error>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "foundation/Log.h"
+#include "platform/OpenFolder.h"
 #include "toolrun/ToolRun.h"
 
 namespace {
@@ -29,32 +29,12 @@ bool isScratchName(const std::string& name, const std::string& tool)
            name.find_first_not_of(drawnLetters, tool.size() + 1) == std::string::npos;
 }
 
-std::vector<std::string> namesIn(int folder)
-{
-    std::vector<std::string> names;
-    const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-    DIR* listing = copy >= 0 ? ::fdopendir(copy) : nullptr;
-    if (listing == nullptr) {
-        if (copy >= 0)
-            ::close(copy);
-        return names;
-    }
-    ::rewinddir(listing);
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    ::closedir(listing);
-    return names;
-}
-
 // Removes everything in the folder, never following a link; 0, or the
 // reason something stays.
 int removeAllIn(int folder)
 {
     int failure = 0;
-    for (const std::string& name : namesIn(folder)) {
+    for (const std::string& name : zel::OpenFolder::namesIn(folder)) {
         struct stat info;
         if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
@@ -81,7 +61,7 @@ void removeLeft(const std::string& parent, const std::string& tool)
     const int folders = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folders < 0)
         return;
-    for (const std::string& name : namesIn(folders)) {
+    for (const std::string& name : zel::OpenFolder::namesIn(folders)) {
         if (!isScratchName(name, tool))
             continue;
         const int left = ::openat(folders, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

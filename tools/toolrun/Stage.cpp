@@ -7,13 +7,13 @@
 #include <cstring>
 #include <utility>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/OpenFolder.h"
 #include "toolrun/CommitSteps.h"
 
 namespace {
@@ -83,27 +83,6 @@ bool createWhole(int folder, const std::string& name, const std::string& bytes, 
         whole = false;
     }
     return whole;
-}
-
-// The names in the folder, "." and ".." aside; what could be read.
-std::vector<std::string> namesIn(int folder)
-{
-    std::vector<std::string> names;
-    const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-    DIR* listing = copy >= 0 ? ::fdopendir(copy) : nullptr;
-    if (listing == nullptr) {
-        if (copy >= 0)
-            ::close(copy);
-        return names;
-    }
-    ::rewinddir(listing);
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    ::closedir(listing);
-    return names;
 }
 
 bool isFileName(const std::string& name)
@@ -452,7 +431,7 @@ bool Stage::clear(bool keepRecord, std::size_t& removed)
     for (const int files : {kept, fresh}) {
         if (files < 0)
             continue;
-        for (const std::string& name : namesIn(files)) {
+        for (const std::string& name : zel::OpenFolder::namesIn(files)) {
             CommitSteps::reached("remove a file of the stage");
             if (::unlinkat(files, name.c_str(), 0) == 0)
                 ++removed;

@@ -284,6 +284,18 @@ struct SetOfFiles {
                     out.add((folders[f] / file.first).string(), file.second);
         return out.commit(error);
     }
+    // The step at which a whole commit over the earlier set first gives a
+    // file its name.
+    int firstTake() const
+    {
+        plant();
+        return toolruntest::indexOf(toolruntest::runUntilKilled(0, [this] { commitAll(); }), "take a name");
+    }
+    void commitAll() const
+    {
+        std::string error;
+        commit(error);
+    }
     std::vector<Contents> now() const
     {
         std::vector<Contents> contents;
@@ -358,10 +370,7 @@ TEST(OutputFilesKill, AKillAtEachStepLeavesAWholeSetOrOneTheNextRunMends)
         const SetOfFiles set = setIn(scratch.path / fs::path(c.title), c.twoFolders);
         set.plant();
         intruderAt = 0;
-        const auto fullRun = [&] {
-            std::string error;
-            set.commit(error);
-        };
+        const auto fullRun = [&] { set.commitAll(); };
         const std::vector<std::string> steps = toolruntest::runUntilKilled(0, fullRun);
         ASSERT_EQ(steps.back(), "done") << c.title;
         const int decided = toolruntest::indexOf(steps, "decide");
@@ -432,17 +441,13 @@ TEST(OutputFilesKill, AKillDuringAMendIsMendedByTheRunAfter)
     ASSERT_FALSE(scratch.path.empty());
     const SetOfFiles set = setIn(scratch.path, true);
     intruderAt = 0;
-    const auto fullRun = [&] {
-        std::string error;
-        set.commit(error);
-    };
+    const auto fullRun = [&] { set.commitAll(); };
     const auto mend = [&] {
         std::string error;
         std::string said;
         nextRunTakes(set, error, said);
     };
-    set.plant();
-    const int firstTake = toolruntest::indexOf(toolruntest::runUntilKilled(0, fullRun), "take a name");
+    const int firstTake = set.firstTake();
     ASSERT_GT(firstTake, 0);
     set.plant();
     toolruntest::runUntilKilled(firstTake + 1, fullRun);
@@ -469,12 +474,9 @@ TEST(OutputFilesKill, EachFolderOfASetIsMendedByARunOnIt)
     ASSERT_FALSE(scratch.path.empty());
     const SetOfFiles set = setIn(scratch.path, true);
     intruderAt = 0;
-    const auto fullRun = [&] {
-        std::string error;
-        set.commit(error);
-    };
-    set.plant();
-    const int firstTake = toolruntest::indexOf(toolruntest::runUntilKilled(0, fullRun), "take a name");
+    const auto fullRun = [&] { set.commitAll(); };
+    const int firstTake = set.firstTake();
+    ASSERT_GT(firstTake, 0);
     for (const std::vector<std::size_t>& order : {std::vector<std::size_t>{0, 1, 0}, {1, 0, 1}}) {
         SCOPED_TRACE("first the folder " + std::to_string(order[0]));
         set.plant();
