@@ -50,7 +50,9 @@ def run(tool, args, name=None, limit=None, env=None, stdout=subprocess.PIPE):
                           stdout=stdout, stderr=subprocess.PIPE, preexec_fn=limited, env=env, timeout=300)
 
 
-class ToolEnds(unittest.TestCase):
+class ToolTest(unittest.TestCase):
+    """An emptied work folder with a scratch folder, an output folder and a list of planes."""
+
     def setUp(self):
         shutil.rmtree(WORK, ignore_errors=True)
         self.tmp = os.path.join(WORK, "tmp")
@@ -63,6 +65,8 @@ class ToolEnds(unittest.TestCase):
             f.write("101;SPAD VII;Pilot A\n501;Albatros D.II;Pilot B\n")
         self.env = dict(os.environ, TMPDIR=self.tmp, SDL_AUDIODRIVER="dummy")
 
+
+class ToolEnds(ToolTest):
     # The usage line names the tool as it was started, escaped, and the
     # arguments it refused are never shown raw.
     def test_a_usage_line_shows_the_name_it_was_started_under_escaped(self):
@@ -164,6 +168,20 @@ class ToolEnds(unittest.TestCase):
         clean(self, result.stderr, "a log over a longer one")
         self.assertEqual(parts(), before)
 
+    # A tool whose output cannot be written says so rather than ending well.
+    def test_output_that_cannot_be_written_is_said(self):
+        with open("/dev/full", "wb") as full:
+            result = run("missionlog", [self.flights, os.path.join(self.out, "log[0].txt")], env=self.env,
+                         stdout=full)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn(b"missionlog: what it printed could not all be written: No space left on device",
+                      result.stderr)
+
+
+
+# What a killed run of a tool left is mended or removed by its next run: a
+# class of its own, run as a test of its own, as it starts many runs.
+class KilledRuns(ToolTest):
     # missionlog killed (SIGKILL) at each step of writing a log over an
     # earlier one, stopped there by TOOLRUN_STOP_AT_STEP: the next run on the
     # folder finds the earlier log whole or the killed run's whole, says what
@@ -270,15 +288,6 @@ class ToolEnds(unittest.TestCase):
         finally:
             os.close(holder)
         shutil.rmtree(live)
-
-    # A tool whose output cannot be written says so rather than ending well.
-    def test_output_that_cannot_be_written_is_said(self):
-        with open("/dev/full", "wb") as full:
-            result = run("missionlog", [self.flights, os.path.join(self.out, "log[0].txt")], env=self.env,
-                         stdout=full)
-        self.assertEqual(result.returncode, 1, result.stderr)
-        self.assertIn(b"missionlog: what it printed could not all be written: No space left on device",
-                      result.stderr)
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -352,21 +353,33 @@ bool nextRunTakes(const SetOfFiles& set, std::string& error, std::string& said)
 // replaces) the commit turns back, and a kill while it puts back is put
 // back by the next run; a kill between the refusal and the turn leaves a set
 // the next run cannot finish, which it names and leaves as it is.
-TEST(OutputFilesKill, AKillAtEachStepLeavesAWholeSetOrOneTheNextRunMends)
+struct KillCase {
+    const char* title;
+    bool twoFolders;
+    bool intruder;
+};
+
+class OutputFilesKillAtEachStep : public ::testing::TestWithParam<KillCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Sets, OutputFilesKillAtEachStep,
+                         ::testing::Values(KillCase{"one folder", false, false}, KillCase{"two folders", true, false},
+                                           KillCase{"a name refuses", false, true},
+                                           KillCase{"a name refuses, two folders", true, true}),
+                         [](const ::testing::TestParamInfo<KillCase>& info) {
+                             std::string name;
+                             for (const char* c = info.param.title; *c != '\0'; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c)))
+                                     name += *c;
+                             return name;
+                         });
+
+TEST_P(OutputFilesKillAtEachStep, LeavesAWholeSetOrOneTheNextRunMends)
 {
-    struct Case {
-        const char* title;
-        bool twoFolders;
-        bool intruder;
-    };
-    const Case cases[] = {{"one folder", false, false},
-                          {"two folders", true, false},
-                          {"a name refuses", false, true},
-                          {"a name refuses, two folders", true, true}};
+    const KillCase& c = GetParam();
     testsupport::ScratchFolder scratch;
     ASSERT_FALSE(scratch.path.empty());
     toolruntest::atStep = intrudeAt;
-    for (const Case& c : cases) {
+    {
         const SetOfFiles set = setIn(scratch.path / fs::path(c.title), c.twoFolders);
         set.plant();
         intruderAt = 0;
