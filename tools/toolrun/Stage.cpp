@@ -179,14 +179,17 @@ Stage::~Stage()
 
 Stage::Stage(Stage&& other) noexcept
     : folder(other.folder), stageName(std::move(other.stageName)), stage(std::exchange(other.stage, -1)),
-      fresh(std::exchange(other.fresh, -1)), kept(std::exchange(other.kept, -1))
+      fresh(std::exchange(other.fresh, -1)), kept(std::exchange(other.kept, -1)), made(other.made),
+      inFresh(std::move(other.inFresh)), inKept(std::move(other.inKept)), records(std::move(other.records))
 {
 }
 
 bool Stage::make(int& error)
 {
     CommitSteps::reached("make the stage");
-    if (::mkdirat(folder, stageName.c_str(), 0700) != 0 || (stage = openFolderIn(folder, stageName.c_str())) < 0) {
+    if (::mkdirat(folder, stageName.c_str(), 0700) == 0)
+        made = true;
+    if (!made || (stage = openFolderIn(folder, stageName.c_str())) < 0) {
         error = errno;
         return false;
     }
@@ -218,10 +221,13 @@ bool Stage::open(int& error)
     return true;
 }
 
-bool Stage::write(const std::string& name, const std::string& bytes, Identity& made, int& error)
+bool Stage::write(const std::string& name, const std::string& bytes, Identity& madeFile, int& error)
 {
     CommitSteps::reached("write a new file");
-    return createWhole(fresh, name, bytes, 0666, &made, error);
+    const bool whole = createWhole(fresh, name, bytes, 0666, &madeFile, error);
+    if (whole || error != EEXIST)
+        inFresh.insert(name);
+    return whole;
 }
 
 char Stage::keep(const std::string& name, Identity& held)
@@ -229,8 +235,10 @@ char Stage::keep(const std::string& name, Identity& held)
     if (lookAt(folder, name, held) == Look::absent)
         return 'n';
     CommitSteps::reached("keep what a name held");
-    if (::linkat(folder, name.c_str(), kept, name.c_str(), 0) == 0)
+    if (::linkat(folder, name.c_str(), kept, name.c_str(), 0) == 0) {
+        inKept.insert(name);
         return 'o';
+    }
     return errno == ENOENT ? 'n' : 'u';
 }
 
@@ -259,6 +267,7 @@ bool Stage::writePart(const Part& part, int& error)
     }
     put(text, "end");
     CommitSteps::reached("write the part");
+    records.insert("part");
     return createWhole(stage, "part", text, 0600, nullptr, error);
 }
 
@@ -335,14 +344,18 @@ Stage::Decision Stage::decision() const
 bool Stage::decide(int& error)
 {
     CommitSteps::reached("decide");
+    records.insert("forward");
     return createWhole(stage, "forward", std::string(), 0600, nullptr, error);
 }
 
 bool Stage::turnBack(int& error)
 {
     CommitSteps::reached("turn the decision back");
-    if (::renameat(stage, "forward", stage, "back") == 0)
+    if (::renameat(stage, "forward", stage, "back") == 0) {
+        records.erase("forward");
+        records.insert("back");
         return true;
+    }
     error = errno;
     return false;
 }
@@ -378,6 +391,7 @@ bool Stage::takeNames(const Part& part, std::size_t& taken, Failure& failure)
             failure = {entry.name, std::strerror(errno)};
             return false;
         }
+        inFresh.erase(entry.name);
         ++taken;
     }
     return true;
@@ -403,6 +417,8 @@ std::vector<Stage::Failure> Stage::putBack(const Part& part)
             CommitSteps::reached("put a file back");
             if (::renameat(kept, entry.name.c_str(), folder, entry.name.c_str()) != 0)
                 failures.push_back({entry.name, std::strerror(errno)});
+            else
+                inKept.erase(entry.name);
         } else if (ours && entry.kind == 'n') {
             CommitSteps::reached("remove a new name");
             if (::unlinkat(folder, entry.name.c_str(), 0) != 0)
@@ -417,38 +433,39 @@ std::vector<Stage::Failure> Stage::putBack(const Part& part)
 bool Stage::clear(bool keepRecord, std::size_t& removed)
 {
     bool whole = true;
-    Identity ignored;
+    const auto remove = [&](int in, const std::string& name, int flags, const char* step) {
+        CommitSteps::reached(step);
+        if (::unlinkat(in, name.c_str(), flags) == 0)
+            return true;
+        if (errno != ENOENT)
+            whole = false;
+        return false;
+    };
     // The record goes first: without it the stage is only removed. Kept, it
     // still tells a name whose new file is here from one that took it, so
     // the kept files go before the new ones.
-    if (!keepRecord && stage >= 0)
+    if (!keepRecord && stage >= 0) {
+        Identity ignored;
         for (const char* name : {"forward", "back", "part"})
-            if (lookAt(stage, name, ignored) != Look::absent) {
-                CommitSteps::reached("remove the record of the stage");
-                if (::unlinkat(stage, name, 0) != 0 && errno != ENOENT)
-                    whole = false;
-            }
-    for (const int files : {kept, fresh}) {
+            if (made ? records.count(name) != 0 : lookAt(stage, name, ignored) != Look::absent)
+                remove(stage, name, 0, "remove the record of the stage");
+    }
+    for (const auto& [files, names] : {std::pair<int, std::set<std::string>*>{kept, &inKept}, {fresh, &inFresh}}) {
         if (files < 0)
             continue;
-        for (const std::string& name : zel::OpenFolder::namesIn(files)) {
-            CommitSteps::reached("remove a file of the stage");
-            if (::unlinkat(files, name.c_str(), 0) == 0)
+        for (const std::string& name : made ? std::vector<std::string>(names->begin(), names->end())
+                                            : zel::OpenFolder::namesIn(files))
+            if (remove(files, name, 0, "remove a file of the stage"))
                 ++removed;
-            else if (errno != ENOENT)
-                whole = false;
-        }
+        names->clear();
     }
     if (keepRecord || stage < 0)
         return whole;
-    for (const char* name : {"new", "old"})
-        if (lookAt(stage, name, ignored) != Look::absent) {
-            CommitSteps::reached("remove a folder of the stage");
-            if (::unlinkat(stage, name, AT_REMOVEDIR) != 0 && errno != ENOENT)
-                whole = false;
+    for (const auto& [name, descriptor] : {std::pair<const char*, int*>{"new", &fresh}, {"old", &kept}})
+        if (*descriptor >= 0) {
+            closeIfOpen(*descriptor);
+            remove(stage, name, AT_REMOVEDIR, "remove a folder of the stage");
         }
-    CommitSteps::reached("remove the stage");
-    if (::unlinkat(folder, stageName.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
-        whole = false;
+    remove(folder, stageName, AT_REMOVEDIR, "remove the stage");
     return whole;
 }

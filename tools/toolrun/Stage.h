@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -104,4 +105,10 @@ private:
     int stage = -1;
     int fresh = -1;
     int kept = -1;
+    // What lies in a stage this object made, so that clearing it needs no
+    // listing; one it opened is listed.
+    bool made = false;
+    std::set<std::string> inFresh;
+    std::set<std::string> inKept;
+    std::set<std::string> records;
 };
