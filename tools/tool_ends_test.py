@@ -6,6 +6,8 @@ TEXTFIT (the tools), TOOLS_DATA (the program data), TOOLS_FONT (a TrueType face)
 folder it may empty and write into).
 """
 
+import fcntl
+import itertools
 import os
 import resource
 import shutil
@@ -48,7 +50,9 @@ def run(tool, args, name=None, limit=None, env=None, stdout=subprocess.PIPE):
                           stdout=stdout, stderr=subprocess.PIPE, preexec_fn=limited, env=env, timeout=300)
 
 
-class ToolEnds(unittest.TestCase):
+class ToolTest(unittest.TestCase):
+    """An emptied work folder with a scratch folder, an output folder and a list of planes."""
+
     def setUp(self):
         shutil.rmtree(WORK, ignore_errors=True)
         self.tmp = os.path.join(WORK, "tmp")
@@ -61,6 +65,8 @@ class ToolEnds(unittest.TestCase):
             f.write("101;SPAD VII;Pilot A\n501;Albatros D.II;Pilot B\n")
         self.env = dict(os.environ, TMPDIR=self.tmp, SDL_AUDIODRIVER="dummy")
 
+
+class ToolEnds(ToolTest):
     # The usage line names the tool as it was started, escaped, and the
     # arguments it refused are never shown raw.
     def test_a_usage_line_shows_the_name_it_was_started_under_escaped(self):
@@ -170,6 +176,118 @@ class ToolEnds(unittest.TestCase):
         self.assertEqual(result.returncode, 1, result.stderr)
         self.assertIn(b"missionlog: what it printed could not all be written: No space left on device",
                       result.stderr)
+
+
+
+# What a killed run of a tool left is mended or removed by its next run: a
+# class of its own, run as a test of its own, as it starts many runs.
+class KilledRuns(ToolTest):
+    # missionlog killed (SIGKILL) at each step of writing a log over an
+    # earlier one, stopped there by TOOLRUN_STOP_AT_STEP: the next run on the
+    # folder finds the earlier log whole or the killed run's whole, says what
+    # it mended, and leaves nothing else of the killed run's. The next run's
+    # log is shorter than either, so it refuses to write and what the mend
+    # made stays to be read.
+    def test_the_next_run_mends_what_a_killed_run_left(self):
+        base = os.path.join(self.out, "log[0].txt")
+
+        def files():
+            contents = {}
+            for name in os.listdir(self.out):
+                with open(os.path.join(self.out, name), "rb") as f:
+                    contents[name] = f.read()
+            return contents
+
+        def plant(contents):
+            shutil.rmtree(self.out)
+            os.makedirs(self.out)
+            for name, data in contents.items():
+                with open(os.path.join(self.out, name), "wb") as f:
+                    f.write(data)
+
+        longer = [self.flights, base, "2500", "1000", "2"]
+        self.assertEqual(run("missionlog", longer, env=self.env).returncode, 0)
+        killed_runs = files()
+        plant({})
+        self.assertEqual(run("missionlog", [self.flights, base, "1500", "1000", "1"], env=self.env).returncode, 0)
+        earlier = files()
+        found = set()
+        for step in itertools.count(1):
+            plant(earlier)
+            process = subprocess.Popen([TOOLS["missionlog"]] + longer,
+                                       env=dict(self.env, TOOLRUN_STOP_AT_STEP=str(step)),
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            _, status = os.waitpid(process.pid, os.WUNTRACED)
+            if not os.WIFSTOPPED(status):
+                self.assertEqual(os.WEXITSTATUS(status), 0)
+                break
+            process.kill()
+            process.wait()
+            what = "killed at step %d" % step
+            left = any(name.startswith(".vorn-commit-") for name in os.listdir(self.out))
+            result = run("missionlog", [self.flights, base, "500", "1000", "3"], env=self.env)
+            self.assertEqual(result.returncode, 1, (what, result.stderr))
+            self.assertIn(b"a part of another log stands after this log's last", result.stderr, what)
+            now = files()
+            self.assertIn(now, (earlier, killed_runs), what)
+            found.add("earlier" if now == earlier else "killed run's")
+            if left:
+                self.assertRegex(result.stderr, b"missionlog: .*/out/: (removed what a killed run left|"
+                                 b"finished the commit a killed run had begun)", what)
+            clean(self, result.stderr, what)
+        self.assertEqual(found, {"earlier", "killed run's"})
+
+    # A run that finds another run writing the folder waits for it, and never
+    # takes the other's files for a killed run's: here the other is stopped
+    # once it has decided its set and given one file its name, and killed
+    # while the second waits, which then finishes what the killed one began
+    # and writes.
+    def test_a_run_waits_for_another_writing_the_folder(self):
+        base = os.path.join(self.out, "log[0].txt")
+        self.assertEqual(run("missionlog", [self.flights, base, "3000", "1000", "1"], env=self.env).returncode, 0)
+        first = subprocess.Popen([TOOLS["missionlog"], self.flights, base, "5000", "1000", "2"],
+                                 env=dict(self.env, TOOLRUN_STOP_AT_STEP="17"), stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        _, status = os.waitpid(first.pid, os.WUNTRACED)
+        self.assertTrue(os.WIFSTOPPED(status))
+        stage = [name for name in os.listdir(self.out) if name.startswith(".vorn-commit-")]
+        self.assertEqual(len(stage), 1)
+        self.assertTrue(os.path.exists(os.path.join(self.out, stage[0], "forward")))
+        staged = sorted(os.listdir(os.path.join(self.out, stage[0], "new")))
+        self.assertEqual(len(staged), 5)
+        second = subprocess.Popen([TOOLS["missionlog"], self.flights, base, "5000", "1000", "3"], env=self.env,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        waits = second.stderr.readline()
+        self.assertRegex(waits, b"^missionlog: .*/out/: waits while another process holds its lock\n$")
+        self.assertEqual(sorted(os.listdir(os.path.join(self.out, stage[0], "new"))), staged)
+        first.kill()
+        first.wait()
+        out, err = second.communicate(timeout=300)
+        self.assertEqual(second.returncode, 0, err)
+        self.assertIn(b"finished the commit a killed run had begun", err)
+        self.assertEqual(sorted(os.listdir(self.out)), ["log[%d].txt" % n for n in range(6)])
+
+    # What a killed run of a tool left in its scratch folder is removed by the
+    # tool's next run, which says so; the folder of a run still going, known
+    # by its lock, stays.
+    def test_the_next_run_removes_a_killed_runs_scratch_folder(self):
+        dead = os.path.join(self.tmp, "scriptcheck-Dead01")
+        live = os.path.join(self.tmp, "scriptcheck-Live01")
+        for folder in (dead, live):
+            os.makedirs(os.path.join(folder, "Vorn"))
+            open(os.path.join(folder, ".held"), "w").close()
+            open(os.path.join(folder, "Vorn", "prefs.dat"), "w").close()
+        holder = os.open(live, os.O_RDONLY)
+        try:
+            fcntl.flock(holder, fcntl.LOCK_EX)
+            result = run("scriptcheck", ["--data", DATA], env=self.env)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertIn(("scriptcheck: %s: removed, a scratch folder a killed run left\n" % dead).encode(),
+                          result.stderr)
+            self.assertEqual(os.listdir(self.tmp), ["scriptcheck-Live01"])
+        finally:
+            os.close(holder)
+        shutil.rmtree(live)
 
 
 if __name__ == "__main__":

@@ -144,7 +144,7 @@ bool AtomicFile::leadsHere() const
     return folder.isAt(Path::folderOf(target));
 }
 
-bool AtomicFile::commit(const Judge& judge, const String& backup)
+bool AtomicFile::commit(const Judge& judge, const String& backup, const Judge& backupJudge)
 {
     if (failed || committed)
         return !failed && committed;
@@ -185,15 +185,19 @@ bool AtomicFile::commit(const Judge& judge, const String& backup)
     const TakenJudge byNote = [this](const std::string& taken) {
         return RefusedFiles::holdsFor(folder, name, taken) ? Earlier::refused : Earlier::replaced;
     };
-    // The judge reads the file where it lies, in the folder held.
+    // The judges read the file where it lies, in the folder held.
     const TakenJudge byJudge = [this, &judge](const std::string& taken) { return judge(folder.reach(taken)); };
+    const TakenJudge byBackupJudge = [this, &backupJudge](const std::string& taken) {
+        return backupJudge(folder.reach(taken));
+    };
     return commitJudged(judge ? byJudge : byNote,
-                        backup.isEmpty() ? std::string() : Path::nameOf(Path::toNative(backup)));
+                        backup.isEmpty() ? std::string() : Path::nameOf(Path::toNative(backup)),
+                        backupJudge ? byBackupJudge : TakenJudge());
 }
 
 // Take, judge, place, then the new file takes the name only while it is
 // free; a kill between any two steps leaves what the next start recovers.
-bool AtomicFile::commitJudged(const TakenJudge& judge, const std::string& kept)
+bool AtomicFile::commitJudged(const TakenJudge& judge, const std::string& kept, const TakenJudge& backupJudge)
 {
     if (!leadsHere()) {
         failMoved("rename", temporary);
@@ -240,13 +244,14 @@ bool AtomicFile::commitJudged(const TakenJudge& judge, const std::string& kept)
                 fail("read the earlier file at", name);
                 return false;
             }
-            // A link holds no bytes of its own: as the backup, the bytes
-            // judged could go with the older backup it leads to, or change
-            // at their place later. It is set aside as it is.
-            if (aside.verdict == Earlier::backup && !WriterNames::isRegular(in, taken))
+            // A link holds no bytes of its own: as the backup or a kept
+            // file, the bytes judged could go with the older backup it leads
+            // to, or change at their place later. It is set aside as it is.
+            if ((aside.verdict == Earlier::backup || aside.verdict == Earlier::kept) &&
+                !WriterNames::isRegular(in, taken))
                 aside.verdict = Earlier::refused;
             reach(Step::judged, target);
-            error = place(aside, kept);
+            error = place(aside, kept, backupJudge);
             if (error != 0) {
                 putBack(aside);
                 errno = error;
@@ -256,7 +261,7 @@ bool AtomicFile::commitJudged(const TakenJudge& judge, const std::string& kept)
             reach(Step::placed, target);
             if (aside.verdict == Earlier::replaced)
                 replacedFiles.push_back(aside.name);
-            if (!aside.olderBackup.empty())
+            if (!aside.olderBackup.empty() && !aside.olderKept)
                 replacedFiles.push_back(aside.olderBackup);
             last = aside;
         }
@@ -293,7 +298,7 @@ bool AtomicFile::commitJudged(const TakenJudge& judge, const std::string& kept)
     return false;
 }
 
-int AtomicFile::place(Aside& aside, const std::string& kept)
+int AtomicFile::place(Aside& aside, const std::string& kept, const TakenJudge& backupJudge)
 {
     const int in = folder.get();
     if (aside.verdict == Earlier::backup && kept.empty())
@@ -313,21 +318,20 @@ int AtomicFile::place(Aside& aside, const std::string& kept)
             // in: a store that fails after this puts both back as they were.
             if (WriterNames::isFolder(in, kept))
                 return EISDIR;
-            std::string older;
-            int error =
-                WriterNames::moveToOurs(in, kept, kept, WriterNames::replacedMark, older, FileMove::outOfTheWay);
-            if (error == ENOENT)
-                older.clear();
-            else if (error != 0)
+            int error = takeOlderBackup(aside, kept, backupJudge);
+            if (error != 0)
                 return error;
             error = FileMove::withoutReplacing(in, aside.name, kept);
             if (error != 0) {
-                if (!older.empty())
-                    FileMove::withoutReplacing(in, older, kept);
+                if (!aside.olderBackup.empty())
+                    FileMove::withoutReplacing(in, aside.olderBackup, kept);
+                if (aside.olderKept)
+                    keptEarlier.pop_back();
+                aside.olderBackup.clear();
+                aside.olderKept = false;
                 return error;
             }
             aside.name = kept;
-            aside.olderBackup = older;
             backedUp = true;
             return 0;
         }
@@ -345,6 +349,13 @@ int AtomicFile::place(Aside& aside, const std::string& kept)
         keptAside.push_back(WriterNames::besideTarget(target, name, keptAs));
         return 0;
     }
+    case Earlier::kept: {
+        std::string keptAs;
+        const int error = keepBeside(aside.name, keptAs);
+        if (error == 0)
+            aside.name = keptAs;
+        return error;
+    }
     case Earlier::refused: {
         std::string refused;
         const int error = RefusedFiles::setAside(folder, name, aside.name, &refused);
@@ -361,6 +372,53 @@ int AtomicFile::place(Aside& aside, const std::string& kept)
     return 0;
 }
 
+// The older backup off its name before a file judged the backup takes it,
+// judged where it lies then: it goes once the new file is in, or it is kept
+// beside the target; a kill meanwhile leaves it for the next start.
+int AtomicFile::takeOlderBackup(Aside& aside, const std::string& kept, const TakenJudge& backupJudge)
+{
+    const int in = folder.get();
+    aside.olderBackup.clear();
+    aside.olderKept = false;
+    std::string older;
+    int error = WriterNames::moveToOurs(in, kept, kept, WriterNames::replacedMark, older, FileMove::outOfTheWay);
+    if (error == ENOENT)
+        return 0;
+    if (error != 0)
+        return error;
+    reach(Step::backupTaken, target);
+    errno = 0;
+    const Earlier verdict = backupJudge ? backupJudge(older) : Earlier::replaced;
+    if (verdict == Earlier::unread) {
+        const int unreadable = errno != 0 ? errno : EIO;
+        FileMove::withoutReplacing(in, older, kept);
+        return unreadable;
+    }
+    // A link keeps no bytes of its own: it goes, as before.
+    if (verdict == Earlier::kept && WriterNames::isRegular(in, older)) {
+        std::string keptAs;
+        error = keepBeside(older, keptAs);
+        if (error != 0) {
+            FileMove::withoutReplacing(in, older, kept);
+            return error;
+        }
+        older = keptAs;
+        aside.olderKept = true;
+    }
+    aside.olderBackup = older;
+    return 0;
+}
+
+// Under the first free "<name>.kept" number past those in use: no write ever
+// replaces such a name, and start-up names it to the player.
+int AtomicFile::keepBeside(const std::string& file, std::string& keptAs)
+{
+    const int error = FileMove::toNumberedName(folder.get(), file, name + WriterNames::keptMark, &keptAs);
+    if (error == 0)
+        keptEarlier.push_back(WriterNames::besideTarget(target, name, keptAs));
+    return error;
+}
+
 // The earlier file back at the target, when the new one cannot take its
 // place: the target as it was, refusal, older backup and all.
 void AtomicFile::putBack(const Aside& aside)
@@ -370,6 +428,8 @@ void AtomicFile::putBack(const Aside& aside)
         return;
     if (!aside.olderBackup.empty())
         FileMove::withoutReplacing(in, aside.olderBackup, aside.name);
+    if (aside.olderKept || aside.verdict == Earlier::kept)
+        keptEarlier.pop_back();
     if (aside.keptAside)
         keptAside.pop_back();
     else if (aside.verdict == Earlier::backup)
@@ -387,7 +447,7 @@ bool AtomicFile::replace(const String& path, const void* data, std::size_t size)
     return file.commit();
 }
 
-int AtomicFile::remove(const String& path)
+int AtomicFile::remove(const String& path, const Judge& judge, std::string* keptAs)
 {
     const std::string target = Path::toNative(path);
     const std::string name = Path::nameOf(target);
@@ -407,7 +467,7 @@ int AtomicFile::remove(const String& path)
         return ESTALE;
     }
     const int in = folder.get();
-    if (!RefusedFiles::hasNote(folder, name))
+    if (!judge && !RefusedFiles::hasNote(folder, name))
         return ::unlinkat(in, name.c_str(), 0) == 0 || errno == ENOENT ? 0 : errno;
     std::string taken;
     int error = takeAside(in, name, taken);
@@ -417,14 +477,40 @@ int AtomicFile::remove(const String& path)
     }
     if (error != 0)
         return error;
-    if (RefusedFiles::holdsFor(folder, name, taken)) {
+    errno = 0;
+    Earlier verdict = Earlier::replaced;
+    if (judge)
+        verdict = judge(folder.reach(taken));
+    else if (RefusedFiles::holdsFor(folder, name, taken))
+        verdict = Earlier::refused;
+    const int unreadable = errno != 0 ? errno : EIO;
+    if ((verdict == Earlier::backup || verdict == Earlier::kept) && !WriterNames::isRegular(in, taken))
+        verdict = Earlier::refused;
+    switch (verdict) {
+    case Earlier::unread:
+        error = unreadable;
+        break;
+    case Earlier::refused:
         error = RefusedFiles::setAside(folder, name, taken);
-        if (error != 0)
-            FileMove::withoutReplacing(in, taken, name);
+        break;
+    case Earlier::backup:
+    case Earlier::kept: {
+        std::string to;
+        error = FileMove::toNumberedName(in, taken, name + WriterNames::keptMark, &to);
+        if (error == 0 && keptAs != nullptr)
+            *keptAs = WriterNames::besideTarget(target, name, to);
+        break;
+    }
+    case Earlier::replaced:
+        error = ::unlinkat(in, taken.c_str(), 0) == 0 ? 0 : errno;
+        break;
+    }
+    if (error != 0) {
+        FileMove::withoutReplacing(in, taken, name);
         return error;
     }
     RefusedFiles::forget(folder, name);
-    return ::unlinkat(in, taken.c_str(), 0) == 0 ? 0 : errno;
+    return 0;
 }
 
 void AtomicFile::fail(const char* step, const std::string& file)

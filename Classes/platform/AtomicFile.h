@@ -22,8 +22,9 @@ namespace zel {
 // A file at the target that must not simply go (one its reader refused, or
 // any earlier save, which the save game judges) is first taken aside: renamed
 // to a private name, where nobody else writes, judged there, and moved as
-// judged (kept as the backup, set aside as refused, or removed once the new
-// file stands in its place). What is moved is exactly what was judged. A file
+// judged (kept as the backup, kept beside the target, set aside as refused,
+// or removed once the new file stands in its place). What is moved is
+// exactly what was judged. A file
 // another program puts at the target meanwhile is never replaced unseen: the
 // new file takes the name only while it is free, and a newcomer is taken aside
 // and judged in turn.
@@ -68,6 +69,7 @@ public:
     enum class Earlier {
         replaced,  // it goes once the new file stands in its place
         backup,    // it becomes the backup, replacing an older one
+        kept,      // it is kept beside the target as "<name>.kept" (".kept.2" ...), a name no write replaces
         refused,   // it is set aside as a refused file (RefusedFiles)
         unread,    // it could not be read (errno says why): it stays, and the commit fails
     };
@@ -80,8 +82,13 @@ public:
     // the target is replaced, unless its reader refused it: it is set aside.
     // With one, every file found there is judged; backup names the file,
     // beside the target, where a file judged so goes (only its name counts:
-    // it lies in the folder held).
-    bool commit(const Judge& judge = Judge(), const String& backup = String(""));
+    // it lies in the folder held). A backup judge is asked, in turn, about the
+    // older backup such a file would take the place of, taken from its name
+    // first: replaced lets it go once the new file is in, kept keeps it
+    // beside the target as "<name>.kept", unread fails the commit; without
+    // one, or for any other verdict, it goes.
+    bool commit(const Judge& judge = Judge(), const String& backup = String(""),
+                const Judge& backupJudge = Judge());
 
     bool hasError() const { return failed; }
     // What went wrong, in the system's words ("Permission denied"); empty
@@ -97,14 +104,21 @@ public:
     // commit (another program put them at the target meanwhile): two files
     // never go to one name, so these are kept as "<name>.kept" (".kept.2" ...).
     const std::vector<std::string>& getKeptAside() const { return keptAside; }
+    // Where the files judged kept, by either judge, now lie, in the order
+    // they were judged so.
+    const std::vector<std::string>& getKeptEarlier() const { return keptEarlier; }
 
     // The whole job in one call.
     static bool replace(const String& path, const void* data, std::size_t size);
     // Removes the file at the path as a commit replaces it: one its reader
-    // refused is set aside instead. 0 when no file is left there, else the
-    // system's error number (EBUSY in a folder another process holds or that
-    // cannot be held, ESTALE where the path led elsewhere once it was held).
-    static int remove(const String& path);
+    // refused is set aside instead. With a judge, the file is taken aside and
+    // judged first, as a commit judges it: replaced goes, kept is kept as
+    // "<name>.kept" (where keptAs, when given, says, spelled as the path is),
+    // refused is set aside, and unread stays. 0 when no file is left there,
+    // else the system's error number (EBUSY in a folder another process holds
+    // or that cannot be held, ESTALE where the path led elsewhere once it was
+    // held).
+    static int remove(const String& path, const Judge& judge = Judge(), std::string* keptAs = nullptr);
 
     // Whether a file holds a whole file of the target's kind, read as its
     // reader reads it. Empty, irregular and unreadable files never are. The
@@ -151,14 +165,16 @@ public:
     // The moments of a judged commit, each called to a hook when one is set:
     // for tests that put a file at the target, or stop the run, at each.
     enum class Step {
-        held,       // the folder is held, nothing is done in it yet (in a
-                    // removal and a recovery too)
-        closed,     // the new file is whole under its temporary name
-        waiting,    // it waits under its new name
-        taken,      // the file at the target is taken aside
-        judged,     // and judged
-        placed,     // and moved as judged
-        committed,  // the new file stands at the target
+        held,         // the folder is held, nothing is done in it yet (in a
+                      // removal and a recovery too)
+        closed,       // the new file is whole under its temporary name
+        waiting,      // it waits under its new name
+        taken,        // the file at the target is taken aside
+        judged,       // and judged
+        backupTaken,  // the older backup is off its name, not yet judged
+                      // (where the earlier file becomes the backup)
+        placed,       // and moved as judged
+        committed,    // the new file stands at the target
     };
     using StepHook = void (*)(Step step, const std::string& target);
     static void setStepHook(StepHook hook);
@@ -169,15 +185,19 @@ private:
         std::string name;
         Earlier verdict = Earlier::replaced;
         bool keptAside = false;
-        // The backup this one took the place of, until the new file is in.
+        // The backup this one took the place of, until the new file is in,
+        // and whether it is kept beside the target instead.
         std::string olderBackup;
+        bool olderKept = false;
     };
     using TakenJudge = std::function<Earlier(const std::string& takenName)>;
 
     void create();
     bool leadsHere() const;
-    bool commitJudged(const TakenJudge& judge, const std::string& kept);
-    int place(Aside& aside, const std::string& kept);
+    bool commitJudged(const TakenJudge& judge, const std::string& kept, const TakenJudge& backupJudge);
+    int place(Aside& aside, const std::string& kept, const TakenJudge& backupJudge);
+    int takeOlderBackup(Aside& aside, const std::string& kept, const TakenJudge& backupJudge);
+    int keepBeside(const std::string& file, std::string& keptAs);
     void putBack(const Aside& aside);
     void fail(const char* step, const std::string& file);
     void failMoved(const char* step, const std::string& file);
@@ -196,6 +216,7 @@ private:
     bool backedUp = false;
     bool refusedAside = false;
     std::vector<std::string> keptAside;
+    std::vector<std::string> keptEarlier;
 };
 
 } // namespace zel

@@ -233,7 +233,7 @@ int Directory::create(const String& folder)
 {
     if (folder.isEmpty())
         return 0;
-    return ::mkdir(Path::toNative(folder).c_str(), 0777) == 0 ? 1 : 0;
+    return ::mkdir(Path::toNative(folder).c_str(), Path::userFolderMode) == 0 ? 1 : 0;
 }
 
 } // namespace zel

@@ -74,7 +74,8 @@ public:
     // One line per entry on standard error.
     void print() const;
 
-    // Makes one folder level; nonzero when it was created.
+    // Makes one folder level, for the user alone (Path::userFolderMode);
+    // nonzero when it was created.
     static int create(const String& path);
 
 private:

@@ -46,8 +46,9 @@ struct Locks {
     // Folders whose file system gave no lock, said once each.
     std::set<std::pair<dev_t, ino_t>> saidUnlocked;
     bool stoodDown = false;
-    bool stoodDownByCopy = false;
-    std::string standDownReason;
+    // The folder the copy stood down for, and what it does once it has it.
+    std::string standDownFolder;
+    std::function<void()> standDownTaken;
 };
 
 // Never destroyed: the locks end with the process, after every static.
@@ -77,19 +78,27 @@ void letGo(Held& folder)
 
 // A held folder no path of the program's leads to any more (renamed away,
 // removed, a link re-pointed) is written no more: it goes, so that
-// descriptors and locks do not pile up with folders that come and go.
-void letUnreachableGo()
+// descriptors and locks do not pile up with folders that come and go. The
+// paths that lead to another folder now: the program writes there instead.
+std::vector<std::string> letUnreachableGo()
 {
+    std::vector<std::string> replaced;
     auto& held = locks().held;
     held.erase(std::remove_if(held.begin(), held.end(),
-                              [](Held& folder) {
+                              [&replaced](Held& folder) {
                                   for (const std::string& path : folder.paths)
                                       if (leadsTo(path, folder))
                                           return false;
+                                  for (const std::string& path : folder.paths) {
+                                      struct stat info {};
+                                      if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+                                          replaced.push_back(path);
+                                  }
                                   letGo(folder);
                                   return true;
                               }),
                held.end());
+    return replaced;
 }
 
 Held* heldAs(const struct stat& info)
@@ -149,6 +158,7 @@ FolderLock::Hold refusedHold(const std::string& folder, Holder holder)
     FolderLock::Hold hold;
     hold.state = FolderLock::State::heldElsewhere;
     hold.byCopy = holder == Holder::copy;
+    hold.byEither = holder == Holder::unknown;
     hold.folder = folder;
     hold.reason = holder == Holder::copy           ? FolderLock::heldByCopyReason
                   : holder == Holder::otherProgram ? FolderLock::heldByOtherReason
@@ -156,12 +166,45 @@ FolderLock::Hold refusedHold(const std::string& folder, Holder holder)
     return hold;
 }
 
-FolderLock::Hold stoodDownHold(const std::string& folder)
+// A refusal of a copy that stood down: who holds its own folder as asked
+// just now. The caller names the folder it was asked for.
+FolderLock::Hold stoodDownHold(const FolderLock::Hold& now)
 {
-    FolderLock::Hold hold = refusedHold(folder, Holder::otherProgram);
-    hold.byCopy = locks().stoodDownByCopy;
-    hold.reason = locks().standDownReason;
+    FolderLock::Hold hold = now;
+    hold.state = FolderLock::State::heldElsewhere;
+    hold.reason = "this window writes nothing: " + FolderLock::reasonAbout(now, "its folder");
     return hold;
+}
+
+// A copy that stood down asks its own folder again before any folder is
+// taken or made: while another process holds it, the refusal says who holds
+// it now. Once none does, the copy goes on as one that found it so at start
+// (holding it, or writing what it can hold where it cannot be held), after
+// the work it left undone.
+bool mayWrite(FolderLock::Hold& refused)
+{
+    Locks& state = locks();
+    if (!state.stoodDown)
+        return true;
+    state.stoodDown = false;
+    const FolderLock::Hold now = FolderLock::take(state.standDownFolder);
+    if (now.state != FolderLock::State::heldElsewhere) {
+        Log::log("FolderLock",
+                 now.state == FolderLock::State::cannotOpen
+                     ? String("No other process is known to hold ") + now.folder +
+                           " any more: this copy writes from now on in every folder it can hold"
+                     : String("No other process holds ") + now.folder + " any more: this copy writes from now on",
+                 2);
+        const std::function<void()> taken = std::move(state.standDownTaken);
+        state.standDownTaken = nullptr;
+        state.standDownFolder.clear();
+        if (taken)
+            taken();
+        return true;
+    }
+    state.stoodDown = true;
+    refused = stoodDownHold(now);
+    return false;
 }
 
 // What a flock answers on a file system that keeps no such locks (a network
@@ -225,8 +268,11 @@ void handOut(const OpenFolder& folder, OpenFolder* opened, FolderLock::Hold& hol
 // subfolder is made in, which is none of the folders written.
 FolderLock::Hold look(const std::string& nativeFolder, OpenFolder& opened)
 {
-    if (locks().stoodDown)
-        return stoodDownHold(nativeFolder);
+    FolderLock::Hold refused;
+    if (!mayWrite(refused)) {
+        refused.folder = nativeFolder;
+        return refused;
+    }
     FolderLock::Hold hold;
     hold.folder = nativeFolder;
     struct stat info {};
@@ -256,9 +302,15 @@ FolderLock::Hold FolderLock::take(const std::string& nativeFolder, OpenFolder* o
     Locks& state = locks();
     if (opened != nullptr)
         *opened = OpenFolder();
-    if (state.stoodDown)
-        return stoodDownHold(realOf(nativeFolder));
-    letUnreachableGo();
+    Hold refused;
+    if (!mayWrite(refused)) {
+        refused.folder = realOf(nativeFolder);
+        return refused;
+    }
+    // Held before the folder asked for: a copy started on the folder put at
+    // the user folder's name meets this one there, wherever this one writes.
+    for (const std::string& path : letUnreachableGo())
+        take(path);
     Hold hold;
     hold.folder = nativeFolder;
     // Opened once and judged as opened: the lock belongs to the folder this
@@ -345,19 +397,19 @@ bool FolderLock::createFolders(const std::string& nativeFolder, std::string* rea
         return false;
     }
     const std::string name = Path::nameOf(folder);
-    if (::mkdirat(opened.get(), name.c_str(), 0777) == 0 || errno == EEXIST)
+    if (::mkdirat(opened.get(), name.c_str(), Path::userFolderMode) == 0 || errno == EEXIST)
         return ::fstatat(opened.get(), name.c_str(), &info, 0) == 0 && S_ISDIR(info.st_mode);
     if (reason != nullptr)
         *reason = std::strerror(errno);
     return false;
 }
 
-void FolderLock::standDown(const std::string& reason, bool byCopy)
+void FolderLock::standDown(const std::string& nativeFolder, std::function<void()> taken)
 {
     Locks& state = locks();
     state.stoodDown = true;
-    state.stoodDownByCopy = byCopy;
-    state.standDownReason = reason;
+    state.standDownFolder = nativeFolder;
+    state.standDownTaken = std::move(taken);
 }
 
 bool FolderLock::hasStoodDown()
@@ -373,8 +425,18 @@ void FolderLock::releaseAll()
     state.held.clear();
     state.saidUnlocked.clear();
     state.stoodDown = false;
-    state.stoodDownByCopy = false;
-    state.standDownReason.clear();
+    state.standDownFolder.clear();
+    state.standDownTaken = nullptr;
+}
+
+std::string FolderLock::reasonAbout(const Hold& hold, const std::string& folderWords)
+{
+    std::string reason = hold.reason;
+    const std::string named = "this folder";
+    const std::size_t at = reason.find(named);
+    if (at != std::string::npos)
+        reason.replace(at, named.size(), folderWords);
+    return reason;
 }
 
 } // namespace zel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace zel {
@@ -27,9 +28,12 @@ class OpenFolder;
 //
 // Nothing is remembered of a folder found held by another process: the next
 // write asks again, and takes it once its holder has gone. A folder put at a
-// held one's name (a backup put back) is another folder, taken in its turn.
-// A copy that stands down (another copy runs with its user folder) takes no
-// folder and writes nothing for the rest of its run.
+// held one's name (a backup put back, a copy of it) is another folder: it is
+// held in its turn at the next take of any folder, so that a copy started on
+// it meanwhile meets this one there, not only in the folders below it.
+// A copy that stands down (another process holds its user folder) takes no
+// folder and writes nothing while that folder is held: every take asks the
+// folder again, and says who holds it then.
 //
 //     OpenFolder folder;
 //     const FolderLock::Hold hold = FolderLock::takeFolderOf(path, &folder);
@@ -54,9 +58,11 @@ public:
         State state = State::unlocked;
         // Held elsewhere by a copy of this program (the same name, whatever
         // its executable), known to be one: the holder marked its hold. False
-        // for another program, and where the system cannot tell (the reason
-        // then says either may hold it).
+        // for another program, and where the system cannot tell.
         bool byCopy = false;
+        // Held elsewhere, and the system cannot tell whether by a copy or by
+        // another program.
+        bool byEither = false;
         // The real folder, links resolved; as given when it cannot be had.
         std::string folder;
         // Why the folder is not held, in words a page can show; empty when
@@ -73,17 +79,27 @@ public:
     static Hold takeFolderOf(const std::string& nativeFile, OpenFolder* opened = nullptr);
     // Path::createFolders, but no folder is made in one another process
     // holds or that cannot be held: false then, with the reason. Each folder
-    // is made in the very folder whose lock was looked at.
+    // is made in the very folder whose lock was looked at, with
+    // Path::userFolderMode.
     static bool createFolders(const std::string& nativeFolder, std::string* reason = nullptr);
 
-    // From now on nothing is taken, and every take answers heldElsewhere
-    // with the reason given: the copy writes nothing.
-    static void standDown(const std::string& reason, bool byCopy);
+    // From now on nothing is taken while another process holds the folder
+    // given (the copy's user folder): every take and every folder made asks
+    // it again first, and answers heldElsewhere, with why in words of that
+    // moment ("this window writes nothing: " and who holds its folder now).
+    // Once none does, it is taken as a start takes it, the stand-down ends
+    // and taken is called (the start-up work the copy left undone), before
+    // the take that asked goes on.
+    static void standDown(const std::string& nativeFolder, std::function<void()> taken = {});
     static bool hasStoodDown();
 
     // Lets every folder go and ends a stand-down, for a run that starts
     // again in the same process.
     static void releaseAll();
+
+    // The hold's reason for a page or a refusal that names another folder
+    // beside it: "this folder" is said as the words given ("its folder").
+    static std::string reasonAbout(const Hold& hold, const std::string& folderWords);
 
     // What the lock's refusals say.
     static const char* const heldByCopyReason;

@@ -107,7 +107,7 @@ bool Path::createFolders(const std::string& nativePath)
         slash = nativePath.find_last_of('/', slash - 1);
     if (slash != std::string::npos && slash > 0)
         createFolders(nativePath.substr(0, slash));
-    if (::mkdir(nativePath.c_str(), 0777) == 0 || errno == EEXIST)
+    if (::mkdir(nativePath.c_str(), Path::userFolderMode) == 0 || errno == EEXIST)
         return ::stat(nativePath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
     return false;
 }

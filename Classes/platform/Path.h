@@ -20,8 +20,15 @@ public:
     static std::string toNative(const std::string& path);
     static std::string toNative(const String& path);
 
-    // Creates the folder and every missing folder above it; true when the folder
-    // exists afterwards.
+    // Every folder the program makes is the user's: the user folder and its
+    // parents (.local/share, the missing parts of $XDG_DATA_HOME or $APPDATA)
+    // hold settings and careers, and another user who could open one could
+    // take its lock and keep the program from writing there. Made so from the
+    // start, whatever the umask: a folder that exists is left as it is.
+    static constexpr unsigned userFolderMode = 0700;
+
+    // Creates the folder and every missing folder above it, each with
+    // userFolderMode; true when the folder exists afterwards.
     static bool createFolders(const std::string& nativePath);
 
     static bool equalsIgnoreCase(const std::string& a, const std::string& b);

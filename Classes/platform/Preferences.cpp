@@ -1,6 +1,7 @@
 #include "platform/Preferences.h"
 
 #include <cstdint>
+#include <set>
 
 #include "foundation/Log.h"
 #include "platform/AtomicFile.h"
@@ -20,6 +21,9 @@ struct Store {
     bool loaded = false;
     bool saveSuspended = false;
     std::string saveProblem;
+    // What this run set and dropped since the file was last written.
+    std::map<String, String> unsaved;
+    std::set<String> unsavedDrops;
 };
 
 Store& store()
@@ -92,6 +96,8 @@ bool Preferences::set(const String& key, const String& value)
     }
     s.table[key] = value;
     s.fileSize = after;
+    s.unsaved[key] = value;
+    s.unsavedDrops.erase(key);
     return s.saveSuspended || save();
 }
 
@@ -123,6 +129,8 @@ bool Preferences::dropIfLarger(const String& key, std::size_t maxRecordBytes)
              3);
     s.table.erase(found);
     s.fileSize -= bytes;
+    s.unsaved.erase(key);
+    s.unsavedDrops.insert(key);
     if (!s.saveSuspended)
         save();
     return true;
@@ -193,6 +201,14 @@ void Preferences::unload()
     store().saveSuspended = suspended;
 }
 
+void Preferences::readAgain()
+{
+    Store& s = store();
+    s.table.clear();
+    s.fileSize = 0;
+    s.loaded = false;
+}
+
 String Preferences::getFolder()
 {
     return System::getUserDataRoot() + System::getAppName();
@@ -238,6 +254,7 @@ void Preferences::load()
 {
     Store& s = store();
     s.loaded = true;
+    s.table.clear();
     warnIfNoAppName();
     const std::string folder = Path::toNative(getFolder());
     const std::string path = Path::toNative(getFilePath());
@@ -247,9 +264,7 @@ void Preferences::load()
         // the first save moves it aside. A missing one is no loss.
         RefusedFiles::note(String(path));
         FolderLock::createFolders(folder);
-        return;
-    }
-    if (decode(bytes, s.table)) {
+    } else if (decode(bytes, s.table)) {
         RefusedFiles::forget(String(path));
     } else {
         Log::log("Preferences", String(path) + " is damaged after its first " + static_cast<int>(s.table.size()) +
@@ -257,6 +272,11 @@ void Preferences::load()
                  2);
         RefusedFiles::note(String(path), Fingerprint(bytes.data(), bytes.size()));
     }
+    for (const auto& entry : s.unsaved)
+        s.table[entry.first] = entry.second;
+    for (const String& key : s.unsavedDrops)
+        s.table.erase(key);
+    s.fileSize = 0;
     for (const auto& entry : s.table)
         s.fileSize += recordSize(entry.first, entry.second);
 }
@@ -269,8 +289,18 @@ bool Preferences::save()
     warnIfNoAppName();
     FolderLock::createFolders(Path::toNative(getFolder()));
     const String path = getFilePath();
-    const std::string bytes = encode(store().table);
     AtomicFile file(path);
+    // Taking the folder may have let a copy that stood down hold it: the
+    // file another copy wrote meanwhile is read again, under the lock,
+    // before this table replaces it.
+    if (!store().loaded)
+        load();
+    if (store().fileSize > fileLimit) {
+        store().saveProblem = "the settings would pass the largest file the program reads";
+        Log::say("warning: cannot write ", path);
+        return false;
+    }
+    const std::string bytes = encode(store().table);
     file.write(bytes.data(), bytes.size());
     if (!file.commit()) {
         store().saveProblem = file.getReason();
@@ -278,6 +308,8 @@ bool Preferences::save()
         return false;
     }
     store().saveProblem.clear();
+    store().unsaved.clear();
+    store().unsavedDrops.clear();
     return true;
 }
 

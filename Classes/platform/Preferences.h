@@ -80,6 +80,10 @@ public:
     // again, as a run that starts again in the same process does. Saving
     // stays suspended or not.
     static void unload();
+    // The next use, or the next save, reads the file again and puts on top
+    // of it what this run set or dropped that no save has written yet: for
+    // a table read while another process wrote the file.
+    static void readAgain();
 
     static String getFilePath();
     // Whether the file at the native path reads whole as the store's file.

@@ -1,7 +1,9 @@
 #include "platform/System.h"
 
+#include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <mutex>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include "foundation/Log.h"
 #include "foundation/MD5.h"
 #include "platform/File.h"
+#include "platform/HomeFolder.h"
 #include "platform/Path.h"
 #include "platform/Registry.h"
 #include "platform/WholeFile.h"
@@ -71,6 +74,28 @@ bool isWebAddress(const std::string& address)
     return true;
 }
 
+// Without a home the files land in the working folder, where nobody would
+// look for them: said once for each folder they land in, at the first use,
+// which is the start.
+void sayWhereWithoutHome()
+{
+    // Never destroyed: a save at the very end of the run still asks.
+    static std::mutex& guard = *new std::mutex();
+    static std::string& said = *new std::string();
+    char buffer[PATH_MAX];
+    const std::string here = ::getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string(".");
+    const std::lock_guard<std::mutex> lock(guard);
+    if (here == said)
+        return;
+    said = here;
+    Log::log("System",
+             String("No home folder (HOME is unset or empty, and the user database gives this account none): "
+                    "settings and careers are kept in ") +
+                 (here == "/" ? std::string() : here) + "/" + System::getAppName() +
+                 ". Set APPDATA or XDG_DATA_HOME to keep them elsewhere",
+             3);
+}
+
 std::string machineIdFile()
 {
     WholeFile file("/etc/machine-id", WholeFile::textLimit);
@@ -107,15 +132,18 @@ String System::getUserDataRoot()
     std::string root;
     const char* appData = std::getenv("APPDATA");
     const char* dataHome = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
     if (appData != nullptr && *appData != 0) {
         root = appData;
     } else if (dataHome != nullptr && *dataHome == '/') {
         root = dataHome;
-    } else if (home != nullptr && *home != 0) {
-        root = std::string(home) + "/.local/share";
     } else {
-        root = ".";
+        const std::string home = HomeFolder::get();
+        if (!home.empty()) {
+            root = home + "/.local/share";
+        } else {
+            root = ".";
+            sayWhereWithoutHome();
+        }
     }
     while (root.size() > 1 && (root.back() == '/' || root.back() == '\\'))
         root.pop_back();

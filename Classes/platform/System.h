@@ -18,8 +18,9 @@ public:
     using StateSwitch = void (*)(const String& stateName);
     static void setStateSwitch(StateSwitch stateSwitch);
 
-    // APPDATA when set, else $XDG_DATA_HOME, else $HOME/.local/share, with "/";
-    // missing folders of it are created.
+    // APPDATA when set, else $XDG_DATA_HOME, else .local/share in the home
+    // (HomeFolder), else the working folder, which is said; with "/". Missing
+    // folders of it are created, each for the user alone (0700).
     static String getUserDataRoot();
     // The user data root, the display name and "/". Not created here.
     static String getDataFolder();

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/HomeFolder.h"
+
 namespace zel {
 
 std::string WinePrefix::getPath()
@@ -11,10 +13,10 @@ std::string WinePrefix::getPath()
     if (prefix != nullptr && *prefix != 0) {
         path = prefix;
     } else {
-        const char* home = std::getenv("HOME");
-        if (home == nullptr || *home == 0)
+        const std::string home = HomeFolder::get();
+        if (home.empty())
             return std::string();
-        path = std::string(home) + "/.wine";
+        path = home + "/.wine";
     }
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();

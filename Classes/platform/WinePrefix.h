@@ -6,11 +6,12 @@
 
 namespace zel {
 
-// The Wine prefix the simulator is installed in: $WINEPREFIX, else ~/.wine.
+// The Wine prefix the simulator is installed in: $WINEPREFIX, else ~/.wine
+// (the home as HomeFolder gives it).
 // It stands in for the Windows registry and the Windows drives.
 class WinePrefix {
 public:
-    // Without a trailing "/"; "" when neither WINEPREFIX nor HOME is set.
+    // Without a trailing "/"; "" when WINEPREFIX is unset and there is no home.
     static std::string getPath();
 
     // "C:\Program Files\Rise of Flight" becomes

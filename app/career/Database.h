@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "career/EntireFile.h"
@@ -77,6 +78,12 @@ public:
     // found there are not this career's save. Kept whole, since comparing
     // them costs less than a digest of either.
     std::shared_ptr<const SaveImage> savedBytes;
+    // The pending mission's file (native path) and its bytes as this window
+    // last wrote them there, or read them there unless as a mission written
+    // after the save it continues; empty when none. Other bytes found there
+    // are none of this window's to replace. Not part of the save.
+    std::string pendingAs;
+    std::string pendingBytes;
 
     // French, English, German, American first names, then the family names in the same order.
     EntireFile nameLists[8];

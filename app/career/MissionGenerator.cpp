@@ -178,12 +178,12 @@ zel::Random& MissionGenerator::aircraftDraws()
     return Aircraft::random;
 }
 
-bool MissionGenerator::storePending(const Database& db, zel::String* reason) const
+bool MissionGenerator::storePending(Database& db, zel::String* reason, zel::String* note) const
 {
-    return PendingMission::store(db, flights, lines, logFolderBefore, reason);
+    return PendingMission::store(db, flights, lines, logFolderBefore, reason, note);
 }
 
-PendingMission::Outcome MissionGenerator::restorePending(const Database& db, zel::String* why)
+PendingMission::Outcome MissionGenerator::restorePending(Database& db, zel::String* why)
 {
     resumed = false;
     const PendingMission::Outcome outcome = PendingMission::restore(db, flights, lines, logFolderBefore, why);
@@ -271,20 +271,22 @@ bool MissionGenerator::generateMission(const zel::String& templateFile, const ch
     // earlier mission kept in its place.
     zel::String reason;
     zel::String unkept("");
-    if (!storePending(*db, &reason)) {
-        PendingMission::discard();
+    // Where a mission kept for this career by another window went instead.
+    zel::String kept("");
+    if (!storePending(*db, &reason, &kept)) {
+        PendingMission::discard(*db, &kept);
         unkept = zel::String("This mission could not be kept beside the save (") + reason +
                  "): if Vorn closes before its log is booked, the flight is lost.";
         zel::Log::log(roadTag, unkept, 2);
     }
     if (!storeMission(path, &reason)) {
-        PendingMission::discard();
+        PendingMission::discard(*db, &kept);
+        notice = kept;
         const std::string why = "The mission file could not be written: " + reason.getText() + ".";
         return refuse(why.c_str(), zel::String(zel::Path::toNative(path)));
     }
     // A flight is lost only where there is one: said of a written mission.
-    if (!unkept.isEmpty())
-        notice = unkept;
+    notice = unkept.isEmpty() ? kept : kept.isEmpty() ? unkept : unkept + " " + kept;
     return true;
 }
 

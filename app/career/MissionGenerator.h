@@ -55,17 +55,18 @@ public:
 
     // The mission held, kept beside the save with its log listing
     // (PendingMission::store).
-    bool storePending(const Database& db, zel::String* reason = nullptr) const;
+    bool storePending(Database& db, zel::String* reason = nullptr, zel::String* note = nullptr) const;
     // Puts the mission kept beside the save back (PendingMission::restore):
     // resumed, with a flight number of its own for the booking.
-    PendingMission::Outcome restorePending(const Database& db, zel::String* why = nullptr);
+    PendingMission::Outcome restorePending(Database& db, zel::String* why = nullptr);
 
     // Why the last generateMission wrote nothing, in the player's words, and
     // the file it concerns (empty when none); both empty after a success.
     zel::String problem;
     zel::String problemFile;
     // A word for the player beside a mission: why it could not be kept for a
-    // restart, or what became of the one kept before Vorn closed.
+    // restart, what became of the one kept before Vorn closed, or where one
+    // kept for this career that this window did not write was kept instead.
     zel::String notice;
     // The flight was put back from the mission kept before Vorn closed: it is
     // shown, not written anew, until its log is booked or it was not flown.

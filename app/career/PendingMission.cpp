@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "career/Calendar.h"
 #include "career/Database.h"
+#include "career/EarlierFile.h"
 #include "career/EntireFile.h"
 #include "career/SaveGame.h"
 #include "foundation/Log.h"
@@ -306,10 +308,78 @@ void takeLines(const std::string& text, EntireFile& lines)
     }
 }
 
+// What a file found at the kept mission's name is to the career as held:
+// one this window wrote or read there, or the very bytes written now, is its
+// own; a mission of this career with other bytes is another window's,
+// another machine's, or one written after the save continued, and is never
+// this window's to replace or remove.
+struct Found {
+    enum Kind { own, sameCareer, otherCareer, noMission, unread } kind = noMission;
+    Kept kept;
+};
+
+Found find(const Database& db, const std::string& taken, const std::string* written)
+{
+    Found found;
+    std::string bytes;
+    if (!zel::WholeFile::read(taken, PendingMission::largestFile, bytes)) {
+        if (EarlierFile::unreadForNow(taken, PendingMission::largestFile))
+            found.kind = Found::unread;
+        return found;
+    }
+    if ((!db.pendingAs.empty() && db.pendingAs == PendingMission::nativePath() && bytes == db.pendingBytes) ||
+        (written != nullptr && bytes == *written)) {
+        found.kind = Found::own;
+        return found;
+    }
+    std::string why;
+    if (!parse(bytes, found.kept, why))
+        return found;
+    // A link keeps no bytes of its own: it is set aside as it is.
+    struct stat entry {};
+    const bool regular = ::lstat(taken.c_str(), &entry) == 0 && S_ISREG(entry.st_mode);
+    found.kind = found.kept.marks != marksOf(db) ? Found::otherCareer : regular ? Found::sameCareer : Found::noMission;
+    return found;
+}
+
+zel::AtomicFile::Earlier verdictOn(const Found& found)
+{
+    switch (found.kind) {
+    case Found::own:
+    case Found::otherCareer:
+        return zel::AtomicFile::Earlier::replaced;
+    case Found::sameCareer:
+        return zel::AtomicFile::Earlier::kept;
+    case Found::noMission:
+        return zel::AtomicFile::Earlier::refused;
+    case Found::unread:
+        break;
+    }
+    return zel::AtomicFile::Earlier::unread;
+}
+
+// Said in the log and, when asked, to the player: where a kept mission of this
+// career went instead of being replaced or removed.
+void sayKept(const Kept& kept, const std::string& keptAs, zel::String* note)
+{
+    const std::int32_t* date = kept.date;
+    zel::Log::log(tag, zel::String("The pending mission ") + PendingMission::nativePath() +
+                           " held a mission of this career of " + date[2] + "." + date[1] + "." + date[0] +
+                           ", not the one this window last wrote or took up there: it is kept as " + keptAs +
+                           ", not replaced",
+                  2);
+    if (note == nullptr)
+        return;
+    const std::string shown = zel::Path::folderOf(std::string(PendingMission::fileName));
+    *note = *note + (note->isEmpty() ? "" : " ") + "Another mission of this career, kept on " + date[2] + " " +
+            Calendar::monthName(date[1]) + " " + date[0] + ", is kept as " +
+            zel::String(shown + "/" + zel::Path::nameOf(keptAs)) + " rather than replaced.";
+}
+
 } // namespace
 
-bool PendingMission::store(const Database& db, const std::vector<FlightEntry>& flights, const EntireFile& mission,
-                           const zel::Directory& logFolderBefore, zel::String* reason)
+bool PendingMission::store(Database& db, const std::vector<FlightEntry>& flights, const EntireFile& mission,
+                           const zel::Directory& logFolderBefore, zel::String* reason, zel::String* note)
 {
     std::string text = std::string(firstLine) + "\n";
     text += "date " + std::to_string(db.year) + " " + std::to_string(db.month) + " " + std::to_string(db.day) + "\n";
@@ -339,14 +409,28 @@ bool PendingMission::store(const Database& db, const std::vector<FlightEntry>& f
     zel::FolderLock::createFolders(zel::Path::toNative(zel::System::getDataFolder() + "Saves"));
     zel::AtomicFile out(SaveGame::path(zel::String(fileName)));
     out.write(text.data(), text.size());
-    if (out.commit())
-        return true;
-    if (reason != nullptr)
-        *reason = zel::String(out.getReason());
-    return false;
+    std::vector<Kept> keptMissions;
+    const zel::AtomicFile::Judge judge = [&](const std::string& taken) {
+        const Found found = find(db, taken, &text);
+        if (found.kind == Found::sameCareer)
+            keptMissions.push_back(found.kept);
+        return verdictOn(found);
+    };
+    if (!out.commit(judge)) {
+        if (reason != nullptr)
+            *reason = zel::String(out.getReason());
+        return false;
+    }
+    // The judge kept these in the order the writer did.
+    const std::vector<std::string>& kept = out.getKeptEarlier();
+    for (std::size_t i = 0; i < kept.size() && i < keptMissions.size(); ++i)
+        sayKept(keptMissions[i], kept[i], note);
+    db.pendingAs = nativePath();
+    db.pendingBytes = std::move(text);
+    return true;
 }
 
-PendingMission::Outcome PendingMission::restore(const Database& db, std::vector<FlightEntry>& flights,
+PendingMission::Outcome PendingMission::restore(Database& db, std::vector<FlightEntry>& flights,
                                                 EntireFile& mission, zel::Directory& logFolderBefore,
                                                 zel::String* why)
 {
@@ -378,12 +462,19 @@ PendingMission::Outcome PendingMission::restore(const Database& db, std::vector<
         return Outcome::unreadable;
     }
     zel::RefusedFiles::forget(zel::String(path));
+    const std::string known = db.pendingAs == path ? db.pendingBytes : std::string();
+    db.pendingAs = path;
+    db.pendingBytes = bytes;
     if (kept.marks != marksOf(db)) {
         zel::Log::log(tag, zel::String("The pending mission ") + path + " was written for another career", 3);
         return Outcome::otherCareer;
     }
     const Standing stands = standing(db, kept);
     if (stands.kind == Standing::unsaved) {
+        // Another window's later state, as far as anything here tells,
+        // unless this window wrote it: never this window's to replace.
+        if (bytes != known)
+            db.pendingAs.clear();
         const std::string lacking = stands.lacking.empty() ? std::string() : ", when " + stands.lacking;
         zel::Log::log(tag, zel::String("The pending mission ") + path + " was written on " + kept.date[2] + "." +
                                kept.date[1] + "." + kept.date[0] + " after the career was last saved (on " + db.day +
@@ -421,11 +512,22 @@ bool PendingMission::isWhole(const std::string& path)
     return zel::WholeFile::read(path, largestFile, bytes) && parse(bytes, kept, why);
 }
 
-void PendingMission::discard()
+void PendingMission::discard(Database& db, zel::String* note)
 {
     const std::string path = nativePath();
-    // A kept record that could not be read is set aside, not deleted.
-    const int error = zel::AtomicFile::remove(zel::String(path));
+    // A kept record that could not be read is set aside, not deleted, and
+    // one of this career that this window did not write is kept.
+    Found judged;
+    const zel::AtomicFile::Judge judge = [&](const std::string& taken) {
+        judged = find(db, taken, nullptr);
+        return verdictOn(judged);
+    };
+    std::string keptAs;
+    const int error = zel::AtomicFile::remove(zel::String(path), judge, &keptAs);
+    if (error == 0 && !keptAs.empty())
+        sayKept(judged.kept, keptAs, note);
+    if (error == 0)
+        db.pendingAs.clear();
     // In a folder another copy holds the writer has said why already.
     if (error != 0 && error != EBUSY)
         zel::Log::log(tag,

@@ -29,11 +29,20 @@ public:
     // Where it is kept, after path mapping.
     static std::string nativePath();
 
-    // Written atomically; false, with the reason, when it could not be.
-    static bool store(const Database& db, const std::vector<FlightEntry>& flights, const EntireFile& mission,
-                      const zel::Directory& logFolderBefore, zel::String* reason = nullptr);
-    // No mission is kept any more.
-    static void discard();
+    // Written atomically; false, with the reason, when it could not be. The
+    // file found there is replaced when it holds bytes this window wrote or
+    // read there (Database::pendingBytes), the very bytes written now, or a
+    // mission of another career; a mission of this career with other bytes
+    // (kept by another window or machine, or written after the save this
+    // window continues) is kept as the file's name + ".kept" (".kept.2" ...),
+    // and note, when given, says so in the player's words; a file that reads
+    // as no kept mission is set aside (RefusedFiles).
+    static bool store(Database& db, const std::vector<FlightEntry>& flights, const EntireFile& mission,
+                      const zel::Directory& logFolderBefore, zel::String* reason = nullptr,
+                      zel::String* note = nullptr);
+    // No mission is kept any more; what is found there is judged as store
+    // judges it, and note, when given, says where one was kept.
+    static void discard(Database& db, zel::String* note = nullptr);
     // Whether the file at the native path reads as a kept mission, whole.
     static bool isWhole(const std::string& path);
 
@@ -48,6 +57,6 @@ public:
     // Puts the kept mission's flight, text and log listing back into the ones
     // given when it belongs to the career as held and its pilots have not been
     // booked since it was written; otherwise leaves them as they are.
-    static Outcome restore(const Database& db, std::vector<FlightEntry>& flights, EntireFile& mission,
+    static Outcome restore(Database& db, std::vector<FlightEntry>& flights, EntireFile& mission,
                            zel::Directory& logFolderBefore, zel::String* why = nullptr);
 };

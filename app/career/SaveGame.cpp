@@ -1,18 +1,17 @@
 #include "career/SaveGame.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "career/Calendar.h"
+#include "career/CareerIdentity.h"
 #include "career/Database.h"
+#include "career/EarlierFile.h"
 #include "foundation/Log.h"
 #include "platform/AtomicFile.h"
 #include "platform/File.h"
@@ -464,86 +463,105 @@ struct SaveFile {
     SaveReader reader;
 };
 
-enum class Holds { same, other, unread };
+// What a file found at the save's name, or at its backup's, is to the career
+// being stored: the file this window last loaded or wrote there, or the very
+// bytes being written, are its own; a save of it with other bytes was saved
+// elsewhere (another window, another machine) or put back since, and is
+// never the window's to replace.
+struct Found {
+    enum Kind { own, sameCareer, otherCareer, noSave, unread } kind = noSave;
+    std::int32_t year = 0, month = 0, day = 0;
+    // Of a save found: its pilots and bytes, and whether it is a file of its
+    // own, not a link.
+    std::vector<PilotRecord> pilots;
+    std::shared_ptr<const SaveImage> image;
+    bool regular = false;
+};
 
-// A failure that says nothing of the file: the process or the system short of
-// descriptors or memory for a moment. A file that cannot be read for good (no
-// access, a bad block) is judged by what could be read of it.
-bool passingFailure(int error)
+struct StoreView {
+    const Database& db;
+    // The save's native path, and the bytes being written to it.
+    const std::string& target;
+    const SaveImage& written;
+};
+
+bool sameImage(const SaveImage& one, const SaveImage& other)
 {
-    return error == EMFILE || error == ENFILE || error == ENOMEM || error == ENOBUFS || error == EAGAIN;
+    return one.getSize() == other.getSize() && std::memcmp(one.bytes(), other.bytes(), one.getSize()) == 0;
 }
 
-// Whether a file a reader got no bytes from is a regular file of a save's
-// size that could not be opened for a passing reason, left in errno.
-bool unreadForNow(const std::string& path)
+// The file judged is the one the store took aside, read as a save whatever
+// its name and times say; name is how the log names it.
+Found find(const StoreView& view, const std::string& taken, const zel::String& name)
 {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
-        static_cast<std::uint64_t>(info.st_size) > SaveGame::largestFile)
-        return false;
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (descriptor >= 0) {
-        ::close(descriptor);
-        return false;
-    }
-    return passingFailure(errno);
-}
-
-// Whether the file holds exactly these bytes, or could not be read (errno
-// says why). Read a piece at a time and compared, so that the career's own
-// save costs no block of its size.
-Holds holdsExactly(const std::string& path, const SaveImage& image)
-{
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (descriptor < 0)
-        return passingFailure(errno) ? Holds::unread : Holds::other;
-    struct stat info {};
-    bool same = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) &&
-                static_cast<std::uint64_t>(info.st_size) == image.getSize();
-    std::size_t at = 0;
-    char piece[65536];
-    while (same && at < image.getSize()) {
-        const ssize_t got = ::read(descriptor, piece, sizeof piece);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0 && passingFailure(errno)) {
-            const int error = errno;
-            ::close(descriptor);
-            errno = error;
-            return Holds::unread;
+    Found found;
+    const Database& db = view.db;
+    if (db.savedBytes != nullptr && db.savedAs == zel::String(view.target)) {
+        const EarlierFile::Holds holds =
+            EarlierFile::holdsExactly(taken, db.savedBytes->bytes(), db.savedBytes->getSize());
+        if (holds != EarlierFile::Holds::other) {
+            found.kind = holds == EarlierFile::Holds::same ? Found::own : Found::unread;
+            return found;
         }
-        same = got > 0 && static_cast<std::size_t>(got) <= image.getSize() - at &&
-               std::memcmp(piece, image.bytes() + at, static_cast<std::size_t>(got)) == 0;
-        at += got > 0 ? static_cast<std::size_t>(got) : 0;
-    }
-    // Nothing past the end: the file may have grown since it was measured.
-    same = same && ::read(descriptor, piece, 1) == 0;
-    ::close(descriptor);
-    return same ? Holds::same : Holds::other;
-}
-
-// The career's own save is the file of the bytes it was last loaded from or
-// stored as; anything else found at the name is read as a save first, whatever
-// its name and times say: only one that loads may become the backup, and one
-// that does not is set aside. The file judged is the one the store took aside.
-zel::AtomicFile::Earlier judgeEarlier(const Database& db, const std::string& target, const std::string& taken,
-                                      const zel::String& name)
-{
-    if (db.savedBytes != nullptr && db.savedAs == zel::String(target)) {
-        const Holds holds = holdsExactly(taken, *db.savedBytes);
-        if (holds == Holds::same)
-            return zel::AtomicFile::Earlier::replaced;
-        if (holds == Holds::unread)
-            return zel::AtomicFile::Earlier::unread;
     }
     SaveFile earlier{zel::String(taken)};
-    if ((!earlier.opened || earlier.reader.isUnreadable()) && unreadForNow(taken))
-        return zel::AtomicFile::Earlier::unread;
+    if ((!earlier.opened || earlier.reader.isUnreadable()) && EarlierFile::unreadForNow(taken, SaveGame::largestFile)) {
+        found.kind = Found::unread;
+        return found;
+    }
     SaveContents save;
     if (!readSave(earlier.reader, name, save))
-        return zel::AtomicFile::Earlier::refused;
-    return zel::AtomicFile::Earlier::backup;
+        return found;
+    if (sameImage(*earlier.reader.getImage(), view.written)) {
+        found.kind = Found::own;
+        return found;
+    }
+    // Only a file of its own holds a save's bytes: a link found there is set
+    // aside, never kept as a save, and says nothing here.
+    struct stat entry {};
+    found.regular = ::lstat(taken.c_str(), &entry) == 0 && S_ISREG(entry.st_mode);
+    found.kind = !CareerIdentity::sameCareer(db.pilots, save.pilots) ? Found::otherCareer
+                 : found.regular                                      ? Found::sameCareer
+                                                                      : Found::noSave;
+    found.year = save.header[1];
+    found.month = save.header[2];
+    found.day = save.header[3];
+    found.pilots = std::move(save.pilots);
+    found.image = earlier.reader.getImage();
+    return found;
+}
+
+// Whether the older backup holds another save of the career whose save is
+// about to take its place: it would lie buried under that one.
+bool buriedBy(const Found& older, const Found& taking)
+{
+    return older.kind == Found::otherCareer && older.regular && taking.image != nullptr &&
+           CareerIdentity::sameCareer(older.pilots, taking.pilots) && !sameImage(*older.image, *taking.image);
+}
+
+// A save kept beside the save's name instead of being replaced: what it was
+// and where it stood, in the log's words and in the player's.
+struct KeptSave {
+    zel::String logged;
+    zel::String said;
+};
+
+zel::String loggedDay(const Found& found)
+{
+    return zel::String(found.day) + "." + found.month + "." + found.year;
+}
+
+zel::String spokenDay(const Found& found)
+{
+    return zel::String(found.day) + " " + Calendar::monthName(found.month) + " " + found.year;
+}
+
+// A file beside the save as the player finds it in Vorn's folder.
+zel::String inUserFolder(const zel::String& name, const std::string& besideIt)
+{
+    const std::string& relative = name.getText();
+    const std::string base = zel::Path::nameOf(zel::Path::toNative(name));
+    return zel::String(relative.substr(0, relative.size() - base.size()) + zel::Path::nameOf(besideIt));
 }
 
 } // namespace
@@ -594,13 +612,55 @@ bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason,
                                         db.lastInvitingSquadron};
     writer.write(invitation, sizeof invitation);
     out.write(writer.getImage()->bytes(), writer.getImage()->getSize());
-    // A new career must not take the place of another for good, and bytes
-    // that are no save must not take the backup's.
+    // A new career must not take the place of another for good, bytes that
+    // are no save must not take the backup's, and a save of this career this
+    // window did not load or write is kept where no save replaces it.
     const std::string native = out.getNativePath();
-    const zel::AtomicFile::Judge judge = [&db, &native, &name](const std::string& taken) {
-        return judgeEarlier(db, native, taken, name);
+    const StoreView view{db, native, *writer.getImage()};
+    std::vector<KeptSave> keptSaves;
+    // The save judged to become the backup, while the older one is judged.
+    Found takingBackup;
+    const zel::AtomicFile::Judge judge = [&](const std::string& taken) {
+        Found found = find(view, taken, name);
+        switch (found.kind) {
+        case Found::own:
+            return zel::AtomicFile::Earlier::replaced;
+        case Found::sameCareer:
+            keptSaves.push_back({target + " held a save of this career of " + loggedDay(found) + ", not the one " +
+                                     "this window last loaded or saved",
+                                 zel::String("Another save of this career, of ") + spokenDay(found) + ", stood there"});
+            return zel::AtomicFile::Earlier::kept;
+        case Found::otherCareer:
+            takingBackup = std::move(found);
+            return zel::AtomicFile::Earlier::backup;
+        case Found::noSave:
+            return zel::AtomicFile::Earlier::refused;
+        case Found::unread:
+            break;
+        }
+        return zel::AtomicFile::Earlier::unread;
     };
-    if (!out.commit(judge, backupPath(name))) {
+    // The backup gives way to another career's save only when it holds no
+    // other save of this career, nor of the one taking its place.
+    const zel::AtomicFile::Judge backupJudge = [&](const std::string& taken) {
+        const Found found = find(view, taken, name + ".bak");
+        if (found.kind == Found::unread)
+            return zel::AtomicFile::Earlier::unread;
+        const zel::String backup = zel::String("The backup ") + backupPath(name);
+        if (found.kind == Found::sameCareer)
+            keptSaves.push_back({backup + " held a save of this career of " + loggedDay(found) +
+                                     ", not the one this window last loaded or saved",
+                                 zel::String("Another save of this career, of ") + spokenDay(found) + ", was the backup"});
+        else if (buriedBy(found, takingBackup))
+            keptSaves.push_back({backup + " held another save of the career that became the backup, of " +
+                                     loggedDay(found),
+                                 zel::String("Another save of the career now the backup, of ") + spokenDay(found) +
+                                     ", was the backup before"});
+        else
+            return zel::AtomicFile::Earlier::replaced;
+        return zel::AtomicFile::Earlier::kept;
+    };
+    if (!out.commit(judge, backupPath(name), backupJudge)) {
         zel::Log::log("Database", zel::String("Could not write the save game ") + target +
                                       "; the previous save is kept",
                       2);
@@ -608,17 +668,32 @@ bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason,
             *reason = zel::String(out.getReason());
         return false;
     }
-    if (out.keptBackup())
+    const auto say = [note](const zel::String& words) {
+        if (note != nullptr)
+            *note = *note + (note->isEmpty() ? "" : " ") + words;
+    };
+    const std::string saveName = zel::Path::nameOf(native);
+    if (out.keptBackup()) {
         zel::Log::log("Database", zel::String("The save of another career is kept as ") + backupPath(name), 3);
+        say(zel::String("The save of another career that stood there is now the backup, ") + name +
+            ".bak, until another career's save takes its place.");
+    }
     if (out.setRefusedAside())
         zel::Log::log("Database", target + " held no save that loads: it is set aside, not kept as the backup", 3);
+    // The judges kept these in the order the writer did.
+    const std::vector<std::string>& keptEarlier = out.getKeptEarlier();
+    for (std::size_t i = 0; i < keptEarlier.size() && i < keptSaves.size(); ++i) {
+        const KeptSave& kept = keptSaves[i];
+        zel::Log::log("Database", kept.logged + ": it is kept as " + keptEarlier[i] + ", not replaced", 2);
+        say(kept.said + ": it is kept as " + inUserFolder(name, keptEarlier[i]) + "; rename it " + saveName +
+            " while Vorn is closed to go on from it.");
+    }
     for (const std::string& kept : out.getKeptAside()) {
         zel::Log::log("Database", zel::String("Another save put at ") + target + " while it was written is kept as " +
                                       kept,
                       2);
-        if (note != nullptr)
-            *note = *note + (note->isEmpty() ? "" : " ") + "Another save, put in its place while Vorn saved, is kept as " +
-                    zel::String(kept) + ".";
+        say(zel::String("Another career's save, put in its place while Vorn saved, is kept as ") +
+            inUserFolder(name, kept) + ", as the backup holds the first.");
     }
     db.savedAs = zel::String(native);
     db.savedBytes = writer.getImage();

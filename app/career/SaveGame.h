@@ -21,12 +21,17 @@ public:
 
     // Written through a temporary file, so a failed or interrupted save keeps
     // the old one; false on any failure, with the system's reason in reason
-    // when given. A file there that holds another career (other bytes than
-    // the database was last loaded from or stored as) is kept as the one
-    // backup, path + ".bak"; one that does not load as a save is set aside
+    // when given. The file there is replaced when it holds the bytes the
+    // database was last loaded from or stored as there, or the very bytes
+    // written now. Else it is read: one that holds another career
+    // (CareerIdentity) is kept as the one backup, path + ".bak"; one that
+    // holds this career with other bytes (saved by another window or machine,
+    // or put back, since) is kept as path + ".kept" (".kept.2" ...), a name no
+    // save replaces, and so is such a save found as the backup when another
+    // career's takes its place; one that does not load as a save is set aside
     // (RefusedFiles) and never takes the backup's place. A second save put at
-    // the name while this one is written is kept beside it, and note, when
-    // given, says where.
+    // the name while this one is written is kept beside it. Note, when given,
+    // says in the player's words what was kept where.
     static bool store(Database& db, const zel::String& name, zel::String* reason = nullptr,
                       zel::String* note = nullptr);
     // Replaces the career only when the whole file is valid; on any failure the

@@ -103,7 +103,7 @@ zel::String fileLine(const std::string& path)
 
 // The mission written before Vorn closed comes back to the briefing while its
 // log is not booked; one that cannot be booked into this career is said so.
-void resumePendingMission(const Database& db, MissionGenerator& generator)
+void resumePendingMission(Database& db, MissionGenerator& generator)
 {
     zel::String why;
     switch (generator.restorePending(db, &why)) {

@@ -51,10 +51,11 @@ void SettingsSwitch::toggle(zel::HandledMenuExtension& screen, const zel::String
     const zel::String wanted(static_cast<long long>(1 - value));
     zel::String note("");
     // A set refused for the file's bound leaves the value as it was; one
-    // whose write failed holds it for this run.
+    // whose write failed holds it in this window, and the next write of the
+    // settings that succeeds keeps it.
     if (!zel::Preferences::set(key, wanted))
         note = zel::Preferences::get(key, "1") == wanted
-                   ? zel::String("This change holds for this window only and is not kept: ") +
+                   ? zel::String("This change holds in this window, but is not kept now: ") +
                          zel::Preferences::getSaveProblem() + "."
                    : zel::String("The setting was not changed: the settings file would grow too large.");
     // The system's words, with what they name.

@@ -18,8 +18,9 @@ public:
     // label + "On" or "Off".
     static zel::String describe(const zel::String& label, const zel::String& key);
     // Stores 1 minus the stored value. When the settings file cannot take it
-    // (another copy holds the folder, a full disk), the switch holds for this
-    // window only, and the screen's widget "note" says so and why.
+    // now (another copy holds the folder, a full disk), the switch holds in
+    // this window until a later write of the settings keeps it, and the
+    // screen's widget "note" says so and why.
     static void toggle(zel::HandledMenuExtension& screen, const zel::String& key);
 
     // The aircraft buttons "item1" to "item12" for table entries first to

@@ -41,13 +41,10 @@ struct KeptFile {
 
 struct Held {
     std::string userFolder;
-    // The folder another process holds, the user folder or the one the
-    // saves lie in; empty when none.
-    std::string heldFolder;
-    bool heldByCopy = false;
-    // Neither a copy nor another program as far as the system tells.
-    bool heldByEither = false;
+    // Another process held the folder of the saves at start: they were not
+    // recovered, and no missions folder was taken.
     bool savesOnly = false;
+    zel::String missionFile;
     bool noticeTaken = false;
     std::vector<Target> targets;
     // What the note of shown files becomes once the page has been seen, how
@@ -127,6 +124,45 @@ std::string nameInUserFolder(const std::string& native, int components)
     return name;
 }
 
+// Asked when the page is shown, not remembered from the start: a holder may
+// have gone meanwhile (a copy that stood down then holds its folder and
+// writes), or come. What this window keeps follows from each folder's hold.
+bool heldNotice(StartupFiles::Notice& notice)
+{
+    using zel::FolderLock;
+    const FolderLock::Hold user = FolderLock::take(zel::Path::toNative(zel::System::getDataFolder()));
+    FolderLock::Hold hold = user;
+    const bool savesOnly = user.state != FolderLock::State::heldElsewhere;
+    if (savesOnly) {
+        const std::string saves =
+            zel::Path::folderOf(zel::Path::toNative(SaveGame::path(zel::String(SaveGame::defaultName))));
+        if (!isFolder(saves))
+            return false;
+        hold = FolderLock::take(saves);
+        if (hold.state != FolderLock::State::heldElsewhere)
+            return false;
+    }
+    notice.page = hold.byCopy     ? (savesOnly ? StartupFiles::sharedPage : StartupFiles::runningPage)
+                  : hold.byEither ? StartupFiles::heldByEitherPage
+                                  : StartupFiles::heldPage;
+    notice.file = zel::String("Folder: ") + hold.folder;
+    if (!savesOnly) {
+        notice.detail = zel::String("This window writes nothing: no save, no settings and no mission.");
+        return true;
+    }
+    const char* const holder = hold.byCopy     ? "another copy saves in this folder"
+                               : hold.byEither ? "another program or another copy holds the folder of the saves"
+                                               : "another program holds the folder of the saves";
+    const bool settingsKept = user.state == FolderLock::State::held || user.state == FolderLock::State::unlocked;
+    notice.detail = settingsKept ? zel::String("This window keeps its settings, but saves no career and writes no "
+                                               "mission while ") +
+                                       holder + "."
+                                 : zel::String("This window saves no career and writes no mission while ") + holder +
+                                       ", and keeps no settings: " + FolderLock::reasonAbout(user, "its own folder") +
+                                       ".";
+    return true;
+}
+
 } // namespace
 
 void StartupFiles::lookAfter(const zel::String& file, const std::string& shownAs)
@@ -153,18 +189,29 @@ void StartupFiles::takeUserFolder()
     const zel::FolderLock::Hold hold = zel::FolderLock::take(user);
     state.userFolder = hold.folder;
     if (hold.state == zel::FolderLock::State::heldElsewhere) {
-        state.heldFolder = hold.folder;
-        state.heldByCopy = hold.byCopy;
-        state.heldByEither = hold.reason == zel::FolderLock::heldByEitherReason;
-        zel::FolderLock::standDown(hold.byCopy ? "this window writes nothing: another copy of the program is "
-                                                 "running with its folder"
-                                               : "this window writes nothing: another program holds its folder",
-                                   hold.byCopy);
+        zel::FolderLock::standDown(user, userFolderTaken);
         zel::Log::log("StartupFiles", zel::String("The user folder ") + hold.folder + " is held: " + hold.reason +
-                                          "; this copy writes nothing and holds nothing",
+                                          "; this copy writes nothing and holds nothing while it is",
                       2);
         return;
     }
+    takeTheRest();
+}
+
+void StartupFiles::userFolderTaken()
+{
+    Held& state = held();
+    takeTheRest();
+    // Read while another copy wrote it: what that one kept stays, with this
+    // window's changes on top.
+    zel::Preferences::readAgain();
+    if (!state.missionFile.isEmpty())
+        takeMissionsFolder(state.missionFile);
+}
+
+void StartupFiles::takeTheRest()
+{
+    Held& state = held();
     const zel::String save(SaveGame::defaultName);
     const std::string savePath = zel::Path::toNative(SaveGame::path(save));
     const std::string backupPath = zel::Path::toNative(SaveGame::backupPath(save));
@@ -175,9 +222,6 @@ void StartupFiles::takeUserFolder()
     if (isFolder(saves)) {
         const zel::FolderLock::Hold savesHold = zel::FolderLock::take(saves);
         if (savesHold.state == zel::FolderLock::State::heldElsewhere) {
-            state.heldFolder = savesHold.folder;
-            state.heldByCopy = savesHold.byCopy;
-            state.heldByEither = savesHold.reason == zel::FolderLock::heldByEitherReason;
             state.savesOnly = true;
             zel::Log::log("StartupFiles", zel::String("The saves' folder ") + savesHold.folder + " is held: " +
                                               savesHold.reason + "; this copy saves no career while it is",
@@ -200,6 +244,8 @@ void StartupFiles::takeUserFolder()
 
 void StartupFiles::takeMissionsFolder(const zel::String& missionFile)
 {
+    // Taken once the user folder is, if this copy stood down.
+    held().missionFile = missionFile;
     if (zel::FolderLock::hasStoodDown())
         return;
     const std::string native = zel::Path::toNative(missionFile);
@@ -232,23 +278,8 @@ bool StartupFiles::takeNotice(Notice& notice)
     if (state.noticeTaken)
         return false;
     state.noticeTaken = true;
-    if (!state.heldFolder.empty()) {
-        // A user folder of its own, whose saves lie in a folder another
-        // process holds: its settings are its own and kept.
-        notice.page = state.savesOnly && state.heldByCopy ? sharedPage
-                      : state.heldByCopy                  ? runningPage
-                      : state.heldByEither                ? heldByEitherPage
-                                                          : heldPage;
-        const char* const holder = state.heldByCopy     ? "another copy saves in this folder."
-                                   : state.heldByEither ? "another program or another copy holds the folder of the saves."
-                                                        : "another program holds the folder of the saves.";
-        notice.detail = !state.savesOnly ? zel::String("This window writes nothing: no save, no settings and no mission.")
-                                         : zel::String("This window keeps its settings, but saves no career and writes "
-                                                       "no mission while ") +
-                                               holder;
-        notice.file = zel::String("Folder: ") + state.heldFolder;
+    if (heldNotice(notice))
         return true;
-    }
     const ShownKeptFiles before(zel::Preferences::get(zel::String(shownKey), zel::String("")).getText());
     std::vector<KeptFile> files;
     std::vector<ShownKeptFiles::Listed> listed;

@@ -11,14 +11,16 @@
 // The folders this run writes, held for as long as it runs, and what start-up
 // did with the files a stopped run left in them. One copy of the program
 // writes a folder at a time: a second one started on the same user folder
-// writes nothing, one whose saves lie in the folder another copy saves in
-// saves no career, and its title says so first.
+// writes nothing while the first runs, one whose saves lie in the folder
+// another copy saves in saves no career while that one runs, and its title
+// says so first.
 class StartupFiles {
 public:
     // Before anything reads or writes the user data folder: holds it and the
     // folder the saves really lie in, and recovers the preferences, the save,
-    // its backup and the pending mission. A copy that cannot hold its user
-    // folder stands down: it takes no folder and writes nothing.
+    // its backup and the pending mission. A copy whose user folder another
+    // process holds stands down: it takes no folder and writes nothing while
+    // that folder is held, and does all this at the first write after.
     static void takeUserFolder();
     // Once the settings name the simulator: holds the folder of the mission
     // file, when there is one, and recovers that file. A folder made later is
@@ -29,9 +31,10 @@ public:
     static void release();
 
     // What the title shows first, once: the page, its two lines, and what
-    // is done once the page has been seen. Every file kept beside the name
-    // of a file start-up looks after is named at every start until a page
-    // has shown it.
+    // is done once the page has been seen. Who holds a folder this copy
+    // writes in is asked when the page is taken, not remembered from the
+    // start. Every file kept beside the name of a file start-up looks after
+    // is named at every start until a page has shown it.
     struct Notice {
         const char* page = nullptr;
         zel::String detail;
@@ -55,6 +58,10 @@ public:
     static constexpr std::size_t mostNoted = 1000;
 
 private:
+    // Start-up after the user folder is held: at start, or once a copy that
+    // stood down holds it.
+    static void takeTheRest();
+    static void userFolderTaken();
     static void lookAfter(const zel::String& file, const std::string& shownAs);
     static void recover(const zel::String& file, const std::function<bool(const std::string&)>& whole,
                         std::uint64_t largest, const std::vector<std::string>& alsoKept, const std::string& shownAs);

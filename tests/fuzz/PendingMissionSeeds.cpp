@@ -41,7 +41,7 @@ void listLogs(MissionGenerator& generator, std::initializer_list<const char*> na
     }
 }
 
-void keep(const Database& db, const MissionGenerator& generator, const std::string& folder, const std::string& name)
+void keep(Database& db, const MissionGenerator& generator, const std::string& folder, const std::string& name)
 {
     if (!generator.storePending(db))
         std::abort();

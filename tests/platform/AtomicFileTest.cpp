@@ -399,8 +399,9 @@ public:
 };
 
 // A judge by content, as the save game judges by loading: "own" is the
-// writer's own earlier file, "career" another worth keeping, anything else
-// refused. It keeps what it saw, to show that what moved is what it judged.
+// writer's own earlier file, "career" another worth keeping as the backup,
+// "later" one never to be replaced, anything else refused. It keeps what it
+// saw, to show that what moved is what it judged.
 std::vector<std::string> judged;
 
 zel::AtomicFile::Earlier byContent(const std::string& taken)
@@ -411,6 +412,8 @@ zel::AtomicFile::Earlier byContent(const std::string& taken)
         return zel::AtomicFile::Earlier::replaced;
     if (bytes.rfind("career", 0) == 0)
         return zel::AtomicFile::Earlier::backup;
+    if (bytes.rfind("later", 0) == 0)
+        return zel::AtomicFile::Earlier::kept;
     return zel::AtomicFile::Earlier::refused;
 }
 
@@ -437,14 +440,26 @@ void putNewcomer(Step step, const std::string& target)
     newcomer.clear();
 }
 
+// The next of "<stem>", "<stem>.2" ... that the expected files leave free.
+std::string nextNumbered(const std::map<std::string, std::string>& expected, const std::string& stem)
+{
+    std::string name = stem;
+    for (int n = 2; expected.count(name) != 0; ++n)
+        name = stem + "." + std::to_string(n);
+    return name;
+}
+
 // Where a file judged so ends up beside "save.vorn": a second one judged to
-// be the backup in one commit is kept beside the first.
+// be the backup in one commit is kept beside the first, as is every one
+// judged kept.
 void expectPlaced(std::map<std::string, std::string>& expected, const std::string& bytes)
 {
     if (bytes.rfind("career", 0) == 0)
-        expected[expected.count("save.vorn.bak") ? "save.vorn.kept" : "save.vorn.bak"] = bytes;
+        expected[expected.count("save.vorn.bak") ? nextNumbered(expected, "save.vorn.kept") : "save.vorn.bak"] = bytes;
+    else if (bytes.rfind("later", 0) == 0)
+        expected[nextNumbered(expected, "save.vorn.kept")] = bytes;
     else if (bytes.rfind("own", 0) != 0)
-        expected[expected.count("save.vorn.refused") ? "save.vorn.refused.2" : "save.vorn.refused"] = bytes;
+        expected[nextNumbered(expected, "save.vorn.refused")] = bytes;
 }
 
 // A folder of its own for each case of a table, all in one scratch folder:
@@ -476,8 +491,8 @@ TEST(AtomicFile, AFilePutAtTheNameMeanwhileIsJudgedNotLost)
     int cases = 0;
     for (const FileSystem& fileSystem : fileSystems) {
         for (const Step step : steps) {
-            for (const char* earlier : {"own earlier", "career A", "junk A"}) {
-                for (const char* other : {"career B", "junk B"}) {
+            for (const char* earlier : {"own earlier", "career A", "junk A", "later A"}) {
+                for (const char* other : {"career B", "junk B", "later B"}) {
                     // The fallbacks move files at the same steps: one mix shows them.
                     if (&fileSystem != fileSystems && (earlier[0] != 'c' || other[0] != 'j'))
                         continue;
@@ -532,7 +547,7 @@ TEST(AtomicFile, AKillAtAnyStepLeavesTheLatestFileForTheNextStart)
     int cases = 0;
     for (const FileSystem& fileSystem : fileSystems) {
         for (const Step step : steps) {
-            for (const char* earlier : {"own earlier", "career A", "junk A"}) {
+            for (const char* earlier : {"own earlier", "career A", "junk A", "later A"}) {
                 if (&fileSystem != fileSystems && earlier[0] != 'j')
                     continue;
                 SCOPED_TRACE(std::string(fileSystem.title) + ", step " + std::to_string(static_cast<int>(step)) +
@@ -582,6 +597,29 @@ TEST(AtomicFile, AKillAtAnyStepLeavesTheLatestFileForTheNextStart)
 // between leaves it for the next start, which keeps it beside the backup.
 bool stopAtStep = false;
 
+// A judged commit of the bytes over "save.vorn" of the folder in a child,
+// stopped at raceStep where stopAtStep says so: nothing then, else what the
+// commit said and the names of the files it kept, in its order.
+std::string commitInChild(const std::string& folder, const std::string& bytes,
+                          const zel::AtomicFile::Judge& backupJudge = zel::AtomicFile::Judge())
+{
+    return platformtest::inChild([&] {
+        zel::AtomicFile::setStepHook([](Step reached, const std::string&) {
+            if (reached == raceStep && stopAtStep)
+                ::_exit(0);
+        });
+        testing::internal::CaptureStderr();
+        const std::string target = folder + "/save.vorn";
+        zel::AtomicFile out{zel::String(target)};
+        out.write(bytes.data(), bytes.size());
+        const bool done = out.commit(byContent, zel::String(target + ".bak"), backupJudge);
+        std::string said = done ? "committed" : "failed: " + out.getReason();
+        for (const std::string& kept : out.getKeptEarlier())
+            said += " " + kept.substr(folder.size() + 1);
+        return said;
+    });
+}
+
 TEST(AtomicFile, TheOlderBackupGoesOnlyOnceTheStoreIsDone)
 {
     struct Case {
@@ -599,18 +637,7 @@ TEST(AtomicFile, TheOlderBackupGoesOnlyOnceTheStoreIsDone)
         writeFile(target + ".bak", "career older");
         raceStep = c.step;
         stopAtStep = c.killed;
-        ASSERT_EQ(platformtest::inChild([&] {
-                      zel::AtomicFile::setStepHook([](Step reached, const std::string&) {
-                          if (reached == raceStep && stopAtStep)
-                              ::_exit(0);
-                      });
-                      testing::internal::CaptureStderr();
-                      zel::AtomicFile out{zel::String(target)};
-                      out.write("career new", 10);
-                      ::_exit(out.commit(byContent, zel::String(target + ".bak")) ? 0 : 1);
-                      return std::string();
-                  }),
-                  "");
+        EXPECT_EQ(commitInChild(folder, "career new"), c.killed ? "" : "committed");
         testing::internal::CaptureStderr();
         zel::AtomicFile::recoverLeftFiles(zel::String(target), zel::AtomicFile::Reader(wholeUnlessJunk),
                                           {target + ".bak"});
@@ -622,6 +649,117 @@ TEST(AtomicFile, TheOlderBackupGoesOnlyOnceTheStoreIsDone)
         if (c.killed)
             expected["save.vorn.bak.kept"] = "career older";
         EXPECT_EQ(contentsOf(folder), expected);
+    }
+}
+
+// The older backup is taken off its name and judged there before another
+// file takes the backup's name: one judged kept stays beside the target and
+// never goes, one judged replaced goes once the new file is in, and one that
+// cannot be read fails the commit with everything where it stood. A kill
+// after it was taken leaves it for the next start, which puts it back.
+zel::AtomicFile::Earlier unreadForNow(const std::string&)
+{
+    errno = EMFILE;
+    return zel::AtomicFile::Earlier::unread;
+}
+
+TEST(AtomicFile, TheOlderBackupIsJudgedBeforeItGoes)
+{
+    using Files = std::map<std::string, std::string>;
+    struct Case {
+        const char* title;
+        const char* older;
+        zel::AtomicFile::Judge backupJudge;
+        bool killed;
+        Step killedAt;
+        bool committed;
+        Files after;
+        std::vector<std::string> keptEarlier;
+    };
+    const Case cases[] = {
+        {"another career's backup goes", "career older", byContent, false, Step::held, true,
+         {{"save.vorn", "new"}, {"save.vorn.bak", "career A"}}, {}},
+        {"a later save of the writer's own is kept", "later older", byContent, false, Step::held, true,
+         {{"save.vorn", "new"}, {"save.vorn.bak", "career A"}, {"save.vorn.kept", "later older"}},
+         {"save.vorn.kept"}},
+        {"without a backup judge it goes", "later older", zel::AtomicFile::Judge(), false, Step::held, true,
+         {{"save.vorn", "new"}, {"save.vorn.bak", "career A"}}, {}},
+        {"one that cannot be read fails the commit", "later older", unreadForNow, false, Step::held, false,
+         {{"save.vorn", "career A"}, {"save.vorn.bak", "later older"}}, {}},
+        {"killed once it is off its name", "later older", byContent, true, Step::backupTaken, false,
+         {{"save.vorn", "new"}, {"save.vorn.kept", "career A"}, {"save.vorn.bak", "later older"}}, {}},
+        {"killed once it is kept", "later older", byContent, true, Step::placed, false,
+         {{"save.vorn", "new"}, {"save.vorn.bak", "career A"}, {"save.vorn.kept", "later older"}}, {}},
+    };
+    ScratchFolder scratch;
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const std::string folder = caseFolder(scratch, made);
+        const std::string target = folder + "/save.vorn";
+        writeFile(target, "career A");
+        writeFile(target + ".bak", c.older);
+        raceStep = c.killedAt;
+        stopAtStep = c.killed;
+        const std::string outcome = commitInChild(folder, "new", c.backupJudge);
+        if (c.killed) {
+            EXPECT_EQ(outcome, "");
+        } else {
+            std::string expected = c.committed ? "committed" : std::string("failed: ") + std::strerror(EMFILE);
+            for (const std::string& kept : c.keptEarlier)
+                expected += " " + kept;
+            EXPECT_EQ(outcome, expected);
+        }
+        testing::internal::CaptureStderr();
+        zel::AtomicFile::recoverLeftFiles(zel::String(target), zel::AtomicFile::Reader(wholeUnlessJunk),
+                                          {target + ".bak"});
+        zel::AtomicFile::recoverLeftFiles(zel::String(target + ".bak"), zel::AtomicFile::Reader(wholeUnlessJunk),
+                                          {target});
+        zel::FolderLock::releaseAll();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(contentsOf(folder), c.after);
+    }
+}
+
+// A removal with a judge moves the file at the name as a commit would: only
+// what the judge lets go is removed, a file to keep is kept beside the name
+// (a backup has no name of its own there), one refused is set aside, and
+// one that cannot be read stays.
+TEST(AtomicFile, ARemovalKeepsWhatItsJudgeKeeps)
+{
+    using Files = std::map<std::string, std::string>;
+    struct Case {
+        const char* at;
+        zel::AtomicFile::Judge judge;
+        int error;
+        Files after;
+        const char* keptAs;
+    };
+    const Case cases[] = {
+        {"own", byContent, 0, {}, ""},
+        {"later", byContent, 0, {{"pending.txt.kept.4", "later"}, {"pending.txt.kept.3", "earlier"}},
+         "pending.txt.kept.4"},
+        {"career", byContent, 0, {{"pending.txt.kept.4", "career"}, {"pending.txt.kept.3", "earlier"}},
+         "pending.txt.kept.4"},
+        {"junk", byContent, 0, {{"pending.txt.refused", "junk"}}, ""},
+        {"later", unreadForNow, EMFILE, {{"pending.txt", "later"}}, ""},
+    };
+    ScratchFolder scratch;
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at);
+        const std::string folder = caseFolder(scratch, made);
+        const std::string target = folder + "/pending.txt";
+        writeFile(target, c.at);
+        if (c.keptAs[0] != '\0')
+            writeFile(folder + "/pending.txt.kept.3", "earlier");
+        std::string keptAs;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(zel::AtomicFile::remove(zel::String(target), c.judge, &keptAs), c.error);
+        testing::internal::GetCapturedStderr();
+        zel::FolderLock::releaseAll();
+        EXPECT_EQ(contentsOf(folder), c.after);
+        EXPECT_EQ(keptAs, c.keptAs[0] != '\0' ? folder + "/" + c.keptAs : std::string());
     }
 }
 

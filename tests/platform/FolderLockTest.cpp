@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -232,24 +233,109 @@ TEST_F(FolderLockTest, AFolderPutAtTheHeldNameIsHeldBeforeItIsWritten)
 }
 
 // A copy that stood down takes no folder and writes nothing, not even in a
-// folder nobody holds, and says why.
-TEST_F(FolderLockTest, ACopyThatStoodDownTakesNothing)
+// folder nobody holds, while another process holds its own; each refusal
+// says who holds that folder as asked then, whoever held it before.
+TEST_F(FolderLockTest, ACopyThatStoodDownSaysWhoHoldsItsFolderNow)
 {
     ScratchFolder scratch;
-    zel::FolderLock::standDown("this window writes nothing", true);
+    const std::string own = scratch / "own";
+    ASSERT_EQ(::mkdir(own.c_str(), 0777), 0);
+    struct Case {
+        const char* title;
+        FolderHolder::Kind holder;
+        bool askable;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a copy", FolderHolder::copy, true,
+         "this window writes nothing: another copy of the program is running with its folder"},
+        {"another program", FolderHolder::otherProgram, true,
+         "this window writes nothing: another program holds its folder"},
+        {"a holder the system cannot name", FolderHolder::copy, false,
+         "this window writes nothing: another program or another copy of the program holds its folder"},
+    };
+    int taken = 0;
+    zel::FolderLock::standDown(own, [&taken] { ++taken; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const FolderHolder holder(c.holder, own);
+        ASSERT_TRUE(holder.held);
+        const auto refusal = [&scratch] {
+            testing::internal::CaptureStderr();
+            const zel::FolderLock::Hold hold = zel::FolderLock::take(scratch.path);
+            zel::AtomicFile out{zel::String(scratch / "file")};
+            const bool committed = out.commit();
+            std::string notMade;
+            const bool made = zel::FolderLock::createFolders(scratch / "sub", &notMade);
+            testing::internal::GetCapturedStderr();
+            if (hold.state != zel::FolderLock::State::heldElsewhere || committed || made ||
+                out.getReason() != hold.reason || notMade != hold.reason)
+                return "not refused alike: " + hold.reason + " | " + out.getReason() + " | " + notMade;
+            return hold.reason;
+        };
+        const std::string said = c.askable ? refusal() : testsupport::saidWhereLocksCannotBeAsked(refusal);
+        if (said == "unasked")
+            continue;
+        EXPECT_EQ(said, c.reason);
+        EXPECT_TRUE(freeForAnother(scratch.path));
+        EXPECT_FALSE(pathExists(scratch / "file"));
+        EXPECT_FALSE(pathExists(scratch / "sub"));
+    }
+    EXPECT_EQ(taken, 0);
+    EXPECT_TRUE(zel::FolderLock::hasStoodDown());
+}
+
+// Once no other process holds the folder a copy stood down for, the next
+// take or folder made holds it, does the work the copy left undone (once,
+// before the write that asked), and writes.
+TEST_F(FolderLockTest, ACopyThatStoodDownWritesOnceItsFolderIsFree)
+{
+    ScratchFolder scratch;
+    const std::string own = scratch / "own";
+    ASSERT_EQ(::mkdir(own.c_str(), 0777), 0);
+    FolderHolder holder(FolderHolder::copy, own);
+    ASSERT_TRUE(holder.held);
+    std::vector<std::string> undone;
+    zel::FolderLock::standDown(own, [&] {
+        undone.push_back(std::string(freeForAnother(own) ? "own free" : "own held") +
+                         (pathExists(scratch / "sub") ? ", sub made" : ""));
+    });
     testing::internal::CaptureStderr();
-    const zel::FolderLock::Hold hold = zel::FolderLock::take(scratch.path);
-    zel::AtomicFile out{zel::String(scratch / "file")};
-    const bool committed = out.commit();
+    EXPECT_FALSE(zel::AtomicFile::replace(zel::String(scratch / "file"), "mine", 4));
+    holder.end();
     const bool made = zel::FolderLock::createFolders(scratch / "sub");
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(hold.state, zel::FolderLock::State::heldElsewhere);
-    EXPECT_EQ(hold.reason, "this window writes nothing");
-    EXPECT_FALSE(committed);
-    EXPECT_EQ(out.getReason(), "this window writes nothing");
-    EXPECT_FALSE(made);
-    EXPECT_TRUE(freeForAnother(scratch.path));
-    EXPECT_NE(::access((scratch / "sub").c_str(), F_OK), 0);
+    const bool written = zel::AtomicFile::replace(zel::String(scratch / "sub/file"), "mine", 4);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(made) << log;
+    EXPECT_TRUE(written) << log;
+    EXPECT_EQ(undone, std::vector<std::string>{"own held"}) << log;
+    EXPECT_FALSE(zel::FolderLock::hasStoodDown());
+    EXPECT_FALSE(freeForAnother(own)) << "its own folder is held from then on";
+    EXPECT_EQ(readFile(scratch / "sub/file"), "mine");
+    EXPECT_NE(log.find("No other process holds " + own + " any more"), std::string::npos) << log;
+}
+
+// The same where only a folder below the one put at the name is written
+// (the user folder copied back in its place, then a save in its Saves): the
+// folder at the name is held all the same, so that a copy started on it
+// meets this one there, not only in the folder below.
+TEST_F(FolderLockTest, AFolderPutAtTheHeldNameIsHeldWhenOneBelowItIsWritten)
+{
+    ScratchFolder scratch;
+    const std::string user = scratch / "Vorn";
+    ASSERT_TRUE(zel::FolderLock::createFolders(user + "/Saves"));
+    ASSERT_EQ(zel::FolderLock::take(user).state, zel::FolderLock::State::held);
+    ASSERT_EQ(zel::FolderLock::take(user + "/Saves").state, zel::FolderLock::State::held);
+    ASSERT_EQ(std::rename(user.c_str(), (scratch / "Vorn.old").c_str()), 0);
+    std::filesystem::copy(scratch / "Vorn.old", user, std::filesystem::copy_options::recursive);
+    testing::internal::CaptureStderr();
+    const bool written = zel::AtomicFile::replace(zel::String(user + "/Saves/save"), "mine", 4);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(written) << log;
+    EXPECT_FALSE(freeForAnother(user)) << log;
+    EXPECT_FALSE(freeForAnother(user + "/Saves")) << log;
+    EXPECT_TRUE(freeForAnother(scratch / "Vorn.old")) << "the folder renamed away is let go";
+    EXPECT_TRUE(freeForAnother(scratch / "Vorn.old/Saves"));
 }
 
 std::size_t openDescriptors()

@@ -10,8 +10,13 @@
 #include <sstream>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include "HostileFiles.h"
 #include "TestSupport.h"
+#include "platform/FolderLock.h"
 #include "platform/RefusedFiles.h"
 #include "platform/System.h"
 #include "support/Files.h"
@@ -378,6 +383,46 @@ TEST_F(PreferenceStore, ARecordLargerThanItMayTakeIsDroppedAndOnlyItsKeyLogged)
               }),
               "");
     EXPECT_EQ(readFile(prefsPath()), record("fits", "s3cr3t"));
+}
+
+// A table read while another process wrote the file (a copy that stood down
+// until the other ended) is read again before it is written: what the other
+// kept stays, with what this run set or dropped and did not write on top;
+// what this run wrote before does not come back over the other's.
+TEST_F(PreferenceStore, ATableReadAgainKeepsWhatAnotherWroteAndThisRunsUnwrittenChanges)
+{
+    ::mkdir((folder / "Vorn").c_str(), 0777);
+    writeFile(prefsPath(), record("dropped", "1") + record("theirs", "1") + record("written", "first"));
+    EXPECT_EQ(run([this] {
+                  CHECK(zel::Preferences::set(zel::String("written"), zel::String("mine")));
+                  zel::FolderLock::releaseAll();
+                  testing::internal::CaptureStderr();
+                  {
+                      // Another opening's lock: to the store, another process holds the folder.
+                      const int other = ::open((folder / "Vorn").c_str(), O_RDONLY | O_DIRECTORY);
+                      CHECK(other >= 0 && ::flock(other, LOCK_EX | LOCK_NB) == 0);
+                      const bool set = zel::Preferences::set(zel::String("own"), zel::String("1"));
+                      const bool dropped = zel::Preferences::dropIfLarger(zel::String("dropped"), 0);
+                      writeFile(prefsPath(),
+                                record("dropped", "1") + record("theirs", "2") + record("written", "theirs"));
+                      ::close(other);
+                      CHECK(!set && dropped);
+                  }
+                  testing::internal::GetCapturedStderr();
+                  zel::Preferences::readAgain();
+                  const auto get = [](const char* key) {
+                      return zel::Preferences::get(zel::String(key), zel::String("absent")).getText();
+                  };
+                  CHECK(get("theirs") == "2");
+                  CHECK(get("written") == "theirs");
+                  CHECK(get("own") == "1");
+                  CHECK(get("dropped") == "absent");
+                  CHECK(zel::Preferences::set(zel::String("more"), zel::String("1")));
+                  return std::string();
+              }),
+              "");
+    EXPECT_EQ(readFile(prefsPath()),
+              record("more", "1") + record("own", "1") + record("theirs", "2") + record("written", "theirs"));
 }
 
 TEST(PreferencesDecode, BadBytesYieldTheRecordsBeforeThem)

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include "AccountHome.h"
 #include "HostileFiles.h"
 #include "TestSupport.h"
 #include "platform/WinePrefix.h"
@@ -152,6 +153,7 @@ TEST(Registry, WithoutAPrefixEveryValueIsEmpty)
     }
     ScopedEnv wine("WINEPREFIX", nullptr);
     ScopedEnv home("HOME", nullptr);
+    platformtest::ScopedAccountHome account("");
     EXPECT_EQ(zel::Registry::getMachineString(zel::String(uninstallKey), zel::String("InstallLocation")), "");
 }
 

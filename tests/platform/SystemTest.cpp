@@ -4,11 +4,13 @@
 
 #include <csignal>
 #include <string>
+#include <vector>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "AccountHome.h"
 #include "HostileFiles.h"
 #include "TestSupport.h"
 #include "foundation/MD5.h"
@@ -18,6 +20,7 @@
 #include "platform/WholeFile.h"
 #include "platform/WindowsLocale.h"
 #include "support/Files.h"
+#include "support/LogCapture.h"
 #include "support/ScopedEnv.h"
 #include "support/ScopedWorkingFolder.h"
 #include "support/ScratchFolder.h"
@@ -145,6 +148,36 @@ TEST(SystemFacts, UserDataFolderFollowsAppDataThenXdgThenHome)
     ::setenv("APPDATA", (folder / "appdata/").c_str(), 1);
     EXPECT_EQ(zel::System::getUserDataRoot(), folder.path + "/appdata/");
     EXPECT_EQ(zel::System::getDataFolder(), folder.path + "/appdata/Vorn/");
+}
+
+// Without HOME the account's home from the user database takes its place;
+// with no home at all the files go to the working folder, and where they go
+// is said at the level a player's log shows, once.
+TEST(SystemFacts, WithoutHomeTheAccountsHomeElseTheWorkingFolderWhichIsSaid)
+{
+    ScratchFolder folder;
+    ScopedEnv appData("APPDATA", nullptr);
+    ScopedEnv xdg("XDG_DATA_HOME", nullptr);
+    ScopedEnv home("HOME", nullptr);
+    {
+        platformtest::ScopedAccountHome account(folder / "account");
+        EXPECT_EQ(zel::System::getDataFolder(), folder.path + "/account/.local/share/Vorn/");
+        EXPECT_TRUE(pathExists(folder / "account/.local/share"));
+    }
+    platformtest::ScopedAccountHome none("");
+    ScopedWorkingFolder inside(folder.path);
+    ASSERT_TRUE(inside.entered());
+    char real[4096];
+    ASSERT_NE(::realpath(".", real), nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(zel::System::getDataFolder(), "./Vorn/");
+    const std::vector<std::string> said = testsupport::logLines(testing::internal::GetCapturedStderr());
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].substr(0, 3), " w ") << said[0];
+    EXPECT_NE(said[0].find(std::string(real) + "/Vorn. "), std::string::npos) << said[0];
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(zel::System::getDataFolder(), "./Vorn/");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "said once";
 }
 
 TEST(SystemFacts, FixedPlatformAnswers)

@@ -312,6 +312,17 @@ void ImportSkinCSV::process()
     }
     log("Done");
 
+    // What a killed run left in the folders is mended before their files are
+    // read to be appended to.
+    OutputFiles files;
+    struct stat info;
+    for (const char* folder : {"Data/Historical/Pilots", "Data/Historical/Squadrons"})
+        if (::stat(folder, &info) == 0 && S_ISDIR(info.st_mode))
+            files.addFolder(folder);
+    if (!files.take(error)) {
+        log(error);
+        return;
+    }
     for (std::size_t i = 0; i < historicalPilots.size(); ++i) {
         const zel::String name(static_cast<const char*>(historicalPilots[i].name));
         log(zel::String("Pilot ") + static_cast<int>(i) + ": " + name);
@@ -324,7 +335,6 @@ void ImportSkinCSV::process()
         log(zel::String("Squadron ") + static_cast<int>(i) + ": " + id);
         writeFile(zel::String("Data/Historical/Squadrons/") + id + ".txt", historicalSquadrons[i].eventLines);
     }
-    OutputFiles files;
     for (auto& file : pending)
         files.add(file.first, std::move(file.second));
     if (error.empty() && !files.commit(error))

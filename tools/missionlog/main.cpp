@@ -86,6 +86,15 @@ int main(int argc, char** argv)
             zel::Log::say("missionlog: ", argv[2], ": the name needs \"[0]\"");
             return 2;
         }
+        OutputFiles out;
+        for (const auto& file : files)
+            out.add(file.first, file.second);
+        // The folder is looked at once what a killed run left there is mended.
+        std::string error;
+        if (!out.take(error)) {
+            zel::Log::say("missionlog: ", error);
+            return 1;
+        }
         // The reader takes every part that follows, so a part of another log
         // after this one's last would be read as this log's.
         const std::string after = MissionLogWriter::partName(argv[2], static_cast<int>(files.size()));
@@ -97,10 +106,6 @@ int main(int argc, char** argv)
                           OutputFiles::nothingWritten);
             return 1;
         }
-        OutputFiles out;
-        for (const auto& file : files)
-            out.add(file.first, file.second);
-        std::string error;
         if (!out.commit(error)) {
             zel::Log::say("missionlog: ", error);
             return 1;

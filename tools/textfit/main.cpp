@@ -10,11 +10,13 @@
 // the preferences and the working folder are scratch copies.
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -523,17 +525,23 @@ int fit(const std::string& data, const std::string& language, bool list, std::ve
     // A switch in a copy that writes nothing: the note that it is not kept.
     // Saving is let through (to nothing) for the note to be written.
     zel::Preferences::setSaveSuspended(false);
-    zel::FolderLock::standDown("this window writes nothing: another copy of the program is running with its folder",
-                               true);
+    const std::string othersFolder = scratch + "/others";
+    fs::create_directories(othersFolder);
+    std::unique_ptr<AnotherCopy> running = std::make_unique<AnotherCopy>(othersFolder);
+    zel::FolderLock::standDown(othersFolder);
     for (const auto& [menu, button] : {std::pair<const char*, const char*>{"MenuConfigurationMaps", "menuButton1"},
                                        {"MenuConfigurationPlanes1", "item1"},
                                        {"MenuConfigurationPlanes2", "item1"}}) {
         run.enter(menu);
         run.hit(menu, button);
     }
-    // No mission for a career such a copy may not save, with the longest reason.
+    // No mission for a career such a copy may not save, with the longest
+    // reason, and no save.
     run.enter("MenuGameStartMission");
+    run.enter("MenuGameMain");
+    run.hit("MenuGameMain", "menuButton4");
     zel::FolderLock::releaseAll();
+    running.reset();
     zel::Preferences::setSaveSuspended(true);
 
     // The longest words about a mission kept from before a restart: one whose
@@ -579,11 +587,45 @@ int fit(const std::string& data, const std::string& language, bool list, std::ve
     ++db->day;
     MissionGenerator::instance->storePending(*db);
     --db->day;
+    // As after a restart, which knows nothing of what the window before wrote.
+    db->pendingAs.clear();
     run.enter("MenuMain");
     run.hit("MenuMain", "menuButton2");
     run.enter("MenuGameMain");
     run.hit("MenuGameMain", "menuButton4");
+    // The next mission keeps that one beside it, said after the word of it.
+    run.enter("MenuGameStartMission");
+    fs::remove(saves + "/pendingmission.txt.kept");
     MissionGenerator::instance->notice = zel::String("");
+
+    // The longest words of a save that keeps what it found: another career's
+    // save at the name made the backup, and a later save of that career,
+    // which was the backup, kept beside the save past kept files of two
+    // digits.
+    {
+        const std::string savePath = saves + "/savegame_v03.vorn";
+        std::ifstream in(savePath, std::ios::binary);
+        std::string another((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        std::int32_t squadrons = 0;
+        if (another.size() > 44)
+            std::memcpy(&squadrons, &another[36], 4);
+        // Another career: its first pilot of another skill.
+        const std::size_t skill = 44 + 360 * static_cast<std::size_t>(squadrons) + 72;
+        if (squadrons > 0 && skill < another.size())
+            another[skill] = static_cast<char>(another[skill] ^ 1);
+        std::string later = another;
+        const std::int32_t date[3] = {1918, 9, 30};
+        if (later.size() > 24)
+            std::memcpy(&later[12], date, sizeof date);
+        std::ofstream(savePath + ".bak", std::ios::binary | std::ios::trunc) << later;
+        std::ofstream(savePath, std::ios::binary | std::ios::trunc) << another;
+        std::ofstream(savePath + ".kept.98", std::ios::binary | std::ios::trunc) << "kept before";
+        run.enter("MenuGameMain");
+        run.hit("MenuGameMain", "menuButton4");
+        for (const char* kept : {".kept.98", ".kept.99"})
+            fs::remove(savePath + kept);
+    }
 
     // The title's words about the simulator's start-up configuration and the
     // save, each on its page.
@@ -646,6 +688,14 @@ int fit(const std::string& data, const std::string& language, bool list, std::ve
         run.enter(StartupFiles::sharedPage);
         StartupFiles::release();
     }
+    // A copy whose own folder cannot be held either, with a long reason the
+    // system may give for it.
+    NoticePage::say(StartupFiles::sharedPage,
+                    "This window saves no career and writes no mission while another copy saves in this folder, and "
+                    "keeps no settings: the program cannot open its own folder to hold it: Value too large for "
+                    "defined data type.",
+                    "Folder: " + user + "/Saves");
+    run.enter(StartupFiles::sharedPage);
     // A folder held by a program not known to be a copy of Vorn, and one
     // whose holder the system cannot name, with the longest detail the title
     // writes there.

@@ -1,16 +1,20 @@
 #include "toolrun/OutputFiles.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
-#include <cstdint>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
-#include <unistd.h>
+
+#include "foundation/Log.h"
+#include "toolrun/LeftCommits.h"
+#include "toolrun/Stage.h"
+#include "toolrun/ToolRun.h"
 
 namespace {
 
@@ -20,8 +24,8 @@ std::string reasonFor(const std::string& path, int error)
 }
 
 // The signals that end a tool by default and that a user or a session sends:
-// held for the commit, so that such an end comes before or after it, never
-// among its writes and renames.
+// held for the mend and the commit, so that such an end comes before or after
+// them, never among their writes and renames.
 class HeldSignals {
 public:
     HeldSignals()
@@ -41,99 +45,29 @@ private:
     sigset_t previous;
 };
 
-// The folders of the files, each opened once by the path that named it.
-class Folders {
-public:
-    ~Folders()
-    {
-        for (const auto& folder : opened)
-            ::close(folder.second);
-    }
-    // The descriptor, or -1 with errno set.
-    int open(const std::string& path)
-    {
-        const auto known = opened.find(path);
-        if (known != opened.end())
-            return known->second;
-        const int descriptor = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (descriptor >= 0)
-            opened.emplace(path, descriptor);
-        return descriptor;
-    }
-
-private:
-    std::map<std::string, int> opened;
-};
-
-// A name beside name that nothing stood at, taken by make(beside), which
-// answers as the call it makes does: -1, with errno set, where it failed.
-// Empty, with the reason in failure, where no name could be taken.
-template <class Make>
-std::string besideName(const std::string& name, const char* kind, const Make& make, int& failure)
+// A name the writer of earlier versions gave its files beside "<base>":
+// ".tmp." or ".old." and six random letters or digits, which a name somebody
+// gives a file of his own ("<base>.old.backup") may be too.
+bool isEarlierWritersBeside(const std::string& name, const std::set<std::string>& bases)
 {
-    static std::uint64_t state = static_cast<std::uint64_t>(::getpid()) << 32 ^
-                                 static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string beside = name + kind;
-        for (int i = 0; i < 6; ++i) {
-            state = state * 6364136223846793005u + 1442695040888963407u;
-            beside += letters[(state >> 33) % (sizeof letters - 1)];
-        }
-        if (make(beside) >= 0)
-            return beside;
-        if (errno != EEXIST) {
-            failure = errno;
-            return std::string();
-        }
-    }
-    failure = EEXIST;
-    return std::string();
+    if (name.size() <= 11 || name.find_first_not_of(letters, name.size() - 6) != std::string::npos)
+        return false;
+    const std::string mark = name.substr(name.size() - 11, 5);
+    return (mark == ".tmp." || mark == ".old.") && bases.count(name.substr(0, name.size() - 11)) != 0;
 }
 
-// Writes the bytes to a new temporary beside name and closes it; its name,
-// or an empty one with the reason in failure.
-std::string writeTemporary(int folder, const std::string& name, const std::string& bytes, int& failure)
+// The folder part of a path, with its last slash: empty for a name alone.
+std::string folderPathOf(const std::string& path)
 {
-    int file = -1;
-    const std::string temporary = besideName(
-        name, ".tmp.",
-        [&](const std::string& beside) {
-            return file = ::openat(folder, beside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        },
-        failure);
-    if (temporary.empty())
-        return temporary;
-    std::size_t written = 0;
-    while (failure == 0 && written < bytes.size()) {
-        const ssize_t count = ::write(file, bytes.data() + written, bytes.size() - written);
-        if (count > 0)
-            written += static_cast<std::size_t>(count);
-        else if (count < 0 && errno != EINTR)
-            failure = errno;
-        else if (count == 0)
-            failure = EIO;
-    }
-    if (::close(file) != 0 && failure == 0)
-        failure = errno;
-    if (failure != 0) {
-        ::unlinkat(folder, temporary.c_str(), 0);
-        return std::string();
-    }
-    return temporary;
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-struct Entry {
-    int folder = -1;
-    std::string name;
-    std::string temporary;
-    // The file the name held, kept under a second name until every file is in.
-    std::string kept;
-    // A file stood at the name that could not be kept (a file system without
-    // links): it cannot be put back.
-    bool unkept = false;
-    bool renamed = false;
-};
+Stage::FolderRecord recordOf(const HeldFolder& folder)
+{
+    return {{folder.device(), folder.inode()}, folder.real()};
+}
 
 } // namespace
 
@@ -150,6 +84,111 @@ std::vector<std::string> OutputFiles::paths() const
     return names;
 }
 
+void OutputFiles::addFolder(const std::string& folder)
+{
+    givenFolders.push_back(folder.empty() || folder.back() == '/' ? folder : folder + "/");
+}
+
+bool OutputFiles::take(std::string& error)
+{
+    // Each folder wanted, by the first path that names it: the file's, or the
+    // folder's as given.
+    std::vector<std::pair<std::string, std::string>> wanted;
+    const auto want = [&](const std::string& folder, const std::string& mention) {
+        for (const auto& known : wanted)
+            if (known.first == folder)
+                return;
+        wanted.emplace_back(folder, mention);
+    };
+    for (const std::string& folder : givenFolders)
+        want(folder, folder);
+    for (const auto& file : files)
+        want(folderPathOf(file.first), file.first);
+    bool held = !heldAt.empty();
+    for (const auto& folder : wanted)
+        held = held && heldAt.count(folder.first) != 0;
+    if (!held && !holdAll(wanted, error)) {
+        folders.clear();
+        heldAt.clear();
+        return false;
+    }
+    folderOf.assign(files.size(), 0);
+    nameOf.assign(files.size(), std::string());
+    std::set<std::pair<std::size_t, std::string>> named;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        folderOf[i] = heldAt.at(folderPathOf(files[i].first));
+        nameOf[i] = files[i].first.substr(folderPathOf(files[i].first).size());
+        if (!named.insert({folderOf[i], nameOf[i]}).second) {
+            error = files[i].first + ": named twice among the files of one run" + nothingWritten;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool OutputFiles::holdAll(const std::vector<std::pair<std::string, std::string>>& wanted, std::string& error)
+{
+    folders.clear();
+    heldAt.clear();
+    std::vector<std::size_t> indexOf;
+    for (const auto& folderPath : wanted) {
+        HeldFolder folder = HeldFolder::open(folderPath.first.empty() ? "." : folderPath.first,
+                                             folderPath.first.empty() ? "./" : folderPath.first);
+        if (!folder.isOpen()) {
+            error = reasonFor(folderPath.second, errno) + nothingWritten;
+            return false;
+        }
+        // Two paths to one folder are one folder.
+        std::size_t index = 0;
+        while (index < folders.size() && !folders[index].isSame(folder))
+            ++index;
+        if (index == folders.size())
+            folders.push_back(std::move(folder));
+        indexOf.push_back(index);
+    }
+
+    // Locks taken in one order by every run, so that two runs of sets that
+    // share folders never wait on each other.
+    std::vector<std::size_t> order(folders.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return std::make_pair(folders[a].device(), folders[a].inode()) <
+               std::make_pair(folders[b].device(), folders[b].inode());
+    });
+    std::vector<HeldFolder> sorted;
+    std::vector<std::size_t> placeOf(folders.size());
+    for (std::size_t place = 0; place < order.size(); ++place) {
+        placeOf[order[place]] = place;
+        sorted.push_back(std::move(folders[order[place]]));
+    }
+    folders = std::move(sorted);
+    for (std::size_t i = 0; i < wanted.size(); ++i)
+        heldAt[wanted[i].first] = placeOf[indexOf[i]];
+
+    for (HeldFolder& folder : folders) {
+        int failure = 0;
+        if (!folder.hold(failure)) {
+            error = folder.shown() + ": cannot be locked: " + std::strerror(failure) + nothingWritten;
+            return false;
+        }
+        if (!folder.list(failure)) {
+            error = folder.shown() + ": cannot be listed: " + std::strerror(failure) + nothingWritten;
+            return false;
+        }
+    }
+    const HeldSignals held;
+    std::vector<HeldFolder*> holding;
+    for (HeldFolder& folder : folders)
+        holding.push_back(&folder);
+    if (!LeftCommits::mend(holding, error)) {
+        error += "; it stays as it is until the files are put right and it is removed";
+        error += nothingWritten;
+        return false;
+    }
+    return true;
+}
+
 bool OutputFiles::commit(std::string& error)
 {
     // The later of two files of one name would take the earlier's place.
@@ -159,76 +198,135 @@ bool OutputFiles::commit(std::string& error)
                 error = files[i].first + ": named twice among the files of one run" + nothingWritten;
                 return false;
             }
+    if (files.empty())
+        return true;
+    if (!take(error))
+        return false;
+    nameLeftBeside();
 
     const HeldSignals held;
-    Folders folders;
-    std::vector<Entry> entries(files.size());
+    std::vector<std::vector<std::size_t>> filesIn(folders.size());
+    for (std::size_t i = 0; i < files.size(); ++i)
+        filesIn[folderOf[i]].push_back(i);
+    // The same name in every folder, so that a follower finds its lead's.
+    const std::string stageName = Stage::freshName();
+    std::vector<Stage> stages;
+    stages.reserve(folders.size());
+    std::vector<Stage::Part> parts(folders.size());
+    for (std::size_t f = 0; f < folders.size(); ++f) {
+        stages.emplace_back(folders[f].get(), stageName);
+        if (f > 0) {
+            parts[f].lead = false;
+            parts[f].leader = recordOf(folders[0]);
+            parts[0].followers.push_back(recordOf(folders[f]));
+        }
+    }
+
     std::size_t failedAt = files.size();
     int failure = 0;
+    std::size_t made = 0;
+    for (; made < folders.size() && failure == 0; ++made)
+        if (!stages[made].make(failure))
+            failedAt = filesIn[made].front();
+    // A set across folders is found again by its folders' real paths.
+    for (std::size_t f = 0; f < folders.size() && failure == 0; ++f)
+        if (folders.size() > 1 && recordOf(folders[f]).path.empty()) {
+            failure = ENOENT;
+            failedAt = filesIn[f].front();
+        }
     for (std::size_t i = 0; i < files.size() && failure == 0; ++i) {
-        const std::string& path = files[i].first;
-        const std::size_t slash = path.find_last_of('/');
-        Entry& entry = entries[i];
-        entry.name = slash == std::string::npos ? path : path.substr(slash + 1);
-        entry.folder = folders.open(slash == std::string::npos ? "." : path.substr(0, slash + 1));
+        const std::string& name = nameOf[i];
+        const int folder = folders[folderOf[i]].get();
         struct stat info;
         failedAt = i;
-        if (entry.folder < 0)
-            failure = errno;
         // A folder in a file's place would refuse its rename after others
         // had taken their names: found before anything is written.
-        else if (entry.name.empty() || entry.name == "." || entry.name == ".." ||
-                 (::fstatat(entry.folder, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-                  S_ISDIR(info.st_mode)))
+        if (name.empty() || name == "." || name == ".." ||
+            (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode)))
             failure = EISDIR;
-        else
-            entry.temporary = writeTemporary(entry.folder, entry.name, files[i].second, failure);
-    }
-    for (std::size_t i = 0; i < entries.size() && failure == 0; ++i) {
-        Entry& entry = entries[i];
-        int linkFailure = 0;
-        entry.kept = besideName(
-            entry.name, ".old.",
-            [&](const std::string& beside) {
-                return ::linkat(entry.folder, entry.name.c_str(), entry.folder, beside.c_str(), 0);
-            },
-            linkFailure);
-        entry.unkept = entry.kept.empty() && linkFailure != ENOENT;
-    }
-    for (std::size_t i = 0; i < entries.size() && failure == 0; ++i) {
-        Entry& entry = entries[i];
-        if (::renameat(entry.folder, entry.temporary.c_str(), entry.folder, entry.name.c_str()) != 0) {
-            failure = errno;
-            failedAt = i;
-        } else {
-            entry.renamed = true;
-            entry.temporary.clear();
+        else {
+            Stage::Entry entry;
+            entry.name = name;
+            if (stages[folderOf[i]].write(name, files[i].second, entry.made, failure))
+                parts[folderOf[i]].entries.push_back(entry);
         }
     }
-    if (failure != 0)
-        error = reasonFor(files[failedAt].first, failure);
-    std::string notPutBack;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        Entry& entry = entries[i];
-        if (!entry.temporary.empty())
-            ::unlinkat(entry.folder, entry.temporary.c_str(), 0);
-        if (failure != 0 && entry.renamed) {
-            const bool back =
-                !entry.kept.empty()
-                    ? ::renameat(entry.folder, entry.kept.c_str(), entry.folder, entry.name.c_str()) == 0
-                    : !entry.unkept && ::unlinkat(entry.folder, entry.name.c_str(), 0) == 0;
-            if (!back) {
-                notPutBack += "; " + files[i].first + " holds this run's file all the same";
-                if (!entry.kept.empty())
-                    notPutBack += ", the file it replaced is kept as " + entry.kept;
-                continue;
+    for (std::size_t f = 0; f < folders.size() && failure == 0; ++f)
+        for (Stage::Entry& entry : parts[f].entries)
+            entry.kind = stages[f].keep(entry.name, entry.held);
+    for (std::size_t f = 0; f < folders.size() && failure == 0; ++f)
+        if (!stages[f].writePart(parts[f], failure))
+            failedAt = filesIn[f].front();
+    if (failure == 0 && !stages[0].decide(failure))
+        failedAt = 0;
+    std::size_t removed = 0;
+    if (failure != 0) {
+        for (std::size_t f = 0; f < made; ++f)
+            stages[f].clear(false, removed);
+        error = reasonFor(files[failedAt].first, failure) + nothingWritten;
+        return false;
+    }
+
+    for (std::size_t f = 0; f < folders.size(); ++f) {
+        std::size_t takenNow = 0;
+        Stage::Failure refused;
+        if (stages[f].takeNames(parts[f], takenNow, refused))
+            continue;
+        std::string path = refused.name;
+        for (const std::size_t i : filesIn[f])
+            if (nameOf[i] == refused.name)
+                path = files[i].first;
+        error = path + ": " + refused.why;
+        int turned = 0;
+        if (!stages[0].turnBack(turned)) {
+            error += std::string("; the set stays half in, as the next run finds it: its decision cannot be "
+                                 "turned back: ") +
+                     std::strerror(turned);
+            return false;
+        }
+        std::string notPutBack;
+        for (std::size_t g = 0; g < folders.size(); ++g)
+            for (const Stage::Failure& left : stages[g].putBack(parts[g])) {
+                notPutBack += "; " + LeftCommits::shownIn(folders[g], left.name) +
+                              " holds this run's file all the same: " + left.why;
+                for (const Stage::Entry& entry : parts[g].entries)
+                    if (entry.name == left.name && entry.kind == 'o')
+                        notPutBack += ", and the file it held is kept as " +
+                                      LeftCommits::shownIn(folders[g], stageName + "/old/" + left.name) +
+                                      " for the next run to put back";
             }
-            entry.kept.clear();
+        if (!notPutBack.empty()) {
+            error += notPutBack;
+            return false;
         }
-        if (!entry.kept.empty())
-            ::unlinkat(entry.folder, entry.kept.c_str(), 0);
+        for (std::size_t g = folders.size(); g-- > 0;)
+            stages[g].clear(false, removed);
+        error += nothingWritten;
+        return false;
     }
-    if (failure != 0)
-        error += notPutBack.empty() ? nothingWritten : notPutBack;
-    return failure == 0;
+    // The lead's decision goes last: a follower's share is finished by the
+    // lead's decision while the follower's stage stands.
+    for (std::size_t f = folders.size(); f-- > 0;)
+        stages[f].clear(false, removed);
+    return true;
+}
+
+void OutputFiles::nameLeftBeside() const
+{
+    for (std::size_t f = 0; f < folders.size(); ++f) {
+        std::set<std::string> bases;
+        for (std::size_t i = 0; i < files.size(); ++i)
+            if (folderOf[i] == f)
+                bases.insert(nameOf[i]);
+        std::size_t count = 0;
+        std::string first;
+        for (const std::string& name : folders[f].names())
+            if (isEarlierWritersBeside(name, bases) && count++ == 0)
+                first = name;
+        if (count > 0)
+            zel::Log::say(ToolRun::prefix(), folders[f].shown(), ": ", count,
+                          " file(s) beside the names written are named as an earlier version named what a killed "
+                          "run left, such as ",
+                          first, "; they are left as they are, as such a name may be somebody's file");
+    }
 }

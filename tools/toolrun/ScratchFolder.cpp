@@ -2,24 +2,134 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
+#include <cstring>
 #include <system_error>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "foundation/Log.h"
+#include "platform/OpenFolder.h"
+#include "toolrun/ToolRun.h"
+
+namespace {
+
+// Made in the folder once it is held: a folder without it may be one whose
+// maker has not held it yet.
+const char heldMark[] = ".held";
+// The letters mkdtemp draws.
+const char drawnLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
+bool isScratchName(const std::string& name, const std::string& tool)
+{
+    return name.size() == tool.size() + 7 && name.compare(0, tool.size(), tool) == 0 && name[tool.size()] == '-' &&
+           name.find_first_not_of(drawnLetters, tool.size() + 1) == std::string::npos;
+}
+
+// Removes everything in the folder, never following a link; 0, or the
+// reason something stays.
+int removeAllIn(int folder)
+{
+    int failure = 0;
+    for (const std::string& name : zel::OpenFolder::namesIn(folder)) {
+        struct stat info;
+        if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(info.st_mode)) {
+            const int inner = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (inner >= 0) {
+                const int innerFailure = removeAllIn(inner);
+                ::close(inner);
+                if (innerFailure != 0 && failure == 0)
+                    failure = innerFailure;
+            }
+        }
+        if (::unlinkat(folder, name.c_str(), S_ISDIR(info.st_mode) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT &&
+            failure == 0)
+            failure = errno;
+    }
+    return failure;
+}
+
+// Removes the folders that runs of the tool which ended left in parent: its
+// user's, marked held and held by no process now. Lists parent once.
+void removeLeft(const std::string& parent, const std::string& tool)
+{
+    const int folders = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folders < 0)
+        return;
+    for (const std::string& name : zel::OpenFolder::namesIn(folders)) {
+        if (!isScratchName(name, tool))
+            continue;
+        const int left = ::openat(folders, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat info;
+        if (left < 0)
+            continue;
+        // A folder held now is a live run's; a file system without locks
+        // cannot tell, and its folders stay.
+        if (::fstat(left, &info) != 0 || info.st_uid != ::geteuid() || ::flock(left, LOCK_EX | LOCK_NB) != 0) {
+            ::close(left);
+            continue;
+        }
+        const std::string shown = parent + "/" + name;
+        if (::fstatat(left, heldMark, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            // Never held: empty, unless its maker is about to hold it, which
+            // then finds it gone and makes another.
+            ::unlinkat(folders, name.c_str(), AT_REMOVEDIR);
+        } else if (const int failure = removeAllIn(left)) {
+            zel::Log::say(ToolRun::prefix(), shown, ": a scratch folder a killed run left cannot be removed: ",
+                          std::strerror(failure));
+        } else if (::unlinkat(folders, name.c_str(), AT_REMOVEDIR) == 0) {
+            zel::Log::say(ToolRun::prefix(), shown, ": removed, a scratch folder a killed run left");
+        }
+        ::close(left);
+    }
+    ::close(folders);
+}
+
+} // namespace
 
 ScratchFolder::ScratchFolder(const std::string& tool)
 {
     const char* tmp = std::getenv("TMPDIR");
     const std::string parent = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-    std::string pattern = parent + "/" + tool + "-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (::mkdtemp(name.data()) == nullptr)
-        throw std::system_error(errno, std::generic_category(), "cannot make a scratch folder in " + parent);
-    folder = name.data();
+    removeLeft(parent, tool);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string pattern = parent + "/" + tool + "-XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        if (::mkdtemp(name.data()) == nullptr)
+            throw std::system_error(errno, std::generic_category(), "cannot make a scratch folder in " + parent);
+        descriptor = ::open(name.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (descriptor < 0)
+            continue;
+        // Another run may hold it a moment to look at it; a file system
+        // without locks leaves it unheld, and so no run removes it.
+        while (::flock(descriptor, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        const int mark = ::openat(descriptor, heldMark, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (mark >= 0) {
+            ::close(mark);
+            folder = name.data();
+            return;
+        }
+        const int failure = errno;
+        ::close(descriptor);
+        descriptor = -1;
+        // Removed by a run that took it for a killed run's before it was marked.
+        if (failure != ENOENT)
+            throw std::system_error(failure, std::generic_category(), "cannot mark the scratch folder " +
+                                                                          std::string(name.data()));
+    }
+    throw std::system_error(EAGAIN, std::generic_category(), "cannot make a scratch folder in " + parent);
 }
 
 ScratchFolder::~ScratchFolder()
 {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+    removeAllIn(descriptor);
+    ::rmdir(folder.c_str());
+    ::close(descriptor);
 }

@@ -9,8 +9,24 @@
 
 #include "foundation/Log.h"
 
+namespace {
+
+std::string& runName()
+{
+    static std::string name;
+    return name;
+}
+
+} // namespace
+
+std::string ToolRun::prefix()
+{
+    return runName().empty() ? std::string() : runName() + ": ";
+}
+
 int ToolRun::run(const char* name, const std::function<int()>& body)
 {
+    runName() = name;
     std::signal(SIGXFSZ, SIG_IGN);
     int status = 2;
     try {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 // How every tool ends: with a message on standard error and a status that is
 // not 0 whatever fails, an exception that would escape main included, and
@@ -12,6 +13,10 @@ public:
     // The status of body, or 2 with "<name>: <what>" where it throws; 1 at
     // least where standard output could not take what the tool printed.
     static int run(const char* name, const std::function<int()>& body);
+
+    // "<name>: " for a line said on behalf of the tool that run runs; empty
+    // outside run.
+    static std::string prefix();
 
     // "usage: <the name the tool was started under> <arguments>", escaped;
     // the tool's own name where it was started without one (an empty one,

@@ -319,6 +319,93 @@ TEST_F(PendingMissionTest, ADamagedFileIsSaidAndChangesNothing)
     EXPECT_EQ(restarted.restorePending(*db), PendingMission::Outcome::none);
 }
 
+// Another window of the same career (a second copy sharing the saves, a
+// folder synced between machines) kept its mission at the name since this
+// window read it: this window's mission never replaces it, nor does giving
+// this window's up remove it; it is kept beside the name, and the page and
+// the log say so. What this window wrote or read there, and another career's
+// mission, go as before; so does the very text written now.
+TEST_F(PendingMissionTest, AMissionOfThisCareerThisWindowDidNotWriteIsKept)
+{
+    const std::string kept = pendingPath() + ".kept";
+    struct Case {
+        const char* what;
+        // The other window's career, as it changed before its mission.
+        void (*elsewhere)(Database&);
+        // This window read the other's mission at its name before writing.
+        bool readFirst;
+        bool keeps;
+    };
+    const Case cases[] = {
+        {"a later day", [](Database& d) { d.day = 19; }, false, true},
+        {"the same day, another flight", [](Database&) {}, false, true},
+        {"a day this window has passed", [](Database& d) { d.day = 2; }, false, true},
+        {"read as this window's own career", [](Database&) {}, true, false},
+        {"read as written after this window's save", [](Database& d) { d.day = 19; }, true, true},
+        {"another career's", [](Database& d) { setField(d.pilots[3].name, "Otto Lang"); }, false, false},
+    };
+    for (const bool giveUp : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (giveUp ? ", given up" : ""));
+            std::filesystem::remove_all(folder.path + "/Vorn/Saves");
+            Database window;
+            copyCareer(*db, window);
+            ASSERT_TRUE(generator->storePending(window));
+            const std::string own = readFile(pendingPath());
+            // The other window had never met this one's mission.
+            std::filesystem::remove(pendingPath());
+
+            Database other;
+            copyCareer(*db, other);
+            c.elsewhere(other);
+            MissionGenerator otherWindow;
+            otherWindow.flights = generator->flights;
+            otherWindow.flights.pop_back();
+            ASSERT_TRUE(otherWindow.storePending(other));
+            const std::string elsewhere = readFile(pendingPath());
+            if (c.readFirst) {
+                MissionGenerator restarted;
+                testing::internal::CaptureStderr();
+                restarted.restorePending(window);
+                testing::internal::GetCapturedStderr();
+            }
+
+            zel::String note("");
+            testing::internal::CaptureStderr();
+            if (giveUp) {
+                PendingMission::discard(window, &note);
+            } else {
+                ASSERT_TRUE(generator->storePending(window, nullptr, &note));
+            }
+            const std::string log = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(testsupport::pathExists(pendingPath()), !giveUp);
+            if (!giveUp) {
+                EXPECT_EQ(readFile(pendingPath()), own);
+            }
+            EXPECT_FALSE(testsupport::pathExists(kept + ".2"));
+            if (!c.keeps) {
+                EXPECT_FALSE(testsupport::pathExists(kept)) << log;
+                EXPECT_EQ(note, "");
+                continue;
+            }
+            EXPECT_EQ(readFile(kept), elsewhere);
+            const std::string day = std::to_string(other.day);
+            EXPECT_NE(log.find("The pending mission " + pendingPath() + " held a mission of this career of " + day +
+                               ".6.1916, not the one this window last wrote or took up there: it is kept as " + kept +
+                               ", not replaced"),
+                      std::string::npos)
+                << log;
+            EXPECT_EQ(note, "Another mission of this career, kept on " + day +
+                                " June 1916, is kept as Saves/pendingmission.txt.kept rather than replaced.");
+            // Its own now, the window's next mission replaces it.
+            if (!giveUp) {
+                ASSERT_TRUE(generator->storePending(window, nullptr, &note));
+                EXPECT_FALSE(testsupport::pathExists(kept + ".2"));
+            }
+        }
+    }
+}
+
 TEST_F(PendingMissionTest, AFileThatCannotBeWrittenGivesItsReason)
 {
     writeFile(folder.path + "/Vorn", "a file where the folder should be");

@@ -63,8 +63,8 @@ TEST(RefusedCareerFiles, AreKeptAsideBeforeANewOneIsWritten)
         {save, loadSave, storeSave},
         {pending, restorePending, storePending},
         {pending, restorePending,
-         [](Database&) {
-             PendingMission::discard();
+         [](Database& db) {
+             PendingMission::discard(db);
              return true;
          }},
     };

@@ -176,6 +176,198 @@ TEST_F(SaveGameTest, TheSaveOfAnotherCareerIsKeptAsTheBackup)
     EXPECT_EQ(readSave().size(), expectedSize(third));
 }
 
+// Two windows continue one career from one save (two user folders sharing
+// "Saves", or a folder synced between machines). What the other window saved
+// since this one loaded the career, on a later day, an earlier one put back,
+// or the same day with other contents, is this career's too but none of this
+// window's: it is kept beside the save, where no save replaces it, never made
+// the backup that the next new career replaces. The page and the log say
+// where. The very bytes this window writes are replaced as its own.
+TEST_F(SaveGameTest, ASaveOfThisCareerThisWindowDidNotLoadOrWriteIsKept)
+{
+    const std::string backup = savePath + ".bak";
+    const std::string kept = savePath + ".kept";
+    struct Case {
+        const char* title;
+        // What the other window does to the career it loaded before it saves.
+        std::function<void(Database&)> elsewhere;
+        bool keeps;
+    };
+    const std::vector<Case> cases = {
+        {"flown on to a later day, with a new pilot and a new seed",
+         [](Database& other) {
+             other.day += 9;
+             other.careerSeed = 424242;
+             other.playerPilot = appendPilot(other, 0, "Rudolf Berthold", true, 6, 0, 0);
+         },
+         true},
+        {"the same day with other contents", [](Database& other) { ++other.pilots[1].kills; }, true},
+        {"an earlier day", [](Database& other) { other.day -= 2; }, true},
+        {"what this window writes", [](Database& other) { ++other.day; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::filesystem::remove_all(folder + "/Vorn/Saves");
+        Database first;
+        fillCareer(first, 2, 4, 0, 0, 0, 15);
+        ASSERT_TRUE(SaveGame::store(first, saveName));
+        Database window;
+        ASSERT_TRUE(SaveGame::load(window, saveName));
+        Database other;
+        ASSERT_TRUE(SaveGame::load(other, saveName));
+        c.elsewhere(other);
+        ASSERT_TRUE(SaveGame::store(other, saveName));
+        const std::string elsewhere = readSave();
+
+        ++window.day;
+        zel::String note("");
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(SaveGame::store(window, saveName, nullptr, &note));
+        const std::string log = testing::internal::GetCapturedStderr();
+        Database back;
+        ASSERT_TRUE(SaveGame::load(back, saveName));
+        EXPECT_EQ(careerOf(back), careerOf(window));
+        EXPECT_FALSE(testsupport::pathExists(backup)) << log;
+        if (!c.keeps) {
+            EXPECT_FALSE(testsupport::pathExists(kept)) << log;
+            EXPECT_EQ(note, "");
+            continue;
+        }
+        EXPECT_EQ(testsupport::readFile(kept), elsewhere);
+        Database keptCareer;
+        ASSERT_TRUE(SaveGame::load(keptCareer, "Saves/savegame_v03.vorn.kept"));
+        const std::string day = std::to_string(keptCareer.day);
+        EXPECT_NE(log.find(savePath + " held a save of this career of " + day +
+                           ".4.1917, not the one this window last loaded or saved: it is kept as " + kept +
+                           ", not replaced"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(note, "Another save of this career, of " + day +
+                            " April 1917, stood there: it is kept as Saves/savegame_v03.vorn.kept; rename it "
+                            "savegame_v03.vorn while Vorn is closed to go on from it.");
+
+        // Its own save now, the window replaces it; another career's save
+        // makes it the backup, and the kept save stays.
+        ++window.day;
+        ASSERT_TRUE(SaveGame::store(window, saveName));
+        const std::string own = readSave();
+        Database newCareer;
+        fillCareer(newCareer, 3, 4, 0, 0, 0, 16);
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(SaveGame::store(newCareer, saveName));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(testsupport::readFile(backup), own);
+        EXPECT_EQ(testsupport::readFile(kept), elsewhere);
+        EXPECT_FALSE(testsupport::pathExists(kept + ".2"));
+    }
+}
+
+// A later save of this career that another window made the backup (it
+// saved, then saved a new career) is kept beside the save when this window's
+// save makes the new career the backup: the backup is no place for it, as
+// the next new career replaces it. The backup of this window's own bytes, or
+// of another career, goes as before.
+TEST_F(SaveGameTest, ALaterSaveOfThisCareerAtTheBackupIsKeptWhenAnotherCareerTakesItsPlace)
+{
+    const std::string backup = savePath + ".bak";
+    const std::string kept = savePath + ".kept";
+    Database first;
+    fillCareer(first, 2, 4, 0, 0, 0, 15);
+    ASSERT_TRUE(SaveGame::store(first, saveName));
+    Database window;
+    ASSERT_TRUE(SaveGame::load(window, saveName));
+    Database other;
+    ASSERT_TRUE(SaveGame::load(other, saveName));
+    other.day = 27;
+    ASSERT_TRUE(SaveGame::store(other, saveName));
+    const std::string later = readSave();
+    Database newCareer;
+    fillCareer(newCareer, 3, 4, 0, 0, 0, 16);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(SaveGame::store(newCareer, saveName));
+    testing::internal::GetCapturedStderr();
+    const std::string newSave = readSave();
+    ASSERT_EQ(testsupport::readFile(backup), later);
+
+    window.day = 3;
+    zel::String note("");
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(SaveGame::store(window, saveName, nullptr, &note));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testsupport::readFile(backup), newSave);
+    EXPECT_EQ(testsupport::readFile(kept), later);
+    EXPECT_NE(log.find("The backup " + backup + " held a save of this career of 27.4.1917"), std::string::npos) << log;
+    EXPECT_EQ(note, "The save of another career that stood there is now the backup, Saves/savegame_v03.vorn.bak, "
+                    "until another career's save takes its place. Another save of this career, of 27 April 1917, "
+                    "was the backup: it is kept as Saves/savegame_v03.vorn.kept; rename it savegame_v03.vorn while "
+                    "Vorn is closed to go on from it.");
+
+    // Another career at the name again, over the backup of the window's own
+    // bytes: nothing more is kept.
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(SaveGame::store(newCareer, saveName));
+    ASSERT_TRUE(SaveGame::store(window, saveName));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testsupport::readFile(backup), newSave);
+    EXPECT_FALSE(testsupport::pathExists(kept + ".2"));
+}
+
+// A save that makes another career's save the backup lets the older backup
+// go only when it holds no other save of that career: copied back or synced,
+// a later save of it would lie buried under its own older one.
+TEST_F(SaveGameTest, ABackupNeverGivesWayToAnotherSaveOfItsOwnCareer)
+{
+    const std::string backup = savePath + ".bak";
+    const std::string kept = savePath + ".kept";
+    Database careerA;
+    fillCareer(careerA, 2, 4, 0, 0, 0, 15);
+    ASSERT_TRUE(SaveGame::store(careerA, saveName));
+    const std::string earlier = readSave();
+    careerA.day = 27;
+    ASSERT_TRUE(SaveGame::store(careerA, saveName));
+    const std::string later = readSave();
+    Database careerB;
+    fillCareer(careerB, 1, 4, 0, 0, 0, 17);
+    ASSERT_TRUE(SaveGame::store(careerB, saveName));
+    const std::string otherCareer = readSave();
+    struct Case {
+        const char* title;
+        const std::string* olderBackup;
+        bool keeps;
+    };
+    const Case cases[] = {
+        {"a later save of the career taking its place", &later, true},
+        {"the very save taking its place", &earlier, false},
+        {"a third career's", &otherCareer, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::filesystem::remove_all(folder + "/Vorn/Saves");
+        std::filesystem::create_directories(folder + "/Vorn/Saves");
+        writeSave(earlier);
+        testsupport::writeFile(backup, *c.olderBackup);
+        Database window;
+        fillCareer(window, 3, 4, 0, 0, 0, 16);
+        zel::String note("");
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(SaveGame::store(window, saveName, nullptr, &note));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(testsupport::readFile(backup), earlier);
+        EXPECT_EQ(testsupport::pathExists(kept), c.keeps) << log;
+        if (!c.keeps)
+            continue;
+        EXPECT_EQ(testsupport::readFile(kept), later);
+        EXPECT_NE(log.find("The backup " + backup + " held another save of the career that became the backup, of "
+                           "27.4.1917: it is kept as " + kept + ", not replaced"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(note, "The save of another career that stood there is now the backup, Saves/savegame_v03.vorn.bak, "
+                        "until another career's save takes its place. Another save of the career now the backup, of "
+                        "27 April 1917, was the backup before: it is kept as Saves/savegame_v03.vorn.kept; rename it "
+                        "savegame_v03.vorn while Vorn is closed to go on from it.");
+    }
+}
+
 // Bytes that do not load as a save never take the backup's place, whatever
 // became of the note of their refusal: they are set aside and the backup
 // keeps its career. Another career found at the name is kept as the backup,
@@ -621,11 +813,13 @@ TEST_F(SaveGameTest, ASavePutAtTheNameWhileStoringIsKept)
     }
 }
 
-// A kill at each moment of a store over another career's save, on each kind
-// of file system, then the next start: no career is lost. Before the save is
-// taken from its name, it stays there and the new one is kept beside it; once
-// taken, the new one takes the name, and the other career is the backup when
-// the store had made it so, else it is kept beside the save.
+// A kill at each moment of a store over another career's save, or over a
+// later save of this career that this window never loaded, on each kind of
+// file system, then the next start: no career is lost. Before the save is
+// taken from its name, it stays there and the new one is kept beside it;
+// once taken, the new one takes the name, and the earlier save is the backup
+// (another career) or kept beside the save (this one) when the store had
+// placed it so, else it is kept beside the save.
 TEST_F(SaveGameTest, AKillAtAnyStepOfAStoreLosesNoCareer)
 {
     const std::string backup = savePath + ".bak";
@@ -636,42 +830,51 @@ TEST_F(SaveGameTest, AKillAtAnyStepOfAStoreLosesNoCareer)
     const std::string careerB = readSave();
     Database db;
     fillCareer(db, 2, 4, 0, 0, 0, 5);
+    Database later;
+    fillCareer(later, 2, 4, 0, 0, 0, 5);
+    later.day = 28;
+    ASSERT_TRUE(SaveGame::store(later, saveName));
+    const std::string laterSave = readSave();
     const zel::FileMove::Lacking fileSystems[] = {{false, false}, {true, false}, {true, true}};
-    for (const zel::FileMove::Lacking& lacking : fileSystems) {
-        for (const Step step : everyStep) {
-            SCOPED_TRACE("step " + std::to_string(static_cast<int>(step)) + ", lacking " +
-                         std::to_string(lacking.noReplaceRename) + std::to_string(lacking.hardLinks));
-            writeSave(careerB);
-            std::remove(backup.c_str());
-            std::remove(kept.c_str());
-            raceStep = step;
-            ASSERT_EQ(platformtest::inChild([&] {
-                          zel::FileMove::pretendLacking(lacking);
-                          zel::AtomicFile::setStepHook([](Step reached, const std::string&) {
-                              if (reached == raceStep)
-                                  ::_exit(0);
-                          });
-                          testing::internal::CaptureStderr();
-                          SaveGame::store(db, saveName);
-                          return std::string("not stopped");
-                      }),
-                      "");
-            recoverAsAtStart();
-            const bool taken = step != Step::closed && step != Step::waiting;
-            const bool placed = step == Step::placed || step == Step::committed;
-            Database back;
-            ASSERT_TRUE(SaveGame::load(back, saveName));
-            EXPECT_EQ(careerOf(back), taken ? careerOf(db) : careerOf(other));
-            if (placed) {
-                EXPECT_EQ(testsupport::readFile(backup), careerB);
-            } else if (taken) {
-                EXPECT_EQ(testsupport::readFile(kept), careerB);
-            } else if (step == Step::waiting) {
-                EXPECT_TRUE(SaveGame::isWhole(kept) && testsupport::readFile(kept) != careerB);
+    for (const std::string* earlier : {&careerB, &laterSave}) {
+        const Database& earlierCareer = earlier == &careerB ? other : later;
+        for (const zel::FileMove::Lacking& lacking : fileSystems) {
+            for (const Step step : everyStep) {
+                SCOPED_TRACE(std::string(earlier == &careerB ? "another career" : "a later save") + ", step " +
+                             std::to_string(static_cast<int>(step)) + ", lacking " +
+                             std::to_string(lacking.noReplaceRename) + std::to_string(lacking.hardLinks));
+                writeSave(*earlier);
+                std::remove(backup.c_str());
+                std::remove(kept.c_str());
+                raceStep = step;
+                ASSERT_EQ(platformtest::inChild([&] {
+                              zel::FileMove::pretendLacking(lacking);
+                              zel::AtomicFile::setStepHook([](Step reached, const std::string&) {
+                                  if (reached == raceStep)
+                                      ::_exit(0);
+                              });
+                              testing::internal::CaptureStderr();
+                              SaveGame::store(db, saveName);
+                              return std::string("not stopped");
+                          }),
+                          "");
+                recoverAsAtStart();
+                const bool taken = step != Step::closed && step != Step::waiting;
+                const bool placed = step == Step::placed || step == Step::committed;
+                Database back;
+                ASSERT_TRUE(SaveGame::load(back, saveName));
+                EXPECT_EQ(careerOf(back), taken ? careerOf(db) : careerOf(earlierCareer));
+                if (placed) {
+                    EXPECT_EQ(testsupport::readFile(earlier == &careerB ? backup : kept), *earlier);
+                } else if (taken) {
+                    EXPECT_EQ(testsupport::readFile(kept), *earlier);
+                } else if (step == Step::waiting) {
+                    EXPECT_TRUE(SaveGame::isWhole(kept) && testsupport::readFile(kept) != *earlier);
+                }
+                EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder + "/Vorn/Saves"),
+                                        std::filesystem::directory_iterator()),
+                          step == Step::closed ? 1 : 2);
             }
-            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder + "/Vorn/Saves"),
-                                    std::filesystem::directory_iterator()),
-                      step == Step::closed ? 1 : 2);
         }
     }
 }

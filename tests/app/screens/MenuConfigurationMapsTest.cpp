@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "app/screens/InviteSettingsAcesFixture.h"
+#include "platform/FolderHolders.h"
 #include "platform/FolderLock.h"
 #include "platform/Preferences.h"
 
@@ -102,8 +105,8 @@ TEST_F(MenuConfigurationMapsTest, AMenuWithoutTheChannelButtonLeavesThatSwitchAl
 }
 
 // A switch the settings file cannot take (a copy that writes nothing, a full
-// disk) holds for this window only, and the page says so; one that is kept
-// says nothing.
+// disk) holds in this window and is not kept now, and the page says so; one
+// that is kept says nothing.
 TEST_F(MenuConfigurationMapsTest, AChangeThatIsNotKeptIsSaid)
 {
     EXPECT_IN_FRESH_PROCESS([&] {
@@ -114,9 +117,10 @@ TEST_F(MenuConfigurationMapsTest, AChangeThatIsNotKeptIsSaid)
         enter(menu);
         click(menu, "menuButton1");
         got.push_back(text(menu, "menuButton1") + " | " + text(menu, "note"));
-        zel::FolderLock::standDown("this window writes nothing: another copy of the program is running with its "
-                                   "folder",
-                                   true);
+        const std::string others = folder / "others";
+        ::mkdir(others.c_str(), 0755);
+        const testsupport::FolderHolder running(testsupport::FolderHolder::copy, others);
+        zel::FolderLock::standDown(others);
         testing::internal::CaptureStderr();
         click(menu, "menuButton1");
         testing::internal::GetCapturedStderr();
@@ -124,7 +128,7 @@ TEST_F(MenuConfigurationMapsTest, AChangeThatIsNotKeptIsSaid)
         zel::FolderLock::releaseAll();
         return differences(got, {
                                     "Western Front: Off | ",
-                                    "Western Front: On | This change holds for this window only and is not kept: "
+                                    "Western Front: On | This change holds in this window, but is not kept now: "
                                     "this window writes nothing: another copy of the program is running with its "
                                     "folder.",
                                 });

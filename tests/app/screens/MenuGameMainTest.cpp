@@ -254,6 +254,45 @@ TEST_F(MenuGameMainTest, ASuccessfulSaveIsSaid)
     EXPECT_EQ(text(menu, "note"), "");
 }
 
+// What a save kept is said in the office with the save: a save of this
+// career that this window did not load or write, kept beside it, and another
+// career's save, made the backup.
+TEST_F(MenuGameMainTest, WhatASaveKeptIsSaidInTheOffice)
+{
+    const char* const saveName = "Saves/savegame_v03.vorn";
+    MenuGameMain screen(nullptr);
+    enter(menu);
+    hit(menu, "menuButton4");
+    {
+        Database elsewhere;
+        ASSERT_TRUE(SaveGame::load(elsewhere, saveName));
+        elsewhere.day = 20;
+        ASSERT_TRUE(SaveGame::store(elsewhere, saveName));
+    }
+    Database::instance = db.get();
+    testing::internal::CaptureStderr();
+    hit(menu, "menuButton4");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(text(menu, "note"), "The career was saved. Another save of this career, of 20 March 1916, stood "
+                                  "there: it is kept as Saves/savegame_v03.vorn.kept; rename it savegame_v03.vorn "
+                                  "while Vorn is closed to go on from it.");
+    EXPECT_FALSE(std::filesystem::exists(saveGamePath() + ".bak"));
+
+    {
+        Database another;
+        ASSERT_TRUE(SaveGame::load(another, saveName));
+        ++another.pilots[1].skill;
+        ASSERT_TRUE(SaveGame::store(another, saveName));
+    }
+    Database::instance = db.get();
+    testing::internal::CaptureStderr();
+    hit(menu, "menuButton4");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(text(menu, "note"), "The career was saved. The save of another career that stood there is now the "
+                                  "backup, Saves/savegame_v03.vorn.bak, until another career's save takes its place.");
+    EXPECT_TRUE(std::filesystem::exists(saveGamePath() + ".kept"));
+}
+
 // What became of the mission kept from before Vorn closed is said in the
 // office, and stays for the briefing, which takes the word.
 TEST_F(MenuGameMainTest, TheWordAboutAKeptMissionIsSaidInTheOffice)

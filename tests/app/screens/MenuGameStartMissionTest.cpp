@@ -621,6 +621,48 @@ TEST_F(MenuGameStartMissionTest, AMissionThatCannotBeKeptLeavesNoEarlierOneKept)
     EXPECT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
 }
 
+// Another window of this career kept its mission since this one wrote its
+// own: this window's next mission keeps that one beside the name, and so
+// does giving this one up where it cannot be kept; the briefing says so.
+TEST_F(MenuGameStartMissionTest, AMissionKeptByAnotherWindowIsKeptAndSaid)
+{
+    const std::string kept = " Another mission of this career, kept on 15 January 1917, is kept as "
+                             "Saves/pendingmission.txt.kept rather than replaced.";
+    for (const bool keepable : {true, false}) {
+        SCOPED_TRACE(keepable ? "kept" : "not kept");
+        std::filesystem::remove_all(folder + "/appdata/Vorn/Saves");
+        zel::HandledMenu* menu = keptMenu();
+        MenuGameStartMission screen;
+        enter(menu);
+        menu->onLeave();
+        // The other window had never met this one's mission.
+        std::filesystem::remove(pendingPath());
+        {
+            Database elsewhere;
+            elsewhere.pilots = db->pilots;
+            elsewhere.year = 1917;
+            elsewhere.month = 1;
+            elsewhere.day = 15;
+            ASSERT_TRUE(PendingMission::store(elsewhere, MissionGenerator::instance->flights, EntireFile(),
+                                              zel::Directory()));
+        }
+        Database::instance = db.get();
+        const std::string theirs = readFile(pendingPath());
+        db->careerSeed = 4711;
+        if (!keepable)
+            takenNames = std::make_unique<platformtest::TakenTemporaryNames>(pendingPath());
+        testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
+        takenNames.reset();
+        EXPECT_TRUE(readFile(pendingPath() + ".kept") == theirs);
+        EXPECT_EQ(std::filesystem::exists(pendingPath()), keepable);
+        EXPECT_EQ(text(menu, "note"),
+                  keepable ? kept.substr(1)
+                           : "This mission could not be kept beside the save (File exists): if Vorn closes before "
+                             "its log is booked, the flight is lost." + kept);
+        menu->onLeave();
+    }
+}
+
 // A mission that cannot be kept beside the save is still flown; the page says
 // that it would be lost if Vorn closed.
 TEST_F(MenuGameStartMissionTest, AMissionThatCannotBeKeptIsSaid)
@@ -637,21 +679,32 @@ TEST_F(MenuGameStartMissionTest, AMissionThatCannotBeKeptIsSaid)
 }
 
 // A copy that writes nothing writes no mission: the page says why, and warns
-// of no flight lost, since there is none.
+// of no flight lost, since there is none. Once the other copy has ended, the
+// next entry writes the mission, with no restart.
 TEST_F(MenuGameStartMissionTest, ACopyThatWritesNothingSaysSoAndLosesNoFlight)
 {
     zel::HandledMenu* menu = keptMenu();
     MenuGameStartMission screen;
-    zel::FolderLock::standDown("this window writes nothing: another copy of the program is running with its folder",
-                               true);
+    const std::string user = folder + "/appdata/Vorn";
+    std::filesystem::create_directories(user);
+    {
+        const testsupport::FolderHolder other(testsupport::FolderHolder::copy, user);
+        ASSERT_TRUE(other.held);
+        zel::FolderLock::standDown(user);
+        testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
+        EXPECT_EQ(readFile(missionPath()), previousMission);
+        EXPECT_FALSE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
+        EXPECT_EQ(text(menu, "problem"), "No mission was written. The career cannot be saved from this window, so no "
+                                         "mission is written for it: this window writes nothing: another copy of the "
+                                         "program is running with its folder.");
+        EXPECT_EQ(text(menu, "note"), "");
+        menu->onLeave();
+    }
     testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
     zel::FolderLock::releaseAll();
-    EXPECT_EQ(readFile(missionPath()), previousMission);
-    EXPECT_FALSE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
-    EXPECT_EQ(text(menu, "problem"), "No mission was written. The career cannot be saved from this window, so no "
-                                     "mission is written for it: this window writes nothing: another copy of the "
-                                     "program is running with its folder.");
-    EXPECT_EQ(text(menu, "note"), "");
+    EXPECT_EQ(text(menu, "problem"), "");
+    EXPECT_NE(readFile(missionPath()), previousMission);
+    EXPECT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
 }
 
 // A copy whose saves lie in a folder another copy holds (its Saves a link to

@@ -6,11 +6,15 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "CareerScreensFixture.h"
@@ -170,8 +174,8 @@ TEST_F(StartupFilesTest, ASecondCopyWritesNoSaveWhereverItsFolderLies)
     }
 }
 
-// Where the system cannot tell who holds a folder, the first page names
-// neither a copy nor another program alone.
+// Where the system cannot tell who holds a folder, neither the first page
+// nor a save's refusal names a copy or another program alone.
 TEST_F(StartupFilesTest, AHolderTheSystemCannotNameIsNamedAsEither)
 {
     const std::string user = userFolder();
@@ -183,10 +187,12 @@ TEST_F(StartupFilesTest, AHolderTheSystemCannotNameIsNamedAsEither)
     };
     const Case cases[] = {
         {"the user folder", false,
-         "MenuNotificationHeldEither: This window writes nothing: no save, no settings and no mission."},
+         "MenuNotificationHeldEither: This window writes nothing: no save, no settings and no mission. | this window "
+         "writes nothing: another program or another copy of the program holds its folder"},
         {"the folder the saves lead to", true,
          "MenuNotificationHeldEither: This window keeps its settings, but saves no career and writes no mission "
-         "while another program or another copy holds the folder of the saves."},
+         "while another program or another copy holds the folder of the saves. | another program or another copy "
+         "of the program holds this folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -196,18 +202,223 @@ TEST_F(StartupFilesTest, AHolderTheSystemCannotNameIsNamedAsEither)
         const testsupport::FolderHolder other(testsupport::FolderHolder::copy, c.savesHeld ? elsewhere.path : user);
         ASSERT_TRUE(other.held);
         testing::internal::CaptureStderr();
-        const std::string said = testsupport::saidWhereLocksCannotBeAsked([] {
+        const std::string said = testsupport::saidWhereLocksCannotBeAsked([this] {
             StartupFiles::takeUserFolder();
             StartupFiles::Notice notice;
             if (!StartupFiles::takeNotice(notice))
                 return std::string("no notice");
-            return std::string(notice.page) + ": " + notice.detail.getText();
+            Database career;
+            fillCareer(career, 2, 4, 0, 0, 0, 5);
+            zel::String reason;
+            SaveGame::store(career, saveName, &reason);
+            return std::string(notice.page) + ": " + notice.detail.getText() + " | " + reason.getText();
         });
         const std::string log = testing::internal::GetCapturedStderr();
         if (said == "unasked")
             GTEST_SKIP() << "no system call filter can be set here";
         EXPECT_EQ(said, c.said) << log;
     }
+}
+
+// The first page says what holds when it is shown, not what held at start:
+// a holder gone meanwhile is not named, and one that took its place is.
+TEST_F(StartupFilesTest, TheFirstPageSaysWhatHoldsWhenItIsShown)
+{
+    const std::string user = userFolder();
+    testsupport::ScratchFolder elsewhere;
+    using Holder = testsupport::FolderHolder;
+    struct Case {
+        const char* title;
+        bool savesHeld; // else the user folder
+        Holder::Kind atStart;
+        bool heldAtTitle;
+        Holder::Kind atTitle;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a copy on the user folder, gone by the title", false, Holder::copy, false, Holder::copy, "no page"},
+        {"a copy on the user folder, another program there by the title", false, Holder::copy, true,
+         Holder::otherProgram,
+         "MenuNotificationHeld: This window writes nothing: no save, no settings and no mission."},
+        {"a copy on the saves, gone by the title", true, Holder::copy, false, Holder::copy, "no page"},
+        {"another program on the saves, a copy there by the title", true, Holder::otherProgram, true, Holder::copy,
+         "MenuNotificationShared: This window keeps its settings, but saves no career and writes no mission while "
+         "another copy saves in this folder."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::filesystem::remove_all(user);
+        std::filesystem::create_directories(user);
+        std::filesystem::create_directory_symlink(elsewhere.path, user + "/Saves");
+        const std::string held = c.savesHeld ? elsewhere.path : user;
+        auto first = std::make_unique<Holder>(c.atStart, held);
+        ASSERT_TRUE(first->held);
+        testing::internal::CaptureStderr();
+        StartupFiles::takeUserFolder();
+        first.reset();
+        std::unique_ptr<Holder> second;
+        if (c.heldAtTitle)
+            second = std::make_unique<Holder>(c.atTitle, held);
+        StartupFiles::Notice notice;
+        const std::string said = StartupFiles::takeNotice(notice)
+                                     ? std::string(notice.page) + ": " + notice.detail.getText()
+                                     : std::string("no page");
+        const bool freeForAnother = HeldFolder(held).held;
+        StartupFiles::release();
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, c.said) << log;
+        EXPECT_FALSE(freeForAnother) << "a folder nobody else holds is held by the copy that asked";
+    }
+}
+
+// A copy that stood down writes once the other copy has ended, with no
+// restart: its first write holds the user folder and does what start-up left
+// undone (the recovery of what a stopped run left), and the settings it read
+// while the other wrote them are read again, with its own changes on top.
+TEST_F(StartupFilesTest, ACopyThatStoodDownWritesOnceTheOtherHasEnded)
+{
+    const std::string user = userFolder();
+    std::filesystem::create_directories(user + "/Saves");
+    write("appdata/Vorn/prefs.dat", zel::Preferences::encode({{zel::String("volume"), zel::String("3")}}));
+    write("appdata/Vorn/Saves/pendingmission.txt.taken.BBBBBB", "no mission");
+    zel::Preferences::unload();
+    const bool suspended = zel::Preferences::isSaveSuspended();
+    zel::Preferences::setSaveSuspended(false);
+    auto other = std::make_unique<testsupport::FolderHolder>(testsupport::FolderHolder::copy, user);
+    ASSERT_TRUE(other->held);
+    testing::internal::CaptureStderr();
+    StartupFiles::takeUserFolder();
+    const std::string before = zel::Preferences::get(zel::String("volume"), zel::String("")).getText();
+    const bool keptWhileHeld = zel::Preferences::set(zel::String("mapWestern"), zel::String("0"));
+    const std::string problem = zel::Preferences::getSaveProblem().getText();
+    // The other copy's last settings, written as it closes.
+    write("appdata/Vorn/prefs.dat", zel::Preferences::encode({{zel::String("volume"), zel::String("7")}}));
+    other.reset();
+    const bool kept = zel::Preferences::set(zel::String("mapChannel"), zel::String("0"));
+    const std::string after = zel::Preferences::get(zel::String("volume"), zel::String("")).getText();
+    Database career;
+    fillCareer(career, 2, 4, 0, 0, 0, 5);
+    zel::String reason;
+    const bool saved = SaveGame::store(career, saveName, &reason);
+    const bool freeForAnother = HeldFolder(user).held;
+    StartupFiles::release();
+    zel::Preferences::setSaveSuspended(suspended);
+    zel::Preferences::unload();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(before, "3");
+    EXPECT_FALSE(keptWhileHeld);
+    EXPECT_EQ(problem, "this window writes nothing: another copy of the program is running with its folder");
+    EXPECT_TRUE(kept) << log;
+    EXPECT_EQ(after, "7");
+    std::map<zel::String, zel::String> settings;
+    EXPECT_TRUE(zel::Preferences::decode(testsupport::readFile(user + "/prefs.dat"), settings));
+    EXPECT_EQ(settings, (std::map<zel::String, zel::String>{{zel::String("mapChannel"), zel::String("0")},
+                                                            {zel::String("mapWestern"), zel::String("0")},
+                                                            {zel::String("volume"), zel::String("7")}}));
+    EXPECT_TRUE(saved) << reason << "\n" << log;
+    EXPECT_EQ(testsupport::readFile(user + "/Saves/pendingmission.txt.refused"), "no mission") << log;
+    EXPECT_FALSE(freeForAnother);
+}
+
+// The user folder re-made by copy under a running copy, which then writes in
+// its Saves: that copy holds the folder now at the name, not only its Saves,
+// so a second copy started on it finds the user folder shared, and writes
+// nothing, instead of taking it as a folder of its own whose Saves another
+// copy holds.
+TEST_F(StartupFilesTest, AUserFolderRemadeUnderARunningCopyIsSharedWithIt)
+{
+    const std::string user = userFolder();
+    std::filesystem::create_directories(user + "/Saves");
+    write("appdata/Vorn/Saves/pendingmission.txt", "the first copy's mission");
+    const std::string pending = user + "/Saves/pendingmission.txt";
+    int toFirst[2], fromFirst[2];
+    ASSERT_EQ(::pipe2(toFirst, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(fromFirst, O_CLOEXEC), 0);
+    const pid_t first = ::fork();
+    if (first == 0) {
+        ::dup2(toFirst[0], 0);
+        ::dup2(fromFirst[1], 1);
+        ::close_range(3, ~0U, 0);
+        testing::internal::CaptureStderr();
+        StartupFiles::takeUserFolder();
+        char c = 0;
+        if (::write(1, "r", 1) == 1 && ::read(0, &c, 1) == 1) {
+            const char done = zel::AtomicFile::replace(zel::String(pending), "written again", 13) ? 'w' : 'n';
+            if (::write(1, &done, 1) == 1)
+                while (::read(0, &c, 1) == 1) {
+                }
+        }
+        ::_exit(0);
+    }
+    ::close(toFirst[0]);
+    ::close(fromFirst[1]);
+    char said = 0;
+    ASSERT_EQ(::read(fromFirst[0], &said, 1), 1);
+    std::filesystem::rename(user, user + ".old");
+    std::filesystem::copy(user + ".old", user, std::filesystem::copy_options::recursive);
+    ASSERT_EQ(::write(toFirst[1], "w", 1), 1);
+    ASSERT_EQ(::read(fromFirst[0], &said, 1), 1);
+    testing::internal::CaptureStderr();
+    StartupFiles::takeUserFolder();
+    StartupFiles::Notice notice;
+    const bool noticed = StartupFiles::takeNotice(notice);
+    StartupFiles::release();
+    const std::string log = testing::internal::GetCapturedStderr();
+    ::close(toFirst[1]);
+    while (::read(fromFirst[0], &said, 1) == 1) {
+    }
+    ::close(fromFirst[0]);
+    ::waitpid(first, nullptr, 0);
+    EXPECT_EQ(said, 'w') << "the running copy's write went through";
+    EXPECT_EQ(testsupport::readFile(pending), "written again");
+    ASSERT_TRUE(noticed) << log;
+    EXPECT_STREQ(notice.page, StartupFiles::runningPage) << log;
+    EXPECT_EQ(notice.detail, zel::String("This window writes nothing: no save, no settings and no mission."));
+}
+
+// A copy whose own folder cannot be held (it may write and search it, but not
+// read it) keeps no settings: where another copy saves in the folder its
+// saves lie in, its first page says both, and no setting is kept. Root opens
+// any folder: the case runs in a child that gives up root first, and is
+// skipped where it cannot.
+TEST_F(StartupFilesTest, ACopyWhoseOwnFolderCannotBeHeldSaysItKeepsNoSettings)
+{
+    const uid_t nobody = 65534;
+    const std::string user = userFolder();
+    std::filesystem::create_directories(user + "/Saves");
+    for (const std::string& path : {folder, folder + "/appdata"})
+        ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(user.c_str(), nobody, nobody), 0);
+        ASSERT_EQ(::chown((user + "/Saves").c_str(), nobody, nobody), 0);
+    }
+    ASSERT_EQ(::chmod(user.c_str(), 0333), 0);
+    const testsupport::FolderHolder other(testsupport::FolderHolder::copy, user + "/Saves");
+    ASSERT_TRUE(other.held);
+    const std::string said = platformtest::inChild([&]() -> std::string {
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0))
+            return "skip";
+        const int opened = ::open(user.c_str(), O_RDONLY | O_DIRECTORY);
+        if (opened >= 0)
+            return "skip";
+        testing::internal::CaptureStderr();
+        zel::Preferences::unload();
+        zel::Preferences::setSaveSuspended(false);
+        StartupFiles::takeUserFolder();
+        StartupFiles::Notice notice;
+        const bool noticed = StartupFiles::takeNotice(notice);
+        const bool kept = zel::Preferences::set(zel::String("mapWestern"), zel::String("0"));
+        testing::internal::GetCapturedStderr();
+        if (!noticed)
+            return std::string("no page");
+        return std::string(notice.page) + ": " + notice.detail.getText() + (kept ? " | a setting kept" : "");
+    });
+    ::chmod(user.c_str(), 0755);
+    if (said == "skip")
+        GTEST_SKIP() << "the child cannot give up root's right to open any folder";
+    EXPECT_EQ(said, "MenuNotificationShared: This window saves no career and writes no mission while another copy "
+                    "saves in this folder, and keeps no settings: the program cannot open its own folder to hold it: "
+                    "Permission denied.");
 }
 
 // The folder a linked Saves leads to is held from start-up on, before the

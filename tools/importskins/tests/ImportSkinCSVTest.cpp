@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "foundation/Log.h"
+#include "toolrun/tests/KilledRun.h"
 
 namespace {
 
@@ -255,6 +256,33 @@ TEST_F(ImportSkinCSVTest, NothingIsWrittenWhenAnythingCannotBe)
             for (const std::string& name : listFiles(std::string("Data/Historical/") + sub))
                 EXPECT_EQ(name.find(".tmp."), std::string::npos) << name;
     }
+}
+
+// An import killed (SIGKILL) once it decided its files and gave one of them
+// its name: the next import appends to what the killed one decided, read
+// only once that is finished, so that every file holds three imports, as
+// after three whole runs. Read before it was finished, one file's lines of
+// the killed import were lost again.
+TEST_F(ImportSkinCSVTest, TheNextImportAppendsToWhatAKilledImportDecided)
+{
+    const std::string table = BERG_ROW + "albatrosd3,501011,1917-01-15,1917-06-30,red_one,,x,2\n";
+    import(table);
+    const std::string pilot = readFile(PILOTS + "Karl von Berg.txt");
+    const std::string squadron = readFile(SQUADRONS + "501011.txt");
+    ASSERT_FALSE(pilot.empty());
+    ASSERT_FALSE(squadron.empty());
+    const auto killedImport = [] { ImportSkinCSV tool(zel::String("table.csv")); };
+    const int firstTake = toolruntest::indexOf(toolruntest::runUntilKilled(0, killedImport), "take a name");
+    ASSERT_GT(firstTake, 0);
+    writeFile(PILOTS + "Karl von Berg.txt", pilot);
+    writeFile(SQUADRONS + "501011.txt", squadron);
+    ASSERT_EQ(toolruntest::runUntilKilled(firstTake + 1, killedImport).size(), static_cast<std::size_t>(firstTake + 1));
+    import(table);
+    EXPECT_EQ(readFile(PILOTS + "Karl von Berg.txt"), pilot + pilot + pilot);
+    EXPECT_EQ(readFile(SQUADRONS + "501011.txt"), squadron + squadron + squadron);
+    EXPECT_NE(log.find("finished the commit a killed run had begun"), std::string::npos) << log;
+    EXPECT_EQ(listFiles("Data/Historical/Pilots"), std::set<std::string>{"Karl von Berg.txt"});
+    EXPECT_EQ(listFiles("Data/Historical/Squadrons"), std::set<std::string>{"501011.txt"});
 }
 
 TEST_F(ImportSkinCSVTest, ParseRowsSplitsFieldsOutsideQuotes)

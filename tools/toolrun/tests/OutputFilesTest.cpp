@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -20,6 +27,7 @@
 
 #include "platform/TestSupport.h"
 #include "support/ScratchFolder.h"
+#include "toolrun/tests/KilledRun.h"
 
 namespace {
 
@@ -37,6 +45,18 @@ std::set<std::string> namesIn(const fs::path& folder)
     for (const auto& entry : fs::directory_iterator(folder))
         names.insert(entry.path().filename().string());
     return names;
+}
+
+using Contents = std::map<std::string, std::string>;
+
+// Every name in the folder and what it holds; a folder shows as "(folder)".
+Contents contentsOf(const fs::path& folder)
+{
+    Contents contents;
+    for (const auto& entry : fs::directory_iterator(folder))
+        contents[entry.path().filename().string()] =
+            entry.is_directory() ? std::string("(folder)") : readFile(entry.path());
+    return contents;
 }
 
 class OutputFilesTest : public ::testing::Test {
@@ -158,6 +178,42 @@ TEST_F(OutputFilesTest, AFailedRenamePutsBackTheFilesBeforeIt)
     EXPECT_EQ(namesIn(folder), before);
 }
 
+// Only what the writer made is ever taken for a killed run's: a file or a
+// link at a stage's name, a folder whose name only starts like a stage's,
+// and names an earlier version gave its unfinished files, which a name of
+// somebody's may be too, all stay as they are; the last are named.
+TEST_F(OutputFilesTest, NothingButTheWritersOwnStagesIsTakenForWhatAKilledRunLeft)
+{
+    testsupport::ScratchFolder elsewhere;
+    ASSERT_FALSE(elsewhere.path.empty());
+    // A stage a killed run left in another folder, which a link leads to.
+    elsewhere.write("stage/new/kept.txt", "theirs");
+    elsewhere.write("stage/part", "not a part");
+    scratch->write(".vorn-commit-AAAAAAAAAAAA", "a file");
+    fs::create_directory_symlink(fs::path(elsewhere.path) / "stage", folder / ".vorn-commit-BBBBBBBBBBBB");
+    scratch->write(".vorn-commit-short/new/kept.txt", "theirs");
+    scratch->write("kept.txt.old.backup", "somebody's");
+    scratch->write("kept.txt.tmp.AbC123", "an earlier version's");
+    scratch->write("other.txt.tmp.AbC123", "beside no name written");
+    const Contents before = contentsOf(folder);
+    OutputFiles out;
+    out.add((folder / "kept.txt").string(), "new");
+    std::string error;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(out.commit(error)) << error;
+    const std::string said = testing::internal::GetCapturedStderr();
+    Contents expected = before;
+    expected["kept.txt"] = "new";
+    EXPECT_EQ(contentsOf(folder), expected);
+    EXPECT_EQ(readFile(fs::path(elsewhere.path) / "stage/new/kept.txt"), "theirs");
+    EXPECT_EQ(said.rfind(folder.string() + "/: 2 file(s) beside the names written are named as an earlier "
+                                            "version named what a killed run left, such as kept.txt.",
+                         0),
+              0u)
+        << said;
+    EXPECT_NE(said.find("; they are left as they are, as such a name may be somebody's file\n"), std::string::npos);
+}
+
 // A hang-up, an interrupt or a termination that comes while the files are
 // written or take their names ends the run once they all have: the two files
 // always hold the same run's bytes and nothing else is left beside them.
@@ -198,6 +254,259 @@ TEST_F(OutputFilesTest, AnEndSignalDuringTheCommitComesAfterIt)
             EXPECT_TRUE(readFile(first) == readFile(second)) << "the two files hold different runs' bytes";
             EXPECT_EQ(namesIn(folder), (std::set<std::string>{"kept.txt", "first.txt", "second.txt"}));
         }
+    }
+}
+
+// A set over an earlier one, in one folder or two: two names that held
+// files, one that held nothing.
+struct SetOfFiles {
+    std::vector<fs::path> folders;
+    std::vector<Contents> before;
+    std::vector<Contents> after;
+
+    void plant() const
+    {
+        // The folders themselves stay, and with them the order their locks
+        // are taken in.
+        for (std::size_t f = 0; f < folders.size(); ++f) {
+            fs::create_directories(folders[f]);
+            for (const auto& entry : fs::directory_iterator(folders[f]))
+                fs::remove_all(entry.path());
+            for (const auto& file : before[f])
+                std::ofstream(folders[f] / file.first, std::ios::binary) << file.second;
+        }
+    }
+    bool commit(std::string& error) const
+    {
+        OutputFiles out;
+        for (std::size_t f = 0; f < folders.size(); ++f)
+            for (const auto& file : after[f])
+                if (before[f].count(file.first) == 0 || before[f].at(file.first) != file.second)
+                    out.add((folders[f] / file.first).string(), file.second);
+        return out.commit(error);
+    }
+    // The step at which a whole commit over the earlier set first gives a
+    // file its name.
+    int firstTake() const
+    {
+        plant();
+        return toolruntest::indexOf(toolruntest::runUntilKilled(0, [this] { commitAll(); }), "take a name");
+    }
+    void commitAll() const
+    {
+        std::string error;
+        commit(error);
+    }
+    std::vector<Contents> now() const
+    {
+        std::vector<Contents> contents;
+        for (const fs::path& folder : folders)
+            contents.push_back(contentsOf(folder));
+        return contents;
+    }
+};
+
+SetOfFiles setIn(const fs::path& root, bool twoFolders)
+{
+    SetOfFiles set;
+    set.folders.push_back(root / "first");
+    set.before.push_back({{"kept.txt", "old"}, {"other.txt", "old other"}});
+    set.after.push_back({{"kept.txt", "new"}, {"other.txt", "new other"}, {"fresh.txt", "fresh"}});
+    if (twoFolders) {
+        set.folders.push_back(root / "second");
+        set.before.push_back({{"kept.txt", "old second"}});
+        set.after.push_back({{"kept.txt", "new second"}, {"fresh.txt", "fresh second"}});
+    }
+    return set;
+}
+
+// A file of somebody else's that appears at a name of the set at one step.
+int intruderAt = 0;
+std::string intruderPath;
+
+void intrudeAt(int count)
+{
+    if (count == intruderAt) {
+        std::ofstream(intruderPath + ".new") << "intruder";
+        fs::rename(intruderPath + ".new", intruderPath);
+    }
+}
+
+// The next run on the folders of a set: it holds them and mends what was
+// left there before it writes anything. What it said.
+bool nextRunTakes(const SetOfFiles& set, std::string& error, std::string& said)
+{
+    OutputFiles next;
+    for (const fs::path& folder : set.folders)
+        next.add((folder / "next.txt").string(), "next");
+    testing::internal::CaptureStderr();
+    const bool taken = next.take(error);
+    said = testing::internal::GetCapturedStderr();
+    return taken;
+}
+
+// A kill at each step of a commit, a real SIGKILL of a child stopped there,
+// leaves the earlier set whole, the new one whole, or a stage from which the
+// next run on the folders finishes the set as decided, says so, and leaves
+// nothing else: before the decision the earlier set, after it the new one.
+// Where a name refuses its file (somebody's file appears at a name the set
+// replaces) the commit turns back, and a kill while it puts back is put
+// back by the next run; a kill between the refusal and the turn leaves a set
+// the next run cannot finish, which it names and leaves as it is.
+struct KillCase {
+    const char* title;
+    bool twoFolders;
+    bool intruder;
+};
+
+class OutputFilesKillAtEachStep : public ::testing::TestWithParam<KillCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Sets, OutputFilesKillAtEachStep,
+                         ::testing::Values(KillCase{"one folder", false, false}, KillCase{"two folders", true, false},
+                                           KillCase{"a name refuses", false, true},
+                                           KillCase{"a name refuses, two folders", true, true}),
+                         [](const ::testing::TestParamInfo<KillCase>& info) {
+                             std::string name;
+                             for (const char* c = info.param.title; *c != '\0'; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c)))
+                                     name += *c;
+                             return name;
+                         });
+
+TEST_P(OutputFilesKillAtEachStep, LeavesAWholeSetOrOneTheNextRunMends)
+{
+    const KillCase& c = GetParam();
+    testsupport::ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    toolruntest::atStep = intrudeAt;
+    {
+        const SetOfFiles set = setIn(scratch.path / fs::path(c.title), c.twoFolders);
+        set.plant();
+        intruderAt = 0;
+        const auto fullRun = [&] { set.commitAll(); };
+        const std::vector<std::string> steps = toolruntest::runUntilKilled(0, fullRun);
+        ASSERT_EQ(steps.back(), "done") << c.title;
+        const int decided = toolruntest::indexOf(steps, "decide");
+        ASSERT_GT(decided, 0) << c.title;
+        // Somebody's file comes at the name taken last as the one before it
+        // is taken: the folders take their names in the order of their locks.
+        std::size_t lastFolder = 0;
+        if (c.twoFolders) {
+            struct stat first, second;
+            ASSERT_EQ(::stat(set.folders[0].c_str(), &first), 0);
+            ASSERT_EQ(::stat(set.folders[1].c_str(), &second), 0);
+            lastFolder = std::make_pair(first.st_dev, first.st_ino) < std::make_pair(second.st_dev, second.st_ino);
+        }
+        const std::string lastName = set.after[lastFolder].rbegin()->first;
+        intruderPath = (set.folders[lastFolder] / lastName).string();
+        std::vector<Contents> intruded = set.before;
+        intruded[lastFolder][lastName] = "intruder";
+        int turned = 0;
+        std::vector<std::string> run = steps;
+        if (c.intruder) {
+            const auto takes = std::count(steps.begin(), steps.end(), std::string("take a name"));
+            intruderAt = toolruntest::indexOf(steps, "take a name", static_cast<int>(takes) - 1);
+            set.plant();
+            run = toolruntest::runUntilKilled(0, fullRun);
+            turned = toolruntest::indexOf(run, "turn the decision back");
+            ASSERT_GT(turned, 0) << c.title;
+            EXPECT_EQ(set.now(), intruded) << c.title;
+        } else {
+            EXPECT_EQ(set.now(), set.after) << c.title;
+        }
+        for (int stop = 1; stop < static_cast<int>(run.size()); ++stop) {
+            set.plant();
+            const std::vector<std::string> told = toolruntest::runUntilKilled(stop, fullRun);
+            ASSERT_EQ(told.size(), static_cast<std::size_t>(stop)) << c.title;
+            SCOPED_TRACE(std::string(c.title) + ", killed at step " + std::to_string(stop) + " (" + told.back() +
+                         ")");
+            std::string error;
+            std::string said;
+            const bool taken = nextRunTakes(set, error, said);
+            if (c.intruder && stop == turned) {
+                // Decided forward, and the name taken by somebody else's file.
+                EXPECT_FALSE(taken);
+                EXPECT_NE(error.find(lastName + " cannot take its file: another file stands at the name"),
+                          std::string::npos)
+                    << error;
+                EXPECT_NE(error.find("; no file was written"), std::string::npos) << error;
+                continue;
+            }
+            EXPECT_TRUE(taken) << error;
+            EXPECT_EQ(set.now(), c.intruder && stop > turned ? intruded : stop <= decided ? set.before : set.after);
+            std::string expectedSaid;
+            if (stop > 1 && stop <= decided)
+                expectedSaid = "removed what a killed run left";
+            else if (stop > decided && (!c.intruder || stop < turned) && told.back() == "take a name")
+                expectedSaid = "finished the commit a killed run had begun";
+            else if (c.intruder && told.back() == "put a file back")
+                expectedSaid = "put back what the failed commit of a killed run had replaced";
+            EXPECT_NE(said.find(expectedSaid), std::string::npos) << said;
+        }
+    }
+}
+
+// The next run's mend is itself killed at each of its steps: the run after it
+// finishes the set all the same.
+TEST(OutputFilesKill, AKillDuringAMendIsMendedByTheRunAfter)
+{
+    testsupport::ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    const SetOfFiles set = setIn(scratch.path, true);
+    intruderAt = 0;
+    const auto fullRun = [&] { set.commitAll(); };
+    const auto mend = [&] {
+        std::string error;
+        std::string said;
+        nextRunTakes(set, error, said);
+    };
+    const int firstTake = set.firstTake();
+    ASSERT_GT(firstTake, 0);
+    set.plant();
+    toolruntest::runUntilKilled(firstTake + 1, fullRun);
+    const std::vector<std::string> mendSteps = toolruntest::runUntilKilled(0, mend);
+    ASSERT_EQ(mendSteps.back(), "done");
+    for (int stop = 1; stop < static_cast<int>(mendSteps.size()); ++stop) {
+        SCOPED_TRACE("mend killed at step " + std::to_string(stop) + " (" + mendSteps[stop - 1] + ")");
+        set.plant();
+        toolruntest::runUntilKilled(firstTake + 1, fullRun);
+        toolruntest::runUntilKilled(stop, mend);
+        std::string error;
+        std::string said;
+        EXPECT_TRUE(nextRunTakes(set, error, said)) << error;
+        EXPECT_EQ(set.now(), set.after);
+    }
+}
+
+// A run that holds one folder of a set mends that folder's share by the
+// lead's decision; the set's record goes once no folder holds a share, and
+// each folder holds the whole new set's files from its own mend on.
+TEST(OutputFilesKill, EachFolderOfASetIsMendedByARunOnIt)
+{
+    testsupport::ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    const SetOfFiles set = setIn(scratch.path, true);
+    intruderAt = 0;
+    const auto fullRun = [&] { set.commitAll(); };
+    const int firstTake = set.firstTake();
+    ASSERT_GT(firstTake, 0);
+    for (const std::vector<std::size_t>& order : {std::vector<std::size_t>{0, 1, 0}, {1, 0, 1}}) {
+        SCOPED_TRACE("first the folder " + std::to_string(order[0]));
+        set.plant();
+        toolruntest::runUntilKilled(firstTake, fullRun);
+        for (const std::size_t f : order) {
+            OutputFiles next;
+            next.add((set.folders[f] / "next.txt").string(), "next");
+            std::string error;
+            testing::internal::CaptureStderr();
+            EXPECT_TRUE(next.take(error)) << error;
+            testing::internal::GetCapturedStderr();
+            Contents mine = contentsOf(set.folders[f]);
+            for (auto it = mine.begin(); it != mine.end();)
+                it = it->first.rfind(".vorn-commit-", 0) == 0 ? mine.erase(it) : std::next(it);
+            EXPECT_EQ(mine, set.after[f]);
+        }
+        EXPECT_EQ(set.now(), set.after);
     }
 }
 

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+class HeldFolder;
+
+// What killed runs left in the output folders a run holds, mended before the
+// run writes there: a stage whose set was never decided (a run killed while
+// it wrote its files) is removed whole, and a decided set is finished as
+// decided, each of its folders by the run that holds it. A set is rolled
+// forward rather than back once decided, because every one of its files was
+// whole before the decision and finishing needs only renames of the stage's
+// own files, which a kill during the mend leaves for the next run to go on
+// with; rolling back would have to tell which names the set had made new.
+// Only a commit that saw a name refuse its file turns its set back.
+//
+// Nothing is taken for a killed run's in a folder that cannot be locked: a
+// run there may still be writing.
+class LeftCommits {
+public:
+    // Says on standard error what it did, names escaped. False, with the
+    // reason in error, where a stage cannot be mended: the stage then stays
+    // as it is, and the run writes nothing.
+    static bool mend(std::vector<HeldFolder*>& folders, std::string& error);
+
+    // The folder's name in what a run says, and a name in it.
+    static std::string shownIn(const HeldFolder& folder, const std::string& name);
+};

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstddef>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+// What one output folder holds of a set of files while a commit takes their
+// names: a folder of the writer's own beside them, ".vorn-commit-" and twelve
+// random capital letters or digits, one name in every folder of the set.
+//   new/<name>  this run's file for <name>, whole, until it takes the name;
+//   old/<name>  a second name of the file <name> held, until the set is in;
+//   part        the folder's share of the set, written once new/ and old/
+//               hold all of it: each name, the file made for it and the one
+//               it held; and which folder leads the set (in a follower's) or
+//               which folders follow it (in the lead's);
+//   forward     in the lead's stage only, the set's one decision: every file
+//               of every folder is whole, and the names are being taken;
+//   back        forward turned back: a name refused its file, and the names
+//               taken are being put back.
+// The stage is the writer's own: what lies in new/ and old/ goes with it.
+// Outside it, only a name its part records is ever given a file, given back
+// what it held, or removed, and only while it holds the file recorded.
+class Stage {
+public:
+    struct Identity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        bool operator==(const Identity& other) const { return device == other.device && inode == other.inode; }
+        bool operator!=(const Identity& other) const { return !(*this == other); }
+    };
+    struct Entry {
+        // 'n': the name held nothing; 'o': the file it held is kept in old/;
+        // 'u': it held one that could not be kept (a file system without links).
+        char kind = 'n';
+        Identity made;
+        Identity held;
+        std::string name;
+    };
+    struct FolderRecord {
+        Identity folder;
+        std::string path;
+    };
+    struct Part {
+        bool lead = true;
+        FolderRecord leader;
+        std::vector<FolderRecord> followers;
+        std::vector<Entry> entries;
+    };
+    enum class Decision { none, forward, back };
+    struct Failure {
+        std::string name;
+        std::string why;
+    };
+
+    static bool isStageName(const std::string& name);
+    static std::string freshName();
+
+    // The stage of that name in the folder, neither made nor opened yet.
+    Stage(int folder, std::string name);
+    ~Stage();
+    Stage(Stage&& other) noexcept;
+    Stage& operator=(Stage&&) = delete;
+    Stage(const Stage&) = delete;
+    Stage& operator=(const Stage&) = delete;
+
+    const std::string& name() const { return stageName; }
+
+    // False, with the reason in error, where it cannot be made or opened.
+    bool make(int& error);
+    bool open(int& error);
+
+    // This run's file for the name, written whole and closed.
+    bool write(const std::string& name, const std::string& bytes, Identity& made, int& error);
+    // Keeps a second name of what the name holds: the entry's kind, and what
+    // it held.
+    char keep(const std::string& name, Identity& held);
+
+    bool writePart(const Part& part, int& error);
+    // False where there is no whole part (a run killed before it was
+    // written), or one of no form this writer gives.
+    bool readPart(Part& part) const;
+
+    Decision decision() const;
+    bool decide(int& error);
+    bool turnBack(int& error);
+
+    // Every name of the part whose new file is still here takes it; how many
+    // did now. False at the first that cannot: a name that holds another
+    // file than the one the part recorded, or that refuses its rename.
+    bool takeNames(const Part& part, std::size_t& taken, Failure& failure);
+    // Every name that took its new file gets back what it held, or loses the
+    // new file where it held nothing; the names that cannot.
+    std::vector<Failure> putBack(const Part& part);
+
+    // Removes the files it holds and, unless keepRecord, its part, its
+    // decision and itself. Whether all went, and how many files.
+    bool clear(bool keepRecord, std::size_t& removed);
+
+private:
+    int folder;
+    std::string stageName;
+    int stage = -1;
+    int fresh = -1;
+    int kept = -1;
+    // What lies in a stage this object made, so that clearing it needs no
+    // listing; one it opened is listed.
+    bool made = false;
+    std::set<std::string> inFresh;
+    std::set<std::string> inKept;
+    std::set<std::string> records;
+};
