@@ -37,9 +37,9 @@ bool movesOrHidesText(std::uint32_t c)
 }
 
 // The length of the well-formed UTF-8 character at the start of the bytes
-// when it is one a line may show; 0 otherwise (overlong forms, surrogates and
-// cut sequences included). size is at least 1.
-std::size_t printableCharacterLength(const char* bytes, std::size_t size)
+// when it is one a line may show, with the character; 0 otherwise (overlong
+// forms, surrogates and cut sequences included). size is at least 1.
+std::size_t printableCharacterLength(const char* bytes, std::size_t size, std::uint32_t& character)
 {
     const unsigned char lead = static_cast<unsigned char>(bytes[0]);
     std::size_t length = 0;
@@ -72,7 +72,14 @@ std::size_t printableCharacterLength(const char* bytes, std::size_t size)
         high = 0xBF;
         c = (c << 6) | (next & 0x3Fu);
     }
+    character = c;
     return movesOrHidesText(c) ? 0 : length;
+}
+
+std::size_t printableCharacterLength(const char* bytes, std::size_t size)
+{
+    std::uint32_t character = 0;
+    return printableCharacterLength(bytes, size, character);
 }
 
 bool isPrintableAscii(char c)
@@ -242,6 +249,17 @@ void ShownText::append(std::string& out, std::string_view text)
         }
     }
     out.append(bytes + shownFrom, size - shownFrom);
+}
+
+std::size_t ShownText::shownCharacter(std::string_view text, std::uint32_t& character)
+{
+    if (text.empty())
+        return 0;
+    if (isPrintableAscii(text[0])) {
+        character = static_cast<unsigned char>(text[0]);
+        return 1;
+    }
+    return printableCharacterLength(text.data(), text.size(), character);
 }
 
 void ShownText::appendPlainly(std::string& out, std::string_view text)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,6 +19,11 @@ public:
     // The same rules a byte or a character at a time, without the fast path
     // for runs of plain text and common letters: what append must give.
     static void appendPlainly(std::string& out, std::string_view text);
+
+    // The length of the character the text starts with, with the character,
+    // where a line shows it as it is (printable ASCII, or well-formed UTF-8
+    // that neither controls nor moves or hides text); 0 for any other.
+    static std::size_t shownCharacter(std::string_view text, std::uint32_t& character);
 };
 
 } // namespace zel

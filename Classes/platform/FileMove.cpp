@@ -1,13 +1,14 @@
 #include "platform/FileMove.h"
 
 #include <cerrno>
-#include <cstdio>
+#include <climits>
 #include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/NumberedNames.h"
 #include "platform/OpenFolder.h"
 
 namespace zel {
@@ -47,74 +48,44 @@ int renameToFreeName(int folder, const std::string& from, const std::string& to)
 // The folder is listed once; only copies made by others since then can take
 // the names tried after it.
 const int maxNumberedTries = 1000;
-// Longer numbers are none of ours, and would not fit.
-const std::size_t maxNumberDigits = 18;
 
-// The number of a copy's name: 1 for "<stem>", n for "<stem>.<n>", 0 for any
-// other name.
-long long numberOf(const std::string& entry, const std::string& stem)
+// The longest name the folder takes, as far as the system tells.
+std::size_t longestNameIn(int folder)
 {
-    if (entry.compare(0, stem.size(), stem) != 0)
-        return 0;
-    if (entry.size() == stem.size())
-        return 1;
-    const std::string digits = entry.substr(stem.size());
-    if (digits.size() < 2 || digits.size() > maxNumberDigits + 1 || digits[0] != '.' || digits[1] == '0')
-        return 0;
-    long long number = 0;
-    for (std::size_t i = 1; i < digits.size(); ++i) {
-        if (digits[i] < '0' || digits[i] > '9')
-            return 0;
-        number = number * 10 + (digits[i] - '0');
-    }
-    return number;
-}
-
-// One listing, however many copies there are.
-long long highestNumber(int folder, const std::string& stem)
-{
-    long long highest = 0;
-    for (const std::string& name : OpenFolder::namesIn(folder)) {
-        const long long number = numberOf(name, stem);
-        if (number > highest)
-            highest = number;
-    }
-    return highest;
-}
-
-// "<stem>" for the first, "<stem>.<n>" for the others.
-std::string numberedName(const std::string& stem, long long number)
-{
-    return stem + (number == 1 ? std::string() : "." + std::to_string(number));
+    const long longest = folder == AT_FDCWD ? ::pathconf(".", _PC_NAME_MAX) : ::fpathconf(folder, _PC_NAME_MAX);
+    return longest > 0 ? static_cast<std::size_t>(longest) : NAME_MAX;
 }
 
 } // namespace
 
 std::vector<std::string> FileMove::numberedNamesPast(int folder, const std::string& stem, std::size_t count)
 {
-    std::vector<std::string> names;
-    long long number = highestNumber(folder, stem);
-    for (std::size_t i = 0; i < count; ++i)
-        names.push_back(numberedName(stem, ++number));
-    return names;
+    return NumberedNames::next(OpenFolder::namesIn(folder), stem, count, longestNameIn(folder));
 }
 
 int FileMove::toNumberedName(int folder, const std::string& from, const std::string& stem, std::string* to)
 {
-    long long number = highestNumber(folder, stem) + 1;
+    std::vector<std::string> names = OpenFolder::namesIn(folder);
+    std::size_t longest = longestNameIn(folder);
+    bool shortened = false;
     int error = EEXIST;
-    for (int attempt = 0; attempt < maxNumberedTries && error == EEXIST; ++attempt, ++number) {
-        const std::string name = numberedName(stem, number);
+    for (int attempt = 0; attempt < maxNumberedTries; ++attempt) {
+        const std::string name = NumberedNames::next(names, stem, 1, longest).front();
         error = withoutReplacing(folder, from, name);
         if (error == 0 && to != nullptr)
             *to = name;
+        // A file system that takes shorter names than it said: the lowest
+        // free numbers then, which are short.
+        if (error == ENAMETOOLONG && !shortened) {
+            shortened = true;
+            const std::size_t slash = name.rfind('/');
+            longest = (slash == std::string::npos ? name.size() : name.size() - slash - 1) - 1;
+        } else if (error != EEXIST) {
+            break;
+        }
+        names.push_back(name);
     }
     return error;
-}
-
-bool FileMove::isNumberedName(const std::string& name, const std::string& stem)
-{
-    return numberOf(name, stem) > 0;
 }
 
 int FileMove::withoutReplacing(int folder, const std::string& from, const std::string& to)

@@ -29,18 +29,15 @@ public:
     // and a rename. Meant for new names of the program's own.
     static int outOfTheWay(int folder, const std::string& from, const std::string& to);
 
-    // Moves the file, as withoutReplacing, to the first of "<stem>",
-    // "<stem>.2", "<stem>.3" ... past the highest number in use beside it, so
-    // that an earlier copy is never replaced and none is reused: 0, with the
-    // name in to when given, else the system's error number, the file then
-    // left where it is. The stem is a name in the folder, as from is.
+    // Moves the file, as withoutReplacing, to the next of the stem's numbered
+    // names (NumberedNames: "<stem>", "<stem>.2" ... past the highest number
+    // in use beside it), so that an earlier copy is never replaced: 0, with
+    // the name in to when given, else the system's error number, the file
+    // then left where it is. The stem is a name in the folder, as from is.
     static int toNumberedName(int folder, const std::string& from, const std::string& stem, std::string* to = nullptr);
     // The next count names toNumberedName would give for the stem, from one
     // look at the folder: for files moved there together.
     static std::vector<std::string> numberedNamesPast(int folder, const std::string& stem, std::size_t count);
-    // Whether the name is one of those toNumberedName gives for the stem,
-    // names or paths alike: "<stem>" or "<stem>.<n>", nothing else.
-    static bool isNumberedName(const std::string& name, const std::string& stem);
 
     // What the file system is taken to lack, for tests of the fallbacks.
     struct Lacking {

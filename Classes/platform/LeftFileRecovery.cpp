@@ -17,6 +17,7 @@
 #include "platform/FileDigest.h"
 #include "platform/FileMove.h"
 #include "platform/FolderLock.h"
+#include "platform/NumberedNames.h"
 #include "platform/OpenFolder.h"
 #include "platform/Path.h"
 #include "platform/WriterNames.h"
@@ -59,8 +60,8 @@ LeftFiles leftFiles(int folder, const std::string& base, std::vector<std::string
         // Only the names the writer keeps files under: a file of the
         // player's own ("save.kept-mine") keeps no copy's bytes, and its name
         // never reaches the log.
-        if (FileMove::isNumberedName(name, base + WriterNames::keptMark) ||
-            FileMove::isNumberedName(name, base + WriterNames::refusedMark)) {
+        if (NumberedNames::isNumbered(name, base + WriterNames::keptMark) ||
+            NumberedNames::isNumbered(name, base + WriterNames::refusedMark)) {
             if (WriterNames::isRegular(folder, name))
                 keptBeside.push_back(name);
             continue;
@@ -238,8 +239,6 @@ private:
     std::map<std::string, bool> known;
 };
 
-// Takes the file at the name to a name of the writer's in one rename, so
-
 } // namespace
 
 AtomicFile::Recovery LeftFileRecovery::recover(const std::string& target, const AtomicFile::Reader& reader,
@@ -346,8 +345,9 @@ AtomicFile::Recovery LeftFileRecovery::recover(const std::string& target, const 
         const bool keep = keeps[i];
         std::string to = keep ? keptNames[nextKept++] : refusedNames[nextRefused++];
         int error = FileMove::withoutReplacing(in, file.name, to);
-        // A name taken since it was drawn (a file of the player's): another.
-        if (error == EEXIST)
+        // A name taken since it was drawn (a file of the player's), or one
+        // longer than the file system takes after all: another.
+        if (error == EEXIST || error == ENAMETOOLONG)
             error = FileMove::toNumberedName(in, file.name,
                                              base + (keep ? WriterNames::keptMark : WriterNames::refusedMark), &to);
         if (error != 0) {

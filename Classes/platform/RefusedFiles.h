@@ -12,7 +12,7 @@ class OpenFolder;
 // A file the program refused to read (too large, damaged, unreadable) is never
 // replaced unseen: its reader notes it here, and the atomic writer, before a
 // new file takes its place, moves it aside to "<name>.refused" (or
-// ".refused.<n>", n one past the highest number in use beside it; an earlier
+// ".refused.<n>", the next of the numbered names, NumberedNames; an earlier
 // one is never replaced) and says so in the log. Nothing is moved until
 // something new is written, so a file that another version of the program can
 // read stays where it is until then.

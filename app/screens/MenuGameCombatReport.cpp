@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "career/Calendar.h"
@@ -11,6 +12,7 @@
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
 #include "career/SquadronSimulator.h"
+#include "foundation/DrawnText.h"
 #include "foundation/Log.h"
 #include "widgets/Widget.h"
 
@@ -64,15 +66,21 @@ const CombatReportEntry* entryAt(const std::vector<CombatReportEntry>& entries, 
     return &entries[static_cast<std::size_t>(index)];
 }
 
+// A pilot's name as the mission log gives it, in the code page.
+std::string drawnName(const CombatReportEntry& entry)
+{
+    return zel::DrawnText::ofCodePageText(CombatReport::nameBeforeSlash(entry.name).getText());
+}
+
 zel::String shotDownText(const std::vector<CombatReportEntry>& entries, const CombatReportEntry& entry)
 {
     if (entry.shotDown <= 0)
         return "";
     const bool dead = entry.dead > 0;
     if (const CombatReportEntry* enemy = entryAt(entries, entry.shotDownBy))
-        return zel::String(dead ? "Killed By: " : "Shotdown By: ") + CombatReport::nameBeforeSlash(enemy->name);
+        return zel::String(dead ? "Killed By: " : "Shotdown By: ") + drawnName(*enemy);
     if (const CombatReportEntry* own = entryAt(entries, entry.shotDownByOwn))
-        return zel::String(dead ? "Killed By Own: " : "Shotdown By Own: ") + CombatReport::nameBeforeSlash(own->name);
+        return zel::String(dead ? "Killed By Own: " : "Shotdown By Own: ") + drawnName(*own);
     return "Crashed";
 }
 
@@ -133,7 +141,7 @@ void MenuGameCombatReport::onEnter()
         const bool left = Country::isEntente(entry.country) == leftEntente;
         const int row = left ? ++leftRow : ++rightRow;
         const zel::String prefix = left ? "left" : "right";
-        setText(prefix + (3 * row + 1), CombatReport::nameBeforeSlash(entry.name) + " - " + "Kills: " +
+        setText(prefix + (3 * row + 1), zel::String(drawnName(entry)) + " - " + "Kills: " +
                                               static_cast<int>(entry.kills.size()));
         setText(prefix + (3 * row + 2), outcomeText(entry));
         setText(prefix + (3 * row + 3), shotDownText(entries, entry));

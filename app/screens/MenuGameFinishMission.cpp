@@ -6,6 +6,7 @@
 #include "career/Configuration.h"
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
+#include "foundation/DrawnText.h"
 #include "foundation/Log.h"
 #include "loop/State.h"
 #include "menu/HandledMenu.h"
@@ -88,7 +89,7 @@ void MenuGameFinishMission::showDate()
 void MenuGameFinishMission::showProblem(const zel::String& text)
 {
     if (zel::Widget* widget = getWidget("problem"))
-        widget->setText(text);
+        widget->setText(zel::DrawnText::ofSystemText(text.getText()));
 }
 
 void MenuGameFinishMission::showNotOfThisMission(const zel::String& path)

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "career/Database.h"
+#include "career/RecordText.h"
 #include "career/SquadronSimulator.h"
 #include "menu/HandledMenu.h"
 #include "screens/PlayerCareer.h"
@@ -12,7 +13,7 @@ namespace {
 
 zel::String pilotName(const Database& db, int pilot)
 {
-    return zel::String(db.pilots[static_cast<std::size_t>(pilot)].name);
+    return RecordText::drawn(db.pilots[static_cast<std::size_t>(pilot)].name);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "screens/MenuGameMain.h"
 
+#include <string>
+
 #include "career/Calendar.h"
 #include "career/Country.h"
 #include "career/Database.h"
@@ -7,6 +9,7 @@
 #include "career/RecordText.h"
 #include "career/SaveGame.h"
 #include "career/SquadronSimulator.h"
+#include "foundation/DrawnText.h"
 #include "menu/HandledMenu.h"
 #include "platform/Path.h"
 #include "platform/Preferences.h"
@@ -33,10 +36,15 @@ bool needsNewBase(int channelMap)
     return false;
 }
 
+// The notes and problems carry the system's text (paths, the system's
+// words): drawn as DrawnText shows it. The other widgets show the program's
+// texts and names of the career, in the code page.
 void setText(zel::HandledMenuExtension& screen, const char* name, const zel::String& text)
 {
+    const std::string widgetName(name);
+    const bool systemText = widgetName == "note" || widgetName == "problem" || widgetName == "problemFile";
     if (zel::Widget* widget = screen.getWidget(zel::String(name)))
-        widget->setText(text);
+        widget->setText(systemText ? zel::String(zel::DrawnText::ofSystemText(text.getText())) : text);
 }
 
 } // namespace
@@ -85,7 +93,7 @@ void MenuGameMain::onEntered()
     }
 
     const SquadronRecord& squadron = *PlayerCareer::squadron();
-    setText(*this, "airport", zel::String("Current base: Near ") + RecordText::of(squadron.baseTown));
+    setText(*this, "airport", zel::String("Current base: Near ") + RecordText::drawn(squadron.baseTown));
 
     // Cleared rather than left alone: the menu must not show another squadron's name.
     const int id = SquadronSimulator::getSquadronId(squadron.historicalSquadron);

@@ -1,10 +1,13 @@
 #include "screens/MenuGameStartMission.h"
 
+#include <string>
+
 #include "career/Aircraft.h"
 #include "career/Calendar.h"
 #include "career/Configuration.h"
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
+#include "foundation/DrawnText.h"
 #include "platform/Preferences.h"
 #include "screens/PlayerCareer.h"
 #include "widgets/Widget.h"
@@ -65,7 +68,7 @@ void MenuGameStartMission::showMission(const std::vector<FlightEntry>* givenUp)
         if (!word.isEmpty())
             notice = notice.isEmpty() ? word : notice + " " + word;
     if (zel::Widget* note = getWidget(zel::String("note")))
-        note->setText(notice);
+        note->setText(zel::DrawnText::ofSystemText(notice.getText()));
     // Said once: the next entry has news of its own.
     generator->notice = zel::String("");
     if (zel::Widget* notFlown = getWidget(zel::String("menuButton5"))) {
@@ -85,7 +88,8 @@ void MenuGameStartMission::showMission(const std::vector<FlightEntry>* givenUp)
         if (entry.country != country)
             continue;
         if (zel::Widget* line = getWidget(lineName(number))) {
-            line->setText(entry.name + " (" + Aircraft::getDisplayName(entry.aircraftType) + ")");
+            line->setText(zel::String(zel::DrawnText::ofCodePageText(entry.name.getText())) + " (" +
+                          Aircraft::getDisplayName(entry.aircraftType) + ")");
             if (key.isEmpty())
                 key = entry.aircraftType;
         }
@@ -123,10 +127,13 @@ void MenuGameStartMission::showOutcome(bool written)
         }
     }
     if (zel::Widget* problem = getWidget(zel::String("problem")))
-        problem->setText(written ? zel::String("") : zel::String("No mission was written. ") + generator->problem);
+        problem->setText(written ? std::string()
+                                 : "No mission was written. " +
+                                       zel::DrawnText::ofSystemText(generator->problem.getText()));
     if (zel::Widget* file = getWidget(zel::String("problemFile")))
-        file->setText(written || generator->problemFile.isEmpty() ? zel::String("")
-                                                                  : zel::String("File: ") + generator->problemFile);
+        file->setText(written || generator->problemFile.isEmpty()
+                          ? std::string()
+                          : "File: " + zel::DrawnText::ofSystemText(generator->problemFile.getText()));
 }
 
 // Lines a flight does not reach must not show the planes of another mission.

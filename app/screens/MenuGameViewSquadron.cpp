@@ -49,7 +49,7 @@ void MenuGameViewSquadron::onEnter()
     }
 
     if (zel::Widget* airport = getWidget(zel::String("airport")))
-        airport->setText(zel::String("Current base: Near ") + RecordText::of(squadron.baseTown));
+        airport->setText(zel::String("Current base: Near ") + RecordText::drawn(squadron.baseTown));
 
     const int id = SquadronSimulator::getSquadronId(squadron.historicalSquadron);
     if (zel::Widget* name = getWidget(zel::String("squadron")))

@@ -116,7 +116,7 @@ void MenuNewCareer::reset()
                   : zel::String(""));
 
     if (const PilotRecord* pilot = PlayerCareer::pilot())
-        setText(*this, "menuButton3", zel::String("Your pilot's name: ") + RecordText::of(pilot->name));
+        setText(*this, "menuButton3", zel::String("Your pilot's name: ") + RecordText::drawn(pilot->name));
 }
 
 void MenuNewCareer::onEvent(zel::Widget* widget, int)

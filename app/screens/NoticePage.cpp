@@ -1,7 +1,9 @@
 #include "screens/NoticePage.h"
 
+#include <string>
 #include <utility>
 
+#include "foundation/DrawnText.h"
 #include "widgets/Widget.h"
 
 std::map<std::string, NoticePage::Words> NoticePage::words;
@@ -16,11 +18,11 @@ NoticePage::~NoticePage() = default;
 void NoticePage::onEnter()
 {
     const auto found = words.find(getMenuName().getText());
-    const zel::String none("");
+    const bool said = found != words.end();
     if (zel::Widget* detail = getWidget(zel::String("detail")))
-        detail->setText(found != words.end() ? found->second.detail : none);
+        detail->setText(zel::DrawnText::ofSystemText(said ? found->second.detail.getText() : std::string()));
     if (zel::Widget* file = getWidget(zel::String("file")))
-        file->setText(found != words.end() ? found->second.file : none);
+        file->setText(zel::DrawnText::ofSystemText(said ? found->second.file.getText() : std::string()));
 }
 
 void NoticePage::onEntered()

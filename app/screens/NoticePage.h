@@ -10,7 +10,9 @@
 // A page the title sends the player to when something is wrong with a file:
 // the script's texts say what to do, the title leaves what is wrong and with
 // which file, and the page writes both into its widgets "detail" and "file"
-// on every entry, after the menu has built them afresh.
+// on every entry, after the menu has built them afresh. Both are the system's
+// text (the program's words in ASCII, paths, the system's words), drawn as
+// DrawnText shows such text.
 class NoticePage : public zel::HandledMenuExtension {
 public:
     explicit NoticePage(const char* menuName);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "foundation/DrawnText.h"
+
 namespace {
 
 // The plain capitals of the ISO 8859-1 bytes 0xC0 to 0xFF, in byte order;
@@ -27,7 +29,8 @@ zel::String PilotLine::make(const zel::String& name, bool player, int kills, boo
     line = line + ": " + kills;
     if (markDead)
         line += " RIP";
-    return plainCapitals(line);
+    // Escaped once in capitals: an escape's letters are part of it.
+    return zel::String(zel::DrawnText::ofCodePageText(plainCapitals(line).getText()));
 }
 
 zel::String PilotLine::plainCapitals(const zel::String& text)

@@ -4,7 +4,8 @@
 
 // A pilot's line on the squadron roster and the top aces: the name, the
 // player's marker and the kills, with " RIP" for a dead pilot where asked,
-// shown in plain capitals.
+// shown in plain capitals. The name is the code page's, read from the save:
+// what the fonts lack in it shows as DrawnText shows it.
 class PilotLine {
 public:
     static zel::String make(const zel::String& name, bool player, int kills, bool markDead);

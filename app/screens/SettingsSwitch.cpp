@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "career/Aircraft.h"
+#include "foundation/DrawnText.h"
 #include "foundation/Log.h"
 #include "menu/HandledMenuExtension.h"
 #include "platform/Preferences.h"
@@ -57,8 +58,9 @@ void SettingsSwitch::toggle(zel::HandledMenuExtension& screen, const zel::String
                    ? zel::String("This change holds in this window, but is not kept now: ") +
                          zel::Preferences::getSaveProblem() + "."
                    : zel::String("The setting was not changed: the settings file would grow too large.");
+    // The system's words, with what they name.
     if (zel::Widget* widget = screen.getWidget(zel::String("note")))
-        widget->setText(note);
+        widget->setText(zel::DrawnText::ofSystemText(note.getText()));
 }
 
 void SettingsSwitch::showAircraft(zel::HandledMenuExtension& screen, int first)

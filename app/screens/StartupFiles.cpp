@@ -1,9 +1,6 @@
 #include "screens/StartupFiles.h"
 
-#include <algorithm>
-#include <cstdio>
 #include <set>
-#include <tuple>
 #include <utility>
 
 #include <fcntl.h>
@@ -14,71 +11,21 @@
 #include "career/SaveGame.h"
 #include "foundation/Log.h"
 #include "platform/AtomicFile.h"
-#include "platform/FileMove.h"
 #include "platform/FolderLock.h"
+#include "platform/NumberedNames.h"
 #include "platform/OpenFolder.h"
 #include "platform/Path.h"
 #include "platform/Preferences.h"
 #include "platform/System.h"
+#include "platform/WriterNames.h"
+#include "screens/ShownKeptFiles.h"
 
 namespace {
 
 // What the page has room for; the log names every file.
 const std::size_t maxNamesShown = 3;
 
-using FolderKey = std::pair<unsigned long long, unsigned long long>;
-
-// A kept file as it stands, whatever path led to it. A rename sets the time
-// of the change, so a file kept anew under a name once shown is another file.
-struct Identity {
-    unsigned long long device = 0;
-    unsigned long long folder = 0;
-    unsigned long long inode = 0;
-    unsigned long long size = 0;
-    long long modified = 0;
-    long long modifiedNs = 0;
-    long long changed = 0;
-    long long changedNs = 0;
-
-    auto tied() const { return std::tie(device, folder, inode, size, modified, modifiedNs, changed, changedNs); }
-    bool operator<(const Identity& other) const { return tied() < other.tied(); }
-    FolderKey folderKey() const { return {device, folder}; }
-};
-
-std::string lineOf(const Identity& file)
-{
-    char line[160];
-    std::snprintf(line, sizeof line, "%llu %llu %llu %llu %lld.%09lld %lld.%09lld", file.device, file.folder,
-                  file.inode, file.size, file.modified, file.modifiedNs, file.changed, file.changedNs);
-    return line;
-}
-
-// A line the note does not hold in this form names no file: it hides none.
-bool readLine(const std::string& line, Identity& file)
-{
-    char after = 0;
-    return std::sscanf(line.c_str(), "%llu %llu %llu %llu %lld.%lld %lld.%lld%c", &file.device, &file.folder,
-                       &file.inode, &file.size, &file.modified, &file.modifiedNs, &file.changed, &file.changedNs,
-                       &after) == 8;
-}
-
-// The files a page has shown, in the order the note holds them.
-std::vector<Identity> shownBefore()
-{
-    std::vector<Identity> files;
-    const std::string text = zel::Preferences::get(zel::String(StartupFiles::shownKey), zel::String("")).getText();
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        Identity file;
-        if (readLine(text.substr(start, end - start), file))
-            files.push_back(file);
-        start = end + 1;
-    }
-    return files;
-}
+using FolderKey = ShownKeptFiles::FolderKey;
 
 // A file start-up looks after, and how the page names it: from the user
 // folder where it lies in it, else in full.
@@ -90,8 +37,6 @@ struct Target {
 struct KeptFile {
     std::string path;
     std::string shownAs;
-    Identity identity;
-    bool whole = false;
 };
 
 struct Held {
@@ -122,21 +67,15 @@ bool isFolder(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// ".kept" before ".kept.2" before ".kept.10".
-bool numberedBefore(const KeptFile& a, const KeptFile& b)
-{
-    if (a.whole != b.whole)
-        return a.whole;
-    return a.path.size() != b.path.size() ? a.path.size() < b.path.size() : a.path < b.path;
-}
-
 // Every file at a kept or refused name beside the targets, each
 // judged by the folder it lies in as opened, never by the text of a path;
 // and the folders that could be looked in.
-void listKept(const std::vector<Target>& targets, std::vector<KeptFile>& files, std::set<FolderKey>& folders)
+void listKept(const std::vector<Target>& targets, std::vector<KeptFile>& files,
+              std::vector<ShownKeptFiles::Listed>& listed, std::set<FolderKey>& folders)
 {
     std::set<std::pair<FolderKey, std::string>> once;
-    for (const Target& target : targets) {
+    for (std::size_t t = 0; t < targets.size(); ++t) {
+        const Target& target = targets[t];
         const std::string folder = zel::Path::folderOf(target.native);
         const std::string base = zel::Path::nameOf(target.native);
         const zel::OpenFolder opened = zel::OpenFolder::open(folder);
@@ -145,30 +84,32 @@ void listKept(const std::vector<Target>& targets, std::vector<KeptFile>& files, 
             continue;
         const FolderKey key{info.st_dev, info.st_ino};
         folders.insert(key);
-        std::vector<KeptFile> found;
         for (const std::string& name : zel::OpenFolder::namesIn(opened.get())) {
-            const bool whole = zel::FileMove::isNumberedName(name, base + ".kept");
-            if (!whole && !zel::FileMove::isNumberedName(name, base + ".refused"))
-                continue;
+            std::string number = zel::NumberedNames::numberOf(name, base + zel::WriterNames::keptMark);
+            const bool whole = !number.empty();
+            if (!whole)
+                number = zel::NumberedNames::numberOf(name, base + zel::WriterNames::refusedMark);
             struct stat file {};
             // Not only regular files: a FIFO or a link in place of a file
             // is set aside as refused too.
-            if (::fstatat(opened.get(), name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(file.st_mode) ||
-                !once.insert({key, name}).second)
+            if (number.empty() || ::fstatat(opened.get(), name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0 ||
+                S_ISDIR(file.st_mode) || !once.insert({key, name}).second)
                 continue;
-            Identity identity;
-            identity.device = file.st_dev;
-            identity.folder = info.st_ino;
-            identity.inode = file.st_ino;
-            identity.size = static_cast<unsigned long long>(file.st_size);
-            identity.modified = file.st_mtim.tv_sec;
-            identity.modifiedNs = file.st_mtim.tv_nsec;
-            identity.changed = file.st_ctim.tv_sec;
-            identity.changedNs = file.st_ctim.tv_nsec;
-            found.push_back({folder + "/" + name, target.shownAs + name.substr(base.size()), identity, whole});
+            ShownKeptFiles::Listed found;
+            found.identity.device = file.st_dev;
+            found.identity.folder = info.st_ino;
+            found.identity.inode = file.st_ino;
+            found.identity.size = static_cast<unsigned long long>(file.st_size);
+            found.identity.modified = file.st_mtim.tv_sec;
+            found.identity.modifiedNs = file.st_mtim.tv_nsec;
+            found.identity.changed = file.st_ctim.tv_sec;
+            found.identity.changedNs = file.st_ctim.tv_nsec;
+            found.whole = whole;
+            found.target = t;
+            found.number = number;
+            listed.push_back(found);
+            files.push_back({folder + "/" + name, target.shownAs + name.substr(base.size())});
         }
-        std::sort(found.begin(), found.end(), numberedBefore);
-        files.insert(files.end(), found.begin(), found.end());
     }
 }
 
@@ -339,52 +280,38 @@ bool StartupFiles::takeNotice(Notice& notice)
     state.noticeTaken = true;
     if (heldNotice(notice))
         return true;
-    const std::vector<Identity> before = shownBefore();
-    const std::set<Identity> shown(before.begin(), before.end());
+    const ShownKeptFiles before(zel::Preferences::get(zel::String(shownKey), zel::String("")).getText());
     std::vector<KeptFile> files;
+    std::vector<ShownKeptFiles::Listed> listed;
     std::set<FolderKey> folders;
-    listKept(state.targets, files, folders);
-    std::vector<const KeptFile*> named;
-    for (const KeptFile& file : files) {
-        if (shown.count(file.identity) != 0)
+    listKept(state.targets, files, listed, folders);
+    std::size_t unshown = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (before.wasShown(listed[i].identity))
             continue;
-        named.push_back(&file);
-        zel::Log::log("StartupFiles", zel::String("Kept beside its name by start-up, not shown yet: ") + file.path, 2);
+        ++unshown;
+        zel::Log::log("StartupFiles", zel::String("Kept beside its name by start-up, not shown yet: ") + files[i].path,
+                      2);
     }
+    // The page has room for a few names; the others come in turn at the
+    // next starts.
+    const std::vector<std::size_t> named = before.toName(listed, maxNamesShown);
     if (named.empty())
         return false;
-    // The page has room for a few names, whole files first; only those are
-    // shown, and the others are named again at the next start.
-    std::stable_partition(named.begin(), named.end(), [](const KeptFile* file) { return file->whole; });
-    const std::size_t onPage = std::min(named.size(), maxNamesShown);
     // Once the page has been seen, the note holds what it showed, then every
     // file shown before that still stands where start-up looked, then what it
     // held of folders not looked in this time (the simulator's, when it was
-    // not found): a file gone is forgotten, and one past the bound is named
-    // again.
-    std::set<Identity> noted;
-    state.note.clear();
-    const auto note = [&](const Identity& file) {
-        if (noted.insert(file).second && noted.size() <= mostNoted)
-            state.note += (state.note.empty() ? "" : "\n") + lineOf(file);
-    };
-    for (std::size_t i = 0; i < onPage; ++i)
-        note(named[i]->identity);
-    for (const KeptFile& file : files)
-        if (shown.count(file.identity) != 0)
-            note(file.identity);
-    state.named = onPage;
-    state.unnoted = noted.size() > mostNoted ? noted.size() - mostNoted : 0;
-    for (const Identity& file : before)
-        if (folders.count(file.folderKey()) == 0)
-            note(file);
+    // not found): a file gone is forgotten, and past the bound those shown
+    // longest ago are named again in their turn.
+    state.note = before.after(listed, named, folders, mostNoted, state.unnoted);
+    state.named = named.size();
 
     notice.page = keptPage;
-    const auto names = [&named, onPage](bool whole) {
+    const auto names = [&](bool whole) {
         zel::String text("");
-        for (std::size_t i = 0; i < onPage; ++i)
-            if (named[i]->whole == whole)
-                text = text + (text.isEmpty() ? "" : ", ") + named[i]->shownAs;
+        for (const std::size_t i : named)
+            if (listed[i].whole == whole)
+                text = text + (text.isEmpty() ? "" : ", ") + files[i].shownAs;
         return text;
     };
     const zel::String whole = names(true);
@@ -395,8 +322,8 @@ bool StartupFiles::takeNotice(Notice& notice)
     if (!damaged.isEmpty())
         detail = detail + (detail.isEmpty() ? "" : " ") + "Not whole (damaged or cut short), set aside: " + damaged +
                  ".";
-    if (named.size() > onPage)
-        detail = detail + " And " + static_cast<long long>(named.size() - onPage) +
+    if (unshown > named.size())
+        detail = detail + " And " + static_cast<long long>(unshown - named.size()) +
                  " more, which the log names and later starts show.";
     notice.detail = detail;
     notice.file = zel::String("In the folder: ") + state.userFolder + "/";
@@ -417,7 +344,7 @@ void StartupFiles::keptFilesShown()
                                           (unnoted == 0 ? zel::String("no later start names them")
                                                         : zel::String("the settings note no more than ") +
                                                               static_cast<long long>(mostNoted) +
-                                                              " shown files, and the next start names " + unnoted +
+                                                              " shown files, and later starts name " + unnoted +
                                                               " of them again"),
                       3);
         return;

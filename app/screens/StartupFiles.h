@@ -51,9 +51,10 @@ public:
     static constexpr const char* keptPage = "MenuNotificationKept";
     // The settings key of the kept files a page has shown, one a line, by
     // what each file is (its device, folder, inode, size and times), never
-    // by a path: a lost or damaged note only names a file again.
+    // by a path, and of where the last page stopped (ShownKeptFiles): a lost
+    // or damaged note only names a file again.
     static constexpr const char* shownKey = "keptFilesShown";
-    // The most files the note holds; others are named again at a later start.
+    // The most files the note holds; others are named again in turn.
     static constexpr std::size_t mostNoted = 1000;
 
 private:

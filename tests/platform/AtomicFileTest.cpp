@@ -314,13 +314,19 @@ TEST(AtomicFile, CommitKeepsTheEarlierFileAsTheBackup)
 }
 
 // A file its reader refused goes aside before the new one takes its place,
-// one past the highest number in use, however many earlier copies there are;
-// none of them is replaced, and names that only look like theirs do not count.
+// one past the highest number in use, however many earlier copies there are
+// and however long their numbers; none of them is replaced, and names that
+// only look like theirs do not count. Past a number whose next would not fit
+// in a name, the lowest free number: no file's number blocks the write.
 TEST(AtomicFile, ARefusedFileIsSetAsideBeforeItIsReplaced)
 {
     std::vector<std::string> hundred;
     for (int n = 1; n <= 100; ++n)
         hundred.push_back("prefs.dat.refused" + (n == 1 ? std::string() : "." + std::to_string(n)));
+    const std::string stem = "prefs.dat.refused.";
+    const long longest = ::pathconf(ScratchFolder().path.c_str(), _PC_NAME_MAX);
+    ASSERT_GT(longest, static_cast<long>(stem.size()) + 20);
+    const std::string fullest = stem + std::string(static_cast<std::size_t>(longest) - stem.size(), '9');
     struct Case {
         const char* title;
         std::vector<std::string> earlier;
@@ -333,8 +339,14 @@ TEST(AtomicFile, ARefusedFileIsSetAsideBeforeItIsReplaced)
         {"past a gap", {"prefs.dat.refused.7"}, "prefs.dat.refused.8"},
         {"names not of ours",
          {"prefs.dat.refused.007", "prefs.dat.refused.9x", "prefs.dat.refused.", "prefs.dat.refusedX",
-          "prefs.dat.refused.99999999999999999999", "other.dat.refused.50"},
+          "other.dat.refused.50"},
          "prefs.dat.refused"},
+        {"past eighteen digits", {"prefs.dat.refused.999999999999999999"}, "prefs.dat.refused.1000000000000000000"},
+        {"past twenty digits", {"prefs.dat.refused.99999999999999999999"}, "prefs.dat.refused.100000000000000000000"},
+        {"past the longest name", {fullest}, "prefs.dat.refused"},
+        {"past the longest name, with the first two taken",
+         {"prefs.dat.refused", "prefs.dat.refused.2", fullest, "prefs.dat.refused.4"},
+         "prefs.dat.refused.3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);

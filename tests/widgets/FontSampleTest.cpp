@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/DrawnText.h"
 #include "widgets/FontTestSupport.h"
 
 // The font reader against real files written by others, the fonts of our own
@@ -187,6 +188,10 @@ TEST_F(FontTest, ProgramFontsCoverTheCareerCharacters)
             EXPECT_LT(font->getChar(index).page, font->getPageCount()) << file;
         }
         EXPECT_GE(font->getCharIndex('|'), 0) << file;
+        // Every byte a page shows of a name from outside.
+        for (unsigned c = 0; c <= 255; ++c)
+            EXPECT_TRUE(!zel::DrawnText::drawn(static_cast<unsigned char>(c)) || font->getCharIndex(c) >= 0)
+                << file << " lacks " << c;
     }
 }
 

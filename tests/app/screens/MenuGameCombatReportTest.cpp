@@ -166,6 +166,20 @@ TEST_F(MenuGameCombatReportTest, TheFirstEntryChoosesTheLeftSideEvenWithoutAName
     EXPECT_EQ(column("right", 1, 2), (Texts{"Pierre - Kills: 0", "No damage"}));
 }
 
+// The log's names are the code page's: what the fonts lack shows as an
+// escape, and a control byte drives no part of the page.
+TEST_F(MenuGameCombatReportTest, NamesTheFontsLackShowAsEscapes)
+{
+    load({"T:0 AType:12 ID:10 TYPE:SPAD VII COUNTRY:101 NAME:Ren\x80 \x1B[2J PID:-1",
+          "T:0 AType:12 ID:20 TYPE:Albatros D.II COUNTRY:501 NAME:O\x92Hara / 2 PID:-1",
+          "T:1 AType:3 AID:20 TID:10"});
+    MenuGameCombatReport screen(&*report, generator.get());
+    menu->onEnter();
+    EXPECT_EQ(column("left", 1, 3), (Texts{"Ren\\u20AC \\x1B[2J - Kills: 0", "Survived without injuries",
+                                           "Shotdown By: O\\u2019Hara"}));
+    EXPECT_EQ(text(menu, "right1"), "O\\u2019Hara - Kills: 1");
+}
+
 TEST_F(MenuGameCombatReportTest, AColumnLongerThanTheMenuStopsAtItsLastWidget)
 {
     std::vector<std::string> lines;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,24 @@ TEST_F(MenuGameInviteTest, TheLetterNamesWhoInvitesTheSquadronItsAcesAndItsKills
         menus.clear();
         entered.clear();
     }
+}
+
+// A name is the save's field: the whole of it where no zero byte ends it,
+// nothing past it, and what the fonts lack shows as an escape.
+TEST_F(MenuGameInviteTest, TheLettersNamesAreTheirFieldsAsTheFontsDrawThem)
+{
+    invite(addSquadron(101, -1, {{"Paul Vide", 0, 0, true}}));
+    PilotRecord& leader = db->pilots.back();
+    std::memset(leader.name, 'A', sizeof leader.name);
+    leader.name[0] = '\x80';
+    leader.name[1] = '\x1B';
+    zel::HandledMenu* menu = makeInviteMenu();
+    MenuGameInvite screen;
+
+    enter(menu);
+    EXPECT_EQ(text(menu, "line2"), "\\u20AC\\x1B" + std::string(sizeof leader.name - 2, 'A') +
+                                       " has invited you to join his squadron. The pilots of the new squadron have a "
+                                       "total number of 0 shotdowns. Will you accept the invitation?");
 }
 
 TEST_F(MenuGameInviteTest, TheSquadronsOwnHistoricalRecordNamesIt)

@@ -201,38 +201,56 @@ TEST_F(MenuMainTest, AStartupConfigurationThatSaysNothingUsableIsNamedWithWhatIs
 }
 
 // Before anything else, once, the title says what start-up found of the user
-// folder: another copy of Vorn holding it, or files a stopped run left that
-// start-up kept beside their names. The next entry is the title's own.
+// folder: another copy of Vorn holding it or the folder of its saves, or files
+// a stopped run left that start-up kept beside their names. The next entry is the title's own. The
+// folder is named with the characters its name stands for where the fonts
+// have them, and escapes where not.
 TEST_F(MenuMainTest, FirstItSaysOnceWhatStartUpFoundInTheUserFolder)
 {
-    const std::string user = folder + "/appdata/Vorn";
     std::map<zel::String, zel::String> earlier, later;
     earlier[zel::String("volume")] = zel::String("3");
     later[zel::String("volume")] = zel::String("7");
+    // "Jürgen", a direction override, a euro sign and a byte that is no UTF-8.
+    const std::string letters = "J\xC3\xBCrgen \xE2\x80\xAEtxt \xE2\x82\xAC \xFF";
+    const std::string drawnLetters = "J\xFCrgen \\xE2\\x80\\xAEtxt \\u20AC \\xFF";
     struct Case {
         const char* title;
-        bool heldElsewhere;
+        std::string held;  // what another copy holds, below the user data root
         const char* page;
+        std::string data;  // the user data root, in the scratch folder
         std::string detail;
-        std::string file;
+        std::string file;  // where the user folder's name stands
     };
     const Case cases[] = {
-        {"another copy", true, StartupFiles::runningPage,
-         "This window writes nothing: no save, no settings and no mission.", "Folder: " + user},
-        {"files kept", false, StartupFiles::keptPage,
+        {"another copy", "Vorn", StartupFiles::runningPage, "appdata",
+         "This window writes nothing: no save, no settings and no mission.", "Folder: @/appdata/Vorn"},
+        {"files kept", "", StartupFiles::keptPage, "appdata",
          "Whole, kept: prefs.dat.kept. Not whole (damaged or cut short), set aside: "
          "Saves/pendingmission.txt.refused.",
-         "In the folder: " + user + "/"},
+         "In the folder: @/appdata/Vorn/"},
+        {"another copy, in a folder of other letters", "Vorn", StartupFiles::runningPage, letters,
+         "This window writes nothing: no save, no settings and no mission.", "Folder: @/" + drawnLetters + "/Vorn"},
+        {"another copy's saves, in a folder of other letters", "Vorn/Saves", StartupFiles::sharedPage, letters,
+         "This window keeps its settings, but saves no career and writes no mission while another copy saves in "
+         "this folder.",
+         "Folder: @/" + drawnLetters + "/Vorn/Saves"},
+        {"files kept, in a folder of other letters", "", StartupFiles::keptPage, letters,
+         "Whole, kept: prefs.dat.kept. Not whole (damaged or cut short), set aside: "
+         "Saves/pendingmission.txt.refused.",
+         "In the folder: @/" + drawnLetters + "/Vorn/"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
+        setEnvironment("APPDATA", folder + "/" + c.data);
+        const std::string user = folder + "/" + c.data + "/Vorn";
         std::filesystem::remove_all(user);
-        write("appdata/Vorn/prefs.dat", zel::Preferences::encode(earlier));
-        write("appdata/Vorn/prefs.dat.new.AAAAAA", zel::Preferences::encode(later));
-        write("appdata/Vorn/Saves/pendingmission.txt.taken.BBBBBB", "no mission");
+        write(c.data + "/Vorn/prefs.dat", zel::Preferences::encode(earlier));
+        write(c.data + "/Vorn/prefs.dat.new.AAAAAA", zel::Preferences::encode(later));
+        write(c.data + "/Vorn/Saves/pendingmission.txt.taken.BBBBBB", "no mission");
         std::unique_ptr<testsupport::FolderHolder> first;
-        if (c.heldElsewhere) {
-            first = std::make_unique<testsupport::FolderHolder>(testsupport::FolderHolder::copy, user);
+        if (!c.held.empty()) {
+            first = std::make_unique<testsupport::FolderHolder>(testsupport::FolderHolder::copy,
+                                                                folder + "/" + c.data + "/" + c.held);
             ASSERT_TRUE(first->held);
         }
         zel::HandledMenu* page = makeMenu(c.page, {"detail", "file"});
@@ -246,7 +264,8 @@ TEST_F(MenuMainTest, FirstItSaysOnceWhatStartUpFoundInTheUserFolder)
         EXPECT_EQ(next(menu), c.page);
         enter(page);
         EXPECT_EQ(text(page, "detail"), c.detail);
-        EXPECT_EQ(text(page, "file"), c.file);
+        const std::size_t at = c.file.find('@');
+        EXPECT_EQ(text(page, "file"), c.file.substr(0, at) + folder + c.file.substr(at + 1));
         page->onLeave();
         menu->setNextState(zel::String(""));
         enter(menu);
@@ -254,8 +273,8 @@ TEST_F(MenuMainTest, FirstItSaysOnceWhatStartUpFoundInTheUserFolder)
         EXPECT_EQ(next(menu), "");
         StartupFiles::release();
         testing::internal::GetCapturedStderr();
-        // The other copy's files are as it left them.
-        EXPECT_EQ(std::filesystem::exists(user + "/prefs.dat.new.AAAAAA"), c.heldElsewhere);
+        // The other copy's folder is as it left it; this window recovers its own.
+        EXPECT_EQ(std::filesystem::exists(user + "/prefs.dat.new.AAAAAA"), c.held == "Vorn");
         first.reset();
     }
 }

@@ -76,4 +76,25 @@ TEST_F(PilotLineScreensTest, RosterAndTopAcesShowEveryLetterAsItsPlainCapital)
     EXPECT_EQ(text(aces, "pilot3"), "JEROME ANDRE: 7");
 }
 
+// Names a save holds are the code page's: what the fonts lack shows as an
+// escape on the pilot lists and with the base, and a control byte drives no
+// part of the page.
+TEST_F(PilotLineScreensTest, NamesFromTheSaveShowWhatTheFontsLackAsEscapes)
+{
+    const int squadron = addSquadron(101, "\x8Aibenik\x1B[2J");
+    db->playerPilot = addPilot(squadron, "Ren\x80 O\x92Hara\x81", 12);
+    const std::string drawn = "REN\\u20AC O\\u2019HARA\\x81 (YOU!): 12";
+
+    zel::HandledMenu* roster = makeMenu("MenuGameViewSquadron", {"pilot1", "airport"});
+    MenuGameViewSquadron rosterScreen;
+    enter(roster);
+    EXPECT_EQ(text(roster, "pilot1"), drawn);
+    EXPECT_EQ(text(roster, "airport"), "Current base: Near \\u0160ibenik\\x1B[2J");
+
+    zel::HandledMenu* aces = makeMenu("MenuGameTopAces", {"pilot1"});
+    MenuGameTopAces acesScreen;
+    enter(aces);
+    EXPECT_EQ(text(aces, "pilot1"), drawn);
+}
+
 } // namespace

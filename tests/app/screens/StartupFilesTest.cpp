@@ -625,10 +625,45 @@ TEST_F(StartupFilesTest, FilesPastTheNotesBoundAreNamedAgain)
     const std::string log = testsupport::capturedLog(
         "StartupFiles", 3, [&] { named = keptNoticeOf({Way::real, false, true, false}); });
     EXPECT_EQ(named, "Whole, kept: Saves/pendingmission.txt.kept." + std::to_string(count) + ".");
-    EXPECT_NE(log.find("the next start names 2 of them again"), std::string::npos) << log;
+    EXPECT_NE(log.find("later starts name 2 of them again"), std::string::npos) << log;
     EXPECT_EQ(keptNoticeOf({Way::real, false, true, false}),
               "Whole, kept: Saves/pendingmission.txt.kept." + std::to_string(count - 2) +
                   ", Saves/pendingmission.txt.kept." + std::to_string(count - 1) + ".");
+}
+
+// Whatever number recovery gives a file it keeps, a page names it: one past
+// a number of eighteen digits, and the lowest free one past a number whose
+// next would not fit in a name.
+TEST_F(StartupFilesTest, AFileKeptUnderAnyNumberIsNamed)
+{
+    const std::string saves = userFolder() + "/Saves";
+    const std::string stem = "pendingmission.txt.refused";
+    std::filesystem::create_directories(saves);
+    const long longest = ::pathconf(saves.c_str(), _PC_NAME_MAX);
+    ASSERT_GT(longest, static_cast<long>(stem.size()) + 21);
+    const std::string full = std::string(static_cast<std::size_t>(longest) - stem.size() - 1, '9');
+    struct Case {
+        const char* title;
+        std::string earlier;
+        std::string named;
+    };
+    const std::string aside = "Not whole (damaged or cut short), set aside: Saves/" + stem;
+    const Case cases[] = {
+        {"past eighteen digits", stem + ".999999999999999999",
+         aside + ".999999999999999999, Saves/" + stem + ".1000000000000000000."},
+        {"past the longest name", stem + "." + full, aside + ", Saves/" + stem + "." + full + "."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::filesystem::remove_all(userFolder());
+        write("appdata/Vorn/Saves/" + c.earlier, "an earlier mission");
+        write("appdata/Vorn/Saves/pendingmission.txt.taken.BBBBBB", "no mission");
+        testing::internal::CaptureStderr();
+        const std::string named = keptNoticeOf({Way::real, false, true, false});
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(named, c.named) << log;
+        EXPECT_EQ(keptNoticeOf({Way::real, false, true, false}), "");
+    }
 }
 
 // Only the files at the kept and refused names of the files start-up looks
