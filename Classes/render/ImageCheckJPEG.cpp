@@ -1,9 +1,11 @@
 // JPEG: the file is walked through segment by segment and scan by scan as the
 // decoder walks it (its marker reading, fill bytes, zeros past the end,
 // restart markers), and stops where the decoder gives up (such a file then
-// fails on its own). To price its blocks, the walk follows every code of the
-// scans as the decoder reads them, keeping of the coefficients only which
-// are there.
+// fails on its own). Its blocks are priced first at the most their scans'
+// headers let them cost, from sizes alone (a pass that looks for markers);
+// only where the bytes do not pay for that does the walk follow every code
+// of the scans as the decoder reads them (ImageCheckJPEGScans.cpp), keeping
+// of the coefficients only which are there.
 #include "render/ImageCheck.h"
 #include "render/ImageCheckJPEGScans.h"
 #include "render/ImageCheckJPEGSegments.h"
@@ -30,7 +32,26 @@ const long long workPerByte = 8192;
 // (payJPEG).
 const long long workOfScanUnit = 3;
 
+// The bytes of the reader's buffer past the picture's at the most: its
+// sides padded to powers of two.
+long long mostPadding(long long width, long long height, long long components)
+{
+    const auto padded = [](long long side) {
+        long long power = 1;
+        while (power < side)
+            power *= 2;
+        return power;
+    };
+    return (padded(width) * padded(height) - width * height) * components;
+}
+
 } // namespace
+
+// Each block at the least it may cost (to find faults, which needs no
+// price), at the most its scan's header lets it cost whatever its codes
+// (where that is paid for, following them changes no verdict), or at the
+// codes it reads, followed as the decoder reads them.
+enum class ImageCheck::JpegPricing { least, most, followed };
 
 // Everything the checks before decoding find in a JPEG, walked through once.
 struct ImageCheck::JpegWalk {
@@ -52,7 +73,7 @@ struct ImageCheck::JpegWalk {
 // `available` of the file's `size` bytes are there; a walk that runs past
 // them counts the rest as paid, and judges the cost only at its end.
 ImageCheck::JpegWalk ImageCheck::walkJPEG(const unsigned char* data, std::size_t available, std::size_t size,
-                                          bool follow)
+                                          JpegPricing pricing)
 {
     JpegWalk walk;
     Cursor in{data, available, 0};
@@ -119,18 +140,21 @@ ImageCheck::JpegWalk ImageCheck::walkJPEG(const unsigned char* data, std::size_t
             const ScanData scanData = readScanData(in);
             marker = scanData.marker;
             // A table never defined holds what the decoder's memory held: the
-            // file is refused for it, and its blocks priced at one code, as are
-            // those of a file cut short, whose codes past the cut are not
+            // file is refused for it, and its blocks priced at the least, as
+            // are those of a file cut short, whose codes past the cut are not
             // there to follow (its whole read follows them).
             ScanWork scanWork;
-            if (follow && !cut && undefined.isEmpty())
+            const BlockKind kind = blockKindOf(frame, scan);
+            const long long band = static_cast<long long>(scan.end) - scan.start + 1;
+            if (pricing == JpegPricing::followed && !cut && undefined.isEmpty())
                 scanWork = followScan(scanStart, frame, scan, tables,
                                       tables.restartInterval != 0 ? tables.restartInterval : 0x7FFFFFFF,
                                       mostWork - walk.work);
             else
                 for (unsigned i = 0; i < scan.count; ++i)
-                    scanWork.work +=
-                        blocksOf(frame, scan, i) * workOfBlock(blockKindOf(frame, scan), 0, scan.end - scan.start + 1);
+                    scanWork.work += blocksOf(frame, scan, i) * (pricing == JpegPricing::most
+                                                                     ? mostWorkOfBlock(kind, band)
+                                                                     : leastWorkOfBlock(kind, band));
             const long long units = unitsOf(frame, scan);
             const long long interval = tables.restartInterval;
             // Without a restart marker after each interval but the last, the
@@ -145,7 +169,7 @@ ImageCheck::JpegWalk ImageCheck::walkJPEG(const unsigned char* data, std::size_t
                 c.scanned = true;
             }
             ++walk.scans;
-            walk.work += scanWork.work;
+            walk.work += workOfScan + scanWork.work;
             walk.paid += scanData.bytes;
             // The decoder gives up on the file there: what it spent up to
             // there is all it costs.
@@ -206,7 +230,7 @@ ImageCheck::JpegWalk ImageCheck::walkJPEG(const unsigned char* data, std::size_t
 
 bool ImageCheck::jpegHuffmanTablesFit(const unsigned char* data, std::size_t size)
 {
-    return !walkJPEG(data, size, size, false).overflows;
+    return !walkJPEG(data, size, size, JpegPricing::least).overflows;
 }
 
 // Two faults are found on the way, where the decoder would hand back memory
@@ -221,7 +245,7 @@ bool ImageCheck::jpegHuffmanTablesFit(const unsigned char* data, std::size_t siz
 ImageCheck::Verdict ImageCheck::checkJPEG(const unsigned char* data, std::size_t size)
 {
     Verdict verdict;
-    verdict.fault = walkJPEG(data, size, size, false).fault;
+    verdict.fault = walkJPEG(data, size, size, JpegPricing::least).fault;
     return verdict;
 }
 
@@ -231,20 +255,33 @@ ImageCheck::Verdict ImageCheck::checkJPEG(const unsigned char* data, std::size_t
 // picture's, converts colours to RGB, and the reader copies the picture.
 // Measured against an 8-bit PNG (ImageCheckCost.cpp), a unit of the scans'
 // work costs 3, a sample of a plane 4, and in a progressive file 3 more, a
-// sample stretched 2, a pixel converted 4, a byte of the picture written and
-// copied 2. A plane is a fresh block of the picture's size written once, as
-// the PNG's inflated rows are: a grey picture of the PNG's size costs about
-// what the PNG costs.
+// pixel converted 4, a byte of the picture written and copied 2. A plane is
+// a fresh block of the picture's size written once, as the PNG's inflated
+// rows are: a grey picture of the PNG's size costs about what the PNG costs.
+// A sample stretched costs 1: the decoder stretches a row at a time into a
+// row of its own that it uses again, a few instructions a sample.
+//
+// The scans are priced first at the most their headers let their blocks
+// cost, whatever their codes: where the bytes pay for that, as an ordinary
+// picture's do many times over, following the codes changes no verdict.
 ImageCheck::Payment ImageCheck::payJPEG(const unsigned char* data, std::size_t available, std::size_t size,
                                         const Picture& picture)
 {
-    const JpegWalk walk = walkJPEG(data, available, size, true);
-    Payment payment;
-    payment.fault = walk.unpaid;
-    payment.paid = walk.paid;
-    payment.work = workOfScanUnit * walk.work + (walk.progressive ? 7 : 4) * walk.planes + 2 * walk.upsampled +
-                   (walk.components >= 3 ? 4 * picture.pixels() : 0) + 2 * picture.bytes();
-    return payment;
+    const auto priced = [&](JpegPricing pricing) {
+        const JpegWalk walk = walkJPEG(data, available, size, pricing);
+        Payment payment;
+        payment.fault = walk.unpaid;
+        payment.paid = walk.paid;
+        payment.work = workOfScanUnit * walk.work + (walk.progressive ? 7 : 4) * walk.planes +
+                       walk.upsampled + (walk.components >= 3 ? 4 * picture.pixels() : 0) +
+                       2 * picture.bytes();
+        return payment;
+    };
+    const Payment most = priced(JpegPricing::most);
+    const long long padding = mostPadding(picture.width, picture.height, picture.components);
+    if (most.fault.isEmpty() && most.work + padding <= mostWorkPaidFor(most.paid))
+        return most;
+    return priced(JpegPricing::followed);
 }
 
 } // namespace zel

@@ -21,6 +21,7 @@ struct Bits {
     int count = 0; // may go below zero, as the decoder's does
     bool noMore = false;
     unsigned marker = noMarker;
+    bool slow = false; // the last code decoded was past the look-up, of 10 bits or more
 
     void grow()
     {
@@ -57,7 +58,8 @@ struct Bits {
         if (count < 16)
             grow();
         int k = h.fast[buffer >> (32 - fastBits)];
-        if (k != static_cast<int>(noFastCode)) {
+        slow = k == static_cast<int>(noFastCode);
+        if (!slow) {
             const int length = h.size[k];
             if (length > count)
                 return -1;
@@ -142,18 +144,23 @@ const int givesUp = -1;
 // What the decoder spends on a code and its coefficient, in the units of
 // workOfBlock: up to 8 (16 bits, then a coefficient of 15), half of that
 // for one its AC look-up gives whole (9 bits at most, the coefficient
-// included). A block's base price holds its first code.
+// included). A block's base price holds its first code if the look-up finds
+// it; one past the look-up, which the decoder searches for length by length,
+// costs 3 more.
 const int workOfCode = 8;
 const int workOfFastCode = 4;
+const int workOfSlowFirstCode = 3;
 
 struct Codes {
     int count = 0;
     int work = 0;
 
-    void add(int price)
+    void add(int price, bool slow = false)
     {
         if (count++ > 0)
             work += price;
+        else if (slow)
+            work += workOfSlowFirstCode;
     }
 };
 
@@ -198,10 +205,10 @@ int acBlock(Bits& bits, const Huffman& ac, int start, int end, int shift, bool r
             ++k;
             continue;
         }
-        codes.add(workOfCode);
         const int symbol = bits.decode(ac);
         if (symbol < 0)
             return givesUp;
+        codes.add(workOfCode, bits.slow);
         const int run = symbol >> 4;
         if ((symbol & 15) == 0) {
             if (run < 15) {
@@ -265,9 +272,9 @@ int acRefinementBlock(Bits& bits, const Huffman& ac, int start, int end, int& en
     Codes codes;
     do {
         const int symbol = bits.decode(ac);
-        codes.add(workOfCode);
         if (symbol < 0)
             return givesUp;
+        codes.add(workOfCode, bits.slow);
         int run = symbol >> 4;
         const bool places = (symbol & 15) != 0;
         if (!places) {
@@ -295,17 +302,18 @@ int acRefinementBlock(Bits& bits, const Huffman& ac, int start, int end, int& en
 }
 
 // An AC refinement block read from zeros, whose table's all-zero code stands
-// for `symbol` of one coefficient or of 16 zeros: each code passes `run`
-// places still zero and takes the next (a coefficient of 1 for one, none for
-// 16 zeros), stepping over those that are not zero; the last may find fewer.
-int zeroRefinementBlock(int symbol, int start, int end, std::uint64_t& nonzero)
+// for `symbol` of one coefficient or of 16 zeros (`slow` where that code is
+// past the look-up): each code passes `run` places still zero and takes the
+// next (a coefficient of 1 for one, none for 16 zeros), stepping over those
+// that are not zero; the last may find fewer.
+int zeroRefinementBlock(int symbol, bool slow, int start, int end, std::uint64_t& nonzero)
 {
     const int run = symbol >> 4;
     const bool places = (symbol & 15) != 0;
     std::uint64_t band = placesOf(start, end);
     Codes codes;
     while (band != 0) {
-        codes.add(workOfCode);
+        codes.add(workOfCode, slow);
         std::uint64_t free = band & ~nonzero;
         for (int i = 0; i < run && free != 0; ++i)
             free &= free - 1;
@@ -331,7 +339,7 @@ BlockKind blockKindOf(const Frame& frame, const Scan& scan)
     return refining ? BlockKind::acRefinement : BlockKind::firstAc;
 }
 
-long long workOfBlock(BlockKind kind, long long further, long long walked)
+long long workOfBlock(BlockKind kind, long long further, long long band, long long nonzero)
 {
     switch (kind) {
     case BlockKind::baseline:
@@ -341,11 +349,37 @@ long long workOfBlock(BlockKind kind, long long further, long long walked)
     case BlockKind::dcRefinement:
         return 4;
     case BlockKind::firstAc:
-        return 6 + further;
+        return 7 + further;
     case BlockKind::acRefinement:
         break;
     }
-    return 2 + walked * 3 / 4 + further;
+    return 7 + (3 * (band + nonzero) + 3) / 4 + further;
+}
+
+long long workInRun(BlockKind kind, long long band, long long nonzero)
+{
+    switch (kind) {
+    case BlockKind::firstAc:
+        return 2;
+    case BlockKind::acRefinement:
+        return 3 + (band + 1) / 2 + nonzero;
+    default:
+        return workOfBlock(kind, 0, band, nonzero);
+    }
+}
+
+long long leastWorkOfBlock(BlockKind kind, long long band)
+{
+    return std::min(workOfBlock(kind, 0, band, 0), workInRun(kind, band, 0));
+}
+
+long long mostWorkOfBlock(BlockKind kind, long long band)
+{
+    // Every code advances a block by a place at least, and the first may be
+    // past the look-up; a refinement may find every place not zero.
+    const long long codes = kind == BlockKind::baseline ? 63 : band;
+    const long long further = workOfSlowFirstCode + (codes - 1) * workOfCode;
+    return std::max(workOfBlock(kind, further, band, band), workInRun(kind, band, band));
 }
 
 namespace {
@@ -360,6 +394,7 @@ struct ZeroBlock {
     std::uint64_t keeps = ~std::uint64_t(0);
     std::uint64_t sets = 0;
     int symbol = 0;
+    bool slow = false; // the code of `symbol` is past the look-up
 };
 
 class ScanFollower {
@@ -399,6 +434,9 @@ public:
             } else if (bits.onlyZeros() && kind != BlockKind::acRefinement) {
                 done = std::min(units - unit, todo);
                 zeroUnits(unit, done);
+            } else if (bits.onlyZeros() && zerosEndRefinements()) {
+                done = std::min(units - unit, todo);
+                zeroEnds(unit, done);
             } else if (scan.count == 1) {
                 block(0, unit);
             } else {
@@ -435,12 +473,12 @@ private:
             return;
         std::uint64_t none = 0;
         std::uint64_t& nonzero = at >= 0 && nonzeros[i] != nullptr ? nonzeros[i][at] : none;
-        const long long walked = band + (kind == BlockKind::acRefinement ? popCount(nonzero & places) : 0);
+        const long long corrections = kind == BlockKind::acRefinement ? popCount(nonzero & places) : 0;
         int further = 0;
         if (!bits.onlyZeros()) {
             further = decodeBlock(bits, i, nonzero);
         } else if (kind == BlockKind::acRefinement) {
-            further = zeroRefinement(zeros[i].symbol, nonzero);
+            further = zeroRefinement(zeros[i], nonzero);
         } else {
             further = zeros[i].further;
             endRun = zeros[i].endRun;
@@ -452,7 +490,7 @@ private:
             result.givesUp = true;
             return;
         }
-        result.work += workOfBlock(kind, further, walked);
+        result.work += workOfBlock(kind, further, band, corrections);
     }
 
     // The block of its own that the `i`th component's block x, y of an MCU
@@ -480,7 +518,7 @@ private:
             const long long blocks = count * (scan.count == 1 ? 1 : c.across * c.down);
             // A block read afresh, then the run of ends it leaves.
             const long long read = (blocks + zero.endRun) / (zero.endRun + 1);
-            result.work += read * workOfBlock(kind, zero.further, band) + (blocks - read) * workOfBlock(kind, 0, band);
+            result.work += read * workOfBlock(kind, zero.further, band, 0) + (blocks - read) * workInRun(kind, band, 0);
             if (nonzeros[i] == nullptr || (kind != BlockKind::firstDc && zero.keeps == ~std::uint64_t(0) &&
                                            zero.sets == 0))
                 continue;
@@ -510,17 +548,47 @@ private:
     {
         endRun -= static_cast<int>(count);
         if (kind != BlockKind::acRefinement) {
-            result.work += count * workOfBlock(kind, 0, band);
+            result.work += count * workInRun(kind, band, 0);
             return;
         }
         long long read = 0;
         for (long long b = at; b < at + count; ++b) {
             const int corrections = popCount(nonzeros[0][b] & places);
             read += corrections;
-            result.work += workOfBlock(kind, 0, band + corrections);
+            result.work += workInRun(kind, band, corrections);
         }
         if (!bits.onlyZeros())
             bits.skipOneByOne(read);
+    }
+
+    // Whether the zeros of a refinement decode to an end of block, or of a
+    // run of blocks whose length the zeros after it make the least.
+    bool zerosEndRefinements() const
+    {
+        const int symbol = zeros[0].symbol;
+        return kind == BlockKind::acRefinement && symbol >= 0 && (symbol & 15) == 0 && symbol >> 4 < 15;
+    }
+
+    // `count` blocks of a refinement from `at` on, read from such zeros up to
+    // the end of the interval, all at once: a block ended afresh, then the
+    // run of ends it leaves, and again, each reading a bit for each
+    // coefficient already there.
+    void zeroEnds(long long at, long long count)
+    {
+        const int run = (1 << (zeros[0].symbol >> 4)) - 1;
+        const int code = zeros[0].slow ? workOfSlowFirstCode : 0;
+        int left = 0;
+        for (long long b = at; b < at + count; ++b) {
+            const int corrections = popCount(nonzeros[0][b] & places);
+            if (left > 0) {
+                --left;
+                result.work += workInRun(kind, band, corrections);
+            } else {
+                left = run;
+                result.work += workOfBlock(kind, code, band, corrections);
+            }
+        }
+        endRun = left;
     }
 
     int decodeBlock(Bits& from, unsigned i, std::uint64_t& nonzero)
@@ -543,15 +611,17 @@ private:
     }
 
     // A refinement block read afresh once only zeros are left.
-    int zeroRefinement(int symbol, std::uint64_t& nonzero)
+    int zeroRefinement(const ZeroBlock& zero, std::uint64_t& nonzero)
     {
+        const int symbol = zero.symbol;
         if (symbol < 0 || (symbol & 15) > 1)
             return givesUp;
         if ((symbol & 15) == 0 && symbol >> 4 < 15) {
             endRun = (1 << (symbol >> 4)) - 1;
-            return 0;
+            return zero.slow ? workOfSlowFirstCode : 0;
         }
-        return zeroRefinementBlock(symbol, static_cast<int>(scan.start), static_cast<int>(scan.end), nonzero);
+        return zeroRefinementBlock(symbol, zero.slow, static_cast<int>(scan.start), static_cast<int>(scan.end),
+                                   nonzero);
     }
 
     ZeroBlock zeroBlock(unsigned i)
@@ -561,6 +631,7 @@ private:
         none.noMore = true;
         if (kind == BlockKind::acRefinement) {
             outcome.symbol = none.decode(*ac[i]);
+            outcome.slow = none.slow;
             return outcome;
         }
         std::uint64_t set = 0;

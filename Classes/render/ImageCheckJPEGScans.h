@@ -12,20 +12,32 @@ enum class BlockKind { baseline, firstDc, dcRefinement, firstAc, acRefinement };
 
 BlockKind blockKindOf(const Frame& frame, const Scan& scan);
 
-// What the decoder spends on a block, in the units of the samples it fills
-// (a unit is about what filling one costs), with the work of the codes it
-// reads there past the first. Measured on blocks read from zeros with codes
-// of one bit, a baseline block (decoded and transformed) costs 36, a first
-// one of AC 6 and an AC refinement 2 and three quarters for each place of
-// its band, each with the one code that ends it; a DC refinement 4, and a
-// first one of DC 16 whatever its code (a code of 16 bits and a difference
-// of 15 cost a sixth more than one of a bit). A refinement reads a bit at
-// each place that holds a coefficient, and may change it: such a place costs
-// as much again, so `walked` counts it twice. Its walk through the empty
-// places of a band costs more than filling as many samples: at a half a
-// place, scans refining empty blocks from zeros cost a fifth more than the
-// PNG at its dearest filter.
-long long workOfBlock(BlockKind kind, long long further, long long walked);
+// What the decoder spends on a block read afresh, reading its first code,
+// in the units of the samples it fills (a unit is about what filling one
+// costs), with the work of the codes it reads there past the first. Time
+// measured a baseline block (decoded and transformed) at 36, a first one of
+// DC at 16 whatever its codes, a DC refinement at 4. Counted in the
+// decoder's own instructions on blocks read from zeros, about sixteen to a
+// unit as that DC refinement takes: a first block of AC costs 7, an AC
+// refinement 7 and three quarters for each place of its band, for the
+// decoder's loop over the blocks, its call and the look-up of the first code
+// cost as much as six places however small the band. A refinement reads a
+// bit at each of the `nonzero` places that hold a coefficient, and may
+// change it: such a place costs twice as much. Fractions are rounded up.
+long long workOfBlock(BlockKind kind, long long further, long long band, long long nonzero);
+// A block a run of ends of blocks covers, which reads no code: 2 of a first
+// scan of AC, and of a refinement 3, a half for each place (the decoder's
+// tightest loop) and one more for each place that holds a coefficient,
+// whose bit it reads.
+long long workInRun(BlockKind kind, long long band, long long nonzero);
+// What the decoder spends on a scan besides its blocks, however few they
+// are: reading its header, setting up its bit reader, finding the marker
+// after it: some five hundred of its instructions.
+const long long workOfScan = 40;
+// The least and the most a block of a scan of `kind` over `band` places may
+// cost, whatever the codes it reads.
+long long leastWorkOfBlock(BlockKind kind, long long band);
+long long mostWorkOfBlock(BlockKind kind, long long band);
 
 // What a scan makes the decoder do: each block at the codes the decoder
 // reads in it, following the scan's own bytes as it does, and past them the

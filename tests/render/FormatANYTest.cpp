@@ -1820,8 +1820,8 @@ TEST(FormatANY, WhatTheDecoderWorksOnIsPaidFor)
          acScans(1024, true, 0x00, 20, 2, 512), true, nullptr},
         // Every plane sampled less than the most either way is stretched to
         // the picture's size, the 4 x 1 and 1 x 4 ones beside each other too.
-        {"colour JPEG of 4000 x 4000 sampled 4 x 1, 1 x 4 and 1 x 1", colourJpeg(4000, {0x41, 0x14, 0x11}, 60000),
-         false, "Decoding 4000x4000 pixels costs more than 60000 bytes of scan data in JPEG pay for"},
+        {"colour JPEG of 4096 x 4096 sampled 4 x 1, 1 x 4 and 1 x 1", colourJpeg(4096, {0x41, 0x14, 0x11}, 60000),
+         false, "Decoding 4096x4096 pixels costs more than 60000 bytes of scan data in JPEG pay for"},
         {"colour JPEG of 3500 x 3500 so sampled", colourJpeg(3500, {0x41, 0x14, 0x11}, 60000), false, nullptr},
         // Past the frame's last pixel the decoder walks the strings of the
         // codes it reads, drawing nothing.
@@ -1914,6 +1914,24 @@ Bytes acRunsJpeg(unsigned char zero, const Bytes& first, int firsts, const Bytes
     return out;
 }
 
+// A progressive grey JPEG of side x side: a first scan of DC in `dcBytes`,
+// then `scans` scans refining AC place 63 alone in two bytes each, with an
+// AC table whose one code, of 16 zero bits, ends a block. Its zeros end
+// every block afresh, each with a code the decoder seeks past its look-up.
+Bytes lastPlaceRefinements(unsigned side, int scans, std::size_t dcBytes)
+{
+    Bytes out = greyJpegHead(side, side, true);
+    out.insert(out.end(), {0xFF, 0xC4, 0x00, 0x14, 0x10});
+    out.insert(out.end(), 15, 0);
+    out.insert(out.end(), {0x01, 0x00});
+    out.insert(out.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00});
+    out.insert(out.end(), dcBytes, 0x00);
+    for (int i = 0; i < scans; ++i)
+        out.insert(out.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x3F, 0x3F, 0x10, 0x00, 0x00});
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
 // A block is priced at the codes the decoder reads in it: where the scan's
 // bytes are, the codes they make, as the decoder follows them (a run of ends
 // of blocks covers many blocks with one code); past them, the zeros, which
@@ -1943,14 +1961,24 @@ TEST(FormatANY, JpegBlocksArePricedAtTheCodesTheirBytesMake)
         {"the same refinements made of zeros", acRunsJpeg(0x11, everyBlock, 1, zeros, 10),
          "1024x1024 pixels in 8 scans cannot come from 2076 bytes of scan data in JPEG"},
         // A refinement walks every place of its band, however empty, when
-        // zeros end each block: past a scan of DC whose bytes pay for no
-        // more than what needs no pay, 158 such scans cost a fifth more than
-        // the PNG at its dearest filter. The walk stops at the scan past
-        // what the file's bytes could pay for, however many follow.
+        // zeros end each block, each block at the price of the decoder's
+        // loop, call and code besides: past a scan of DC whose bytes pay for
+        // no more than what needs no pay, 95 such scans are what that pays
+        // for. The walk stops at the scan past what the file's bytes could
+        // pay for, however many follow.
         {"refinements of empty blocks made of zeros, each block ended afresh",
-         acRunsJpeg(0x00, everyBlock, 1, zeros, 100, 50000), nullptr},
+         acRunsJpeg(0x00, everyBlock, 1, zeros, 90, 50000), nullptr},
         {"158 such refinements", acRunsJpeg(0x00, everyBlock, 1, zeros, 158, 50000),
-         "1024x1024 pixels in 114 scans cannot come from 50452 bytes of scan data in JPEG"},
+         "1024x1024 pixels in 101 scans cannot come from 50400 bytes of scan data in JPEG"},
+        // So does a band of one place: a few kilobytes no longer pay for
+        // hundreds of such scans (which took the sanitizer build's decoder
+        // many seconds), while as many as they pay for load.
+        {"2048 x 2048 in 578 refinements of AC place 63, a code of 16 bits ending each block",
+         lastPlaceRefinements(2048, 578, 14000),
+         "2048x2048 pixels in 124 scans cannot come from 14246 bytes of scan data in JPEG"},
+        {"4096 x 4096 in 66 such refinements", lastPlaceRefinements(4096, 66, 16000),
+         "4096x4096 pixels in 31 scans cannot come from 16060 bytes of scan data in JPEG"},
+        {"2048 x 2048 in 100 such refinements", lastPlaceRefinements(2048, 100, 14000), nullptr},
     };
     for (const Case& c : cases) {
         NamedRead read(c.file, "Bitmaps/codes.jpg");
@@ -2003,6 +2031,39 @@ TEST(FormatANY, RealEncodersProgressiveJpegsLoad)
                 EXPECT_NEAR(pixel[i], expected[i], 8) << c.arguments << ", row " << y;
         }
     }
+}
+
+// ImageMagick's progressive gradients at lower qualities spend fewer bytes
+// on the same ten scans, and still cost less to decode than the dearest
+// picture the reader takes unpaid, in a buffer of the picture's size or
+// padded to powers of two (SOURCE.txt beside them).
+TEST(FormatANY, ImageMagicksCheaperProgressiveGradientsLoad)
+{
+    const char* const names[] = {"gradient-red-blue-2896-q50-progressive.jpg",
+                                 "gradient-red-blue-2896-q75-progressive.jpg"};
+    for (const char* name : names)
+        for (bool powerOfTwo : {false, true}) {
+            const std::string file =
+                testsupport::readFile(std::string(ZEL_EXTERNAL_TESTDATA) + "/imagemagick/" + name);
+            ASSERT_FALSE(file.empty()) << name;
+            NamedMemoryStream stream(Bytes(file.begin(), file.end()), "Bitmaps/gradient.jpg");
+            testing::internal::CaptureStderr();
+            zel::FormatANY reader(&stream, powerOfTwo, false);
+            EXPECT_EQ(logLines(testing::internal::GetCapturedStderr()), std::vector<std::string>()) << name;
+            ASSERT_FALSE(reader.hasError()) << name << ": " << reader.getError().getText();
+            ASSERT_EQ(reader.getWidth(), 2896) << name;
+            ASSERT_EQ(reader.getDepth(), 24) << name;
+            const int stride = reader.getTextureWidth() * 3;
+            const int bottom = reader.getTextureHeight() - 2896; // the buffer's rows below the picture
+            const unsigned char* topLeft = reader.getPixels() + (bottom + 2895) * stride;
+            const unsigned char* bottomLeft = reader.getPixels() + bottom * stride;
+            const Bytes red = {255, 0, 0};
+            const Bytes blue = {0, 0, 255};
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_NEAR(topLeft[i], red[i], 8) << name;
+                EXPECT_NEAR(bottomLeft[i], blue[i], 8) << name;
+            }
+        }
 }
 
 // An 8-bit grey PNG of width x height black pixels, interlaced or not,
