@@ -526,17 +526,18 @@ Bytes dcScans(unsigned width, unsigned height, int scans, std::size_t firstBytes
     return out;
 }
 
-// A grey JPEG of side x side whose AC table's one one-bit code stands for
-// `symbol`: zeros decode to it, and for 0x0A (no zeros before a coefficient
-// of 10 bits) fill every block with 63 coefficients. Baseline, one scan of
-// `bytes` zeros; progressive, a scan of DC in `dcBytes` and `scans` first
-// scans of AC 1 to 63 in `bytes` each.
+// A grey JPEG of side x side whose AC table's one code, of `codeBits` zero
+// bits, stands for `symbol`: zeros decode to it, and for 0x0A (no zeros
+// before a coefficient of 10 bits) fill every block with 63 coefficients.
+// Baseline, one scan of `bytes` zeros; progressive, a scan of DC in
+// `dcBytes` and `scans` first scans of AC 1 to 63 in `bytes` each.
 Bytes acScans(unsigned side, bool progressive, unsigned char symbol, int scans, std::size_t bytes,
-              std::size_t dcBytes = 0)
+              std::size_t dcBytes = 0, unsigned codeBits = 1)
 {
     Bytes out = greyJpegHead(side, side, progressive);
-    out.insert(out.end(), {0xFF, 0xC4, 0x00, 0x14, 0x10, 0x01});
-    out.insert(out.end(), 15, 0);
+    out.insert(out.end(), {0xFF, 0xC4, 0x00, 0x14, 0x10});
+    for (unsigned length = 1; length <= 16; ++length)
+        out.push_back(length == codeBits ? 1 : 0);
     out.push_back(symbol);
     if (progressive) {
         out.insert(out.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00});
@@ -1990,6 +1991,43 @@ TEST(FormatANY, JpegBlocksArePricedAtTheCodesTheirBytesMake)
         }
         EXPECT_EQ(read.reader->getError(), "Illegal ANY header") << c.title;
         EXPECT_EQ(read.log, std::vector<std::string>{std::string("!! [FormatANY] ") + c.line + " Bitmaps/codes.jpg"})
+            << c.title;
+    }
+}
+
+// A file's scans are priced first at the most their headers let each block
+// cost, and their codes are followed only where the bytes do not pay for
+// that. Blocks whose every code is the dearest their scan allows cost the
+// same either way, so one byte of scan data less refuses them, whichever of
+// the two settles it: zeros making 63 coefficients of -1 a block, each in a
+// code the decoder seeks past its look-up or one its AC look-up gives whole.
+TEST(FormatANY, JpegBlocksAtTheirDearestCostAsMuchPricedFromHeadersAsFromCodes)
+{
+    struct Case {
+        const char* title;
+        Bytes file;
+        const char* line; // after "!! [FormatANY] ", null when it loads
+    };
+    const Case cases[] = {
+        {"codes of 16 bits in 1199 bytes", acScans(1024, false, 0x01, 1, 1199, 0, 16), nullptr},
+        {"codes of 16 bits in 1198 bytes", acScans(1024, false, 0x01, 1, 1198, 0, 16),
+         "1024x1024 pixels in 1 scan cannot come from 1198 bytes of scan data in JPEG"},
+        {"codes of 1 bit in 697 bytes", acScans(1024, false, 0x01, 1, 697), nullptr},
+        {"codes of 1 bit in 696 bytes", acScans(1024, false, 0x01, 1, 696),
+         "1024x1024 pixels in 1 scan cannot come from 696 bytes of scan data in JPEG"},
+        {"a first scan of AC of codes of 16 bits in 661 bytes", acScans(1024, true, 0x01, 1, 661, 512, 16), nullptr},
+        {"a first scan of AC of codes of 16 bits in 660 bytes", acScans(1024, true, 0x01, 1, 660, 512, 16),
+         "1024x1024 pixels in 2 scans cannot come from 1172 bytes of scan data in JPEG"},
+    };
+    for (const Case& c : cases) {
+        NamedRead read(c.file, "Bitmaps/dearest.jpg");
+        if (c.line == nullptr) {
+            EXPECT_FALSE(read.reader->hasError()) << c.title << ": " << read.reader->getError().getText();
+            EXPECT_EQ(read.log, std::vector<std::string>()) << c.title;
+            continue;
+        }
+        EXPECT_EQ(read.reader->getError(), "Illegal ANY header") << c.title;
+        EXPECT_EQ(read.log, std::vector<std::string>{std::string("!! [FormatANY] ") + c.line + " Bitmaps/dearest.jpg"})
             << c.title;
     }
 }
