@@ -866,6 +866,19 @@ struct NamedRead {
     std::vector<std::string> log;
 };
 
+// A read that loads with nothing logged or, with `line`, is refused at its
+// header with that log line (the file's name follows).
+void expectPaidFor(const NamedRead& read, const char* title, const char* line, const char* name)
+{
+    if (line == nullptr) {
+        EXPECT_FALSE(read.reader->hasError()) << title << ": " << read.reader->getError().getText();
+        EXPECT_EQ(read.log, std::vector<std::string>()) << title;
+        return;
+    }
+    EXPECT_EQ(read.reader->getError(), "Illegal ANY header") << title;
+    EXPECT_EQ(read.log, std::vector<std::string>{std::string("!! [FormatANY] ") + line + " " + name}) << title;
+}
+
 // A file and what reading it gives: the fault of the log line that refuses
 // it (the file's name follows), else its pixels from the top left.
 struct Reading {
@@ -1743,15 +1756,7 @@ TEST(FormatANY, OnlyTheBytesTheDecoderDecodesPayForWhatItSpends)
             EXPECT_FALSE(reader.hasError()) << c.title << ": " << reader.getError().getText();
             continue;
         }
-        NamedRead read(c.file, "Bitmaps/cost.img");
-        if (c.line == nullptr) {
-            EXPECT_FALSE(read.reader->hasError()) << c.title << ": " << read.reader->getError().getText();
-            EXPECT_EQ(read.log, std::vector<std::string>()) << c.title;
-            continue;
-        }
-        EXPECT_EQ(read.reader->getError(), "Illegal ANY header") << c.title;
-        EXPECT_EQ(read.log, std::vector<std::string>{std::string("!! [FormatANY] ") + c.line + " Bitmaps/cost.img"})
-            << c.title;
+        expectPaidFor(NamedRead(c.file, "Bitmaps/cost.img"), c.title, c.line, "Bitmaps/cost.img");
     }
     NamedRead small(smallFrame, "Bitmaps/cost.gif");
     ASSERT_FALSE(small.reader->hasError());
@@ -1982,16 +1987,11 @@ TEST(FormatANY, JpegBlocksArePricedAtTheCodesTheirBytesMake)
         {"2048 x 2048 in 100 such refinements", lastPlaceRefinements(2048, 100, 14000), nullptr},
     };
     for (const Case& c : cases) {
-        NamedRead read(c.file, "Bitmaps/codes.jpg");
-        if (c.line == nullptr) {
-            ASSERT_FALSE(read.reader->hasError()) << c.title << ": " << read.reader->getError().getText();
-            EXPECT_EQ(read.log, std::vector<std::string>()) << c.title;
+        const NamedRead read(c.file, "Bitmaps/codes.jpg");
+        expectPaidFor(read, c.title, c.line, "Bitmaps/codes.jpg");
+        if (c.line == nullptr && !read.reader->hasError()) {
             EXPECT_EQ(read.pixel(0, 0), Bytes{128}) << c.title;
-            continue;
         }
-        EXPECT_EQ(read.reader->getError(), "Illegal ANY header") << c.title;
-        EXPECT_EQ(read.log, std::vector<std::string>{std::string("!! [FormatANY] ") + c.line + " Bitmaps/codes.jpg"})
-            << c.title;
     }
 }
 
@@ -2019,17 +2019,8 @@ TEST(FormatANY, JpegBlocksAtTheirDearestCostAsMuchPricedFromHeadersAsFromCodes)
         {"a first scan of AC of codes of 16 bits in 660 bytes", acScans(1024, true, 0x01, 1, 660, 512, 16),
          "1024x1024 pixels in 2 scans cannot come from 1172 bytes of scan data in JPEG"},
     };
-    for (const Case& c : cases) {
-        NamedRead read(c.file, "Bitmaps/dearest.jpg");
-        if (c.line == nullptr) {
-            EXPECT_FALSE(read.reader->hasError()) << c.title << ": " << read.reader->getError().getText();
-            EXPECT_EQ(read.log, std::vector<std::string>()) << c.title;
-            continue;
-        }
-        EXPECT_EQ(read.reader->getError(), "Illegal ANY header") << c.title;
-        EXPECT_EQ(read.log, std::vector<std::string>{std::string("!! [FormatANY] ") + c.line + " Bitmaps/dearest.jpg"})
-            << c.title;
-    }
+    for (const Case& c : cases)
+        expectPaidFor(NamedRead(c.file, "Bitmaps/dearest.jpg"), c.title, c.line, "Bitmaps/dearest.jpg");
 }
 
 // ImageMagick's progressive JPEGs of smooth pictures code whole bands of
