@@ -4,6 +4,8 @@
 #include <chrono>
 #include <vector>
 
+#include <time.h>
+
 namespace benchsupport {
 
 // The middle value of a benchmark's per-iteration figures: steadier than the
@@ -55,5 +57,30 @@ private:
     std::vector<double> secondMs;
     std::vector<double> ratios;
 };
+
+// A step's wall and processor time in milliseconds: on a loaded machine
+// others' work stretches the first, not the second.
+struct Took {
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+
+inline double processorMs()
+{
+    timespec time{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+    return static_cast<double>(time.tv_sec) * 1e3 + static_cast<double>(time.tv_nsec) / 1e6;
+}
+
+template <class Step> Took took(Step step)
+{
+    const auto wallStart = std::chrono::steady_clock::now();
+    const double cpuStart = processorMs();
+    step();
+    Took result;
+    result.cpuMs = processorMs() - cpuStart;
+    result.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count();
+    return result;
+}
 
 } // namespace benchsupport

@@ -169,9 +169,10 @@ private:
     static Payment payHDR(const unsigned char* data, std::size_t available, std::size_t size, const Picture& picture);
     static Payment payTGA(const unsigned char* data, std::size_t available, std::size_t size, const Picture& picture);
     struct JpegWalk;
-    // `follow`: through every code of the scans, as the decoder reads them,
-    // which pricing their blocks needs and finding faults does not.
-    static JpegWalk walkJPEG(const unsigned char* data, std::size_t available, std::size_t size, bool follow);
+    // How a walk prices the scans' blocks (ImageCheckJPEG.cpp).
+    enum class JpegPricing;
+    static JpegWalk walkJPEG(const unsigned char* data, std::size_t available, std::size_t size,
+                             JpegPricing pricing);
     static Payment payJPEG(const unsigned char* data, std::size_t available, std::size_t size, const Picture& picture);
     struct GifWalk;
     static GifWalk walkGIF(const unsigned char* data, std::size_t available, std::size_t size);

@@ -8,13 +8,21 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
+
+#include <malloc.h>
 
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
 #include "platform/DataStream.h"
 #include "render/FormatANY.h"
+#include "render/ImageDecoder.h"
+#include "render/ReaderTestSupport.h"
+
+#include "BenchStatistics.h"
 
 namespace {
 
@@ -131,7 +139,97 @@ double fastest(const std::vector<double>& times)
     return *std::min_element(times.begin(), times.end());
 }
 
+// Ordinary 1024 x 768 JPEGs as real encoders write them, baseline and
+// progressive: ImageMagick's (libjpeg's) of a plasma picture, a photograph's
+// mix of smooth and busy, made as the benchmark starts, and
+// stb_image_write's of the picture above.
+struct OrdinaryJpeg {
+    const char* name;
+    std::function<std::vector<unsigned char>()> make;
+};
+
+const std::vector<OrdinaryJpeg>& ordinaryJpegs()
+{
+    static const std::vector<OrdinaryJpeg> jpegs = {
+        {"ImageMagick's baseline plasma, quality 85",
+         [] { return rendertest::convertOutput("-seed 7 -size 1024x768 plasma:fractal -blur 0x1 -quality 85 jpg:-"); }},
+        {"ImageMagick's progressive plasma, quality 85",
+         [] {
+             return rendertest::convertOutput(
+                 "-seed 7 -size 1024x768 plasma:fractal -blur 0x1 -quality 85 -interlace JPEG jpg:-");
+         }},
+        {"ImageMagick's baseline plasma, quality 95, full chroma",
+         [] { return rendertest::convertOutput("-seed 7 -size 1024x768 plasma:fractal -blur 0x1 -quality 95 jpg:-"); }},
+        {"ImageMagick's progressive plasma, quality 95, full chroma",
+         [] {
+             return rendertest::convertOutput(
+                 "-seed 7 -size 1024x768 plasma:fractal -blur 0x1 -quality 95 -interlace JPEG jpg:-");
+         }},
+        {"stb_image_write's baseline screen picture, quality 90", [] { return screenFile(true); }},
+    };
+    return jpegs;
+}
+
+// The whole read of an ordinary JPEG (the checks before decoding, the
+// decoding, the copy into a power-of-two buffer) against the engine's own
+// decoder alone on the same bytes, as the reader calls it. Each iteration
+// times both, each in turn first, so a busy machine slows both alike;
+// "cpu_ratio" is the median of the read's processor time over the
+// decoder's, "ratio" of their wall times, "min_ratio" of their fastest
+// reads. The read should cost no more than 1.1 times the decoder.
+//   build/gcc/bench/engine_bench --benchmark_filter=JpegReadAgainstDecoder
+// The allocator is set to keep the memory freed for the next block (for the
+// rest of the run): left to itself it gives one of the two fresh pages and
+// the other memory it kept, by turns that change with the order, and on a
+// virtual machine fresh pages of a picture cost more than decoding it.
+void JpegReadAgainstDecoder(benchmark::State& state)
+{
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    const OrdinaryJpeg& jpeg = ordinaryJpegs()[static_cast<std::size_t>(state.range(0))];
+    const std::vector<unsigned char> file = jpeg.make();
+    const auto decode = [&file] {
+        int width = 0, height = 0, components = 0;
+        unsigned char* pixels =
+            zelDecodeImage(file.data(), static_cast<int>(file.size()), 0, &width, &height, &components);
+        benchmark::DoNotOptimize(pixels);
+        zelFreeImage(pixels);
+        return pixels != nullptr;
+    };
+    const auto read = [&file] {
+        BytesStream stream(file);
+        zel::FormatANY reader(&stream, true, false);
+        benchmark::DoNotOptimize(reader.getPixels());
+        return !reader.hasError();
+    };
+    if (file.empty() || !decode() || !read()) {
+        state.SkipWithError("the JPEG does not load");
+        return;
+    }
+    std::vector<double> decoderMs, readMs, ratios, cpuRatios;
+    for (auto _ : state) {
+        const bool readFirst = ratios.size() % 2 == 1;
+        const benchsupport::Took early = readFirst ? benchsupport::took(read) : benchsupport::Took();
+        const benchsupport::Took decoder = benchsupport::took(decode);
+        const benchsupport::Took whole = readFirst ? early : benchsupport::took(read);
+        decoderMs.push_back(decoder.wallMs);
+        readMs.push_back(whole.wallMs);
+        ratios.push_back(whole.wallMs / decoder.wallMs);
+        cpuRatios.push_back(whole.cpuMs / decoder.cpuMs);
+    }
+    state.SetLabel(jpeg.name);
+    state.counters["file_bytes"] = static_cast<double>(file.size());
+    state.counters["decoder_ms"] = benchsupport::median(decoderMs);
+    state.counters["read_ms"] = benchsupport::median(readMs);
+    state.counters["ratio"] = benchsupport::median(ratios);
+    state.counters["cpu_ratio"] = benchsupport::median(cpuRatios);
+    state.counters["min_ratio"] =
+        *std::min_element(readMs.begin(), readMs.end()) / *std::min_element(decoderMs.begin(), decoderMs.end());
+}
+
 } // namespace
 
+BENCHMARK(JpegReadAgainstDecoder)
+    ->DenseRange(0, static_cast<int>(ordinaryJpegs().size()) - 1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(decoderDirect)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 BENCHMARK(genericReader)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);

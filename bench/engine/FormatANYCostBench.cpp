@@ -18,15 +18,12 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include <time.h>
 
 #include "foundation/Log.h"
 #include "render/FormatANY.h"
@@ -388,10 +385,20 @@ Bytes psdOf(unsigned mode, unsigned channels, int width, int height, std::size_t
     return out;
 }
 
-Bytes fileOf(const std::string& name)
+Bytes fileOf(const std::string& name, const char* folder = "/tests/data/render/")
 {
-    std::ifstream in(std::string(ZEL_SOURCE_DIR) + "/tests/data/render/" + name, std::ios::binary);
+    std::ifstream in(std::string(ZEL_SOURCE_DIR) + folder + name, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// A progressive grey JPEG of side x side: a first scan of DC in `dcBytes`,
+// then `refinements` scans refining AC place 63 alone in two bytes each,
+// whose zeros end each block with the AC table's one code, of 16 bits.
+Bytes lastPlaceRefinements(int side, int refinements, std::size_t dcBytes)
+{
+    std::vector<JpegScan> scans = {{{0}, 0, 0, 0, 0x00, dcBytes}};
+    scans.insert(scans.end(), static_cast<std::size_t>(refinements), {{0}, 0, 63, 63, 0x10, 2});
+    return jpegWith(side, side, {{1, 1}}, true, {{16, 0x00}}, scans);
 }
 
 bool readsWhole(const Bytes& file, bool headerOnly)
@@ -622,6 +629,24 @@ const std::vector<EdgeCase>& edgeCases()
                              {{{0}, 0, 0, 0, 0x00, 64000}, {{0}, 0, 1, 63, 0x01, 2}, {{0}, 1, 1, 63, 0x10, 2}});
          },
          false},
+        // The decoder's loop over the blocks, its call and a code sought
+        // past its look-up for every block of every scan, however small the
+        // band: as many such scans as a few kilobytes pay for.
+        {"JPEG progressive grey 2048 x 2048, refinements of AC place 63 alone, a code of 16 bits a block",
+         [] {
+             const Maker make = [](int scans) { return lastPlaceRefinements(2048, scans, 14000); };
+             return atTheEdge(make, make, 600, true);
+         }},
+        {"JPEG progressive grey 4096 x 4096, refinements of AC place 63 alone, a code of 16 bits a block",
+         [] {
+             const Maker make = [](int scans) { return lastPlaceRefinements(4096, scans, 16000); };
+             return atTheEdge(make, make, 80, true);
+         }},
+        // Real encoders' files the reader once refused, kept byte for byte.
+        {"JPEG progressive colour 2896 x 2896, ImageMagick's gradient at quality 50",
+         [] { return fileOf("gradient-red-blue-2896-q50-progressive.jpg", "/tests/data/external/imagemagick/"); }},
+        {"JPEG progressive colour 2896 x 2896, ImageMagick's gradient at quality 75",
+         [] { return fileOf("gradient-red-blue-2896-q75-progressive.jpg", "/tests/data/external/imagemagick/"); }},
     };
     return cases;
 }
@@ -634,29 +659,12 @@ const Bytes& edgeFile(std::size_t which)
     return files[which];
 }
 
-// A whole read's wall and processor time: on a loaded machine others' work
-// stretches the first, not the second.
-struct Took {
-    double wallMs = 0;
-    double cpuMs = 0;
-};
+using benchsupport::Took;
 
-double processorMs()
-{
-    timespec time{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
-    return static_cast<double>(time.tv_sec) * 1e3 + static_cast<double>(time.tv_nsec) / 1e6;
-}
-
+// A whole read's wall and processor time.
 Took took(const Bytes& file)
 {
-    const auto wallStart = std::chrono::steady_clock::now();
-    const double cpuStart = processorMs();
-    readsWhole(file, false);
-    Took result;
-    result.cpuMs = processorMs() - cpuStart;
-    result.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count();
-    return result;
+    return benchsupport::took([&file] { readsWhole(file, false); });
 }
 
 // Two reads timed in every iteration, medians of each and of the second's

@@ -526,17 +526,18 @@ Bytes dcScans(unsigned width, unsigned height, int scans, std::size_t firstBytes
     return out;
 }
 
-// A grey JPEG of side x side whose AC table's one one-bit code stands for
-// `symbol`: zeros decode to it, and for 0x0A (no zeros before a coefficient
-// of 10 bits) fill every block with 63 coefficients. Baseline, one scan of
-// `bytes` zeros; progressive, a scan of DC in `dcBytes` and `scans` first
-// scans of AC 1 to 63 in `bytes` each.
+// A grey JPEG of side x side whose AC table's one code, of `codeBits` zero
+// bits, stands for `symbol`: zeros decode to it, and for 0x0A (no zeros
+// before a coefficient of 10 bits) fill every block with 63 coefficients.
+// Baseline, one scan of `bytes` zeros; progressive, a scan of DC in
+// `dcBytes` and `scans` first scans of AC 1 to 63 in `bytes` each.
 Bytes acScans(unsigned side, bool progressive, unsigned char symbol, int scans, std::size_t bytes,
-              std::size_t dcBytes = 0)
+              std::size_t dcBytes = 0, unsigned codeBits = 1)
 {
     Bytes out = greyJpegHead(side, side, progressive);
-    out.insert(out.end(), {0xFF, 0xC4, 0x00, 0x14, 0x10, 0x01});
-    out.insert(out.end(), 15, 0);
+    out.insert(out.end(), {0xFF, 0xC4, 0x00, 0x14, 0x10});
+    for (unsigned length = 1; length <= 16; ++length)
+        out.push_back(length == codeBits ? 1 : 0);
     out.push_back(symbol);
     if (progressive) {
         out.insert(out.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00});
@@ -864,6 +865,19 @@ struct NamedRead {
     std::unique_ptr<zel::FormatANY> reader;
     std::vector<std::string> log;
 };
+
+// A read that loads with nothing logged or, with `line`, is refused at its
+// header with that log line (the file's name follows).
+void expectPaidFor(const NamedRead& read, const char* title, const char* line, const char* name)
+{
+    if (line == nullptr) {
+        EXPECT_FALSE(read.reader->hasError()) << title << ": " << read.reader->getError().getText();
+        EXPECT_EQ(read.log, std::vector<std::string>()) << title;
+        return;
+    }
+    EXPECT_EQ(read.reader->getError(), "Illegal ANY header") << title;
+    EXPECT_EQ(read.log, std::vector<std::string>{std::string("!! [FormatANY] ") + line + " " + name}) << title;
+}
 
 // A file and what reading it gives: the fault of the log line that refuses
 // it (the file's name follows), else its pixels from the top left.
@@ -1742,15 +1756,7 @@ TEST(FormatANY, OnlyTheBytesTheDecoderDecodesPayForWhatItSpends)
             EXPECT_FALSE(reader.hasError()) << c.title << ": " << reader.getError().getText();
             continue;
         }
-        NamedRead read(c.file, "Bitmaps/cost.img");
-        if (c.line == nullptr) {
-            EXPECT_FALSE(read.reader->hasError()) << c.title << ": " << read.reader->getError().getText();
-            EXPECT_EQ(read.log, std::vector<std::string>()) << c.title;
-            continue;
-        }
-        EXPECT_EQ(read.reader->getError(), "Illegal ANY header") << c.title;
-        EXPECT_EQ(read.log, std::vector<std::string>{std::string("!! [FormatANY] ") + c.line + " Bitmaps/cost.img"})
-            << c.title;
+        expectPaidFor(NamedRead(c.file, "Bitmaps/cost.img"), c.title, c.line, "Bitmaps/cost.img");
     }
     NamedRead small(smallFrame, "Bitmaps/cost.gif");
     ASSERT_FALSE(small.reader->hasError());
@@ -1820,8 +1826,8 @@ TEST(FormatANY, WhatTheDecoderWorksOnIsPaidFor)
          acScans(1024, true, 0x00, 20, 2, 512), true, nullptr},
         // Every plane sampled less than the most either way is stretched to
         // the picture's size, the 4 x 1 and 1 x 4 ones beside each other too.
-        {"colour JPEG of 4000 x 4000 sampled 4 x 1, 1 x 4 and 1 x 1", colourJpeg(4000, {0x41, 0x14, 0x11}, 60000),
-         false, "Decoding 4000x4000 pixels costs more than 60000 bytes of scan data in JPEG pay for"},
+        {"colour JPEG of 4096 x 4096 sampled 4 x 1, 1 x 4 and 1 x 1", colourJpeg(4096, {0x41, 0x14, 0x11}, 60000),
+         false, "Decoding 4096x4096 pixels costs more than 60000 bytes of scan data in JPEG pay for"},
         {"colour JPEG of 3500 x 3500 so sampled", colourJpeg(3500, {0x41, 0x14, 0x11}, 60000), false, nullptr},
         // Past the frame's last pixel the decoder walks the strings of the
         // codes it reads, drawing nothing.
@@ -1914,6 +1920,24 @@ Bytes acRunsJpeg(unsigned char zero, const Bytes& first, int firsts, const Bytes
     return out;
 }
 
+// A progressive grey JPEG of side x side: a first scan of DC in `dcBytes`,
+// then `scans` scans refining AC place 63 alone in two bytes each, with an
+// AC table whose one code, of 16 zero bits, ends a block. Its zeros end
+// every block afresh, each with a code the decoder seeks past its look-up.
+Bytes lastPlaceRefinements(unsigned side, int scans, std::size_t dcBytes)
+{
+    Bytes out = greyJpegHead(side, side, true);
+    out.insert(out.end(), {0xFF, 0xC4, 0x00, 0x14, 0x10});
+    out.insert(out.end(), 15, 0);
+    out.insert(out.end(), {0x01, 0x00});
+    out.insert(out.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00});
+    out.insert(out.end(), dcBytes, 0x00);
+    for (int i = 0; i < scans; ++i)
+        out.insert(out.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x3F, 0x3F, 0x10, 0x00, 0x00});
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
 // A block is priced at the codes the decoder reads in it: where the scan's
 // bytes are, the codes they make, as the decoder follows them (a run of ends
 // of blocks covers many blocks with one code); past them, the zeros, which
@@ -1943,27 +1967,60 @@ TEST(FormatANY, JpegBlocksArePricedAtTheCodesTheirBytesMake)
         {"the same refinements made of zeros", acRunsJpeg(0x11, everyBlock, 1, zeros, 10),
          "1024x1024 pixels in 8 scans cannot come from 2076 bytes of scan data in JPEG"},
         // A refinement walks every place of its band, however empty, when
-        // zeros end each block: past a scan of DC whose bytes pay for no
-        // more than what needs no pay, 158 such scans cost a fifth more than
-        // the PNG at its dearest filter. The walk stops at the scan past
-        // what the file's bytes could pay for, however many follow.
+        // zeros end each block, each block at the price of the decoder's
+        // loop, call and code besides: past a scan of DC whose bytes pay for
+        // no more than what needs no pay, 95 such scans are what that pays
+        // for. The walk stops at the scan past what the file's bytes could
+        // pay for, however many follow.
         {"refinements of empty blocks made of zeros, each block ended afresh",
-         acRunsJpeg(0x00, everyBlock, 1, zeros, 100, 50000), nullptr},
+         acRunsJpeg(0x00, everyBlock, 1, zeros, 90, 50000), nullptr},
         {"158 such refinements", acRunsJpeg(0x00, everyBlock, 1, zeros, 158, 50000),
-         "1024x1024 pixels in 114 scans cannot come from 50452 bytes of scan data in JPEG"},
+         "1024x1024 pixels in 101 scans cannot come from 50400 bytes of scan data in JPEG"},
+        // So does a band of one place: a few kilobytes no longer pay for
+        // hundreds of such scans (which took the sanitizer build's decoder
+        // many seconds), while as many as they pay for load.
+        {"2048 x 2048 in 578 refinements of AC place 63, a code of 16 bits ending each block",
+         lastPlaceRefinements(2048, 578, 14000),
+         "2048x2048 pixels in 124 scans cannot come from 14246 bytes of scan data in JPEG"},
+        {"4096 x 4096 in 66 such refinements", lastPlaceRefinements(4096, 66, 16000),
+         "4096x4096 pixels in 31 scans cannot come from 16060 bytes of scan data in JPEG"},
+        {"2048 x 2048 in 100 such refinements", lastPlaceRefinements(2048, 100, 14000), nullptr},
     };
     for (const Case& c : cases) {
-        NamedRead read(c.file, "Bitmaps/codes.jpg");
-        if (c.line == nullptr) {
-            ASSERT_FALSE(read.reader->hasError()) << c.title << ": " << read.reader->getError().getText();
-            EXPECT_EQ(read.log, std::vector<std::string>()) << c.title;
+        const NamedRead read(c.file, "Bitmaps/codes.jpg");
+        expectPaidFor(read, c.title, c.line, "Bitmaps/codes.jpg");
+        if (c.line == nullptr && !read.reader->hasError()) {
             EXPECT_EQ(read.pixel(0, 0), Bytes{128}) << c.title;
-            continue;
         }
-        EXPECT_EQ(read.reader->getError(), "Illegal ANY header") << c.title;
-        EXPECT_EQ(read.log, std::vector<std::string>{std::string("!! [FormatANY] ") + c.line + " Bitmaps/codes.jpg"})
-            << c.title;
     }
+}
+
+// A file's scans are priced first at the most their headers let each block
+// cost, and their codes are followed only where the bytes do not pay for
+// that. Blocks whose every code is the dearest their scan allows cost the
+// same either way, so one byte of scan data less refuses them, whichever of
+// the two settles it: zeros making 63 coefficients of -1 a block, each in a
+// code the decoder seeks past its look-up or one its AC look-up gives whole.
+TEST(FormatANY, JpegBlocksAtTheirDearestCostAsMuchPricedFromHeadersAsFromCodes)
+{
+    struct Case {
+        const char* title;
+        Bytes file;
+        const char* line; // after "!! [FormatANY] ", null when it loads
+    };
+    const Case cases[] = {
+        {"codes of 16 bits in 1199 bytes", acScans(1024, false, 0x01, 1, 1199, 0, 16), nullptr},
+        {"codes of 16 bits in 1198 bytes", acScans(1024, false, 0x01, 1, 1198, 0, 16),
+         "1024x1024 pixels in 1 scan cannot come from 1198 bytes of scan data in JPEG"},
+        {"codes of 1 bit in 697 bytes", acScans(1024, false, 0x01, 1, 697), nullptr},
+        {"codes of 1 bit in 696 bytes", acScans(1024, false, 0x01, 1, 696),
+         "1024x1024 pixels in 1 scan cannot come from 696 bytes of scan data in JPEG"},
+        {"a first scan of AC of codes of 16 bits in 661 bytes", acScans(1024, true, 0x01, 1, 661, 512, 16), nullptr},
+        {"a first scan of AC of codes of 16 bits in 660 bytes", acScans(1024, true, 0x01, 1, 660, 512, 16),
+         "1024x1024 pixels in 2 scans cannot come from 1172 bytes of scan data in JPEG"},
+    };
+    for (const Case& c : cases)
+        expectPaidFor(NamedRead(c.file, "Bitmaps/dearest.jpg"), c.title, c.line, "Bitmaps/dearest.jpg");
 }
 
 // ImageMagick's progressive JPEGs of smooth pictures code whole bands of
@@ -2003,6 +2060,39 @@ TEST(FormatANY, RealEncodersProgressiveJpegsLoad)
                 EXPECT_NEAR(pixel[i], expected[i], 8) << c.arguments << ", row " << y;
         }
     }
+}
+
+// ImageMagick's progressive gradients at lower qualities spend fewer bytes
+// on the same ten scans, and still cost less to decode than the dearest
+// picture the reader takes unpaid, in a buffer of the picture's size or
+// padded to powers of two (SOURCE.txt beside them).
+TEST(FormatANY, ImageMagicksCheaperProgressiveGradientsLoad)
+{
+    const char* const names[] = {"gradient-red-blue-2896-q50-progressive.jpg",
+                                 "gradient-red-blue-2896-q75-progressive.jpg"};
+    for (const char* name : names)
+        for (bool powerOfTwo : {false, true}) {
+            const std::string file =
+                testsupport::readFile(std::string(ZEL_EXTERNAL_TESTDATA) + "/imagemagick/" + name);
+            ASSERT_FALSE(file.empty()) << name;
+            NamedMemoryStream stream(Bytes(file.begin(), file.end()), "Bitmaps/gradient.jpg");
+            testing::internal::CaptureStderr();
+            zel::FormatANY reader(&stream, powerOfTwo, false);
+            EXPECT_EQ(logLines(testing::internal::GetCapturedStderr()), std::vector<std::string>()) << name;
+            ASSERT_FALSE(reader.hasError()) << name << ": " << reader.getError().getText();
+            ASSERT_EQ(reader.getWidth(), 2896) << name;
+            ASSERT_EQ(reader.getDepth(), 24) << name;
+            const int stride = reader.getTextureWidth() * 3;
+            const int bottom = reader.getTextureHeight() - 2896; // the buffer's rows below the picture
+            const unsigned char* topLeft = reader.getPixels() + (bottom + 2895) * stride;
+            const unsigned char* bottomLeft = reader.getPixels() + bottom * stride;
+            const Bytes red = {255, 0, 0};
+            const Bytes blue = {0, 0, 255};
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_NEAR(topLeft[i], red[i], 8) << name;
+                EXPECT_NEAR(bottomLeft[i], blue[i], 8) << name;
+            }
+        }
 }
 
 // An 8-bit grey PNG of width x height black pixels, interlaced or not,
