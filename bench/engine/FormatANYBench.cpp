@@ -8,13 +8,24 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
 #include <vector>
+
+#include <time.h>
 
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
 #include "platform/DataStream.h"
 #include "render/FormatANY.h"
+#include "render/ImageDecoder.h"
+#include "render/ReaderTestSupport.h"
+
+#include "BenchStatistics.h"
 
 namespace {
 
@@ -131,7 +142,129 @@ double fastest(const std::vector<double>& times)
     return *std::min_element(times.begin(), times.end());
 }
 
+// The whole read of a real PNG against the engine's decoder alone on the
+// same bytes, in processor time, each in turn first in every iteration:
+// "ratio" is the median of the read's time over the decoder's, "min_ratio"
+// of their fastest. The PNGs: ImageMagick's of the screen's size, photo-like
+// and flat, made as the benchmark starts; the one above; the program's own
+// pictures and font sheets.
+//   build/gcc/bench/engine_bench --benchmark_filter=PngReadAgainstDecoder
+struct NamedPng {
+    std::string name;
+    std::function<std::vector<unsigned char>()> make;
+};
+
+const std::vector<NamedPng>& namedPngs()
+{
+    static const std::vector<NamedPng> pngs = [] {
+        std::vector<NamedPng> out;
+        const char* const made[][2] = {
+            {"ImageMagick's plasma 1024 x 768", "-seed 7 -size 1024x768 plasma:fractal -depth 8 png:-"},
+            {"ImageMagick's plasma 1024 x 768, blurred",
+             "-seed 7 -size 1024x768 plasma:fractal -blur 0x1 -depth 8 png:-"},
+            {"ImageMagick's plasma 1024 x 768 with alpha",
+             "-seed 7 -size 1024x768 plasma:fractal -alpha set -channel A -fx 'i/w' +channel -depth 8 png:-"},
+            {"ImageMagick's gradient 1024 x 768", "-size 1024x768 gradient:navy-skyblue -depth 8 png:-"},
+            {"ImageMagick's flat drawing 1024 x 768",
+             "-size 1024x768 xc:white -fill red -draw 'rectangle 100,100 400,300' -fill blue "
+             "-draw 'circle 600,400 700,500' -fill green -draw 'polygon 50,700 500,450 900,740' -depth 8 png:-"},
+            {"ImageMagick's flat drawing 1024 x 768, RGB",
+             "-size 1024x768 xc:white -fill red -draw 'rectangle 100,100 400,300' -fill blue "
+             "-draw 'circle 600,400 700,500' -fill green -draw 'polygon 50,700 500,450 900,740' -depth 8 png24:-"},
+        };
+        for (const auto& picture : made) {
+            const std::string arguments = picture[1];
+            out.push_back({picture[0], [arguments] { return rendertest::convertOutput(arguments); }});
+        }
+        out.push_back({"stb_image_write's RGBA 1024 x 768", [] { return screenFile(false); }});
+        namespace fs = std::filesystem;
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(std::string(ZEL_SOURCE_DIR) + "/data"))
+            if (entry.is_regular_file() && entry.path().extension() == ".png")
+                names.push_back(fs::relative(entry.path(), ZEL_SOURCE_DIR).string());
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names)
+            out.push_back({name, [name] {
+                               std::ifstream in(std::string(ZEL_SOURCE_DIR) + "/" + name, std::ios::binary);
+                               return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+                           }});
+        return out;
+    }();
+    return pngs;
+}
+
+double processorMs()
+{
+    timespec time{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+    return static_cast<double>(time.tv_sec) * 1e3 + static_cast<double>(time.tv_nsec) / 1e6;
+}
+
+// Processor milliseconds a step takes: the mean of as many runs as fill two
+// milliseconds, so a small picture is timed above the clock's noise.
+template <class Step> double processorMsPerRun(Step step)
+{
+    const double start = processorMs();
+    int runs = 0;
+    double now = start;
+    do {
+        step();
+        ++runs;
+        now = processorMs();
+    } while (now - start < 2.0);
+    return (now - start) / runs;
+}
+
+bool readWhole(const std::vector<unsigned char>& file)
+{
+    BytesStream stream(file);
+    zel::FormatANY reader(&stream, true, false);
+    benchmark::DoNotOptimize(reader.getPixels());
+    return !reader.hasError();
+}
+
+bool decodeAlone(const std::vector<unsigned char>& file)
+{
+    int width = 0, height = 0, components = 0;
+    unsigned char* pixels = zelDecodeImage(file.data(), static_cast<int>(file.size()), 0, &width, &height, &components);
+    benchmark::DoNotOptimize(pixels);
+    zelFreeImage(pixels);
+    return pixels != nullptr;
+}
+
+// The argument picks the PNG.
+void PngReadAgainstDecoder(benchmark::State& state)
+{
+    const NamedPng& png = namedPngs()[static_cast<std::size_t>(state.range(0))];
+    const std::vector<unsigned char> file = png.make();
+    if (file.empty() || !readWhole(file) || !decodeAlone(file)) {
+        state.SkipWithError("the PNG does not load");
+        return;
+    }
+    std::vector<double> decoderMs;
+    std::vector<double> readMs;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const bool readFirst = ratios.size() % 2 == 1;
+        const double early = readFirst ? processorMsPerRun([&] { readWhole(file); }) : 0;
+        const double decoder = processorMsPerRun([&] { decodeAlone(file); });
+        const double read = readFirst ? early : processorMsPerRun([&] { readWhole(file); });
+        decoderMs.push_back(decoder);
+        readMs.push_back(read);
+        ratios.push_back(read / decoder);
+    }
+    state.SetLabel(png.name);
+    state.counters["file_bytes"] = static_cast<double>(file.size());
+    state.counters["decoder_ms"] = benchsupport::median(decoderMs);
+    state.counters["read_ms"] = benchsupport::median(readMs);
+    state.counters["ratio"] = benchsupport::median(ratios);
+    state.counters["min_ratio"] =
+        *std::min_element(readMs.begin(), readMs.end()) / *std::min_element(decoderMs.begin(), decoderMs.end());
+}
+
 } // namespace
 
+BENCHMARK(PngReadAgainstDecoder)
+    ->DenseRange(0, static_cast<int>(namedPngs().size()) - 1)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(decoderDirect)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 BENCHMARK(genericReader)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
