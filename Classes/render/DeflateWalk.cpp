@@ -451,6 +451,28 @@ private:
         return lastBlockBytes > walked ? lastBlockBytes - walked : 1;
     }
 
+    // A copy's distance where the decoder reads it, checked as it checks
+    // it: false where the walk ends there, in `ended`.
+    bool copies(Bits& bits, std::uint64_t& written, unsigned length, Entry away, Result& ended) const
+    {
+        const unsigned distance = bits.take(away, counts);
+        ended.inflated = written;
+        if (written < distance) {
+            ended.end = End::failed;
+            ended.failure = "bad dist";
+        } else if (distance == 0 && length != 0 && written < shown) {
+            ended.end = End::distanceZero;
+            ended.copied = length;
+        } else if (length > capacity - written) {
+            ended.end = End::failed;
+            ended.failure = "outofmem";
+        } else {
+            written += length;
+            return true;
+        }
+        return false;
+    }
+
     // The same codes as DeflateRun walks, counting as the decoder does, up
     // to two entries of literals between fills. False where the block ends
     // or the walk does, in `ended`.
@@ -496,12 +518,8 @@ private:
             const Entry away = distances.decode(bits.bits);
             if (away == 0)
                 return stop(End::failed, "bad huffman code", 0);
-            const unsigned distance = bits.take(away, counts);
-            if (written < distance)
-                return stop(End::failed, "bad dist", 0);
-            if (distance == 0 && length != 0 && written < shown)
-                return stop(End::distanceZero, "", length);
-            written += length;
+            if (!copies(bits, written, length, away, ended))
+                return false;
         }
         return true;
     }
@@ -585,14 +603,9 @@ private:
             const Entry away = distances.decode(bits.bits);
             if (away == 0)
                 return leave(End::failed, "bad huffman code", 0);
-            const unsigned distance = bits.take(away, counts);
-            if (written < distance)
-                return leave(End::failed, "bad dist", 0);
-            if (distance == 0 && length != 0 && written < shown)
-                return leave(End::distanceZero, "", length);
-            if (length > capacity - written)
-                return leave(End::failed, "outofmem", 0);
-            written += length;
+            Result ended;
+            if (!copies(bits, written, length, away, ended))
+                return leave(ended.end, ended.failure, ended.copied);
         }
     }
 

@@ -302,10 +302,10 @@ int ImageCheck::pngHandedBack(const unsigned char* data, std::size_t available, 
 // as blocks of nothing they would cost a thousandth of what needs no pay.
 //
 // The check walks the image data through first, as the decoder inflates it
-// (inflatingFault): at most a code a bit, and a block's own codes built, up
-// to 128 a byte of it. Of the bytes the rows need, each stands for a
-// thousand bytes of rows, which cost 7 each; the others pay for it beside
-// their blocks.
+// (inflatingFault), and once more where the data ends within a block: at
+// most a code a bit, and a block's own codes built, twice over, up to 128 a
+// byte of it. Of the bytes the rows need, each stands for a thousand bytes
+// of rows, which cost 7 each; the others pay for it beside their blocks.
 ImageCheck::Payment ImageCheck::payPNG(const unsigned char* data, std::size_t available, std::size_t size,
                                        const Picture& picture)
 {

@@ -8,10 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,6 +23,7 @@
 #include "render/ReaderTestSupport.h"
 
 #include "BenchStatistics.h"
+#include "SourceFiles.h"
 
 namespace {
 
@@ -147,8 +145,14 @@ double fastest(const std::vector<double>& times)
 // "ratio" is the median of the read's time over the decoder's, "min_ratio"
 // of their fastest. The PNGs: ImageMagick's of the screen's size, photo-like
 // and flat, made as the benchmark starts; the one above; the program's own
-// pictures and font sheets.
-//   build/gcc/bench/engine_bench --benchmark_filter=PngReadAgainstDecoder
+// pictures and font sheets. The whole read fills a buffer of the picture's
+// power-of-two size besides the decoder's: where the allocator hands freed
+// blocks of that size back to the system, every read meets fresh pages
+// (tens of microseconds each on a busy virtual machine) that the decoder's
+// reused blocks do not. So that both are timed alike, the allocator keeps
+// its memory, as this line in a shell has it:
+//   GLIBC_TUNABLES=glibc.malloc.trim_threshold=536870912:glibc.malloc.mmap_threshold=268435456
+//     build/gcc/bench/engine_bench --benchmark_filter=PngReadAgainstDecoder
 struct NamedPng {
     std::string name;
     std::function<std::vector<unsigned char>()> make;
@@ -177,17 +181,8 @@ const std::vector<NamedPng>& namedPngs()
             out.push_back({picture[0], [arguments] { return rendertest::convertOutput(arguments); }});
         }
         out.push_back({"stb_image_write's RGBA 1024 x 768", [] { return screenFile(false); }});
-        namespace fs = std::filesystem;
-        std::vector<std::string> names;
-        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(std::string(ZEL_SOURCE_DIR) + "/data"))
-            if (entry.is_regular_file() && entry.path().extension() == ".png")
-                names.push_back(fs::relative(entry.path(), ZEL_SOURCE_DIR).string());
-        std::sort(names.begin(), names.end());
-        for (const std::string& name : names)
-            out.push_back({name, [name] {
-                               std::ifstream in(std::string(ZEL_SOURCE_DIR) + "/" + name, std::ios::binary);
-                               return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
-                           }});
+        for (const std::string& name : benchsupport::sourceFilesUnder({"data"}, ".png"))
+            out.push_back({name, [name] { return benchsupport::sourceFileBytes(name); }});
         return out;
     }();
     return pngs;

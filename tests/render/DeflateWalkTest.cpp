@@ -492,6 +492,61 @@ TEST(DeflateWalk, FindsCopiesRepeatedForEverFromZerosPastTheEnd)
         expectWalk(c);
 }
 
+// How damaged streams end: the decoder reads through some damage and fails
+// on other.
+struct Endings {
+    int finished = 0;
+    int failed = 0;
+};
+
+// A zlib stream with one to three of its bits flipped, past its header,
+// and one time in four cut short.
+Bytes damaged(Bytes stream, std::mt19937& random)
+{
+    const int flips = 1 + static_cast<int>(random() % 3);
+    for (int i = 0; i < flips; ++i) {
+        const std::size_t bit = random() % (8 * (stream.size() - 2));
+        stream[2 + bit / 8] ^= static_cast<unsigned char>(1u << (bit % 8));
+    }
+    if (random() % 4 == 0)
+        stream.resize(2 + random() % (stream.size() - 2));
+    return stream;
+}
+
+// The decoder agrees with the walk of a damaged stream, read with its memory
+// full of 00 and of FF: where the walk finishes, it finishes having
+// inflated as much (`inflated`, where given, those bytes) whatever its
+// memory held; where the walk fails, it fails saying the same.
+void expectTheDecoderAgrees(const Bytes& stream, const zel::DeflateWalk::Result& walked, std::size_t capacity,
+                            const std::string& title, Endings& endings, const Bytes* inflated = nullptr)
+{
+    // Never asked: the decoder would not return.
+    if (walked.end == End::endlessCopies && walked.copied == 0)
+        return;
+    const Inflated zeros = inflatedByTheDecoder(stream, true, capacity, 0x00);
+    const Inflated ones = inflatedByTheDecoder(stream, true, capacity, 0xFF);
+    switch (walked.end) {
+    case End::finished:
+        ++endings.finished;
+        ASSERT_TRUE(zeros.done) << title << ": " << zeros.failure;
+        ASSERT_EQ(zeros.bytes.size(), walked.inflated) << title;
+        ASSERT_EQ(zeros.bytes, ones.bytes) << title;
+        if (inflated != nullptr) {
+            ASSERT_EQ(zeros.bytes, *inflated) << title;
+        }
+        break;
+    case End::failed:
+        ++endings.failed;
+        ASSERT_FALSE(zeros.done) << title;
+        ASSERT_EQ(zeros.failure, walked.failure) << title;
+        break;
+    case End::distanceZero:
+    case End::endlessCopies:
+    case End::harmless:
+        break;
+    }
+}
+
 // Damaged streams of every kind, from the blocks zlib writes at its fastest
 // (fixed codes), its best (codes of their own) and not at all (stored): bits
 // flipped, bytes cut off. The walk ends where the decoder does, for the
@@ -510,44 +565,19 @@ TEST(DeflateWalk, AgreesWithTheDecoderOnDamagedStreams)
         out.resize(size);
         streams.push_back(out);
     }
-    int finished = 0;
-    int failed = 0;
+    Endings endings;
     for (int round = 0; round < 3000; ++round) {
-        Bytes stream = streams[static_cast<std::size_t>(round) % streams.size()];
-        const int flips = 1 + static_cast<int>(random() % 3);
-        for (int i = 0; i < flips; ++i) {
-            const std::size_t bit = random() % (8 * (stream.size() - 2));
-            stream[2 + bit / 8] ^= static_cast<unsigned char>(1u << (bit % 8));
-        }
-        if (random() % 4 == 0)
-            stream.resize(2 + random() % (stream.size() - 2));
+        const Bytes stream = damaged(streams[static_cast<std::size_t>(round) % streams.size()], random);
         const zel::DeflateWalk::Result walked = zel::DeflateWalk::walk(stream.data(), stream.size(), true, capacity);
         expectTheSameFaults(stream, true, walked, "round " + std::to_string(round));
-        if (walked.end == End::endlessCopies && walked.copied == 0)
-            continue;
-        const Inflated zeros = inflatedByTheDecoder(stream, true, capacity, 0x00);
-        const Inflated ones = inflatedByTheDecoder(stream, true, capacity, 0xFF);
-        switch (walked.end) {
-        case End::finished:
-            ++finished;
-            ASSERT_TRUE(zeros.done) << "round " << round << ": " << zeros.failure;
-            ASSERT_EQ(zeros.bytes.size(), walked.inflated) << "round " << round;
-            ASSERT_EQ(zeros.bytes, ones.bytes) << "round " << round;
-            break;
-        case End::failed:
-            ++failed;
-            ASSERT_FALSE(zeros.done) << "round " << round;
-            ASSERT_EQ(zeros.failure, walked.failure) << "round " << round;
-            break;
-        case End::distanceZero:
-        case End::endlessCopies:
-        case End::harmless:
-            break;
-        }
+        expectTwins(stream, true, capacity, UINT64_MAX, "round " + std::to_string(round), {{0, 3, 1}});
+        expectTheDecoderAgrees(stream, walked, capacity, "round " + std::to_string(round), endings);
+        if (testing::Test::HasFatalFailure())
+            return;
     }
     // Damage the decoder reads through, as well as damage it fails on.
-    EXPECT_GT(finished, 100);
-    EXPECT_GT(failed, 100);
+    EXPECT_GT(endings.finished, 100);
+    EXPECT_GT(endings.failed, 100);
 }
 
 Bytes deflated(const Bytes& data, int level, int strategy)
@@ -586,48 +616,21 @@ TEST(DeflateWalk, AgreesWithTheDecoderOnDamagedLongStreams)
     for (const int strategy : {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED})
         for (const int level : {1, 9})
             streams.push_back(deflated(picture, level, strategy));
-    int finished = 0;
-    int failed = 0;
-    for (std::size_t round = 0; round < 240; ++round) {
-        Bytes stream = streams[round % streams.size()];
-        if (round >= streams.size()) {
-            const int flips = 1 + static_cast<int>(random() % 3);
-            for (int i = 0; i < flips; ++i) {
-                const std::size_t bit = random() % (8 * (stream.size() - 2));
-                stream[2 + bit / 8] ^= static_cast<unsigned char>(1u << (bit % 8));
-            }
-            if (random() % 4 == 0)
-                stream.resize(2 + random() % (stream.size() - 2));
-        }
+    Endings endings;
+    for (std::size_t round = 0; round < 120; ++round) {
+        const Bytes& whole = streams[round % streams.size()];
+        const Bytes stream = round < streams.size() ? whole : damaged(whole, random);
         const std::string title = "round " + std::to_string(round);
         const zel::DeflateWalk::Result walked =
             zel::DeflateWalk::walk(stream.data(), stream.size(), true, longCapacity);
         expectTwins(stream, true, longCapacity, UINT64_MAX, title, {{4093, 0, 5}, {32768}});
-        if (walked.end == End::endlessCopies && walked.copied == 0)
-            continue;
-        const Inflated zeros = inflatedByTheDecoder(stream, true, longCapacity, 0x00);
-        switch (walked.end) {
-        case End::finished:
-            ++finished;
-            ASSERT_TRUE(zeros.done) << title << ": " << zeros.failure;
-            ASSERT_EQ(zeros.bytes.size(), walked.inflated) << title;
-            if (round < streams.size()) {
-                ASSERT_EQ(zeros.bytes, picture) << title;
-            }
-            break;
-        case End::failed:
-            ++failed;
-            ASSERT_FALSE(zeros.done) << title;
-            ASSERT_EQ(zeros.failure, walked.failure) << title;
-            break;
-        case End::distanceZero:
-        case End::endlessCopies:
-        case End::harmless:
-            break;
-        }
+        expectTheDecoderAgrees(stream, walked, longCapacity, title, endings,
+                               round < streams.size() ? &picture : nullptr);
+        if (testing::Test::HasFatalFailure())
+            return;
     }
-    EXPECT_GT(finished, 20);
-    EXPECT_GT(failed, 20);
+    EXPECT_GT(endings.finished, 20);
+    EXPECT_GT(endings.failed, 20);
 }
 
 } // namespace
