@@ -62,7 +62,7 @@ unsigned reversed(unsigned code, unsigned bits)
 
 } // namespace
 
-const char* DeflateCode::build(const std::uint8_t* lengths, unsigned count, Alphabet alphabet)
+const char* DeflateCode::build(const std::uint8_t* lengths, unsigned count, Alphabet alphabet, unsigned tableBits)
 {
     int sizes[16] = {};
     for (unsigned i = 0; i < count; ++i)
@@ -90,9 +90,11 @@ const char* DeflateCode::build(const std::uint8_t* lengths, unsigned count, Alph
         symbols += sizes[i];
     }
     lastCode[16] = 0x10000;
-    // A table no larger than the longest code needs: a block's own codes are
-    // built afresh for every block.
-    fastBits = longest == 0 ? 1 : longest < mostFastBits ? longest : mostFastBits;
+    // A block's own codes are built afresh for every block: their table is
+    // no larger than the longest code needs.
+    if (tableBits == 0)
+        tableBits = longest == 0 ? 1 : longest < blockFastBits ? longest : blockFastBits;
+    fastBits = tableBits;
     fastMask = (std::uint64_t(1) << fastBits) - 1;
     std::fill(fast, fast + (std::size_t(1) << fastBits), unresolved);
     // A code of n bits is read about once in 2^n codes.
@@ -169,7 +171,7 @@ const DeflateCode& DeflateCode::fixedLengths()
         std::memset(lengths + 256, 7, 24);
         std::memset(lengths + 280, 8, 8);
         DeflateCode built;
-        built.build(lengths, 288, Alphabet::literalsAndLengths);
+        built.build(lengths, 288, Alphabet::literalsAndLengths, mostFastBits);
         built.pairLiterals();
         built.joinDistances(fixedDistances());
         return built;

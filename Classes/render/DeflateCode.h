@@ -25,7 +25,11 @@ class DeflateCode {
 public:
     using Entry = std::uint64_t;
 
-    static constexpr unsigned mostFastBits = 10;
+    // The fixed codes' table is built once, wide enough that a copy of up
+    // to 10 bytes is read with its distance in one look-up; a block's own
+    // codes are built for every block, in a table of up to `blockFastBits`.
+    static constexpr unsigned mostFastBits = 12;
+    static constexpr unsigned blockFastBits = 10;
     static constexpr Entry copies = 1 << 6;
     static constexpr Entry endsTheBlock = 1 << 7;
     // A distance entry of code 30 or 31, which the decoder takes as distance 0.
@@ -36,8 +40,9 @@ public:
     // What the symbols of a table stand for.
     enum class Alphabet { literalsAndLengths, distances, codeLengths };
 
-    // Null, or the decoder's words for refusing the lengths.
-    const char* build(const std::uint8_t* lengths, unsigned count, Alphabet alphabet);
+    // Null, or the decoder's words for refusing the lengths. `tableBits`:
+    // the bits of the table of one look-up (0: as a block's own codes need).
+    const char* build(const std::uint8_t* lengths, unsigned count, Alphabet alphabet, unsigned tableBits = 0);
 
     // Where a literal's code leaves room in the table's bits for a whole
     // second literal's, one entry stands for both.

@@ -134,7 +134,7 @@ template <bool far, bool checked>
 
 // Where copies are read about as often as literals, past the farthest
 // distance: two entries after a refill that need no more than themselves
-// (literals, or copies joined to their distances, each of up to 23 bits),
+// (literals, or copies joined to their distances, each of up to 25 bits),
 // taken alike without a guess to miss. Else up to three entries of
 // literals. Then a copy's codes and extra bits after a refill (48 bits at
 // most).
