@@ -2,11 +2,18 @@
 // byte at a time, with zeros once the data is spent, and fails where it would
 // look for a code with fewer than 16 bits in hand and no byte left. Where it
 // fails, and what it reads past the end, both depend on how many bits it
-// holds at each step, so the walk keeps that count as it does, beside a
-// reader of its own that loads eight bytes at a time.
+// holds at each step; but it holds at most 32, so until a code starts within
+// the last four bytes of the data nothing it does depends on that count. A
+// walk goes without it, its codes looked up as fast as they can be
+// (DeflateRun), and only one that reaches that far is walked again, a code
+// at a time, counting as the decoder does, beside a reader of its own that
+// loads eight bytes at a time.
 #include "render/DeflateWalk.h"
 
 #include <cstring>
+
+#include "render/DeflateCode.h"
+#include "render/DeflateRun.h"
 
 namespace zel {
 
@@ -14,109 +21,39 @@ namespace {
 
 using Result = DeflateWalk::Result;
 using End = DeflateWalk::End;
+using Entry = DeflateCode::Entry;
+using Alphabet = DeflateCode::Alphabet;
 
-// The decoder's tables: lengths 286 and 287 copy nothing, distances 30 and
-// 31 are 0.
-const std::uint16_t lengthBase[31] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27, 31,
-                                      35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258, 0,  0};
-const std::uint8_t lengthExtra[31] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
-                                      3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0, 0, 0};
-const std::uint16_t distanceBase[32] = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,   33,
-                                        49,   65,   97,   129,  193,  257,   385,   513,   769, 1025, 1537,
-                                        2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577, 0,   0};
-const std::uint8_t distanceExtra[32] = {0, 0, 0, 0, 1, 1, 2, 2, 3,  3,  4,  4,  5,  5,  6, 6,
-                                        7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 0, 0};
 const std::uint8_t codeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
-// What a symbol does.
-struct Symbol {
-    enum Kind : std::uint64_t { plain = 0, copy = 1 << 6, blockEnd = 1 << 7, literal = std::uint64_t(1) << 63 };
-    Kind kind;
-    unsigned extra;
-    unsigned base;
-};
-
-Symbol literalOrLength(unsigned symbol)
-{
-    if (symbol < 256)
-        return {Symbol::literal, 0, 0};
-    if (symbol == 256)
-        return {Symbol::blockEnd, 0, 0};
-    return {Symbol::copy, lengthExtra[symbol - 257], lengthBase[symbol - 257]};
-}
-
-Symbol distance(unsigned symbol)
-{
-    return {Symbol::plain, distanceExtra[symbol], distanceBase[symbol]};
-}
-
-Symbol codeLength(unsigned symbol)
-{
-    return {Symbol::plain, 0, symbol};
-}
-
-// What a code read stands for, looked up whole (never 0, so that 0 says "no
-// code here"): the bits it takes with its extra bits; whether it copies or
-// ends the block; the row of the decoder's counts it moves along (below);
-// the bits of the code alone and the mask of its extra bits, which give
-// their value, and the value they add to; and whether it is a literal (the
-// sign, the quickest test). In a block's table of literals and lengths, an
-// entry may stand for two literals in a row.
-using Entry = std::uint64_t;
-
-const unsigned countRows = 2 * 256;
-const unsigned countRow = 33;
-
-Entry entryOf(const Symbol& symbol, unsigned bits)
-{
-    return (bits + symbol.extra) | symbol.kind | static_cast<Entry>((bits | symbol.extra << 4) * countRow) << 8 |
-           static_cast<Entry>(bits) << 24 | static_cast<Entry>((1u << symbol.extra) - 1) << 32 |
-           static_cast<Entry>(symbol.base) << 48;
-}
-
-const Entry secondLiteral = std::uint64_t(1) << 45;
-
-// Two literals' codes read in one: the decoder's counts along a row of its own.
-Entry literalsOf(unsigned firstBits, unsigned secondBits)
-{
-    return (firstBits + secondBits) | Symbol::literal | secondLiteral |
-           static_cast<Entry>((256 + (firstBits | secondBits << 4)) * countRow) << 8 |
-           static_cast<Entry>(firstBits) << 24;
-}
-
-unsigned spanOf(Entry entry) { return entry & 63; }
-bool isLiteral(Entry entry) { return static_cast<std::int64_t>(entry) < 0; }
-bool endsBlock(Entry entry) { return (entry & Symbol::blockEnd) != 0; }
-unsigned countRowOf(Entry entry) { return (entry >> 8) & 0x7FFF; }
-unsigned codeBitsOf(Entry entry) { return (entry >> 24) & 15; }
-unsigned extraMaskOf(Entry entry) { return (entry >> 32) & 0x1FFF; }
-unsigned literalsIn(Entry entry) { return 1 + ((entry >> 45) & 1); }
-unsigned baseOf(Entry entry) { return (entry >> 48) & 0x7FFF; }
-// The first literal alone of an entry for two.
-Entry firstLiteralOf(Entry entry)
-{
-    return (entry & secondLiteral) != 0 ? entryOf({Symbol::literal, 0, 0}, codeBitsOf(entry)) : entry;
-}
-
 // The count of bits the decoder holds after it reads a code and its extra
-// bits, or two literals' codes, from each count it held before: it fills
-// up past 24 bits, a byte at a time, where it holds fewer than 16 before a
-// code or fewer than the extra bits before them. A code's count moves along
-// one row, which its entry names.
+// bits, or two literals' codes, from each count it held before: it fills up
+// past 24 bits, a byte at a time, where it holds fewer than 16 before a code
+// or fewer than the extra bits before them. A code moves along the row of
+// its bits and extra bits, two literals along one of their own.
 struct DecoderCounts {
-    std::uint8_t after[countRows * countRow];
+    static const unsigned rowLength = 33;
+    std::uint8_t after[2 * 256 * rowLength];
 
     DecoderCounts()
     {
         for (unsigned row = 0; row < 256; ++row)
-            for (int holds = 0; holds < static_cast<int>(countRow); ++holds) {
+            for (int holds = 0; holds < static_cast<int>(rowLength); ++holds) {
                 const unsigned first = row & 15;
                 const unsigned second = row >> 4;
-                after[row * countRow + static_cast<unsigned>(holds)] =
+                after[row * rowLength + static_cast<unsigned>(holds)] =
                     static_cast<std::uint8_t>(taken(taken(holds, 16, first), static_cast<int>(second), second));
-                after[(256 + row) * countRow + static_cast<unsigned>(holds)] =
+                after[(256 + row) * rowLength + static_cast<unsigned>(holds)] =
                     static_cast<std::uint8_t>(taken(taken(holds, 16, first), 16, second));
             }
+    }
+
+    static unsigned rowOf(Entry entry)
+    {
+        const unsigned bits = DeflateCode::codeBitsOf(entry);
+        if (DeflateCode::literalsIn(entry) == 2)
+            return (256 + (bits | (DeflateCode::spanOf(entry) - bits) << 4)) * rowLength;
+        return (bits | DeflateCode::extraCountOf(entry) << 4) * rowLength;
     }
 
     static int taken(int holds, int needed, unsigned count)
@@ -132,237 +69,162 @@ const DecoderCounts& decoderCounts()
     return counts;
 }
 
-// The code's bits, last first: deflate packs a code's first bit lowest.
-unsigned reversed(unsigned code, unsigned bits)
-{
-    code = ((code & 0xAAAA) >> 1) | ((code & 0x5555) << 1);
-    code = ((code & 0xCCCC) >> 2) | ((code & 0x3333) << 2);
-    code = ((code & 0xF0F0) >> 4) | ((code & 0x0F0F) << 4);
-    code = ((code & 0xFF00) >> 8) | ((code & 0x00FF) << 8);
-    return code >> (16 - bits);
-}
-
-// A canonical code, built, accepted and refused as the decoder does: it
-// refuses lengths that name more codes than there are, but takes an
-// incomplete set, whose missing codes then fail where they are read. Codes
-// of up to `fastBits` bits are found in one look-up, longer ones as the
-// decoder finds them.
-class Code {
-public:
-    static const unsigned mostFastBits = 10;
-
-    // Null, or the decoder's words for refusing the lengths.
-    template <class SymbolOf> const char* build(const std::uint8_t* lengths, unsigned count, SymbolOf symbolOf)
-    {
-        int sizes[16] = {};
-        for (unsigned i = 0; i < count; ++i)
-            ++sizes[lengths[i]];
-        sizes[0] = 0;
-        for (int i = 1; i < 16; ++i)
-            if (sizes[i] > (1 << i))
-                return "bad sizes";
-        int code = 0;
-        int symbols = 0;
-        int next[16] = {};
-        unsigned longest = 0;
-        for (int i = 1; i < 16; ++i) {
-            next[i] = code;
-            firstCode[i] = code;
-            firstSymbol[i] = symbols;
-            code += sizes[i];
-            if (sizes[i] != 0) {
-                if (code - 1 >= (1 << i))
-                    return "bad codelengths";
-                longest = static_cast<unsigned>(i);
-            }
-            lastCode[i] = code << (16 - i);
-            code <<= 1;
-            symbols += sizes[i];
-        }
-        lastCode[16] = 0x10000;
-        // A table no larger than the longest code needs: a block's own codes
-        // are built afresh for every block.
-        fastBits = longest == 0 ? 1 : longest < mostFastBits ? longest : mostFastBits;
-        fastMask = (std::uint64_t(1) << fastBits) - 1;
-        std::memset(fast, 0, sizeof fast[0] << fastBits);
-        for (unsigned symbol = 0; symbol < count; ++symbol) {
-            const unsigned bits = lengths[symbol];
-            if (bits == 0)
-                continue;
-            const Entry found = entryOf(symbolOf(symbol), bits);
-            inOrder[next[bits] - firstCode[bits] + firstSymbol[bits]] = found;
-            if (bits <= fastBits)
-                for (unsigned j = reversed(static_cast<unsigned>(next[bits]), bits); j < (1u << fastBits);
-                     j += 1u << bits)
-                    fast[j] = found;
-            ++next[bits];
-        }
-        return nullptr;
-    }
-
-    // Where a literal's code leaves room in the table's bits for a whole
-    // second literal's, one entry stands for both. From the last entry down,
-    // so that the second is looked up before its own entry is paired.
-    void pairLiterals()
-    {
-        for (unsigned j = (1u << fastBits); j-- > 0;) {
-            const Entry first = fast[j];
-            if (!isLiteral(first) || spanOf(first) >= fastBits)
-                continue;
-            const Entry second = fast[j >> spanOf(first)];
-            if (isLiteral(second) && spanOf(second) <= fastBits - spanOf(first))
-                fast[j] = literalsOf(spanOf(first), spanOf(second));
-        }
-    }
-
-    // The entry of the code the bits start with (first bit lowest), 0 if none.
-    Entry decode(std::uint64_t bits) const
-    {
-        const Entry found = fast[bits & fastMask];
-        return found != 0 ? found : slowly(bits);
-    }
-
-    // Codes longer than the table's bits, and bits that start no code.
-    [[gnu::noinline]] Entry slowly(std::uint64_t bits) const
-    {
-        const int first = static_cast<int>(reversed(static_cast<unsigned>(bits & 0xFFFF), 16));
-        unsigned length = fastBits + 1;
-        while (first >= lastCode[length])
-            ++length;
-        if (length >= 16)
-            return 0;
-        return inOrder[(first >> (16 - length)) - firstCode[length] + firstSymbol[length]];
-    }
-
-    Entry fast[1 << mostFastBits];
-    std::uint64_t fastMask = 0;
-
-private:
-    unsigned fastBits = 0;
-    // Past the codes of each length, as the first 16 bits read.
-    int lastCode[17] = {};
-    int firstCode[16] = {};
-    int firstSymbol[16] = {};
-    Entry inOrder[288];
-};
-
-const Code& fixedLengthCode()
-{
-    static const Code code = [] {
-        std::uint8_t lengths[288];
-        std::memset(lengths, 8, 144);
-        std::memset(lengths + 144, 9, 112);
-        std::memset(lengths + 256, 7, 24);
-        std::memset(lengths + 280, 8, 8);
-        Code built;
-        built.build(lengths, 288, literalOrLength);
-        built.pairLiterals();
-        return built;
-    }();
-    return code;
-}
-
-const Code& fixedDistanceCode()
-{
-    static const Code code = [] {
-        std::uint8_t lengths[32];
-        std::memset(lengths, 5, 32);
-        Code built;
-        built.build(lengths, 32, distance);
-        return built;
-    }();
-    return code;
-}
-
-// Two readers of the same bits: ours, which loads eight bytes at a time and
-// holds at least 56 bits after each fill; and the decoder's, of which only
-// the count of bits it holds is kept (the bytes it has taken follow from
-// that). A copy in locals keeps the hot loop in registers.
+// Two readers of the same bits: ours, which loads eight bytes at a time
+// where the piece it is in holds them, and holds at least 56 bits after
+// each fill; and the decoder's, of which only the count of bits it holds is
+// kept (the bytes it has taken follow from that).
 struct Bits {
+    using Piece = DeflateWalk::Piece;
+
+    const Piece* pieces = nullptr;
+    std::size_t count = 0;
+    std::size_t piece = 0;
+    // The piece read: its bytes, the next to load (past the last piece's
+    // end, counting the zeros read), and where it starts in the stream.
     const unsigned char* data = nullptr;
     std::size_t size = 0;
     std::size_t next = 0;
+    std::size_t offset = 0;
+    std::size_t total = 0;
     std::uint64_t bits = 0;
     unsigned held = 0;
     unsigned decoderHolds = 0;
 
-    // With eight bytes left to load.
-    void refillFast()
+    Bits(const Piece* pieces, std::size_t count) : pieces(pieces), count(count)
     {
-        std::uint64_t word;
-        std::memcpy(&word, data + next, sizeof word);
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-        word = __builtin_bswap64(word);
-#endif
-        bits |= word << held;
-        next += (63 - held) >> 3;
-        held |= 56;
+        for (std::size_t i = 0; i < count; ++i)
+            total += pieces[i].size;
+        if (count > 0) {
+            data = pieces[0].data;
+            size = pieces[0].size;
+        }
+    }
+
+    // The next byte of the stream, 0 past its end.
+    unsigned nextByte()
+    {
+        while (next >= size && piece + 1 < count) {
+            offset += size;
+            ++piece;
+            data = pieces[piece].data;
+            size = pieces[piece].size;
+            next = 0;
+        }
+        const unsigned byte = next < size ? data[next] : 0;
+        ++next;
+        return byte;
     }
 
     void refill()
     {
         if (next + 8 <= size) {
-            refillFast();
+            std::uint64_t word;
+            std::memcpy(&word, data + next, sizeof word);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+            word = __builtin_bswap64(word);
+#endif
+            bits |= word << held;
+            next += (63 - held) >> 3;
+            held |= 56;
             return;
         }
         while (held <= 56) {
-            bits |= static_cast<std::uint64_t>(next < size ? data[next] : 0) << held;
-            ++next;
+            bits |= static_cast<std::uint64_t>(nextByte()) << held;
             held += 8;
         }
     }
 
-    std::uint64_t read() const { return 8 * static_cast<std::uint64_t>(next) - held; }
+    // Where the next byte is loaded from, in the stream.
+    std::size_t loaded() const { return offset + next; }
+    std::uint64_t read() const { return 8 * static_cast<std::uint64_t>(loaded()) - held; }
     // The bytes the decoder has taken, zeros past the end counted.
     std::size_t fetched() const { return static_cast<std::size_t>((read() + decoderHolds) / 8); }
-    bool pastTheEnd() const { return read() >= 8 * static_cast<std::uint64_t>(size); }
+    bool pastTheEnd() const { return read() >= 8 * static_cast<std::uint64_t>(total); }
 
     // Whether the decoder reads a code here: it fails where it holds fewer
     // than 16 bits and has taken every byte.
-    bool codeReadable() const { return decoderHolds >= 16 || fetched() < size; }
+    bool codeReadable() const { return decoderHolds >= 16 || fetched() < total; }
 
     // A code and its extra bits, where the decoder reads it: their value.
     unsigned take(Entry found, const DecoderCounts& counts)
     {
-        decoderHolds = counts.after[countRowOf(found) + decoderHolds];
-        const unsigned value = static_cast<unsigned>(bits >> codeBitsOf(found)) & extraMaskOf(found);
-        bits >>= spanOf(found);
-        held -= spanOf(found);
+        decoderHolds = counts.after[DecoderCounts::rowOf(found) + decoderHolds];
+        const unsigned value = DeflateCode::valueOf(found, bits);
+        bits >>= DeflateCode::spanOf(found);
+        held -= DeflateCode::spanOf(found);
         return value;
     }
 
     // Bits read for themselves.
     unsigned receive(unsigned count)
     {
-        decoderHolds = static_cast<unsigned>(DecoderCounts::taken(static_cast<int>(decoderHolds), static_cast<int>(count), count));
+        decoderHolds = static_cast<unsigned>(
+            DecoderCounts::taken(static_cast<int>(decoderHolds), static_cast<int>(count), count));
         const unsigned value = static_cast<unsigned>(bits & ((1u << count) - 1));
         bits >>= count;
         held -= count;
         return value;
     }
+
+    // Up to the next byte: the bytes held then follow in order.
+    void alignToByte()
+    {
+        bits >>= held & 7;
+        held &= ~7u;
+        decoderHolds = 0;
+    }
+
+    // The next byte once aligned, from those held first.
+    unsigned alignedByte()
+    {
+        if (held == 0)
+            return nextByte();
+        const unsigned byte = static_cast<unsigned>(bits & 255);
+        bits >>= 8;
+        held -= 8;
+        return byte;
+    }
+
+    // Reading on from a byte of the stream at or past the next one loaded.
+    void skipTo(std::size_t at)
+    {
+        bits = 0;
+        held = 0;
+        while (piece + 1 < count && at >= offset + size) {
+            offset += size;
+            ++piece;
+            data = pieces[piece].data;
+            size = pieces[piece].size;
+        }
+        next = at - offset;
+    }
 };
 
 class Walker {
 public:
-    Walker(const unsigned char* data, std::size_t size, std::uint64_t capacity, std::uint64_t shown)
-        : capacity(capacity), shown(shown), counts(decoderCounts())
+    // `counted`: whether the walk keeps the decoder's count of bits in hand.
+    Walker(const DeflateWalk::Piece* pieces, std::size_t count, std::uint64_t capacity, std::uint64_t shown,
+           bool counted, bool laneAhead)
+        : in(pieces, count), capacity(capacity), shown(shown), counts(decoderCounts()), counted(counted),
+          laneAhead(laneAhead)
     {
-        in.data = data;
-        in.size = size;
     }
+
+    // Whether a walk without the count stopped where the decoder's count
+    // decides what it does: its result says nothing then.
+    bool countNeeded() const { return needed; }
 
     Result walk(bool zlibHeader, DeflateWalk::Reach reach)
     {
         if (zlibHeader) {
-            const unsigned method = in.size > 0 ? in.data[0] : 0;
-            const unsigned flags = in.size > 1 ? in.data[1] : 0;
-            if (in.size <= 2 || (method * 256 + flags) % 31 != 0)
+            const unsigned method = in.nextByte();
+            const unsigned flags = in.nextByte();
+            if (in.total <= 2 || (method * 256 + flags) % 31 != 0)
                 return failed("bad zlib header");
             if ((flags & 32) != 0)
                 return failed("no preset dict");
             if ((method & 15) != 8)
                 return failed("bad compression");
-            in.next = 2;
         }
         for (;;) {
             in.refill();
@@ -378,17 +240,19 @@ public:
                     if (const char* failure = readCodes())
                         return failed(failure);
                 }
-                const Code& lengths = type == 1 ? fixedLengthCode() : lengthCode;
-                const Code& distances = type == 1 ? fixedDistanceCode() : distanceCode;
+                const DeflateCode& lengths = type == 1 ? DeflateCode::fixedLengths() : lengthCode;
+                const DeflateCode& distances = type == 1 ? DeflateCode::fixedDistances() : distanceCode;
                 if (last != 0 && reach == DeflateWalk::Reach::faults && type == 2 && harmless()) {
                     Result result;
                     result.end = End::harmless;
                     result.inflated = inflated;
                     return result;
                 }
+                const std::uint64_t start = in.read();
                 const Result result = codedBlock(lengths, distances);
                 if (result.end != End::finished)
                     return result;
+                lastBlockBytes = static_cast<std::size_t>((in.read() - start) / 8);
             }
             if (last != 0) {
                 Result result;
@@ -408,27 +272,35 @@ private:
         return result;
     }
 
+    // Whether the decoder's count of bits in hand may decide what it does
+    // at a code starting where `at` reads next: only where it may have taken
+    // every byte, holding as many as 32 bits.
+    bool countMatters(const Bits& at)
+    {
+        if (counted || at.read() + 32 < 8 * static_cast<std::uint64_t>(at.total))
+            return false;
+        needed = true;
+        return true;
+    }
+
     // The decoder drops the bits up to the next byte, then reads the
     // block's length and its complement from the bytes it holds and on.
     const char* storedBlock()
     {
-        const std::size_t size = in.size;
-        const std::size_t start = in.fetched() - in.decoderHolds / 8;
+        in.alignToByte();
         unsigned header[4];
-        for (std::size_t i = 0; i < 4; ++i)
-            header[i] = start + i < size ? in.data[start + i] : 0;
+        for (unsigned& byte : header)
+            byte = in.alignedByte();
         const unsigned length = header[1] * 256 + header[0];
         if (header[3] * 256 + header[2] != (length ^ 0xFFFF))
             return "zlib corrupt";
-        const std::size_t from = start + 4 < size ? start + 4 : size;
-        if (length > size - from)
+        const std::size_t from = in.loaded() - in.held / 8 < in.total ? in.loaded() - in.held / 8 : in.total;
+        if (length > in.total - from)
             return "read past buffer";
         if (length > capacity - inflated)
             return "outofmem";
         inflated += length;
-        in.next = from + length;
-        in.bits = 0;
-        in.held = 0;
+        in.skipTo(from + length);
         in.decoderHolds = 0;
         return nullptr;
     }
@@ -445,19 +317,21 @@ private:
             in.refill();
             codeLengths[codeLengthOrder[i]] = static_cast<std::uint8_t>(in.receive(3));
         }
-        if (const char* failure = codeLengthCode.build(codeLengths, 19, codeLength))
+        if (const char* failure = codeLengthCode.build(codeLengths, 19, Alphabet::codeLengths))
             return failure;
         const unsigned total = lengthCount + distanceCount;
         unsigned n = 0;
         while (n < total) {
             in.refill();
+            if (countMatters(in))
+                return "";
             if (!in.codeReadable())
                 return "bad codelengths";
             const Entry found = codeLengthCode.decode(in.bits);
             if (found == 0)
                 return "bad codelengths";
             in.take(found, counts);
-            const unsigned symbol = baseOf(found);
+            const unsigned symbol = DeflateCode::baseOf(found);
             if (symbol < 16) {
                 lengths[n++] = static_cast<std::uint8_t>(symbol);
                 continue;
@@ -481,10 +355,13 @@ private:
         }
         blockLengthCount = lengthCount;
         blockDistanceCount = distanceCount;
-        if (const char* failure = lengthCode.build(lengths, lengthCount, literalOrLength))
+        if (const char* failure = lengthCode.build(lengths, lengthCount, Alphabet::literalsAndLengths))
+            return failure;
+        if (const char* failure = distanceCode.build(lengths + lengthCount, distanceCount, Alphabet::distances))
             return failure;
         lengthCode.pairLiterals();
-        return distanceCode.build(lengths + lengthCount, distanceCount, distance);
+        lengthCode.joinDistances(distanceCode);
+        return nullptr;
     }
 
     // The symbol of the code of zeros: the first of the shortest.
@@ -534,7 +411,8 @@ private:
         const unsigned away = zeroCode(distances, blockDistanceCount);
         if (length <= 256 || length >= blockLengthCount || away >= blockDistanceCount)
             return true;
-        return !comesRound(lengths[length], lengthExtra[length - 257], distances[away], distanceExtra[away]);
+        return !comesRound(lengths[length], DeflateCode::extraBitsOf(Alphabet::literalsAndLengths, length),
+                           distances[away], DeflateCode::extraBitsOf(Alphabet::distances, away));
     }
 
     // Past the end of the data the decoder reads the same code from the
@@ -563,7 +441,90 @@ private:
     static const std::uint64_t roomyOutput = 2 * 258;
     static const std::size_t roomyInput = 24;
 
-    Result codedBlock(const Code& lengths, const Code& distances)
+    // About how many bytes the block takes yet, from the last block's size:
+    // an encoder's blocks hold about as many codes each.
+    std::size_t expectedBytes(std::uint64_t walkedBits) const
+    {
+        if (lastBlockBytes == 0)
+            return 0;
+        const std::size_t walked = static_cast<std::size_t>(walkedBits / 8);
+        return lastBlockBytes > walked ? lastBlockBytes - walked : 1;
+    }
+
+    // A copy's distance where the decoder reads it, checked as it checks
+    // it: false where the walk ends there, in `ended`.
+    bool copies(Bits& bits, std::uint64_t& written, unsigned length, Entry away, Result& ended) const
+    {
+        const unsigned distance = bits.take(away, counts);
+        ended.inflated = written;
+        if (written < distance) {
+            ended.end = End::failed;
+            ended.failure = "bad dist";
+        } else if (distance == 0 && length != 0 && written < shown) {
+            ended.end = End::distanceZero;
+            ended.copied = length;
+        } else if (length > capacity - written) {
+            ended.end = End::failed;
+            ended.failure = "outofmem";
+        } else {
+            written += length;
+            return true;
+        }
+        return false;
+    }
+
+    // The same codes as DeflateRun walks, counting as the decoder does, up
+    // to two entries of literals between fills. False where the block ends
+    // or the walk does, in `ended`.
+    bool countedCodes(Bits& bits, std::uint64_t& written, std::size_t roomyUpTo, std::uint64_t writtenUpTo,
+                      const DeflateCode& lengths, const DeflateCode& distances, Result& ended) const
+    {
+        const auto stop = [&](End end, const char* failure, std::uint64_t copied) {
+            ended.end = end;
+            ended.failure = failure;
+            ended.inflated = written;
+            ended.copied = copied;
+            return false;
+        };
+        while (bits.next < roomyUpTo && written < writtenUpTo) {
+            bits.refill();
+            Entry found = lengths.fast[bits.bits & lengths.fastMask];
+            if (DeflateCode::isLiteral(found)) {
+                bits.take(found, counts);
+                written += DeflateCode::literalsIn(found);
+                // Another code of up to 15 bits is still in hand.
+                found = lengths.fast[bits.bits & lengths.fastMask];
+                if (DeflateCode::isLiteral(found)) {
+                    bits.take(found, counts);
+                    written += DeflateCode::literalsIn(found);
+                    continue;
+                }
+                bits.refill();
+            }
+            found = DeflateCode::firstOf(found);
+            if (found == DeflateCode::unresolved) {
+                found = lengths.slowly(bits.bits);
+                if (found == 0)
+                    return stop(End::failed, "bad huffman code", 0);
+                if (DeflateCode::isLiteral(found)) {
+                    bits.take(found, counts);
+                    ++written;
+                    continue;
+                }
+            }
+            const unsigned length = bits.take(found, counts);
+            if (DeflateCode::endsBlock(found))
+                return stop(End::finished, "", 0);
+            const Entry away = distances.decode(bits.bits);
+            if (away == 0)
+                return stop(End::failed, "bad huffman code", 0);
+            if (!copies(bits, written, length, away, ended))
+                return false;
+        }
+        return true;
+    }
+
+    Result codedBlock(const DeflateCode& lengths, const DeflateCode& distances)
     {
         Bits bits = in;
         std::uint64_t written = inflated;
@@ -578,98 +539,73 @@ private:
             result.copied = copied;
             return result;
         };
-        const DecoderCounts& after = counts;
-        // A copy's distance, read and checked as the decoder does: whether
-        // the walk goes on, else where it ends.
-        const auto copies = [&](unsigned length, Entry away, Result& ended) {
-            const unsigned distance = baseOf(away) + bits.take(away, after);
-            if (written < distance) {
-                ended = leave(End::failed, "bad dist", 0);
-                return false;
-            }
-            if (distance == 0 && length != 0 && written < shown) {
-                ended = leave(End::distanceZero, "", length);
-                return false;
-            }
-            if (length > capacity - written) {
-                ended = leave(End::failed, "outofmem", 0);
-                return false;
-            }
-            written += length;
-            return true;
-        };
-        const std::size_t roomyUpTo = bits.size > roomyInput ? bits.size - roomyInput : 0;
+        const std::uint64_t start = bits.read();
         const std::uint64_t writtenUpTo = capacity > roomyOutput ? capacity - roomyOutput : 0;
-        const Entry* const lengthTable = lengths.fast;
-        const std::uint64_t lengthMask = lengths.fastMask;
-        const Entry* const distanceTable = distances.fast;
-        const std::uint64_t distanceMask = distances.fastMask;
         for (;;) {
-            while (bits.next < roomyUpTo && written < writtenUpTo) {
-                bits.refillFast();
-                Entry found = lengthTable[bits.bits & lengthMask];
-                if (isLiteral(found)) {
-                    bits.take(found, after);
-                    written += literalsIn(found);
-                    // Another code of up to 15 bits is still in hand.
-                    found = lengthTable[bits.bits & lengthMask];
-                    if (isLiteral(found)) {
-                        bits.take(found, after);
-                        written += literalsIn(found);
-                        continue;
-                    }
-                    bits.refillFast();
-                }
-                if (found == 0) {
-                    found = lengths.slowly(bits.bits);
-                    if (found == 0)
-                        return leave(End::failed, "bad huffman code", 0);
-                    if (isLiteral(found)) {
-                        bits.take(found, after);
-                        ++written;
-                        continue;
-                    }
-                }
-                const unsigned length = baseOf(found) + bits.take(found, after);
-                if (endsBlock(found))
+            // Within the piece read: the data's end lies past it.
+            const std::size_t roomyUpTo = bits.size > roomyInput ? bits.size - roomyInput : 0;
+            if (!counted && bits.next < roomyUpTo && written < writtenUpTo) {
+                DeflateRun::Lane lane{bits.data + bits.next, bits.bits, bits.held, written};
+                const DeflateRun::Bounds bounds{bits.data + roomyUpTo, writtenUpTo, shown,
+                                                expectedBytes(bits.read() - start)};
+                unsigned copied = 0;
+                const DeflateRun::Stop stop = DeflateRun::run(lane, lengths, distances, bounds, laneAhead, copied);
+                bits.next = static_cast<std::size_t>(lane.at - bits.data);
+                bits.bits = lane.bits;
+                bits.held = lane.held;
+                written = lane.inflated;
+                switch (stop) {
+                case DeflateRun::Stop::bounds:
+                    break;
+                case DeflateRun::Stop::blockEnd:
                     return leave(End::finished, "", 0);
-                Entry away = distanceTable[bits.bits & distanceMask];
-                if (away == 0) {
-                    away = distances.slowly(bits.bits);
-                    if (away == 0)
-                        return leave(End::failed, "bad huffman code", 0);
+                case DeflateRun::Stop::badCode:
+                    return leave(End::failed, "bad huffman code", 0);
+                case DeflateRun::Stop::badDistance:
+                    return leave(End::failed, "bad dist", 0);
+                case DeflateRun::Stop::fromNothing:
+                    return leave(End::distanceZero, "", copied);
                 }
-                Result ended;
-                if (!copies(length, away, ended))
-                    return ended;
             }
-            // Near the end of the data or of the block, a code at a time.
+            if (counted) {
+                Result ended;
+                if (!countedCodes(bits, written, roomyUpTo, writtenUpTo, lengths, distances, ended)) {
+                    in = bits;
+                    inflated = written;
+                    return ended;
+                }
+            }
+            // Near the end of the data, of a piece or of the block, a code at a time.
             bits.refill();
+            if (countMatters(bits))
+                return leave(End::failed, "", 0);
             std::uint64_t perRound = 0;
             if (bits.next > bits.size && bits.pastTheEnd() && rounds.again(bits.decoderHolds, written, perRound))
                 return leave(End::endlessCopies, "", perRound);
             if (!bits.codeReadable())
                 return leave(End::failed, "bad huffman code", 0);
-            const Entry found = firstLiteralOf(lengths.decode(bits.bits));
+            const Entry found = DeflateCode::firstOf(lengths.decode(bits.bits));
             if (found == 0)
                 return leave(End::failed, "bad huffman code", 0);
-            const unsigned length = baseOf(found) + bits.take(found, after);
-            if (isLiteral(found)) {
+            const unsigned length = bits.take(found, counts);
+            if (DeflateCode::isLiteral(found)) {
                 if (written >= capacity)
                     return leave(End::failed, "outofmem", 0);
                 ++written;
                 continue;
             }
-            if (endsBlock(found))
+            if (DeflateCode::endsBlock(found))
                 return leave(End::finished, "", 0);
+            if (countMatters(bits))
+                return leave(End::failed, "", 0);
             if (!bits.codeReadable())
                 return leave(End::failed, "bad huffman code", 0);
             const Entry away = distances.decode(bits.bits);
             if (away == 0)
                 return leave(End::failed, "bad huffman code", 0);
             Result ended;
-            if (!copies(length, away, ended))
-                return ended;
+            if (!copies(bits, written, length, away, ended))
+                return leave(ended.end, ended.failure, ended.copied);
         }
     }
 
@@ -677,23 +613,41 @@ private:
     std::uint64_t capacity;
     std::uint64_t shown;
     const DecoderCounts& counts;
+    const bool counted;
+    const bool laneAhead;
+    bool needed = false;
     std::uint64_t inflated = 0;
+    std::size_t lastBlockBytes = 0;
     // The lengths of the last block's own codes.
     std::uint8_t lengths[288 + 32];
     unsigned blockLengthCount = 0;
     unsigned blockDistanceCount = 0;
-    Code codeLengthCode;
-    Code lengthCode;
-    Code distanceCode;
+    DeflateCode codeLengthCode;
+    DeflateCode lengthCode;
+    DeflateCode distanceCode;
 };
 
 } // namespace
 
-DeflateWalk::Result DeflateWalk::walk(const unsigned char* data, std::size_t size, bool zlibHeader,
-                                      std::uint64_t capacity, Reach reach, std::uint64_t shown)
+DeflateWalk::Result DeflateWalk::walk(const Piece* pieces, std::size_t count, bool zlibHeader,
+                                      std::uint64_t capacity, Reach reach, std::uint64_t shown, Lanes lanes)
 {
-    Walker walker(data, size, capacity, shown);
-    return walker.walk(zlibHeader, reach);
+    const bool laneAhead = lanes == Lanes::two;
+    {
+        Walker quick(pieces, count, capacity, shown, false, laneAhead);
+        const Result result = quick.walk(zlibHeader, reach);
+        if (!quick.countNeeded())
+            return result;
+    }
+    Walker counting(pieces, count, capacity, shown, true, laneAhead);
+    return counting.walk(zlibHeader, reach);
+}
+
+DeflateWalk::Result DeflateWalk::walk(const unsigned char* data, std::size_t size, bool zlibHeader,
+                                      std::uint64_t capacity, Reach reach, std::uint64_t shown, Lanes lanes)
+{
+    const Piece whole{data, size};
+    return walk(&whole, 1, zlibHeader, capacity, reach, shown, lanes);
 }
 
 } // namespace zel

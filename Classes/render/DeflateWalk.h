@@ -26,6 +26,9 @@ public:
     // How far a walk goes: through every code, or only as far as either
     // thing can still come.
     enum class Reach { everyCode, faults };
+    // Whether a second lane walks ahead where it may (DeflateRun): one lane
+    // is the plain twin the second is judged against.
+    enum class Lanes { one, two };
     struct Result {
         End end = End::failed;
         // The bytes the decoder has written when it stops or reaches the copy.
@@ -37,14 +40,23 @@ public:
         const char* failure = "";
     };
 
+    // A stretch of the stream: a PNG's image data chunks, one after another,
+    // are walked where they lie.
+    struct Piece {
+        const unsigned char* data;
+        std::size_t size;
+    };
+
     // `zlibHeader`: the stream starts with the two bytes of a zlib header,
     // which the decoder checks. `capacity`: the most bytes the decoder's
     // block for the inflated data can grow to; it fails on more. `shown`:
     // how many of the inflated bytes are ever read; a copy from distance 0
     // that writes none of them (or nothing at all) shows no byte it never
     // wrote, and is followed as the decoder makes it.
+    static Result walk(const Piece* pieces, std::size_t count, bool zlibHeader, std::uint64_t capacity,
+                       Reach reach = Reach::everyCode, std::uint64_t shown = UINT64_MAX, Lanes lanes = Lanes::two);
     static Result walk(const unsigned char* data, std::size_t size, bool zlibHeader, std::uint64_t capacity,
-                       Reach reach = Reach::everyCode, std::uint64_t shown = UINT64_MAX);
+                       Reach reach = Reach::everyCode, std::uint64_t shown = UINT64_MAX, Lanes lanes = Lanes::two);
 };
 
 } // namespace zel

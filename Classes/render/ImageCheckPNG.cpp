@@ -30,8 +30,9 @@ struct PngFacts {
 };
 
 // The chunk walk the decoder makes up to the end chunk, where it inflates
-// the image data chunks, joined (into `imageData`, when given).
-PngFacts pngFacts(const unsigned char* data, std::size_t available, std::vector<unsigned char>* imageData = nullptr)
+// the image data chunks, joined (listed in `imageData`, when given).
+PngFacts pngFacts(const unsigned char* data, std::size_t available,
+                  std::vector<DeflateWalk::Piece>* imageData = nullptr)
 {
     PngFacts facts;
     bool headerSeen = false;
@@ -64,8 +65,8 @@ PngFacts pngFacts(const unsigned char* data, std::size_t available, std::vector<
             facts.transparency |= !facts.dataReached;
         } else if (std::memcmp(type, "IDAT", 4) == 0) {
             facts.data += length;
-            if (imageData != nullptr)
-                imageData->insert(imageData->end(), data + in.at, data + in.at + length);
+            if (imageData != nullptr && length > 0)
+                imageData->push_back({data + in.at, length});
         } else if (std::memcmp(type, "CgBI", 4) == 0) {
             facts.apple = true;
         } else if ((type[0] & 0x20) == 0 && std::memcmp(type, "PLTE", 4) != 0) {
@@ -166,7 +167,7 @@ std::atomic<bool> imageDataWalked{true};
 // the end of the data, where it reads zeros, a copy's extra bits can bring
 // it round to the same copy again and again: for ever where the copy is of
 // nothing, else until its block is full. Only damaged data does either.
-String inflatingFault(const PngFacts& facts, const std::vector<unsigned char>& imageData, const PngBlock& block)
+String inflatingFault(const PngFacts& facts, const std::vector<DeflateWalk::Piece>& imageData, const PngBlock& block)
 {
     if (!facts.ended || block.grown == 0)
         return String();
@@ -207,7 +208,7 @@ ImageCheck::Verdict ImageCheck::checkPNG(const unsigned char* data, std::size_t 
     std::size_t palette = 0;
     std::vector<std::size_t> shortPalettes;
     const bool walked = imageDataWalked;
-    std::vector<unsigned char> imageData;
+    std::vector<DeflateWalk::Piece> imageData;
     const PngFacts facts = pngFacts(data, size, walked ? &imageData : nullptr);
     const PngBlock block = inflatedBlock(facts, facts.data);
     verdict.largestBlock = static_cast<std::size_t>(block.largest);
@@ -301,10 +302,10 @@ int ImageCheck::pngHandedBack(const unsigned char* data, std::size_t available, 
 // as blocks of nothing they would cost a thousandth of what needs no pay.
 //
 // The check walks the image data through first, as the decoder inflates it
-// (inflatingFault): at most a code a bit, and a block's own codes built, up
-// to 128 a byte of it. Of the bytes the rows need, each stands for a
-// thousand bytes of rows, which cost 7 each; the others pay for it beside
-// their blocks.
+// (inflatingFault), and once more where the data ends within a block: at
+// most a code a bit, and a block's own codes built, twice over, up to 128 a
+// byte of it. Of the bytes the rows need, each stands for a thousand bytes
+// of rows, which cost 7 each; the others pay for it beside their blocks.
 ImageCheck::Payment ImageCheck::payPNG(const unsigned char* data, std::size_t available, std::size_t size,
                                        const Picture& picture)
 {

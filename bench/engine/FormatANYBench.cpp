@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <malloc.h>
+#include <time.h>
 
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
@@ -23,6 +24,7 @@
 #include "render/ReaderTestSupport.h"
 
 #include "BenchStatistics.h"
+#include "SourceFiles.h"
 
 namespace {
 
@@ -227,9 +229,128 @@ void JpegReadAgainstDecoder(benchmark::State& state)
         *std::min_element(readMs.begin(), readMs.end()) / *std::min_element(decoderMs.begin(), decoderMs.end());
 }
 
+// The whole read of a real PNG against the engine's decoder alone on the
+// same bytes, in processor time, each in turn first in every iteration:
+// "ratio" is the median of the read's time over the decoder's, "min_ratio"
+// of their fastest. The PNGs: ImageMagick's of the screen's size, photo-like
+// and flat, made as the benchmark starts; the one above; the program's own
+// pictures and font sheets. The whole read fills a buffer of the picture's
+// power-of-two size besides the decoder's: where the allocator hands freed
+// blocks of that size back to the system, every read meets fresh pages
+// (tens of microseconds each on a busy virtual machine) that the decoder's
+// reused blocks do not. So that both are timed alike, the allocator keeps
+// its memory, as this line in a shell has it:
+//   GLIBC_TUNABLES=glibc.malloc.trim_threshold=536870912:glibc.malloc.mmap_threshold=268435456
+//     build/gcc/bench/engine_bench --benchmark_filter=PngReadAgainstDecoder
+struct NamedPng {
+    std::string name;
+    std::function<std::vector<unsigned char>()> make;
+};
+
+const std::vector<NamedPng>& namedPngs()
+{
+    static const std::vector<NamedPng> pngs = [] {
+        std::vector<NamedPng> out;
+        const char* const made[][2] = {
+            {"ImageMagick's plasma 1024 x 768", "-seed 7 -size 1024x768 plasma:fractal -depth 8 png:-"},
+            {"ImageMagick's plasma 1024 x 768, blurred",
+             "-seed 7 -size 1024x768 plasma:fractal -blur 0x1 -depth 8 png:-"},
+            {"ImageMagick's plasma 1024 x 768 with alpha",
+             "-seed 7 -size 1024x768 plasma:fractal -alpha set -channel A -fx 'i/w' +channel -depth 8 png:-"},
+            {"ImageMagick's gradient 1024 x 768", "-size 1024x768 gradient:navy-skyblue -depth 8 png:-"},
+            {"ImageMagick's flat drawing 1024 x 768",
+             "-size 1024x768 xc:white -fill red -draw 'rectangle 100,100 400,300' -fill blue "
+             "-draw 'circle 600,400 700,500' -fill green -draw 'polygon 50,700 500,450 900,740' -depth 8 png:-"},
+            {"ImageMagick's flat drawing 1024 x 768, RGB",
+             "-size 1024x768 xc:white -fill red -draw 'rectangle 100,100 400,300' -fill blue "
+             "-draw 'circle 600,400 700,500' -fill green -draw 'polygon 50,700 500,450 900,740' -depth 8 png24:-"},
+        };
+        for (const auto& picture : made) {
+            const std::string arguments = picture[1];
+            out.push_back({picture[0], [arguments] { return rendertest::convertOutput(arguments); }});
+        }
+        out.push_back({"stb_image_write's RGBA 1024 x 768", [] { return screenFile(false); }});
+        for (const std::string& name : benchsupport::sourceFilesUnder({"data"}, ".png"))
+            out.push_back({name, [name] { return benchsupport::sourceFileBytes(name); }});
+        return out;
+    }();
+    return pngs;
+}
+
+double processorMs()
+{
+    timespec time{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+    return static_cast<double>(time.tv_sec) * 1e3 + static_cast<double>(time.tv_nsec) / 1e6;
+}
+
+// Processor milliseconds a step takes: the mean of as many runs as fill two
+// milliseconds, so a small picture is timed above the clock's noise.
+template <class Step> double processorMsPerRun(Step step)
+{
+    const double start = processorMs();
+    int runs = 0;
+    double now = start;
+    do {
+        step();
+        ++runs;
+        now = processorMs();
+    } while (now - start < 2.0);
+    return (now - start) / runs;
+}
+
+bool readWhole(const std::vector<unsigned char>& file)
+{
+    BytesStream stream(file);
+    zel::FormatANY reader(&stream, true, false);
+    benchmark::DoNotOptimize(reader.getPixels());
+    return !reader.hasError();
+}
+
+bool decodeAlone(const std::vector<unsigned char>& file)
+{
+    int width = 0, height = 0, components = 0;
+    unsigned char* pixels = zelDecodeImage(file.data(), static_cast<int>(file.size()), 0, &width, &height, &components);
+    benchmark::DoNotOptimize(pixels);
+    zelFreeImage(pixels);
+    return pixels != nullptr;
+}
+
+// The argument picks the PNG.
+void PngReadAgainstDecoder(benchmark::State& state)
+{
+    const NamedPng& png = namedPngs()[static_cast<std::size_t>(state.range(0))];
+    const std::vector<unsigned char> file = png.make();
+    if (file.empty() || !readWhole(file) || !decodeAlone(file)) {
+        state.SkipWithError("the PNG does not load");
+        return;
+    }
+    std::vector<double> decoderMs;
+    std::vector<double> readMs;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const bool readFirst = ratios.size() % 2 == 1;
+        const double early = readFirst ? processorMsPerRun([&] { readWhole(file); }) : 0;
+        const double decoder = processorMsPerRun([&] { decodeAlone(file); });
+        const double read = readFirst ? early : processorMsPerRun([&] { readWhole(file); });
+        decoderMs.push_back(decoder);
+        readMs.push_back(read);
+        ratios.push_back(read / decoder);
+    }
+    state.SetLabel(png.name);
+    state.counters["file_bytes"] = static_cast<double>(file.size());
+    state.counters["decoder_ms"] = benchsupport::median(decoderMs);
+    state.counters["read_ms"] = benchsupport::median(readMs);
+    state.counters["ratio"] = benchsupport::median(ratios);
+    state.counters["min_ratio"] =
+        *std::min_element(readMs.begin(), readMs.end()) / *std::min_element(decoderMs.begin(), decoderMs.end());
+}
+
 } // namespace
 
 BENCHMARK(JpegReadAgainstDecoder)
     ->DenseRange(0, static_cast<int>(ordinaryJpegs().size()) - 1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(PngReadAgainstDecoder)
+    ->DenseRange(0, static_cast<int>(namedPngs().size()) - 1)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(decoderDirect)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 BENCHMARK(genericReader)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -32,6 +33,7 @@
 #include "render/ReaderTestSupport.h"
 
 #include "BenchStatistics.h"
+#include "SourceFiles.h"
 
 namespace {
 
@@ -87,8 +89,11 @@ Bytes afterEmptyBlocks(const Bytes& data, std::size_t bytes)
 
 // A 1 x 1 grey PNG whose image data is blocks of nothing, each with codes
 // of its own for all 288 literals and lengths and 32 distances, written in
-// runs (about 30 bytes a block), as many as fit in `bytes`, then the row.
-Bytes blocksOfTheirOwnCodes(std::size_t bytes)
+// runs (about 30 bytes a block), as many as fit in `bytes`, then the row;
+// or, `cutShort`, no row and the last block's end cut off, so that the
+// check walks all the blocks once more, counting as the decoder does where
+// the data ends.
+Bytes blocksOfTheirOwnCodes(std::size_t bytes, bool cutShort = false)
 {
     using Written = deflatetest::DeflateWriter::Written;
     std::vector<unsigned> codeLengths(19, 0);
@@ -109,14 +114,18 @@ Bytes blocksOfTheirOwnCodes(std::size_t bytes)
         w.codes(std::vector<unsigned>(288, 9), std::vector<unsigned>(32, 5));
         w.end();
     }
-    w.storedBlock(true, {0, 0});
+    if (!cutShort)
+        w.storedBlock(true, {0, 0});
     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     Bytes header;
     putBigEndian(header, 1, 4);
     putBigEndian(header, 1, 4);
     header.insert(header.end(), {8, 0, 0, 0, 0});
     appendChunk(png, "IHDR", header);
-    appendChunk(png, "IDAT", w.bytes());
+    Bytes data = w.bytes();
+    if (cutShort)
+        data.resize(data.size() - 2);
+    appendChunk(png, "IDAT", data);
     appendChunk(png, "IEND", Bytes());
     return png;
 }
@@ -647,6 +656,9 @@ const std::vector<EdgeCase>& edgeCases()
          [] { return fileOf("gradient-red-blue-2896-q50-progressive.jpg", "/tests/data/external/imagemagick/"); }},
         {"JPEG progressive colour 2896 x 2896, ImageMagick's gradient at quality 75",
          [] { return fileOf("gradient-red-blue-2896-q75-progressive.jpg", "/tests/data/external/imagemagick/"); }},
+        // The walk's dearest: every block's codes built twice over.
+        {"PNG grey 1 x 1 whose image data is 60000 bytes of blocks of nothing with codes of their own, cut short",
+         [] { return blocksOfTheirOwnCodes(60000, true); }, false},
     };
     return cases;
 }
@@ -738,19 +750,8 @@ const std::vector<WalkedPng>& walkedPngs()
 {
     static const std::vector<WalkedPng> pngs = [] {
         std::vector<WalkedPng> out;
-        namespace fs = std::filesystem;
-        std::vector<std::string> names;
-        for (const char* folder : {"data", "tests/data"})
-            for (const fs::directory_entry& entry :
-                 fs::recursive_directory_iterator(std::string(ZEL_SOURCE_DIR) + "/" + folder))
-                if (entry.is_regular_file() && entry.path().extension() == ".png")
-                    names.push_back(fs::relative(entry.path(), ZEL_SOURCE_DIR).string());
-        std::sort(names.begin(), names.end());
-        for (const std::string& name : names)
-            out.push_back({name, [name] {
-                               std::ifstream in(std::string(ZEL_SOURCE_DIR) + "/" + name, std::ios::binary);
-                               return Bytes(std::istreambuf_iterator<char>(in), {});
-                           }});
+        for (const std::string& name : benchsupport::sourceFilesUnder({"data", "tests/data"}, ".png"))
+            out.push_back({name, [name] { return benchsupport::sourceFileBytes(name); }});
         for (std::size_t i = 0; i < edgeCases().size(); ++i)
             if (edgeCases()[i].loads && std::string(edgeCases()[i].name).rfind("PNG", 0) == 0)
                 out.push_back({std::string("edge: ") + edgeCases()[i].name, [i] { return edgeFile(i); }});

@@ -119,6 +119,56 @@ struct Case {
     std::uint64_t shown = UINT64_MAX;
 };
 
+bool sameWalk(const zel::DeflateWalk::Result& a, const zel::DeflateWalk::Result& b)
+{
+    return a.end == b.end && a.inflated == b.inflated && a.copied == b.copied && std::strcmp(a.failure, b.failure) == 0;
+}
+
+std::string described(const zel::DeflateWalk::Result& walked)
+{
+    return std::string(endName(walked.end)) + " at " + std::to_string(walked.inflated) + " \"" + walked.failure +
+           "\" " + std::to_string(walked.copied);
+}
+
+// The stream in pieces of the sizes given, in turn, empty ones too.
+std::vector<zel::DeflateWalk::Piece> piecesOf(const Bytes& stream, const std::vector<std::size_t>& sizes)
+{
+    std::vector<zel::DeflateWalk::Piece> pieces;
+    std::size_t at = 0;
+    for (std::size_t i = 0; at < stream.size(); ++i) {
+        const std::size_t size = std::min(sizes[i % sizes.size()], stream.size() - at);
+        pieces.push_back({stream.data() + at, size});
+        at += size;
+    }
+    return pieces;
+}
+
+// The walk with a lane ahead, as PNG checks make it, walks as its plain
+// twin of one lane does, and as it does over the stream cut in pieces
+// (chunks of image data), however many and small: it is judged against the
+// decoder as the twins are against it.
+using Cuts = std::vector<std::vector<std::size_t>>;
+
+void expectTwins(const Bytes& stream, bool zlibHeader, std::uint64_t capacity, std::uint64_t shown,
+                 const std::string& title, const Cuts& cuts = {{1}, {0, 3, 1}, {7, 0, 300}, {4096, 2, 33}})
+{
+    using zel::DeflateWalk;
+    for (const DeflateWalk::Reach reach : {DeflateWalk::Reach::everyCode, DeflateWalk::Reach::faults}) {
+        const DeflateWalk::Result two = DeflateWalk::walk(stream.data(), stream.size(), zlibHeader, capacity, reach,
+                                                          shown, DeflateWalk::Lanes::two);
+        const DeflateWalk::Result one = DeflateWalk::walk(stream.data(), stream.size(), zlibHeader, capacity, reach,
+                                                          shown, DeflateWalk::Lanes::one);
+        EXPECT_TRUE(sameWalk(one, two)) << title << ": one lane " << described(one) << ", two " << described(two);
+        for (const std::vector<std::size_t>& cut : cuts) {
+            const std::vector<DeflateWalk::Piece> pieces = piecesOf(stream, cut);
+            const DeflateWalk::Result cutUp =
+                DeflateWalk::walk(pieces.data(), pieces.size(), zlibHeader, capacity, reach, shown);
+            EXPECT_TRUE(sameWalk(cutUp, two)) << title << ": in pieces of " << cut[0] << "... " << described(cutUp)
+                                              << ", whole " << described(two);
+        }
+    }
+}
+
 // A walk only as far as the faults can come finds what the whole walk
 // finds, or stops at a last block of its own codes, where the whole walk
 // finds neither.
@@ -151,6 +201,7 @@ void expectWalk(const Case& c)
     EXPECT_STREQ(walked.failure, c.failure) << c.title;
     EXPECT_EQ(walked.copied, c.copied) << c.title;
     expectTheSameFaults(c.stream, c.zlibHeader, walked, c.title, c.shown);
+    expectTwins(c.stream, c.zlibHeader, capacity, c.shown, c.title);
     // Never asked: the decoder would not return.
     if ((c.end == End::endlessCopies && c.copied == 0) || (walked.end == End::endlessCopies && walked.copied == 0))
         return;
@@ -283,6 +334,29 @@ TEST(DeflateWalk, FindsCopiesFromDistanceZero)
     coded.symbol('a');
     coded.copy(258, 0, 31, 0);
     coded.end();
+    // Far past the farthest distance, where a copy's distance is looked at
+    // only for codes 30 and 31 and a lane walks ahead: a block of its own
+    // codes whose copies of 258 bytes take their distance codes in the same
+    // look-up as their lengths, then literals of 10 bits.
+    std::vector<unsigned> farLengths(286, 0);
+    farLengths['a'] = 1;
+    farLengths[285] = 2;
+    farLengths[256] = 3;
+    for (unsigned literal = 128; literal < 256; ++literal)
+        farLengths[literal] = 10;
+    const auto farCoded = [&](unsigned lastDistance) {
+        DeflateWriter w;
+        w.dynamicBlock(true, farLengths, std::vector<unsigned>(32, 5));
+        w.symbol('a');
+        for (int i = 0; i < 130; ++i)
+            w.copy(285, 0, 0, 0);
+        for (unsigned i = 0; i < 3000; ++i)
+            w.symbol(128 + i % 128);
+        w.copy(285, 0, lastDistance, 0);
+        w.end();
+        return w.bytes();
+    };
+    const std::uint64_t farInflated = 1 + 130 * 258 + 3000;
     const Case cases[] = {
         {"distance code 30 first", withRoom(fixedAfterLiterals(0, [](DeflateWriter& w) { w.copy(265, 1, 30, 0); })),
          End::distanceZero, 0, "", 12},
@@ -302,6 +376,14 @@ TEST(DeflateWalk, FindsCopiesFromDistanceZero)
          withRoom(fixedAfterLiterals(1, [](DeflateWriter& w) { w.copy(257, 0, 31, 0), w.copy(257, 0, 0, 0), w.end(); })),
          End::finished, 7, "", 0, true, 1},
         {"distance code 31 of a block's own codes", withRoom(coded.bytes()), End::distanceZero, 1, "", 4},
+        {"distance code 31 far into a long fixed block",
+         withRoom(fixedAfterLiterals(40000, [](DeflateWriter& w) { w.copy(257, 0, 31, 0); })), End::distanceZero,
+         40000, "", 3},
+        {"distance code 30 far into a long block of its own codes", withRoom(farCoded(30)), End::distanceZero,
+         farInflated, "", 258},
+        {"distance code 30 far into a long block, past the bytes shown", withRoom(farCoded(30)), End::finished,
+         farInflated + 258, "", 0, true, farInflated},
+        {"distance 1 far into a long block", withRoom(farCoded(0)), End::finished, farInflated + 258},
         // The decoder fails before it gets there.
         {"distance code 30 past a distance too far",
          withRoom(fixedAfterLiterals(1, [](DeflateWriter& w) { w.copy(257, 0, 1, 0), w.copy(257, 0, 30, 0); })), End::failed,
@@ -410,6 +492,61 @@ TEST(DeflateWalk, FindsCopiesRepeatedForEverFromZerosPastTheEnd)
         expectWalk(c);
 }
 
+// How damaged streams end: the decoder reads through some damage and fails
+// on other.
+struct Endings {
+    int finished = 0;
+    int failed = 0;
+};
+
+// A zlib stream with one to three of its bits flipped, past its header,
+// and one time in four cut short.
+Bytes damaged(Bytes stream, std::mt19937& random)
+{
+    const int flips = 1 + static_cast<int>(random() % 3);
+    for (int i = 0; i < flips; ++i) {
+        const std::size_t bit = random() % (8 * (stream.size() - 2));
+        stream[2 + bit / 8] ^= static_cast<unsigned char>(1u << (bit % 8));
+    }
+    if (random() % 4 == 0)
+        stream.resize(2 + random() % (stream.size() - 2));
+    return stream;
+}
+
+// The decoder agrees with the walk of a damaged stream, read with its memory
+// full of 00 and of FF: where the walk finishes, it finishes having
+// inflated as much (`inflated`, where given, those bytes) whatever its
+// memory held; where the walk fails, it fails saying the same.
+void expectTheDecoderAgrees(const Bytes& stream, const zel::DeflateWalk::Result& walked, std::size_t capacity,
+                            const std::string& title, Endings& endings, const Bytes* inflated = nullptr)
+{
+    // Never asked: the decoder would not return.
+    if (walked.end == End::endlessCopies && walked.copied == 0)
+        return;
+    const Inflated zeros = inflatedByTheDecoder(stream, true, capacity, 0x00);
+    const Inflated ones = inflatedByTheDecoder(stream, true, capacity, 0xFF);
+    switch (walked.end) {
+    case End::finished:
+        ++endings.finished;
+        ASSERT_TRUE(zeros.done) << title << ": " << zeros.failure;
+        ASSERT_EQ(zeros.bytes.size(), walked.inflated) << title;
+        ASSERT_EQ(zeros.bytes, ones.bytes) << title;
+        if (inflated != nullptr) {
+            ASSERT_EQ(zeros.bytes, *inflated) << title;
+        }
+        break;
+    case End::failed:
+        ++endings.failed;
+        ASSERT_FALSE(zeros.done) << title;
+        ASSERT_EQ(zeros.failure, walked.failure) << title;
+        break;
+    case End::distanceZero:
+    case End::endlessCopies:
+    case End::harmless:
+        break;
+    }
+}
+
 // Damaged streams of every kind, from the blocks zlib writes at its fastest
 // (fixed codes), its best (codes of their own) and not at all (stored): bits
 // flipped, bytes cut off. The walk ends where the decoder does, for the
@@ -428,44 +565,72 @@ TEST(DeflateWalk, AgreesWithTheDecoderOnDamagedStreams)
         out.resize(size);
         streams.push_back(out);
     }
-    int finished = 0;
-    int failed = 0;
+    Endings endings;
     for (int round = 0; round < 3000; ++round) {
-        Bytes stream = streams[static_cast<std::size_t>(round) % streams.size()];
-        const int flips = 1 + static_cast<int>(random() % 3);
-        for (int i = 0; i < flips; ++i) {
-            const std::size_t bit = random() % (8 * (stream.size() - 2));
-            stream[2 + bit / 8] ^= static_cast<unsigned char>(1u << (bit % 8));
-        }
-        if (random() % 4 == 0)
-            stream.resize(2 + random() % (stream.size() - 2));
+        const Bytes stream = damaged(streams[static_cast<std::size_t>(round) % streams.size()], random);
         const zel::DeflateWalk::Result walked = zel::DeflateWalk::walk(stream.data(), stream.size(), true, capacity);
         expectTheSameFaults(stream, true, walked, "round " + std::to_string(round));
-        if (walked.end == End::endlessCopies && walked.copied == 0)
-            continue;
-        const Inflated zeros = inflatedByTheDecoder(stream, true, capacity, 0x00);
-        const Inflated ones = inflatedByTheDecoder(stream, true, capacity, 0xFF);
-        switch (walked.end) {
-        case End::finished:
-            ++finished;
-            ASSERT_TRUE(zeros.done) << "round " << round << ": " << zeros.failure;
-            ASSERT_EQ(zeros.bytes.size(), walked.inflated) << "round " << round;
-            ASSERT_EQ(zeros.bytes, ones.bytes) << "round " << round;
-            break;
-        case End::failed:
-            ++failed;
-            ASSERT_FALSE(zeros.done) << "round " << round;
-            ASSERT_EQ(zeros.failure, walked.failure) << "round " << round;
-            break;
-        case End::distanceZero:
-        case End::endlessCopies:
-        case End::harmless:
-            break;
-        }
+        expectTwins(stream, true, capacity, UINT64_MAX, "round " + std::to_string(round), {{0, 3, 1}});
+        expectTheDecoderAgrees(stream, walked, capacity, "round " + std::to_string(round), endings);
+        if (testing::Test::HasFatalFailure())
+            return;
     }
     // Damage the decoder reads through, as well as damage it fails on.
-    EXPECT_GT(finished, 100);
-    EXPECT_GT(failed, 100);
+    EXPECT_GT(endings.finished, 100);
+    EXPECT_GT(endings.failed, 100);
+}
+
+Bytes deflated(const Bytes& data, int level, int strategy)
+{
+    z_stream stream{};
+    deflateInit2(&stream, level, Z_DEFLATED, 15, 8, strategy);
+    Bytes out(deflateBound(&stream, static_cast<uLong>(data.size())));
+    stream.next_in = const_cast<Bytef*>(data.data());
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// Long streams of every kind zlib writes, far past the farthest distance,
+// where copies are taken without a look at their distances and a lane walks
+// ahead of the first, damaged as above: the walk ends where the decoder
+// does, having inflated as much.
+TEST(DeflateWalk, AgreesWithTheDecoderOnDamagedLongStreams)
+{
+    const std::size_t longCapacity = 1 << 20;
+    std::mt19937 random(11);
+    // Rows as a picture's filters leave them: small differences, runs of a
+    // few values, and noise, in turn.
+    Bytes picture;
+    for (int i = 0; i < 300000; ++i) {
+        const int kind = (i / 20000) % 3;
+        picture.push_back(static_cast<unsigned char>(kind == 0   ? random() % 7
+                                                     : kind == 1 ? (i / 50) % 5 * 40
+                                                                 : random()));
+    }
+    std::vector<Bytes> streams;
+    for (const int strategy : {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED})
+        for (const int level : {1, 9})
+            streams.push_back(deflated(picture, level, strategy));
+    Endings endings;
+    for (std::size_t round = 0; round < 120; ++round) {
+        const Bytes& whole = streams[round % streams.size()];
+        const Bytes stream = round < streams.size() ? whole : damaged(whole, random);
+        const std::string title = "round " + std::to_string(round);
+        const zel::DeflateWalk::Result walked =
+            zel::DeflateWalk::walk(stream.data(), stream.size(), true, longCapacity);
+        expectTwins(stream, true, longCapacity, UINT64_MAX, title, {{4093, 0, 5}, {32768}});
+        expectTheDecoderAgrees(stream, walked, longCapacity, title, endings,
+                               round < streams.size() ? &picture : nullptr);
+        if (testing::Test::HasFatalFailure())
+            return;
+    }
+    EXPECT_GT(endings.finished, 20);
+    EXPECT_GT(endings.failed, 20);
 }
 
 } // namespace

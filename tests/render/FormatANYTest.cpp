@@ -2153,6 +2153,24 @@ Bytes greyRowPng(const Bytes& imageData)
     return png;
 }
 
+// The same, its image data cut into chunks of `size` bytes, an empty chunk
+// after each: the decoder joins them.
+Bytes greyRowPngInChunks(const Bytes& imageData, std::size_t size)
+{
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes header = claiming(Bytes(13, 0), 0, 4, 4, 1);
+    header[8] = 8;
+    appendChunk(png, "IHDR", header);
+    for (std::size_t at = 0; at < imageData.size(); at += size) {
+        const std::size_t end = std::min(at + size, imageData.size());
+        appendChunk(png, "IDAT", Bytes(imageData.begin() + static_cast<std::ptrdiff_t>(at),
+                                       imageData.begin() + static_cast<std::ptrdiff_t>(end)));
+        appendChunk(png, "IDAT", Bytes());
+    }
+    appendChunk(png, "IEND", Bytes());
+    return png;
+}
+
 // The filter byte and `greys` greys 9 as literals, then copies, each a
 // length symbol and a distance code (0: distance 1), then zeros the decoder
 // reads as the block's end.
@@ -2192,6 +2210,14 @@ TEST(FormatANY, ImageDataTheDecoderWouldInflateFromNothingIsRefused)
          "PNG image data ends in copies the decoder repeats for ever", {}},
         {"copies of bytes past the end", greyRowPng(deflatetest::endingInCopies(257, 13)),
          "PNG image data ends in copies the decoder repeats until its block is full", {}},
+        // Image data in many chunks is walked as it is joined.
+        {"a copy from distance 1, in chunks of a byte", greyRowPngInChunks(copiedRow(1, {{258, 0}}), 1), nullptr,
+         {{9}, {9}, {9}, {9}}},
+        {"a copy from distance code 30, in chunks of a byte", greyRowPngInChunks(copiedRow(1, {{258, 30}}), 1),
+         fromNothing, {}},
+        {"copies of nothing for ever past the end, in chunks of three bytes",
+         greyRowPngInChunks(deflatetest::endingInCopies(286, 13), 3),
+         "PNG image data ends in copies the decoder repeats for ever", {}},
     };
     for (const Reading& c : cases)
         expectReading(c, "Bitmaps/row.png");

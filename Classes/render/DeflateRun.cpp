@@ -1,0 +1,313 @@
+#include "render/DeflateRun.h"
+
+#include <cstring>
+
+#include "render/DeflateCode.h"
+
+namespace zel {
+
+namespace {
+
+using Entry = DeflateCode::Entry;
+using Lane = DeflateRun::Lane;
+using Stop = DeflateRun::Stop;
+using Bounds = DeflateRun::Bounds;
+
+// Once this many bytes are inflated no copy reaches before the first (the
+// farthest distance is 32768), so a copy's distance needs no look but for
+// codes 30 and 31.
+const std::uint64_t farthest = 32768;
+// How far a lane goes ahead: too near and meeting it costs more than it
+// saves, too far and it has walked into the next block.
+const std::size_t leastAhead = 1024;
+const std::size_t mostAhead = 8192;
+// The codes a lane ahead notes where it starts them, one at a time.
+const int noted = 64;
+
+enum class Step { on, stop };
+
+struct Walked {
+    Step step;
+    Stop stop;
+};
+
+const Walked on{Step::on, Stop::bounds};
+
+Walked stopped(Stop stop)
+{
+    return {Step::stop, stop};
+}
+
+// Every step below is inlined into the loops of a lane held in locals, so
+// that its bits stay in registers, never written back between table loads.
+[[gnu::always_inline]] inline void refill(Lane& lane)
+{
+    std::uint64_t word;
+    std::memcpy(&word, lane.at, sizeof word);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    lane.bits |= word << lane.held;
+    lane.at += (63 - lane.held) >> 3;
+    lane.held |= 56;
+}
+
+[[gnu::always_inline]] inline void consume(Lane& lane, unsigned bits)
+{
+    lane.bits >>= bits;
+    lane.held -= bits;
+}
+
+// Where the lane's next code starts, in bits of the address space: lanes
+// over the same bytes compare.
+[[gnu::always_inline]] inline std::uint64_t startOf(const Lane& lane)
+{
+    return 8 * static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(lane.at)) - lane.held;
+}
+
+struct Tables {
+    const DeflateCode& lengths;
+    const DeflateCode& distances;
+    std::uint64_t shown;
+};
+
+// A copy or the block's end, from the entry of its length code (with 48
+// bits in hand at least), or a literal the table's bits did not hold.
+// `far`: past the farthest distance. Unchecked, for a lane ahead: it stops
+// before any code whose outcome hangs on what came before it, reading it not.
+template <bool far, bool checked>
+[[gnu::always_inline]] inline Walked copyOrEnd(Lane& lane, Entry found, const Tables& tables, unsigned& copied)
+{
+    if (far && (found & DeflateCode::more) == 0) {
+        lane.inflated += DeflateCode::valueOf(found, lane.bits);
+        consume(lane, DeflateCode::spanOf(found));
+        return on;
+    }
+    if (found == DeflateCode::unresolved) {
+        found = tables.lengths.slowly(lane.bits);
+        if (found == 0)
+            return stopped(Stop::badCode);
+        if (DeflateCode::isLiteral(found)) {
+            consume(lane, DeflateCode::spanOf(found));
+            ++lane.inflated;
+            return on;
+        }
+    }
+    found = DeflateCode::firstOf(found);
+    if (DeflateCode::endsBlock(found)) {
+        if (checked)
+            consume(lane, DeflateCode::spanOf(found));
+        return stopped(Stop::blockEnd);
+    }
+    const unsigned length = DeflateCode::valueOf(found, lane.bits);
+    const Lane before = lane;
+    consume(lane, DeflateCode::spanOf(found));
+    Entry away = tables.distances.fast[lane.bits & tables.distances.fastMask];
+    if (away == DeflateCode::unresolved) {
+        away = tables.distances.slowly(lane.bits);
+        if (away == 0) {
+            if (!checked)
+                lane = before;
+            return stopped(Stop::badCode);
+        }
+    }
+    if (far && (away & DeflateCode::fromNothing) == 0) {
+        consume(lane, DeflateCode::spanOf(away));
+        lane.inflated += length;
+        return on;
+    }
+    if (!checked) {
+        lane = before;
+        return stopped(Stop::fromNothing);
+    }
+    const unsigned distance = DeflateCode::valueOf(away, lane.bits);
+    consume(lane, DeflateCode::spanOf(away));
+    if (lane.inflated < distance)
+        return stopped(Stop::badDistance);
+    if (distance == 0 && length != 0 && lane.inflated < tables.shown) {
+        copied = length;
+        return stopped(Stop::fromNothing);
+    }
+    lane.inflated += length;
+    return on;
+}
+
+// Where copies are read about as often as literals, past the farthest
+// distance: two entries after a refill that need no more than themselves
+// (literals, or copies joined to their distances, each of up to 25 bits),
+// taken alike without a guess to miss. Else up to three entries of
+// literals. Then a copy's codes and extra bits after a refill (48 bits at
+// most).
+template <bool far, bool mixed, bool checked>
+[[gnu::always_inline]] inline Walked step(Lane& lane, const Tables& tables, unsigned& copied)
+{
+    const Entry* const table = tables.lengths.fast;
+    const std::uint64_t mask = tables.lengths.fastMask;
+    refill(lane);
+    Entry found = table[lane.bits & mask];
+    if (far && mixed) {
+        if ((found & DeflateCode::more) == 0) {
+            lane.inflated += DeflateCode::literalsIn(found) + DeflateCode::valueOf(found, lane.bits);
+            consume(lane, DeflateCode::spanOf(found));
+            found = table[lane.bits & mask];
+            if ((found & DeflateCode::more) == 0) {
+                lane.inflated += DeflateCode::literalsIn(found) + DeflateCode::valueOf(found, lane.bits);
+                consume(lane, DeflateCode::spanOf(found));
+                return on;
+            }
+            refill(lane);
+        }
+    } else if (DeflateCode::isLiteral(found)) {
+        consume(lane, DeflateCode::spanOf(found));
+        lane.inflated += DeflateCode::literalsIn(found);
+        found = table[lane.bits & mask];
+        if (DeflateCode::isLiteral(found)) {
+            consume(lane, DeflateCode::spanOf(found));
+            lane.inflated += DeflateCode::literalsIn(found);
+            found = table[lane.bits & mask];
+            if (DeflateCode::isLiteral(found)) {
+                consume(lane, DeflateCode::spanOf(found));
+                lane.inflated += DeflateCode::literalsIn(found);
+                return on;
+            }
+        }
+        refill(lane);
+    }
+    return copyOrEnd<far, checked>(lane, found, tables, copied);
+}
+
+// One code, never two literals in one: every code's start is seen.
+template <bool checked>
+[[gnu::always_inline]] inline Walked stepOne(Lane& lane, const Tables& tables, unsigned& copied)
+{
+    refill(lane);
+    const Entry found = DeflateCode::firstOf(tables.lengths.fast[lane.bits & tables.lengths.fastMask]);
+    if (DeflateCode::isLiteral(found)) {
+        consume(lane, DeflateCode::spanOf(found));
+        ++lane.inflated;
+        return on;
+    }
+    return copyOrEnd<true, checked>(lane, found, tables, copied);
+}
+
+[[gnu::always_inline]] inline bool roomy(const Lane& lane, const Bounds& bounds)
+{
+    return lane.at < bounds.roomyEnd && lane.inflated < bounds.inflatedUpTo;
+}
+
+template <bool far, bool mixed>
+Walked alone(Lane& held, const Tables& tables, const Bounds& bounds, unsigned& copied)
+{
+    Lane lane = held;
+    Walked walked = on;
+    while (roomy(lane, bounds) && (far || lane.inflated < farthest)) {
+        walked = step<far, mixed, true>(lane, tables, copied);
+        if (walked.step == Step::stop)
+            break;
+    }
+    held = lane;
+    return walked;
+}
+
+// The codes a lane ahead starts at first, and the bytes it had inflated there.
+struct Notes {
+    int count = 0;
+    std::uint64_t starts[noted];
+    std::uint64_t inflated[noted];
+};
+
+// With a lane ahead, phase by phase: the lane ahead notes its first codes,
+// both lanes walk until the first reaches where the other started, then
+// the first walks a code at a time until it starts one the other noted,
+// and takes the other's place. Where it starts none, it goes on alone.
+template <bool mixed>
+[[gnu::always_inline]] inline Stop lanesOn(Lane& lane, const Tables& tables, const Bounds& bounds, unsigned& copied)
+{
+    const unsigned char* const from = lane.at;
+    for (;;) {
+        if (!roomy(lane, bounds))
+            return Stop::bounds;
+        std::size_t gap = static_cast<std::size_t>(bounds.roomyEnd - lane.at) / 2;
+        if (bounds.expected != 0) {
+            const std::size_t walked = static_cast<std::size_t>(lane.at - from);
+            const std::size_t left = bounds.expected > walked ? bounds.expected - walked : 0;
+            gap = gap < left / 2 ? gap : left / 2;
+        }
+        gap = gap < mostAhead ? gap : mostAhead;
+        if (gap < leastAhead) {
+            const Walked walked = alone<true, mixed>(lane, tables, bounds, copied);
+            return walked.step == Step::stop ? walked.stop : Stop::bounds;
+        }
+        Lane ahead{lane.at + gap, 0, 0, 0};
+        const std::uint64_t meeting = startOf(ahead);
+        Notes notes;
+        bool aheadOn = true;
+        while (notes.count < noted && aheadOn) {
+            notes.starts[notes.count] = startOf(ahead);
+            notes.inflated[notes.count] = ahead.inflated;
+            ++notes.count;
+            aheadOn = ahead.at < bounds.roomyEnd && stepOne<false>(ahead, tables, copied).step == Step::on;
+        }
+        while (startOf(lane) < meeting) {
+            if (lane.inflated >= bounds.inflatedUpTo)
+                return Stop::bounds;
+            const Walked walked = step<true, mixed, true>(lane, tables, copied);
+            if (walked.step == Step::stop)
+                return walked.stop;
+            if (aheadOn)
+                aheadOn =
+                    ahead.at < bounds.roomyEnd && step<true, mixed, false>(ahead, tables, copied).step == Step::on;
+        }
+        for (int i = 0;;) {
+            const std::uint64_t start = startOf(lane);
+            while (i < notes.count && notes.starts[i] < start)
+                ++i;
+            if (i == notes.count)
+                break;
+            if (notes.starts[i] == start) {
+                // Past what the decoder may inflate, some copy on the way
+                // may have failed: the first lane walks that way itself.
+                const std::uint64_t inflated = lane.inflated + (ahead.inflated - notes.inflated[i]);
+                if (inflated < bounds.inflatedUpTo) {
+                    lane = ahead;
+                    lane.inflated = inflated;
+                }
+                break;
+            }
+            if (!roomy(lane, bounds))
+                return Stop::bounds;
+            const Walked walked = stepOne<true>(lane, tables, copied);
+            if (walked.step == Step::stop)
+                return walked.stop;
+        }
+    }
+}
+
+template <bool mixed> Stop withLaneAhead(Lane& held, const Tables& tables, const Bounds& bounds, unsigned& copied)
+{
+    Lane lane = held;
+    const Stop stop = lanesOn<mixed>(lane, tables, bounds, copied);
+    held = lane;
+    return stop;
+}
+
+} // namespace
+
+DeflateRun::Stop DeflateRun::run(Lane& lane, const DeflateCode& lengths, const DeflateCode& distances,
+                                 const Bounds& bounds, bool ahead, unsigned& copied)
+{
+    const Tables tables{lengths, distances, bounds.shown};
+    Walked walked = alone<false, false>(lane, tables, bounds, copied);
+    if (walked.step == Step::stop)
+        return walked.stop;
+    if (!roomy(lane, bounds))
+        return Stop::bounds;
+    const bool mixed = !lengths.mostlyLiterals();
+    if (ahead)
+        return mixed ? withLaneAhead<true>(lane, tables, bounds, copied)
+                     : withLaneAhead<false>(lane, tables, bounds, copied);
+    walked = mixed ? alone<true, true>(lane, tables, bounds, copied) : alone<true, false>(lane, tables, bounds, copied);
+    return walked.step == Step::stop ? walked.stop : Stop::bounds;
+}
+
+} // namespace zel
