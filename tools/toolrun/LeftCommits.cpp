@@ -65,7 +65,8 @@ bool decisionOf(Found& found, Stage::Decision& decision, std::string& why)
         decision = Stage::Decision::none;
         if (error == ENOENT)
             return true;
-        why = found.part.leader.path + ": " + std::strerror(error);
+        why = found.part.leader.path + ": " +
+              (error == EPERM ? std::string("its stage of the set is another user's") : std::strerror(error));
         return false;
     }
     decision = lead.decision();
@@ -152,6 +153,11 @@ bool LeftCommits::mend(std::vector<HeldFolder*>& folders, std::string& error)
             if (!stage.stage->open(failure)) {
                 if (failure == ENOTDIR || failure == ELOOP)
                     continue;
+                if (failure == EPERM) {
+                    zel::Log::say(ToolRun::prefix(), shownIn(*folder, name),
+                                  ": left as it is: it is another user's, and no run of this user's mends it");
+                    continue;
+                }
                 error = shownIn(*folder, name) + ": " + std::strerror(failure);
                 return false;
             }

@@ -37,6 +37,15 @@ Look lookAt(int folder, const std::string& name, Stage::Identity& identity)
     return folder < 0 || errno == ENOENT ? Look::absent : Look::failed;
 }
 
+// Whether the name in new/ holds the file the part records: one the writer
+// made, never a link or anything else put there since.
+bool isMadeFile(int fresh, const std::string& name, const Stage::Identity& made)
+{
+    struct stat info;
+    return ::fstatat(fresh, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+           Stage::Identity{info.st_dev, info.st_ino} == made;
+}
+
 int openFolderIn(int folder, const char* name)
 {
     return ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -218,6 +227,15 @@ bool Stage::open(int& error)
             error = errno;
             return false;
         }
+    // The writer makes its stages for its own user alone: one of another
+    // user's in a folder all may write is his, whatever its record says.
+    for (const int descriptor : {stage, fresh, kept}) {
+        struct stat info;
+        if (descriptor >= 0 && (::fstat(descriptor, &info) != 0 || info.st_uid != ::geteuid())) {
+            error = EPERM;
+            return false;
+        }
+    }
     return true;
 }
 
@@ -374,6 +392,10 @@ bool Stage::takeNames(const Part& part, std::size_t& taken, Failure& failure)
             failure = {entry.name, std::strerror(errno)};
             return false;
         }
+        if (!isMadeFile(fresh, entry.name, entry.made)) {
+            failure = {entry.name, "the stage holds another file for it than its run made"};
+            return false;
+        }
         // The name holds what it held when the files were made, or nothing:
         // a file put there since is no file this run may replace.
         if (at == Look::present && (entry.kind == 'n' || current != entry.held)) {
@@ -408,8 +430,16 @@ std::vector<Stage::Failure> Stage::putBack(const Part& part)
         const Look at = lookAt(folder, entry.name, current);
         const bool ours = at == Look::present && current == entry.made;
         if (entry.kind == 'o') {
-            if (lookAt(kept, entry.name, ignored) == Look::absent)
+            Identity keptFile;
+            const Look keptLook = lookAt(kept, entry.name, keptFile);
+            if (keptLook == Look::absent)
                 continue;
+            if (keptLook == Look::failed || keptFile != entry.held) {
+                failures.push_back({entry.name, keptLook == Look::failed
+                                                    ? std::strerror(errno)
+                                                    : "the stage holds another file for it than its run kept"});
+                continue;
+            }
             if (at != Look::absent && !ours) {
                 failures.push_back({entry.name, "another file stands at the name since the run began"});
                 continue;
