@@ -1,6 +1,7 @@
 #include "toolrun/ScratchFolder.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
@@ -13,6 +14,7 @@
 
 #include "foundation/Log.h"
 #include "platform/OpenFolder.h"
+#include "toolrun/CommitSteps.h"
 #include "toolrun/ToolRun.h"
 
 namespace {
@@ -30,25 +32,33 @@ bool isScratchName(const std::string& name, const std::string& tool)
 }
 
 // Removes everything in the folder, never following a link; 0, or the
-// reason something stays.
-int removeAllIn(int folder)
+// reason something stays. In a scratch folder its mark goes last, and only
+// once all else has: a run killed meanwhile, or a file that stays, leaves a
+// folder the next run still knows for one a run held.
+int removeAllIn(int folder, bool scratch)
 {
     int failure = 0;
     for (const std::string& name : zel::OpenFolder::namesIn(folder)) {
         struct stat info;
-        if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        if ((scratch && name == heldMark) || ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         if (S_ISDIR(info.st_mode)) {
             const int inner = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (inner >= 0) {
-                const int innerFailure = removeAllIn(inner);
+                const int innerFailure = removeAllIn(inner, false);
                 ::close(inner);
                 if (innerFailure != 0 && failure == 0)
                     failure = innerFailure;
             }
         }
+        CommitSteps::reached("remove a scratch file");
         if (::unlinkat(folder, name.c_str(), S_ISDIR(info.st_mode) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT &&
             failure == 0)
+            failure = errno;
+    }
+    if (scratch && failure == 0) {
+        CommitSteps::reached("remove a scratch file");
+        if (::unlinkat(folder, heldMark, 0) != 0 && errno != ENOENT)
             failure = errno;
     }
     return failure;
@@ -79,7 +89,7 @@ void removeLeft(const std::string& parent, const std::string& tool)
             // Never held: empty, unless its maker is about to hold it, which
             // then finds it gone and makes another.
             ::unlinkat(folders, name.c_str(), AT_REMOVEDIR);
-        } else if (const int failure = removeAllIn(left)) {
+        } else if (const int failure = removeAllIn(left, true)) {
             zel::Log::say(ToolRun::prefix(), shown, ": a scratch folder a killed run left cannot be removed: ",
                           std::strerror(failure));
         } else if (::unlinkat(folders, name.c_str(), AT_REMOVEDIR) == 0) {
@@ -95,7 +105,14 @@ void removeLeft(const std::string& parent, const std::string& tool)
 ScratchFolder::ScratchFolder(const std::string& tool)
 {
     const char* tmp = std::getenv("TMPDIR");
-    const std::string parent = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+    std::string parent = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+    // The tool may enter another folder before it is done with this one.
+    if (parent.front() != '/') {
+        char here[PATH_MAX];
+        if (::getcwd(here, sizeof here) == nullptr)
+            throw std::system_error(errno, std::generic_category(), "cannot make a scratch folder in " + parent);
+        parent = std::string(here) + "/" + parent;
+    }
     removeLeft(parent, tool);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string pattern = parent + "/" + tool + "-XXXXXX";
@@ -129,7 +146,7 @@ ScratchFolder::ScratchFolder(const std::string& tool)
 
 ScratchFolder::~ScratchFolder()
 {
-    removeAllIn(descriptor);
+    removeAllIn(descriptor, true);
     ::rmdir(folder.c_str());
     ::close(descriptor);
 }

@@ -19,6 +19,7 @@ public:
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
+    // Absolute: a relative TMPDIR is taken from the working folder at the start.
     const std::string& path() const { return folder; }
 
 private:
