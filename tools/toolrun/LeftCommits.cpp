@@ -86,11 +86,17 @@ bool mendOne(Found& found, std::string& error)
     }
     std::size_t removed = 0;
     if (decision == Stage::Decision::none) {
-        if (found.stage->clear(false, removed))
+        // A run killed while it cleared its stage had done its commit where
+        // every name holds its file: said so, as the names hold the new set.
+        const bool done = found.whole && found.stage->isDone(found.part);
+        if (!found.stage->clear(false, removed))
+            zel::Log::say(ToolRun::prefix(), where, ": what a killed run left there cannot all be removed, and stays");
+        else if (done)
+            zel::Log::say(say, ": removed what a killed run left once its commit was done (", removed, " file(s) in ",
+                          found.stage->name(), "); its ", found.part.entries.size(), " file(s) hold their names");
+        else
             zel::Log::say(say, ": removed what a killed run left (", removed, " file(s) in ", found.stage->name(),
                           "); its names hold what they held when it was killed");
-        else
-            zel::Log::say(ToolRun::prefix(), where, ": what a killed run left there cannot all be removed, and stays");
         return true;
     }
     const std::size_t total = found.part.entries.size();

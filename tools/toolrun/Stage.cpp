@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <utility>
 
 #include <fcntl.h>
@@ -351,6 +352,14 @@ bool Stage::readPart(Part& part) const
     return false;
 }
 
+bool Stage::isDone(const Part& part) const
+{
+    for (const Entry& entry : part.entries)
+        if (!isMadeFile(folder, entry.name, entry.made))
+            return false;
+    return !part.entries.empty();
+}
+
 Stage::Decision Stage::decision() const
 {
     Identity ignored;
@@ -471,15 +480,18 @@ bool Stage::clear(bool keepRecord, std::size_t& removed)
             whole = false;
         return false;
     };
-    // The record goes first: without it the stage is only removed. Kept, it
-    // still tells a name whose new file is here from one that took it, so
-    // the kept files go before the new ones.
-    if (!keepRecord && stage >= 0) {
+    // The decision goes first: without it the stage is only removed. Kept,
+    // it still tells a name whose new file is here from one that took it, so
+    // the kept files go before the new ones. The part goes after the files,
+    // so that a run killed meanwhile leaves the next one what the names hold.
+    const auto removeRecords = [&](std::initializer_list<const char*> names) {
         Identity ignored;
-        for (const char* name : {"forward", "back", "part"})
+        for (const char* name : names)
             if (made ? records.count(name) != 0 : lookAt(stage, name, ignored) != Look::absent)
                 remove(stage, name, 0, "remove the record of the stage");
-    }
+    };
+    if (!keepRecord && stage >= 0)
+        removeRecords({"forward", "back"});
     for (const auto& [files, names] : {std::pair<int, std::set<std::string>*>{kept, &inKept}, {fresh, &inFresh}}) {
         if (files < 0)
             continue;
@@ -489,6 +501,8 @@ bool Stage::clear(bool keepRecord, std::size_t& removed)
                 ++removed;
         names->clear();
     }
+    if (!keepRecord && stage >= 0)
+        removeRecords({"part"});
     if (keepRecord || stage < 0)
         return whole;
     for (const auto& [name, descriptor] : {std::pair<const char*, int*>{"new", &fresh}, {"old", &kept}})

@@ -86,6 +86,9 @@ public:
     bool readPart(Part& part) const;
 
     Decision decision() const;
+    // Whether every name of the part holds the file made for it: a commit
+    // done, whose run was killed while it cleared its stage.
+    bool isDone(const Part& part) const;
     bool decide(int& error);
     bool turnBack(int& error);
 

@@ -436,7 +436,8 @@ bool nextRunTakes(const SetOfFiles& set, std::string& error, std::string& said)
 // Where a name refuses its file (somebody's file appears at a name the set
 // replaces) the commit turns back, and a kill while it puts back is put
 // back by the next run; a kill between the refusal and the turn leaves a set
-// the next run cannot finish, which it names and leaves as it is.
+// the next run cannot finish, which it names and leaves as it is. A kill
+// while a commit that was done clears its stage is said as a set done.
 struct KillCase {
     const char* title;
     bool twoFolders;
@@ -498,15 +499,29 @@ TEST_P(OutputFilesKillAtEachStep, LeavesAWholeSetOrOneTheNextRunMends)
         } else {
             EXPECT_EQ(set.now(), set.after) << c.title;
         }
+        const int lastTake = toolruntest::indexOf(
+            run, "take a name", static_cast<int>(std::count(run.begin(), run.end(), std::string("take a name"))));
         for (int stop = 1; stop < static_cast<int>(run.size()); ++stop) {
             set.plant();
             const std::vector<std::string> told = toolruntest::runUntilKilled(stop, fullRun);
             ASSERT_EQ(told.size(), static_cast<std::size_t>(stop)) << c.title;
             SCOPED_TRACE(std::string(c.title) + ", killed at step " + std::to_string(stop) + " (" + told.back() +
                          ")");
+            // Files a stage holds once every name took its new one are the
+            // earlier set's second names: the next run says the set was done.
+            std::size_t stagedFiles = 0;
+            for (const fs::path& f : set.folders)
+                for (const auto& entry : fs::recursive_directory_iterator(f))
+                    stagedFiles += entry.path().parent_path().parent_path().filename().string().rfind(
+                                       ".vorn-commit-", 0) == 0;
             std::string error;
             std::string said;
             const bool taken = nextRunTakes(set, error, said);
+            if (!c.intruder && stop > lastTake && stagedFiles > 0) {
+                EXPECT_TRUE(said.find("removed what a killed run left once its commit was done") != std::string::npos ||
+                            said.find("finished the commit a killed run had begun") != std::string::npos)
+                    << said;
+            }
             if (c.intruder && stop == turned) {
                 // Decided forward, and the name taken by somebody else's file.
                 EXPECT_FALSE(taken);
