@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/FolderLock.h"
 #include "platform/TestSupport.h"
 #include "support/ScopedEnv.h"
 #include "support/ScopedWorkingFolder.h"
@@ -35,9 +36,9 @@ std::set<std::string> namesIn(const fs::path& folder)
 
 // A run of the tool killed (SIGKILL) while its scratch folder holds files, a
 // folder and a link out of it: the next run of the tool removes that folder,
-// never what the link leads to, and says so. A folder another run of the tool
-// holds now, one of another tool, one not named as the tool names them and
-// one never held that holds files all stay.
+// never what the link leads to, and says so. The folder of a run going on,
+// one the program of such a run holds now, one of another tool, one not named
+// as the tool names them and one never held that holds files all stay.
 TEST(ScratchFolder, TheNextRunRemovesOnlyTheFoldersOfKilledRuns)
 {
     testsupport::ScratchFolder scratch;
@@ -46,6 +47,8 @@ TEST(ScratchFolder, TheNextRunRemovesOnlyTheFoldersOfKilledRuns)
     fs::create_directories(parent);
     scratch.write("outside.txt", "outside");
     const testsupport::ScopedEnv tmp("TMPDIR", parent.string());
+    // A run of the tool going on beside: its mark is held.
+    const ScratchFolder running("tooltest");
 
     int channel[2];
     ASSERT_EQ(::pipe(channel), 0);
@@ -73,7 +76,8 @@ TEST(ScratchFolder, TheNextRunRemovesOnlyTheFoldersOfKilledRuns)
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
     ASSERT_TRUE(fs::is_directory(killed)) << killed;
 
-    // Held now: by another run of the tool, as its lock says.
+    // Held now: by the program another run of the tool runs, making a
+    // folder in it.
     const fs::path live = parent / "tooltest-Live01";
     fs::create_directories(live);
     std::ofstream(live / ".held") << "";
@@ -87,7 +91,7 @@ TEST(ScratchFolder, TheNextRunRemovesOnlyTheFoldersOfKilledRuns)
     fs::create_directories(parent / "tooltest-Never1");
     std::ofstream(parent / "tooltest-Never1" / "file.txt") << "never held";
     const std::set<std::string> staying{"tooltest-Live01", "othertool-Dead01", "tooltest-Dead0", "tooltest-Dead01x",
-                                        "tooltest-Never1"};
+                                        "tooltest-Never1", fs::path(running.path()).filename().string()};
 
     testing::internal::CaptureStderr();
     std::string mine;
@@ -161,6 +165,22 @@ TEST(ScratchFolder, ARelativeTemporaryFolderStaysTheOneItNamedAtTheStart)
     folder.reset();
     EXPECT_TRUE(namesIn(parent).empty());
     EXPECT_TRUE(namesIn(elsewhere).empty());
+}
+
+// The program a tool runs makes its folders in the tool's scratch folder
+// (its user folder under APPDATA there): the lock that tells a live run's
+// folder from a killed run's is no lock of the folder itself, which the
+// program asks for before it makes a folder in it.
+TEST(ScratchFolder, TheProgramMakesItsFoldersInALiveRunsFolder)
+{
+    testsupport::ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    const testsupport::ScopedEnv tmp("TMPDIR", scratch.path);
+    const ScratchFolder folder("tooltest");
+    std::string reason;
+    EXPECT_TRUE(zel::FolderLock::createFolders(folder.path() + "/Vorn/Saves", &reason)) << reason;
+    EXPECT_TRUE(fs::is_directory(folder.path() + "/Vorn/Saves"));
+    zel::FolderLock::releaseAll();
 }
 
 } // namespace
