@@ -65,7 +65,8 @@ bool decisionOf(Found& found, Stage::Decision& decision, std::string& why)
         decision = Stage::Decision::none;
         if (error == ENOENT)
             return true;
-        why = found.part.leader.path + ": " + std::strerror(error);
+        why = found.part.leader.path + ": " +
+              (error == EPERM ? std::string("its stage of the set is another user's") : std::strerror(error));
         return false;
     }
     decision = lead.decision();
@@ -85,11 +86,17 @@ bool mendOne(Found& found, std::string& error)
     }
     std::size_t removed = 0;
     if (decision == Stage::Decision::none) {
-        if (found.stage->clear(false, removed))
+        // A run killed while it cleared its stage had done its commit where
+        // every name holds its file: said so, as the names hold the new set.
+        const bool done = found.whole && found.stage->isDone(found.part);
+        if (!found.stage->clear(false, removed))
+            zel::Log::say(ToolRun::prefix(), where, ": what a killed run left there cannot all be removed, and stays");
+        else if (done)
+            zel::Log::say(say, ": removed what a killed run left once its commit was done (", removed, " file(s) in ",
+                          found.stage->name(), "); its ", found.part.entries.size(), " file(s) hold their names");
+        else
             zel::Log::say(say, ": removed what a killed run left (", removed, " file(s) in ", found.stage->name(),
                           "); its names hold what they held when it was killed");
-        else
-            zel::Log::say(ToolRun::prefix(), where, ": what a killed run left there cannot all be removed, and stays");
         return true;
     }
     const std::size_t total = found.part.entries.size();
@@ -152,6 +159,11 @@ bool LeftCommits::mend(std::vector<HeldFolder*>& folders, std::string& error)
             if (!stage.stage->open(failure)) {
                 if (failure == ENOTDIR || failure == ELOOP)
                     continue;
+                if (failure == EPERM) {
+                    zel::Log::say(ToolRun::prefix(), shownIn(*folder, name),
+                                  ": left as it is: it is another user's, and no run of this user's mends it");
+                    continue;
+                }
                 error = shownIn(*folder, name) + ": " + std::strerror(failure);
                 return false;
             }

@@ -16,7 +16,8 @@ class HeldFolder;
 // Only a commit that saw a name refuse its file turns its set back.
 //
 // Nothing is taken for a killed run's in a folder that cannot be locked: a
-// run there may still be writing.
+// run there may still be writing. A stage of another user's is no run's of
+// this user's: it is named and left as it is.
 class LeftCommits {
 public:
     // Says on standard error what it did, names escaped. False, with the

@@ -1,9 +1,11 @@
 #include "toolrun/ScratchFolder.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -13,12 +15,13 @@
 
 #include "foundation/Log.h"
 #include "platform/OpenFolder.h"
+#include "toolrun/CommitSteps.h"
 #include "toolrun/ToolRun.h"
 
 namespace {
 
-// Made in the folder once it is held: a folder without it may be one whose
-// maker has not held it yet.
+// Made in the folder, and held with the system's advisory lock while its run
+// lives: a folder without it may be one whose maker has not marked it yet.
 const char heldMark[] = ".held";
 // The letters mkdtemp draws.
 const char drawnLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -30,25 +33,33 @@ bool isScratchName(const std::string& name, const std::string& tool)
 }
 
 // Removes everything in the folder, never following a link; 0, or the
-// reason something stays.
-int removeAllIn(int folder)
+// reason something stays. In a scratch folder its mark goes last, and only
+// once all else has: a run killed meanwhile, or a file that stays, leaves a
+// folder the next run still knows for one a run held.
+int removeAllIn(int folder, bool scratch)
 {
     int failure = 0;
     for (const std::string& name : zel::OpenFolder::namesIn(folder)) {
         struct stat info;
-        if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        if ((scratch && name == heldMark) || ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         if (S_ISDIR(info.st_mode)) {
             const int inner = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (inner >= 0) {
-                const int innerFailure = removeAllIn(inner);
+                const int innerFailure = removeAllIn(inner, false);
                 ::close(inner);
                 if (innerFailure != 0 && failure == 0)
                     failure = innerFailure;
             }
         }
+        CommitSteps::reached("remove a scratch file");
         if (::unlinkat(folder, name.c_str(), S_ISDIR(info.st_mode) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT &&
             failure == 0)
+            failure = errno;
+    }
+    if (scratch && failure == 0) {
+        CommitSteps::reached("remove a scratch file");
+        if (::unlinkat(folder, heldMark, 0) != 0 && errno != ENOENT)
             failure = errno;
     }
     return failure;
@@ -68,23 +79,28 @@ void removeLeft(const std::string& parent, const std::string& tool)
         struct stat info;
         if (left < 0)
             continue;
-        // A folder held now is a live run's; a file system without locks
-        // cannot tell, and its folders stay.
-        if (::fstat(left, &info) != 0 || info.st_uid != ::geteuid() || ::flock(left, LOCK_EX | LOCK_NB) != 0) {
-            ::close(left);
-            continue;
-        }
+        const int mark = ::openat(left, heldMark, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int markFailure = errno;
+        // A mark held now is a live run's; a file system without locks
+        // cannot tell, and its folders stay. A folder held itself is one the
+        // program of a live run is making a folder in.
+        const bool mine = ::fstat(left, &info) == 0 && info.st_uid == ::geteuid();
+        const bool live = !mine || (mark >= 0 && ::flock(mark, LOCK_EX | LOCK_NB) != 0) ||
+                          (mark < 0 && markFailure != ENOENT) || ::flock(left, LOCK_EX | LOCK_NB) != 0;
         const std::string shown = parent + "/" + name;
-        if (::fstatat(left, heldMark, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-            // Never held: empty, unless its maker is about to hold it, which
-            // then finds it gone and makes another.
+        if (!live && mark < 0) {
+            // Never marked: empty, unless its maker is about to mark it,
+            // which then finds it gone and makes another.
             ::unlinkat(folders, name.c_str(), AT_REMOVEDIR);
-        } else if (const int failure = removeAllIn(left)) {
-            zel::Log::say(ToolRun::prefix(), shown, ": a scratch folder a killed run left cannot be removed: ",
-                          std::strerror(failure));
-        } else if (::unlinkat(folders, name.c_str(), AT_REMOVEDIR) == 0) {
-            zel::Log::say(ToolRun::prefix(), shown, ": removed, a scratch folder a killed run left");
+        } else if (!live) {
+            if (const int failure = removeAllIn(left, true))
+                zel::Log::say(ToolRun::prefix(), shown, ": a scratch folder a killed run left cannot be removed: ",
+                              std::strerror(failure));
+            else if (::unlinkat(folders, name.c_str(), AT_REMOVEDIR) == 0)
+                zel::Log::say(ToolRun::prefix(), shown, ": removed, a scratch folder a killed run left");
         }
+        if (mark >= 0)
+            ::close(mark);
         ::close(left);
     }
     ::close(folders);
@@ -95,7 +111,14 @@ void removeLeft(const std::string& parent, const std::string& tool)
 ScratchFolder::ScratchFolder(const std::string& tool)
 {
     const char* tmp = std::getenv("TMPDIR");
-    const std::string parent = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+    std::string parent = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+    // The tool may enter another folder before it is done with this one.
+    if (parent.front() != '/') {
+        char here[PATH_MAX];
+        if (::getcwd(here, sizeof here) == nullptr)
+            throw std::system_error(errno, std::generic_category(), "cannot make a scratch folder in " + parent);
+        parent = std::string(here) + "/" + parent;
+    }
     removeLeft(parent, tool);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string pattern = parent + "/" + tool + "-XXXXXX";
@@ -106,21 +129,24 @@ ScratchFolder::ScratchFolder(const std::string& tool)
         descriptor = ::open(name.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (descriptor < 0)
             continue;
-        // Another run may hold it a moment to look at it; a file system
-        // without locks leaves it unheld, and so no run removes it.
-        while (::flock(descriptor, LOCK_EX) != 0 && errno == EINTR) {
-        }
-        const int mark = ::openat(descriptor, heldMark, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (mark >= 0) {
-            ::close(mark);
-            folder = name.data();
-            return;
-        }
+        held = ::openat(descriptor, heldMark, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         const int failure = errno;
-        ::close(descriptor);
-        descriptor = -1;
+        // Another run may hold the mark a moment to look at it, and remove
+        // the folder meanwhile as a killed run's; a file system without
+        // locks leaves it unheld, and so no run removes it.
+        struct stat info;
+        if (held >= 0) {
+            while (::flock(held, LOCK_EX) != 0 && errno == EINTR) {
+            }
+            if (::fstat(held, &info) == 0 && info.st_nlink > 0) {
+                folder = name.data();
+                return;
+            }
+            ::close(std::exchange(held, -1));
+        }
+        ::close(std::exchange(descriptor, -1));
         // Removed by a run that took it for a killed run's before it was marked.
-        if (failure != ENOENT)
+        if (held < 0 && failure != ENOENT)
             throw std::system_error(failure, std::generic_category(), "cannot mark the scratch folder " +
                                                                           std::string(name.data()));
     }
@@ -129,7 +155,8 @@ ScratchFolder::ScratchFolder(const std::string& tool)
 
 ScratchFolder::~ScratchFolder()
 {
-    removeAllIn(descriptor);
+    removeAllIn(descriptor, true);
     ::rmdir(folder.c_str());
+    ::close(held);
     ::close(descriptor);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <utility>
 
 #include <fcntl.h>
@@ -35,6 +36,15 @@ Look lookAt(int folder, const std::string& name, Stage::Identity& identity)
         return Look::present;
     }
     return folder < 0 || errno == ENOENT ? Look::absent : Look::failed;
+}
+
+// Whether the name in new/ holds the file the part records: one the writer
+// made, never a link or anything else put there since.
+bool isMadeFile(int fresh, const std::string& name, const Stage::Identity& made)
+{
+    struct stat info;
+    return ::fstatat(fresh, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+           Stage::Identity{info.st_dev, info.st_ino} == made;
 }
 
 int openFolderIn(int folder, const char* name)
@@ -218,6 +228,15 @@ bool Stage::open(int& error)
             error = errno;
             return false;
         }
+    // The writer makes its stages for its own user alone: one of another
+    // user's in a folder all may write is his, whatever its record says.
+    for (const int descriptor : {stage, fresh, kept}) {
+        struct stat info;
+        if (descriptor >= 0 && (::fstat(descriptor, &info) != 0 || info.st_uid != ::geteuid())) {
+            error = EPERM;
+            return false;
+        }
+    }
     return true;
 }
 
@@ -333,6 +352,14 @@ bool Stage::readPart(Part& part) const
     return false;
 }
 
+bool Stage::isDone(const Part& part) const
+{
+    for (const Entry& entry : part.entries)
+        if (!isMadeFile(folder, entry.name, entry.made))
+            return false;
+    return !part.entries.empty();
+}
+
 Stage::Decision Stage::decision() const
 {
     Identity ignored;
@@ -374,6 +401,10 @@ bool Stage::takeNames(const Part& part, std::size_t& taken, Failure& failure)
             failure = {entry.name, std::strerror(errno)};
             return false;
         }
+        if (!isMadeFile(fresh, entry.name, entry.made)) {
+            failure = {entry.name, "the stage holds another file for it than its run made"};
+            return false;
+        }
         // The name holds what it held when the files were made, or nothing:
         // a file put there since is no file this run may replace.
         if (at == Look::present && (entry.kind == 'n' || current != entry.held)) {
@@ -408,8 +439,16 @@ std::vector<Stage::Failure> Stage::putBack(const Part& part)
         const Look at = lookAt(folder, entry.name, current);
         const bool ours = at == Look::present && current == entry.made;
         if (entry.kind == 'o') {
-            if (lookAt(kept, entry.name, ignored) == Look::absent)
+            Identity keptFile;
+            const Look keptLook = lookAt(kept, entry.name, keptFile);
+            if (keptLook == Look::absent)
                 continue;
+            if (keptLook == Look::failed || keptFile != entry.held) {
+                failures.push_back({entry.name, keptLook == Look::failed
+                                                    ? std::strerror(errno)
+                                                    : "the stage holds another file for it than its run kept"});
+                continue;
+            }
             if (at != Look::absent && !ours) {
                 failures.push_back({entry.name, "another file stands at the name since the run began"});
                 continue;
@@ -441,15 +480,18 @@ bool Stage::clear(bool keepRecord, std::size_t& removed)
             whole = false;
         return false;
     };
-    // The record goes first: without it the stage is only removed. Kept, it
-    // still tells a name whose new file is here from one that took it, so
-    // the kept files go before the new ones.
-    if (!keepRecord && stage >= 0) {
+    // The decision goes first: without it the stage is only removed. Kept,
+    // it still tells a name whose new file is here from one that took it, so
+    // the kept files go before the new ones. The part goes after the files,
+    // so that a run killed meanwhile leaves the next one what the names hold.
+    const auto removeRecords = [&](std::initializer_list<const char*> names) {
         Identity ignored;
-        for (const char* name : {"forward", "back", "part"})
+        for (const char* name : names)
             if (made ? records.count(name) != 0 : lookAt(stage, name, ignored) != Look::absent)
                 remove(stage, name, 0, "remove the record of the stage");
-    }
+    };
+    if (!keepRecord && stage >= 0)
+        removeRecords({"forward", "back"});
     for (const auto& [files, names] : {std::pair<int, std::set<std::string>*>{kept, &inKept}, {fresh, &inFresh}}) {
         if (files < 0)
             continue;
@@ -459,6 +501,8 @@ bool Stage::clear(bool keepRecord, std::size_t& removed)
                 ++removed;
         names->clear();
     }
+    if (!keepRecord && stage >= 0)
+        removeRecords({"part"});
     if (keepRecord || stage < 0)
         return whole;
     for (const auto& [name, descriptor] : {std::pair<const char*, int*>{"new", &fresh}, {"old", &kept}})

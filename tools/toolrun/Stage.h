@@ -22,7 +22,8 @@
 //               taken are being put back.
 // The stage is the writer's own: what lies in new/ and old/ goes with it.
 // Outside it, only a name its part records is ever given a file, given back
-// what it held, or removed, and only while it holds the file recorded.
+// what it held, or removed, only while it holds the file recorded, and only
+// the file the part records for it.
 class Stage {
 public:
     struct Identity {
@@ -68,7 +69,8 @@ public:
 
     const std::string& name() const { return stageName; }
 
-    // False, with the reason in error, where it cannot be made or opened.
+    // False, with the reason in error, where it cannot be made or opened;
+    // open refuses a stage of another user's with EPERM.
     bool make(int& error);
     bool open(int& error);
 
@@ -84,15 +86,20 @@ public:
     bool readPart(Part& part) const;
 
     Decision decision() const;
+    // Whether every name of the part holds the file made for it: a commit
+    // done, whose run was killed while it cleared its stage.
+    bool isDone(const Part& part) const;
     bool decide(int& error);
     bool turnBack(int& error);
 
     // Every name of the part whose new file is still here takes it; how many
-    // did now. False at the first that cannot: a name that holds another
-    // file than the one the part recorded, or that refuses its rename.
+    // did now. False at the first that cannot: a new file that is not the
+    // one the part recorded, a name that holds another file than the one the
+    // part recorded, or that refuses its rename.
     bool takeNames(const Part& part, std::size_t& taken, Failure& failure);
     // Every name that took its new file gets back what it held, or loses the
-    // new file where it held nothing; the names that cannot.
+    // new file where it held nothing; the names that cannot, among them one
+    // whose kept file is not the one the part recorded.
     std::vector<Failure> putBack(const Part& part);
 
     // Removes the files it holds and, unless keepRecord, its part, its

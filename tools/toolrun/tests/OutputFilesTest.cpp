@@ -27,6 +27,7 @@
 
 #include "platform/TestSupport.h"
 #include "support/ScratchFolder.h"
+#include "toolrun/Stage.h"
 #include "toolrun/tests/KilledRun.h"
 
 namespace {
@@ -214,6 +215,89 @@ TEST_F(OutputFilesTest, NothingButTheWritersOwnStagesIsTakenForWhatAKilledRunLef
     EXPECT_NE(said.find("; they are left as they are, as such a name may be somebody's file\n"), std::string::npos);
 }
 
+// A stage in the writer's own form that its run did not leave there is never
+// mended as a killed run's. Another user may make one in a folder all may
+// write (the sticky bit keeps him from our names, not from ours taking his
+// files), naming a file of ours; and a stage of ours may hold a link in new/
+// or old/ where its record names the file its run made or kept. The names
+// keep what they hold, no link comes among them, what a link leads to is
+// untouched, and the run says why.
+TEST_F(OutputFilesTest, AStageWhoseFilesItsRunDidNotLeaveIsNotMended)
+{
+    struct Case {
+        const char* title;
+        bool otherUser;
+        const char* linkIn;  // nullptr, "new" or "old"
+        bool turnedBack;     // the set's names were taken, then the commit turned back
+        bool taken;          // the next run goes on to write
+        const char* said;    // in what it says, or in its reason where it does not go on
+    };
+    const Case cases[] = {
+        {"another user's stage", true, nullptr, false, true, ": left as it is: it is another user's"},
+        {"a link in new/", false, "new", false, false,
+         "kept.txt cannot take its file: the stage holds another file for it than its run made"},
+        {"a link in old/", false, "old", true, false,
+         "kept.txt cannot be: the stage holds another file for it than its run kept"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        TearDown();
+        SetUp();
+        if (c.otherUser && ::geteuid() != 0)
+            continue;  // only a privileged run can give a stage to another user
+        scratch->write("outside/outside.txt", "outside");
+        const int at = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(at, 0);
+        const std::string name = Stage::freshName();
+        {
+            Stage stage(at, name);
+            int failure = 0;
+            Stage::Part part;
+            Stage::Entry entry;
+            entry.name = "kept.txt";
+            ASSERT_TRUE(stage.make(failure)) << failure;
+            ASSERT_TRUE(stage.write(entry.name, "planted", entry.made, failure)) << failure;
+            entry.kind = stage.keep(entry.name, entry.held);
+            ASSERT_EQ(entry.kind, 'o');
+            part.entries.push_back(entry);
+            ASSERT_TRUE(stage.writePart(part, failure)) << failure;
+            ASSERT_TRUE(stage.decide(failure)) << failure;
+            if (c.turnedBack) {
+                std::size_t taken = 0;
+                Stage::Failure refused;
+                ASSERT_TRUE(stage.takeNames(part, taken, refused)) << refused.why;
+                ASSERT_TRUE(stage.turnBack(failure)) << failure;
+            }
+        }
+        ::close(at);
+        const fs::path planted = folder / name;
+        if (c.linkIn != nullptr) {
+            fs::create_symlink(folder / "outside/outside.txt", planted / "link");
+            fs::rename(planted / "link", planted / c.linkIn / "kept.txt");
+        }
+        if (c.otherUser) {
+            for (const auto& entry : fs::recursive_directory_iterator(planted)) {
+                ASSERT_EQ(::lchown(entry.path().c_str(), 4242, 4242), 0);
+            }
+            ASSERT_EQ(::lchown(planted.c_str(), 4242, 4242), 0);
+        }
+        const std::string before = readFile(folder / "kept.txt");
+
+        OutputFiles next;
+        next.add((folder / "next.txt").string(), "next");
+        std::string error;
+        testing::internal::CaptureStderr();
+        const bool taken = next.take(error);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(taken, c.taken) << error;
+        EXPECT_NE((c.taken ? said : error).find(c.said), std::string::npos) << said << error;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / "kept.txt")));
+        EXPECT_EQ(readFile(folder / "kept.txt"), before);
+        EXPECT_EQ(readFile(folder / "outside/outside.txt"), "outside");
+        EXPECT_TRUE(fs::is_directory(fs::symlink_status(planted)));
+    }
+}
+
 // A hang-up, an interrupt or a termination that comes while the files are
 // written or take their names ends the run once they all have: the two files
 // always hold the same run's bytes and nothing else is left beside them.
@@ -352,7 +436,8 @@ bool nextRunTakes(const SetOfFiles& set, std::string& error, std::string& said)
 // Where a name refuses its file (somebody's file appears at a name the set
 // replaces) the commit turns back, and a kill while it puts back is put
 // back by the next run; a kill between the refusal and the turn leaves a set
-// the next run cannot finish, which it names and leaves as it is.
+// the next run cannot finish, which it names and leaves as it is. A kill
+// while a commit that was done clears its stage is said as a set done.
 struct KillCase {
     const char* title;
     bool twoFolders;
@@ -414,15 +499,29 @@ TEST_P(OutputFilesKillAtEachStep, LeavesAWholeSetOrOneTheNextRunMends)
         } else {
             EXPECT_EQ(set.now(), set.after) << c.title;
         }
+        const int lastTake = toolruntest::indexOf(
+            run, "take a name", static_cast<int>(std::count(run.begin(), run.end(), std::string("take a name"))));
         for (int stop = 1; stop < static_cast<int>(run.size()); ++stop) {
             set.plant();
             const std::vector<std::string> told = toolruntest::runUntilKilled(stop, fullRun);
             ASSERT_EQ(told.size(), static_cast<std::size_t>(stop)) << c.title;
             SCOPED_TRACE(std::string(c.title) + ", killed at step " + std::to_string(stop) + " (" + told.back() +
                          ")");
+            // Files a stage holds once every name took its new one are the
+            // earlier set's second names: the next run says the set was done.
+            std::size_t stagedFiles = 0;
+            for (const fs::path& f : set.folders)
+                for (const auto& entry : fs::recursive_directory_iterator(f))
+                    stagedFiles += entry.path().parent_path().parent_path().filename().string().rfind(
+                                       ".vorn-commit-", 0) == 0;
             std::string error;
             std::string said;
             const bool taken = nextRunTakes(set, error, said);
+            if (!c.intruder && stop > lastTake && stagedFiles > 0) {
+                EXPECT_TRUE(said.find("removed what a killed run left once its commit was done") != std::string::npos ||
+                            said.find("finished the commit a killed run had begun") != std::string::npos)
+                    << said;
+            }
             if (c.intruder && stop == turned) {
                 // Decided forward, and the name taken by somebody else's file.
                 EXPECT_FALSE(taken);

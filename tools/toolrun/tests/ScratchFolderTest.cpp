@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -14,8 +15,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/FolderLock.h"
 #include "platform/TestSupport.h"
+#include "support/ScopedEnv.h"
+#include "support/ScopedWorkingFolder.h"
 #include "support/ScratchFolder.h"
+#include "toolrun/tests/KilledRun.h"
 
 namespace {
 
@@ -29,36 +34,11 @@ std::set<std::string> namesIn(const fs::path& folder)
     return names;
 }
 
-// TMPDIR for one scope.
-class TemporaryFolder {
-public:
-    explicit TemporaryFolder(const std::string& path)
-    {
-        const char* value = std::getenv("TMPDIR");
-        had = value != nullptr;
-        before = had ? value : "";
-        ::setenv("TMPDIR", path.c_str(), 1);
-    }
-    ~TemporaryFolder()
-    {
-        if (had)
-            ::setenv("TMPDIR", before.c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-private:
-    bool had = false;
-    std::string before;
-};
-
 // A run of the tool killed (SIGKILL) while its scratch folder holds files, a
 // folder and a link out of it: the next run of the tool removes that folder,
-// never what the link leads to, and says so. A folder another run of the tool
-// holds now, one of another tool, one not named as the tool names them and
-// one never held that holds files all stay.
+// never what the link leads to, and says so. The folder of a run going on,
+// one the program of such a run holds now, one of another tool, one not named
+// as the tool names them and one never held that holds files all stay.
 TEST(ScratchFolder, TheNextRunRemovesOnlyTheFoldersOfKilledRuns)
 {
     testsupport::ScratchFolder scratch;
@@ -66,7 +46,9 @@ TEST(ScratchFolder, TheNextRunRemovesOnlyTheFoldersOfKilledRuns)
     const fs::path parent = fs::path(scratch.path) / "tmp";
     fs::create_directories(parent);
     scratch.write("outside.txt", "outside");
-    const TemporaryFolder tmp(parent.string());
+    const testsupport::ScopedEnv tmp("TMPDIR", parent.string());
+    // A run of the tool going on beside: its mark is held.
+    const ScratchFolder running("tooltest");
 
     int channel[2];
     ASSERT_EQ(::pipe(channel), 0);
@@ -94,7 +76,8 @@ TEST(ScratchFolder, TheNextRunRemovesOnlyTheFoldersOfKilledRuns)
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
     ASSERT_TRUE(fs::is_directory(killed)) << killed;
 
-    // Held now: by another run of the tool, as its lock says.
+    // Held now: by the program another run of the tool runs, making a
+    // folder in it.
     const fs::path live = parent / "tooltest-Live01";
     fs::create_directories(live);
     std::ofstream(live / ".held") << "";
@@ -108,7 +91,7 @@ TEST(ScratchFolder, TheNextRunRemovesOnlyTheFoldersOfKilledRuns)
     fs::create_directories(parent / "tooltest-Never1");
     std::ofstream(parent / "tooltest-Never1" / "file.txt") << "never held";
     const std::set<std::string> staying{"tooltest-Live01", "othertool-Dead01", "tooltest-Dead0", "tooltest-Dead01x",
-                                        "tooltest-Never1"};
+                                        "tooltest-Never1", fs::path(running.path()).filename().string()};
 
     testing::internal::CaptureStderr();
     std::string mine;
@@ -124,6 +107,80 @@ TEST(ScratchFolder, TheNextRunRemovesOnlyTheFoldersOfKilledRuns)
     EXPECT_EQ(said, killed + ": removed, a scratch folder a killed run left\n");
     EXPECT_EQ(namesIn(parent), staying);
     EXPECT_TRUE(fs::exists(fs::path(scratch.path) / "outside.txt"));
+}
+
+// A run killed (SIGKILL) at each step of removing its scratch folder at its
+// end leaves a folder the next run removes: whatever is left of it still
+// shows it as a folder a run made and held.
+TEST(ScratchFolder, AKillWhileARunRemovesItsFolderLeavesItForTheNextRun)
+{
+    testsupport::ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    const fs::path parent = fs::path(scratch.path) / "tmp";
+    fs::create_directories(parent);
+    const testsupport::ScopedEnv tmp("TMPDIR", parent.string());
+    const auto run = [] {
+        const ScratchFolder folder("tooltest");
+        fs::create_directories(folder.path() + "/deep/er");
+        for (const char* name : {"a.txt", "b.txt", "deep/c.txt", "deep/er/d.txt", "z.txt"})
+            std::ofstream(folder.path() + "/" + name) << name;
+    };
+    const std::vector<std::string> steps = toolruntest::runUntilKilled(0, run);
+    ASSERT_EQ(steps.back(), "done");
+    ASSERT_GT(steps.size(), 1u);
+    for (int stop = 1; stop < static_cast<int>(steps.size()); ++stop) {
+        SCOPED_TRACE("killed at step " + std::to_string(stop) + " (" + steps[stop - 1] + ")");
+        toolruntest::runUntilKilled(stop, run);
+        testing::internal::CaptureStderr();
+        {
+            const ScratchFolder next("tooltest");
+            EXPECT_EQ(namesIn(parent), std::set<std::string>{fs::path(next.path()).filename().string()});
+        }
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(namesIn(parent).empty());
+    }
+}
+
+// A relative TMPDIR names the folder from where the run started: a tool
+// that then enters another folder (the mission writer enters the data
+// folder) still writes in the scratch folder it made and removes it whole.
+TEST(ScratchFolder, ARelativeTemporaryFolderStaysTheOneItNamedAtTheStart)
+{
+    testsupport::ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    const fs::path parent = fs::path(scratch.path) / "tmp";
+    const fs::path elsewhere = fs::path(scratch.path) / "elsewhere";
+    fs::create_directories(parent);
+    fs::create_directories(elsewhere);
+    const testsupport::ScopedWorkingFolder start(scratch.path);
+    ASSERT_TRUE(start.entered());
+    const testsupport::ScopedEnv tmp("TMPDIR", "tmp");
+    auto folder = std::make_unique<ScratchFolder>("tooltest");
+    const fs::path made = folder->path();
+    EXPECT_EQ(made.parent_path(), parent);
+    const testsupport::ScopedWorkingFolder away(elsewhere.string());
+    ASSERT_TRUE(away.entered());
+    std::ofstream(made / "file.txt") << "scratch";
+    EXPECT_TRUE(fs::exists(parent / made.filename() / "file.txt"));
+    folder.reset();
+    EXPECT_TRUE(namesIn(parent).empty());
+    EXPECT_TRUE(namesIn(elsewhere).empty());
+}
+
+// The program a tool runs makes its folders in the tool's scratch folder
+// (its user folder under APPDATA there): the lock that tells a live run's
+// folder from a killed run's is no lock of the folder itself, which the
+// program asks for before it makes a folder in it.
+TEST(ScratchFolder, TheProgramMakesItsFoldersInALiveRunsFolder)
+{
+    testsupport::ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    const testsupport::ScopedEnv tmp("TMPDIR", scratch.path);
+    const ScratchFolder folder("tooltest");
+    std::string reason;
+    EXPECT_TRUE(zel::FolderLock::createFolders(folder.path() + "/Vorn/Saves", &reason)) << reason;
+    EXPECT_TRUE(fs::is_directory(folder.path() + "/Vorn/Saves"));
+    zel::FolderLock::releaseAll();
 }
 
 } // namespace
