@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace zel {
@@ -17,22 +18,51 @@ static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may only 
 
 // How long the program has to end in order once asked to: a start can wait
 // where no frame ever comes to read the note (a display that never answers,
-// an output pipe nobody reads), and the signal must end it all the same.
-constexpr unsigned orderlyEndSeconds = 10;
+// an output pipe nobody reads), and the signal must end it all the same. A
+// main thread that worked in a round has its next one, so that a start or an
+// end slowed by a busy machine finishes in order, up to a last round.
+std::atomic<unsigned> roundSeconds{10};
+std::atomic<unsigned> lastRound{18};
+// Less than this much of the main thread's processor time in a round is a
+// wait: a thread blocked in a read or a poll uses next to none.
+constexpr long long workInARoundNs = 10'000'000;
+
+// The main thread's clock, taken before any handler can run.
+clockid_t mainClock = CLOCK_PROCESS_CPUTIME_ID;
+std::atomic<long long> workSeen{0};
+std::atomic<unsigned> roundsGone{0};
+static_assert(std::atomic<long long>::is_always_lock_free, "a signal handler may only touch a lock-free atomic");
+
+long long mainThreadWork()
+{
+    timespec now = {};
+    if (::clock_gettime(mainClock, &now) != 0)
+        return 0;
+    return static_cast<long long>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
 
 extern "C" void noteSignal(int number)
 {
-    if (caught.exchange(number) == 0)
-        ::alarm(orderlyEndSeconds);
+    if (caught.exchange(number) == 0) {
+        workSeen.store(mainThreadWork());
+        roundsGone.store(0);
+        ::alarm(roundSeconds.load());
+    }
 }
 
-// The program did not end in order in time: it ends as the signal would have
-// ended it uncaught.
+// A round ended: the program ends as the signal would have ended it uncaught,
+// unless its main thread is still at work and rounds are left.
 extern "C" void endNow(int)
 {
     const int number = caught.load();
     if (number == 0)
         return;
+    const long long work = mainThreadWork();
+    if (work - workSeen.load() >= workInARoundNs && roundsGone.fetch_add(1) + 1 < lastRound.load()) {
+        workSeen.store(work);
+        ::alarm(roundSeconds.load());
+        return;
+    }
     struct sigaction fallback = {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
@@ -48,6 +78,9 @@ extern "C" void endNow(int)
 
 void EndSignals::catchAll()
 {
+    clockid_t clock;
+    if (pthread_getcpuclockid(pthread_self(), &clock) == 0)
+        mainClock = clock;
     struct sigaction action = {};
     action.sa_handler = &noteSignal;
     sigemptyset(&action.sa_mask);
@@ -87,6 +120,12 @@ const char* EndSignals::name(int number)
     default:
         return "another signal";
     }
+}
+
+void EndSignals::setRounds(unsigned seconds, unsigned rounds)
+{
+    roundSeconds.store(seconds);
+    lastRound.store(rounds);
 }
 
 void EndSignals::clear()

@@ -6,8 +6,10 @@ namespace zel {
 // SIGINT (Ctrl+C in its terminal) and SIGHUP (the terminal closes). Caught,
 // they only leave their number here, so the main loop ends the way it does
 // when the window closes: on the main thread, in order, with status 0. A
-// program still running 10 seconds after the first of them (waiting where no
-// frame comes to read it) ends by that signal as if it had not been caught.
+// program still running 10 seconds after the first of them whose main thread
+// did next to no work in those seconds (waiting where no frame comes to read
+// it) ends by that signal as if it had not been caught; one still at work gets
+// another 10 seconds, up to 3 minutes in all.
 // SIGPIPE is ignored: a log reader or peer that went away makes a write fail,
 // which the writer handles, instead of ending the program.
 class EndSignals {
@@ -20,6 +22,9 @@ public:
     static int received();
     // "SIGTERM", "SIGINT" or "SIGHUP"; "another signal" for any other number.
     static const char* name(int number);
+    // The length of a round and the number of rounds, 10 and 18 unless set;
+    // for tests.
+    static void setRounds(unsigned seconds, unsigned rounds);
     // Forgets a caught signal and its deadline; for tests, which raise one in
     // their own process.
     static void clear();

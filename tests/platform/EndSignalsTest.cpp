@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ctime>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/TestSupport.h"
 
 namespace {
 
@@ -71,6 +77,54 @@ TEST_F(EndSignalsTest, AnIgnoredSignalStaysIgnored)
     EXPECT_EQ(zel::EndSignals::received(), 0);
     ASSERT_EQ(std::raise(SIGTERM), 0);
     EXPECT_EQ(zel::EndSignals::received(), SIGTERM);
+}
+
+// After a signal, the program has rounds of a second here to end in order: a
+// main thread that works through one gets the next, one that only waits ends
+// by the signal, and so does one that works through every round. Each case
+// runs in a child, which the signal ends; it says through a pipe when its work
+// is done and it only waits.
+TEST_F(EndSignalsTest, AMainThreadAtWorkHasAnotherRoundAndOneThatWaitsEnds)
+{
+    struct Case {
+        const char* what;
+        unsigned rounds;
+        double workSeconds;
+        bool waitsAfterwards;
+    };
+    const Case cases[] = {
+        {"works through two rounds, then waits", 100, 2.5, true},
+        {"works through every round", 3, 1e9, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int said[2];
+        ASSERT_EQ(::pipe(said), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(said[0]);
+            zel::EndSignals::setRounds(1, c.rounds);
+            zel::EndSignals::catchAll();
+            std::raise(SIGTERM);
+            timespec used = {};
+            do
+                ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+            while (used.tv_sec + used.tv_nsec / 1e9 < c.workSeconds);
+            if (::write(said[1], "w", 1) != 1)
+                ::_exit(2);
+            for (;;)
+                ::pause();
+        }
+        ::close(said[1]);
+        char got = 0;
+        const bool workDone = ::read(said[0], &got, 1) == 1;
+        ::close(said[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_EQ(workDone, c.waitsAfterwards);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    }
 }
 
 } // namespace
