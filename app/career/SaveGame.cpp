@@ -93,18 +93,24 @@ private:
 class SaveReader {
 public:
     SaveReader(zel::File& file, std::size_t size)
-        : image(std::make_shared<SaveImage>(size))
     {
+        const std::shared_ptr<SaveImage> read = std::make_shared<SaveImage>(size);
         // The file may have shrunk since it was measured: the read then fails.
-        if (size > 0 && file.read(image->bytes(), static_cast<unsigned>(size))) {
-            image->shorten(0);
+        if (size > 0 && file.read(read->bytes(), static_cast<unsigned>(size))) {
+            read->shorten(0);
             unreadable = true;
         }
+        image = read;
+    }
+    // Bytes read before, as a career keeps them.
+    explicit SaveReader(std::shared_ptr<const SaveImage> bytes)
+        : image(std::move(bytes))
+    {
     }
 
     bool isUnreadable() const { return unreadable; }
     // The bytes as read.
-    const std::shared_ptr<SaveImage>& getImage() const { return image; }
+    const std::shared_ptr<const SaveImage>& getImage() const { return image; }
     std::size_t remaining() const { return image->getSize() - offset; }
 
     template <typename T>
@@ -149,7 +155,7 @@ public:
 private:
     const unsigned char* bytes() const { return image->bytes(); }
 
-    std::shared_ptr<SaveImage> image;
+    std::shared_ptr<const SaveImage> image;
     std::size_t offset = 0;
     bool unreadable = false;
 };
@@ -469,7 +475,9 @@ struct SaveFile {
 // elsewhere (another window, another machine) or put back since, and is
 // never the window's to replace.
 struct Found {
-    enum Kind { own, sameCareer, otherCareer, noSave, unread } kind = noSave;
+    // careerLeft: a save of the career this window last loaded or saved,
+    // with other bytes, found once the window holds a new career.
+    enum Kind { own, sameCareer, careerLeft, otherCareer, noSave, unread } kind = noSave;
     std::int32_t year = 0, month = 0, day = 0;
     // Of a save found: its pilots and bytes, and whether it is a file of its
     // own, not a link.
@@ -478,17 +486,48 @@ struct Found {
     bool regular = false;
 };
 
+bool sameImage(const SaveImage& one, const SaveImage& other)
+{
+    return one.getSize() == other.getSize() && std::memcmp(one.bytes(), other.bytes(), one.getSize()) == 0;
+}
+
+// The career this window last loaded or saved, when it holds a new one
+// now: read from its bytes at the first save found that may be of it.
+class CareerLeft {
+public:
+    explicit CareerLeft(const Database& db)
+        : db(db)
+    {
+    }
+
+    // Whether the save, of other bytes than the window's, is of that career.
+    bool holds(const std::vector<PilotRecord>& found, const SaveImage& image)
+    {
+        if (db.savedBytes == nullptr || sameImage(*db.savedBytes, image))
+            return false;
+        if (!read) {
+            read = true;
+            SaveReader reader(db.savedBytes);
+            SaveContents left;
+            if (readSave(reader, "", left) && !CareerIdentity::sameCareer(db.pilots, left.pilots))
+                pilots = std::move(left.pilots);
+        }
+        return CareerIdentity::sameCareer(pilots, found);
+    }
+
+private:
+    const Database& db;
+    bool read = false;
+    std::vector<PilotRecord> pilots;
+};
+
 struct StoreView {
     const Database& db;
     // The save's native path, and the bytes being written to it.
     const std::string& target;
     const SaveImage& written;
+    CareerLeft& left;
 };
-
-bool sameImage(const SaveImage& one, const SaveImage& other)
-{
-    return one.getSize() == other.getSize() && std::memcmp(one.bytes(), other.bytes(), one.getSize()) == 0;
-}
 
 // The file judged is the one the store took aside, read as a save whatever
 // its name and times say; name is how the log names it.
@@ -520,9 +559,12 @@ Found find(const StoreView& view, const std::string& taken, const zel::String& n
     // aside, never kept as a save, and says nothing here.
     struct stat entry {};
     found.regular = ::lstat(taken.c_str(), &entry) == 0 && S_ISREG(entry.st_mode);
-    found.kind = !CareerIdentity::sameCareer(db.pilots, save.pilots) ? Found::otherCareer
-                 : found.regular                                      ? Found::sameCareer
-                                                                      : Found::noSave;
+    const bool ofThisCareer = CareerIdentity::sameCareer(db.pilots, save.pilots);
+    const bool ofCareerLeft = !ofThisCareer && view.left.holds(save.pilots, *earlier.reader.getImage());
+    found.kind = !ofThisCareer && !ofCareerLeft ? Found::otherCareer
+                 : !found.regular               ? Found::noSave
+                 : ofThisCareer                 ? Found::sameCareer
+                                                : Found::careerLeft;
     found.year = save.header[1];
     found.month = save.header[2];
     found.day = save.header[3];
@@ -554,6 +596,18 @@ zel::String loggedDay(const Found& found)
 zel::String spokenDay(const Found& found)
 {
     return zel::String(found.day) + " " + Calendar::monthName(found.month) + " " + found.year;
+}
+
+// A save of the career this window left for a new one, in the log's words
+// after where it stood, and in the player's.
+zel::String leftCareerLogged(const Found& found)
+{
+    return zel::String(" held another save, of ") + loggedDay(found) + ", of the career this window left for a new one";
+}
+
+zel::String leftCareerSaid(const Found& found)
+{
+    return zel::String("Another save of the career this window left for a new one, of ") + spokenDay(found);
 }
 
 // A file beside the save as the player finds it in Vorn's folder.
@@ -616,7 +670,8 @@ bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason,
     // are no save must not take the backup's, and a save of this career this
     // window did not load or write is kept where no save replaces it.
     const std::string native = out.getNativePath();
-    const StoreView view{db, native, *writer.getImage()};
+    CareerLeft left(db);
+    const StoreView view{db, native, *writer.getImage(), left};
     std::vector<KeptSave> keptSaves;
     // The save judged to become the backup, while the older one is judged.
     Found takingBackup;
@@ -629,6 +684,9 @@ bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason,
             keptSaves.push_back({target + " held a save of this career of " + loggedDay(found) + ", not the one " +
                                      "this window last loaded or saved",
                                  zel::String("Another save of this career, of ") + spokenDay(found) + ", stood there"});
+            return zel::AtomicFile::Earlier::kept;
+        case Found::careerLeft:
+            keptSaves.push_back({target + leftCareerLogged(found), leftCareerSaid(found) + ", stood there"});
             return zel::AtomicFile::Earlier::kept;
         case Found::otherCareer:
             takingBackup = std::move(found);
@@ -646,11 +704,15 @@ bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason,
         const Found found = find(view, taken, name + ".bak");
         if (found.kind == Found::unread)
             return zel::AtomicFile::Earlier::unread;
+        if (found.kind == Found::noSave)
+            return zel::AtomicFile::Earlier::refused;
         const zel::String backup = zel::String("The backup ") + backupPath(name);
         if (found.kind == Found::sameCareer)
             keptSaves.push_back({backup + " held a save of this career of " + loggedDay(found) +
                                      ", not the one this window last loaded or saved",
                                  zel::String("Another save of this career, of ") + spokenDay(found) + ", was the backup"});
+        else if (found.kind == Found::careerLeft)
+            keptSaves.push_back({backup + leftCareerLogged(found), leftCareerSaid(found) + ", was the backup"});
         else if (buriedBy(found, takingBackup))
             keptSaves.push_back({backup + " held another save of the career that became the backup, of " +
                                      loggedDay(found),
@@ -678,8 +740,20 @@ bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason,
         say(zel::String("The save of another career that stood there is now the backup, ") + name +
             ".bak, until another career's save takes its place.");
     }
-    if (out.setRefusedAside())
-        zel::Log::log("Database", target + " held no save that loads: it is set aside, not kept as the backup", 3);
+    for (const std::string& refused : out.getRefusedEarlier()) {
+        zel::Log::log("Database", target + " held no save that loads: it is set aside as " + refused +
+                                      ", not kept as the backup",
+                      3);
+        say(zel::String("What stood there held no save that loads: it is set aside as ") +
+            inUserFolder(name, refused) + ".");
+    }
+    if (!out.getRefusedBackup().empty()) {
+        zel::Log::log("Database", zel::String("The backup ") + backupPath(name) +
+                                      " held no save that loads: it is set aside as " + out.getRefusedBackup(),
+                      3);
+        say(zel::String("The earlier backup held no save that loads: it is set aside as ") +
+            inUserFolder(name, out.getRefusedBackup()) + ".");
+    }
     // The judges kept these in the order the writer did.
     const std::vector<std::string>& keptEarlier = out.getKeptEarlier();
     for (std::size_t i = 0; i < keptEarlier.size() && i < keptSaves.size(); ++i) {
