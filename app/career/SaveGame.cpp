@@ -507,10 +507,7 @@ public:
             return false;
         if (!read) {
             read = true;
-            SaveReader reader(db.savedBytes);
-            SaveContents left;
-            if (readSave(reader, "", left) && !CareerIdentity::sameCareer(db.pilots, left.pilots))
-                pilots = std::move(left.pilots);
+            pilots = SaveGame::careerLeft(db);
         }
         return CareerIdentity::sameCareer(pilots, found);
     }
@@ -607,7 +604,7 @@ zel::String leftCareerLogged(const Found& found)
 
 zel::String leftCareerSaid(const Found& found)
 {
-    return zel::String("Another save of the career this window left for a new one, of ") + spokenDay(found);
+    return zel::String("Another save of the career this window left, of ") + spokenDay(found);
 }
 
 // A file beside the save as the player finds it in Vorn's folder.
@@ -630,6 +627,17 @@ zel::String SaveGame::path(const zel::String& name)
 zel::String SaveGame::backupPath(const zel::String& name)
 {
     return path(name) + ".bak";
+}
+
+std::vector<PilotRecord> SaveGame::careerLeft(const Database& db)
+{
+    if (db.savedBytes == nullptr)
+        return {};
+    SaveReader reader(db.savedBytes);
+    SaveContents left;
+    if (!readSave(reader, "", left) || CareerIdentity::sameCareer(db.pilots, left.pilots))
+        return {};
+    return std::move(left.pilots);
 }
 
 bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason, zel::String* note)

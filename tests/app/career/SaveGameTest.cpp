@@ -424,8 +424,9 @@ TEST_F(SaveGameTest, ASaveOfTheCareerAWindowLeftForANewOneIsKept)
         ASSERT_TRUE(SaveGame::load(other, saveName));
         other.day = 28;
         other.careerSeed = 4242;
-        if (c.otherWindowSaves)
+        if (c.otherWindowSaves) {
             ASSERT_TRUE(SaveGame::store(other, saveName));
+        }
         const std::string elsewhere = readSave();
         if (c.atTheBackup) {
             // Another career saved over it since.
@@ -465,8 +466,7 @@ TEST_F(SaveGameTest, ASaveOfTheCareerAWindowLeftForANewOneIsKept)
                                    "one: it is kept as " + kept + ", not replaced"),
                   std::string::npos)
             << log;
-        EXPECT_NE(note.getText().find(std::string("Another save of the career this window left for a new one, of 28 "
-                                                  "April 1917, ") +
+        EXPECT_NE(note.getText().find(std::string("Another save of the career this window left, of 28 April 1917, ") +
                                       (c.atTheBackup ? "was the backup" : "stood there") +
                                       ": it is kept as Saves/savegame_v03.vorn.kept; rename it savegame_v03.vorn "
                                       "while Vorn is closed to go on from it."),
