@@ -12,6 +12,7 @@
 #include "career/CareerIdentity.h"
 #include "career/Database.h"
 #include "career/EarlierFile.h"
+#include "career/SaveWords.h"
 #include "foundation/Log.h"
 #include "platform/AtomicFile.h"
 #include "platform/File.h"
@@ -578,43 +579,6 @@ bool buriedBy(const Found& older, const Found& taking)
            CareerIdentity::sameCareer(older.pilots, taking.pilots) && !sameImage(*older.image, *taking.image);
 }
 
-// A save kept beside the save's name instead of being replaced: what it was
-// and where it stood, in the log's words and in the player's.
-struct KeptSave {
-    zel::String logged;
-    zel::String said;
-};
-
-zel::String loggedDay(const Found& found)
-{
-    return zel::String(found.day) + "." + found.month + "." + found.year;
-}
-
-zel::String spokenDay(const Found& found)
-{
-    return zel::String(found.day) + " " + Calendar::monthName(found.month) + " " + found.year;
-}
-
-// A save of the career this window left for a new one, in the log's words
-// after where it stood, and in the player's.
-zel::String leftCareerLogged(const Found& found)
-{
-    return zel::String(" held another save, of ") + loggedDay(found) + ", of the career this window left for a new one";
-}
-
-zel::String leftCareerSaid(const Found& found)
-{
-    return zel::String("Another save of the career this window left, of ") + spokenDay(found);
-}
-
-// A file beside the save as the player finds it in Vorn's folder.
-zel::String inUserFolder(const zel::String& name, const std::string& besideIt)
-{
-    const std::string& relative = name.getText();
-    const std::string base = zel::Path::nameOf(zel::Path::toNative(name));
-    return zel::String(relative.substr(0, relative.size() - base.size()) + zel::Path::nameOf(besideIt));
-}
-
 } // namespace
 
 const char* const SaveGame::defaultName = "Saves/savegame_v03.vorn";
@@ -680,7 +644,11 @@ bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason,
     const std::string native = out.getNativePath();
     CareerLeft left(db);
     const StoreView view{db, native, *writer.getImage(), left};
-    std::vector<KeptSave> keptSaves;
+    SaveWords words(name, native, backupPath(name));
+    const auto keep = [&words](SaveWords::Kept kind, bool atBackup, const Found& found) {
+        words.kept(kind, atBackup, found.year, found.month, found.day);
+        return zel::AtomicFile::Earlier::kept;
+    };
     // The save judged to become the backup, while the older one is judged.
     Found takingBackup;
     const zel::AtomicFile::Judge judge = [&](const std::string& taken) {
@@ -689,13 +657,9 @@ bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason,
         case Found::own:
             return zel::AtomicFile::Earlier::replaced;
         case Found::sameCareer:
-            keptSaves.push_back({target + " held a save of this career of " + loggedDay(found) + ", not the one " +
-                                     "this window last loaded or saved",
-                                 zel::String("Another save of this career, of ") + spokenDay(found) + ", stood there"});
-            return zel::AtomicFile::Earlier::kept;
+            return keep(SaveWords::Kept::thisCareer, false, found);
         case Found::careerLeft:
-            keptSaves.push_back({target + leftCareerLogged(found), leftCareerSaid(found) + ", stood there"});
-            return zel::AtomicFile::Earlier::kept;
+            return keep(SaveWords::Kept::careerLeft, false, found);
         case Found::otherCareer:
             takingBackup = std::move(found);
             return zel::AtomicFile::Earlier::backup;
@@ -707,28 +671,25 @@ bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason,
         return zel::AtomicFile::Earlier::unread;
     };
     // The backup gives way to another career's save only when it holds no
-    // other save of this career, nor of the one taking its place.
+    // other save of this career, nor of the one taking its place; bytes
+    // that do not load are set aside.
     const zel::AtomicFile::Judge backupJudge = [&](const std::string& taken) {
         const Found found = find(view, taken, name + ".bak");
-        if (found.kind == Found::unread)
+        switch (found.kind) {
+        case Found::unread:
             return zel::AtomicFile::Earlier::unread;
-        if (found.kind == Found::noSave)
+        case Found::noSave:
             return zel::AtomicFile::Earlier::refused;
-        const zel::String backup = zel::String("The backup ") + backupPath(name);
-        if (found.kind == Found::sameCareer)
-            keptSaves.push_back({backup + " held a save of this career of " + loggedDay(found) +
-                                     ", not the one this window last loaded or saved",
-                                 zel::String("Another save of this career, of ") + spokenDay(found) + ", was the backup"});
-        else if (found.kind == Found::careerLeft)
-            keptSaves.push_back({backup + leftCareerLogged(found), leftCareerSaid(found) + ", was the backup"});
-        else if (buriedBy(found, takingBackup))
-            keptSaves.push_back({backup + " held another save of the career that became the backup, of " +
-                                     loggedDay(found),
-                                 zel::String("Another save of the career now the backup, of ") + spokenDay(found) +
-                                     ", was the backup before"});
-        else
-            return zel::AtomicFile::Earlier::replaced;
-        return zel::AtomicFile::Earlier::kept;
+        case Found::sameCareer:
+            return keep(SaveWords::Kept::thisCareer, true, found);
+        case Found::careerLeft:
+            return keep(SaveWords::Kept::careerLeft, true, found);
+        case Found::own:
+        case Found::otherCareer:
+            break;
+        }
+        return buriedBy(found, takingBackup) ? keep(SaveWords::Kept::careerNowTheBackup, true, found)
+                                             : zel::AtomicFile::Earlier::replaced;
     };
     if (!out.commit(judge, backupPath(name), backupJudge)) {
         zel::Log::log("Database", zel::String("Could not write the save game ") + target +
@@ -738,45 +699,7 @@ bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason,
             *reason = zel::String(out.getReason());
         return false;
     }
-    const auto say = [note](const zel::String& words) {
-        if (note != nullptr)
-            *note = *note + (note->isEmpty() ? "" : " ") + words;
-    };
-    const std::string saveName = zel::Path::nameOf(native);
-    if (out.keptBackup()) {
-        zel::Log::log("Database", zel::String("The save of another career is kept as ") + backupPath(name), 3);
-        say(zel::String("The save of another career that stood there is now the backup, ") + name +
-            ".bak, until another career's save takes its place.");
-    }
-    for (const std::string& refused : out.getRefusedEarlier()) {
-        zel::Log::log("Database", target + " held no save that loads: it is set aside as " + refused +
-                                      ", not kept as the backup",
-                      3);
-        say(zel::String("What stood there held no save that loads: it is set aside as ") +
-            inUserFolder(name, refused) + ".");
-    }
-    if (!out.getRefusedBackup().empty()) {
-        zel::Log::log("Database", zel::String("The backup ") + backupPath(name) +
-                                      " held no save that loads: it is set aside as " + out.getRefusedBackup(),
-                      3);
-        say(zel::String("The earlier backup held no save that loads: it is set aside as ") +
-            inUserFolder(name, out.getRefusedBackup()) + ".");
-    }
-    // The judges kept these in the order the writer did.
-    const std::vector<std::string>& keptEarlier = out.getKeptEarlier();
-    for (std::size_t i = 0; i < keptEarlier.size() && i < keptSaves.size(); ++i) {
-        const KeptSave& kept = keptSaves[i];
-        zel::Log::log("Database", kept.logged + ": it is kept as " + keptEarlier[i] + ", not replaced", 2);
-        say(kept.said + ": it is kept as " + inUserFolder(name, keptEarlier[i]) + "; rename it " + saveName +
-            " while Vorn is closed to go on from it.");
-    }
-    for (const std::string& kept : out.getKeptAside()) {
-        zel::Log::log("Database", zel::String("Another save put at ") + target + " while it was written is kept as " +
-                                      kept,
-                      2);
-        say(zel::String("Another career's save, put in its place while Vorn saved, is kept as ") +
-            inUserFolder(name, kept) + ", as the backup holds the first.");
-    }
+    words.say(out, note);
     db.savedAs = zel::String(native);
     db.savedBytes = writer.getImage();
     return true;
