@@ -261,7 +261,7 @@ bool AtomicFile::commitJudged(const TakenJudge& judge, const std::string& kept, 
             reach(Step::placed, target);
             if (aside.verdict == Earlier::replaced)
                 replacedFiles.push_back(aside.name);
-            if (!aside.olderBackup.empty() && !aside.olderKept)
+            if (!aside.olderBackup.empty() && aside.olderVerdict == Earlier::replaced)
                 replacedFiles.push_back(aside.olderBackup);
             last = aside;
         }
@@ -325,10 +325,7 @@ int AtomicFile::place(Aside& aside, const std::string& kept, const TakenJudge& b
             if (error != 0) {
                 if (!aside.olderBackup.empty())
                     FileMove::withoutReplacing(in, aside.olderBackup, kept);
-                if (aside.olderKept)
-                    keptEarlier.pop_back();
-                aside.olderBackup.clear();
-                aside.olderKept = false;
+                forgetOlder(aside);
                 return error;
             }
             aside.name = kept;
@@ -361,7 +358,7 @@ int AtomicFile::place(Aside& aside, const std::string& kept, const TakenJudge& b
         const int error = RefusedFiles::setAside(folder, name, aside.name, &refused);
         if (error == 0) {
             aside.name = refused;
-            refusedAside = true;
+            refusedEarlier.push_back(WriterNames::besideTarget(target, name, refused));
         }
         return error;
     }
@@ -379,7 +376,7 @@ int AtomicFile::takeOlderBackup(Aside& aside, const std::string& kept, const Tak
 {
     const int in = folder.get();
     aside.olderBackup.clear();
-    aside.olderKept = false;
+    aside.olderVerdict = Earlier::replaced;
     std::string older;
     int error = WriterNames::moveToOurs(in, kept, kept, WriterNames::replacedMark, older, FileMove::outOfTheWay);
     if (error == ENOENT)
@@ -403,10 +400,34 @@ int AtomicFile::takeOlderBackup(Aside& aside, const std::string& kept, const Tak
             return error;
         }
         older = keptAs;
-        aside.olderKept = true;
+        aside.olderVerdict = Earlier::kept;
+    } else if (verdict == Earlier::refused) {
+        // What its reader refused (a newer version's file, one cut short)
+        // is no backup to drop unseen, as at the target.
+        std::string refused;
+        error = RefusedFiles::setAside(folder, kept, older, &refused);
+        if (error != 0) {
+            FileMove::withoutReplacing(in, older, kept);
+            return error;
+        }
+        older = refused;
+        aside.olderVerdict = Earlier::refused;
+        refusedBackup = WriterNames::besideTarget(target, name, refused);
     }
     aside.olderBackup = older;
     return 0;
+}
+
+// What the commit said of the older backup of a file that no longer takes
+// the backup's place.
+void AtomicFile::forgetOlder(Aside& aside)
+{
+    if (aside.olderVerdict == Earlier::kept)
+        keptEarlier.pop_back();
+    else if (aside.olderVerdict == Earlier::refused)
+        refusedBackup.clear();
+    aside.olderBackup.clear();
+    aside.olderVerdict = Earlier::replaced;
 }
 
 // Under the first free "<name>.kept" number past those in use: no write ever
@@ -421,21 +442,22 @@ int AtomicFile::keepBeside(const std::string& file, std::string& keptAs)
 
 // The earlier file back at the target, when the new one cannot take its
 // place: the target as it was, refusal, older backup and all.
-void AtomicFile::putBack(const Aside& aside)
+void AtomicFile::putBack(Aside& aside)
 {
     const int in = folder.get();
     if (FileMove::withoutReplacing(in, aside.name, name) != 0)
         return;
     if (!aside.olderBackup.empty())
         FileMove::withoutReplacing(in, aside.olderBackup, aside.name);
-    if (aside.olderKept || aside.verdict == Earlier::kept)
+    forgetOlder(aside);
+    if (aside.verdict == Earlier::kept)
         keptEarlier.pop_back();
     if (aside.keptAside)
         keptAside.pop_back();
     else if (aside.verdict == Earlier::backup)
         backedUp = false;
     if (aside.verdict == Earlier::refused) {
-        refusedAside = false;
+        refusedEarlier.pop_back();
         RefusedFiles::note(folder, name);
     }
 }

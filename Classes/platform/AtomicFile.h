@@ -85,8 +85,9 @@ public:
     // it lies in the folder held). A backup judge is asked, in turn, about the
     // older backup such a file would take the place of, taken from its name
     // first: replaced lets it go once the new file is in, kept keeps it
-    // beside the target as "<name>.kept", unread fails the commit; without
-    // one, or for any other verdict, it goes.
+    // beside the target as "<name>.kept", refused sets it aside as the
+    // backup's refused file (RefusedFiles), unread fails the commit; without
+    // one, it goes.
     bool commit(const Judge& judge = Judge(), const String& backup = String(""),
                 const Judge& backupJudge = Judge());
 
@@ -99,7 +100,9 @@ public:
     // True when the commit moved an earlier file to the backup name.
     bool keptBackup() const { return backedUp; }
     // True when the commit set an earlier file aside as refused.
-    bool setRefusedAside() const { return refusedAside; }
+    bool setRefusedAside() const { return !refusedEarlier.empty(); }
+    // Where the files found at the target and set aside as refused now lie.
+    const std::vector<std::string>& getRefusedEarlier() const { return refusedEarlier; }
     // Files judged to become the backup after one already had in this
     // commit (another program put them at the target meanwhile): two files
     // never go to one name, so these are kept as "<name>.kept" (".kept.2" ...).
@@ -107,6 +110,8 @@ public:
     // Where the files judged kept, by either judge, now lie, in the order
     // they were judged so.
     const std::vector<std::string>& getKeptEarlier() const { return keptEarlier; }
+    // Where the older backup judged refused now lies; empty when none was.
+    const std::string& getRefusedBackup() const { return refusedBackup; }
 
     // The whole job in one call.
     static bool replace(const String& path, const void* data, std::size_t size);
@@ -186,9 +191,9 @@ private:
         Earlier verdict = Earlier::replaced;
         bool keptAside = false;
         // The backup this one took the place of, until the new file is in,
-        // and whether it is kept beside the target instead.
+        // and what its judge made of it: only one judged replaced goes.
         std::string olderBackup;
-        bool olderKept = false;
+        Earlier olderVerdict = Earlier::replaced;
     };
     using TakenJudge = std::function<Earlier(const std::string& takenName)>;
 
@@ -198,7 +203,8 @@ private:
     int place(Aside& aside, const std::string& kept, const TakenJudge& backupJudge);
     int takeOlderBackup(Aside& aside, const std::string& kept, const TakenJudge& backupJudge);
     int keepBeside(const std::string& file, std::string& keptAs);
-    void putBack(const Aside& aside);
+    void forgetOlder(Aside& aside);
+    void putBack(Aside& aside);
     void fail(const char* step, const std::string& file);
     void failMoved(const char* step, const std::string& file);
     void failWith(const char* step, const std::string& file, const std::string& why);
@@ -214,9 +220,10 @@ private:
     bool failed = false;
     bool committed = false;
     bool backedUp = false;
-    bool refusedAside = false;
+    std::vector<std::string> refusedEarlier;
     std::vector<std::string> keptAside;
     std::vector<std::string> keptEarlier;
+    std::string refusedBackup;
 };
 
 } // namespace zel

@@ -120,12 +120,17 @@ std::string fieldText(const char (&field)[N])
     return std::string(field, strnlen(field, N));
 }
 
-std::vector<std::string> marksOf(const Database& db)
+std::vector<std::string> marksOf(const std::vector<PilotRecord>& pilots)
 {
     std::vector<std::string> marks;
-    for (std::size_t i = 0; i < db.pilots.size() && i < markedPilots; ++i)
-        marks.push_back(fieldText(db.pilots[i].name));
+    for (std::size_t i = 0; i < pilots.size() && i < markedPilots; ++i)
+        marks.push_back(fieldText(pilots[i].name));
     return marks;
+}
+
+std::vector<std::string> marksOf(const Database& db)
+{
+    return marksOf(db.pilots);
 }
 
 // What the file holds.
@@ -316,6 +321,8 @@ void takeLines(const std::string& text, EntireFile& lines)
 struct Found {
     enum Kind { own, sameCareer, otherCareer, noMission, unread } kind = noMission;
     Kept kept;
+    // Of the career this window left for a new one (SaveGame::careerLeft).
+    bool careerLeft = false;
 };
 
 Found find(const Database& db, const std::string& taken, const std::string* written)
@@ -338,7 +345,11 @@ Found find(const Database& db, const std::string& taken, const std::string* writ
     // A link keeps no bytes of its own: it is set aside as it is.
     struct stat entry {};
     const bool regular = ::lstat(taken.c_str(), &entry) == 0 && S_ISREG(entry.st_mode);
-    found.kind = found.kept.marks != marksOf(db) ? Found::otherCareer : regular ? Found::sameCareer : Found::noMission;
+    found.careerLeft = found.kept.marks != marksOf(db) && !found.kept.marks.empty() &&
+                       found.kept.marks == marksOf(SaveGame::careerLeft(db));
+    found.kind = found.kept.marks != marksOf(db) && !found.careerLeft ? Found::otherCareer
+                 : regular                                            ? Found::sameCareer
+                                                                      : Found::noMission;
     return found;
 }
 
@@ -360,19 +371,23 @@ zel::AtomicFile::Earlier verdictOn(const Found& found)
 
 // Said in the log and, when asked, to the player: where a kept mission of this
 // career went instead of being replaced or removed.
-void sayKept(const Kept& kept, const std::string& keptAs, zel::String* note)
+void sayKept(const Found& found, const std::string& keptAs, zel::String* note)
 {
-    const std::int32_t* date = kept.date;
+    const std::int32_t* date = found.kept.date;
+    const zel::String day = zel::String(date[2]) + "." + date[1] + "." + date[0];
     zel::Log::log(tag, zel::String("The pending mission ") + PendingMission::nativePath() +
-                           " held a mission of this career of " + date[2] + "." + date[1] + "." + date[0] +
-                           ", not the one this window last wrote or took up there: it is kept as " + keptAs +
-                           ", not replaced",
+                           (found.careerLeft ? zel::String(" held a mission, of ") + day +
+                                                   ", of the career this window left for a new one"
+                                             : zel::String(" held a mission of this career of ") + day +
+                                                   ", not the one this window last wrote or took up there") +
+                           ": it is kept as " + keptAs + ", not replaced",
                   2);
     if (note == nullptr)
         return;
     const std::string shown = zel::Path::folderOf(std::string(PendingMission::fileName));
-    *note = *note + (note->isEmpty() ? "" : " ") + "Another mission of this career, kept on " + date[2] + " " +
-            Calendar::monthName(date[1]) + " " + date[0] + ", is kept as " +
+    *note = *note + (note->isEmpty() ? "" : " ") +
+            zel::String(found.careerLeft ? "A mission of the career left" : "Another mission of this career") +
+            ", kept on " + date[2] + " " + Calendar::monthName(date[1]) + " " + date[0] + ", is kept as " +
             zel::String(shown + "/" + zel::Path::nameOf(keptAs)) + " rather than replaced.";
 }
 
@@ -409,12 +424,13 @@ bool PendingMission::store(Database& db, const std::vector<FlightEntry>& flights
     zel::FolderLock::createFolders(zel::Path::toNative(zel::System::getDataFolder() + "Saves"));
     zel::AtomicFile out(SaveGame::path(zel::String(fileName)));
     out.write(text.data(), text.size());
-    std::vector<Kept> keptMissions;
+    std::vector<Found> keptMissions;
     const zel::AtomicFile::Judge judge = [&](const std::string& taken) {
-        const Found found = find(db, taken, &text);
+        Found found = find(db, taken, &text);
+        const zel::AtomicFile::Earlier verdict = verdictOn(found);
         if (found.kind == Found::sameCareer)
-            keptMissions.push_back(found.kept);
-        return verdictOn(found);
+            keptMissions.push_back(std::move(found));
+        return verdict;
     };
     if (!out.commit(judge)) {
         if (reason != nullptr)
@@ -525,7 +541,7 @@ void PendingMission::discard(Database& db, zel::String* note)
     std::string keptAs;
     const int error = zel::AtomicFile::remove(zel::String(path), judge, &keptAs);
     if (error == 0 && !keptAs.empty())
-        sayKept(judged.kept, keptAs, note);
+        sayKept(judged, keptAs, note);
     if (error == 0)
         db.pendingAs.clear();
     // In a folder another copy holds the writer has said why already.

@@ -12,6 +12,7 @@
 #include "career/CareerIdentity.h"
 #include "career/Database.h"
 #include "career/EarlierFile.h"
+#include "career/SaveWords.h"
 #include "foundation/Log.h"
 #include "platform/AtomicFile.h"
 #include "platform/File.h"
@@ -93,18 +94,24 @@ private:
 class SaveReader {
 public:
     SaveReader(zel::File& file, std::size_t size)
-        : image(std::make_shared<SaveImage>(size))
     {
+        const std::shared_ptr<SaveImage> read = std::make_shared<SaveImage>(size);
         // The file may have shrunk since it was measured: the read then fails.
-        if (size > 0 && file.read(image->bytes(), static_cast<unsigned>(size))) {
-            image->shorten(0);
+        if (size > 0 && file.read(read->bytes(), static_cast<unsigned>(size))) {
+            read->shorten(0);
             unreadable = true;
         }
+        image = read;
+    }
+    // Bytes read before, as a career keeps them.
+    explicit SaveReader(std::shared_ptr<const SaveImage> bytes)
+        : image(std::move(bytes))
+    {
     }
 
     bool isUnreadable() const { return unreadable; }
     // The bytes as read.
-    const std::shared_ptr<SaveImage>& getImage() const { return image; }
+    const std::shared_ptr<const SaveImage>& getImage() const { return image; }
     std::size_t remaining() const { return image->getSize() - offset; }
 
     template <typename T>
@@ -149,7 +156,7 @@ public:
 private:
     const unsigned char* bytes() const { return image->bytes(); }
 
-    std::shared_ptr<SaveImage> image;
+    std::shared_ptr<const SaveImage> image;
     std::size_t offset = 0;
     bool unreadable = false;
 };
@@ -469,7 +476,9 @@ struct SaveFile {
 // elsewhere (another window, another machine) or put back since, and is
 // never the window's to replace.
 struct Found {
-    enum Kind { own, sameCareer, otherCareer, noSave, unread } kind = noSave;
+    // careerLeft: a save of the career this window last loaded or saved,
+    // with other bytes, found once the window holds a new career.
+    enum Kind { own, sameCareer, careerLeft, otherCareer, noSave, unread } kind = noSave;
     std::int32_t year = 0, month = 0, day = 0;
     // Of a save found: its pilots and bytes, and whether it is a file of its
     // own, not a link.
@@ -478,17 +487,45 @@ struct Found {
     bool regular = false;
 };
 
+bool sameImage(const SaveImage& one, const SaveImage& other)
+{
+    return one.getSize() == other.getSize() && std::memcmp(one.bytes(), other.bytes(), one.getSize()) == 0;
+}
+
+// The career this window last loaded or saved, when it holds a new one
+// now: read from its bytes at the first save found that may be of it.
+class CareerLeft {
+public:
+    explicit CareerLeft(const Database& db)
+        : db(db)
+    {
+    }
+
+    // Whether the save, of other bytes than the window's, is of that career.
+    bool holds(const std::vector<PilotRecord>& found, const SaveImage& image)
+    {
+        if (db.savedBytes == nullptr || sameImage(*db.savedBytes, image))
+            return false;
+        if (!read) {
+            read = true;
+            pilots = SaveGame::careerLeft(db);
+        }
+        return CareerIdentity::sameCareer(pilots, found);
+    }
+
+private:
+    const Database& db;
+    bool read = false;
+    std::vector<PilotRecord> pilots;
+};
+
 struct StoreView {
     const Database& db;
     // The save's native path, and the bytes being written to it.
     const std::string& target;
     const SaveImage& written;
+    CareerLeft& left;
 };
-
-bool sameImage(const SaveImage& one, const SaveImage& other)
-{
-    return one.getSize() == other.getSize() && std::memcmp(one.bytes(), other.bytes(), one.getSize()) == 0;
-}
 
 // The file judged is the one the store took aside, read as a save whatever
 // its name and times say; name is how the log names it.
@@ -520,9 +557,12 @@ Found find(const StoreView& view, const std::string& taken, const zel::String& n
     // aside, never kept as a save, and says nothing here.
     struct stat entry {};
     found.regular = ::lstat(taken.c_str(), &entry) == 0 && S_ISREG(entry.st_mode);
-    found.kind = !CareerIdentity::sameCareer(db.pilots, save.pilots) ? Found::otherCareer
-                 : found.regular                                      ? Found::sameCareer
-                                                                      : Found::noSave;
+    const bool ofThisCareer = CareerIdentity::sameCareer(db.pilots, save.pilots);
+    const bool ofCareerLeft = !ofThisCareer && view.left.holds(save.pilots, *earlier.reader.getImage());
+    found.kind = !ofThisCareer && !ofCareerLeft ? Found::otherCareer
+                 : !found.regular               ? Found::noSave
+                 : ofThisCareer                 ? Found::sameCareer
+                                                : Found::careerLeft;
     found.year = save.header[1];
     found.month = save.header[2];
     found.day = save.header[3];
@@ -539,31 +579,6 @@ bool buriedBy(const Found& older, const Found& taking)
            CareerIdentity::sameCareer(older.pilots, taking.pilots) && !sameImage(*older.image, *taking.image);
 }
 
-// A save kept beside the save's name instead of being replaced: what it was
-// and where it stood, in the log's words and in the player's.
-struct KeptSave {
-    zel::String logged;
-    zel::String said;
-};
-
-zel::String loggedDay(const Found& found)
-{
-    return zel::String(found.day) + "." + found.month + "." + found.year;
-}
-
-zel::String spokenDay(const Found& found)
-{
-    return zel::String(found.day) + " " + Calendar::monthName(found.month) + " " + found.year;
-}
-
-// A file beside the save as the player finds it in Vorn's folder.
-zel::String inUserFolder(const zel::String& name, const std::string& besideIt)
-{
-    const std::string& relative = name.getText();
-    const std::string base = zel::Path::nameOf(zel::Path::toNative(name));
-    return zel::String(relative.substr(0, relative.size() - base.size()) + zel::Path::nameOf(besideIt));
-}
-
 } // namespace
 
 const char* const SaveGame::defaultName = "Saves/savegame_v03.vorn";
@@ -576,6 +591,17 @@ zel::String SaveGame::path(const zel::String& name)
 zel::String SaveGame::backupPath(const zel::String& name)
 {
     return path(name) + ".bak";
+}
+
+std::vector<PilotRecord> SaveGame::careerLeft(const Database& db)
+{
+    if (db.savedBytes == nullptr)
+        return {};
+    SaveReader reader(db.savedBytes);
+    SaveContents left;
+    if (!readSave(reader, "", left) || CareerIdentity::sameCareer(db.pilots, left.pilots))
+        return {};
+    return std::move(left.pilots);
 }
 
 bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason, zel::String* note)
@@ -616,8 +642,13 @@ bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason,
     // are no save must not take the backup's, and a save of this career this
     // window did not load or write is kept where no save replaces it.
     const std::string native = out.getNativePath();
-    const StoreView view{db, native, *writer.getImage()};
-    std::vector<KeptSave> keptSaves;
+    CareerLeft left(db);
+    const StoreView view{db, native, *writer.getImage(), left};
+    SaveWords words(name, native, backupPath(name));
+    const auto keep = [&words](SaveWords::Kept kind, bool atBackup, const Found& found) {
+        words.kept(kind, atBackup, found.year, found.month, found.day);
+        return zel::AtomicFile::Earlier::kept;
+    };
     // The save judged to become the backup, while the older one is judged.
     Found takingBackup;
     const zel::AtomicFile::Judge judge = [&](const std::string& taken) {
@@ -626,10 +657,9 @@ bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason,
         case Found::own:
             return zel::AtomicFile::Earlier::replaced;
         case Found::sameCareer:
-            keptSaves.push_back({target + " held a save of this career of " + loggedDay(found) + ", not the one " +
-                                     "this window last loaded or saved",
-                                 zel::String("Another save of this career, of ") + spokenDay(found) + ", stood there"});
-            return zel::AtomicFile::Earlier::kept;
+            return keep(SaveWords::Kept::thisCareer, false, found);
+        case Found::careerLeft:
+            return keep(SaveWords::Kept::careerLeft, false, found);
         case Found::otherCareer:
             takingBackup = std::move(found);
             return zel::AtomicFile::Earlier::backup;
@@ -641,24 +671,25 @@ bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason,
         return zel::AtomicFile::Earlier::unread;
     };
     // The backup gives way to another career's save only when it holds no
-    // other save of this career, nor of the one taking its place.
+    // other save of this career, nor of the one taking its place; bytes
+    // that do not load are set aside.
     const zel::AtomicFile::Judge backupJudge = [&](const std::string& taken) {
         const Found found = find(view, taken, name + ".bak");
-        if (found.kind == Found::unread)
+        switch (found.kind) {
+        case Found::unread:
             return zel::AtomicFile::Earlier::unread;
-        const zel::String backup = zel::String("The backup ") + backupPath(name);
-        if (found.kind == Found::sameCareer)
-            keptSaves.push_back({backup + " held a save of this career of " + loggedDay(found) +
-                                     ", not the one this window last loaded or saved",
-                                 zel::String("Another save of this career, of ") + spokenDay(found) + ", was the backup"});
-        else if (buriedBy(found, takingBackup))
-            keptSaves.push_back({backup + " held another save of the career that became the backup, of " +
-                                     loggedDay(found),
-                                 zel::String("Another save of the career now the backup, of ") + spokenDay(found) +
-                                     ", was the backup before"});
-        else
-            return zel::AtomicFile::Earlier::replaced;
-        return zel::AtomicFile::Earlier::kept;
+        case Found::noSave:
+            return zel::AtomicFile::Earlier::refused;
+        case Found::sameCareer:
+            return keep(SaveWords::Kept::thisCareer, true, found);
+        case Found::careerLeft:
+            return keep(SaveWords::Kept::careerLeft, true, found);
+        case Found::own:
+        case Found::otherCareer:
+            break;
+        }
+        return buriedBy(found, takingBackup) ? keep(SaveWords::Kept::careerNowTheBackup, true, found)
+                                             : zel::AtomicFile::Earlier::replaced;
     };
     if (!out.commit(judge, backupPath(name), backupJudge)) {
         zel::Log::log("Database", zel::String("Could not write the save game ") + target +
@@ -668,33 +699,7 @@ bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason,
             *reason = zel::String(out.getReason());
         return false;
     }
-    const auto say = [note](const zel::String& words) {
-        if (note != nullptr)
-            *note = *note + (note->isEmpty() ? "" : " ") + words;
-    };
-    const std::string saveName = zel::Path::nameOf(native);
-    if (out.keptBackup()) {
-        zel::Log::log("Database", zel::String("The save of another career is kept as ") + backupPath(name), 3);
-        say(zel::String("The save of another career that stood there is now the backup, ") + name +
-            ".bak, until another career's save takes its place.");
-    }
-    if (out.setRefusedAside())
-        zel::Log::log("Database", target + " held no save that loads: it is set aside, not kept as the backup", 3);
-    // The judges kept these in the order the writer did.
-    const std::vector<std::string>& keptEarlier = out.getKeptEarlier();
-    for (std::size_t i = 0; i < keptEarlier.size() && i < keptSaves.size(); ++i) {
-        const KeptSave& kept = keptSaves[i];
-        zel::Log::log("Database", kept.logged + ": it is kept as " + keptEarlier[i] + ", not replaced", 2);
-        say(kept.said + ": it is kept as " + inUserFolder(name, keptEarlier[i]) + "; rename it " + saveName +
-            " while Vorn is closed to go on from it.");
-    }
-    for (const std::string& kept : out.getKeptAside()) {
-        zel::Log::log("Database", zel::String("Another save put at ") + target + " while it was written is kept as " +
-                                      kept,
-                      2);
-        say(zel::String("Another career's save, put in its place while Vorn saved, is kept as ") +
-            inUserFolder(name, kept) + ", as the backup holds the first.");
-    }
+    words.say(out, note);
     db.savedAs = zel::String(native);
     db.savedBytes = writer.getImage();
     return true;

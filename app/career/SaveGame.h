@@ -2,6 +2,9 @@
 
 #include <cstddef>
 
+#include <vector>
+
+#include "career/PilotRecord.h"
 #include "foundation/String.h"
 
 class Database;
@@ -44,4 +47,10 @@ public:
 
     // The name of the backup kept beside a save.
     static zel::String backupPath(const zel::String& name);
+
+    // The pilots of the career whose save this window last loaded or stored,
+    // once it holds another one (a new career); none while it holds that one.
+    // A file of that career that this window did not read or write was made
+    // elsewhere since, and is none of its to give up.
+    static std::vector<PilotRecord> careerLeft(const Database& db);
 };

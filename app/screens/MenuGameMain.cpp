@@ -123,11 +123,13 @@ void MenuGameMain::onEvent(zel::Widget* widget, int)
         setText(*this, "note", saved ? zel::String("The career was saved.") + (kept.isEmpty() ? "" : " ") + kept
                                      : zel::String(""));
         // The way back to the title leaves only with the career on disk:
-        // closing the window there would lose it.
+        // closing the window there would lose it. A save that kept or backed
+        // up a file stays too, so that its word is read; the next way back,
+        // which finds its own save there, leaves.
         if (name == "menuBack") {
             if (!widget->getTransition().isEmpty())
                 backTransition = widget->getTransition();
-            widget->setTransition(saved ? backTransition : zel::String(""));
+            widget->setTransition(saved && kept.isEmpty() ? backTransition : zel::String(""));
         }
         return;
     }

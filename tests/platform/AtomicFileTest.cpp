@@ -654,8 +654,9 @@ TEST(AtomicFile, TheOlderBackupGoesOnlyOnceTheStoreIsDone)
 
 // The older backup is taken off its name and judged there before another
 // file takes the backup's name: one judged kept stays beside the target and
-// never goes, one judged replaced goes once the new file is in, and one that
-// cannot be read fails the commit with everything where it stood. A kill
+// never goes, one refused is set aside beside the backup, one judged
+// replaced goes once the new file is in, and one that cannot be read fails
+// the commit with everything where it stood. A kill
 // after it was taken leaves it for the next start, which puts it back.
 zel::AtomicFile::Earlier unreadForNow(const std::string&)
 {
@@ -690,6 +691,10 @@ TEST(AtomicFile, TheOlderBackupIsJudgedBeforeItGoes)
          {{"save.vorn", "new"}, {"save.vorn.kept", "career A"}, {"save.vorn.bak", "later older"}}, {}},
         {"killed once it is kept", "later older", byContent, true, Step::placed, false,
          {{"save.vorn", "new"}, {"save.vorn.bak", "career A"}, {"save.vorn.kept", "later older"}}, {}},
+        {"one its reader refuses is set aside", "junk older", byContent, false, Step::held, true,
+         {{"save.vorn", "new"}, {"save.vorn.bak", "career A"}, {"save.vorn.bak.refused", "junk older"}}, {}},
+        {"killed once it is set aside", "junk older", byContent, true, Step::placed, false,
+         {{"save.vorn", "new"}, {"save.vorn.bak", "career A"}, {"save.vorn.bak.refused", "junk older"}}, {}},
     };
     ScratchFolder scratch;
     int made = 0;

@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "CareerRecords.h"
 #include "WorkingFolderFixture.h"
 #include "career/Database.h"
+#include "career/EntireFile.h"
 #include "career/MissionGenerator.h"
+#include "career/SaveGame.h"
+#include "platform/Directory.h"
 #include "platform/TestSupport.h"
 #include "support/Files.h"
 #include "support/ScopedEnv.h"
@@ -403,6 +407,61 @@ TEST_F(PendingMissionTest, AMissionOfThisCareerThisWindowDidNotWriteIsKept)
                 EXPECT_FALSE(testsupport::pathExists(kept + ".2"));
             }
         }
+    }
+}
+
+// A window that left its career for a new one keeps a mission of the career
+// it left that another window wrote there since (two windows sharing the
+// saves): its player never saw that mission, whose log the other career's
+// save may yet book. The mission this window wrote there itself goes as
+// before.
+TEST_F(PendingMissionTest, AMissionOfTheCareerAWindowLeftForANewOneIsKept)
+{
+    const std::string kept = pendingPath() + ".kept";
+    const auto flightOf = [](const Database& career) {
+        FlightEntry entry;
+        entry.pilot = career.playerPilot;
+        entry.name = zel::String(career.pilots[0].name);
+        entry.country = career.pilots[0].country;
+        entry.squadron = career.pilots[0].squadron;
+        entry.aircraftType = zel::String("nieuport11");
+        return std::vector<FlightEntry>{entry};
+    };
+    for (const bool otherWindowWrites : {true, false}) {
+        SCOPED_TRACE(otherWindowWrites ? "written by the other window" : "written by this window");
+        std::filesystem::remove_all(folder.path + "/Vorn/Saves");
+        Database first;
+        fillCareer(first, 2, 4, 0, 0, 0, 15);
+        ASSERT_TRUE(SaveGame::store(first, zel::String(SaveGame::defaultName)));
+        Database window;
+        ASSERT_TRUE(SaveGame::load(window, zel::String(SaveGame::defaultName)));
+        Database other;
+        ASSERT_TRUE(SaveGame::load(other, zel::String(SaveGame::defaultName)));
+        other.day = 28;
+        Database& writer = otherWindowWrites ? other : window;
+        ASSERT_TRUE(PendingMission::store(writer, flightOf(writer), EntireFile(), zel::Directory()));
+        const std::string left = readFile(pendingPath());
+
+        // New Career, as War::newCareer leaves the window's record of its save.
+        fillCareer(window, 3, 5, 0, 0, 0, 16);
+        window.savedAs = zel::String("");
+        zel::String note("");
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(PendingMission::store(window, flightOf(window), EntireFile(), zel::Directory(), nullptr, &note));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(readFile(pendingPath()), left);
+        if (!otherWindowWrites) {
+            EXPECT_FALSE(testsupport::pathExists(kept)) << log;
+            EXPECT_EQ(note, "");
+            continue;
+        }
+        EXPECT_EQ(readFile(kept), left) << log;
+        EXPECT_NE(log.find("The pending mission " + pendingPath() + " held a mission, of 28.4.1917, of the career "
+                           "this window left for a new one: it is kept as " + kept + ", not replaced"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(note, "A mission of the career left, kept on 28 April 1917, is kept as Saves/pendingmission.txt.kept "
+                        "rather than replaced.");
     }
 }
 

@@ -314,11 +314,14 @@ TEST_F(SaveGameTest, ALaterSaveOfThisCareerAtTheBackupIsKeptWhenAnotherCareerTak
 
 // A save that makes another career's save the backup lets the older backup
 // go only when it holds no other save of that career: copied back or synced,
-// a later save of it would lie buried under its own older one.
+// a later save of it would lie buried under its own older one. Bytes there
+// that do not load as a save (one of a newer version, one cut short) are set
+// aside as the backup's refused copy, never dropped.
 TEST_F(SaveGameTest, ABackupNeverGivesWayToAnotherSaveOfItsOwnCareer)
 {
     const std::string backup = savePath + ".bak";
     const std::string kept = savePath + ".kept";
+    const std::string refused = backup + ".refused";
     Database careerA;
     fillCareer(careerA, 2, 4, 0, 0, 0, 15);
     ASSERT_TRUE(SaveGame::store(careerA, saveName));
@@ -330,15 +333,21 @@ TEST_F(SaveGameTest, ABackupNeverGivesWayToAnotherSaveOfItsOwnCareer)
     fillCareer(careerB, 1, 4, 0, 0, 0, 17);
     ASSERT_TRUE(SaveGame::store(careerB, saveName));
     const std::string otherCareer = readSave();
+    std::string newerVersion = otherCareer;
+    newerVersion[4] = 3;
+    const std::string cutShort = later.substr(0, later.size() - 6);
     struct Case {
         const char* title;
         const std::string* olderBackup;
-        bool keeps;
+        // Where the older backup is then; nullptr where it went.
+        const std::string* keptAt;
     };
     const Case cases[] = {
-        {"a later save of the career taking its place", &later, true},
-        {"the very save taking its place", &earlier, false},
-        {"a third career's", &otherCareer, false},
+        {"a later save of the career taking its place", &later, &kept},
+        {"the very save taking its place", &earlier, nullptr},
+        {"a third career's", &otherCareer, nullptr},
+        {"a save of a newer version", &newerVersion, &refused},
+        {"a save cut short", &cutShort, &refused},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -353,18 +362,124 @@ TEST_F(SaveGameTest, ABackupNeverGivesWayToAnotherSaveOfItsOwnCareer)
         ASSERT_TRUE(SaveGame::store(window, saveName, nullptr, &note));
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_EQ(testsupport::readFile(backup), earlier);
-        EXPECT_EQ(testsupport::pathExists(kept), c.keeps) << log;
-        if (!c.keeps)
+        EXPECT_EQ(testsupport::pathExists(kept), c.keptAt == &kept) << log;
+        EXPECT_EQ(testsupport::pathExists(refused), c.keptAt == &refused) << log;
+        const std::string madeTheBackup = "The save of another career that stood there is now the backup, "
+                                          "Saves/savegame_v03.vorn.bak, until another career's save takes its place.";
+        if (c.keptAt == nullptr)
             continue;
-        EXPECT_EQ(testsupport::readFile(kept), later);
+        EXPECT_EQ(testsupport::readFile(*c.keptAt), *c.olderBackup);
+        if (c.keptAt == &refused) {
+            EXPECT_NE(log.find("The backup " + backup + " held no save that loads: it is set aside as " + refused),
+                      std::string::npos)
+                << log;
+            EXPECT_EQ(note, madeTheBackup + " The earlier backup held no save that loads: it is set aside as "
+                                            "Saves/savegame_v03.vorn.bak.refused.");
+            continue;
+        }
         EXPECT_NE(log.find("The backup " + backup + " held another save of the career that became the backup, of "
                            "27.4.1917: it is kept as " + kept + ", not replaced"),
                   std::string::npos)
             << log;
-        EXPECT_EQ(note, "The save of another career that stood there is now the backup, Saves/savegame_v03.vorn.bak, "
-                        "until another career's save takes its place. Another save of the career now the backup, of "
-                        "27 April 1917, was the backup before: it is kept as Saves/savegame_v03.vorn.kept; rename it "
-                        "savegame_v03.vorn while Vorn is closed to go on from it.");
+        EXPECT_EQ(note, madeTheBackup + " Another save of the career now the backup, of 27 April 1917, was the "
+                                        "backup before: it is kept as Saves/savegame_v03.vorn.kept; rename it "
+                                        "savegame_v03.vorn while Vorn is closed to go on from it.");
+    }
+}
+
+// A window that left its career for a new one saves the new one where
+// another window saved the career it left, after this one loaded it (two
+// windows sharing the saves): that save is none of this window's, of a career
+// its player never saw so far, and is kept beside the save, never made the
+// backup that the next new career replaces; at the backup, it is kept when
+// another career's save takes its place. The very save the window loaded and
+// left goes to the backup as any other career's.
+TEST_F(SaveGameTest, ASaveOfTheCareerAWindowLeftForANewOneIsKept)
+{
+    const std::string backup = savePath + ".bak";
+    const std::string kept = savePath + ".kept";
+    struct Case {
+        const char* title;
+        // Where the other window's save of the career stands when this
+        // window saves its new one.
+        bool atTheBackup;
+        bool otherWindowSaves;
+    };
+    const Case cases[] = {
+        {"at the name", false, true},
+        {"at the backup", true, true},
+        {"the save this window loaded", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::filesystem::remove_all(folder + "/Vorn/Saves");
+        Database first;
+        fillCareer(first, 2, 4, 0, 0, 0, 15);
+        first.day = 10;
+        ASSERT_TRUE(SaveGame::store(first, saveName));
+        const std::string loaded = readSave();
+        Database window;
+        ASSERT_TRUE(SaveGame::load(window, saveName));
+        Database other;
+        ASSERT_TRUE(SaveGame::load(other, saveName));
+        other.day = 28;
+        other.careerSeed = 4242;
+        if (c.otherWindowSaves) {
+            ASSERT_TRUE(SaveGame::store(other, saveName));
+        }
+        const std::string elsewhere = readSave();
+        if (c.atTheBackup) {
+            // Another career saved over it since.
+            Database third;
+            fillCareer(third, 1, 4, 0, 0, 0, 17);
+            testing::internal::CaptureStderr();
+            ASSERT_TRUE(SaveGame::store(third, saveName));
+            testing::internal::GetCapturedStderr();
+            ASSERT_EQ(testsupport::readFile(backup), elsewhere);
+        }
+        const std::string atTheName = readSave();
+
+        // New Career, as War::newCareer leaves the window's record of its save.
+        fillCareer(window, 3, 5, 0, 0, 0, 16);
+        window.savedAs = zel::String("");
+        zel::String note("");
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(SaveGame::store(window, saveName, nullptr, &note));
+        const std::string log = testing::internal::GetCapturedStderr();
+        Database back;
+        ASSERT_TRUE(SaveGame::load(back, saveName));
+        EXPECT_EQ(careerOf(back), careerOf(window));
+        // Another career's save, or the one this window left, is the backup.
+        if (c.atTheBackup || !c.otherWindowSaves) {
+            EXPECT_EQ(testsupport::readFile(backup), atTheName);
+        } else {
+            EXPECT_FALSE(testsupport::pathExists(backup)) << log;
+        }
+        if (!c.otherWindowSaves) {
+            EXPECT_EQ(atTheName, loaded);
+            EXPECT_FALSE(testsupport::pathExists(kept)) << log;
+            continue;
+        }
+        EXPECT_EQ(testsupport::readFile(kept), elsewhere) << log;
+        const std::string where = c.atTheBackup ? "The backup " + backup : savePath;
+        EXPECT_NE(log.find(where + " held another save, of 28.4.1917, of the career this window left for a new "
+                                   "one: it is kept as " + kept + ", not replaced"),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(note.getText().find(std::string("Another save of the career this window left, of 28 April 1917, ") +
+                                      (c.atTheBackup ? "was the backup" : "stood there") +
+                                      ": it is kept as Saves/savegame_v03.vorn.kept; rename it savegame_v03.vorn "
+                                      "while Vorn is closed to go on from it."),
+                  std::string::npos)
+            << note.getText();
+
+        // The next new career, in either window, leaves it where it is.
+        Database newCareer;
+        fillCareer(newCareer, 1, 6, 0, 0, 0, 18);
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(SaveGame::store(newCareer, saveName));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(testsupport::readFile(kept), elsewhere);
     }
 }
 

@@ -293,6 +293,39 @@ TEST_F(MenuGameMainTest, WhatASaveKeptIsSaidInTheOffice)
     EXPECT_TRUE(std::filesystem::exists(saveGamePath() + ".kept"));
 }
 
+// The way back to the title saves too (it is how a new career is first
+// saved): a save that kept or backed up a file keeps the player in the
+// office, where the page says so, and the next way back leaves. Left at
+// once, the word was never seen.
+TEST_F(MenuGameMainTest, AWayBackThatKeptAFileStaysInTheOfficeToSaySo)
+{
+    const char* const saveName = "Saves/savegame_v03.vorn";
+    MenuGameMain screen(nullptr);
+    enter(menu);
+    zel::Widget* back = menu->getWidget("menuBack");
+    back->setTransition(zel::String("MenuMain"));
+    hit(menu, "menuBack");
+    ASSERT_EQ(back->getTransition().getText(), "MenuMain");
+    {
+        Database another;
+        ASSERT_TRUE(SaveGame::load(another, saveName));
+        ++another.pilots[1].skill;
+        ASSERT_TRUE(SaveGame::store(another, saveName));
+    }
+    Database::instance = db.get();
+    testing::internal::CaptureStderr();
+    hit(menu, "menuBack");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(text(menu, "note"), "The career was saved. The save of another career that stood there is now the "
+                                  "backup, Saves/savegame_v03.vorn.bak, until another career's save takes its place.");
+    EXPECT_EQ(back->getTransition().getText(), "");
+    EXPECT_EQ(next(menu), "");
+
+    hit(menu, "menuBack");
+    EXPECT_EQ(text(menu, "note"), "The career was saved.");
+    EXPECT_EQ(back->getTransition().getText(), "MenuMain");
+}
+
 // What became of the mission kept from before Vorn closed is said in the
 // office, and stays for the briefing, which takes the word.
 TEST_F(MenuGameMainTest, TheWordAboutAKeptMissionIsSaidInTheOffice)
