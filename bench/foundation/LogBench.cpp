@@ -126,6 +126,7 @@ void againstPlainWrite(benchmark::State& state, Sink& sink, const std::string& s
     state.counters["plain_ms"] = times.first();
     state.counters["log_ms"] = times.second();
     state.counters["ratio"] = times.secondOverFirst();
+    state.counters["cpu_ratio"] = times.cpuSecondOverFirst();
 }
 
 template <class Sink>
