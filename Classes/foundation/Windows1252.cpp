@@ -1,8 +1,13 @@
 #include "foundation/Windows1252.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zel {
 namespace {
@@ -15,10 +20,11 @@ constexpr std::uint16_t fromC1[32] = {
 };
 
 // What a byte of 0x80 or more becomes: its character in UTF-8, or the byte
-// itself where the code page leaves it undefined.
+// itself where the code page leaves it undefined. Four bytes, so that one
+// store writes it.
 struct HighByte {
-    unsigned char size = 0;
     char bytes[3] = {};
+    unsigned char size = 0;
 };
 
 constexpr HighByte highByteOf(unsigned char byte)
@@ -51,87 +57,111 @@ constexpr std::array<HighByte, 128> makeHighBytes()
 
 constexpr std::array<HighByte, 128> highBytes = makeHighBytes();
 
-constexpr std::uint64_t highBits = 0x8080808080808080u;
+// A text is converted a piece at a time, each copied first where it may be
+// read past its end: the bytes, a high byte as a mark of the end, and zeros.
+constexpr std::size_t pieceSize = 512;
+constexpr std::size_t wordSize = 64;
 
-const HighByte& highByte(unsigned char byte)
-{
-    return highBytes[byte - 0x80u];
-}
+struct Piece {
+    char bytes[pieceSize + 1 + wordSize];
+    // One bit a byte, set where the byte is 0x80 or more.
+    std::uint64_t high[(pieceSize + wordSize) / wordSize];
+};
 
-// The bytes of 0x80 or more, eight at a time: their high bits moved down to
-// ones and summed by one multiplication into the top byte.
-std::size_t highByteCount(const char* bytes, std::size_t size)
+std::uint64_t highBitsOf(const char* bytes)
 {
-    std::size_t count = 0;
-    std::size_t at = 0;
-    for (; at + 8 <= size; at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + at, 8);
-        count += static_cast<std::size_t>(((word & highBits) >> 7) * 0x0101010101010101u >> 56);
+#if defined(__SSE2__)
+    std::uint64_t bits = 0;
+    for (std::size_t at = 0; at < wordSize; at += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        bits |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(block))) << at;
     }
-    for (; at < size; ++at)
-        count += static_cast<unsigned char>(bytes[at]) >> 7;
-    return count;
-}
-
-// Writes the UTF-8 form of the bytes at to, which has room for it and eight
-// bytes more; returns its end. Each step stores eight bytes as they are and
-// keeps those before the first byte of 0x80 or more, which then becomes its
-// character: a step per such byte or per eight others.
-char* writeUtf8(char* to, const char* bytes, std::size_t size)
-{
-    std::size_t at = 0;
-    while (at < size) {
-        std::size_t plain = 0;
-        if (at + 8 <= size) {
-            std::uint64_t word;
-            std::memcpy(&word, bytes + at, 8);
-            std::memcpy(to, &word, 8);
-            const std::uint64_t high = word & highBits;
-            if (high == 0) {
-                to += 8;
-                at += 8;
-                continue;
-            }
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-            plain = static_cast<std::size_t>(__builtin_ctzll(high)) / 8;
+    return bits;
 #else
-            while (static_cast<unsigned char>(bytes[at + plain]) < 0x80)
-                ++plain;
+    std::uint64_t bits = 0;
+    for (std::size_t at = 0; at < wordSize; ++at)
+        bits |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[at]) >> 7) << at;
+    return bits;
 #endif
-        } else {
-            while (at + plain < size && static_cast<unsigned char>(bytes[at + plain]) < 0x80) {
-                to[plain] = bytes[at + plain];
-                ++plain;
-            }
-        }
-        to += plain;
-        at += plain;
-        if (at == size)
-            break;
-        const HighByte& character = highByte(static_cast<unsigned char>(bytes[at++]));
-        std::memcpy(to, character.bytes, 3);
-        to += character.size;
+}
+
+// Copies size bytes of the text into the piece and marks its high bytes;
+// whether it has any besides the mark of its end.
+bool load(Piece& piece, const char* text, std::size_t size)
+{
+    std::memcpy(piece.bytes, text, size);
+    piece.bytes[size] = static_cast<char>(0x80);
+    std::memset(piece.bytes + size + 1, 0, wordSize);
+    const std::size_t last = size / wordSize;
+    std::uint64_t others = 0;
+    for (std::size_t word = 0; word < last; ++word) {
+        piece.high[word] = highBitsOf(piece.bytes + word * wordSize);
+        others |= piece.high[word];
     }
-    return to;
+    piece.high[last] = highBitsOf(piece.bytes + last * wordSize);
+    const std::uint64_t mark = std::uint64_t(1) << size % wordSize;
+    return (others | (piece.high[last] & ~mark)) != 0;
+}
+
+// Writes the UTF-8 form of the piece's size bytes at to, which has room for
+// three bytes a byte and sixteen more, and returns its end. A step is one
+// high byte, found in the bits of the piece's words; the run of plain bytes
+// before it is copied sixteen bytes at once when it is that short, as it is
+// between the letters of names. The mark of the end ends the last step.
+// Taking the high bytes from bits found beforehand keeps each step from
+// waiting for the last one's load, and the words keep the mispredicted loop
+// ends to one a word.
+char* writeUtf8(char* to, const Piece& piece, std::size_t size)
+{
+    std::size_t done = 0;
+    std::size_t base = 0;
+    std::uint64_t bits = piece.high[0];
+    for (;;) {
+        while (bits == 0) {
+            base += wordSize;
+            bits = piece.high[base / wordSize];
+        }
+        const std::size_t at = base + static_cast<std::size_t>(__builtin_ctzll(bits));
+        bits &= bits - 1;
+        const std::size_t plain = at - done;
+        std::memcpy(to, piece.bytes + done, 16);
+        if (plain > 16)
+            std::memcpy(to, piece.bytes + done, plain);
+        to += plain;
+        if (at == size)
+            return to;
+        const HighByte& character = highBytes[static_cast<unsigned char>(piece.bytes[at]) - 0x80u];
+        std::memcpy(to, &character, sizeof character);
+        to += character.size;
+        done = at + 1;
+    }
 }
 
 } // namespace
 
-// One allocation at most: each byte of 0x80 or more becomes at most three, and
-// the room for that is made first, then cut to what was written. A text
-// without such a byte (plain ASCII, most names) is copied whole.
+// Pieces are written on the stack and appended whole: a text of a piece, a
+// name or a line of the program, costs one allocation at most, and a longer
+// one is made room for first, as its high bytes say. A piece without a high
+// byte, plain ASCII, is appended as it is.
 void Windows1252::appendUtf8(std::string& out, std::string_view text)
 {
-    const std::size_t high = highByteCount(text.data(), text.size());
-    if (high == 0) {
-        out.append(text.data(), text.size());
-        return;
+    if (text.size() > pieceSize) {
+        std::size_t high = 0;
+        for (const char byte : text)
+            high += static_cast<unsigned char>(byte) >> 7;
+        out.reserve(out.size() + text.size() + 2 * high);
     }
-    const std::size_t start = out.size();
-    out.resize(start + text.size() + 2 * high + 8);
-    char* const end = writeUtf8(&out[start], text.data(), text.size());
-    out.resize(static_cast<std::size_t>(end - out.data()));
+    Piece piece;
+    char utf8[3 * pieceSize + 16];
+    for (std::size_t at = 0; at < text.size(); at += pieceSize) {
+        const std::size_t size = std::min(pieceSize, text.size() - at);
+        if (!load(piece, text.data() + at, size)) {
+            out.append(text.data() + at, size);
+            continue;
+        }
+        const char* const end = writeUtf8(utf8, piece, size);
+        out.append(utf8, static_cast<std::size_t>(end - utf8));
+    }
 }
 
 std::string Windows1252::toUtf8(std::string_view text)

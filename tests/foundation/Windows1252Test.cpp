@@ -78,27 +78,39 @@ TEST(Windows1252, EveryByteAsTheSystemsTableHasIt)
     }
 }
 
-// Texts are taken eight bytes a step: a character of any length at every
-// place of a step and of the last bytes short of one, and texts of all
-// kinds, come out as the system's table has them byte by byte, after what
-// the line held already.
+// Texts are taken in pieces of 512 bytes, looked at 64 bytes a word, their
+// plain runs copied 16 bytes a step: a character of any length at every place
+// of a step and of the last bytes short of one, at the seams of words and
+// pieces, and texts of all kinds and lengths, come out as the system's table
+// has them byte by byte, after what the line held already.
 TEST(Windows1252, TextsOfEveryLengthAndPlaceAsTheSystemsTableHasThem)
 {
     SystemsTable table;
     ASSERT_TRUE(table.isOpen());
     std::vector<std::string> texts;
     for (const char byte : {'\x80', '\x81', '\x83', '\xA0', '\xE9', '\xFF'}) {
-        for (std::size_t length = 1; length <= 25; ++length) {
+        for (std::size_t length = 1; length <= 40; ++length) {
             for (std::size_t at = 0; at < length; ++at) {
                 std::string text(length, 'a');
                 text[at] = byte;
                 texts.push_back(text);
             }
         }
+        for (const std::size_t length : {63, 64, 65, 128, 511, 512, 513, 1100}) {
+            for (const std::size_t at : {0, 15, 16, 17, 62, 63, 64, 65, 127, 128, 510, 511, 512, 513, 1023, 1024, 1099}) {
+                std::string text(length, 'a');
+                if (at < length)
+                    text[at] = byte;
+                texts.push_back(text);
+            }
+        }
     }
+    // Every byte a high one, the most a piece becomes.
+    texts.push_back(std::string(1100, '\x80'));
+    texts.push_back(std::string(1100, '\xE9'));
     std::mt19937 random(7);
     for (int n = 0; n < 2000; ++n) {
-        std::string text(random() % 70, ' ');
+        std::string text(random() % (n % 10 == 0 ? 1300 : 70), ' ');
         for (char& byte : text) {
             const unsigned kind = random() % 20;
             byte = static_cast<char>(kind < 11 ? 'a' + random() % 26 : kind < 16 ? 0xA0 + random() % 96
