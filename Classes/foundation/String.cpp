@@ -54,7 +54,7 @@ String::String(const String& other) = default;
 
 String::String(String&& other) noexcept = default;
 
-String::String(Adopt, std::string&& bytes) noexcept : text(std::move(bytes)) {}
+String::String(std::string&& bytes) noexcept : text(std::move(bytes)) {}
 
 String& String::operator=(const String& other) = default;
 
@@ -97,7 +97,7 @@ String String::operator+(const String& other) const {
     std::string joined;
     joined.reserve(text.size() + other.text.size());
     joined.append(text).append(other.text);
-    return String(Adopt(), std::move(joined));
+    return String(std::move(joined));
 }
 
 void String::appendInteger(std::string& out, long long value) {
@@ -204,7 +204,7 @@ String String::toLowerCase() const {
     for (char& c : lowered) {
         c = lowerByte(c);
     }
-    return String(Adopt(), std::move(lowered));
+    return String(std::move(lowered));
 }
 
 String String::replace(char from, char to) const {
@@ -214,7 +214,7 @@ String String::replace(char from, char to) const {
             c = to;
         }
     }
-    return String(Adopt(), std::move(replaced));
+    return String(std::move(replaced));
 }
 
 String String::replaceUmlauts() const {
@@ -231,7 +231,7 @@ String String::replaceUmlauts() const {
         default: break;
         }
     }
-    return String(Adopt(), std::move(replaced));
+    return String(std::move(replaced));
 }
 
 String String::removeNonAscii() const {
@@ -242,7 +242,7 @@ String String::removeNonAscii() const {
             kept.push_back(c);
         }
     }
-    return String(Adopt(), std::move(kept));
+    return String(std::move(kept));
 }
 
 String String::trim(char c) const {
@@ -254,7 +254,7 @@ String String::trim(char c) const {
     while (end > begin && text[end - 1] == c) {
         --end;
     }
-    return String(Adopt(), text.substr(begin, end - begin));
+    return String(text.substr(begin, end - begin));
 }
 
 bool String::isNumber() const {
@@ -331,40 +331,40 @@ int String::hexToInt() const {
 
 String String::left(int count) const {
     if (count < 0) {
-        return String(Adopt(), std::string());
+        return String(std::string());
     }
-    return String(Adopt(), text.substr(0, static_cast<std::size_t>(count)));
+    return String(text.substr(0, static_cast<std::size_t>(count)));
 }
 
 String String::right(int count) const {
     if (count < 0) {
-        return String(Adopt(), std::string());
+        return String(std::string());
     }
     // More than the text holds gives the whole text (one caller asks right(2) of one digit).
     const std::size_t n = std::min(static_cast<std::size_t>(count), text.size());
-    return String(Adopt(), text.substr(text.size() - n));
+    return String(text.substr(text.size() - n));
 }
 
 String String::substring(int start, int length) const {
     if (length < 0) {
-        return String(Adopt(), std::string());
+        return String(std::string());
     }
     const long long size = static_cast<long long>(text.size());
     const long long from = std::min(std::max<long long>(start, 0), size);
-    return String(Adopt(), text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(length)));
+    return String(text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(length)));
 }
 
 String String::substring(int start) const {
     const long long rest = static_cast<long long>(text.size()) - start;
     if (rest < 0) {
-        return String(Adopt(), std::string());
+        return String(std::string());
     }
     return substring(start, rest > INT_MAX ? INT_MAX : static_cast<int>(rest));
 }
 
 String String::shorten(int maximum, const String& suffix) const {
     if (static_cast<unsigned int>(maximum) >= text.size()) {
-        return String(Adopt(), std::string(text));
+        return String(std::string(text));
     }
     return left(maximum - suffix.length()) + suffix;
 }
@@ -386,7 +386,7 @@ String String::formatDuration(int seconds) {
     appendClockField(result, m);
     result.push_back(':');
     appendClockField(result, s);
-    return String(Adopt(), std::move(result));
+    return String(std::move(result));
 }
 
 String String::getKey() const {
@@ -394,15 +394,15 @@ String String::getKey() const {
     if (p < 0) {
         return *this;
     }
-    return String(Adopt(), text.substr(0, static_cast<std::size_t>(p)));
+    return String(text.substr(0, static_cast<std::size_t>(p)));
 }
 
 String String::getValue() const {
     const int p = find(separator, 0);
     if (p < 0) {
-        return String(Adopt(), std::string());
+        return String(std::string());
     }
-    return String(Adopt(), text.substr(static_cast<std::size_t>(p) + separator.size()));
+    return String(text.substr(static_cast<std::size_t>(p) + separator.size()));
 }
 
 String String::parseToken(int index) const {
@@ -439,9 +439,9 @@ String String::parseToken(int index) const {
         ++finished;
     }
     if (index < 0) {
-        return String(Adopt(), std::to_string(finished));
+        return String(std::to_string(finished));
     }
-    return String(Adopt(), std::string());
+    return String(std::string());
 }
 
 String String::getToken(int index) const {
@@ -458,10 +458,10 @@ std::vector<String> String::splitAt(const std::string& delimiter, const std::vec
     std::size_t from = 0;
     for (int position : positions) {
         const std::size_t at = static_cast<std::size_t>(position);
-        pieces.push_back(String(Adopt(), text.substr(from, at - from)));
+        pieces.push_back(String(text.substr(from, at - from)));
         from = at + delimiter.size();
     }
-    pieces.push_back(String(Adopt(), text.substr(from)));
+    pieces.push_back(String(text.substr(from)));
     return pieces;
 }
 
@@ -482,7 +482,7 @@ std::vector<String> String::splitQuoted() const {
             const std::size_t begin = text[wordStart] == '"' ? wordStart + 1 : wordStart;
             const std::size_t end = (i > 0 && text[i - 1] == '"') ? i - 1 : i;
             if (end > begin) {
-                words.push_back(String(Adopt(), text.substr(begin, end - begin)));
+                words.push_back(String(text.substr(begin, end - begin)));
             }
             wordStart = i + 1;
         }
@@ -490,10 +490,10 @@ std::vector<String> String::splitQuoted() const {
     const std::size_t begin = (wordStart < size && text[wordStart] == '"') ? wordStart + 1 : wordStart;
     if (size > 0 && text[size - 1] == '"') {
         if (size - 1 > begin) {
-            words.push_back(String(Adopt(), text.substr(begin, size - 1 - begin)));
+            words.push_back(String(text.substr(begin, size - 1 - begin)));
         }
     } else {
-        words.push_back(String(Adopt(), text.substr(begin)));
+        words.push_back(String(text.substr(begin)));
     }
     return words;
 }

@@ -43,6 +43,9 @@ public:
     String();
     String(const String& other);
     String(String&& other) noexcept;
+    // The bytes taken over: the text the generic constructor would copy, as a
+    // converted name or a joined line is handed on without a second copy.
+    String(std::string&& bytes) noexcept;
     template <class T, detail::EnableIfValue<T> = 0>
     String(const T& value) {
         appendTextOf(text, value);
@@ -102,7 +105,7 @@ public:
     String operator+(const T& value) const {
         std::string joined(text);
         appendTextOf(joined, value);
-        return String(Adopt(), std::move(joined));
+        return String(std::move(joined));
     }
 
     int find(const std::string& pattern, int start = 0) const;
@@ -141,11 +144,6 @@ public:
     std::vector<String> splitQuoted() const;
 
 private:
-    // Takes the bytes over without formatting; a tag, so that a public
-    // String(std::string&&) from callers still means the generic constructor.
-    struct Adopt {};
-    String(Adopt, std::string&& bytes) noexcept;
-
     String parseToken(int index) const;
     std::vector<String> splitAt(const std::string& delimiter, const std::vector<int>& positions) const;
 

@@ -16,6 +16,8 @@ public:
     // so that a line shows them as bytes; every other byte becomes the
     // character it is, control bytes included, which a line then escapes.
     static std::string toUtf8(std::string_view text);
+    // The same characters appended to out, as a line is built.
+    static void appendUtf8(std::string& out, std::string_view text);
 };
 
 } // namespace zel

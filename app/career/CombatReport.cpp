@@ -347,8 +347,12 @@ int CombatReport::mapToCareerPilots(zel::Log::Lines& report)
             entry.careerMissions = plane.missions;
             // The flight's name is the career's, in the program's own code page;
             // the log's stays as bytes: its writer is not the program.
-            say(report, zel::String("MAPPING FOR ") + zel::Windows1252::toUtf8(plane.name.getText()) + " TO " +
-                            plane.pilot + " SUCCESSFUL");
+            std::string line = "MAPPING FOR ";
+            zel::Windows1252::appendUtf8(line, plane.name.getText());
+            line += " TO ";
+            line += std::to_string(plane.pilot);
+            line += " SUCCESSFUL";
+            report.add(line);
             ++count;
         }
     }

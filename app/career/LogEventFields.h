@@ -54,13 +54,53 @@ public:
     {
         return has(key) ? std::string_view(starts[key], sizes[key]) : std::string_view();
     }
-    // The leading decimal number, as zel::String::toInt reads it.
-    int number(Key key) const;
+    // The leading decimal number, as zel::String::toInt reads it. This and
+    // code are inline: the combat report asks them of nearly every line.
+    int number(Key key) const { return logNumber((*this)[key]); }
     // textCode of the value; 0 when the line lacks the key.
-    std::uint64_t code(Key key) const;
+    std::uint64_t code(Key key) const
+    {
+        const std::string_view value = (*this)[key];
+        // One test for both ends: size 0 wraps round.
+        if (value.size() - 1 >= 7)
+            return value.empty() ? 0 : ~std::uint64_t(0);
+        return codeOfShort(value.data(), value.size());
+    }
 
 private:
+    static int wholeNumber(std::string_view text);
+    static int logNumber(std::string_view text);
+
     const char* const* starts;
     const std::size_t* sizes;
     unsigned present;
 };
+
+// wholeNumber of a value in the log's bytes, which stay readable eight bytes
+// past its start. A value of one to eight digits, every id of a log, is
+// converted in one 64-bit word: the digits are padded in front with "0"s to
+// eight, checked to be digits all at once, and summed in three multiplications
+// that each join neighbouring groups (digits into pairs by 10, pairs into
+// fours by 100, fours into the eight by 10000). Anything else takes the
+// digit-by-digit way.
+inline int LogEventFields::logNumber(std::string_view text)
+{
+    const std::size_t n = text.size();
+    if (n == 0 || n > 8)
+        return wholeNumber(text);
+    std::uint64_t bytes;
+    std::memcpy(&bytes, text.data(), 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    bytes = __builtin_bswap64(bytes);
+#endif
+    // The text's bytes last, "0"s before them: eight digits of the same value.
+    const std::uint64_t zeros = 0x3030303030303030u;
+    const std::uint64_t digits = bytes << (8 * (8 - n)) | (n == 8 ? 0 : zeros >> (8 * n));
+    // A byte is a digit when its high half is 3 and adding 6 keeps it 3.
+    const std::uint64_t high = 0xF0F0F0F0F0F0F0F0u;
+    if ((digits & high) != zeros || ((digits + 0x0606060606060606u) & high) != zeros)
+        return wholeNumber(text);
+    std::uint64_t value = (digits & 0x0F0F0F0F0F0F0F0Fu) * 2561 >> 8;
+    value = (value & 0x00FF00FF00FF00FFu) * 6553601 >> 16;
+    return static_cast<int>((value & 0x0000FFFF0000FFFFu) * 42949672960001u >> 32);
+}

@@ -8,17 +8,24 @@
 
 namespace {
 
-// The path as written names the file whenever it exists as written, and then
-// Path would only have checked that: the resolution of its case is left to
-// the names that do not exist, the last of the log among them.
-std::string nativePath(const zel::String& name)
+// A log's files are looked at and opened every few seconds, hundreds of them,
+// and a look at a path costs as much as reading a file's bytes: the path as
+// written is tried first, and the resolution of its case (Path) is left to
+// the names that do not exist as written, the last of the log among them.
+std::string writtenPath(const zel::String& name)
 {
     std::string native = name.getText();
     std::replace(native.begin(), native.end(), '\\', '/');
-    struct stat info;
-    if (::stat(native.c_str(), &info) == 0)
-        return native;
-    return zel::Path::toNative(name);
+    return native;
+}
+
+bool statOf(const zel::String& name, struct stat& info)
+{
+    const std::string written = writtenPath(name);
+    if (::stat(written.c_str(), &info) == 0)
+        return true;
+    const std::string resolved = zel::Path::toNative(name);
+    return resolved != written && ::stat(resolved.c_str(), &info) == 0;
 }
 
 } // namespace
@@ -32,7 +39,7 @@ MissionLogFiles::Stamp MissionLogFiles::stampOf(const zel::String& fileName)
     for (int n = 0;; ++n) {
         FileStamp& file = stamp.emplace_back();
         struct stat info;
-        if (::stat(nativePath(n == 0 ? fileName : partName(base, n, suffix)).c_str(), &info) == 0) {
+        if (statOf(n == 0 ? fileName : partName(base, n, suffix), info)) {
             file.regular = S_ISREG(info.st_mode);
             file.size = static_cast<std::int64_t>(info.st_size);
             file.seconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
@@ -78,7 +85,15 @@ zel::String MissionLogFiles::partName(const std::string& base, int part, const s
 
 bool MissionLogFiles::open(const zel::String& name, std::size_t limit, std::optional<zel::WholeFile>& file)
 {
-    file.emplace(nativePath(name), limit);
+    const std::string written = writtenPath(name);
+    file.emplace(written, limit);
+    if (!file->isOpen()) {
+        // Refused as written (a folder, a device, too large): Path finds the
+        // same entry, and it stays refused.
+        const std::string resolved = zel::Path::toNative(name);
+        if (resolved != written)
+            file.emplace(resolved, limit);
+    }
     if (!file->isOpen() || file->getSize() == 0)
         file.reset();
     return file.has_value();

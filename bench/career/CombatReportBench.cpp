@@ -20,6 +20,7 @@
 
 namespace {
 
+using benchsupport::cpuMilliseconds;
 using benchsupport::median;
 using benchsupport::QuietStandardError;
 
@@ -141,11 +142,13 @@ void plainFread(benchmark::State& state)
 }
 BENCHMARK(plainFread)->Unit(benchmark::kMillisecond);
 
-// The medians of a report's time, a plain read's time of its files and their ratio.
+// The medians of a report's time, a plain read's time of its files and their
+// ratio, by the wall clock and by the thread's processor time.
 struct AgainstFread {
     double reportMs;
     double freadMs;
     double ratio;
+    double cpuRatio;
 };
 
 // Both in every iteration, so a busy machine slows both alike.
@@ -157,26 +160,32 @@ AgainstFread timeAgainstFread(benchmark::State& state, CombatReport& report, con
     std::vector<double> reportMs;
     std::vector<double> freadMs;
     std::vector<double> ratios;
+    std::vector<double> cpuRatios;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
+        const double cpuStart = cpuMilliseconds();
         report.clear();
         if (!report.loadLog(base))
             state.SkipWithError("the generated mission did not read as finished");
         const Clock::time_point read = Clock::now();
+        const double cpuRead = cpuMilliseconds();
         benchmark::DoNotOptimize(freadAll(files, buffer));
         const Clock::time_point end = Clock::now();
+        const double cpuEnd = cpuMilliseconds();
         reportMs.push_back(std::chrono::duration<double, std::milli>(read - start).count());
         freadMs.push_back(std::chrono::duration<double, std::milli>(end - read).count());
         ratios.push_back(reportMs.back() / freadMs.back());
+        cpuRatios.push_back((cpuRead - cpuStart) / (cpuEnd - cpuRead));
     }
-    const AgainstFread medians{median(reportMs), median(freadMs), median(ratios)};
+    const AgainstFread medians{median(reportMs), median(freadMs), median(ratios), median(cpuRatios)};
     state.counters["report_ms"] = medians.reportMs;
     state.counters["fread_ms"] = medians.freadMs;
     state.counters["ratio"] = medians.ratio;
+    state.counters["cpu_ratio"] = medians.cpuRatio;
     return medians;
 }
 
-// The goal is a ratio of 3 at most.
+// The goal is a ratio of 3 at most, of the processor time as of the wall clock.
 void readAndAnalyseAgainstFread(benchmark::State& state)
 {
     GeneratedMission& m = mission();
@@ -230,8 +239,8 @@ void scaledLogAgainstFread(benchmark::State& state)
     const AgainstFread medians = timeAgainstFread(state, report, scaled.base, scaled.files);
     state.counters["planes"] = 1000.0 * scale;
     state.counters["lines"] = static_cast<double>(report.getParsedLines().size());
-    std::printf("%dx log (%d planes): report %.1f ms, plain read %.2f ms, ratio %.1f\n", scale, 1000 * scale,
-                medians.reportMs, medians.freadMs, medians.ratio);
+    std::printf("%dx log (%d planes): report %.1f ms, plain read %.2f ms, ratio %.1f (processor time %.1f)\n", scale,
+                1000 * scale, medians.reportMs, medians.freadMs, medians.ratio, medians.cpuRatio);
 }
 BENCHMARK(scaledLogAgainstFread)->Arg(1)->Arg(10)->Arg(100)->Iterations(5)->Unit(benchmark::kMillisecond);
 

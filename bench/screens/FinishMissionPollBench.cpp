@@ -34,6 +34,7 @@
 
 namespace {
 
+using benchsupport::cpuMilliseconds;
 using benchsupport::median;
 using benchsupport::QuietStandardError;
 
@@ -46,15 +47,6 @@ constexpr int planeCount = 100000;
 double millisecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// The thread's own processor time: on a machine shared with other work the
-// wall clock also counts the waits for a processor.
-double cpuMilliseconds()
-{
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return 1e3 * static_cast<double>(now.tv_sec) + 1e-6 * static_cast<double>(now.tv_nsec);
 }
 
 // A log of that many planes, its mission still running: spawns, take-offs and

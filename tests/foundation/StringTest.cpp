@@ -230,6 +230,7 @@ TEST(String, SeparatorOfMadeCopiedAndAssignedStrings)
         {"moved", moved, "", "="},
         {"move-assigned", moveAssigned, "", "="},
         {"empty literal", String(""), "", ""},
+        {"taken over", String(std::string("a=b")), "a=b", ""},
         {"number", String(5), "5", ""},
     };
     for (const auto& c : cases) {

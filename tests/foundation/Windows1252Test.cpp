@@ -4,9 +4,47 @@
 
 #include <iconv.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
+
+// The C library's own table of the code page, a byte at a time: a byte it
+// has no character for stays as it is.
+class SystemsTable {
+public:
+    SystemsTable() : convert(iconv_open("UTF-8", "WINDOWS-1252")) {}
+    ~SystemsTable()
+    {
+        if (isOpen())
+            iconv_close(convert);
+    }
+    SystemsTable(const SystemsTable&) = delete;
+    SystemsTable& operator=(const SystemsTable&) = delete;
+
+    bool isOpen() const { return convert != reinterpret_cast<iconv_t>(-1); }
+
+    std::string utf8Of(const std::string& text)
+    {
+        std::string utf8;
+        for (const char byte : text) {
+            char in[1] = {byte};
+            char out[8];
+            char* from = in;
+            char* to = out;
+            std::size_t left = 1;
+            std::size_t room = sizeof out;
+            const bool defined = iconv(convert, &from, &left, &to, &room) != static_cast<std::size_t>(-1);
+            iconv(convert, nullptr, nullptr, nullptr, nullptr);
+            utf8 += defined ? std::string(out, static_cast<std::size_t>(to - out)) : std::string(in, 1);
+        }
+        return utf8;
+    }
+
+private:
+    iconv_t convert;
+};
 
 TEST(Windows1252, TextsOfTheProgramBecomeTheirCharacters)
 {
@@ -32,21 +70,62 @@ TEST(Windows1252, TextsOfTheProgramBecomeTheirCharacters)
 // Every byte as the C library's own table of the code page reads it.
 TEST(Windows1252, EveryByteAsTheSystemsTableHasIt)
 {
-    const iconv_t convert = iconv_open("UTF-8", "WINDOWS-1252");
-    ASSERT_NE(convert, reinterpret_cast<iconv_t>(-1));
+    SystemsTable table;
+    ASSERT_TRUE(table.isOpen());
     for (int value = 0; value < 256; ++value) {
-        char in[1] = {static_cast<char>(value)};
-        char out[8];
-        char* from = in;
-        char* to = out;
-        std::size_t left = 1;
-        std::size_t room = sizeof out;
-        const bool defined = iconv(convert, &from, &left, &to, &room) != static_cast<std::size_t>(-1);
-        iconv(convert, nullptr, nullptr, nullptr, nullptr);
-        const std::string expected = defined ? std::string(out, static_cast<std::size_t>(to - out)) : std::string(in, 1);
-        EXPECT_EQ(zel::Windows1252::toUtf8(std::string(in, 1)), expected) << "byte " << value;
+        const std::string byte(1, static_cast<char>(value));
+        EXPECT_EQ(zel::Windows1252::toUtf8(byte), table.utf8Of(byte)) << "byte " << value;
     }
-    iconv_close(convert);
+}
+
+// Texts are taken in pieces of 512 bytes, looked at 64 bytes a word, their
+// plain runs copied 16 bytes a step: a character of any length at every place
+// of a step and of the last bytes short of one, at the seams of words and
+// pieces, and texts of all kinds and lengths, come out as the system's table
+// has them byte by byte, after what the line held already.
+TEST(Windows1252, TextsOfEveryLengthAndPlaceAsTheSystemsTableHasThem)
+{
+    SystemsTable table;
+    ASSERT_TRUE(table.isOpen());
+    std::vector<std::string> texts;
+    for (const char byte : {'\x80', '\x81', '\x83', '\xA0', '\xE9', '\xFF'}) {
+        for (std::size_t length = 1; length <= 40; ++length) {
+            for (std::size_t at = 0; at < length; ++at) {
+                std::string text(length, 'a');
+                text[at] = byte;
+                texts.push_back(text);
+            }
+        }
+        for (const std::size_t length : {63, 64, 65, 128, 511, 512, 513, 1100}) {
+            for (const std::size_t at : {0, 15, 16, 17, 62, 63, 64, 65, 127, 128, 510, 511, 512, 513, 1023, 1024, 1099}) {
+                std::string text(length, 'a');
+                if (at < length)
+                    text[at] = byte;
+                texts.push_back(text);
+            }
+        }
+    }
+    // Every byte a high one, the most a piece becomes.
+    texts.push_back(std::string(1100, '\x80'));
+    texts.push_back(std::string(1100, '\xE9'));
+    std::mt19937 random(7);
+    for (int n = 0; n < 2000; ++n) {
+        std::string text(random() % (n % 10 == 0 ? 1300 : 70), ' ');
+        for (char& byte : text) {
+            const unsigned kind = random() % 20;
+            byte = static_cast<char>(kind < 11 ? 'a' + random() % 26 : kind < 16 ? 0xA0 + random() % 96
+                                                                     : kind < 19 ? 0x80 + random() % 32
+                                                                                 : random() % 32);
+        }
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        std::string line = "Name: ";
+        zel::Windows1252::appendUtf8(line, text);
+        const std::string expected = "Name: " + table.utf8Of(text);
+        ASSERT_EQ(line, expected) << testing::PrintToString(text);
+        EXPECT_EQ(zel::Windows1252::toUtf8(text), table.utf8Of(text)) << testing::PrintToString(text);
+    }
 }
 
 } // namespace
