@@ -82,7 +82,9 @@ public:
     static void unload();
     // The next use, or the next save, reads the file again and puts on top
     // of it what this run set or dropped that no save has written yet: for
-    // a table read while another process wrote the file.
+    // a table read while another process wrote the file. Where the run has
+    // such changes, the file is written with them at once, unless a save is
+    // under way or saving is suspended (whose end writes them).
     static void readAgain();
 
     static String getFilePath();
