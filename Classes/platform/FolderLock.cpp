@@ -397,10 +397,11 @@ bool FolderLock::createFolders(const std::string& nativeFolder, std::string* rea
         return false;
     }
     const std::string name = Path::nameOf(folder);
-    if (::mkdirat(opened.get(), name.c_str(), Path::userFolderMode) == 0 || errno == EEXIST)
+    const int error = Path::makeFolder(opened.get(), name);
+    if (error == 0 || error == EEXIST)
         return ::fstatat(opened.get(), name.c_str(), &info, 0) == 0 && S_ISDIR(info.st_mode);
     if (reason != nullptr)
-        *reason = std::strerror(errno);
+        *reason = std::strerror(error);
     return false;
 }
 
