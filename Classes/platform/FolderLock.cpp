@@ -280,9 +280,13 @@ FolderLock::Hold look(const std::string& nativeFolder, OpenFolder& opened)
     if (!folder.isOpen())
         return hold;
     hold.folder = folder.path();
+    // Looked at with a shared lock: another copy looking at the same folder
+    // at that moment (two copies started at once, each making its user
+    // folder) holds nothing, and must not keep this one from making it; any
+    // hold is exclusive, and refuses a shared lock as it refuses its own.
     if (heldAs(info) != nullptr) {
         hold.state = FolderLock::State::held;
-    } else if (::flock(folder.get(), LOCK_EX | LOCK_NB) == 0) {
+    } else if (::flock(folder.get(), LOCK_SH | LOCK_NB) == 0) {
         hold.state = FolderLock::State::held;
         ::flock(folder.get(), LOCK_UN);
     } else if (errno == EWOULDBLOCK) {
