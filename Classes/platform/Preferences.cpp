@@ -302,11 +302,14 @@ bool Preferences::save()
     FolderLock::createFolders(Path::toNative(getFolder()));
     const String path = getFilePath();
     AtomicFile file(path);
-    // Taking the folder may have let a copy that stood down hold it: the
-    // file another copy wrote meanwhile is read again, under the lock,
-    // before this table replaces it.
-    if (!store().loaded)
+    // Read again under the folder's lock, with what this run set or dropped
+    // on top: another process may have written the file since the table was
+    // read (the copy this one stood down for, or one started on a user
+    // folder put in place of this one's), and what it kept stays.
+    if (!file.hasError() || !store().loaded) {
+        store().loaded = false;
         load();
+    }
     if (store().fileSize > fileLimit) {
         store().saveProblem = "the settings would pass the largest file the program reads";
         Log::say("warning: cannot write ", path);

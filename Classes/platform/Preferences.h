@@ -12,7 +12,9 @@ namespace zel {
 // Process-wide text values under text keys, kept across runs in "prefs.dat" in
 // the user data folder. Loaded on first use; every set rewrites the whole file
 // (through a temporary file, so a crash never leaves it short) unless saving is
-// suspended for a batch.
+// suspended for a batch. A save reads the file again under the folder's lock
+// and writes it with what this run set or dropped on top: what another process
+// kept there meanwhile of other keys stays.
 //
 // The file never grows past what its reader accepts (fileLimit): a set that
 // would take it there is refused. A file the reader refuses, or finds damaged,

@@ -430,6 +430,46 @@ TEST_F(StartupFilesTest, AUserFolderRemadeUnderARunningCopyIsSharedWithIt)
     EXPECT_EQ(notice.detail, zel::String("This window writes nothing: no save, no settings and no mission."));
 }
 
+// The user folder re-made by copy under a running copy, and a second copy
+// started on it before the first wrote anything: the first finds it held at
+// its next write, and once the second has ended, writes its settings over
+// what the second kept only where it changed them itself.
+TEST_F(StartupFilesTest, SettingsKeptByACopyOnAUserFolderRemadeUnderAnotherStay)
+{
+    const std::string user = userFolder();
+    std::filesystem::create_directories(user + "/Saves");
+    write("appdata/Vorn/prefs.dat", zel::Preferences::encode({{zel::String("volume"), zel::String("3")}}));
+    zel::Preferences::unload();
+    const bool suspended = zel::Preferences::isSaveSuspended();
+    zel::Preferences::setSaveSuspended(false);
+    testing::internal::CaptureStderr();
+    StartupFiles::takeUserFolder();
+    const std::string before = zel::Preferences::get(zel::String("volume"), zel::String("")).getText();
+    std::filesystem::rename(user, user + ".old");
+    std::filesystem::copy(user + ".old", user, std::filesystem::copy_options::recursive);
+    bool keptWhileHeld = true;
+    {
+        const testsupport::FolderHolder second(testsupport::FolderHolder::copy, user);
+        ASSERT_TRUE(second.held);
+        write("appdata/Vorn/prefs.dat", zel::Preferences::encode({{zel::String("volume"), zel::String("7")}}));
+        keptWhileHeld = zel::Preferences::set(zel::String("mapWestern"), zel::String("0"));
+    }
+    const bool kept = zel::Preferences::set(zel::String("mapChannel"), zel::String("0"));
+    StartupFiles::release();
+    zel::Preferences::setSaveSuspended(suspended);
+    zel::Preferences::unload();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(before, "3");
+    EXPECT_FALSE(keptWhileHeld);
+    EXPECT_TRUE(kept) << log;
+    std::map<zel::String, zel::String> settings;
+    EXPECT_TRUE(zel::Preferences::decode(testsupport::readFile(user + "/prefs.dat"), settings));
+    EXPECT_EQ(settings, (std::map<zel::String, zel::String>{{zel::String("mapChannel"), zel::String("0")},
+                                                            {zel::String("mapWestern"), zel::String("0")},
+                                                            {zel::String("volume"), zel::String("7")}}))
+        << log;
+}
+
 // A copy whose own folder cannot be held (it may write and search it, but not
 // read it) keeps no settings: where another copy saves in the folder its
 // saves lie in, its first page says both, and no setting is kept. Root opens
