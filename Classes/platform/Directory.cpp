@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 #include <dirent.h>
+#include <fcntl.h>
 #include <utility>
 #include <sys/stat.h>
 
@@ -233,7 +234,7 @@ int Directory::create(const String& folder)
 {
     if (folder.isEmpty())
         return 0;
-    return ::mkdir(Path::toNative(folder).c_str(), Path::userFolderMode) == 0 ? 1 : 0;
+    return Path::makeFolder(AT_FDCWD, Path::toNative(folder)) == 0 ? 1 : 0;
 }
 
 } // namespace zel

@@ -280,9 +280,13 @@ FolderLock::Hold look(const std::string& nativeFolder, OpenFolder& opened)
     if (!folder.isOpen())
         return hold;
     hold.folder = folder.path();
+    // Looked at with a shared lock: another copy looking at the same folder
+    // at that moment (two copies started at once, each making its user
+    // folder) holds nothing, and must not keep this one from making it; any
+    // hold is exclusive, and refuses a shared lock as it refuses its own.
     if (heldAs(info) != nullptr) {
         hold.state = FolderLock::State::held;
-    } else if (::flock(folder.get(), LOCK_EX | LOCK_NB) == 0) {
+    } else if (::flock(folder.get(), LOCK_SH | LOCK_NB) == 0) {
         hold.state = FolderLock::State::held;
         ::flock(folder.get(), LOCK_UN);
     } else if (errno == EWOULDBLOCK) {
@@ -397,10 +401,11 @@ bool FolderLock::createFolders(const std::string& nativeFolder, std::string* rea
         return false;
     }
     const std::string name = Path::nameOf(folder);
-    if (::mkdirat(opened.get(), name.c_str(), Path::userFolderMode) == 0 || errno == EEXIST)
+    const int error = Path::makeFolder(opened.get(), name);
+    if (error == 0 || error == EEXIST)
         return ::fstatat(opened.get(), name.c_str(), &info, 0) == 0 && S_ISDIR(info.st_mode);
     if (reason != nullptr)
-        *reason = std::strerror(errno);
+        *reason = std::strerror(error);
     return false;
 }
 

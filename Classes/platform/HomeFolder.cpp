@@ -39,10 +39,11 @@ std::string HomeFolder::fromUserDatabase()
 
 std::string HomeFolder::get()
 {
+    // A relative home (a "~" no shell expanded, say) would put the files
+    // wherever the program happens to run: it names no home.
     const char* home = std::getenv("HOME");
-    if (home != nullptr && *home != 0)
+    if (home != nullptr && *home == '/')
         return std::string(home);
-    // A relative home would put the files wherever the program happens to run.
     const std::string account = accountHome() != nullptr ? accountHome()() : fromUserDatabase();
     return !account.empty() && account[0] == '/' ? account : std::string();
 }

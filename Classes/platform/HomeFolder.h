@@ -11,8 +11,9 @@ namespace zel {
 // whatever folder the program runs from.
 class HomeFolder {
 public:
-    // "" when HOME is unset or empty and the user database gives the account
-    // no home (no entry, or a home that is not an absolute path).
+    // "" when HOME is not an absolute path (unset, empty, relative) and the
+    // user database gives the account no home (no entry, or a home that is
+    // not an absolute path).
     static std::string get();
 
     // Where the account's home is asked when HOME is unset; null asks the

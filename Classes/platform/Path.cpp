@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -107,9 +108,20 @@ bool Path::createFolders(const std::string& nativePath)
         slash = nativePath.find_last_of('/', slash - 1);
     if (slash != std::string::npos && slash > 0)
         createFolders(nativePath.substr(0, slash));
-    if (::mkdir(nativePath.c_str(), Path::userFolderMode) == 0 || errno == EEXIST)
+    const int error = makeFolder(AT_FDCWD, nativePath);
+    if (error == 0 || error == EEXIST)
         return ::stat(nativePath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
     return false;
+}
+
+int Path::makeFolder(int at, const std::string& name)
+{
+    if (::mkdirat(at, name.c_str(), userFolderMode) != 0)
+        return errno;
+    // The umask can only take rights away, the user's own among them. Given
+    // back by the name just made, never through a link put there since.
+    ::fchmodat(at, name.c_str(), userFolderMode, AT_SYMLINK_NOFOLLOW);
+    return 0;
 }
 
 std::string Path::folderOf(const std::string& nativePath)

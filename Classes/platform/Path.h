@@ -27,6 +27,12 @@ public:
     // start, whatever the umask: a folder that exists is left as it is.
     static constexpr unsigned userFolderMode = 0700;
 
+    // Makes the folder of that name in the folder open at `at` (AT_FDCWD:
+    // the working folder) with userFolderMode exactly, also where the umask
+    // takes the user's own rights; 0 when made, else the system's error
+    // number (EEXIST where anything stands at the name).
+    static int makeFolder(int at, const std::string& name);
+
     // Creates the folder and every missing folder above it, each with
     // userFolderMode; true when the folder exists afterwards.
     static bool createFolders(const std::string& nativePath);

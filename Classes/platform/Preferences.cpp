@@ -20,6 +20,8 @@ struct Store {
     std::size_t fileSize = 0;
     bool loaded = false;
     bool saveSuspended = false;
+    // A save under way: it reads the file again itself where it must.
+    bool saving = false;
     std::string saveProblem;
     // What this run set and dropped since the file was last written.
     std::map<String, String> unsaved;
@@ -207,6 +209,11 @@ void Preferences::readAgain()
     s.table.clear();
     s.fileSize = 0;
     s.loaded = false;
+    // What the run set while the file could not be written would otherwise
+    // wait for the next setting changed, which may never come: kept now,
+    // unless a save under way (or the batch's end) writes it anyway.
+    if ((!s.unsaved.empty() || !s.unsavedDrops.empty()) && !s.saveSuspended && !s.saving)
+        save();
 }
 
 String Preferences::getFolder()
@@ -283,6 +290,11 @@ void Preferences::load()
 
 bool Preferences::save()
 {
+    struct Saving {
+        Saving() : before(store().saving) { store().saving = true; }
+        ~Saving() { store().saving = before; }
+        bool before;
+    } saving;
     // Saving before the first load must not replace the file with an empty table.
     if (!store().loaded)
         load();
@@ -290,11 +302,14 @@ bool Preferences::save()
     FolderLock::createFolders(Path::toNative(getFolder()));
     const String path = getFilePath();
     AtomicFile file(path);
-    // Taking the folder may have let a copy that stood down hold it: the
-    // file another copy wrote meanwhile is read again, under the lock,
-    // before this table replaces it.
-    if (!store().loaded)
+    // Read again under the folder's lock, with what this run set or dropped
+    // on top: another process may have written the file since the table was
+    // read (the copy this one stood down for, or one started on a user
+    // folder put in place of this one's), and what it kept stays.
+    if (!file.hasError() || !store().loaded) {
+        store().loaded = false;
         load();
+    }
     if (store().fileSize > fileLimit) {
         store().saveProblem = "the settings would pass the largest file the program reads";
         Log::say("warning: cannot write ", path);

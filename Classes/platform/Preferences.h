@@ -12,7 +12,9 @@ namespace zel {
 // Process-wide text values under text keys, kept across runs in "prefs.dat" in
 // the user data folder. Loaded on first use; every set rewrites the whole file
 // (through a temporary file, so a crash never leaves it short) unless saving is
-// suspended for a batch.
+// suspended for a batch. A save reads the file again under the folder's lock
+// and writes it with what this run set or dropped on top: what another process
+// kept there meanwhile of other keys stays.
 //
 // The file never grows past what its reader accepts (fileLimit): a set that
 // would take it there is refused. A file the reader refuses, or finds damaged,
@@ -82,7 +84,9 @@ public:
     static void unload();
     // The next use, or the next save, reads the file again and puts on top
     // of it what this run set or dropped that no save has written yet: for
-    // a table read while another process wrote the file.
+    // a table read while another process wrote the file. Where the run has
+    // such changes, the file is written with them at once, unless a save is
+    // under way or saving is suspended (whose end writes them).
     static void readAgain();
 
     static String getFilePath();

@@ -74,26 +74,23 @@ bool isWebAddress(const std::string& address)
     return true;
 }
 
-// Without a home the files land in the working folder, where nobody would
-// look for them: said once for each folder they land in, at the first use,
-// which is the start.
-void sayWhereWithoutHome()
+// A root that is no absolute path puts the files below the working folder,
+// where nobody would look for them: said once for each place they land in,
+// at the first use, which is the start.
+void sayWhereBelowWorkingFolder(const std::string& nativeRoot, const char* why, const char* remedy)
 {
     // Never destroyed: a save at the very end of the run still asks.
     static std::mutex& guard = *new std::mutex();
     static std::string& said = *new std::string();
     char buffer[PATH_MAX];
     const std::string here = ::getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string(".");
+    const std::string below = nativeRoot == "." ? std::string() : nativeRoot + "/";
+    const std::string place = (here == "/" ? std::string() : here) + "/" + below + System::getAppName().getText();
     const std::lock_guard<std::mutex> lock(guard);
-    if (here == said)
+    if (place == said)
         return;
-    said = here;
-    Log::log("System",
-             String("No home folder (HOME is unset or empty, and the user database gives this account none): "
-                    "settings and careers are kept in ") +
-                 (here == "/" ? std::string() : here) + "/" + System::getAppName() +
-                 ". Set APPDATA or XDG_DATA_HOME to keep them elsewhere",
-             3);
+    said = place;
+    Log::log("System", String(why) + ": settings and careers are kept in " + place + ". " + remedy, 3);
 }
 
 std::string machineIdFile()
@@ -130,24 +127,27 @@ void System::setStateSwitch(StateSwitch hook)
 String System::getUserDataRoot()
 {
     std::string root;
+    const char* why = nullptr;
+    const char* remedy = "Set APPDATA or XDG_DATA_HOME to keep them elsewhere";
     const char* appData = std::getenv("APPDATA");
     const char* dataHome = std::getenv("XDG_DATA_HOME");
     if (appData != nullptr && *appData != 0) {
         root = appData;
+        why = "APPDATA is not an absolute path";
+        remedy = "Set it to one to keep them elsewhere";
     } else if (dataHome != nullptr && *dataHome == '/') {
         root = dataHome;
     } else {
         const std::string home = HomeFolder::get();
-        if (!home.empty()) {
-            root = home + "/.local/share";
-        } else {
-            root = ".";
-            sayWhereWithoutHome();
-        }
+        root = home.empty() ? std::string(".") : home + "/.local/share";
+        why = "No home folder (HOME is no absolute path, and the user database gives this account none)";
     }
     while (root.size() > 1 && (root.back() == '/' || root.back() == '\\'))
         root.pop_back();
-    Path::createFolders(Path::toNative(root));
+    const std::string native = Path::toNative(root);
+    if (native[0] != '/')
+        sayWhereBelowWorkingFolder(native, why, remedy);
+    Path::createFolders(native);
     return String(root + "/");
 }
 

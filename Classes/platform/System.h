@@ -19,7 +19,8 @@ public:
     static void setStateSwitch(StateSwitch stateSwitch);
 
     // APPDATA when set, else $XDG_DATA_HOME, else .local/share in the home
-    // (HomeFolder), else the working folder, which is said; with "/". Missing
+    // (HomeFolder), else the working folder; with "/". A root below the
+    // working folder (that one, or a relative APPDATA) is said. Missing
     // folders of it are created, each for the user alone (0700).
     static String getUserDataRoot();
     // The user data root, the display name and "/". Not created here.

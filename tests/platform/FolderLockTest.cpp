@@ -195,6 +195,24 @@ TEST_F(FolderLockTest, ARefusalNamesACopyOnlyWhereTheHolderIsKnownToBeOne)
     }
 }
 
+// Two copies started at once on a machine where the user folder is not made
+// yet both look at the folder it is made in at the same moment: a look is no
+// hold, and the other's keeps neither from making it.
+TEST_F(FolderLockTest, AnotherCopyLookingAtAFolderKeepsNoneFromBeingMadeInIt)
+{
+    ScratchFolder scratch;
+    const int looking = ::open(scratch.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(looking, 0);
+    ASSERT_EQ(::flock(looking, LOCK_SH | LOCK_NB), 0);
+    testing::internal::CaptureStderr();
+    std::string reason;
+    const bool made = zel::FolderLock::createFolders(scratch / "Vorn/Saves", &reason);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ::close(looking);
+    EXPECT_TRUE(made) << reason << "\n" << log;
+    EXPECT_TRUE(pathExists(scratch / "Vorn/Saves"));
+}
+
 // The player replaces the held folder while the program runs (a backup put
 // back, say): the files go by name into the folder now there, so that one is
 // held before anything is written in it; one another copy holds is written

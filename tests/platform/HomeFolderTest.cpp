@@ -17,8 +17,8 @@ using platformtest::ScopedAccountHome;
 using testsupport::ScopedEnv;
 
 // The home HomeFolder and the Wine prefix both read: HOME first, the
-// account's home where HOME says nothing, and nothing where neither gives an
-// absolute folder.
+// account's home where HOME gives no absolute folder, and nothing where
+// neither does.
 TEST(HomeFolder, HomeComesFromHomeElseFromTheAccount)
 {
     struct HomeCase {
@@ -32,6 +32,10 @@ TEST(HomeFolder, HomeComesFromHomeElseFromTheAccount)
         {"", "/home/account", "/home/account"},
         {nullptr, "", ""},
         {nullptr, "relative/home", ""},
+        // A relative HOME (a "~" no shell expanded, say) names no home: it
+        // would put the files wherever the program runs from.
+        {"relative/home", "/home/account", "/home/account"},
+        {"~", "", ""},
     };
     ScopedEnv wine("WINEPREFIX", nullptr);
     for (const HomeCase& c : cases) {

@@ -180,6 +180,46 @@ TEST(SystemFacts, WithoutHomeTheAccountsHomeElseTheWorkingFolderWhichIsSaid)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "said once";
 }
 
+// Whatever puts the files below the working folder (APPDATA set to a path
+// that is not absolute, a Windows one among them; no home at all) is said
+// at the level a player's log shows, naming where they go; nothing lands
+// there unsaid.
+TEST(SystemFacts, FilesBelowTheWorkingFolderAreSaidWhereTheyGo)
+{
+    struct Case {
+        const char* title;
+        const char* appData; // null: unset
+        const char* home;    // null: unset; the account has no home
+        const char* folder;
+        const char* place; // below the working folder
+    };
+    const Case cases[] = {
+        {"APPDATA relative", "appdata", "/home/set", "appdata/Vorn/", "/appdata/Vorn. "},
+        {"APPDATA a Windows path", "C:\\Users\\pilot\\AppData", "/home/set", "C:\\Users\\pilot\\AppData/Vorn/",
+         "/C:/Users/pilot/AppData/Vorn. "},
+        {"HOME relative", nullptr, "relative", "./Vorn/", "/Vorn. "},
+        {"HOME an unexpanded tilde", nullptr, "~", "./Vorn/", "/Vorn. "},
+    };
+    ScopedEnv xdg("XDG_DATA_HOME", nullptr);
+    platformtest::ScopedAccountHome none("");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        ScratchFolder folder;
+        ScopedEnv appData("APPDATA", c.appData);
+        ScopedEnv home("HOME", c.home);
+        ScopedWorkingFolder inside(folder.path);
+        ASSERT_TRUE(inside.entered());
+        char real[4096];
+        ASSERT_NE(::realpath(".", real), nullptr);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(zel::System::getDataFolder(), c.folder);
+        const std::vector<std::string> said = testsupport::logLines(testing::internal::GetCapturedStderr());
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(said[0].substr(0, 3), " w ") << said[0];
+        EXPECT_NE(said[0].find(std::string(real) + c.place), std::string::npos) << said[0];
+    }
+}
+
 TEST(SystemFacts, FixedPlatformAnswers)
 {
     EXPECT_EQ(zel::System::getPlatformName(), "windows");

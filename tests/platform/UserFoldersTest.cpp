@@ -85,8 +85,9 @@ TEST(UserFolders, MadeForTheUserAloneWhateverTheUmask)
          {".local", ".local/share", ".local/share/Vorn", ".local/share/Vorn/Saves"}},
     };
     const int existing = 0751;
-    for (const mode_t mask : {mode_t(0), mode_t(002), mode_t(022)}) {
-        ScopedUmask umask(mask);
+    // The last takes the user's own rights too: a folder made so could not
+    // take the next one in it, nor the files written there.
+    for (const mode_t mask : {mode_t(0), mode_t(002), mode_t(022), mode_t(0277)}) {
         for (const Maker& maker : makers) {
             char shownMask[8];
             std::snprintf(shownMask, sizeof shownMask, "%03o", static_cast<unsigned>(mask));
@@ -95,13 +96,19 @@ TEST(UserFolders, MadeForTheUserAloneWhateverTheUmask)
             const std::string in = scratch / "in";
             ASSERT_EQ(::mkdir(in.c_str(), 0700), 0);
             ASSERT_EQ(::chmod(in.c_str(), existing), 0);
-            maker.make(in);
+            {
+                ScopedUmask umask(mask);
+                maker.make(in);
+            }
             EXPECT_EQ(permissionsOf(in), existing);
             for (const std::string& made : maker.made) {
                 EXPECT_EQ(permissionsOf(in + "/" + made), 0700) << made;
                 ::chmod((in + "/" + made).c_str(), existing);
             }
-            maker.make(in);
+            {
+                ScopedUmask umask(mask);
+                maker.make(in);
+            }
             for (const std::string& made : maker.made)
                 EXPECT_EQ(permissionsOf(in + "/" + made), existing) << made << " was there";
             zel::FolderLock::releaseAll();

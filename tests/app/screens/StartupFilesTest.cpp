@@ -320,6 +320,60 @@ TEST_F(StartupFilesTest, ACopyThatStoodDownWritesOnceTheOtherHasEnded)
     EXPECT_FALSE(freeForAnother);
 }
 
+// A setting changed while the copy stood down holds in its window "but is not
+// kept now": once the other copy has ended it is kept, whichever write comes
+// first and holds the folder, not only a later change of the settings; what
+// the other copy kept stays beside it.
+TEST_F(StartupFilesTest, SettingsChangedWhileStoodDownAreKeptOnceTheFolderIsHeld)
+{
+    const std::string user = userFolder();
+    struct Case {
+        const char* title;
+        std::function<void()> firstWrite;
+    };
+    const Case cases[] = {
+        {"a career saved",
+         [this] {
+             Database career;
+             fillCareer(career, 2, 4, 0, 0, 0, 5);
+             SaveGame::store(career, saveName);
+         }},
+        {"the first page shown", [] {
+             StartupFiles::Notice notice;
+             StartupFiles::takeNotice(notice);
+         }},
+        {"a mission written", [this] { zel::AtomicFile::replace(zel::String(rof + "/data/Missions/m"), "m", 1); }},
+    };
+    const bool suspended = zel::Preferences::isSaveSuspended();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::filesystem::remove_all(user);
+        std::filesystem::create_directories(user + "/Saves");
+        write("appdata/Vorn/prefs.dat", zel::Preferences::encode({{zel::String("volume"), zel::String("3")}}));
+        zel::Preferences::unload();
+        zel::Preferences::setSaveSuspended(false);
+        auto other = std::make_unique<testsupport::FolderHolder>(testsupport::FolderHolder::copy, user);
+        ASSERT_TRUE(other->held);
+        testing::internal::CaptureStderr();
+        StartupFiles::takeUserFolder();
+        StartupFiles::takeMissionsFolder(zel::String(rof + "/data/Missions/m"));
+        const bool keptWhileHeld = zel::Preferences::set(zel::String("mapWestern"), zel::String("0"));
+        write("appdata/Vorn/prefs.dat", zel::Preferences::encode({{zel::String("volume"), zel::String("7")}}));
+        other.reset();
+        c.firstWrite();
+        StartupFiles::release();
+        zel::Preferences::unload();
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(keptWhileHeld);
+        std::map<zel::String, zel::String> settings;
+        EXPECT_TRUE(zel::Preferences::decode(testsupport::readFile(user + "/prefs.dat"), settings));
+        EXPECT_EQ(settings, (std::map<zel::String, zel::String>{{zel::String("mapWestern"), zel::String("0")},
+                                                                {zel::String("volume"), zel::String("7")}}))
+            << log;
+    }
+    zel::Preferences::setSaveSuspended(suspended);
+}
+
 // The user folder re-made by copy under a running copy, which then writes in
 // its Saves: that copy holds the folder now at the name, not only its Saves,
 // so a second copy started on it finds the user folder shared, and writes
@@ -374,6 +428,46 @@ TEST_F(StartupFilesTest, AUserFolderRemadeUnderARunningCopyIsSharedWithIt)
     ASSERT_TRUE(noticed) << log;
     EXPECT_STREQ(notice.page, StartupFiles::runningPage) << log;
     EXPECT_EQ(notice.detail, zel::String("This window writes nothing: no save, no settings and no mission."));
+}
+
+// The user folder re-made by copy under a running copy, and a second copy
+// started on it before the first wrote anything: the first finds it held at
+// its next write, and once the second has ended, writes its settings over
+// what the second kept only where it changed them itself.
+TEST_F(StartupFilesTest, SettingsKeptByACopyOnAUserFolderRemadeUnderAnotherStay)
+{
+    const std::string user = userFolder();
+    std::filesystem::create_directories(user + "/Saves");
+    write("appdata/Vorn/prefs.dat", zel::Preferences::encode({{zel::String("volume"), zel::String("3")}}));
+    zel::Preferences::unload();
+    const bool suspended = zel::Preferences::isSaveSuspended();
+    zel::Preferences::setSaveSuspended(false);
+    testing::internal::CaptureStderr();
+    StartupFiles::takeUserFolder();
+    const std::string before = zel::Preferences::get(zel::String("volume"), zel::String("")).getText();
+    std::filesystem::rename(user, user + ".old");
+    std::filesystem::copy(user + ".old", user, std::filesystem::copy_options::recursive);
+    bool keptWhileHeld = true;
+    {
+        const testsupport::FolderHolder second(testsupport::FolderHolder::copy, user);
+        ASSERT_TRUE(second.held);
+        write("appdata/Vorn/prefs.dat", zel::Preferences::encode({{zel::String("volume"), zel::String("7")}}));
+        keptWhileHeld = zel::Preferences::set(zel::String("mapWestern"), zel::String("0"));
+    }
+    const bool kept = zel::Preferences::set(zel::String("mapChannel"), zel::String("0"));
+    StartupFiles::release();
+    zel::Preferences::setSaveSuspended(suspended);
+    zel::Preferences::unload();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(before, "3");
+    EXPECT_FALSE(keptWhileHeld);
+    EXPECT_TRUE(kept) << log;
+    std::map<zel::String, zel::String> settings;
+    EXPECT_TRUE(zel::Preferences::decode(testsupport::readFile(user + "/prefs.dat"), settings));
+    EXPECT_EQ(settings, (std::map<zel::String, zel::String>{{zel::String("mapChannel"), zel::String("0")},
+                                                            {zel::String("mapWestern"), zel::String("0")},
+                                                            {zel::String("volume"), zel::String("7")}}))
+        << log;
 }
 
 // A copy whose own folder cannot be held (it may write and search it, but not
