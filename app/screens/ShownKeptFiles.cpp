@@ -73,7 +73,8 @@ bool ShownKeptFiles::before(const Place& a, const Place& b)
     return zel::NumberedNames::below(a.number, b.number);
 }
 
-std::vector<std::size_t> ShownKeptFiles::toName(const std::vector<Listed>& listed, std::size_t room) const
+std::vector<std::size_t> ShownKeptFiles::toName(const std::vector<Listed>& listed, std::size_t room,
+                                                std::size_t roomForNames) const
 {
     std::vector<std::size_t> unshown;
     for (std::size_t i = 0; i < listed.size(); ++i)
@@ -88,7 +89,15 @@ std::vector<std::size_t> ShownKeptFiles::toName(const std::vector<Listed>& liste
                                         [&](std::size_t i) { return before(stop, placeOf(listed[i])); });
         std::rotate(unshown.begin(), first, unshown.end());
     }
-    unshown.resize(std::min(unshown.size(), room));
+    std::size_t taken = 0;
+    std::size_t length = 0;
+    for (; taken < unshown.size() && taken < room; ++taken) {
+        const std::size_t more = listed[unshown[taken]].length;
+        if (taken > 0 && length + more > roomForNames)
+            break;
+        length += more;
+    }
+    unshown.resize(taken);
     std::stable_sort(unshown.begin(), unshown.end(), inOrder);
     return unshown;
 }

@@ -44,6 +44,8 @@ public:
         bool whole = false;
         std::size_t target = 0;
         std::string number;
+        // How long its name is on the page.
+        std::size_t length = 0;
     };
 
     // The note as the settings hold it.
@@ -51,9 +53,12 @@ public:
 
     bool wasShown(const Identity& file) const { return shown.count(file) != 0; }
     // Of the files listed (each once), the ones not shown before that the
-    // next page names, at most room, by their place in listed, in the order:
-    // those that follow the last file a page named, then from the first.
-    std::vector<std::size_t> toName(const std::vector<Listed>& listed, std::size_t room) const;
+    // next page names, by their place in listed, taken in the order: those
+    // that follow the last file a page named, then from the first; at most
+    // room of them, and while their names together take no more than
+    // roomForNames, though always the first, whatever its length.
+    std::vector<std::size_t> toName(const std::vector<Listed>& listed, std::size_t room,
+                                    std::size_t roomForNames = static_cast<std::size_t>(-1)) const;
     // The note once a page has shown the files named: those first, then the
     // files shown before that still stand where the listing looked, then
     // those of folders it did not look in, to the most the note holds; and

@@ -9,6 +9,7 @@
 #include "career/MissionGenerator.h"
 #include "career/PendingMission.h"
 #include "career/SaveGame.h"
+#include "foundation/DrawnText.h"
 #include "foundation/Log.h"
 #include "platform/AtomicFile.h"
 #include "platform/FolderLock.h"
@@ -107,8 +108,10 @@ void listKept(const std::vector<Target>& targets, std::vector<KeptFile>& files,
             found.whole = whole;
             found.target = t;
             found.number = number;
+            const std::string shownAs = target.shownAs + name.substr(base.size());
+            found.length = zel::DrawnText::ofSystemText(shownAs).size();
             listed.push_back(found);
-            files.push_back({folder + "/" + name, target.shownAs + name.substr(base.size())});
+            files.push_back({folder + "/" + name, shownAs});
         }
     }
 }
@@ -295,7 +298,7 @@ bool StartupFiles::takeNotice(Notice& notice)
     }
     // The page has room for a few names; the others come in turn at the
     // next starts.
-    const std::vector<std::size_t> named = before.toName(listed, maxNamesShown);
+    const std::vector<std::size_t> named = before.toName(listed, maxNamesShown, roomForNames);
     if (named.empty())
         return false;
     // Once the page has been seen, the note holds what it showed, then every

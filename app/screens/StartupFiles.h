@@ -56,6 +56,10 @@ public:
     static constexpr const char* shownKey = "keptFilesShown";
     // The most files the note holds; others are named again in turn.
     static constexpr std::size_t mostNoted = 1000;
+    // How many characters of names the kept page's detail has room for
+    // beside its words; a name longer than this (a number of many digits) is
+    // named on a page of its own.
+    static constexpr std::size_t roomForNames = 150;
 
 private:
     // Start-up after the user folder is held: at start, or once a copy that

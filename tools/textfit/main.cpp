@@ -709,11 +709,19 @@ int fit(const std::string& data, const std::string& language, bool list, std::ve
                     "or another copy holds the folder of the saves.",
                     "Folder: " + user + "/Saves");
     run.enter(StartupFiles::heldByEitherPage);
-    // The longest words of kept files: three names, and more to come.
+    // The longest words of kept files, and more to come: three names that
+    // fill the room for names. A longer name comes alone; one as long as a
+    // folder takes is wider than a line whatever the box, so it is cut.
+    const auto numbered = [](const std::string& stem, std::size_t length) {
+        return stem + std::string(length - stem.size(), '9');
+    };
+    const std::size_t third = StartupFiles::roomForNames / 3;
+    const std::string more = ". And 18446744073709551615 more, which the log names and later starts show.";
     NoticePage::say(StartupFiles::keptPage,
-                    "Whole, kept: Saves/savegame_v03.vorn.kept.999, Saves/savegame_v03.vorn.bak.kept.999. Not whole "
-                    "(damaged or cut short), set aside: Saves/pendingmission.txt.refused.999. And 997 more, which the "
-                    "log names and later starts show.",
+                    "Whole, kept: " + numbered("Saves/savegame_v03.vorn.kept.", third) + ", " +
+                        numbered("Saves/savegame_v03.vorn.bak.kept.", third) +
+                        ". Not whole (damaged or cut short), set aside: " +
+                        numbered("Saves/savegame_v03.vorn.bak.refused.", third) + more,
                     "In the folder: " + user + "/");
     run.enter(StartupFiles::keptPage);
 

@@ -101,6 +101,26 @@ TEST(ShownKeptFiles, EveryFileComesToAPageWhateverTheCount)
     }
 }
 
+// A page names files in turn while their names fit its room, the first of
+// them whatever its length: a long name waits for no shorter one and holds
+// up none, and the next page goes on from it.
+TEST(ShownKeptFiles, APageNamesAsManyFilesAsItsRoomTakes)
+{
+    std::vector<Listed> files = keptFiles(7, 0);
+    const std::size_t lengths[] = {10, 200, 10, 10, 60, 60, 60};
+    for (std::size_t i = 0; i < files.size(); ++i)
+        files[i].length = lengths[i];
+    const std::vector<std::vector<std::size_t>> pages = {{0}, {1}, {2, 3, 4}, {5}, {6}, {}};
+    std::string note;
+    for (const std::vector<std::size_t>& page : pages) {
+        const ShownKeptFiles before(note);
+        const std::vector<std::size_t> named = before.toName(files, 3, 100);
+        EXPECT_EQ(named, page);
+        std::size_t dropped = 0;
+        note = before.after(files, named, {{1, 2}}, 1000, dropped);
+    }
+}
+
 // Where the last page stopped only orders the files: a place the note holds
 // that no file has, or one damaged, hides none.
 TEST(ShownKeptFiles, WhereTheLastPageStoppedHidesNoFile)

@@ -727,7 +727,8 @@ TEST_F(StartupFilesTest, FilesPastTheNotesBoundAreNamedAgain)
 
 // Whatever number recovery gives a file it keeps, a page names it: one past
 // a number of eighteen digits, and the lowest free one past a number whose
-// next would not fit in a name.
+// next would not fit in a name. A name too long to share the page's room
+// with the others is named on a page of its own, in its turn.
 TEST_F(StartupFilesTest, AFileKeptUnderAnyNumberIsNamed)
 {
     const std::string saves = userFolder() + "/Saves";
@@ -739,23 +740,26 @@ TEST_F(StartupFilesTest, AFileKeptUnderAnyNumberIsNamed)
     struct Case {
         const char* title;
         std::string earlier;
-        std::string named;
+        std::vector<std::string> pages;
     };
     const std::string aside = "Not whole (damaged or cut short), set aside: Saves/" + stem;
     const Case cases[] = {
         {"past eighteen digits", stem + ".999999999999999999",
-         aside + ".999999999999999999, Saves/" + stem + ".1000000000000000000."},
-        {"past the longest name", stem + "." + full, aside + ", Saves/" + stem + "." + full + "."},
+         {aside + ".999999999999999999, Saves/" + stem + ".1000000000000000000."}},
+        {"past the longest name", stem + "." + full,
+         {aside + ". And 1 more, which the log names and later starts show.", aside + "." + full + "."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         std::filesystem::remove_all(userFolder());
         write("appdata/Vorn/Saves/" + c.earlier, "an earlier mission");
         write("appdata/Vorn/Saves/pendingmission.txt.taken.BBBBBB", "no mission");
-        testing::internal::CaptureStderr();
-        const std::string named = keptNoticeOf({Way::real, false, true, false});
-        const std::string log = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(named, c.named) << log;
+        for (const std::string& page : c.pages) {
+            testing::internal::CaptureStderr();
+            const std::string named = keptNoticeOf({Way::real, false, true, false});
+            const std::string log = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(named, page) << log;
+        }
         EXPECT_EQ(keptNoticeOf({Way::real, false, true, false}), "");
     }
 }
