@@ -120,8 +120,11 @@ ImageCheck::JpegWalk ImageCheck::walkJPEG(const unsigned char* data, std::size_t
     // bytes: a scan's codes are followed no further than that, so that a
     // file refused costs its check no more than what it could have paid for.
     const long long mostWork = mostWorkPaidFor(static_cast<long long>(size)) / workOfScanUnit;
-    const auto judge = [&walk, mostWork](long long samples) {
-        if (walk.unpaid.isEmpty() && (samples > samplesPerByte * walk.paid ||
+    // A walk at the least prices nothing: it counts every block of a scan
+    // the decoder may stop at its first, and stopping at such a price would
+    // miss the faults and tables after it.
+    const auto judge = [&walk, mostWork, pricing](long long samples) {
+        if (pricing != JpegPricing::least && walk.unpaid.isEmpty() && (samples > samplesPerByte * walk.paid ||
                                       samples + walk.work > workPerByte * walk.paid || walk.work > mostWork))
             walk.unpaid = String("") + walk.width + "x" + walk.height + " pixels in " + walk.scans +
                           (walk.scans == 1 ? " scan" : " scans") + " cannot come from " + walk.paid +

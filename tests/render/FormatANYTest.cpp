@@ -1245,6 +1245,27 @@ Bytes quantisedBy(Bytes jpeg, unsigned char frame, std::size_t component, unsign
     return jpeg;
 }
 
+// A baseline grey JPEG of 2048 x 2048 asking for a restart marker after
+// every block, in `scans` scans without any: the first of 12000 zero bytes,
+// the others of none, then `last` before the end marker. The decoder stops
+// each scan at its first block, and the whole scans' blocks cost more than
+// the bytes pay for; only what the decoder does settles it.
+Bytes scansStoppedAtTheirFirstBlock(int scans, const Bytes& last = Bytes())
+{
+    Bytes out = greyJpegHead(2048, 2048, false);
+    out.insert(out.end(), {0xFF, 0xC4, 0x00, 0x14, 0x10, 0x01});
+    out.insert(out.end(), 15, 0);
+    out.push_back(0x00);
+    out.insert(out.end(), {0xFF, 0xDD, 0x00, 0x04, 0x00, 0x01});
+    for (int i = 0; i < scans; ++i) {
+        out.insert(out.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00});
+        out.insert(out.end(), i == 0 ? 12000 : 0, 0x00);
+    }
+    out.insert(out.end(), last.begin(), last.end());
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
 // Two faults of the decoder that a JPEG's segments and scans show without
 // decoding it, both of which would show memory the decoder never wrote: a
 // component some block of which no scan writes, and a table used that no
@@ -1276,6 +1297,8 @@ TEST(FormatANY, JpegsTheDecoderWouldNotWriteWholeAreRefused)
          "Component 1 of 3 is not decoded whole in JPEG"},
         {"progressive with DC only", cutAtScan(progressive, 1), ""},
         {"cut before its first restart marker", restartCut, "Component 1 of 3 is not decoded whole in JPEG"},
+        {"60 scans without the restart markers they ask for", scansStoppedAtTheirFirstBlock(60),
+         "Component 1 of 1 is not decoded whole in JPEG"},
         {"baseline quantised by a table never defined", quantisedBy(baseline, 0xC0, 2, 3),
          "Quantisation table 3 used before it is defined in JPEG"},
         {"progressive quantised by a table never defined", progressiveTwo,
@@ -1296,6 +1319,25 @@ TEST(FormatANY, JpegsTheDecoderWouldNotWriteWholeAreRefused)
         expectRefusedBeforeDecoding(*read.reader, read.log, "!! [FormatANY] " + c.fault + " Bitmaps/scan.jpg",
                                     c.title);
     }
+}
+
+// A Huffman table of more codes than the decoder's tables hold is found
+// wherever it stands, however much the scans before it seem to cost.
+TEST(FormatANY, JpegHuffmanTableTooLargeAfterDearScansIsRefused)
+{
+    Bytes table = {0xFF, 0xC4, 0x01, 0x43, 0x11};
+    for (unsigned length = 1; length <= 16; ++length)
+        table.push_back(length > 8 ? 38 : 0);
+    table.insert(table.end(), 304, 0x00);
+    const Bytes file = scansStoppedAtTheirFirstBlock(60, table);
+    NamedMemoryStream stream(file, "Bitmaps/scan.jpg");
+    testing::internal::CaptureStderr();
+    zel::FormatANY reader(&stream, true, false);
+    const std::vector<std::string> log = logLines(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(reader.getError(), "Illegal ANY header");
+    EXPECT_EQ(log, std::vector<std::string>{"!! [FormatANY] bad DHT header 0x0 (filesize: " +
+                                            std::to_string(file.size()) + ") Bitmaps/scan.jpg"});
+    EXPECT_EQ(reader.getPixels(), nullptr);
 }
 
 // ---- Each check reads a file as the decoder reads it ----
