@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "CareerScreensFixture.h"
@@ -32,6 +33,20 @@ protected:
         db->nextInvitationYear = 1916;
         db->nextInvitationMonth = 6;
         db->invitingSquadron = -2;
+    }
+
+    // Another window or machine saves at the name: what it loads there,
+    // changed, is stored over it; the window under test goes on with its own
+    // database.
+    void saveElsewhere(const char* saveName, const std::function<void(Database&)>& change)
+    {
+        {
+            Database elsewhere;
+            ASSERT_TRUE(SaveGame::load(elsewhere, saveName));
+            change(elsewhere);
+            ASSERT_TRUE(SaveGame::store(elsewhere, saveName));
+        }
+        Database::instance = db.get();
     }
 
     zel::HandledMenu* menu = nullptr;
@@ -263,13 +278,7 @@ TEST_F(MenuGameMainTest, WhatASaveKeptIsSaidInTheOffice)
     MenuGameMain screen(nullptr);
     enter(menu);
     hit(menu, "menuButton4");
-    {
-        Database elsewhere;
-        ASSERT_TRUE(SaveGame::load(elsewhere, saveName));
-        elsewhere.day = 20;
-        ASSERT_TRUE(SaveGame::store(elsewhere, saveName));
-    }
-    Database::instance = db.get();
+    saveElsewhere(saveName, [](Database& elsewhere) { elsewhere.day = 20; });
     testing::internal::CaptureStderr();
     hit(menu, "menuButton4");
     testing::internal::GetCapturedStderr();
@@ -278,13 +287,7 @@ TEST_F(MenuGameMainTest, WhatASaveKeptIsSaidInTheOffice)
                                   "while Vorn is closed to go on from it.");
     EXPECT_FALSE(std::filesystem::exists(saveGamePath() + ".bak"));
 
-    {
-        Database another;
-        ASSERT_TRUE(SaveGame::load(another, saveName));
-        ++another.pilots[1].skill;
-        ASSERT_TRUE(SaveGame::store(another, saveName));
-    }
-    Database::instance = db.get();
+    saveElsewhere(saveName, [](Database& another) { ++another.pilots[1].skill; });
     testing::internal::CaptureStderr();
     hit(menu, "menuButton4");
     testing::internal::GetCapturedStderr();
@@ -306,13 +309,7 @@ TEST_F(MenuGameMainTest, AWayBackThatKeptAFileStaysInTheOfficeToSaySo)
     back->setTransition(zel::String("MenuMain"));
     hit(menu, "menuBack");
     ASSERT_EQ(back->getTransition().getText(), "MenuMain");
-    {
-        Database another;
-        ASSERT_TRUE(SaveGame::load(another, saveName));
-        ++another.pilots[1].skill;
-        ASSERT_TRUE(SaveGame::store(another, saveName));
-    }
-    Database::instance = db.get();
+    saveElsewhere(saveName, [](Database& another) { ++another.pilots[1].skill; });
     testing::internal::CaptureStderr();
     hit(menu, "menuBack");
     testing::internal::GetCapturedStderr();
