@@ -31,6 +31,8 @@ void reach(AtomicFile::Step step, const std::string& target)
         stepHook(step, target);
 }
 
+// Takes the file at the name to a name of the writer's in one rename, so
+// that the name is free the moment the file leaves it: 0; ENOENT when nothing
 // stands there; EISDIR for a folder, which is no earlier file and stays where
 // it stood; else the system's error number.
 int takeAside(int folder, const std::string& name, std::string& taken)
@@ -45,7 +47,16 @@ int takeAside(int folder, const std::string& name, std::string& taken)
     return error;
 }
 
-// The path as the caller spelled the target, with another name in its folder:
+// A link holds no bytes of its own: as the backup or a kept file, the bytes
+// judged could go with the older backup it leads to, or change at their place
+// later. It is set aside as it is.
+AtomicFile::Earlier keptOnlyWhole(AtomicFile::Earlier verdict, int folder, const std::string& taken)
+{
+    using Earlier = AtomicFile::Earlier;
+    if ((verdict == Earlier::backup || verdict == Earlier::kept) && !WriterNames::isRegular(folder, taken))
+        return Earlier::refused;
+    return verdict;
+}
 
 } // namespace
 
@@ -244,12 +255,7 @@ bool AtomicFile::commitJudged(const TakenJudge& judge, const std::string& kept, 
                 fail("read the earlier file at", name);
                 return false;
             }
-            // A link holds no bytes of its own: as the backup or a kept
-            // file, the bytes judged could go with the older backup it leads
-            // to, or change at their place later. It is set aside as it is.
-            if ((aside.verdict == Earlier::backup || aside.verdict == Earlier::kept) &&
-                !WriterNames::isRegular(in, taken))
-                aside.verdict = Earlier::refused;
+            aside.verdict = keptOnlyWhole(aside.verdict, in, taken);
             reach(Step::judged, target);
             error = place(aside, kept, backupJudge);
             if (error != 0) {
@@ -506,8 +512,7 @@ int AtomicFile::remove(const String& path, const Judge& judge, std::string* kept
     else if (RefusedFiles::holdsFor(folder, name, taken))
         verdict = Earlier::refused;
     const int unreadable = errno != 0 ? errno : EIO;
-    if ((verdict == Earlier::backup || verdict == Earlier::kept) && !WriterNames::isRegular(in, taken))
-        verdict = Earlier::refused;
+    verdict = keptOnlyWhole(verdict, in, taken);
     switch (verdict) {
     case Earlier::unread:
         error = unreadable;
