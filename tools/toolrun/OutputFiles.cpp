@@ -222,23 +222,28 @@ bool OutputFiles::commit(std::string& error)
         }
     }
 
-    std::size_t failedAt = files.size();
+    // What a failure is said of: a file, or its folder where a folder given
+    // to hold takes none of the set's files.
+    std::string failedAt;
+    const auto firstIn = [&](std::size_t f) {
+        return filesIn[f].empty() ? folders[f].shown() : files[filesIn[f].front()].first;
+    };
     int failure = 0;
     std::size_t made = 0;
     for (; made < folders.size() && failure == 0; ++made)
         if (!stages[made].make(failure))
-            failedAt = filesIn[made].front();
+            failedAt = firstIn(made);
     // A set across folders is found again by its folders' real paths.
     for (std::size_t f = 0; f < folders.size() && failure == 0; ++f)
         if (folders.size() > 1 && recordOf(folders[f]).path.empty()) {
             failure = ENOENT;
-            failedAt = filesIn[f].front();
+            failedAt = firstIn(f);
         }
     for (std::size_t i = 0; i < files.size() && failure == 0; ++i) {
         const std::string& name = nameOf[i];
         const int folder = folders[folderOf[i]].get();
         struct stat info;
-        failedAt = i;
+        failedAt = files[i].first;
         // A folder in a file's place would refuse its rename after others
         // had taken their names: found before anything is written.
         if (name.empty() || name == "." || name == ".." ||
@@ -256,14 +261,14 @@ bool OutputFiles::commit(std::string& error)
             entry.kind = stages[f].keep(entry.name, entry.held);
     for (std::size_t f = 0; f < folders.size() && failure == 0; ++f)
         if (!stages[f].writePart(parts[f], failure))
-            failedAt = filesIn[f].front();
+            failedAt = firstIn(f);
     if (failure == 0 && !stages[0].decide(failure))
-        failedAt = 0;
+        failedAt = firstIn(0);
     std::size_t removed = 0;
     if (failure != 0) {
         for (std::size_t f = 0; f < made; ++f)
             stages[f].clear(false, removed);
-        error = reasonFor(files[failedAt].first, failure) + nothingWritten;
+        error = reasonFor(failedAt, failure) + nothingWritten;
         return false;
     }
 
