@@ -99,8 +99,6 @@ public:
     const std::string& getNativePath() const { return target; }
     // True when the commit moved an earlier file to the backup name.
     bool keptBackup() const { return backedUp; }
-    // True when the commit set an earlier file aside as refused.
-    bool setRefusedAside() const { return !refusedEarlier.empty(); }
     // Where the files found at the target and set aside as refused now lie.
     const std::vector<std::string>& getRefusedEarlier() const { return refusedEarlier; }
     // Files judged to become the backup after one already had in this
