@@ -90,6 +90,8 @@ const char* DeflateCode::build(const std::uint8_t* lengths, unsigned count, Alph
         symbols += sizes[i];
     }
     lastCode[16] = 0x10000;
+    misses = 0;
+    plainMade = false;
     // A block's own codes are built afresh for every block: their table is
     // no larger than the longest code needs.
     if (tableBits == 0)
@@ -133,15 +135,34 @@ void DeflateCode::pairLiterals()
 
 void DeflateCode::joinDistances(const DeflateCode& distances)
 {
+    misses = 0;
     for (unsigned j = 0; j < (1u << fastBits); ++j) {
         const Entry length = fast[j];
+        misses += (length & more) != 0;
         if ((length & copies) == 0 || spanOf(length) >= fastBits)
             continue;
         const Entry away = distances.fast[(j >> spanOf(length)) & distances.fastMask];
-        if (away != unresolved && (away & fromNothing) == 0 && codeBitsOf(away) <= fastBits - spanOf(length))
+        if (away != unresolved && (away & fromNothing) == 0 && codeBitsOf(away) <= fastBits - spanOf(length)) {
             fast[j] = (length & ~(more | 63)) | static_cast<Entry>(spanOf(length)) << 8 |
                       (spanOf(length) + spanOf(away));
+            --misses;
+        }
     }
+}
+
+bool DeflateCode::makePlain()
+{
+    plainMade = fewCopies && fastBits <= blockFastBits && misses <= (1u << fastBits) / 128;
+    if (!plainMade)
+        return false;
+    for (unsigned j = 0; j < (1u << fastBits); ++j) {
+        const Entry found = fast[j];
+        plain[j] = (found & more) != 0 ? 0 : spanOf(found) | (literalsIn(found) + valueOf(found, j)) << 8;
+    }
+    // A table of fewer bits stands as many times as a block's full one.
+    for (unsigned j = (1u << fastBits); j < (1u << blockFastBits); ++j)
+        plain[j] = plain[j & fastMask];
+    return true;
 }
 
 DeflateCode::Entry DeflateCode::slowly(std::uint64_t bits) const
@@ -174,6 +195,7 @@ const DeflateCode& DeflateCode::fixedLengths()
         built.build(lengths, 288, Alphabet::literalsAndLengths, mostFastBits);
         built.pairLiterals();
         built.joinDistances(fixedDistances());
+        built.makePlain();
         return built;
     }();
     return code;

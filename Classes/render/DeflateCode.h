@@ -52,6 +52,16 @@ public:
     // stands for both, with the distance's extra bits.
     void joinDistances(const DeflateCode& distances);
 
+    // Where at most one entry in 128 needs more than itself (after
+    // joinDistances), and the codes are mostly literals: the plain table,
+    // each entry of literals or of a copy joined to its distance as the bits
+    // it takes and the bytes it inflates to (a copy's length is fixed by the
+    // table's bits, which hold its extra bits), 0 for any other entry.
+    // Whether it was made.
+    bool makePlain();
+    static unsigned plainSpanOf(std::uint32_t entry) { return entry & 63; }
+    static unsigned plainBytesOf(std::uint32_t entry) { return entry >> 8; }
+
     // The entry of the code the bits start with (first bit lowest), 0 if none.
     Entry decode(std::uint64_t bits) const
     {
@@ -92,12 +102,16 @@ public:
     // Whether, by its codes' lengths, at most one code in sixteen stands
     // for a copy: such a block is read best guessing literals.
     bool mostlyLiterals() const { return fewCopies; }
+    // Whether the plain table is made for these codes.
+    bool hasPlain() const { return plainMade; }
 
     // The decoder's fixed codes.
     static const DeflateCode& fixedLengths();
     static const DeflateCode& fixedDistances();
 
     Entry fast[1 << mostFastBits];
+    // As many entries as `fast`, and no fewer than a block's full table.
+    std::uint32_t plain[1 << mostFastBits];
     std::uint64_t fastMask = 0;
 
 private:
@@ -107,6 +121,9 @@ private:
 
     unsigned fastBits = 0;
     bool fewCopies = false;
+    // Entries that need more than themselves, once copies are joined.
+    unsigned misses = 0;
+    bool plainMade = false;
     // Past the codes of each length, as the first 16 bits read.
     int lastCode[17] = {};
     int firstCode[16] = {};

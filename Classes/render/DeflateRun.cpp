@@ -1,5 +1,6 @@
 #include "render/DeflateRun.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "render/DeflateCode.h"
@@ -291,6 +292,234 @@ template <bool mixed> Stop withLaneAhead(Lane& held, const Tables& tables, const
     return stop;
 }
 
+// Three lanes, for blocks whose entries are nearly all plain (literals and
+// copies joined to their distances): two lanes ahead, each lane held as its
+// place alone, the plain table's entries read without a test of their kind.
+
+// A lane's place in bits from `base`, and the lane at a place: the bits it
+// holds are those of the bytes before its next load, all from `base` on.
+[[gnu::always_inline]] inline std::uint64_t placeOf(const Lane& lane, const unsigned char* base)
+{
+    return 8 * static_cast<std::uint64_t>(lane.at - base) - lane.held;
+}
+
+[[gnu::always_inline]] inline Lane laneAt(const unsigned char* base, std::uint64_t place, std::uint64_t inflated)
+{
+    const unsigned char* const at = base + (place >> 3) + 1;
+    return Lane{at, static_cast<std::uint64_t>(at[-1] >> (place & 7)), 8 - static_cast<unsigned>(place & 7),
+                inflated};
+}
+
+// An entry the plain table does not give, read as the other steps read it.
+template <bool checked> [[gnu::noinline]] Walked unplain(Lane& lane, const Tables& tables, unsigned& copied)
+{
+    refill(lane);
+    return copyOrEnd<true, checked>(lane, tables.lengths.fast[lane.bits & tables.lengths.fastMask], tables, copied);
+}
+
+const std::uint64_t plainMask = (std::uint64_t(1) << DeflateCode::blockFastBits) - 1;
+const int entriesPerRound = 4;
+
+// The entries of a lane from one load at its place: two, and two more while
+// the bits loaded still hold another plain entry (of up to 25 bits); an
+// entry that is not plain is read aside, and ends the load. False where the
+// lane stops, in `read`.
+template <bool checked>
+[[gnu::always_inline]] inline bool plainPair(std::uint64_t& place, std::uint64_t& inflated, const unsigned char* base,
+                                             const Tables& tables, unsigned& copied, Walked& read)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, base + (place >> 3), sizeof bits);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    bits = __builtin_bswap64(bits);
+#endif
+    bits >>= place & 7;
+    const std::uint64_t loaded = place;
+    for (int e = 0; e < entriesPerRound; ++e) {
+        if (e >= 2 && place - loaded > 57 - 25)
+            break;
+        const std::uint32_t found = tables.lengths.plain[bits & plainMask];
+        if (__builtin_expect(found == 0, 0)) {
+            Lane aside = laneAt(base, place, inflated);
+            read = unplain<checked>(aside, tables, copied);
+            place = placeOf(aside, base);
+            inflated = aside.inflated;
+            return read.step == Step::on;
+        }
+        inflated += DeflateCode::plainBytesOf(found);
+        place += DeflateCode::plainSpanOf(found);
+        bits >>= DeflateCode::plainSpanOf(found);
+    }
+    return true;
+}
+
+// Up to `rounds` rounds of plainPair for each lane: the first lane checked,
+// the others ahead. Where a lane stops the rounds end: the first's stop is
+// returned, a lane ahead is no longer `going`.
+[[gnu::noinline]] Walked plainRounds(Lane& first, Lane& second, Lane& third, bool (&going)[2],
+                                     const unsigned char* base, const Tables& tables, std::size_t rounds,
+                                     unsigned& copied)
+{
+    std::uint64_t a = placeOf(first, base);
+    std::uint64_t b = placeOf(second, base);
+    std::uint64_t c = placeOf(third, base);
+    std::uint64_t aInflated = first.inflated;
+    std::uint64_t bInflated = second.inflated;
+    std::uint64_t cInflated = third.inflated;
+    Walked walked = on;
+    Walked read = on;
+    for (; rounds != 0; --rounds) {
+        if (!plainPair<true>(a, aInflated, base, tables, copied, walked))
+            break;
+        if (!plainPair<false>(b, bInflated, base, tables, copied, read)) {
+            going[0] = false;
+            break;
+        }
+        if (!plainPair<false>(c, cInflated, base, tables, copied, read)) {
+            going[1] = false;
+            break;
+        }
+    }
+    first = laneAt(base, a, aInflated);
+    second = laneAt(base, b, bInflated);
+    third = laneAt(base, c, cInflated);
+    return walked;
+}
+
+// Rounds that take no lane's next code past `to`, in bits of the address
+// space: a round takes at most 57 bits, or 32 and a copy's 48.
+[[gnu::always_inline]] inline std::size_t roundsWithin(std::uint64_t from, std::uint64_t to)
+{
+    return from < to ? static_cast<std::size_t>((to - from) / 128) : 0;
+}
+
+// A lane ahead from `at`, noting its first codes one at a time; whether it
+// goes on.
+bool startAhead(Lane& ahead, Notes& notes, const unsigned char* at, const Tables& tables, const Bounds& bounds,
+                unsigned& copied)
+{
+    ahead = Lane{at, 0, 0, 0};
+    notes.count = 0;
+    bool going = true;
+    while (notes.count < noted && going) {
+        notes.starts[notes.count] = startOf(ahead);
+        notes.inflated[notes.count] = ahead.inflated;
+        ++notes.count;
+        going = ahead.at < bounds.roomyEnd && stepOne<false>(ahead, tables, copied).step == Step::on;
+    }
+    return going;
+}
+
+// `lane` walks a code at a time until it starts one that `next` noted, and
+// takes the way `next` went on from there, with the bytes inflated on the
+// way; where it starts none it stays. Unchecked for a lane ahead.
+template <bool checked>
+Walked meet(Lane& lane, const Lane& next, const Notes& notes, const Tables& tables, const Bounds& bounds,
+            unsigned& copied)
+{
+    for (int i = 0;;) {
+        const std::uint64_t start = startOf(lane);
+        while (i < notes.count && notes.starts[i] < start)
+            ++i;
+        if (i == notes.count)
+            return on;
+        if (notes.starts[i] == start) {
+            const std::uint64_t inflated = lane.inflated + (next.inflated - notes.inflated[i]);
+            // Past what the decoder may inflate, some copy on the way may
+            // have failed: the first lane walks that way itself.
+            if (!checked || inflated < bounds.inflatedUpTo) {
+                lane = next;
+                lane.inflated = inflated;
+            }
+            return on;
+        }
+        if (!roomy(lane, bounds))
+            return stopped(Stop::bounds);
+        const Walked walked = stepOne<checked>(lane, tables, copied);
+        if (walked.step == Step::stop)
+            return walked;
+    }
+}
+
+// One phase: the lanes ahead start `gap` and twice that further on; all
+// walk until the first reaches where the second started, the second up to
+// where the third started; the second meets the third, and the first the
+// second. `base`: the bytes from which the first lane's bits were loaded,
+// at least 8 before it, as the plain rounds need.
+Walked threeLanePhase(Lane& lane, std::size_t gap, const unsigned char* base, const Tables& tables,
+                      const Bounds& bounds, unsigned& copied)
+{
+    Lane second;
+    Lane third;
+    Notes secondNotes;
+    Notes thirdNotes;
+    bool going[2];
+    going[0] = startAhead(second, secondNotes, lane.at + gap, tables, bounds, copied);
+    going[1] = startAhead(third, thirdNotes, lane.at + 2 * gap, tables, bounds, copied);
+    const std::uint64_t secondStart = secondNotes.starts[0];
+    const std::uint64_t thirdStart = thirdNotes.starts[0];
+    const std::uint64_t roomyEnd = 8 * static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(bounds.roomyEnd));
+    while (startOf(lane) < secondStart) {
+        if (lane.inflated >= bounds.inflatedUpTo)
+            return stopped(Stop::bounds);
+        if (going[0] && going[1] && lane.at >= base + 8) {
+            // The bytes a lane has loaded lie less than 8 past its next code.
+            std::size_t rounds = std::min(roundsWithin(startOf(lane), secondStart),
+                                          roundsWithin(startOf(second), thirdStart));
+            rounds = std::min(rounds, roundsWithin(startOf(third) + 64, roomyEnd));
+            rounds = std::min<std::size_t>(rounds, (bounds.inflatedUpTo - lane.inflated) / (entriesPerRound * 258));
+            if (rounds > 8) {
+                const Walked walked = plainRounds(lane, second, third, going, base, tables, rounds, copied);
+                if (walked.step == Step::stop)
+                    return walked;
+                continue;
+            }
+        }
+        const Walked walked = step<true, false, true>(lane, tables, copied);
+        if (walked.step == Step::stop)
+            return walked;
+        if (going[0] && startOf(second) < thirdStart)
+            going[0] = second.at < bounds.roomyEnd && step<true, false, false>(second, tables, copied).step == Step::on;
+        if (going[1])
+            going[1] = third.at < bounds.roomyEnd && step<true, false, false>(third, tables, copied).step == Step::on;
+    }
+    while (going[0] && startOf(second) < thirdStart)
+        going[0] = second.at < bounds.roomyEnd && step<true, false, false>(second, tables, copied).step == Step::on;
+    if (going[0])
+        meet<false>(second, third, thirdNotes, tables, bounds, copied);
+    return meet<true>(lane, second, secondNotes, tables, bounds, copied);
+}
+
+// Phases of three lanes while the block is long enough, then of two.
+Stop withThreeLanes(Lane& held, const Tables& tables, const Bounds& bounds, unsigned& copied)
+{
+    Lane lane = held;
+    const unsigned char* const from = lane.at;
+    Bounds left = bounds;
+    Stop stop = Stop::bounds;
+    for (;;) {
+        if (!roomy(lane, bounds))
+            break;
+        std::size_t span = static_cast<std::size_t>(bounds.roomyEnd - lane.at);
+        if (bounds.expected != 0) {
+            const std::size_t walked = static_cast<std::size_t>(lane.at - from);
+            left.expected = bounds.expected > walked ? bounds.expected - walked : 1;
+            span = std::min(span, left.expected);
+        }
+        if (span / 3 < leastAhead) {
+            stop = lanesOn<false>(lane, tables, left, copied);
+            break;
+        }
+        const Walked walked = threeLanePhase(lane, std::min(span / 3, mostAhead), from, tables, bounds, copied);
+        if (walked.step == Step::stop) {
+            stop = walked.stop;
+            break;
+        }
+    }
+    held = lane;
+    return stop;
+}
+
 } // namespace
 
 DeflateRun::Stop DeflateRun::run(Lane& lane, const DeflateCode& lengths, const DeflateCode& distances,
@@ -303,6 +532,8 @@ DeflateRun::Stop DeflateRun::run(Lane& lane, const DeflateCode& lengths, const D
     if (!roomy(lane, bounds))
         return Stop::bounds;
     const bool mixed = !lengths.mostlyLiterals();
+    if (ahead && !mixed && lengths.hasPlain())
+        return withThreeLanes(lane, tables, bounds, copied);
     if (ahead)
         return mixed ? withLaneAhead<true>(lane, tables, bounds, copied)
                      : withLaneAhead<false>(lane, tables, bounds, copied);

@@ -361,6 +361,7 @@ private:
             return failure;
         lengthCode.pairLiterals();
         lengthCode.joinDistances(distanceCode);
+        lengthCode.makePlain();
         return nullptr;
     }
 

@@ -393,6 +393,118 @@ TEST(DeflateWalk, FindsCopiesFromDistanceZero)
         expectWalk(c);
 }
 
+// A long last block whose entries nearly all need no more than themselves
+// (literals, and copies joined to their distances), as a noisy picture's
+// rows deflate, where the walk goes with three lanes: first 33,025 bytes of
+// copies, then `literals` literals, among them codes read aside (a literal
+// of a code longer than the table's, a copy whose codes do not fit in one
+// entry), copies of 258 bytes from far back, and what `there` writes before
+// literal `at` (telling `inflate` what it inflates). `before` counts the
+// bytes inflated before it; `failed`, if not 0, where the decoder's block of
+// `room` bytes fills up first.
+struct PlainBlock {
+    Bytes stream;
+    std::uint64_t before = 0;
+    std::uint64_t inflated = 0;
+    std::uint64_t failed = 0;
+};
+
+template <class There>
+PlainBlock plainBlock(unsigned literals, unsigned at, std::uint64_t room, There there)
+{
+    // A complete code: no bits of the table start none.
+    std::vector<unsigned> lengths(286, 0);
+    for (unsigned literal = 0; literal < 60; ++literal)
+        lengths[literal] = 6;
+    for (unsigned literal = 60; literal < 73; ++literal)
+        lengths[literal] = 8;
+    for (unsigned literal = 73; literal < 76; ++literal)
+        lengths[literal] = 10;
+    lengths[76] = 11;
+    lengths[257] = 11;
+    lengths[256] = 8;
+    lengths[285] = 8;
+    std::vector<unsigned> distances(31, 0);
+    distances[0] = 1;
+    distances[29] = 2;
+    distances[30] = 2;
+    DeflateWriter w;
+    w.dynamicBlock(true, lengths, distances);
+    PlainBlock block;
+    const auto inflate = [&](std::uint64_t bytes, bool literal) {
+        // As the decoder checks: a literal once the block is full, a copy
+        // that does not fit.
+        if (block.failed == 0 && (literal ? block.inflated >= room : bytes > room - block.inflated))
+            block.failed = block.inflated;
+        block.inflated += bytes;
+    };
+    w.symbol(0);
+    inflate(1, true);
+    for (int i = 0; i < 128; ++i) {
+        w.copy(285, 0, 0, 0);
+        inflate(258, false);
+    }
+    for (unsigned i = 0; i < literals; ++i) {
+        if (i == at) {
+            block.before = block.inflated;
+            there(w, inflate);
+        }
+        if (i % 97 == 0) {
+            w.symbol(76);
+            inflate(1, true);
+        } else if (i % 131 == 0) {
+            w.copy(257, 0, 0, 0);
+            inflate(3, false);
+        } else if (i % 1999 == 0) {
+            w.copy(285, 0, 29, 0);
+            inflate(258, false);
+        } else {
+            w.symbol(i % 62);
+            inflate(1, true);
+        }
+    }
+    w.end();
+    block.stream = withRoom(w.bytes());
+    return block;
+}
+
+// Where in the long block a copy from distance code 30 lies decides which
+// lane meets it first: the first, or one ahead, which leaves it to the
+// first. Each is found there, or the decoder's block fills up before it.
+TEST(DeflateWalk, FindsFaultsWhereverThreeLanesMeetThem)
+{
+    const auto nothing = [](DeflateWriter&, auto&&) {};
+    const auto fromNothing = [](DeflateWriter& w, auto&&) { w.copy(285, 0, 30, 0); };
+    // Copies from far back in a row, 258 bytes each in 23 bits.
+    const auto farCopies = [](DeflateWriter& w, auto&& inflate) {
+        for (int i = 0; i < 150; ++i) {
+            w.copy(285, 0, 29, 0);
+            inflate(258, false);
+        }
+    };
+    const PlainBlock whole = plainBlock(20000, 20000, capacity, nothing);
+    ASSERT_EQ(whole.failed, 0u);
+    std::vector<Case> cases{{"the whole block", whole.stream, End::finished, whole.inflated}};
+    std::vector<std::string> titles;
+    for (const unsigned at : {300u, 4000u, 7000u, 10000u, 13500u, 17000u, 19900u}) {
+        const PlainBlock block = plainBlock(20000, at, capacity, fromNothing);
+        titles.push_back("a copy from distance code 30 before literal " + std::to_string(at));
+        cases.push_back({titles.back().c_str(), block.stream, End::distanceZero, block.before, "", 258});
+    }
+    const PlainBlock overfull = plainBlock(40000, 35000, capacity, fromNothing);
+    ASSERT_NE(overfull.failed, 0u);
+    ASSERT_LT(overfull.failed, overfull.before);
+    cases.push_back({"the decoder's block full before a copy from distance code 30", overfull.stream, End::failed,
+                     overfull.failed, "outofmem"});
+    // Full within the first lane's stretch of the first three.
+    const PlainBlock filled = plainBlock(20000, 1500, capacity, farCopies);
+    ASSERT_NE(filled.failed, 0u);
+    cases.push_back({"the decoder's block full within copies from far back", filled.stream, End::failed,
+                     filled.failed, "outofmem"});
+    for (const Case& c : cases)
+        expectWalk(c);
+}
+
 TEST(DeflateWalk, FailsWhereTheDecoderFails)
 {
     const auto withHeader = [](std::initializer_list<unsigned char> header) {
