@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <random>
 #include <string>
 #include <vector>
@@ -399,9 +400,11 @@ TEST(DeflateWalk, FindsCopiesFromDistanceZero)
 // copies, then `literals` literals, among them codes read aside (a literal
 // of a code longer than the table's, a copy whose codes do not fit in one
 // entry), copies of 258 bytes from far back, and what `there` writes before
-// literal `at` (telling `inflate` what it inflates). `before` counts the
-// bytes inflated before it; `failed`, if not 0, where the decoder's block of
-// `room` bytes fills up first.
+// literal `at` (telling `inflate` what it inflates). Distance code 30 has a
+// code where `fromNothing` asks for one: then a lane ahead that reads from
+// the middle of a code may stop at it. `before` counts the bytes inflated
+// before `at`; `failed`, if not 0, where the decoder's block of `room` bytes
+// fills up first.
 struct PlainBlock {
     Bytes stream;
     std::uint64_t before = 0;
@@ -410,7 +413,7 @@ struct PlainBlock {
 };
 
 template <class There>
-PlainBlock plainBlock(unsigned literals, unsigned at, std::uint64_t room, There there)
+PlainBlock plainBlock(unsigned literals, unsigned at, std::uint64_t room, bool fromNothing, There there)
 {
     // A complete code: no bits of the table start none.
     std::vector<unsigned> lengths(286, 0);
@@ -426,8 +429,8 @@ PlainBlock plainBlock(unsigned literals, unsigned at, std::uint64_t room, There 
     lengths[285] = 8;
     std::vector<unsigned> distances(31, 0);
     distances[0] = 1;
-    distances[29] = 2;
-    distances[30] = 2;
+    distances[29] = fromNothing ? 2 : 1;
+    distances[30] = fromNothing ? 2 : 0;
     DeflateWriter w;
     w.dynamicBlock(true, lengths, distances);
     PlainBlock block;
@@ -482,25 +485,29 @@ TEST(DeflateWalk, FindsFaultsWhereverThreeLanesMeetThem)
             inflate(258, false);
         }
     };
-    const PlainBlock whole = plainBlock(20000, 20000, capacity, nothing);
+    const PlainBlock whole = plainBlock(20000, 20000, capacity, false, nothing);
     ASSERT_EQ(whole.failed, 0u);
     std::vector<Case> cases{{"the whole block", whole.stream, End::finished, whole.inflated}};
-    std::vector<std::string> titles;
+    // The cases keep their titles' addresses: a deque never moves them.
+    std::deque<std::string> titles;
     for (const unsigned at : {300u, 4000u, 7000u, 10000u, 13500u, 17000u, 19900u}) {
-        const PlainBlock block = plainBlock(20000, at, capacity, fromNothing);
+        const PlainBlock block = plainBlock(20000, at, capacity, true, fromNothing);
         titles.push_back("a copy from distance code 30 before literal " + std::to_string(at));
         cases.push_back({titles.back().c_str(), block.stream, End::distanceZero, block.before, "", 258});
     }
-    const PlainBlock overfull = plainBlock(40000, 35000, capacity, fromNothing);
+    const PlainBlock overfull = plainBlock(40000, 35000, capacity, true, fromNothing);
     ASSERT_NE(overfull.failed, 0u);
     ASSERT_LT(overfull.failed, overfull.before);
     cases.push_back({"the decoder's block full before a copy from distance code 30", overfull.stream, End::failed,
                      overfull.failed, "outofmem"});
-    // Full within the first lane's stretch of the first three.
-    const PlainBlock filled = plainBlock(20000, 1500, capacity, farCopies);
-    ASSERT_NE(filled.failed, 0u);
-    cases.push_back({"the decoder's block full within copies from far back", filled.stream, End::failed,
-                     filled.failed, "outofmem"});
+    // Full within the first lane's stretch of the first three, with the
+    // lanes ahead starting at other places.
+    for (const unsigned literals : {18000u, 19000u, 20000u, 21000u, 22000u}) {
+        const PlainBlock filled = plainBlock(literals, 1500, capacity, false, farCopies);
+        ASSERT_NE(filled.failed, 0u);
+        titles.push_back("the decoder's block full within copies from far back, of " + std::to_string(literals));
+        cases.push_back({titles.back().c_str(), filled.stream, End::failed, filled.failed, "outofmem"});
+    }
     for (const Case& c : cases)
         expectWalk(c);
 }
