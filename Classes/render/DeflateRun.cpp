@@ -217,6 +217,54 @@ struct Notes {
     std::uint64_t inflated[noted];
 };
 
+// A lane ahead from `at`, noting its first codes one at a time; whether it
+// goes on.
+[[gnu::always_inline]] inline bool startAhead(Lane& ahead, Notes& notes, const unsigned char* at,
+                                             const Tables& tables, const Bounds& bounds, unsigned& copied)
+{
+    ahead = Lane{at, 0, 0, 0};
+    notes.count = 0;
+    bool going = true;
+    while (notes.count < noted && going) {
+        notes.starts[notes.count] = startOf(ahead);
+        notes.inflated[notes.count] = ahead.inflated;
+        ++notes.count;
+        going = ahead.at < bounds.roomyEnd && stepOne<false>(ahead, tables, copied).step == Step::on;
+    }
+    return going;
+}
+
+// `lane` walks a code at a time until it starts one that `next` noted, and
+// takes the way `next` went on from there, with the bytes inflated on the
+// way; where it starts none it stays. Unchecked for a lane ahead.
+template <bool checked>
+[[gnu::always_inline]] inline Walked meet(Lane& lane, const Lane& next, const Notes& notes, const Tables& tables,
+                                          const Bounds& bounds, unsigned& copied)
+{
+    for (int i = 0;;) {
+        const std::uint64_t start = startOf(lane);
+        while (i < notes.count && notes.starts[i] < start)
+            ++i;
+        if (i == notes.count)
+            return on;
+        if (notes.starts[i] == start) {
+            const std::uint64_t inflated = lane.inflated + (next.inflated - notes.inflated[i]);
+            // Past what the decoder may inflate, some copy on the way may
+            // have failed: the first lane walks that way itself.
+            if (!checked || inflated < bounds.inflatedUpTo) {
+                lane = next;
+                lane.inflated = inflated;
+            }
+            return on;
+        }
+        if (!roomy(lane, bounds))
+            return stopped(Stop::bounds);
+        const Walked walked = stepOne<checked>(lane, tables, copied);
+        if (walked.step == Step::stop)
+            return walked;
+    }
+}
+
 // With a lane ahead, phase by phase: the lane ahead notes its first codes,
 // both lanes walk until the first reaches where the other started, then
 // the first walks a code at a time until it starts one the other noted,
@@ -239,16 +287,10 @@ template <bool mixed>
             const Walked walked = alone<true, mixed>(lane, tables, bounds, copied);
             return walked.step == Step::stop ? walked.stop : Stop::bounds;
         }
-        Lane ahead{lane.at + gap, 0, 0, 0};
-        const std::uint64_t meeting = startOf(ahead);
+        Lane ahead;
         Notes notes;
-        bool aheadOn = true;
-        while (notes.count < noted && aheadOn) {
-            notes.starts[notes.count] = startOf(ahead);
-            notes.inflated[notes.count] = ahead.inflated;
-            ++notes.count;
-            aheadOn = ahead.at < bounds.roomyEnd && stepOne<false>(ahead, tables, copied).step == Step::on;
-        }
+        bool aheadOn = startAhead(ahead, notes, lane.at + gap, tables, bounds, copied);
+        const std::uint64_t meeting = notes.starts[0];
         while (startOf(lane) < meeting) {
             if (lane.inflated >= bounds.inflatedUpTo)
                 return Stop::bounds;
@@ -259,28 +301,9 @@ template <bool mixed>
                 aheadOn =
                     ahead.at < bounds.roomyEnd && step<true, mixed, false>(ahead, tables, copied).step == Step::on;
         }
-        for (int i = 0;;) {
-            const std::uint64_t start = startOf(lane);
-            while (i < notes.count && notes.starts[i] < start)
-                ++i;
-            if (i == notes.count)
-                break;
-            if (notes.starts[i] == start) {
-                // Past what the decoder may inflate, some copy on the way
-                // may have failed: the first lane walks that way itself.
-                const std::uint64_t inflated = lane.inflated + (ahead.inflated - notes.inflated[i]);
-                if (inflated < bounds.inflatedUpTo) {
-                    lane = ahead;
-                    lane.inflated = inflated;
-                }
-                break;
-            }
-            if (!roomy(lane, bounds))
-                return Stop::bounds;
-            const Walked walked = stepOne<true>(lane, tables, copied);
-            if (walked.step == Step::stop)
-                return walked.stop;
-        }
+        const Walked met = meet<true>(lane, ahead, notes, tables, bounds, copied);
+        if (met.step == Step::stop)
+            return met.stop;
     }
 }
 
@@ -391,54 +414,6 @@ template <bool checked>
 [[gnu::always_inline]] inline std::size_t roundsWithin(std::uint64_t from, std::uint64_t to)
 {
     return from < to ? static_cast<std::size_t>((to - from) / 128) : 0;
-}
-
-// A lane ahead from `at`, noting its first codes one at a time; whether it
-// goes on.
-bool startAhead(Lane& ahead, Notes& notes, const unsigned char* at, const Tables& tables, const Bounds& bounds,
-                unsigned& copied)
-{
-    ahead = Lane{at, 0, 0, 0};
-    notes.count = 0;
-    bool going = true;
-    while (notes.count < noted && going) {
-        notes.starts[notes.count] = startOf(ahead);
-        notes.inflated[notes.count] = ahead.inflated;
-        ++notes.count;
-        going = ahead.at < bounds.roomyEnd && stepOne<false>(ahead, tables, copied).step == Step::on;
-    }
-    return going;
-}
-
-// `lane` walks a code at a time until it starts one that `next` noted, and
-// takes the way `next` went on from there, with the bytes inflated on the
-// way; where it starts none it stays. Unchecked for a lane ahead.
-template <bool checked>
-Walked meet(Lane& lane, const Lane& next, const Notes& notes, const Tables& tables, const Bounds& bounds,
-            unsigned& copied)
-{
-    for (int i = 0;;) {
-        const std::uint64_t start = startOf(lane);
-        while (i < notes.count && notes.starts[i] < start)
-            ++i;
-        if (i == notes.count)
-            return on;
-        if (notes.starts[i] == start) {
-            const std::uint64_t inflated = lane.inflated + (next.inflated - notes.inflated[i]);
-            // Past what the decoder may inflate, some copy on the way may
-            // have failed: the first lane walks that way itself.
-            if (!checked || inflated < bounds.inflatedUpTo) {
-                lane = next;
-                lane.inflated = inflated;
-            }
-            return on;
-        }
-        if (!roomy(lane, bounds))
-            return stopped(Stop::bounds);
-        const Walked walked = stepOne<checked>(lane, tables, copied);
-        if (walked.step == Step::stop)
-            return walked;
-    }
 }
 
 // One phase: the lanes ahead start `gap` and twice that further on; all
