@@ -59,8 +59,11 @@ public:
     // table's bits, which hold its extra bits), 0 for any other entry.
     // Whether it was made.
     bool makePlain();
-    static unsigned plainSpanOf(std::uint32_t entry) { return entry & 63; }
-    static unsigned plainBytesOf(std::uint32_t entry) { return entry >> 8; }
+    // An entry's bits (its lowest six) and bytes lie apart, so that a sum of
+    // entries holds the sum of each, for sums of fewer than 2^20 bits.
+    static const unsigned plainBytesShift = 20;
+    static std::uint64_t plainSpanOf(std::uint64_t entries) { return entries & ((1u << plainBytesShift) - 1); }
+    static std::uint64_t plainBytesOf(std::uint64_t entries) { return entries >> plainBytesShift; }
 
     // The entry of the code the bits start with (first bit lowest), 0 if none.
     Entry decode(std::uint64_t bits) const

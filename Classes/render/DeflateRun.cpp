@@ -1,7 +1,9 @@
 #include "render/DeflateRun.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "render/DeflateCode.h"
 
@@ -22,6 +24,8 @@ const std::uint64_t farthest = 32768;
 // saves, too far and it has walked into the next block.
 const std::size_t leastAhead = 1024;
 const std::size_t mostAhead = 8192;
+// Lanes of a phase through blocks of plain entries.
+const int plainLanes = 4;
 // The codes a lane ahead notes where it starts them, one at a time.
 const int noted = 64;
 
@@ -315,9 +319,10 @@ template <bool mixed> Stop withLaneAhead(Lane& held, const Tables& tables, const
     return stop;
 }
 
-// Three lanes, for blocks whose entries are nearly all plain (literals and
-// copies joined to their distances): two lanes ahead, each lane held as its
-// place alone, the plain table's entries read without a test of their kind.
+// Four lanes, for blocks whose entries are nearly all plain (literals and
+// copies joined to their distances): three lanes ahead, each lane held as
+// the sum of the entries it took, the plain table's entries read without a
+// test of their kind.
 
 // A lane's place in bits from `base`, and the lane at a place: the bits it
 // holds are those of the bytes before its next load, all from `base` on.
@@ -342,36 +347,59 @@ template <bool checked> [[gnu::noinline]] Walked unplain(Lane& lane, const Table
 
 const std::uint64_t plainMask = (std::uint64_t(1) << DeflateCode::blockFastBits) - 1;
 const int entriesPerRound = 4;
+// Rounds of one call: their bits stay below 2^20 (at most 128 a round), as
+// a sum of plain entries needs.
+const std::size_t mostRounds = 4096;
+
+// A lane in the plain rounds: where it stood when they began, and the sum
+// of the plain entries it took since (of the bits and bytes of any entry
+// read aside too).
+struct PlainLane {
+    std::uint64_t place;
+    std::uint64_t inflated;
+    std::uint64_t taken;
+};
+
+[[gnu::always_inline]] inline PlainLane plainLane(const Lane& lane, const unsigned char* base)
+{
+    return {placeOf(lane, base), lane.inflated, 0};
+}
+
+[[gnu::always_inline]] inline Lane laneOf(const PlainLane& lane, const unsigned char* base)
+{
+    return laneAt(base, lane.place + DeflateCode::plainSpanOf(lane.taken),
+                  lane.inflated + DeflateCode::plainBytesOf(lane.taken));
+}
 
 // The entries of a lane from one load at its place: two, and two more while
 // the bits loaded still hold another plain entry (of up to 25 bits); an
 // entry that is not plain is read aside, and ends the load. False where the
 // lane stops, in `read`.
 template <bool checked>
-[[gnu::always_inline]] inline bool plainPair(std::uint64_t& place, std::uint64_t& inflated, const unsigned char* base,
+[[gnu::always_inline]] inline bool plainPair(std::uint64_t& taken, const PlainLane& lane, const unsigned char* base,
                                              const Tables& tables, unsigned& copied, Walked& read)
 {
+    const std::uint64_t place = lane.place + DeflateCode::plainSpanOf(taken);
     std::uint64_t bits;
     std::memcpy(&bits, base + (place >> 3), sizeof bits);
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
     bits = __builtin_bswap64(bits);
 #endif
     bits >>= place & 7;
-    const std::uint64_t loaded = place;
+    const std::uint64_t loaded = taken;
     for (int e = 0; e < entriesPerRound; ++e) {
-        if (e >= 2 && place - loaded > 57 - 25)
+        if (e >= 2 && DeflateCode::plainSpanOf(taken - loaded) > 57 - 25)
             break;
         const std::uint32_t found = tables.lengths.plain[bits & plainMask];
         if (__builtin_expect(found == 0, 0)) {
-            Lane aside = laneAt(base, place, inflated);
+            Lane aside = laneOf(PlainLane{lane.place, lane.inflated, taken}, base);
             read = unplain<checked>(aside, tables, copied);
-            place = placeOf(aside, base);
-            inflated = aside.inflated;
+            taken = (placeOf(aside, base) - lane.place) |
+                    (aside.inflated - lane.inflated) << DeflateCode::plainBytesShift;
             return read.step == Step::on;
         }
-        inflated += DeflateCode::plainBytesOf(found);
-        place += DeflateCode::plainSpanOf(found);
-        bits >>= DeflateCode::plainSpanOf(found);
+        taken += found;
+        bits >>= found & 63;
     }
     return true;
 }
@@ -379,33 +407,23 @@ template <bool checked>
 // Up to `rounds` rounds of plainPair for each lane: the first lane checked,
 // the others ahead. Where a lane stops the rounds end: the first's stop is
 // returned, a lane ahead is no longer `going`.
-[[gnu::noinline]] Walked plainRounds(Lane& first, Lane& second, Lane& third, bool (&going)[2],
-                                     const unsigned char* base, const Tables& tables, std::size_t rounds,
-                                     unsigned& copied)
+template <int lanes, std::size_t... each>
+[[gnu::noinline]] Walked plainRounds(Lane (&held)[lanes], bool (&going)[lanes], const unsigned char* base,
+                                     const Tables& tables, std::size_t rounds, unsigned& copied,
+                                     std::index_sequence<each...>)
 {
-    std::uint64_t a = placeOf(first, base);
-    std::uint64_t b = placeOf(second, base);
-    std::uint64_t c = placeOf(third, base);
-    std::uint64_t aInflated = first.inflated;
-    std::uint64_t bInflated = second.inflated;
-    std::uint64_t cInflated = third.inflated;
+    const PlainLane from[lanes] = {plainLane(held[each], base)...};
+    std::uint64_t taken[lanes] = {};
     Walked walked = on;
     Walked read = on;
-    for (; rounds != 0; --rounds) {
-        if (!plainPair<true>(a, aInflated, base, tables, copied, walked))
-            break;
-        if (!plainPair<false>(b, bInflated, base, tables, copied, read)) {
-            going[0] = false;
-            break;
-        }
-        if (!plainPair<false>(c, cInflated, base, tables, copied, read)) {
-            going[1] = false;
-            break;
-        }
-    }
-    first = laneAt(base, a, aInflated);
-    second = laneAt(base, b, bInflated);
-    third = laneAt(base, c, cInflated);
+    int stop = -1;
+    for (rounds = std::min(rounds, mostRounds); rounds != 0 && stop < 0; --rounds)
+        (void) ((plainPair<each == 0>(taken[each], from[each], base, tables, copied, each == 0 ? walked : read) ||
+                 (stop = each, false)) &&
+                ...);
+    if (stop > 0)
+        going[stop] = false;
+    ((held[each] = laneOf(PlainLane{from[each].place, from[each].inflated, taken[each]}, base)), ...);
     return walked;
 }
 
@@ -416,57 +434,73 @@ template <bool checked>
     return from < to ? static_cast<std::size_t>((to - from) / 128) : 0;
 }
 
-// One phase: the lanes ahead start `gap` and twice that further on; all
-// walk until the first reaches where the second started, the second up to
-// where the third started; the second meets the third, and the first the
-// second. `base`: the bytes from which the first lane's bits were loaded,
-// at least 8 before it, as the plain rounds need.
-Walked threeLanePhase(Lane& lane, std::size_t gap, const unsigned char* base, const Tables& tables,
-                      const Bounds& bounds, unsigned& copied)
+// One phase: the lanes ahead start `gap` apart; all walk until each
+// reaches where the next started (the last as far as the room lets it);
+// each meets the next, from the last. `base`: the bytes from which the
+// first lane's bits were loaded, at least 8 before it, as the plain rounds
+// need.
+template <int lanes>
+Walked phase(Lane& first, std::size_t gap, const unsigned char* base, const Tables& tables, const Bounds& bounds,
+             unsigned& copied)
 {
-    Lane second;
-    Lane third;
-    Notes secondNotes;
-    Notes thirdNotes;
-    bool going[2];
-    going[0] = startAhead(second, secondNotes, lane.at + gap, tables, bounds, copied);
-    going[1] = startAhead(third, thirdNotes, lane.at + 2 * gap, tables, bounds, copied);
-    const std::uint64_t secondStart = secondNotes.starts[0];
-    const std::uint64_t thirdStart = thirdNotes.starts[0];
-    const std::uint64_t roomyEnd = 8 * static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(bounds.roomyEnd));
-    while (startOf(lane) < secondStart) {
-        if (lane.inflated >= bounds.inflatedUpTo)
-            return stopped(Stop::bounds);
-        if (going[0] && going[1] && lane.at >= base + 8) {
-            // The bytes a lane has loaded lie less than 8 past its next code.
-            std::size_t rounds = std::min(roundsWithin(startOf(lane), secondStart),
-                                          roundsWithin(startOf(second), thirdStart));
-            rounds = std::min(rounds, roundsWithin(startOf(third) + 64, roomyEnd));
-            rounds = std::min<std::size_t>(rounds, (bounds.inflatedUpTo - lane.inflated) / (entriesPerRound * 258));
-            if (rounds > 8) {
-                const Walked walked = plainRounds(lane, second, third, going, base, tables, rounds, copied);
-                if (walked.step == Step::stop)
-                    return walked;
-                continue;
-            }
-        }
-        const Walked walked = step<true, false, true>(lane, tables, copied);
-        if (walked.step == Step::stop)
-            return walked;
-        if (going[0] && startOf(second) < thirdStart)
-            going[0] = second.at < bounds.roomyEnd && step<true, false, false>(second, tables, copied).step == Step::on;
-        if (going[1])
-            going[1] = third.at < bounds.roomyEnd && step<true, false, false>(third, tables, copied).step == Step::on;
+    Lane lane[lanes];
+    Notes notes[lanes];
+    bool going[lanes];
+    std::uint64_t starts[lanes + 1];
+    lane[0] = first;
+    going[0] = true;
+    for (int i = 1; i < lanes; ++i) {
+        going[i] = startAhead(lane[i], notes[i], first.at + i * gap, tables, bounds, copied);
+        starts[i] = notes[i].starts[0];
     }
-    while (going[0] && startOf(second) < thirdStart)
-        going[0] = second.at < bounds.roomyEnd && step<true, false, false>(second, tables, copied).step == Step::on;
-    if (going[0])
-        meet<false>(second, third, thirdNotes, tables, bounds, copied);
-    return meet<true>(lane, second, secondNotes, tables, bounds, copied);
+    starts[lanes] = UINT64_MAX;
+    const Walked walked = [&]() -> Walked {
+        const std::uint64_t roomyEnd =
+            8 * static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(bounds.roomyEnd));
+        while (startOf(lane[0]) < starts[1]) {
+            if (lane[0].inflated >= bounds.inflatedUpTo)
+                return stopped(Stop::bounds);
+            bool all = lane[0].at >= base + 8;
+            for (int i = 1; i < lanes; ++i)
+                all = all && going[i];
+            if (all) {
+                // The bytes a lane has loaded lie less than 8 past its next code.
+                std::size_t rounds = roundsWithin(startOf(lane[lanes - 1]) + 64, roomyEnd);
+                for (int i = 0; i + 1 < lanes; ++i)
+                    rounds = std::min(rounds, roundsWithin(startOf(lane[i]), starts[i + 1]));
+                rounds = std::min<std::size_t>(rounds,
+                                               (bounds.inflatedUpTo - lane[0].inflated) / (entriesPerRound * 258));
+                if (rounds > 8) {
+                    const Walked walked = plainRounds<lanes>(lane, going, base, tables, rounds, copied,
+                                                             std::make_index_sequence<lanes>());
+                    if (walked.step == Step::stop)
+                        return walked;
+                    continue;
+                }
+            }
+            const Walked walked = step<true, false, true>(lane[0], tables, copied);
+            if (walked.step == Step::stop)
+                return walked;
+            for (int i = 1; i < lanes; ++i)
+                if (going[i] && startOf(lane[i]) < starts[i + 1])
+                    going[i] = lane[i].at < bounds.roomyEnd &&
+                               step<true, false, false>(lane[i], tables, copied).step == Step::on;
+        }
+        for (int i = lanes - 2; i >= 1; --i) {
+            while (going[i] && startOf(lane[i]) < starts[i + 1])
+                going[i] = lane[i].at < bounds.roomyEnd &&
+                           step<true, false, false>(lane[i], tables, copied).step == Step::on;
+            if (going[i])
+                meet<false>(lane[i], lane[i + 1], notes[i + 1], tables, bounds, copied);
+        }
+        return meet<true>(lane[0], lane[1], notes[1], tables, bounds, copied);
+    }();
+    first = lane[0];
+    return walked;
 }
 
-// Phases of three lanes while the block is long enough, then of two.
-Stop withThreeLanes(Lane& held, const Tables& tables, const Bounds& bounds, unsigned& copied)
+// Phases of four lanes while the block is long enough, then of two.
+Stop withPlainLanes(Lane& held, const Tables& tables, const Bounds& bounds, unsigned& copied)
 {
     Lane lane = held;
     const unsigned char* const from = lane.at;
@@ -481,11 +515,12 @@ Stop withThreeLanes(Lane& held, const Tables& tables, const Bounds& bounds, unsi
             left.expected = bounds.expected > walked ? bounds.expected - walked : 1;
             span = std::min(span, left.expected);
         }
-        if (span / 3 < leastAhead) {
+        if (span / plainLanes < leastAhead) {
             stop = lanesOn<false>(lane, tables, left, copied);
             break;
         }
-        const Walked walked = threeLanePhase(lane, std::min(span / 3, mostAhead), from, tables, bounds, copied);
+        const Walked walked =
+            phase<plainLanes>(lane, std::min(span / plainLanes, mostAhead), from, tables, bounds, copied);
         if (walked.step == Step::stop) {
             stop = walked.stop;
             break;
@@ -508,7 +543,7 @@ DeflateRun::Stop DeflateRun::run(Lane& lane, const DeflateCode& lengths, const D
         return Stop::bounds;
     const bool mixed = !lengths.mostlyLiterals();
     if (ahead && !mixed && lengths.hasPlain())
-        return withThreeLanes(lane, tables, bounds, copied);
+        return withPlainLanes(lane, tables, bounds, copied);
     if (ahead)
         return mixed ? withLaneAhead<true>(lane, tables, bounds, copied)
                      : withLaneAhead<false>(lane, tables, bounds, copied);

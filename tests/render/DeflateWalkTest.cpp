@@ -474,7 +474,7 @@ PlainBlock plainBlock(unsigned literals, unsigned at, std::uint64_t room, bool f
 // Where in the long block a copy from distance code 30 lies decides which
 // lane meets it first: the first, or one ahead, which leaves it to the
 // first. Each is found there, or the decoder's block fills up before it.
-TEST(DeflateWalk, FindsFaultsWhereverThreeLanesMeetThem)
+TEST(DeflateWalk, FindsFaultsWhereverLanesMeetThem)
 {
     const auto nothing = [](DeflateWriter&, auto&&) {};
     const auto fromNothing = [](DeflateWriter& w, auto&&) { w.copy(285, 0, 30, 0); };
@@ -500,8 +500,8 @@ TEST(DeflateWalk, FindsFaultsWhereverThreeLanesMeetThem)
     ASSERT_LT(overfull.failed, overfull.before);
     cases.push_back({"the decoder's block full before a copy from distance code 30", overfull.stream, End::failed,
                      overfull.failed, "outofmem"});
-    // Full within the first lane's stretch of the first three, with the
-    // lanes ahead starting at other places.
+    // Full within the first lane's stretch, with the lanes ahead starting
+    // at other places for each length.
     for (const unsigned literals : {18000u, 19000u, 20000u, 21000u, 22000u}) {
         const PlainBlock filled = plainBlock(literals, 1500, capacity, false, farCopies);
         ASSERT_NE(filled.failed, 0u);
