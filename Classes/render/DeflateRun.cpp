@@ -441,7 +441,7 @@ template <int lanes, std::size_t... each>
 // need.
 template <int lanes>
 Walked phase(Lane& first, std::size_t gap, const unsigned char* base, const Tables& tables, const Bounds& bounds,
-             unsigned& copied)
+             unsigned& copied, bool& met)
 {
     Lane lane[lanes];
     Notes notes[lanes];
@@ -493,13 +493,19 @@ Walked phase(Lane& first, std::size_t gap, const unsigned char* base, const Tabl
             if (going[i])
                 meet<false>(lane[i], lane[i + 1], notes[i + 1], tables, bounds, copied);
         }
-        return meet<true>(lane[0], lane[1], notes[1], tables, bounds, copied);
+        const Walked walked = meet<true>(lane[0], lane[1], notes[1], tables, bounds, copied);
+        met = startOf(lane[0]) == startOf(lane[1]);
+        return walked;
     }();
     first = lane[0];
     return walked;
 }
 
-// Phases of four lanes while the block is long enough, then of two.
+// Phases of four lanes while the block is long enough, then of two. Where
+// the first lane meets none of the others, their walk was lost (codes that
+// read alike from any bit can keep lanes ahead off the codes' starts, three
+// lanes' walk lost in every phase): the rest of the block is walked by one
+// lane. (The fixed codes, whose lanes ahead miss more often, take two lanes.)
 Stop withPlainLanes(Lane& held, const Tables& tables, const Bounds& bounds, unsigned& copied)
 {
     Lane lane = held;
@@ -519,8 +525,11 @@ Stop withPlainLanes(Lane& held, const Tables& tables, const Bounds& bounds, unsi
             stop = lanesOn<false>(lane, tables, left, copied);
             break;
         }
-        const Walked walked =
-            phase<plainLanes>(lane, std::min(span / plainLanes, mostAhead), from, tables, bounds, copied);
+        bool met = false;
+        Walked walked =
+            phase<plainLanes>(lane, std::min(span / plainLanes, mostAhead), from, tables, bounds, copied, met);
+        if (walked.step == Step::on && !met)
+            walked = alone<true, false>(lane, tables, bounds, copied);
         if (walked.step == Step::stop) {
             stop = walked.stop;
             break;

@@ -512,6 +512,54 @@ TEST(DeflateWalk, FindsFaultsWhereverLanesMeetThem)
         expectWalk(c);
 }
 
+// A literal whose code is thirteen ones reads as itself from any bit: the
+// lanes ahead start off the codes' starts (for all but one in thirteen
+// places) and never meet the first, which walks the block on alone, and
+// finds what is there.
+TEST(DeflateWalk, WalksOnAloneWhereNoLaneAheadMeetsTheFirst)
+{
+    std::vector<unsigned> lengths(286, 0);
+    for (unsigned literal = 0; literal < 126; ++literal)
+        lengths[literal] = 7;
+    for (unsigned literal = 126; literal < 158; ++literal)
+        lengths[literal] = 13;
+    for (unsigned literal = 158; literal < 166; ++literal)
+        lengths[literal] = 10;
+    lengths[256] = 9;
+    lengths[257] = 10;
+    lengths[285] = 10;
+    std::vector<unsigned> distances(31, 0);
+    distances[0] = 1;
+    distances[29] = 2;
+    distances[30] = 2;
+    // `shift` literals of 7 bits first move the codes' starts against the bytes.
+    const auto ones = [&](unsigned shift, unsigned fromNothingAt) {
+        DeflateWriter w;
+        w.dynamicBlock(true, lengths, distances);
+        for (unsigned i = 0; i < 60000; ++i) {
+            if (i == fromNothingAt)
+                w.copy(285, 0, 30, 0);
+            w.symbol(i < shift ? 0 : 157);
+        }
+        w.end();
+        // Bytes past the check value, so that no code is read from fewer
+        // than 16 bits, where the decoder fails.
+        Bytes stream = w.bytes();
+        stream.insert(stream.end(), 4, 0);
+        return stream;
+    };
+    std::vector<Case> cases;
+    std::deque<std::string> titles;
+    for (const unsigned shift : {0u, 1u, 2u, 3u, 4u, 5u, 6u}) {
+        titles.push_back("thirteen ones after " + std::to_string(shift) + " literals of 7 bits");
+        cases.push_back({titles.back().c_str(), ones(shift, UINT32_MAX), End::finished, 60000});
+        titles.push_back(titles.back() + ", a copy from distance code 30 near the end");
+        cases.push_back({titles.back().c_str(), ones(shift, 50000), End::distanceZero, 50000, "", 258});
+    }
+    for (const Case& c : cases)
+        expectWalk(c);
+}
+
 TEST(DeflateWalk, FailsWhereTheDecoderFails)
 {
     const auto withHeader = [](std::initializer_list<unsigned char> header) {
