@@ -157,8 +157,7 @@ bool DeflateCode::makePlain()
         return false;
     for (unsigned j = 0; j < (1u << fastBits); ++j) {
         const Entry found = fast[j];
-        plain[j] = (found & more) != 0 ? 0
-                                       : spanOf(found) | (literalsIn(found) + valueOf(found, j)) << plainBytesShift;
+        plain[j] = (found & more) != 0 ? 0 : plainEntry(spanOf(found), literalsIn(found) + valueOf(found, j));
     }
     // A table of fewer bits stands as many times as a block's full one.
     for (unsigned j = (1u << fastBits); j < (1u << blockFastBits); ++j)

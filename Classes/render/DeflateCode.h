@@ -62,6 +62,7 @@ public:
     // An entry's bits (its lowest six) and bytes lie apart, so that a sum of
     // entries holds the sum of each, for sums of fewer than 2^20 bits.
     static const unsigned plainBytesShift = 20;
+    static std::uint64_t plainEntry(std::uint64_t bits, std::uint64_t bytes) { return bits | bytes << plainBytesShift; }
     static std::uint64_t plainSpanOf(std::uint64_t entries) { return entries & ((1u << plainBytesShift) - 1); }
     static std::uint64_t plainBytesOf(std::uint64_t entries) { return entries >> plainBytesShift; }
 

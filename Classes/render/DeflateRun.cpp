@@ -351,24 +351,22 @@ const int entriesPerRound = 4;
 // a sum of plain entries needs.
 const std::size_t mostRounds = 4096;
 
-// A lane in the plain rounds: where it stood when they began, and the sum
-// of the plain entries it took since (of the bits and bytes of any entry
-// read aside too).
+// Where a lane stood when the plain rounds began; in them it is held as the
+// sum of the plain entries it took since (`taken`, of the bits and bytes of
+// any entry read aside too).
 struct PlainLane {
     std::uint64_t place;
     std::uint64_t inflated;
-    std::uint64_t taken;
 };
 
 [[gnu::always_inline]] inline PlainLane plainLane(const Lane& lane, const unsigned char* base)
 {
-    return {placeOf(lane, base), lane.inflated, 0};
+    return {placeOf(lane, base), lane.inflated};
 }
 
-[[gnu::always_inline]] inline Lane laneOf(const PlainLane& lane, const unsigned char* base)
+[[gnu::always_inline]] inline Lane laneOf(const PlainLane& lane, std::uint64_t taken, const unsigned char* base)
 {
-    return laneAt(base, lane.place + DeflateCode::plainSpanOf(lane.taken),
-                  lane.inflated + DeflateCode::plainBytesOf(lane.taken));
+    return laneAt(base, lane.place + DeflateCode::plainSpanOf(taken), lane.inflated + DeflateCode::plainBytesOf(taken));
 }
 
 // The entries of a lane from one load at its place: two, and two more while
@@ -392,10 +390,9 @@ template <bool checked>
             break;
         const std::uint32_t found = tables.lengths.plain[bits & plainMask];
         if (__builtin_expect(found == 0, 0)) {
-            Lane aside = laneOf(PlainLane{lane.place, lane.inflated, taken}, base);
+            Lane aside = laneOf(lane, taken, base);
             read = unplain<checked>(aside, tables, copied);
-            taken = (placeOf(aside, base) - lane.place) |
-                    (aside.inflated - lane.inflated) << DeflateCode::plainBytesShift;
+            taken = DeflateCode::plainEntry(placeOf(aside, base) - lane.place, aside.inflated - lane.inflated);
             return read.step == Step::on;
         }
         taken += found;
@@ -423,7 +420,7 @@ template <int lanes, std::size_t... each>
                 ...);
     if (stop > 0)
         going[stop] = false;
-    ((held[each] = laneOf(PlainLane{from[each].place, from[each].inflated, taken[each]}, base)), ...);
+    ((held[each] = laneOf(from[each], taken[each], base)), ...);
     return walked;
 }
 
