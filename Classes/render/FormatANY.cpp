@@ -3,7 +3,6 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "foundation/Log.h"
@@ -26,35 +25,88 @@ String decoderFailure()
     return String(std::string(reason, length));
 }
 
+void swapRows(unsigned char* one, unsigned char* other, std::size_t count)
+{
+    unsigned char held[1024];
+    while (count > 0) {
+        const std::size_t part = count < sizeof held ? count : sizeof held;
+        std::memcpy(held, one, part);
+        std::memcpy(one, other, part);
+        std::memcpy(other, held, part);
+        one += part;
+        other += part;
+        count -= part;
+    }
+}
+
+// Turns the decoder's rows (rowBytes each, packed, top first) upside down in
+// their own block of stride * textureRows bytes: picture row y lands at the
+// start of texture row textureRows - 1 - y, and every other byte is zeroed.
+// A row whose place lies past every row not yet moved (from the top) or
+// below them (from the bottom) is moved once, so a padded picture is mostly
+// written once; the rows left between, whose places overlap, are spread to
+// the stride in order and then swapped with their mirrors.
+void turnUpsideDown(unsigned char* block, std::size_t rowBytes, std::size_t rows, std::size_t stride,
+                    std::size_t textureRows)
+{
+    const auto place = [&](std::size_t y) { return (textureRows - 1 - y) * stride; };
+    std::size_t top = 0;     // rows above it are in place
+    std::size_t bottom = rows; // and so are rows from it on
+    for (bool moved = true; moved && top < bottom;) {
+        moved = false;
+        for (; top < bottom && place(top) >= bottom * rowBytes; ++top, moved = true)
+            std::memcpy(block + place(top), block + top * rowBytes, rowBytes);
+        for (; top < bottom && place(bottom - 1) + rowBytes <= top * rowBytes; --bottom, moved = true)
+            std::memcpy(block + place(bottom - 1), block + (bottom - 1) * rowBytes, rowBytes);
+    }
+    if (top < bottom) {
+        // Row y goes to the core's slot y - top first: rows that move down in
+        // order, then rows that move up from the last.
+        const std::size_t first = place(bottom - 1);
+        std::size_t down = top;
+        for (; down < bottom && first + (down - top) * stride < down * rowBytes; ++down)
+            std::memmove(block + first + (down - top) * stride, block + down * rowBytes, rowBytes);
+        for (std::size_t y = bottom; y > down; --y) {
+            unsigned char* target = block + first + (y - 1 - top) * stride;
+            if (target != block + (y - 1) * rowBytes)
+                std::memmove(target, block + (y - 1) * rowBytes, rowBytes);
+        }
+        for (std::size_t low = 0, high = bottom - top - 1; low < high; ++low, --high)
+            swapRows(block + first + low * stride, block + first + high * stride, rowBytes);
+    }
+    const std::size_t below = textureRows - rows;
+    std::memset(block, 0, below * stride);
+    if (stride > rowBytes)
+        for (std::size_t row = below; row < textureRows; ++row)
+            std::memset(block + row * stride + rowBytes, 0, stride - rowBytes);
+}
+
 } // namespace
 
 FormatANY::FormatANY(DataStream* stream, bool powerOfTwo, bool headerOnly)
     : Format(stream, powerOfTwo), headerOnly(headerOnly)
 {
     readAll(headerOnly, "Illegal ANY header", "FormatANY");
+    fileData.giveBack();
 }
 
 FormatANY::~FormatANY()
 {
-    delete[] fileData;
     if (decodedPixels != nullptr)
         zelFreeImage(decodedPixels);
 }
 
 unsigned char* FormatANY::getPixels()
 {
-    return pixels != nullptr ? pixels : decodedPixels;
+    return decodedPixels;
 }
 
 bool FormatANY::readBytes(int count)
 {
-    delete[] fileData;
-    fileData = new (std::nothrow) unsigned char[static_cast<std::size_t>(count)]();
-    fileDataSize = fileData != nullptr ? count : 0;
-    if (fileData == nullptr)
+    if (!fileData.hold(static_cast<std::size_t>(count)))
         return false;
     stream->seek(0, 0);
-    stream->read(fileData, static_cast<unsigned>(fileDataSize));
+    stream->read(fileData.data(), static_cast<unsigned>(count));
     if (stream->hasError()) {
         error = "Cannot read data from file";
         Log::say(withStreamName("Can't read data"));
@@ -65,20 +117,20 @@ bool FormatANY::readBytes(int count)
 bool FormatANY::probe(int fileSize)
 {
     int components = 0;
-    if (!ImageCheck::probeIsSafe(fileData, static_cast<std::size_t>(fileDataSize)))
+    if (!ImageCheck::probeIsSafe(fileData.data(), static_cast<std::size_t>(fileDataSize())))
         return false;
-    const std::size_t size = static_cast<std::size_t>(fileDataSize);
-    if (zelImageInfo(fileData, fileDataSize, &width, &height, &components) != 0) {
+    const std::size_t size = static_cast<std::size_t>(fileDataSize());
+    if (zelImageInfo(fileData.data(), fileDataSize(), &width, &height, &components) != 0) {
         // The decoder reads a BMP stored top down, whose height is negative,
         // as its header probe does not say.
-        if (height < 0 && ImageCheck::kindOf(fileData, size) == ImageCheck::Kind::BMP)
+        if (height < 0 && ImageCheck::kindOf(fileData.data(), size) == ImageCheck::Kind::BMP)
             height = height == INT_MIN ? 0 : -height;
-    } else if (!ImageCheck::amendedHeader(fileData, size, width, height, components)) {
+    } else if (!ImageCheck::amendedHeader(fileData.data(), size, width, height, components)) {
         return false;
     }
     // What the buffer and the cost are reckoned in, and what the header
     // tells, is what the decoder hands back, which its probe may not say.
-    components = ImageCheck::handedBack(fileData, size, static_cast<std::size_t>(fileSize), components);
+    components = ImageCheck::handedBack(fileData.data(), size, static_cast<std::size_t>(fileSize), components);
     depth = components * 8;
     return components != 0;
 }
@@ -108,9 +160,9 @@ bool FormatANY::readHeader()
         known = probe(size);
     if (!known) {
         String message("bad DHT header");
-        if (ImageCheck::probeIsSafe(fileData, static_cast<std::size_t>(fileDataSize)))
+        if (ImageCheck::probeIsSafe(fileData.data(), static_cast<std::size_t>(fileDataSize())))
             message = decoderFailure();
-        message += String(" ") + width + "x" + height + " (filesize: " + fileDataSize + ")";
+        message += String(" ") + width + "x" + height + " (filesize: " + fileDataSize() + ")";
         refuse(message);
         return false;
     }
@@ -123,7 +175,7 @@ bool FormatANY::readHeader()
     }
     const long long bufferBytes = static_cast<long long>(powerOfTwo ? nextPowerOfTwo(width) : width) *
                                   (powerOfTwo ? nextPowerOfTwo(height) : height) * (depth / 8);
-    const String unpaid = ImageCheck::unpaid(fileData, static_cast<std::size_t>(fileDataSize),
+    const String unpaid = ImageCheck::unpaid(fileData.data(), static_cast<std::size_t>(fileDataSize()),
                                              static_cast<std::size_t>(size), width, height, depth / 8, bufferBytes);
     if (!unpaid.isEmpty()) {
         refuse(unpaid);
@@ -135,14 +187,14 @@ bool FormatANY::readHeader()
 bool FormatANY::readPixels()
 {
     int components = 0;
-    const ImageCheck::Verdict verdict = ImageCheck::beforeDecoding(fileData, static_cast<std::size_t>(fileDataSize));
+    const ImageCheck::Verdict verdict = ImageCheck::beforeDecoding(fileData.data(), static_cast<std::size_t>(fileDataSize()));
     if (verdict.refused()) {
         refuse(verdict.fault);
         return false;
     }
     const bool amended = !verdict.amended.empty();
-    const unsigned char* bytes = amended ? verdict.amended.data() : fileData;
-    const int byteCount = amended ? static_cast<int>(verdict.amended.size()) : fileDataSize;
+    const unsigned char* bytes = amended ? verdict.amended.data() : fileData.data();
+    const int byteCount = amended ? static_cast<int>(verdict.amended.size()) : fileDataSize();
     decodedPixels = zelDecodeImage(bytes, byteCount, verdict.largestBlock, &width, &height, &components);
     if (decodedPixels == nullptr) {
         refuse(String("Cannot decode (") + decoderFailure() + ")");
@@ -160,31 +212,23 @@ bool FormatANY::readPixels()
         return false;
     }
 
-    textureHeight = powerOfTwo ? nextPowerOfTwo(height) : height;
-    textureWidth = powerOfTwo ? nextPowerOfTwo(width) : width;
     const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(bytesPerPixel);
-    const std::size_t stride = static_cast<std::size_t>(textureWidth) * static_cast<std::size_t>(bytesPerPixel);
-    const std::size_t size = stride * static_cast<std::size_t>(textureHeight);
-    pixels = new (std::nothrow) unsigned char[size];
-    if (pixels == nullptr) {
-        textureHeight = 0;
-        textureWidth = 0;
+    const int texturePixelsHigh = powerOfTwo ? nextPowerOfTwo(height) : height;
+    const int texturePixelsWide = powerOfTwo ? nextPowerOfTwo(width) : width;
+    const std::size_t stride = static_cast<std::size_t>(texturePixelsWide) * static_cast<std::size_t>(bytesPerPixel);
+    const std::size_t size = stride * static_cast<std::size_t>(texturePixelsHigh);
+    unsigned char* block = zelResizeImage(decodedPixels, rowBytes * static_cast<std::size_t>(height), size);
+    if (block == nullptr) {
+        zelFreeImage(decodedPixels);
+        decodedPixels = nullptr;
         refuse(String("Out of memory for a buffer of ") + static_cast<unsigned long long>(size) + " bytes");
         return false;
     }
-    // The bytes outside the picture are zeroed (transparent black, as the
-    // other readers leave them, never stale heap contents); only those, so
-    // the picture's bytes are written once.
-    const std::size_t bottom = static_cast<std::size_t>(textureHeight - height);
-    std::memset(pixels, 0, bottom * stride);
-    for (int i = 0; i < height; ++i) {
-        const unsigned char* source = decodedPixels + static_cast<std::size_t>(height - 1 - i) * rowBytes;
-        unsigned char* target = pixels + (bottom + static_cast<std::size_t>(i)) * stride;
-        std::memcpy(target, source, rowBytes);
-        std::memset(target + rowBytes, 0, stride - rowBytes);
-    }
-    zelFreeImage(decodedPixels);
-    decodedPixels = nullptr;
+    decodedPixels = block;
+    turnUpsideDown(decodedPixels, rowBytes, static_cast<std::size_t>(height), stride,
+                   static_cast<std::size_t>(texturePixelsHigh));
+    textureHeight = texturePixelsHigh;
+    textureWidth = texturePixelsWide;
     return true;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <cstdint>
-
+#include "foundation/ReadBuffer.h"
 #include "render/Format.h"
 
 namespace zel {
@@ -9,16 +8,16 @@ namespace zel {
 class DataStream;
 
 // Reader of every format the stb_image decoder knows. The whole file is held
-// in memory for the reader's life and checked before the decoder sees it
-// (ImageCheck); the decoded rows are turned upside down into a power-of-two
-// buffer. Grey (depth 8) and grey-and-alpha (depth 16) images come through
-// as the decoder stores them.
+// in memory while the reader reads and checked before the decoder sees it
+// (ImageCheck); the decoded rows are turned upside down, in the decoder's own
+// block grown to the power-of-two size. Grey (depth 8) and grey-and-alpha
+// (depth 16) images come through as the decoder stores them.
 class FormatANY : public Format {
 public:
     FormatANY(DataStream* stream, bool powerOfTwo, bool headerOnly);
     ~FormatANY() override;
 
-    // The padded copy once decoded; the decoder's block while it is held.
+    // The decoder's block, once turned upside down.
     unsigned char* getPixels() override;
 
 private:
@@ -26,6 +25,7 @@ private:
     // held and probed.
     bool readHeader() override;
     bool readBytes(int count);
+    int fileDataSize() const { return static_cast<int>(fileData.size()); }
     bool probe(int fileSize);
     bool readPixels() override;
     // The log line of a refusal, naming the file.
@@ -33,8 +33,7 @@ private:
 
     bool headerOnly;
     unsigned char* decodedPixels = nullptr;
-    unsigned char* fileData = nullptr;
-    std::int32_t fileDataSize = 0;
+    ReadBuffer fileData;
 };
 
 } // namespace zel

@@ -29,6 +29,12 @@ static void* zelZeroedRealloc(void* block, size_t oldSize, size_t newSize)
 #define ZEL_DECODER_MALLOC(size) zelZeroedMalloc(size)
 #define ZEL_DECODER_REALLOC(block, oldSize, newSize) zelZeroedRealloc(block, oldSize, newSize)
 #define ZEL_DECODER_FREE(block) free(block)
+/* The finished picture's block is resized for a caller that writes all of it. */
+#define ZEL_DECODER_RESIZE(block, oldSize, newSize) realloc(block, newSize)
+#endif
+
+#ifndef ZEL_DECODER_RESIZE
+#define ZEL_DECODER_RESIZE(block, oldSize, newSize) ZEL_DECODER_REALLOC(block, oldSize, newSize)
 #endif
 
 /* The largest block the decoder may grow one to in the decoding under way
@@ -98,6 +104,13 @@ unsigned char* zelDecodeImage(const unsigned char* bytes, int size, size_t large
     pixels = stbi_load_from_memory(bytes, size, width, height, components, 0);
     zelLargestBlock = 0;
     return pixels;
+}
+
+unsigned char* zelResizeImage(unsigned char* pixels, size_t oldSize, size_t newSize)
+{
+    if (newSize == oldSize)
+        return pixels;
+    return (unsigned char*) ZEL_DECODER_RESIZE(pixels, oldSize, newSize);
 }
 
 void zelFreeImage(unsigned char* pixels)

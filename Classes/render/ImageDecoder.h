@@ -21,6 +21,10 @@ int zelImageInfo(const unsigned char* bytes, int size, int* width, int* height, 
 // bound): where it would, the decoder fails.
 unsigned char* zelDecodeImage(const unsigned char* bytes, int size, size_t largestBlock, int* width, int* height,
                               int* components);
+// The decoded block, moved if need be, at newSize bytes (not 0): its first
+// oldSize bytes as they were, the rest not set (the caller writes them).
+// Null when memory is short; pixels is then still the caller's.
+unsigned char* zelResizeImage(unsigned char* pixels, size_t oldSize, size_t newSize);
 void zelFreeImage(unsigned char* pixels);
 // Why the decoder failed last, length bytes: a reason may hold the file's
 // own bytes, a zero byte among them.

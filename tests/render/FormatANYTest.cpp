@@ -41,6 +41,8 @@ TEST(FormatANY, PngPicturesLandUpsideDownInAPowerOfTwoBuffer)
         {"RGB 3 x 5", 3, 5, 3, 4, 8},
         {"grey 5 x 3", 5, 3, 1, 8, 4},
         {"grey and alpha 1 x 1", 1, 1, 2, 1, 1},
+        {"RGB 256 x 100, rows placed once then swapped", 256, 100, 3, 256, 128},
+        {"RGBA 100 x 64, rows spread to the width then swapped", 100, 64, 4, 128, 64},
     };
     for (const Case& c : cases) {
         const Bytes picture = patternPixels(c.width, c.height, c.components);
