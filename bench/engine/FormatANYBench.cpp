@@ -173,7 +173,7 @@ const std::vector<OrdinaryJpeg>& ordinaryJpegs()
 }
 
 // The whole read of an ordinary JPEG (the checks before decoding, the
-// decoding, the copy into a power-of-two buffer) against the engine's own
+// decoding, the rows turned in a power-of-two buffer) against the engine's own
 // decoder alone on the same bytes, as the reader calls it. Each iteration
 // times both, each in turn first, so a busy machine slows both alike;
 // "cpu_ratio" is the median of the read's processor time over the
@@ -234,12 +234,13 @@ void JpegReadAgainstDecoder(benchmark::State& state)
 // "ratio" is the median of the read's time over the decoder's, "min_ratio"
 // of their fastest. The PNGs: ImageMagick's of the screen's size, photo-like
 // and flat, made as the benchmark starts; the one above; the program's own
-// pictures and font sheets. The whole read fills a buffer of the picture's
-// power-of-two size besides the decoder's: where the allocator hands freed
-// blocks of that size back to the system, every read meets fresh pages
-// (tens of microseconds each on a busy virtual machine) that the decoder's
-// reused blocks do not. So that both are timed alike, the allocator keeps
-// its memory, as this line in a shell has it:
+// pictures and font sheets. The whole read grows the decoder's block to the
+// picture's power-of-two size: where the allocator hands freed blocks of
+// that size back to the system, the grown part meets fresh pages (tens of
+// microseconds each on a busy virtual machine) that the decoder alone does
+// not, while the decoder's own fresh pages weigh on both. So that the work
+// is timed and not the pages, the allocator keeps its memory, as this line
+// in a shell has it:
 //   GLIBC_TUNABLES=glibc.malloc.trim_threshold=536870912:glibc.malloc.mmap_threshold=268435456
 //     build/gcc/bench/engine_bench --benchmark_filter=PngReadAgainstDecoder
 struct NamedPng {
