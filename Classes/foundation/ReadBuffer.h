@@ -4,11 +4,11 @@
 
 namespace zel {
 
-// Zeroed bytes to read a file into. Each thread keeps the block of the last
-// buffer it ended (up to keptBytes), and its next buffer that fits takes it:
-// a reader of one picture after another then reads into pages it already
-// has, where a fresh block meets new pages on every read, which on a busy
-// machine cost more than a decoder's whole pass. A buffer may end on another
+// Zeroed bytes to read a file into. Each thread keeps the largest block of
+// the buffers it ended (up to keptBytes), and its next buffer that fits
+// takes it: a reader of one picture after another then reads into pages it
+// already has, where a fresh block meets new pages on every read, which on
+// a busy machine cost more than a decoder's whole pass. A buffer may end on another
 // thread than the one it was held on; its block then stays with that thread.
 class ReadBuffer {
 public:

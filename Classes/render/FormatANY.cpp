@@ -1,5 +1,6 @@
 #include "render/FormatANY.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -23,20 +24,6 @@ String decoderFailure()
     std::size_t length = 0;
     const char* reason = zelImageFailure(&length);
     return String(std::string(reason, length));
-}
-
-void swapRows(unsigned char* one, unsigned char* other, std::size_t count)
-{
-    unsigned char held[1024];
-    while (count > 0) {
-        const std::size_t part = count < sizeof held ? count : sizeof held;
-        std::memcpy(held, one, part);
-        std::memcpy(one, other, part);
-        std::memcpy(other, held, part);
-        one += part;
-        other += part;
-        count -= part;
-    }
 }
 
 // Turns the decoder's rows (rowBytes each, packed, top first) upside down in
@@ -71,8 +58,10 @@ void turnUpsideDown(unsigned char* block, std::size_t rowBytes, std::size_t rows
             if (target != block + (y - 1) * rowBytes)
                 std::memmove(target, block + (y - 1) * rowBytes, rowBytes);
         }
-        for (std::size_t low = 0, high = bottom - top - 1; low < high; ++low, --high)
-            swapRows(block + first + low * stride, block + first + high * stride, rowBytes);
+        for (std::size_t low = 0, high = bottom - top - 1; low < high; ++low, --high) {
+            unsigned char* lowRow = block + first + low * stride;
+            std::swap_ranges(lowRow, lowRow + rowBytes, block + first + high * stride);
+        }
     }
     const std::size_t below = textureRows - rows;
     std::memset(block, 0, below * stride);
