@@ -37,7 +37,7 @@ void turnUpsideDown(unsigned char* block, std::size_t rowBytes, std::size_t rows
                     std::size_t textureRows)
 {
     const auto place = [&](std::size_t y) { return (textureRows - 1 - y) * stride; };
-    std::size_t top = 0;     // rows above it are in place
+    std::size_t top = 0;       // rows above it are in place
     std::size_t bottom = rows; // and so are rows from it on
     for (bool moved = true; moved && top < bottom;) {
         moved = false;
