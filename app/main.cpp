@@ -4,6 +4,7 @@
 
 #include "application/LoopApplication.h"
 #include "application/ZelLoop.h"
+#include "foundation/AddressSanitizer.h"
 #include "foundation/Log.h"
 #include "platform/EndSignals.h"
 #include "platform/FolderLock.h"
@@ -16,15 +17,8 @@
 #include "screens/ZelApp.h"
 #include "screens/ZelAppInfo.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VORN_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VORN_LEAK_CHECKED 1
-#endif
-#endif
 
-#ifdef VORN_LEAK_CHECKED
+#ifdef ZEL_ADDRESS_SANITIZER
 #include <dlfcn.h>
 #include <link.h>
 #include <vector>
@@ -67,7 +61,7 @@ void prepareProcessFirst(int, char**, char**)
 __attribute__((section(".preinit_array"), used)) void (*const prepareProcess)(int, char**, char**) =
     &prepareProcessFirst;
 
-#ifdef VORN_LEAK_CHECKED
+#ifdef ZEL_ADDRESS_SANITIZER
 // The leak check at exit tells a library's leaks by the library's name, and
 // the suppressions leave out the GL and X libraries' own. A library SDL unloads
 // on its way out (the GL driver) would take its name, and the globals that
@@ -110,7 +104,7 @@ int main(int, char**)
     // Left to exit, their threads ran on while the libraries' destructors
     // unloaded their code: SDL 1.2's unloads SDL 2, and ALSA with it, under
     // SDL's sound device watcher, which crashed the program now and then.
-#ifdef VORN_LEAK_CHECKED
+#ifdef ZEL_ADDRESS_SANITIZER
     keepLibrariesLoaded();
 #endif
     zel::Window::closeAll();

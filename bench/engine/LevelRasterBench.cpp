@@ -17,11 +17,9 @@
 
 #include <malloc.h>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#include "foundation/AddressSanitizer.h"
+#ifdef ZEL_ADDRESS_SANITIZER
 #include <sanitizer/allocator_interface.h>
-#define LEVEL_BENCH_ASAN 1
-#endif
 #endif
 
 #include "foundation/Log.h"
@@ -35,7 +33,7 @@ namespace {
 
 double heapInUse()
 {
-#ifdef LEVEL_BENCH_ASAN
+#ifdef ZEL_ADDRESS_SANITIZER
     return static_cast<double>(__sanitizer_get_current_allocated_bytes());
 #else
     const struct mallinfo2 heap = mallinfo2();

@@ -19,11 +19,9 @@
 
 #include <malloc.h>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#include "foundation/AddressSanitizer.h"
+#ifdef ZEL_ADDRESS_SANITIZER
 #include <sanitizer/allocator_interface.h>
-#define CAREER_BENCH_ASAN 1
-#endif
 #endif
 
 #include "CareerProgram.h"
@@ -55,7 +53,7 @@ double careerBytes()
 // The sanitizer's allocator replaces malloc, whose statistics then read zero.
 double heapInUse()
 {
-#ifdef CAREER_BENCH_ASAN
+#ifdef ZEL_ADDRESS_SANITIZER
     return static_cast<double>(__sanitizer_get_current_allocated_bytes());
 #else
     const struct mallinfo2 heap = mallinfo2();

@@ -6,15 +6,9 @@
 #include <cstring>
 #include <thread>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ZEL_TEST_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZEL_TEST_ADDRESS_SANITIZER 1
-#endif
-#endif
+#include "foundation/AddressSanitizer.h"
 
-#ifdef ZEL_TEST_ADDRESS_SANITIZER
+#ifdef ZEL_ADDRESS_SANITIZER
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -79,7 +73,7 @@ TEST(ReadBuffer, ABufferEndingAfterItsThreadsSlotFreesItsBlock)
     }).join();
 }
 
-#ifdef ZEL_TEST_ADDRESS_SANITIZER
+#ifdef ZEL_ADDRESS_SANITIZER
 // A reused block is larger than what is held: a read past the held bytes,
 // or of a buffer given back, is an error to the address sanitizer as in a
 // block of its own.

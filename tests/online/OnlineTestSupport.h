@@ -11,15 +11,9 @@
 #include <string>
 #include <vector>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZEL_TEST_HEAP_HOOKS 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) && !defined(ZEL_TEST_HEAP_HOOKS)
-#define ZEL_TEST_HEAP_HOOKS 1
-#endif
-#ifdef ZEL_TEST_HEAP_HOOKS
+#include "foundation/AddressSanitizer.h"
+
+#ifdef ZEL_ADDRESS_SANITIZER
 #include <sanitizer/allocator_interface.h>
 #endif
 
@@ -64,7 +58,7 @@ class HeapPeak {
 public:
     static bool available()
     {
-#ifdef ZEL_TEST_HEAP_HOOKS
+#ifdef ZEL_ADDRESS_SANITIZER
         static const bool installed = __sanitizer_install_malloc_and_free_hooks(&allocated, &freed) != 0;
         return installed;
 #else
@@ -90,7 +84,7 @@ private:
         static std::atomic<long long> value{0};
         return value;
     }
-#ifdef ZEL_TEST_HEAP_HOOKS
+#ifdef ZEL_ADDRESS_SANITIZER
     static void allocated(const volatile void*, std::size_t size)
     {
         const long long now = held() += static_cast<long long>(size);
