@@ -8,8 +8,9 @@ namespace zel {
 // the buffers it ended (up to keptBytes), and its next buffer that fits
 // takes it: a reader of one picture after another then reads into pages it
 // already has, where a fresh block meets new pages on every read, which on
-// a busy machine cost more than a decoder's whole pass. A buffer may end on another
-// thread than the one it was held on; its block then stays with that thread.
+// a busy machine cost more than a decoder's whole pass. A buffer may end on
+// another thread than the one it was held on; its block then stays with
+// that thread.
 class ReadBuffer {
 public:
     static constexpr std::size_t keptBytes = std::size_t(8) << 20;

@@ -106,9 +106,9 @@ bool FormatANY::readBytes(int count)
 bool FormatANY::probe(int fileSize)
 {
     int components = 0;
-    if (!ImageCheck::probeIsSafe(fileData.data(), static_cast<std::size_t>(fileDataSize())))
+    if (!ImageCheck::probeIsSafe(fileData.data(), fileData.size()))
         return false;
-    const std::size_t size = static_cast<std::size_t>(fileDataSize());
+    const std::size_t size = fileData.size();
     if (zelImageInfo(fileData.data(), fileDataSize(), &width, &height, &components) != 0) {
         // The decoder reads a BMP stored top down, whose height is negative,
         // as its header probe does not say.
@@ -149,7 +149,7 @@ bool FormatANY::readHeader()
         known = probe(size);
     if (!known) {
         String message("bad DHT header");
-        if (ImageCheck::probeIsSafe(fileData.data(), static_cast<std::size_t>(fileDataSize())))
+        if (ImageCheck::probeIsSafe(fileData.data(), fileData.size()))
             message = decoderFailure();
         message += String(" ") + width + "x" + height + " (filesize: " + fileDataSize() + ")";
         refuse(message);
@@ -164,7 +164,7 @@ bool FormatANY::readHeader()
     }
     const long long bufferBytes = static_cast<long long>(powerOfTwo ? nextPowerOfTwo(width) : width) *
                                   (powerOfTwo ? nextPowerOfTwo(height) : height) * (depth / 8);
-    const String unpaid = ImageCheck::unpaid(fileData.data(), static_cast<std::size_t>(fileDataSize()),
+    const String unpaid = ImageCheck::unpaid(fileData.data(), fileData.size(),
                                              static_cast<std::size_t>(size), width, height, depth / 8, bufferBytes);
     if (!unpaid.isEmpty()) {
         refuse(unpaid);
@@ -176,7 +176,7 @@ bool FormatANY::readHeader()
 bool FormatANY::readPixels()
 {
     int components = 0;
-    const ImageCheck::Verdict verdict = ImageCheck::beforeDecoding(fileData.data(), static_cast<std::size_t>(fileDataSize()));
+    const ImageCheck::Verdict verdict = ImageCheck::beforeDecoding(fileData.data(), fileData.size());
     if (verdict.refused()) {
         refuse(verdict.fault);
         return false;

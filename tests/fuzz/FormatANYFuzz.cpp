@@ -67,10 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // A picture the reader hands on is made of what the decoder wrote only:
     // it must not change with what the decoder's memory held before, and
-    // the padding around it is zero. What a
-    // picture costs counts the reader's buffer, which the two reads size
-    // differently: one may be refused with its header where the other is
-    // not, but never later.
+    // the padding around it is zero. What a picture costs counts the
+    // reader's buffer, which the two reads size differently: one may be
+    // refused with its header where the other is not, but never later.
     const bool firstRead = first.getPixels() != nullptr && !first.hasError();
     const bool secondRead = second.getPixels() != nullptr && !second.hasError();
     if (firstRead != secondRead && (firstRead ? second : first).getError() != "Illegal ANY header")
