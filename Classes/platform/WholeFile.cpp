@@ -51,15 +51,27 @@ WholeFile::WholeFile(const std::string& nativePath, std::size_t limit)
         refuse(kindRefusal(info.st_mode));
         return;
     }
+    open();
+}
+
+WholeFile::WholeFile(const std::string& nativePath, std::size_t limit, SeenRegular)
+    : path(nativePath), limit(limit)
+{
+    open();
+}
+
+void WholeFile::open()
+{
     // Without blocking all the same: a FIFO may take the file's place after
     // the look. On a regular file the flag changes nothing.
     do
-        descriptor = ::open(nativePath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0) {
         reason = std::strerror(errno);
         return;
     }
+    struct stat info;
     if (::fstat(descriptor, &info) != 0) {
         reason = std::strerror(errno);
         ::close(descriptor);

@@ -21,6 +21,10 @@ public:
     static constexpr std::size_t textLimit = std::size_t(1) << 20;
 
     WholeFile(const std::string& nativePath, std::size_t limit);
+    // The caller has just looked at the path (stat) and found a regular file:
+    // it is opened without a look of its own, and checked once open as ever.
+    struct SeenRegular {};
+    WholeFile(const std::string& nativePath, std::size_t limit, SeenRegular);
     ~WholeFile();
 
     WholeFile(const WholeFile&) = delete;
@@ -48,6 +52,7 @@ public:
                      std::string* reason = nullptr);
 
 private:
+    void open();
     std::size_t readRaw(char* to, std::size_t bytes);
     void refuse(const std::string& why);
 

@@ -80,6 +80,14 @@ bool CombatReport::loadLog(zel::String fileName)
     return finishAnalysis();
 }
 
+bool CombatReport::loadLog(const zel::String& fileName, const MissionLogFiles::Stamp& stamp)
+{
+    unmapped = false;
+    if (!reader.read(fileName, stamp, *this))
+        return false;
+    return finishAnalysis();
+}
+
 void CombatReport::tokenizeLine(const zel::String& line)
 {
     reader.tokenizeLine(line);

@@ -39,6 +39,8 @@ public:
     // the base file cannot be read (the report then keeps what it held) or when
     // the log is not a finished mission of the career with a mapped pilot.
     bool loadLog(zel::String fileName);
+    // The same, of the files as the stamp of that name saw them.
+    bool loadLog(const zel::String& fileName, const MissionLogFiles::Stamp& stamp);
     // Splits one log line into key/value pairs and appends the record.
     void tokenizeLine(const zel::String& line);
     // Rebuilds the parsed lines and the entries from the lines read; true when

@@ -19,13 +19,16 @@ std::string writtenPath(const zel::String& name)
     return native;
 }
 
-bool statOf(const zel::String& name, struct stat& info)
+// The path the file was found at; empty where it was not.
+std::string statOf(const zel::String& name, struct stat& info)
 {
-    const std::string written = writtenPath(name);
+    std::string written = writtenPath(name);
     if (::stat(written.c_str(), &info) == 0)
-        return true;
-    const std::string resolved = zel::Path::toNative(name);
-    return resolved != written && ::stat(resolved.c_str(), &info) == 0;
+        return written;
+    std::string resolved = zel::Path::toNative(name);
+    if (resolved != written && ::stat(resolved.c_str(), &info) == 0)
+        return resolved;
+    return std::string();
 }
 
 } // namespace
@@ -39,7 +42,8 @@ MissionLogFiles::Stamp MissionLogFiles::stampOf(const zel::String& fileName)
     for (int n = 0;; ++n) {
         FileStamp& file = stamp.emplace_back();
         struct stat info;
-        if (statOf(n == 0 ? fileName : partName(base, n, suffix), info)) {
+        file.path = statOf(n == 0 ? fileName : zel::String(base) + "[" + n + "]" + suffix, info);
+        if (!file.path.empty()) {
             file.regular = S_ISREG(info.st_mode);
             file.size = static_cast<std::int64_t>(info.st_size);
             file.seconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
@@ -78,22 +82,16 @@ void MissionLogFiles::splitName(const std::string& path, std::string& base, std:
     suffix = rest.size() > 2 ? rest.substr(2) : std::string();
 }
 
-zel::String MissionLogFiles::partName(const std::string& base, int part, const std::string& suffix)
+bool MissionLogFiles::open(const FileStamp& seen, std::size_t limit, std::optional<zel::WholeFile>& file)
 {
-    return zel::String(base) + "[" + part + "]" + suffix;
-}
-
-bool MissionLogFiles::open(const zel::String& name, std::size_t limit, std::optional<zel::WholeFile>& file)
-{
-    const std::string written = writtenPath(name);
-    file.emplace(written, limit);
-    if (!file->isOpen()) {
-        // Refused as written (a folder, a device, too large): Path finds the
-        // same entry, and it stays refused.
-        const std::string resolved = zel::Path::toNative(name);
-        if (resolved != written)
-            file.emplace(resolved, limit);
-    }
+    file.reset();
+    if (seen.path.empty() || (seen.regular && seen.size <= 0))
+        return false;
+    // What is no regular file is looked at again, to be refused with its reason.
+    if (seen.regular)
+        file.emplace(seen.path, limit, zel::WholeFile::SeenRegular{});
+    else
+        file.emplace(seen.path, limit);
     if (!file->isOpen() || file->getSize() == 0)
         file.reset();
     return file.has_value();

@@ -17,16 +17,18 @@ public:
     // What a log's files looked like, from the base file on up to and
     // including the first that ends the log (missing, empty, or no regular
     // file): equal stamps mean the same bytes, unless a file was rewritten
-    // to its old size within the same clock tick.
+    // to its old size within the same clock tick. The path is where the file
+    // was found (empty where it was not).
     struct FileStamp {
         bool regular = false;
         std::int64_t size = -1;
         std::int64_t seconds = 0;
         std::int64_t nanoseconds = 0;
+        std::string path;
         bool operator==(const FileStamp& other) const
         {
             return regular == other.regular && size == other.size && seconds == other.seconds &&
-                   nanoseconds == other.nanoseconds;
+                   nanoseconds == other.nanoseconds && path == other.path;
         }
     };
     using Stamp = std::vector<FileStamp>;
@@ -38,10 +40,10 @@ public:
     // Base and suffix of the continuation files: "x[0].txt" continues as
     // "x[1].txt", "x[2].txt" ...
     static void splitName(const std::string& path, std::string& base, std::string& suffix);
-    static zel::String partName(const std::string& base, int part, const std::string& suffix);
 
-    // A file of the log, open for reading; none when it cannot be opened, is
-    // no regular file, holds more than limit bytes, or is empty (a size to
-    // read by is needed).
-    static bool open(const zel::String& name, std::size_t limit, std::optional<zel::WholeFile>& file);
+    // A file of the log as a stamp saw it, open for reading at the path it
+    // was found: none when it cannot be opened, is no regular file, holds
+    // more than limit bytes, or is empty (a size to read by is needed). The
+    // stamp's look at a regular file stands for the look before opening.
+    static bool open(const FileStamp& seen, std::size_t limit, std::optional<zel::WholeFile>& file);
 };

@@ -40,6 +40,11 @@ std::size_t findLineBytePlainly(const char* bytes, std::size_t at, std::size_t e
 
 bool MissionLogReader::read(const zel::String& fileName, Listener& listener)
 {
+    return read(fileName, MissionLogFiles::stampOf(fileName), listener);
+}
+
+bool MissionLogReader::read(const zel::String& fileName, const MissionLogFiles::Stamp& stamp, Listener& listener)
+{
     zel::Log::log("EntireFile", zel::String("loadFile ") + fileName, 4);
     log.clear();
     // The name stays, even of a log that cannot be read: it is booked by it.
@@ -47,7 +52,7 @@ bool MissionLogReader::read(const zel::String& fileName, Listener& listener)
     lines.clear();
     // Measured whole before anything is read: a log too large is refused,
     // not cut short and booked as if it ended there.
-    const std::uint64_t total = MissionLogFiles::bytesOf(MissionLogFiles::stampOf(fileName));
+    const std::uint64_t total = MissionLogFiles::bytesOf(stamp);
     std::optional<zel::WholeFile> baseFile;
     if (total > sizeLimit) {
         zel::Log::log(tag, zel::String("Mission log ") + fileName + " not read: its files hold " +
@@ -55,7 +60,7 @@ bool MissionLogReader::read(const zel::String& fileName, Listener& listener)
                                zel::String(std::to_string(sizeLimit)) + " bytes a mission log may hold",
                       2);
     }
-    if (total > sizeLimit || !MissionLogFiles::open(fileName, sizeLimit, baseFile)) {
+    if (total > sizeLimit || stamp.empty() || !MissionLogFiles::open(stamp.front(), sizeLimit, baseFile)) {
         // The records of the last log stay, and their values lie in the
         // bytes up to here.
         logEnd = splitter.getTexts().size;
@@ -70,18 +75,17 @@ bool MissionLogReader::read(const zel::String& fileName, Listener& listener)
     zel::Log::log(tag, zel::String("Base Filename: ") + base, 4);
     zel::Log::log(tag, zel::String("Appendix Filename: ") + suffix, 4);
 
-    // Each file's lines are split as soon as it is read, while its bytes are
-    // still in the cache; the copies the splitting makes lie between files.
-    // The first continuation that cannot be read ends the log, even when
-    // later numbers exist; so does one that would take the log past its
-    // limit, having grown since it was measured.
+    // The files the stamp saw, at the paths it found them: each file's lines
+    // are split as soon as it is read, while its bytes are still in the
+    // cache; the copies the splitting makes lie between files. The first
+    // continuation that cannot be read ends the log; so does one that would
+    // take the log past its limit, having grown since it was measured.
     std::size_t budget = sizeLimit - baseFile->getSize();
     if (readLogFile(*baseFile, listener)) {
-        for (int n = 1;; ++n) {
-            const zel::String name = MissionLogFiles::partName(base, n, suffix);
-            zel::Log::log("EntireFile", zel::String("appendFile ") + name, 4);
+        for (std::size_t n = 1; n < stamp.size(); ++n) {
+            zel::Log::log("EntireFile", zel::String("appendFile ") + zel::String(stamp[n].path), 4);
             std::optional<zel::WholeFile> file;
-            if (!MissionLogFiles::open(name, budget, file) || !readLogFile(*file, listener))
+            if (!MissionLogFiles::open(stamp[n], budget, file) || !readLogFile(*file, listener))
                 break;
             budget -= file->getSize();
         }

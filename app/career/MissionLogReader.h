@@ -7,6 +7,7 @@
 #include "career/EntireFile.h"
 #include "career/LogEventFields.h"
 #include "career/LogWordSplitter.h"
+#include "career/MissionLogFiles.h"
 #include "career/ParsedLogLine.h"
 #include "foundation/String.h"
 
@@ -54,6 +55,8 @@ public:
     // bytes: the records of the last log then stay, and the listener hears
     // nothing. The log takes the name either way.
     bool read(const zel::String& fileName, Listener& listener);
+    // The same, of the files as the stamp of that name saw them.
+    bool read(const zel::String& fileName, const MissionLogFiles::Stamp& stamp, Listener& listener);
     // Splits the lines read once more, afresh.
     void splitAgain(Listener& listener);
     // Splits one line given on its own and appends its record; nobody is told.

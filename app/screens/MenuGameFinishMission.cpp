@@ -166,7 +166,7 @@ void MenuGameFinishMission::loadAndBook(const zel::String& path)
         return;
     }
     combatReport.clear();
-    if (!combatReport.loadLog(path)) {
+    if (!combatReport.loadLog(path, stamp)) {
         // Only said, not booked: the right log may still come.
         const bool mappedNobody = combatReport.mappedNobody();
         if (mappedNobody)

@@ -58,7 +58,9 @@ TEST(WholeFile, HostileFilesAreRefusedPromptlyWithTheirReason)
         std::string read = "kept";
         const bool refused = !zel::WholeFile::read(path, limit, read) && read == "kept";
         const zel::WholeFile file(path, limit);
-        return refused && !file.isOpen() && !file.getReason().empty();
+        // A caller's look taken for its own cannot let one through either.
+        const zel::WholeFile seen(path, limit, zel::WholeFile::SeenRegular{});
+        return refused && !file.isOpen() && !file.getReason().empty() && !seen.isOpen() && !seen.getReason().empty();
     });
 }
 

@@ -177,6 +177,33 @@ TEST_F(MissionLogReaderTest, HostileContinuationsEndOrRefuseTheLog)
     EXPECT_TRUE(recorder.lines.empty());
 }
 
+// A log read from a stamp is the files the stamp saw, at the paths it found
+// them: one that became no regular file since ends the log where the files
+// before it end, promptly, and one that appeared since is not read.
+TEST_F(MissionLogReaderTest, ALogIsReadAsItsStampSawIt)
+{
+    write("seen[0].txt", "T:1 AType:12 ID:7 PID:-1\n");
+    write("seen[1].txt", "T:2 AType:12 ID:8 PID:-1\n");
+    const std::string base = folder + "/seen[0].txt";
+    const std::string second = folder + "/seen[1].txt";
+    const MissionLogFiles::Stamp stamp = MissionLogFiles::stampOf(base);
+    ASSERT_EQ(stamp.size(), 3u);
+    write("seen[2].txt", "T:3 AType:12 ID:9 PID:-1\n");
+    const auto linesRead = [&] {
+        MissionLogReader reader;
+        FieldRecorder recorder;
+        EXPECT_TRUE(reader.read(base, stamp, recorder));
+        return splitOf(reader, recorder).lines;
+    };
+    EXPECT_EQ(linesRead(), (std::vector<std::string>{"T:1 AType:12 ID:7 PID:-1", "T:2 AType:12 ID:8 PID:-1"}));
+    for (const hostile::Kind& kind : {hostile::fifo, hostile::deviceLink, hostile::folder}) {
+        ASSERT_TRUE(hostile::plant(kind, second, 0)) << kind.name;
+        std::vector<std::string> lines;
+        ASSERT_TRUE(hostile::returnsPromptly([&] { lines = linesRead(); }, second)) << kind.name;
+        EXPECT_EQ(lines, std::vector<std::string>{"T:1 AType:12 ID:7 PID:-1"}) << kind.name;
+    }
+}
+
 // Its progress lines carry the combat report's tag, which they always had.
 TEST_F(MissionLogReaderTest, ProgressLinesCarryTheCombatReportTag)
 {
