@@ -40,58 +40,68 @@ std::string sizeRefusal(unsigned long long bytes, std::size_t limit)
 WholeFile::WholeFile(const std::string& nativePath, std::size_t limit)
     : path(nativePath), limit(limit)
 {
-    // Looked at before opening, so that no device is ever opened: opening
-    // some has effects of its own.
-    struct stat info;
-    if (::stat(nativePath.c_str(), &info) != 0) {
-        reason = std::strerror(errno);
-        return;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        refuse(kindRefusal(info.st_mode));
-        return;
-    }
-    open();
+    if (lookedRegular())
+        open(0);
 }
 
+// A link may have taken the file's place since the caller's look: it is not
+// followed but looked at, as is whatever else will not open.
 WholeFile::WholeFile(const std::string& nativePath, std::size_t limit, SeenRegular)
     : path(nativePath), limit(limit)
 {
-    open();
+    if (!open(O_NOFOLLOW) && lookedRegular())
+        open(0);
 }
 
-void WholeFile::open()
+// Looked at before opening, so that no device is ever opened: opening some
+// has effects of its own.
+bool WholeFile::lookedRegular()
+{
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        refuse(kindRefusal(info.st_mode));
+        return false;
+    }
+    return true;
+}
+
+bool WholeFile::open(int flags)
 {
     // Without blocking all the same: a FIFO may take the file's place after
     // the look. On a regular file the flag changes nothing.
     do
-        descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags);
     while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0) {
         reason = std::strerror(errno);
-        return;
+        return false;
     }
     struct stat info;
     if (::fstat(descriptor, &info) != 0) {
         reason = std::strerror(errno);
         ::close(descriptor);
         descriptor = -1;
-        return;
+        return true;
     }
     if (!S_ISREG(info.st_mode)) {
         ::close(descriptor);
         descriptor = -1;
         refuse(kindRefusal(info.st_mode));
-        return;
+        return true;
     }
     const unsigned long long bytes = info.st_size > 0 ? static_cast<unsigned long long>(info.st_size) : 0;
     if (bytes > limit) {
         ::close(descriptor);
         descriptor = -1;
         refuse(sizeRefusal(bytes, limit));
-        return;
+        return true;
     }
     size = static_cast<std::size_t>(bytes);
+    return true;
 }
 
 WholeFile::~WholeFile()

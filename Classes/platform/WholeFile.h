@@ -52,7 +52,10 @@ public:
                      std::string* reason = nullptr);
 
 private:
-    void open();
+    bool lookedRegular();
+    // Opens the path and keeps it if it holds a regular file within the
+    // limit; false only when the system would not open it.
+    bool open(int flags);
     std::size_t readRaw(char* to, std::size_t bytes);
     void refuse(const std::string& why);
 

@@ -36,8 +36,9 @@ public:
     static constexpr float deadlyInjury = 0.977f;
 
     // Reads the log with its continuation files and analyses it. False when
-    // the base file cannot be read (the report then keeps what it held) or when
-    // the log is not a finished mission of the career with a mapped pilot.
+    // the base file cannot be read (the report then keeps what it held), when
+    // a continuation changed while the log was read, or when the log is not a
+    // finished mission of the career with a mapped pilot.
     bool loadLog(zel::String fileName);
     // The same, of the files as the stamp of that name saw them.
     bool loadLog(const zel::String& fileName, const MissionLogFiles::Stamp& stamp);

@@ -77,18 +77,33 @@ bool MissionLogReader::read(const zel::String& fileName, const MissionLogFiles::
 
     // The files the stamp saw, at the paths it found them: each file's lines
     // are split as soon as it is read, while its bytes are still in the
-    // cache; the copies the splitting makes lie between files. The first
-    // continuation that cannot be read ends the log; so does one that would
-    // take the log past its limit, having grown since it was measured.
+    // cache; the copies the splitting makes lie between files. The log ends
+    // where the stamp saw it end, even when later numbers exist, or at a file
+    // that comes up shorter than at opening. A file seen with bytes that
+    // cannot be read now, or that takes the log past its limit, changed
+    // since the look: the log is refused rather than cut short.
     std::size_t budget = sizeLimit - baseFile->getSize();
-    if (readLogFile(*baseFile, listener)) {
-        for (std::size_t n = 1; n < stamp.size(); ++n) {
-            zel::Log::log("EntireFile", zel::String("appendFile ") + zel::String(stamp[n].path), 4);
-            std::optional<zel::WholeFile> file;
-            if (!MissionLogFiles::open(stamp[n], budget, file) || !readLogFile(*file, listener))
-                break;
-            budget -= file->getSize();
+    bool whole = readLogFile(*baseFile, listener);
+    for (std::size_t n = 1; whole && n < stamp.size(); ++n) {
+        const MissionLogFiles::FileStamp& seen = stamp[n];
+        zel::Log::log("EntireFile", zel::String("appendFile ") + zel::String(seen.path), 4);
+        std::optional<zel::WholeFile> file;
+        const bool opened = MissionLogFiles::open(seen, sizeLimit, file);
+        if (!seen.regular || seen.size <= 0)
+            break;
+        if (!opened || file->getSize() > budget) {
+            zel::Log::log(tag,
+                          zel::String("Mission log ") + fileName + " not read: " +
+                              (opened ? zel::String("its files hold more than the ") +
+                                            zel::String(std::to_string(sizeLimit)) + " bytes a mission log may hold"
+                                      : zel::String("its file ") + zel::String(seen.path) +
+                                            " changed while the log was read"),
+                          2);
+            logEnd = splitter.getTexts().size;
+            return false;
         }
+        whole = readLogFile(*file, listener);
+        budget -= file->getSize();
     }
     logEnd = splitter.getTexts().size;
     zel::Log::log(tag, zel::String("Total Lines Read: ") + static_cast<int>(lines.size()), 4);

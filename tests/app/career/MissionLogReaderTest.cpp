@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -178,30 +179,74 @@ TEST_F(MissionLogReaderTest, HostileContinuationsEndOrRefuseTheLog)
 }
 
 // A log read from a stamp is the files the stamp saw, at the paths it found
-// them: one that became no regular file since ends the log where the files
-// before it end, promptly, and one that appeared since is not read.
+// them: one that appeared since is not read. One the stamp saw with bytes
+// that changed since so that it cannot be read as seen refuses the log,
+// promptly and said, rather than booking it cut short; a link put in its
+// place is not followed, so whatever it names is never opened.
 TEST_F(MissionLogReaderTest, ALogIsReadAsItsStampSawIt)
 {
-    write("seen[0].txt", "T:1 AType:12 ID:7 PID:-1\n");
-    write("seen[1].txt", "T:2 AType:12 ID:8 PID:-1\n");
+    const std::string first = "T:1 AType:12 ID:7 PID:-1\n";
+    write("seen[0].txt", first);
     const std::string base = folder + "/seen[0].txt";
     const std::string second = folder + "/seen[1].txt";
+    const std::string both[] = {"T:1 AType:12 ID:7 PID:-1", "T:2 AType:12 ID:8 PID:-1"};
+    const auto restore = [&] {
+        ::unlink(second.c_str());
+        ::rmdir(second.c_str());
+        write("seen[1].txt", "T:2 AType:12 ID:8 PID:-1\n");
+    };
+    restore();
     const MissionLogFiles::Stamp stamp = MissionLogFiles::stampOf(base);
     ASSERT_EQ(stamp.size(), 3u);
     write("seen[2].txt", "T:3 AType:12 ID:9 PID:-1\n");
-    const auto linesRead = [&] {
+    {
         MissionLogReader reader;
         FieldRecorder recorder;
         EXPECT_TRUE(reader.read(base, stamp, recorder));
-        return splitOf(reader, recorder).lines;
-    };
-    EXPECT_EQ(linesRead(), (std::vector<std::string>{"T:1 AType:12 ID:7 PID:-1", "T:2 AType:12 ID:8 PID:-1"}));
-    for (const hostile::Kind& kind : {hostile::fifo, hostile::deviceLink, hostile::folder}) {
-        ASSERT_TRUE(hostile::plant(kind, second, 0)) << kind.name;
-        std::vector<std::string> lines;
-        ASSERT_TRUE(hostile::returnsPromptly([&] { lines = linesRead(); }, second)) << kind.name;
-        EXPECT_EQ(lines, std::vector<std::string>{"T:1 AType:12 ID:7 PID:-1"}) << kind.name;
+        EXPECT_EQ(splitOf(reader, recorder).lines, std::vector<std::string>(std::begin(both), std::end(both)));
     }
+
+    // A FIFO behind a link: opening it would show in its watch.
+    const std::string watched = folder + "/watched";
+    ASSERT_EQ(::mkfifo(watched.c_str(), 0600), 0);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, watched.c_str(), IN_OPEN), 0);
+    struct Change {
+        const char* what;
+        std::function<bool()> make;
+    };
+    const Change changes[] = {
+        {hostile::fifo.name, [&] { return hostile::plant(hostile::fifo, second, 0); }},
+        {hostile::deviceLink.name, [&] { return hostile::plant(hostile::deviceLink, second, 0); }},
+        {hostile::folder.name, [&] { return hostile::plant(hostile::folder, second, 0); }},
+        {"a file past what the log has left",
+         [&] { return hostile::plant(hostile::overBound, second, MissionLogReader::sizeLimit - first.size()); }},
+        {"removed", [&] { return ::unlink(second.c_str()) == 0; }},
+        {"emptied", [&] { return ::truncate(second.c_str(), 0) == 0; }},
+        {"a link to a watched FIFO",
+         [&] { return ::unlink(second.c_str()) == 0 && ::symlink(watched.c_str(), second.c_str()) == 0; }},
+    };
+    for (const Change& change : changes) {
+        restore();
+        ASSERT_TRUE(change.make()) << change.what;
+        bool read = true;
+        testing::internal::CaptureStderr();
+        const bool prompt = hostile::returnsPromptly(
+            [&] {
+                MissionLogReader reader;
+                FieldRecorder recorder;
+                read = reader.read(base, stamp, recorder);
+            },
+            second);
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(prompt) << change.what;
+        EXPECT_FALSE(read) << change.what;
+        EXPECT_NE(log.find("Mission log " + base + " not read: "), std::string::npos) << change.what << "\n" << log;
+    }
+    char events[4096];
+    EXPECT_LT(::read(watch, events, sizeof events), 0) << "the FIFO behind the link was opened";
+    ::close(watch);
 }
 
 // Its progress lines carry the combat report's tag, which they always had.
