@@ -41,16 +41,13 @@ WholeFile::WholeFile(const std::string& nativePath, std::size_t limit)
     : path(nativePath), limit(limit)
 {
     if (lookedRegular())
-        open(0);
+        openRegular();
 }
 
-// A link may have taken the file's place since the caller's look: it is not
-// followed but looked at, as is whatever else will not open.
 WholeFile::WholeFile(const std::string& nativePath, std::size_t limit, SeenRegular)
     : path(nativePath), limit(limit)
 {
-    if (!open(O_NOFOLLOW) && lookedRegular())
-        open(0);
+    openRegular();
 }
 
 // Looked at before opening, so that no device is ever opened: opening some
@@ -69,39 +66,74 @@ bool WholeFile::lookedRegular()
     return true;
 }
 
-bool WholeFile::open(int flags)
+// Whatever stands at the path now, whatever a look before found: a link is
+// not followed to be opened, since it may name a device by now, but walked
+// once to a descriptor that opens nothing (O_PATH); what it leads to is
+// looked at there, and only a regular file is opened, through that
+// descriptor. What will not open otherwise is looked at for its reason.
+void WholeFile::openRegular()
 {
-    // Without blocking all the same: a FIFO may take the file's place after
-    // the look. On a regular file the flag changes nothing.
+    const int failure = openChecked(path.c_str(), O_NOFOLLOW);
+    if (failure == 0)
+        return;
+    if (failure != ELOOP) {
+        lookedRegular();
+        return;
+    }
+    int walked;
     do
-        descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags);
+        walked = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    while (walked < 0 && errno == EINTR);
+    if (walked < 0) {
+        reason = std::strerror(errno);
+        return;
+    }
+    struct stat info;
+    if (::fstat(walked, &info) != 0)
+        reason = std::strerror(errno);
+    else if (!S_ISREG(info.st_mode))
+        refuse(kindRefusal(info.st_mode));
+    else
+        openChecked(("/proc/self/fd/" + std::to_string(walked)).c_str(), 0);
+    ::close(walked);
+}
+
+// 0 when the system opened the name; the file is kept if it holds a
+// regular file within the limit. Otherwise the system's error.
+int WholeFile::openChecked(const char* name, int flags)
+{
+    // Without blocking: a FIFO may stand there after all. On a regular file
+    // the flag changes nothing.
+    do
+        descriptor = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags);
     while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0) {
-        reason = std::strerror(errno);
-        return false;
+        const int failure = errno;
+        reason = std::strerror(failure);
+        return failure;
     }
     struct stat info;
     if (::fstat(descriptor, &info) != 0) {
         reason = std::strerror(errno);
         ::close(descriptor);
         descriptor = -1;
-        return true;
+        return 0;
     }
     if (!S_ISREG(info.st_mode)) {
         ::close(descriptor);
         descriptor = -1;
         refuse(kindRefusal(info.st_mode));
-        return true;
+        return 0;
     }
     const unsigned long long bytes = info.st_size > 0 ? static_cast<unsigned long long>(info.st_size) : 0;
     if (bytes > limit) {
         ::close(descriptor);
         descriptor = -1;
         refuse(sizeRefusal(bytes, limit));
-        return true;
+        return 0;
     }
     size = static_cast<std::size_t>(bytes);
-    return true;
+    return 0;
 }
 
 WholeFile::~WholeFile()

@@ -22,7 +22,7 @@ public:
 
     WholeFile(const std::string& nativePath, std::size_t limit);
     // The caller has just looked at the path (stat) and found a regular file:
-    // it is opened without a look of its own, and checked once open as ever.
+    // it is opened without a look of its own, checked once open as ever.
     struct SeenRegular {};
     WholeFile(const std::string& nativePath, std::size_t limit, SeenRegular);
     ~WholeFile();
@@ -53,9 +53,8 @@ public:
 
 private:
     bool lookedRegular();
-    // Opens the path and keeps it if it holds a regular file within the
-    // limit; false only when the system would not open it.
-    bool open(int flags);
+    void openRegular();
+    int openChecked(const char* name, int flags);
     std::size_t readRaw(char* to, std::size_t bytes);
     void refuse(const std::string& why);
 

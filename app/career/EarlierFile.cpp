@@ -18,7 +18,7 @@ bool EarlierFile::unreadForNow(const std::string& path, std::uint64_t largest)
     if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
         static_cast<std::uint64_t>(info.st_size) > largest)
         return false;
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor >= 0) {
         ::close(descriptor);
         return false;
@@ -28,7 +28,7 @@ bool EarlierFile::unreadForNow(const std::string& path, std::uint64_t largest)
 
 EarlierFile::Holds EarlierFile::holdsExactly(const std::string& path, const void* bytes, std::size_t size)
 {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0)
         return passingFailure(errno) ? Holds::unread : Holds::other;
     const unsigned char* expected = static_cast<const unsigned char*>(bytes);

@@ -48,6 +48,10 @@ MissionLogFiles::Stamp MissionLogFiles::stampOf(const zel::String& fileName)
             file.size = static_cast<std::int64_t>(info.st_size);
             file.seconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
             file.nanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+            file.device = static_cast<std::uint64_t>(info.st_dev);
+            file.inode = static_cast<std::uint64_t>(info.st_ino);
+            file.changeSeconds = static_cast<std::int64_t>(info.st_ctim.tv_sec);
+            file.changeNanoseconds = static_cast<std::int64_t>(info.st_ctim.tv_nsec);
         }
         if (!file.regular || file.size <= 0)
             return stamp;
@@ -82,16 +86,20 @@ void MissionLogFiles::splitName(const std::string& path, std::string& base, std:
     suffix = rest.size() > 2 ? rest.substr(2) : std::string();
 }
 
-bool MissionLogFiles::open(const FileStamp& seen, std::size_t limit, std::optional<zel::WholeFile>& file)
+bool MissionLogFiles::open(const FileStamp& seen, std::size_t limit, std::optional<zel::WholeFile>& file,
+                           std::string& reason)
 {
     file.reset();
-    if (seen.path.empty() || (seen.regular && seen.size <= 0))
+    if (seen.path.empty()) {
+        reason = "it is missing";
         return false;
+    }
     // What is no regular file is looked at again, to be refused with its reason.
     if (seen.regular)
         file.emplace(seen.path, limit, zel::WholeFile::SeenRegular{});
     else
         file.emplace(seen.path, limit);
+    reason = file->isOpen() && file->getSize() == 0 ? std::string("it is empty") : file->getReason();
     if (!file->isOpen() || file->getSize() == 0)
         file.reset();
     return file.has_value();

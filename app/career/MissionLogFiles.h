@@ -17,18 +17,25 @@ public:
     // What a log's files looked like, from the base file on up to and
     // including the first that ends the log (missing, empty, or no regular
     // file): equal stamps mean the same bytes, unless a file was rewritten
-    // to its old size within the same clock tick. The path is where the file
-    // was found (empty where it was not).
+    // to its old size within the same clock tick. The file's identity and
+    // change time tell a file moved away and back, or given other rights.
+    // The path is where the file was found (empty where it was not).
     struct FileStamp {
         bool regular = false;
         std::int64_t size = -1;
         std::int64_t seconds = 0;
         std::int64_t nanoseconds = 0;
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t changeSeconds = 0;
+        std::int64_t changeNanoseconds = 0;
         std::string path;
         bool operator==(const FileStamp& other) const
         {
             return regular == other.regular && size == other.size && seconds == other.seconds &&
-                   nanoseconds == other.nanoseconds && path == other.path;
+                   nanoseconds == other.nanoseconds && device == other.device && inode == other.inode &&
+                   changeSeconds == other.changeSeconds && changeNanoseconds == other.changeNanoseconds &&
+                   path == other.path;
         }
     };
     using Stamp = std::vector<FileStamp>;
@@ -43,7 +50,9 @@ public:
 
     // A file of the log as a stamp saw it, open for reading at the path it
     // was found: none when it cannot be opened, is no regular file, holds
-    // more than limit bytes, or is empty (a size to read by is needed). The
-    // stamp's look at a regular file stands for the look before opening.
-    static bool open(const FileStamp& seen, std::size_t limit, std::optional<zel::WholeFile>& file);
+    // more than limit bytes, or is empty (a size to read by is needed), with
+    // why in reason. The stamp's look at a regular file stands for the look
+    // before opening.
+    static bool open(const FileStamp& seen, std::size_t limit, std::optional<zel::WholeFile>& file,
+                     std::string& reason);
 };

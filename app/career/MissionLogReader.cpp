@@ -34,6 +34,38 @@ std::size_t findLineBytePlainly(const char* bytes, std::size_t at, std::size_t e
     return end;
 }
 
+void sayNotRead(const zel::String& fileName, const zel::String& why)
+{
+    zel::Log::log(tag, zel::String("Mission log ") + fileName + " not read: " + why, 2);
+}
+
+// How a file of the log stands against the stamp's look at it.
+enum class Seen { open, end, changed };
+
+// Opens a file the stamp saw with bytes, which must hold at least as many
+// now; one that does not, or cannot be opened, changed since the look, and
+// is said. A file the stamp saw as the end of the log is not read: what is
+// no regular file is looked at again, to be refused with its reason.
+Seen openSeen(const zel::String& fileName, const MissionLogFiles::FileStamp& seen,
+              std::optional<zel::WholeFile>& file)
+{
+    std::string why;
+    if (!seen.regular || seen.size <= 0) {
+        if (!seen.path.empty() && !seen.regular)
+            MissionLogFiles::open(seen, MissionLogReader::sizeLimit, file, why);
+        file.reset();
+        return Seen::end;
+    }
+    if (MissionLogFiles::open(seen, MissionLogReader::sizeLimit, file, why) &&
+        file->getSize() >= static_cast<std::uint64_t>(seen.size))
+        return Seen::open;
+    if (file.has_value())
+        why = "it changed while the log was read";
+    file.reset();
+    sayNotRead(fileName, zel::String("its file ") + zel::String(seen.path) + ": " + zel::String(why));
+    return Seen::changed;
+}
+
 } // namespace
 
 // ---- reading the files --------------------------------------------------------
@@ -53,14 +85,12 @@ bool MissionLogReader::read(const zel::String& fileName, const MissionLogFiles::
     // Measured whole before anything is read: a log too large is refused,
     // not cut short and booked as if it ended there.
     const std::uint64_t total = MissionLogFiles::bytesOf(stamp);
+    if (total > sizeLimit)
+        sayNotRead(fileName, zel::String("its files hold ") + zel::String(std::to_string(total)) +
+                                 " bytes, more than the " + zel::String(std::to_string(sizeLimit)) +
+                                 " bytes a mission log may hold");
     std::optional<zel::WholeFile> baseFile;
-    if (total > sizeLimit) {
-        zel::Log::log(tag, zel::String("Mission log ") + fileName + " not read: its files hold " +
-                               zel::String(std::to_string(total)) + " bytes, more than the " +
-                               zel::String(std::to_string(sizeLimit)) + " bytes a mission log may hold",
-                      2);
-    }
-    if (total > sizeLimit || stamp.empty() || !MissionLogFiles::open(stamp.front(), sizeLimit, baseFile)) {
+    if (total > sizeLimit || stamp.empty() || openSeen(fileName, stamp.front(), baseFile) != Seen::open) {
         // The records of the last log stay, and their values lie in the
         // bytes up to here.
         logEnd = splitter.getTexts().size;
@@ -78,34 +108,39 @@ bool MissionLogReader::read(const zel::String& fileName, const MissionLogFiles::
     // The files the stamp saw, at the paths it found them: each file's lines
     // are split as soon as it is read, while its bytes are still in the
     // cache; the copies the splitting makes lie between files. The log ends
-    // where the stamp saw it end, even when later numbers exist, or at a file
-    // that comes up shorter than at opening. A file seen with bytes that
-    // cannot be read now, or that takes the log past its limit, changed
-    // since the look: the log is refused rather than cut short.
+    // where the stamp saw it end, even when later numbers exist. A file seen
+    // with bytes that cannot be read whole now, or that takes the log past
+    // its limit, changed since the look: the log is refused rather than cut
+    // short, and its lines read so far are not to be booked.
     std::size_t budget = sizeLimit - baseFile->getSize();
+    const MissionLogFiles::FileStamp* reading = &stamp.front();
     bool whole = readLogFile(*baseFile, listener);
     for (std::size_t n = 1; whole && n < stamp.size(); ++n) {
         const MissionLogFiles::FileStamp& seen = stamp[n];
         zel::Log::log("EntireFile", zel::String("appendFile ") + zel::String(seen.path), 4);
         std::optional<zel::WholeFile> file;
-        const bool opened = MissionLogFiles::open(seen, sizeLimit, file);
-        if (!seen.regular || seen.size <= 0)
+        const Seen opened = openSeen(fileName, seen, file);
+        if (opened == Seen::end)
             break;
-        if (!opened || file->getSize() > budget) {
-            zel::Log::log(tag,
-                          zel::String("Mission log ") + fileName + " not read: " +
-                              (opened ? zel::String("its files hold more than the ") +
-                                            zel::String(std::to_string(sizeLimit)) + " bytes a mission log may hold"
-                                      : zel::String("its file ") + zel::String(seen.path) +
-                                            " changed while the log was read"),
-                          2);
+        if (opened == Seen::changed) {
             logEnd = splitter.getTexts().size;
             return false;
         }
+        if (file->getSize() > budget) {
+            sayNotRead(fileName, zel::String("its files hold more than the ") +
+                                     zel::String(std::to_string(sizeLimit)) + " bytes a mission log may hold");
+            logEnd = splitter.getTexts().size;
+            return false;
+        }
+        reading = &seen;
         whole = readLogFile(*file, listener);
         budget -= file->getSize();
     }
     logEnd = splitter.getTexts().size;
+    if (!whole) {
+        sayNotRead(fileName, zel::String("its file ") + zel::String(reading->path) + " changed while the log was read");
+        return false;
+    }
     zel::Log::log(tag, zel::String("Total Lines Read: ") + static_cast<int>(lines.size()), 4);
     return true;
 }
@@ -129,7 +164,7 @@ void MissionLogReader::splitAgain(Listener& listener)
 
 // Reads the file in one read into the log's bytes, instead of a string per
 // line, and splits its lines. False when the file came up shorter than at
-// opening: its lines count, but the log ends there.
+// opening: it changed while it was read.
 bool MissionLogReader::readLogFile(zel::WholeFile& file, Listener& listener)
 {
     // The engine's files stop short of 2 GB.

@@ -53,8 +53,8 @@ public:
     // Reads the log and its continuations and splits their lines. False when
     // the base file cannot be read or the log holds more than sizeLimit
     // bytes: the records of the last log then stay, and the listener hears
-    // nothing. False too when a continuation changed since the log was looked
-    // at so that it cannot be read as it was seen: the lines read up to it
+    // nothing. False too when a file changed since the log was looked at so
+    // that it cannot be read whole as it was seen: the lines read up to it
     // stay, not to be booked. The log takes the name either way.
     bool read(const zel::String& fileName, Listener& listener);
     // The same, of the files as a stamp of that name saw them.

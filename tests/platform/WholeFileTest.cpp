@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "HostileFiles.h"
 #include "TestSupport.h"
 #include "support/Files.h"
@@ -62,6 +69,49 @@ TEST(WholeFile, HostileFilesAreRefusedPromptlyWithTheirReason)
         const zel::WholeFile seen(path, limit, zel::WholeFile::SeenRegular{});
         return refused && !file.isOpen() && !file.getReason().empty() && !seen.isOpen() && !seen.getReason().empty();
     });
+}
+
+// A link is read through where it names a regular file, but what else it
+// names is never opened, even where the link is put back and forth between
+// the look and the open: a FIFO's watch would see it.
+TEST(WholeFile, ALinkIsNeverFollowedIntoWhatIsNoRegularFile)
+{
+    ScratchFolder folder;
+    const std::string plain = folder / "plain";
+    const std::string fifo = folder / "fifo";
+    const std::string path = folder / "f";
+    writeFile(plain, "bytes");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, fifo.c_str(), IN_OPEN), 0);
+
+    ASSERT_EQ(::symlink(plain.c_str(), path.c_str()), 0);
+    std::string read;
+    EXPECT_TRUE(zel::WholeFile::read(path, limit, read));
+    EXPECT_EQ(read, "bytes");
+    EXPECT_TRUE(zel::WholeFile(path, limit, zel::WholeFile::SeenRegular{}).isOpen());
+
+    std::atomic<bool> stop{false};
+    std::thread flipper([&] {
+        for (unsigned turn = 0; !stop; ++turn) {
+            const std::string next = folder / ("next" + std::to_string(turn % 2));
+            ::unlink(next.c_str());
+            if (::symlink(turn % 2 == 0 ? fifo.c_str() : plain.c_str(), next.c_str()) == 0)
+                ::rename(next.c_str(), path.c_str());
+        }
+    });
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 2000; ++i) {
+        const zel::WholeFile looked(path, limit);
+        const zel::WholeFile seen(path, limit, zel::WholeFile::SeenRegular{});
+    }
+    stop = true;
+    flipper.join();
+    testing::internal::GetCapturedStderr();
+    char events[4096];
+    EXPECT_LT(::read(watch, events, sizeof events), 0) << "the FIFO was opened";
+    ::close(watch);
 }
 
 // The bound holds at opening and while reading: a file that grows after it

@@ -215,6 +215,8 @@ TEST_F(MissionLogReaderTest, ALogIsReadAsItsStampSawIt)
     struct Change {
         const char* what;
         std::function<bool()> make;
+        // Once the base file is open.
+        std::function<void()> during = nullptr;
     };
     const Change changes[] = {
         {hostile::fifo.name, [&] { return hostile::plant(hostile::fifo, second, 0); }},
@@ -224,18 +226,32 @@ TEST_F(MissionLogReaderTest, ALogIsReadAsItsStampSawIt)
          [&] { return hostile::plant(hostile::overBound, second, MissionLogReader::sizeLimit - first.size()); }},
         {"removed", [&] { return ::unlink(second.c_str()) == 0; }},
         {"emptied", [&] { return ::truncate(second.c_str(), 0) == 0; }},
+        {"cut short", [&] { return ::truncate(second.c_str(), 10) == 0; }},
+        {"the base file cut short while it is read", [] { return true; },
+         [&] { ASSERT_EQ(::truncate(base.c_str(), 10), 0); }},
         {"a link to a watched FIFO",
          [&] { return ::unlink(second.c_str()) == 0 && ::symlink(watched.c_str(), second.c_str()) == 0; }},
     };
+    struct ChangingRecorder : FieldRecorder {
+        std::function<void()> during;
+        void beginLines() override
+        {
+            FieldRecorder::beginLines();
+            if (during)
+                during();
+        }
+    };
     for (const Change& change : changes) {
         restore();
+        write("seen[0].txt", first);
         ASSERT_TRUE(change.make()) << change.what;
         bool read = true;
         testing::internal::CaptureStderr();
         const bool prompt = hostile::returnsPromptly(
             [&] {
                 MissionLogReader reader;
-                FieldRecorder recorder;
+                ChangingRecorder recorder;
+                recorder.during = change.during;
                 read = reader.read(base, stamp, recorder);
             },
             second);
@@ -287,6 +303,13 @@ TEST_F(MissionLogReaderTest, StampFollowsEveryFileOfTheLog)
          [&] {
              timespec times[2] = {{0, UTIME_OMIT}, {1, 0}};
              ::utimensat(AT_FDCWD, (folder + "/stamped[1].txt").c_str(), times, 0);
+         }},
+        {"a continuation is given other rights", [&] { ::chmod((folder + "/stamped[1].txt").c_str(), 0); }},
+        {"a continuation is moved away and back",
+         [&] {
+             const std::string moved = folder + "/stamped[1].txt";
+             ::rename(moved.c_str(), (moved + ".away").c_str());
+             ::rename((moved + ".away").c_str(), moved.c_str());
          }},
         {"the base is replaced by a folder",
          [&] {
