@@ -71,6 +71,8 @@ bool WholeFile::lookedRegular()
 // once to a descriptor that opens nothing (O_PATH); what it leads to is
 // looked at there, and only a regular file is opened, through that
 // descriptor. What will not open otherwise is looked at for its reason.
+// (Only a device node put at the path itself, or under a folder swapped
+// meanwhile, could still be opened: making one takes root.)
 void WholeFile::openRegular()
 {
     const int failure = openChecked(path.c_str(), O_NOFOLLOW);
@@ -93,14 +95,16 @@ void WholeFile::openRegular()
         reason = std::strerror(errno);
     else if (!S_ISREG(info.st_mode))
         refuse(kindRefusal(info.st_mode));
-    else
-        openChecked(("/proc/self/fd/" + std::to_string(walked)).c_str(), 0);
+    else if (openChecked(("/proc/self/fd/" + std::to_string(walked)).c_str(), 0) == ENOENT)
+        // No /proc: the link is followed, and kept only if it leads where it led.
+        openChecked(path.c_str(), 0, &info);
     ::close(walked);
 }
 
 // 0 when the system opened the name; the file is kept if it holds a
-// regular file within the limit. Otherwise the system's error.
-int WholeFile::openChecked(const char* name, int flags)
+// regular file within the limit (and the file walked to, when given).
+// Otherwise the system's error.
+int WholeFile::openChecked(const char* name, int flags, const struct stat* walked)
 {
     // Without blocking: a FIFO may stand there after all. On a regular file
     // the flag changes nothing.
@@ -125,6 +129,12 @@ int WholeFile::openChecked(const char* name, int flags)
         refuse(kindRefusal(info.st_mode));
         return 0;
     }
+    if (walked != nullptr && (info.st_dev != walked->st_dev || info.st_ino != walked->st_ino)) {
+        ::close(descriptor);
+        descriptor = -1;
+        refuse("it changed while it was opened");
+        return 0;
+    }
     const unsigned long long bytes = info.st_size > 0 ? static_cast<unsigned long long>(info.st_size) : 0;
     if (bytes > limit) {
         ::close(descriptor);
@@ -133,6 +143,9 @@ int WholeFile::openChecked(const char* name, int flags)
         return 0;
     }
     size = static_cast<std::size_t>(bytes);
+    device = static_cast<std::uint64_t>(info.st_dev);
+    inode = static_cast<std::uint64_t>(info.st_ino);
+    reason.clear();
     return 0;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+
+struct stat;
 
 namespace zel {
 
@@ -37,6 +40,9 @@ public:
     // The size when opened: a hint, as the file may change while it is read
     // (and 0 for the kernel's own files, which still have bytes).
     std::size_t getSize() const { return size; }
+    // Which file it is, when open: its device and inode.
+    std::uint64_t getDevice() const { return device; }
+    std::uint64_t getInode() const { return inode; }
 
     // Reads up to bytes bytes into to, going on from where the last read
     // stopped; fewer at the end of the file, on a read error, or at the limit.
@@ -54,7 +60,7 @@ public:
 private:
     bool lookedRegular();
     void openRegular();
-    int openChecked(const char* name, int flags);
+    int openChecked(const char* name, int flags, const struct stat* walked = nullptr);
     std::size_t readRaw(char* to, std::size_t bytes);
     void refuse(const std::string& why);
 
@@ -63,6 +69,8 @@ private:
     int descriptor = -1;
     bool atEnd = false;
     std::size_t size = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
     std::size_t limit = 0;
     std::size_t consumed = 0;
 };

@@ -2,10 +2,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/WholeFile.h"
 
 bool EarlierFile::passingFailure(int error)
 {
@@ -28,7 +31,15 @@ bool EarlierFile::unreadForNow(const std::string& path, std::uint64_t largest)
 
 EarlierFile::Holds EarlierFile::holdsExactly(const std::string& path, const void* bytes, std::size_t size)
 {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0 && errno == ELOOP) {
+        // A link (into a synced folder, say): read through as every reader
+        // reads, never into what is not a regular file.
+        zel::WholeFile through(path, std::numeric_limits<std::size_t>::max());
+        descriptor = through.release();
+        if (descriptor < 0)
+            return Holds::other;
+    }
     if (descriptor < 0)
         return passingFailure(errno) ? Holds::unread : Holds::other;
     const unsigned char* expected = static_cast<const unsigned char*>(bytes);

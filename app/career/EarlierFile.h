@@ -7,7 +7,7 @@
 // A file found at the name of a career file, read before a write moves it:
 // whether it holds bytes this window knows, and whether a read that got
 // nothing of it failed for a passing reason, which says nothing of the file.
-// A link there is not followed: what it names may be a device by now.
+// A link there is read through only into a regular file.
 class EarlierFile {
 public:
     enum class Holds { same, other, unread };

@@ -42,9 +42,9 @@ void sayNotRead(const zel::String& fileName, const zel::String& why)
 // How a file of the log stands against the stamp's look at it.
 enum class Seen { open, end, changed };
 
-// Opens a file the stamp saw with bytes, which must hold at least as many
-// now; one that does not, or cannot be opened, changed since the look, and
-// is said. A file the stamp saw as the end of the log is not read: what is
+// Opens a file the stamp saw with bytes, which must be the same file and
+// hold at least as many now; one that is not, or cannot be opened, changed
+// since the look, and is said. A file the stamp saw as the end of the log is not read: what is
 // no regular file is looked at again, to be refused with its reason.
 Seen openSeen(const zel::String& fileName, const MissionLogFiles::FileStamp& seen,
               std::optional<zel::WholeFile>& file)
@@ -57,10 +57,11 @@ Seen openSeen(const zel::String& fileName, const MissionLogFiles::FileStamp& see
         return Seen::end;
     }
     if (MissionLogFiles::open(seen, MissionLogReader::sizeLimit, file, why) &&
-        file->getSize() >= static_cast<std::uint64_t>(seen.size))
+        file->getSize() >= static_cast<std::uint64_t>(seen.size) && file->getDevice() == seen.device &&
+        file->getInode() == seen.inode)
         return Seen::open;
     if (file.has_value())
-        why = "it changed while the log was read";
+        why = "it changed since the log was looked at";
     file.reset();
     sayNotRead(fileName, zel::String("its file ") + zel::String(seen.path) + ": " + zel::String(why));
     return Seen::changed;

@@ -90,7 +90,11 @@ TEST(WholeFile, ALinkIsNeverFollowedIntoWhatIsNoRegularFile)
     std::string read;
     EXPECT_TRUE(zel::WholeFile::read(path, limit, read));
     EXPECT_EQ(read, "bytes");
-    EXPECT_TRUE(zel::WholeFile(path, limit, zel::WholeFile::SeenRegular{}).isOpen());
+    for (const zel::WholeFile& through :
+         {zel::WholeFile(path, limit), zel::WholeFile(path, limit, zel::WholeFile::SeenRegular{})}) {
+        EXPECT_TRUE(through.isOpen());
+        EXPECT_EQ(through.getReason(), "");
+    }
 
     std::atomic<bool> stop{false};
     std::thread flipper([&] {

@@ -227,6 +227,12 @@ TEST_F(MissionLogReaderTest, ALogIsReadAsItsStampSawIt)
         {"removed", [&] { return ::unlink(second.c_str()) == 0; }},
         {"emptied", [&] { return ::truncate(second.c_str(), 0) == 0; }},
         {"cut short", [&] { return ::truncate(second.c_str(), 10) == 0; }},
+        {"replaced by another file of its size",
+         [&] {
+             const std::string other = folder + "/other";
+             write("other", "T:5 AType:12 ID:5 PID:-1\n");
+             return ::rename(other.c_str(), second.c_str()) == 0;
+         }},
         {"the base file cut short while it is read", [] { return true; },
          [&] { ASSERT_EQ(::truncate(base.c_str(), 10), 0); }},
         {"a link to a watched FIFO",

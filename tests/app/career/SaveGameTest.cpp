@@ -262,6 +262,29 @@ TEST_F(SaveGameTest, ASaveOfThisCareerThisWindowDidNotLoadOrWriteIsKept)
     }
 }
 
+// A save reached through a link (into a synced folder, say) is this
+// window's own once loaded: the next store replaces it without a word.
+TEST_F(SaveGameTest, ASaveReachedThroughALinkIsTheWindowsOwn)
+{
+    Database first;
+    fillCareer(first, 2, 4, 0, 0, 0, 15);
+    ASSERT_TRUE(SaveGame::store(first, saveName));
+    const std::string synced = folder + "/synced.vorn";
+    ASSERT_EQ(::rename(savePath.c_str(), synced.c_str()), 0);
+    ASSERT_EQ(::symlink(synced.c_str(), savePath.c_str()), 0);
+    Database window;
+    ASSERT_TRUE(SaveGame::load(window, saveName));
+    ++window.day;
+    zel::String note("");
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(SaveGame::store(window, saveName, nullptr, &note));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(note, "") << log;
+    Database back;
+    ASSERT_TRUE(SaveGame::load(back, saveName));
+    EXPECT_EQ(careerOf(back), careerOf(window));
+}
+
 // A later save of this career that another window made the backup (it
 // saved, then saved a new career) is kept beside the save when this window's
 // save makes the new career the backup: the backup is no place for it, as
