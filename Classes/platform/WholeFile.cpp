@@ -1,6 +1,7 @@
 #include "platform/WholeFile.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -56,7 +57,8 @@ bool WholeFile::lookedRegular()
 {
     struct stat info;
     if (::stat(path.c_str(), &info) != 0) {
-        reason = std::strerror(errno);
+        error = errno;
+        reason = std::strerror(error);
         return false;
     }
     if (!S_ISREG(info.st_mode)) {
@@ -87,18 +89,34 @@ void WholeFile::openRegular()
         walked = ::open(path.c_str(), O_PATH | O_CLOEXEC);
     while (walked < 0 && errno == EINTR);
     if (walked < 0) {
-        reason = std::strerror(errno);
+        error = errno;
+        reason = std::strerror(error);
         return;
     }
     struct stat info;
-    if (::fstat(walked, &info) != 0)
-        reason = std::strerror(errno);
-    else if (!S_ISREG(info.st_mode))
+    if (::fstat(walked, &info) != 0) {
+        error = errno;
+        reason = std::strerror(error);
+    } else if (!S_ISREG(info.st_mode)) {
         refuse(kindRefusal(info.st_mode));
-    else if (openChecked(("/proc/self/fd/" + std::to_string(walked)).c_str(), 0) == ENOENT)
-        // No /proc: the link is followed, and kept only if it leads where it led.
-        openChecked(path.c_str(), 0, &info);
+    } else if (openChecked(("/proc/self/fd/" + std::to_string(walked)).c_str(), 0) == ENOENT) {
+        openResolved(info);
+    }
     ::close(walked);
+}
+
+// Where /proc is not mounted: the link resolved by name, and the file there
+// opened without following a link again, kept only if it is the one walked to.
+void WholeFile::openResolved(const struct stat& walked)
+{
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) {
+        error = errno;
+        reason = std::strerror(error);
+        return;
+    }
+    openChecked(resolved, O_NOFOLLOW, &walked);
+    std::free(resolved);
 }
 
 // 0 when the system opened the name; the file is kept if it holds a
@@ -112,13 +130,14 @@ int WholeFile::openChecked(const char* name, int flags, const struct stat* walke
         descriptor = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags);
     while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0) {
-        const int failure = errno;
-        reason = std::strerror(failure);
-        return failure;
+        error = errno;
+        reason = std::strerror(error);
+        return error;
     }
     struct stat info;
     if (::fstat(descriptor, &info) != 0) {
-        reason = std::strerror(errno);
+        error = errno;
+        reason = std::strerror(error);
         ::close(descriptor);
         descriptor = -1;
         return 0;
@@ -146,6 +165,7 @@ int WholeFile::openChecked(const char* name, int flags, const struct stat* walke
     device = static_cast<std::uint64_t>(info.st_dev);
     inode = static_cast<std::uint64_t>(info.st_ino);
     reason.clear();
+    error = 0;
     return 0;
 }
 
@@ -158,6 +178,7 @@ WholeFile::~WholeFile()
 void WholeFile::refuse(const std::string& why)
 {
     reason = why;
+    error = 0;
     Log::log("File", String("File ") + String(OpenFolder::shownPath(path)) + " not read: " + String(why), 2);
 }
 

@@ -37,6 +37,9 @@ public:
     // Why the file is not open: the system's words for a missing or forbidden
     // file, or ours for a refused one. Empty when it is open.
     const std::string& getReason() const { return reason; }
+    // The system's error where it would not look at or open the file; 0
+    // when it is open, or refused for what it is.
+    int getError() const { return error; }
     // The size when opened: a hint, as the file may change while it is read
     // (and 0 for the kernel's own files, which still have bytes).
     std::size_t getSize() const { return size; }
@@ -60,6 +63,7 @@ public:
 private:
     bool lookedRegular();
     void openRegular();
+    void openResolved(const struct stat& walked);
     int openChecked(const char* name, int flags, const struct stat* walked = nullptr);
     std::size_t readRaw(char* to, std::size_t bytes);
     void refuse(const std::string& why);
@@ -71,6 +75,7 @@ private:
     std::size_t size = 0;
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    int error = 0;
     std::size_t limit = 0;
     std::size_t consumed = 0;
 };

@@ -37,8 +37,7 @@ EarlierFile::Holds EarlierFile::holdsExactly(const std::string& path, const void
         // reads, never into what is not a regular file.
         zel::WholeFile through(path, std::numeric_limits<std::size_t>::max());
         descriptor = through.release();
-        if (descriptor < 0)
-            return Holds::other;
+        errno = through.getError();
     }
     if (descriptor < 0)
         return passingFailure(errno) ? Holds::unread : Holds::other;
