@@ -74,10 +74,7 @@ CombatReport::~CombatReport() = default;
 
 bool CombatReport::loadLog(zel::String fileName)
 {
-    unmapped = false;
-    if (!reader.read(fileName, *this))
-        return false;
-    return finishAnalysis();
+    return loadLog(fileName, MissionLogFiles::stampOf(fileName));
 }
 
 bool CombatReport::loadLog(const zel::String& fileName, const MissionLogFiles::Stamp& stamp)

@@ -44,8 +44,9 @@ enum class Seen { open, end, changed };
 
 // Opens a file the stamp saw with bytes, which must be the same file and
 // hold at least as many now; one that is not, or cannot be opened, changed
-// since the look, and is said. A file the stamp saw as the end of the log is not read: what is
-// no regular file is looked at again, to be refused with its reason.
+// since the look, and is said. A file the stamp saw as the end of the log
+// is not read: what is no regular file is looked at again, to be refused
+// with its reason.
 Seen openSeen(const zel::String& fileName, const MissionLogFiles::FileStamp& seen,
               std::optional<zel::WholeFile>& file)
 {
