@@ -13,6 +13,33 @@ namespace {
 
 using Bits128 = LogByteScan::Bits128;
 
+// The set bits of a 128-bit mask, lowest first, taken a 64-bit half at a
+// time: cheaper than clearing and finding bits of the whole.
+class BitCursor {
+public:
+    explicit BitCursor(Bits128 bits)
+        : low(static_cast<std::uint64_t>(bits)), high(static_cast<std::uint64_t>(bits >> 64))
+    {
+    }
+    bool empty() const { return (low | high) == 0; }
+    // The lowest bit left, taken away; there is one.
+    std::size_t next()
+    {
+        if (low != 0) {
+            const std::size_t bit = LogByteScan::lowestBit(low);
+            low &= low - 1;
+            return bit;
+        }
+        const std::size_t bit = 64 + LogByteScan::lowestBit(high);
+        high &= high - 1;
+        return bit;
+    }
+
+private:
+    std::uint64_t low;
+    std::uint64_t high;
+};
+
 } // namespace
 
 // The usual line: single blanks between its tokens, no tab, quote or "(".
@@ -42,12 +69,25 @@ using Bits128 = LogByteScan::Bits128;
     // of every token that begins a word.
     const Bits128 ends = blanks | Bits128(1) << n;
     const Bits128 starts = (blanks << 1 | 1) & ~blanks & inside;
-    Bits128 wordColons = (~(colons | ends) + starts) & colons;
+    const Bits128 landings = ~(colons | ends) + starts;
+    Bits128 wordColons = landings & colons;
 
     const std::size_t firstPair = texts.pairCount();
     // In a register: the pairs' 32-bit fields could alias the member.
     unsigned events = 0;
-    if (wordColons != 0) {
+    if ((landings & ends) == 0 && (blanks & 1) == 0) {
+        // No carry reached a token's end: every token holds a colon and is
+        // a word of its own, from the blank after the last one to the next.
+        BitCursor colonBits(wordColons);
+        BitCursor endBits(ends);
+        std::size_t start = 0;
+        do {
+            const std::size_t colon = colonBits.next();
+            const std::size_t end = endBits.next();
+            addPair(keyId(s + start, colon - start), std::string_view(s + colon + 1, end - colon - 1), events);
+            start = end + 1;
+        } while (!colonBits.empty());
+    } else if (wordColons != 0) {
         std::size_t colon = LogByteScan::lowestBit(wordColons);
         // Tokens before the first word are dropped.
         std::size_t start = LogByteScan::pastHighestBit(blanks & LogByteScan::lowBits(colon));
