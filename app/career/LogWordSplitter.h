@@ -95,6 +95,7 @@ private:
     std::size_t copyToEnd(std::string_view text);
     void addWord(std::string_view word, std::size_t colonAt, bool hasBlank, bool hasParen);
     void addPair(KeyRef key, std::string_view value, unsigned& events);
+    void writePair(ParsedLogLine::Texts::Pair& pair, KeyRef key, std::string_view value, unsigned& events);
     KeyRef keyId(const char* key, std::size_t size);
     KeyRef keyIdOfShort(std::uint64_t code, const char* key, std::size_t size);
     KeyRef keyIdOfLong(std::string_view key);
@@ -144,12 +145,17 @@ inline void LogWordSplitter::addRecord(std::size_t firstPair)
 // line's fields as well; the bytes do not move before they are handed on.
 [[gnu::always_inline]] inline void LogWordSplitter::addPair(KeyRef key, std::string_view value, unsigned& events)
 {
+    writePair(texts.pairs.emplace_back(), key, value, events);
+}
+
+[[gnu::always_inline]] inline void LogWordSplitter::writePair(ParsedLogLine::Texts::Pair& pair, KeyRef key,
+                                                              std::string_view value, unsigned& events)
+{
     lineEventStarts[key.event] = value.data();
     lineEventSizes[key.event] = value.size();
     events |= 1u << key.event;
     // Field by field: a pair built aside and copied in whole is written in
     // two halves and read back at once, which stalls every pair.
-    ParsedLogLine::Texts::Pair& pair = texts.pairs.emplace_back();
     pair.valueStart = static_cast<std::size_t>(value.data() - texts.bytes.get());
     pair.valueSize = static_cast<std::uint32_t>(value.size());
     pair.key = key.id;

@@ -78,15 +78,20 @@ private:
     if ((landings & ends) == 0 && (blanks & 1) == 0) {
         // No carry reached a token's end: every token holds a colon and is
         // a word of its own, from the blank after the last one to the next.
+        // Each word takes at least a colon and a blank.
+        ParsedLogLine::Texts::Pair* const pairs = texts.pairs.room((n + 1) / 2);
+        std::size_t count = 0;
         BitCursor colonBits(wordColons);
         BitCursor endBits(ends);
         std::size_t start = 0;
         do {
             const std::size_t colon = colonBits.next();
             const std::size_t end = endBits.next();
-            addPair(keyId(s + start, colon - start), std::string_view(s + colon + 1, end - colon - 1), events);
+            writePair(pairs[count++], keyId(s + start, colon - start),
+                      std::string_view(s + colon + 1, end - colon - 1), events);
             start = end + 1;
         } while (!colonBits.empty());
+        texts.pairs.add(count);
     } else if (wordColons != 0) {
         std::size_t colon = LogByteScan::lowestBit(wordColons);
         // Tokens before the first word are dropped.

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -30,11 +34,55 @@ struct ParsedLogLine {
             std::uint32_t key;
         };
 
+        // The pairs, kept without a vector's check of its room for each one:
+        // a line makes room for all its pairs at once and writes them in place.
+        class PairList {
+        public:
+            std::size_t size() const { return count; }
+            const Pair& operator[](std::size_t index) const { return items[index]; }
+            // Room for extra pairs after the used ones; the new ones are left
+            // uninitialised, to be written before they are counted.
+            Pair* room(std::size_t extra)
+            {
+                if (extra > capacity - count)
+                    grow(extra);
+                return items.get() + count;
+            }
+            Pair& emplace_back()
+            {
+                Pair& pair = *room(1);
+                pair = Pair();
+                ++count;
+                return pair;
+            }
+            // The extra pairs written in the room made last now count.
+            void add(std::size_t extra) { count += extra; }
+            void resize(std::size_t smaller) { count = smaller; }
+            void clear() { count = 0; }
+
+        private:
+            [[gnu::noinline]] void grow(std::size_t extra)
+            {
+                if (extra > std::numeric_limits<std::size_t>::max() / sizeof(Pair) / 2 - count)
+                    throw std::length_error("mission log has too many pairs");
+                const std::size_t wanted = std::max(count + extra, 2 * capacity);
+                std::unique_ptr<Pair[]> larger(new Pair[wanted]);
+                if (count > 0)
+                    std::memcpy(larger.get(), items.get(), count * sizeof(Pair));
+                items = std::move(larger);
+                capacity = wanted;
+            }
+
+            std::unique_ptr<Pair[]> items;
+            std::size_t count = 0;
+            std::size_t capacity = 0;
+        };
+
         std::unique_ptr<char[]> bytes;
         std::size_t size = 0;
         std::size_t capacity = 0;
         std::vector<std::string> keyNames;
-        std::vector<Pair> pairs;
+        PairList pairs;
 
         std::size_t pairCount() const { return pairs.size(); }
         // Checked, so a record kept past a clear of its reader stays inside the texts.
