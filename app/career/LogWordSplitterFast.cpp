@@ -13,14 +13,10 @@ namespace {
 
 using Bits128 = LogByteScan::Bits128;
 
-// The set bits of a 128-bit mask, lowest first, taken a 64-bit half at a
-// time: cheaper than clearing and finding bits of the whole.
+// The set bits of a 128-bit mask given as its two halves, lowest first.
 class BitCursor {
 public:
-    explicit BitCursor(Bits128 bits)
-        : low(static_cast<std::uint64_t>(bits)), high(static_cast<std::uint64_t>(bits >> 64))
-    {
-    }
+    BitCursor(std::uint64_t low, std::uint64_t high) : low(low), high(high) {}
     bool empty() const { return (low | high) == 0; }
     // The lowest bit left, taken away; there is one.
     std::size_t next()
@@ -54,12 +50,22 @@ private:
 {
     if (n == 0 || n >= 128)
         return false;
-    const auto join = [](const std::uint64_t* halves) { return Bits128(halves[1]) << 64 | halves[0]; };
     const char* const s = texts.bytes.get() + offset;
-    const Bits128 inside = LogByteScan::lowBits(n);
-    const Bits128 blanks = join(window.blanks) & inside;
-    const Bits128 colons = join(window.colons) & inside;
-    if ((join(window.stops) & inside) != 0 || (blanks & blanks << 1) != 0 || s[n - 1] == ' ')
+    // In 64-bit halves, low and high: gcc moves the halves of a 128-bit
+    // integer through the stack. The bit past the line, in either half:
+    const bool longLine = n >= 64;
+    const std::uint64_t endBit = std::uint64_t(1) << (n & 63);
+    const std::uint64_t insideLow = longLine ? ~std::uint64_t(0) : endBit - 1;
+    const std::uint64_t insideHigh = longLine ? endBit - 1 : 0;
+    const std::uint64_t blanksLow = window.blanks[0] & insideLow;
+    const std::uint64_t blanksHigh = window.blanks[1] & insideHigh;
+    const std::uint64_t colonsLow = window.colons[0] & insideLow;
+    const std::uint64_t colonsHigh = window.colons[1] & insideHigh;
+    // Blanks moved up a byte.
+    const std::uint64_t afterBlanksLow = blanksLow << 1;
+    const std::uint64_t afterBlanksHigh = blanksHigh << 1 | blanksLow >> 63;
+    if (((window.stops[0] & insideLow) | (window.stops[1] & insideHigh)) != 0 ||
+        ((blanksLow & afterBlanksLow) | (blanksHigh & afterBlanksHigh)) != 0 || s[n - 1] == ' ')
         return false;
 
     // Token starts: bytes that are no blank, after a blank or first. Adding
@@ -67,22 +73,26 @@ private:
     // start on to its token's first colon, or to its end when it has none
     // (a blank, or the bit past the line): the carries mark the first colon
     // of every token that begins a word.
-    const Bits128 ends = blanks | Bits128(1) << n;
-    const Bits128 starts = (blanks << 1 | 1) & ~blanks & inside;
-    const Bits128 landings = ~(colons | ends) + starts;
-    Bits128 wordColons = landings & colons;
+    const std::uint64_t endsLow = blanksLow | (longLine ? 0 : endBit);
+    const std::uint64_t endsHigh = blanksHigh | (longLine ? endBit : 0);
+    const std::uint64_t startsLow = (afterBlanksLow | 1) & ~blanksLow & insideLow;
+    const std::uint64_t startsHigh = afterBlanksHigh & ~blanksHigh & insideHigh;
+    const std::uint64_t openLow = ~(colonsLow | endsLow);
+    const std::uint64_t openHigh = ~(colonsHigh | endsHigh);
+    const std::uint64_t landingsLow = openLow + startsLow;
+    const std::uint64_t landingsHigh = openHigh + startsHigh + (landingsLow < openLow ? 1 : 0);
 
     const std::size_t firstPair = texts.pairCount();
     // In a register: the pairs' 32-bit fields could alias the member.
     unsigned events = 0;
-    if ((landings & ends) == 0 && (blanks & 1) == 0) {
+    if (((landingsLow & endsLow) | (landingsHigh & endsHigh)) == 0 && (blanksLow & 1) == 0) {
         // No carry reached a token's end: every token holds a colon and is
         // a word of its own, from the blank after the last one to the next.
         // Each word takes at least a colon and a blank.
         ParsedLogLine::Texts::Pair* const pairs = texts.pairs.room((n + 1) / 2);
         std::size_t count = 0;
-        BitCursor colonBits(wordColons);
-        BitCursor endBits(ends);
+        BitCursor colonBits(landingsLow & colonsLow, landingsHigh & colonsHigh);
+        BitCursor endBits(endsLow, endsHigh);
         std::size_t start = 0;
         do {
             const std::size_t colon = colonBits.next();
@@ -92,7 +102,14 @@ private:
             start = end + 1;
         } while (!colonBits.empty());
         texts.pairs.add(count);
-    } else if (wordColons != 0) {
+        lineEvents = events;
+        addRecord(firstPair);
+        return true;
+    }
+    const auto join = [](std::uint64_t low, std::uint64_t high) { return Bits128(high) << 64 | low; };
+    const Bits128 blanks = join(blanksLow, blanksHigh);
+    Bits128 wordColons = join(landingsLow & colonsLow, landingsHigh & colonsHigh);
+    if (wordColons != 0) {
         std::size_t colon = LogByteScan::lowestBit(wordColons);
         // Tokens before the first word are dropped.
         std::size_t start = LogByteScan::pastHighestBit(blanks & LogByteScan::lowBits(colon));
