@@ -91,12 +91,13 @@ AtomicFile::~AtomicFile()
 }
 
 AtomicFile::Recovery AtomicFile::recoverLeftFiles(const String& path, const Reader& reader,
-                                                  const std::vector<std::string>& alsoKept)
+                                                  const std::vector<std::string>& alsoKept, FreeName freeName)
 {
     if (path.isEmpty())
         return Recovery();
     const std::string target = Path::toNative(path);
-    return LeftFileRecovery::recover(target, reader, alsoKept, [&target] { reach(Step::held, target); });
+    return LeftFileRecovery::recover(target, reader, alsoKept, freeName,
+                                     [&target] { reach(Step::held, target); });
 }
 
 void AtomicFile::setNameSource(NameSource source)

@@ -156,8 +156,18 @@ public:
     // other file stays, under a name of its own beside the target:
     // "<name>.kept" (".kept.2" ...) when whole, else "<name>.refused" as a
     // file refused by its reader. Each is logged.
+    //
+    // A backup's name (the `kept` of commit) is filled by a commit alone: a
+    // file left taken off it was judged where it lay, to go or to be kept,
+    // while the file the commit took from the target went on to the target's
+    // own recovery. Put back, it would be the next backup a save replaces,
+    // though it may be a later save of the career whose earlier save now
+    // lies kept: recovered with FreeName::staysFree, it is kept beside as
+    // any other.
+    enum class FreeName { takesALeftFile, staysFree };
     static Recovery recoverLeftFiles(const String& path, const Reader& reader = Reader(),
-                                     const std::vector<std::string>& alsoKept = {});
+                                     const std::vector<std::string>& alsoKept = {},
+                                     FreeName freeName = FreeName::takesALeftFile);
 
     // Where the random letters of the names come from; nullptr restores the
     // system's random source. For tests that plant files at the names the

@@ -243,7 +243,7 @@ private:
 
 AtomicFile::Recovery LeftFileRecovery::recover(const std::string& target, const AtomicFile::Reader& reader,
                                               const std::vector<std::string>& alsoKept,
-                                              const std::function<void()>& held)
+                                              AtomicFile::FreeName freeName, const std::function<void()>& held)
 {
     AtomicFile::Recovery done;
     const std::string base = Path::nameOf(target);
@@ -293,7 +293,7 @@ AtomicFile::Recovery LeftFileRecovery::recover(const std::string& target, const 
     // The free name is filled before anything goes as a copy: a left file
     // whose bytes stand only at a name kept beside (a backup copied back)
     // would otherwise go, and leave nothing at the name.
-    if (!WriterNames::standsAt(in, base)) {
+    if (freeName == AtomicFile::FreeName::takesALeftFile && !WriterNames::standsAt(in, base)) {
         for (auto file = remaining.begin(); file != remaining.end(); ++file) {
             if (!whole.of(file->name) || FileMove::withoutReplacing(in, file->name, base) != 0)
                 continue;

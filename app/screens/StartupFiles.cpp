@@ -176,10 +176,11 @@ void StartupFiles::lookAfter(const zel::String& file, const std::string& shownAs
 }
 
 void StartupFiles::recover(const zel::String& file, const std::function<bool(const std::string&)>& whole,
-                           std::uint64_t largest, const std::vector<std::string>& alsoKept, const std::string& shownAs)
+                           std::uint64_t largest, const std::vector<std::string>& alsoKept, const std::string& shownAs,
+                           zel::AtomicFile::FreeName freeName)
 {
     lookAfter(file, shownAs);
-    zel::AtomicFile::recoverLeftFiles(file, zel::AtomicFile::Reader(whole, largest), alsoKept);
+    zel::AtomicFile::recoverLeftFiles(file, zel::AtomicFile::Reader(whole, largest), alsoKept, freeName);
 }
 
 void StartupFiles::takeUserFolder()
@@ -239,8 +240,10 @@ void StartupFiles::takeTheRest()
     const zel::String pending = SaveGame::path(zel::String(PendingMission::fileName));
     recover(SaveGame::path(save), SaveGame::isWhole, SaveGame::largestFile, {backupPath},
             nameInUserFolder(savePath, 2));
+    // A save's killed commit never leaves a file taken off the backup's name
+    // back there, where the next save would replace it unjudged.
     recover(SaveGame::backupPath(save), SaveGame::isWhole, SaveGame::largestFile, {savePath},
-            nameInUserFolder(backupPath, 2));
+            nameInUserFolder(backupPath, 2), zel::AtomicFile::FreeName::staysFree);
     recover(pending, PendingMission::isWhole, PendingMission::largestFile, {},
             nameInUserFolder(zel::Path::toNative(pending), 2));
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/String.h"
+#include "platform/AtomicFile.h"
 
 // The folders this run writes, held for as long as it runs, and what start-up
 // did with the files a stopped run left in them. One copy of the program
@@ -68,6 +69,7 @@ private:
     static void userFolderTaken();
     static void lookAfter(const zel::String& file, const std::string& shownAs);
     static void recover(const zel::String& file, const std::function<bool(const std::string&)>& whole,
-                        std::uint64_t largest, const std::vector<std::string>& alsoKept, const std::string& shownAs);
+                        std::uint64_t largest, const std::vector<std::string>& alsoKept, const std::string& shownAs,
+                        zel::AtomicFile::FreeName freeName = zel::AtomicFile::FreeName::takesALeftFile);
     static void keptFilesShown();
 };

@@ -642,7 +642,7 @@ TEST(AtomicFile, TheOlderBackupGoesOnlyOnceTheStoreIsDone)
         zel::AtomicFile::recoverLeftFiles(zel::String(target), zel::AtomicFile::Reader(wholeUnlessJunk),
                                           {target + ".bak"});
         zel::AtomicFile::recoverLeftFiles(zel::String(target + ".bak"), zel::AtomicFile::Reader(wholeUnlessJunk),
-                                          {target});
+                                          {target}, zel::AtomicFile::FreeName::staysFree);
         zel::FolderLock::releaseAll();
         testing::internal::GetCapturedStderr();
         std::map<std::string, std::string> expected{{"save.vorn", "career new"}, {"save.vorn.bak", "career A"}};
@@ -657,7 +657,8 @@ TEST(AtomicFile, TheOlderBackupGoesOnlyOnceTheStoreIsDone)
 // never goes, one refused is set aside beside the backup, one judged
 // replaced goes once the new file is in, and one that cannot be read fails
 // the commit with everything where it stood. A kill
-// after it was taken leaves it for the next start, which puts it back.
+// after it was taken leaves it for the next start, which keeps it beside the
+// backup: put back there, it would be the next backup a save replaces.
 zel::AtomicFile::Earlier unreadForNow(const std::string&)
 {
     errno = EMFILE;
@@ -688,7 +689,7 @@ TEST(AtomicFile, TheOlderBackupIsJudgedBeforeItGoes)
         {"one that cannot be read fails the commit", "later older", unreadForNow, false, Step::held, false,
          {{"save.vorn", "career A"}, {"save.vorn.bak", "later older"}}, {}},
         {"killed once it is off its name", "later older", byContent, true, Step::backupTaken, false,
-         {{"save.vorn", "new"}, {"save.vorn.kept", "career A"}, {"save.vorn.bak", "later older"}}, {}},
+         {{"save.vorn", "new"}, {"save.vorn.kept", "career A"}, {"save.vorn.bak.kept", "later older"}}, {}},
         {"killed once it is kept", "later older", byContent, true, Step::placed, false,
          {{"save.vorn", "new"}, {"save.vorn.bak", "career A"}, {"save.vorn.kept", "later older"}}, {}},
         {"one its reader refuses is set aside", "junk older", byContent, false, Step::held, true,
@@ -719,7 +720,7 @@ TEST(AtomicFile, TheOlderBackupIsJudgedBeforeItGoes)
         zel::AtomicFile::recoverLeftFiles(zel::String(target), zel::AtomicFile::Reader(wholeUnlessJunk),
                                           {target + ".bak"});
         zel::AtomicFile::recoverLeftFiles(zel::String(target + ".bak"), zel::AtomicFile::Reader(wholeUnlessJunk),
-                                          {target});
+                                          {target}, zel::AtomicFile::FreeName::staysFree);
         zel::FolderLock::releaseAll();
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(contentsOf(folder), c.after);

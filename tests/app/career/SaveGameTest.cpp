@@ -11,6 +11,7 @@
 #include <functional>
 #include <iterator>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,13 +63,15 @@ protected:
         std::ofstream(savePath, std::ios::binary | std::ios::trunc) << bytes;
     }
 
-    // As the next start does: the user folder held, the save judged whole as
-    // load reads it.
+    // As the next start does: the user folder held, the save and its backup
+    // judged whole as load reads them.
     void recoverAsAtStart() const
     {
         testing::internal::CaptureStderr();
         zel::AtomicFile::recoverLeftFiles(zel::String(savePath), {SaveGame::isWhole, SaveGame::largestFile},
                                           {savePath + ".bak"});
+        zel::AtomicFile::recoverLeftFiles(zel::String(savePath + ".bak"), {SaveGame::isWhole, SaveGame::largestFile},
+                                          {savePath}, zel::AtomicFile::FreeName::staysFree);
         testing::internal::GetCapturedStderr();
         zel::FolderLock::releaseAll();
     }
@@ -1014,6 +1017,64 @@ TEST_F(SaveGameTest, AKillAtAnyStepOfAStoreLosesNoCareer)
                           step == Step::closed ? 1 : 2);
             }
         }
+    }
+}
+
+// A new career saved over a career's earlier save keeps its later save,
+// found at the backup's name, beside the save: the earlier one becomes the
+// backup. Killed once the later save was off the backup's name, the next
+// start put it back there and kept the earlier one: the next new career's
+// save then replaced the later save, days of the career gone unsaid. The
+// later save stays through the next new career's save, whatever the step of
+// the kill; the earlier one gives way as the backup, as after a whole store.
+TEST_F(SaveGameTest, AKilledStoreNeverLeavesALaterSaveWhereTheNextNewCareerReplacesIt)
+{
+    const std::string backup = savePath + ".bak";
+    Database earlier;
+    fillCareer(earlier, 2, 4, 0, 0, 0, 5);
+    earlier.day = 10;
+    Database later;
+    fillCareer(later, 2, 4, 0, 0, 0, 5);
+    later.day = 21;
+    ASSERT_TRUE(SaveGame::store(later, saveName));
+    const std::string laterSave = readSave();
+    std::filesystem::remove_all(folder + "/Vorn/Saves");
+    ASSERT_TRUE(SaveGame::store(earlier, saveName));
+    const std::string earlierSave = readSave();
+    const Step steps[] = {Step::backupTaken, Step::placed, Step::committed};
+    for (const Step step : steps) {
+        SCOPED_TRACE(static_cast<int>(step));
+        std::filesystem::remove_all(folder + "/Vorn/Saves");
+        std::filesystem::create_directories(folder + "/Vorn/Saves");
+        writeSave(earlierSave);
+        std::ofstream(backup, std::ios::binary) << laterSave;
+        Database first;
+        fillCareer(first, 3, 4, 0, 0, 0, 7);
+        raceStep = step;
+        ASSERT_EQ(platformtest::inChild([&] {
+                      zel::AtomicFile::setStepHook([](Step reached, const std::string&) {
+                          if (reached == raceStep)
+                              ::_exit(0);
+                      });
+                      testing::internal::CaptureStderr();
+                      SaveGame::store(first, saveName);
+                      return std::string("not stopped");
+                  }),
+                  "");
+        recoverAsAtStart();
+        // The new career continued, then another begun and saved.
+        Database continued;
+        ASSERT_TRUE(SaveGame::load(continued, saveName));
+        EXPECT_EQ(careerOf(continued), careerOf(first));
+        Database second;
+        fillCareer(second, 3, 5, 0, 0, 0, 9);
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(SaveGame::store(second, saveName));
+        testing::internal::GetCapturedStderr();
+        std::multiset<std::string> saves;
+        for (const auto& entry : std::filesystem::directory_iterator(folder + "/Vorn/Saves"))
+            saves.insert(testsupport::readFile(entry.path().string()));
+        EXPECT_EQ(saves.count(laterSave), 1u);
     }
 }
 
