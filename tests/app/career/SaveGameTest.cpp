@@ -896,6 +896,22 @@ void putNewcomer(Step step, const std::string& target)
     newcomer.clear();
 }
 
+// A store in a child, the child ended at the step as a kill would end it.
+bool storeStoppedAt(Step step, Database& db, const zel::FileMove::Lacking& lacking = {})
+{
+    raceStep = step;
+    return platformtest::inChild([&] {
+               zel::FileMove::pretendLacking(lacking);
+               zel::AtomicFile::setStepHook([](Step reached, const std::string&) {
+                   if (reached == raceStep)
+                       ::_exit(0);
+               });
+               testing::internal::CaptureStderr();
+               SaveGame::store(db, saveName);
+               return std::string("not stopped");
+           }) == "";
+}
+
 // A career continued from its save is saved again while another program (a
 // sync client, a second copy of Vorn) puts career B, or bytes that are no
 // save, at the save's name at each moment of the store. What it put there is
@@ -987,18 +1003,7 @@ TEST_F(SaveGameTest, AKillAtAnyStepOfAStoreLosesNoCareer)
                 writeSave(*earlier);
                 std::remove(backup.c_str());
                 std::remove(kept.c_str());
-                raceStep = step;
-                ASSERT_EQ(platformtest::inChild([&] {
-                              zel::FileMove::pretendLacking(lacking);
-                              zel::AtomicFile::setStepHook([](Step reached, const std::string&) {
-                                  if (reached == raceStep)
-                                      ::_exit(0);
-                              });
-                              testing::internal::CaptureStderr();
-                              SaveGame::store(db, saveName);
-                              return std::string("not stopped");
-                          }),
-                          "");
+                ASSERT_TRUE(storeStoppedAt(step, db, lacking));
                 recoverAsAtStart();
                 const bool taken = step != Step::closed && step != Step::waiting;
                 const bool placed = step == Step::placed || step == Step::committed;
@@ -1050,17 +1055,7 @@ TEST_F(SaveGameTest, AKilledStoreNeverLeavesALaterSaveWhereTheNextNewCareerRepla
         std::ofstream(backup, std::ios::binary) << laterSave;
         Database first;
         fillCareer(first, 3, 4, 0, 0, 0, 7);
-        raceStep = step;
-        ASSERT_EQ(platformtest::inChild([&] {
-                      zel::AtomicFile::setStepHook([](Step reached, const std::string&) {
-                          if (reached == raceStep)
-                              ::_exit(0);
-                      });
-                      testing::internal::CaptureStderr();
-                      SaveGame::store(first, saveName);
-                      return std::string("not stopped");
-                  }),
-                  "");
+        ASSERT_TRUE(storeStoppedAt(step, first));
         recoverAsAtStart();
         // The new career continued, then another begun and saved.
         Database continued;
