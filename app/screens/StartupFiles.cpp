@@ -324,7 +324,7 @@ bool StartupFiles::takeNotice(Notice& notice)
     const zel::String damaged = names(false);
     zel::String detail("");
     if (!whole.isEmpty())
-        detail = zel::String("Whole, kept: ") + whole + ".";
+        detail = zel::String("Kept: ") + whole + ".";
     if (!damaged.isEmpty())
         detail = detail + (detail.isEmpty() ? "" : " ") + "Not whole (damaged or cut short), set aside: " + damaged +
                  ".";

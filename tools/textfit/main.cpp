@@ -718,7 +718,7 @@ int fit(const std::string& data, const std::string& language, bool list, std::ve
     const std::size_t third = StartupFiles::roomForNames / 3;
     const std::string more = ". And 18446744073709551615 more, which the log names and later starts show.";
     NoticePage::say(StartupFiles::keptPage,
-                    "Whole, kept: " + numbered("Saves/savegame_v03.vorn.kept.", third) + ", " +
+                    "Kept: " + numbered("Saves/savegame_v03.vorn.kept.", third) + ", " +
                         numbered("Saves/savegame_v03.vorn.bak.kept.", third) +
                         ". Not whole (damaged or cut short), set aside: " +
                         numbered("Saves/savegame_v03.vorn.bak.refused.", third) + more,

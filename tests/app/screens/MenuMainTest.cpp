@@ -225,7 +225,7 @@ TEST_F(MenuMainTest, FirstItSaysOnceWhatStartUpFoundInTheUserFolder)
         {"another copy", "Vorn", StartupFiles::runningPage, "appdata",
          "This window writes nothing: no save, no settings and no mission.", "Folder: @/appdata/Vorn"},
         {"files kept", "", StartupFiles::keptPage, "appdata",
-         "Whole, kept: prefs.dat.kept. Not whole (damaged or cut short), set aside: "
+         "Kept: prefs.dat.kept. Not whole (damaged or cut short), set aside: "
          "Saves/pendingmission.txt.refused.",
          "In the folder: @/appdata/Vorn/"},
         {"another copy, in a folder of other letters", "Vorn", StartupFiles::runningPage, letters,
@@ -235,7 +235,7 @@ TEST_F(MenuMainTest, FirstItSaysOnceWhatStartUpFoundInTheUserFolder)
          "this folder.",
          "Folder: @/" + drawnLetters + "/Vorn/Saves"},
         {"files kept, in a folder of other letters", "", StartupFiles::keptPage, letters,
-         "Whole, kept: prefs.dat.kept. Not whole (damaged or cut short), set aside: "
+         "Kept: prefs.dat.kept. Not whole (damaged or cut short), set aside: "
          "Saves/pendingmission.txt.refused.",
          "In the folder: @/" + drawnLetters + "/Vorn/"},
     };

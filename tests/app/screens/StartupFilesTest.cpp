@@ -588,8 +588,8 @@ TEST_F(StartupFilesTest, AKeptFileIsNamedUntilAPageHasShownIt)
     const std::string pending = "Not whole (damaged or cut short), set aside: Saves/pendingmission.txt.refused.";
     const std::string prefsRefused = "Not whole (damaged or cut short), set aside: prefs.dat.refused.";
     const std::string mission = rof + "/data/Missions/VornMission.Mission";
-    const std::string missionKept = "Whole, kept: " + mission + ".kept.";
-    const std::string both = "Whole, kept: " + mission + ".kept. " + pending;
+    const std::string missionKept = "Kept: " + mission + ".kept.";
+    const std::string both = "Kept: " + mission + ".kept. " + pending;
     const std::string prefs = userFolder() + "/prefs.dat";
     using Change = std::function<void(StartupFilesTest&)>;
     struct Step {
@@ -671,9 +671,9 @@ TEST_F(StartupFilesTest, FilesAPageHadNoRoomForAreNamedAtTheNextStart)
     write("appdata/Vorn/Saves/pendingmission.txt.refused", "r");
     const std::string kept = "Saves/pendingmission.txt.kept";
     const std::vector<std::string> expected = {
-        "Whole, kept: " + kept + ", " + kept + ".2, " + kept + ".3. And 3 more, which the log names and later "
+        "Kept: " + kept + ", " + kept + ".2, " + kept + ".3. And 3 more, which the log names and later "
         "starts show.",
-        "Whole, kept: " + kept + ".4, " + kept + ".5. Not whole (damaged or cut short), set aside: "
+        "Kept: " + kept + ".4, " + kept + ".5. Not whole (damaged or cut short), set aside: "
         "Saves/pendingmission.txt.refused.",
         ""};
     for (const std::string& named : expected) {
@@ -718,10 +718,10 @@ TEST_F(StartupFilesTest, FilesPastTheNotesBoundAreNamedAgain)
     std::string named;
     const std::string log = testsupport::capturedLog(
         "StartupFiles", 3, [&] { named = keptNoticeOf({Way::real, false, true, false}); });
-    EXPECT_EQ(named, "Whole, kept: Saves/pendingmission.txt.kept." + std::to_string(count) + ".");
+    EXPECT_EQ(named, "Kept: Saves/pendingmission.txt.kept." + std::to_string(count) + ".");
     EXPECT_NE(log.find("later starts name 2 of them again"), std::string::npos) << log;
     EXPECT_EQ(keptNoticeOf({Way::real, false, true, false}),
-              "Whole, kept: Saves/pendingmission.txt.kept." + std::to_string(count - 2) +
+              "Kept: Saves/pendingmission.txt.kept." + std::to_string(count - 2) +
                   ", Saves/pendingmission.txt.kept." + std::to_string(count - 1) + ".");
 }
 
@@ -790,12 +790,12 @@ TEST_F(StartupFilesTest, OnlyFilesKeptBesideTheFilesLookedAfterAreNamed)
          "", "Not whole (damaged or cut short), set aside: Saves/pendingmission.txt.refused."},
         {"a kept name, with a note of names and bytes",
          [&] { testsupport::writeFile(saves + "/pendingmission.txt.kept.3", "bytes"); },
-         saves + "/pendingmission.txt.kept.3\n\x1b[31m\n1 2 3 4 5.6 7.8 9\n\xff", "Whole, kept: Saves/pendingmission.txt.kept.3."},
+         saves + "/pendingmission.txt.kept.3\n\x1b[31m\n1 2 3 4 5.6 7.8 9\n\xff", "Kept: Saves/pendingmission.txt.kept.3."},
         {"ten kept names", [&] {
              for (int i = 1; i <= 10; ++i)
                  testsupport::writeFile(saves + "/pendingmission.txt.kept" + (i == 1 ? "" : "." + std::to_string(i)), "b");
          },
-         "", "Whole, kept: Saves/pendingmission.txt.kept, Saves/pendingmission.txt.kept.2, "
+         "", "Kept: Saves/pendingmission.txt.kept, Saves/pendingmission.txt.kept.2, "
              "Saves/pendingmission.txt.kept.3. And 7 more, which the log names and later starts show."},
     };
     for (const Case& c : cases) {
