@@ -91,12 +91,14 @@ AtomicFile::~AtomicFile()
 }
 
 AtomicFile::Recovery AtomicFile::recoverLeftFiles(const String& path, const Reader& reader,
-                                                  const std::vector<std::string>& alsoKept, FreeName freeName)
+                                                  const std::vector<std::string>& alsoKept, FreeName freeName,
+                                                  const String& backup)
 {
     if (path.isEmpty())
         return Recovery();
     const std::string target = Path::toNative(path);
-    return LeftFileRecovery::recover(target, reader, alsoKept, freeName,
+    const std::string backupName = backup.isEmpty() ? std::string() : Path::nameOf(Path::toNative(backup));
+    return LeftFileRecovery::recover(target, reader, alsoKept, freeName, backupName,
                                      [&target] { reach(Step::held, target); });
 }
 

@@ -164,10 +164,17 @@ public:
     // though it may be a later save of the career whose earlier save now
     // lies kept: recovered with FreeName::staysFree, it is kept beside as
     // any other.
+    //
+    // backup, the target's backup beside it: a file left taken from the
+    // target was never judged, nor the backup against it (which a later
+    // save of the same file outweighs, SaveGame), and the target goes to
+    // the new file: the file at the backup's name is kept beside it first,
+    // where no save replaces it.
     enum class FreeName { takesALeftFile, staysFree };
     static Recovery recoverLeftFiles(const String& path, const Reader& reader = Reader(),
                                      const std::vector<std::string>& alsoKept = {},
-                                     FreeName freeName = FreeName::takesALeftFile);
+                                     FreeName freeName = FreeName::takesALeftFile,
+                                     const String& backup = String());
 
     // Where the random letters of the names come from; nullptr restores the
     // system's random source. For tests that plant files at the names the

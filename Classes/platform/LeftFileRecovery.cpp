@@ -243,7 +243,8 @@ private:
 
 AtomicFile::Recovery LeftFileRecovery::recover(const std::string& target, const AtomicFile::Reader& reader,
                                               const std::vector<std::string>& alsoKept,
-                                              AtomicFile::FreeName freeName, const std::function<void()>& held)
+                                              AtomicFile::FreeName freeName, const std::string& backup,
+                                              const std::function<void()>& held)
 {
     AtomicFile::Recovery done;
     const std::string base = Path::nameOf(target);
@@ -275,6 +276,25 @@ AtomicFile::Recovery LeftFileRecovery::recover(const std::string& target, const 
         if (::unlinkat(in, file.name.c_str(), 0) == 0)
             Log::log("AtomicFile", String("Removed ") + folder.shown(file.name) + ", left unfinished by an earlier run",
                      3);
+
+    // A file taken from the target and never judged: the backup was not
+    // judged against it either, and stays only beside.
+    std::string backupKept;
+    if (!backup.empty() && !left.taken.empty() && WriterNames::isRegular(in, backup)) {
+        const int error = FileMove::toNumberedName(in, backup, backup + WriterNames::keptMark, &backupKept);
+        if (error == 0) {
+            done.kept.push_back(spelled(backupKept));
+            Log::log("AtomicFile", String("A write of ") + folder.shown(base) +
+                                       " was cut short before the file taken from its place was judged: the backup " +
+                                       folder.shown(backup) + " is kept as " + folder.shown(backupKept),
+                     2);
+        } else {
+            backupKept.clear();
+            Log::log("AtomicFile", String("A write of ") + folder.shown(base) + " was cut short, and its backup " +
+                                       folder.shown(backup) + " stays where it is: " + std::strerror(error),
+                     2);
+        }
+    }
 
     struct Left {
         std::string name;
@@ -313,6 +333,8 @@ AtomicFile::Recovery LeftFileRecovery::recover(const std::string& target, const 
         keptFiles.push_back(base);
     for (const std::string& kept : alsoKept)
         keptFiles.push_back(Path::nameOf(kept));
+    if (!backupKept.empty())
+        keptFiles.push_back(backupKept);
     std::vector<Left> others;
     KnownBytes bytes(in, reader.largest);
     for (const std::string& kept : keptFiles)

@@ -16,7 +16,7 @@ public:
     // held is called once the folder is held, before anything is done in it.
     static AtomicFile::Recovery recover(const std::string& target, const AtomicFile::Reader& reader,
                                         const std::vector<std::string>& alsoKept, AtomicFile::FreeName freeName,
-                                        const std::function<void()>& held);
+                                        const std::string& backup, const std::function<void()>& held);
 };
 
 } // namespace zel

@@ -177,10 +177,10 @@ void StartupFiles::lookAfter(const zel::String& file, const std::string& shownAs
 
 void StartupFiles::recover(const zel::String& file, const std::function<bool(const std::string&)>& whole,
                            std::uint64_t largest, const std::vector<std::string>& alsoKept, const std::string& shownAs,
-                           zel::AtomicFile::FreeName freeName)
+                           zel::AtomicFile::FreeName freeName, const zel::String& backup)
 {
     lookAfter(file, shownAs);
-    zel::AtomicFile::recoverLeftFiles(file, zel::AtomicFile::Reader(whole, largest), alsoKept, freeName);
+    zel::AtomicFile::recoverLeftFiles(file, zel::AtomicFile::Reader(whole, largest), alsoKept, freeName, backup);
 }
 
 void StartupFiles::takeUserFolder()
@@ -238,10 +238,11 @@ void StartupFiles::takeTheRest()
     if (state.savesOnly)
         return;
     const zel::String pending = SaveGame::path(zel::String(PendingMission::fileName));
+    // A save's killed commit never leaves a save where the next save would
+    // replace it unjudged: not a file taken off the backup's name, nor the
+    // backup itself where the file taken from the save was never judged.
     recover(SaveGame::path(save), SaveGame::isWhole, SaveGame::largestFile, {backupPath},
-            nameInUserFolder(savePath, 2));
-    // A save's killed commit never leaves a file taken off the backup's name
-    // back there, where the next save would replace it unjudged.
+            nameInUserFolder(savePath, 2), zel::AtomicFile::FreeName::takesALeftFile, SaveGame::backupPath(save));
     recover(SaveGame::backupPath(save), SaveGame::isWhole, SaveGame::largestFile, {savePath},
             nameInUserFolder(backupPath, 2), zel::AtomicFile::FreeName::staysFree);
     recover(pending, PendingMission::isWhole, PendingMission::largestFile, {},

@@ -70,6 +70,7 @@ private:
     static void lookAfter(const zel::String& file, const std::string& shownAs);
     static void recover(const zel::String& file, const std::function<bool(const std::string&)>& whole,
                         std::uint64_t largest, const std::vector<std::string>& alsoKept, const std::string& shownAs,
-                        zel::AtomicFile::FreeName freeName = zel::AtomicFile::FreeName::takesALeftFile);
+                        zel::AtomicFile::FreeName freeName = zel::AtomicFile::FreeName::takesALeftFile,
+                        const zel::String& backup = zel::String());
     static void keptFilesShown();
 };

@@ -640,7 +640,8 @@ TEST(AtomicFile, TheOlderBackupGoesOnlyOnceTheStoreIsDone)
         EXPECT_EQ(commitInChild(folder, "career new"), c.killed ? "" : "committed");
         testing::internal::CaptureStderr();
         zel::AtomicFile::recoverLeftFiles(zel::String(target), zel::AtomicFile::Reader(wholeUnlessJunk),
-                                          {target + ".bak"});
+                                          {target + ".bak"}, zel::AtomicFile::FreeName::takesALeftFile,
+                                          zel::String(target + ".bak"));
         zel::AtomicFile::recoverLeftFiles(zel::String(target + ".bak"), zel::AtomicFile::Reader(wholeUnlessJunk),
                                           {target}, zel::AtomicFile::FreeName::staysFree);
         zel::FolderLock::releaseAll();
@@ -656,9 +657,10 @@ TEST(AtomicFile, TheOlderBackupGoesOnlyOnceTheStoreIsDone)
 // file takes the backup's name: one judged kept stays beside the target and
 // never goes, one refused is set aside beside the backup, one judged
 // replaced goes once the new file is in, and one that cannot be read fails
-// the commit with everything where it stood. A kill
-// after it was taken leaves it for the next start, which keeps it beside the
-// backup: put back there, it would be the next backup a save replaces.
+// the commit with everything where it stood. A kill after it was taken, or
+// before the file taken from the target was judged, leaves it for the next
+// start, which keeps it beside the backup: left there, it would be the next
+// backup a save replaces.
 zel::AtomicFile::Earlier unreadForNow(const std::string&)
 {
     errno = EMFILE;
@@ -688,6 +690,8 @@ TEST(AtomicFile, TheOlderBackupIsJudgedBeforeItGoes)
          {{"save.vorn", "new"}, {"save.vorn.bak", "career A"}}, {}},
         {"one that cannot be read fails the commit", "later older", unreadForNow, false, Step::held, false,
          {{"save.vorn", "career A"}, {"save.vorn.bak", "later older"}}, {}},
+        {"killed before the earlier file is judged", "later older", byContent, true, Step::taken, false,
+         {{"save.vorn", "new"}, {"save.vorn.kept", "career A"}, {"save.vorn.bak.kept", "later older"}}, {}},
         {"killed once it is off its name", "later older", byContent, true, Step::backupTaken, false,
          {{"save.vorn", "new"}, {"save.vorn.kept", "career A"}, {"save.vorn.bak.kept", "later older"}}, {}},
         {"killed once it is kept", "later older", byContent, true, Step::placed, false,
@@ -718,7 +722,8 @@ TEST(AtomicFile, TheOlderBackupIsJudgedBeforeItGoes)
         }
         testing::internal::CaptureStderr();
         zel::AtomicFile::recoverLeftFiles(zel::String(target), zel::AtomicFile::Reader(wholeUnlessJunk),
-                                          {target + ".bak"});
+                                          {target + ".bak"}, zel::AtomicFile::FreeName::takesALeftFile,
+                                          zel::String(target + ".bak"));
         zel::AtomicFile::recoverLeftFiles(zel::String(target + ".bak"), zel::AtomicFile::Reader(wholeUnlessJunk),
                                           {target}, zel::AtomicFile::FreeName::staysFree);
         zel::FolderLock::releaseAll();

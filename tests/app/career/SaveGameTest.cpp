@@ -69,7 +69,8 @@ protected:
     {
         testing::internal::CaptureStderr();
         zel::AtomicFile::recoverLeftFiles(zel::String(savePath), {SaveGame::isWhole, SaveGame::largestFile},
-                                          {savePath + ".bak"});
+                                          {savePath + ".bak"}, zel::AtomicFile::FreeName::takesALeftFile,
+                                          zel::String(savePath + ".bak"));
         zel::AtomicFile::recoverLeftFiles(zel::String(savePath + ".bak"), {SaveGame::isWhole, SaveGame::largestFile},
                                           {savePath}, zel::AtomicFile::FreeName::staysFree);
         testing::internal::GetCapturedStderr();
@@ -1028,10 +1029,11 @@ TEST_F(SaveGameTest, AKillAtAnyStepOfAStoreLosesNoCareer)
 // A new career saved over a career's earlier save keeps its later save,
 // found at the backup's name, beside the save: the earlier one becomes the
 // backup. Killed once the later save was off the backup's name, the next
-// start put it back there and kept the earlier one: the next new career's
-// save then replaced the later save, days of the career gone unsaid. The
-// later save stays through the next new career's save, whatever the step of
-// the kill; the earlier one gives way as the backup, as after a whole store.
+// start put it back there and kept the earlier one; killed before the
+// earlier one was judged, it left the later one at the backup's name: either
+// way the next new career's save then replaced the later save, days of the
+// career gone unsaid. The later save stays through the next new career's
+// save, whatever the step of the kill.
 TEST_F(SaveGameTest, AKilledStoreNeverLeavesALaterSaveWhereTheNextNewCareerReplacesIt)
 {
     const std::string backup = savePath + ".bak";
@@ -1046,7 +1048,7 @@ TEST_F(SaveGameTest, AKilledStoreNeverLeavesALaterSaveWhereTheNextNewCareerRepla
     std::filesystem::remove_all(folder + "/Vorn/Saves");
     ASSERT_TRUE(SaveGame::store(earlier, saveName));
     const std::string earlierSave = readSave();
-    const Step steps[] = {Step::backupTaken, Step::placed, Step::committed};
+    const Step steps[] = {Step::taken, Step::judged, Step::backupTaken, Step::placed, Step::committed};
     for (const Step step : steps) {
         SCOPED_TRACE(static_cast<int>(step));
         std::filesystem::remove_all(folder + "/Vorn/Saves");
