@@ -87,14 +87,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (index < 0 || index >= chars || font.getChar(index).id != record.id)
             __builtin_trap();
     }
-    volatile int sum = 0;
+    // Read so that nothing is left out; the file's numbers may be any ints,
+    // so they are summed as unsigned, which wraps.
+    volatile unsigned sum = 0;
     for (int c = 0; c < 256; ++c) {
         const unsigned char code = static_cast<unsigned char>(c);
         const int index = font.getCharIndex(code);
         if (index < -1 || index >= chars)
             __builtin_trap();
-        sum = sum + font.getSingleCharOffset(code) + font.getSingleCharAdvance(code) + font.getWidthOfChar(code);
+        sum = sum + static_cast<unsigned>(font.getSingleCharOffset(code)) +
+              static_cast<unsigned>(font.getSingleCharAdvance(code)) + static_cast<unsigned>(font.getWidthOfChar(code));
     }
-    sum = sum + font.getCharOffset() + font.getLineHeight();
+    sum = sum + static_cast<unsigned>(font.getCharOffset()) + static_cast<unsigned>(font.getLineHeight());
     return 0;
 }

@@ -43,8 +43,8 @@ void walk(zel::LevelMap& map)
         }
     }
     for (int i = 0; i <= map.getObjectCount(); ++i)
-        sum = sum + static_cast<unsigned>(map.getObjectX(i) + map.getObjectMaxX(i) + map.getObjectMaxY(i)) +
-              static_cast<unsigned char>(map.getObjectChar(i));
+        sum = sum + static_cast<unsigned>(map.getObjectX(i)) + static_cast<unsigned>(map.getObjectMaxX(i)) +
+              static_cast<unsigned>(map.getObjectMaxY(i)) + static_cast<unsigned char>(map.getObjectChar(i));
 }
 
 } // namespace
