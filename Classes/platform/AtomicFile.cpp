@@ -158,7 +158,7 @@ bool AtomicFile::leadsHere() const
     return folder.isAt(Path::folderOf(target));
 }
 
-bool AtomicFile::commit(const Judge& judge, const String& backup, const Judge& backupJudge)
+bool AtomicFile::commit(const Judge& judge, const String& backup, const Judge& backupJudge, Standing standing)
 {
     if (failed || committed)
         return !failed && committed;
@@ -206,12 +206,13 @@ bool AtomicFile::commit(const Judge& judge, const String& backup, const Judge& b
     };
     return commitJudged(judge ? byJudge : byNote,
                         backup.isEmpty() ? std::string() : Path::nameOf(Path::toNative(backup)),
-                        backupJudge ? byBackupJudge : TakenJudge());
+                        backupJudge ? byBackupJudge : TakenJudge(), standing);
 }
 
 // Take, judge, place, then the new file takes the name only while it is
 // free; a kill between any two steps leaves what the next start recovers.
-bool AtomicFile::commitJudged(const TakenJudge& judge, const std::string& kept, const TakenJudge& backupJudge)
+bool AtomicFile::commitJudged(const TakenJudge& judge, const std::string& kept, const TakenJudge& backupJudge,
+                              Standing standing)
 {
     if (!leadsHere()) {
         failMoved("rename", temporary);
@@ -290,6 +291,8 @@ bool AtomicFile::commitJudged(const TakenJudge& judge, const std::string& kept, 
             for (const std::string& file : replacedFiles)
                 ::unlinkat(in, file.c_str(), 0);
             RefusedFiles::forget(folder, name);
+            if (standing == Standing::judged && !backedUp && !kept.empty() && backupJudge)
+                judgeStandingBackup(kept, backupJudge);
             return true;
         }
         if (error != EEXIST) {
@@ -425,6 +428,44 @@ int AtomicFile::takeOlderBackup(Aside& aside, const std::string& kept, const Tak
     }
     aside.olderBackup = older;
     return 0;
+}
+
+// The backup off its name while it is judged, so that what is kept is what
+// was judged; a kill meanwhile leaves it for the next start, which keeps it
+// beside the backup's name.
+void AtomicFile::judgeStandingBackup(const std::string& kept, const TakenJudge& backupJudge)
+{
+    const int in = folder.get();
+    std::string taken;
+    int error = WriterNames::moveToOurs(in, kept, kept, WriterNames::takenMark, taken, FileMove::outOfTheWay);
+    if (error == ENOENT)
+        return;
+    if (error == 0 && WriterNames::isFolder(in, taken)) {
+        FileMove::withoutReplacing(in, taken, kept);
+        return;
+    }
+    if (error != 0) {
+        Log::log("AtomicFile", String("The backup ") + folder.shown(kept) + " stays as it is, unjudged: " +
+                                   std::strerror(error),
+                 2);
+        return;
+    }
+    reach(Step::backupTaken, target);
+    errno = 0;
+    const Earlier verdict = backupJudge(taken);
+    std::string keptAs;
+    if (verdict == Earlier::kept && WriterNames::isRegular(in, taken) && keepBeside(taken, keptAs) == 0)
+        return;
+    error = FileMove::withoutReplacing(in, taken, kept);
+    if (error == 0)
+        return;
+    // Another file took the backup's name meanwhile: neither replaces the other.
+    error = FileMove::toNumberedName(in, taken, kept + WriterNames::keptMark, &keptAs);
+    Log::log("AtomicFile", String("The backup ") + folder.shown(kept) + " could not go back to its name" +
+                               (error == 0 ? String(": it is kept as ") + folder.shown(keptAs)
+                                           : String(", and stays as ") + folder.shown(taken) + ": " +
+                                                 std::strerror(error)),
+             2);
 }
 
 // What the commit said of the older backup of a file that no longer takes

@@ -88,8 +88,14 @@ public:
     // beside the target as "<name>.kept", refused sets it aside as the
     // backup's refused file (RefusedFiles), unread fails the commit; without
     // one, it goes.
+    //
+    // With standing judged, a backup that no file took the place of is
+    // judged too, once the new file is in: taken from its name, it is kept
+    // beside the target where its judge says kept, and put back otherwise.
+    // The commit has succeeded by then; what fails there is logged.
+    enum class Standing { left, judged };
     bool commit(const Judge& judge = Judge(), const String& backup = String(""),
-                const Judge& backupJudge = Judge());
+                const Judge& backupJudge = Judge(), Standing standing = Standing::left);
 
     bool hasError() const { return failed; }
     // What went wrong, in the system's words ("Permission denied"); empty
@@ -192,7 +198,8 @@ public:
         taken,        // the file at the target is taken aside
         judged,       // and judged
         backupTaken,  // the older backup is off its name, not yet judged
-                      // (where the earlier file becomes the backup)
+                      // (where the earlier file becomes the backup, or the
+                      // backup standing is judged)
         placed,       // and moved as judged
         committed,    // the new file stands at the target
     };
@@ -214,7 +221,9 @@ private:
 
     void create();
     bool leadsHere() const;
-    bool commitJudged(const TakenJudge& judge, const std::string& kept, const TakenJudge& backupJudge);
+    bool commitJudged(const TakenJudge& judge, const std::string& kept, const TakenJudge& backupJudge,
+                      Standing standing);
+    void judgeStandingBackup(const std::string& kept, const TakenJudge& backupJudge);
     int place(Aside& aside, const std::string& kept, const TakenJudge& backupJudge);
     int takeOlderBackup(Aside& aside, const std::string& kept, const TakenJudge& backupJudge);
     int keepBeside(const std::string& file, std::string& keptAs);

@@ -1,31 +1,66 @@
 #include "career/CareerIdentity.h"
 
 #include <algorithm>
-#include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <utility>
+
+#include "foundation/MD5.h"
 
 namespace {
 
 // The name up to its end: bytes past it are whatever the record held.
-bool sameName(const PilotRecord& one, const PilotRecord& other)
+std::string nameOf(const PilotRecord& pilot)
 {
-    const std::size_t length = strnlen(one.name, sizeof one.name);
-    return length == strnlen(other.name, sizeof other.name) && std::memcmp(one.name, other.name, length) == 0;
+    return std::string(pilot.name, strnlen(pilot.name, sizeof pilot.name));
+}
+
+template <typename Value>
+void add(zel::MD5& digest, Value value)
+{
+    unsigned char bytes[sizeof value];
+    std::memcpy(bytes, &value, sizeof value);
+    digest.update(bytes, static_cast<std::uint32_t>(sizeof value));
 }
 
 } // namespace
 
-bool CareerIdentity::sameCareer(const std::vector<PilotRecord>& one, const std::vector<PilotRecord>& other)
+CareerIdentity::CareerIdentity(const std::vector<SquadronRecord>& squadrons, const std::vector<PilotRecord>& pilots)
 {
-    const std::size_t common = std::min(one.size(), other.size());
-    if (common == 0)
-        return false;
-    for (std::size_t i = 0; i < common; ++i) {
-        const PilotRecord& a = one[i];
-        const PilotRecord& b = other[i];
-        if (a.country != b.country || a.skill != b.skill || a.fromHistory != b.fromHistory ||
-            a.historicalPilot != b.historicalPilot || !sameName(a, b))
-            return false;
+    const std::size_t born =
+        std::min(pilots.size(), squadrons.size() * static_cast<std::size_t>(pilotsOfANewSquadron));
+    if (born == 0)
+        return;
+    // Every field in a fixed width and each name behind its length, so that
+    // no two careers feed the digest the same bytes.
+    zel::MD5 md5;
+    add(md5, static_cast<std::uint64_t>(squadrons.size()));
+    add(md5, static_cast<std::uint64_t>(born));
+    for (std::size_t i = 0; i < born; ++i) {
+        const PilotRecord& pilot = pilots[i];
+        const std::string name = nameOf(pilot);
+        add(md5, static_cast<std::uint8_t>(name.size()));
+        md5.update(name.data(), static_cast<std::uint32_t>(name.size()));
+        add(md5, pilot.country);
+        add(md5, pilot.skill);
+        add(md5, pilot.fromHistory);
+        add(md5, pilot.historicalPilot);
+        if (i < keptNames)
+            firstNames.push_back(name);
     }
-    return true;
+    digest = md5.finalize().hexDigest();
+}
+
+CareerIdentity::CareerIdentity(std::string digest, std::vector<std::string> firstNames)
+    : digest(std::move(digest)), firstNames(std::move(firstNames))
+{
+}
+
+bool CareerIdentity::sameCareer(const CareerIdentity& other) const
+{
+    if (!isKnown() || !other.isKnown())
+        return false;
+    if (!digest.empty() && !other.digest.empty())
+        return digest == other.digest;
+    return firstNames == other.firstNames;
 }

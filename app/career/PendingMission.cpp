@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "career/Calendar.h"
+#include "career/CareerIdentity.h"
 #include "career/Database.h"
 #include "career/EarlierFile.h"
 #include "career/EntireFile.h"
@@ -35,9 +36,6 @@ namespace {
 
 const char* const tag = "PendingMission";
 const char* const firstLine = "VORN PENDING MISSION 1";
-// The career's first pilots are made with it and keep their names for good:
-// they tell one career from another.
-const std::size_t markedPilots = 12;
 const std::size_t mostPlanes = 64;
 
 // Names hold any byte but the ones that would end a field or a line.
@@ -120,23 +118,28 @@ std::string fieldText(const char (&field)[N])
     return std::string(field, strnlen(field, N));
 }
 
-std::vector<std::string> marksOf(const std::vector<PilotRecord>& pilots)
+CareerIdentity careerOf(const Database& db)
 {
-    std::vector<std::string> marks;
-    for (std::size_t i = 0; i < pilots.size() && i < markedPilots; ++i)
-        marks.push_back(fieldText(pilots[i].name));
-    return marks;
+    return CareerIdentity(db.squadrons, db.pilots);
 }
 
-std::vector<std::string> marksOf(const Database& db)
+bool isDigest(const std::string& text)
 {
-    return marksOf(db.pilots);
+    if (text.size() != 32)
+        return false;
+    for (const char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
 }
 
 // What the file holds.
 struct Kept {
     std::int32_t date[3] = {};
+    // The career it was written for: the names of its first pilots, and
+    // its digest, which files of an earlier version lack.
     std::vector<std::string> marks;
+    std::string career;
     std::vector<FlightEntry> flights;
     std::vector<std::string> logs;
     // The mission file's bytes; none in a file of an earlier version.
@@ -194,9 +197,13 @@ bool parse(const std::string& bytes, Kept& kept, std::string& why)
             dated = true;
         } else if (key == "mark" && fields.size() == 2) {
             std::string name;
-            if (kept.marks.size() >= markedPilots || !unescaped(fields[1], name))
+            if (kept.marks.size() >= CareerIdentity::keptNames || !unescaped(fields[1], name))
                 return wrong("a pilot's name too many or broken");
             kept.marks.push_back(name);
+        } else if (key == "career" && fields.size() == 2) {
+            if (!kept.career.empty() || !isDigest(fields[1]))
+                return wrong("the career is given twice or is no digest");
+            kept.career = fields[1];
         } else if (key == "flight" && fields.size() == 10) {
             FlightEntry entry;
             std::int32_t* numbers[7] = {&entry.pilot,    &entry.country,  &entry.skill,          &entry.kills,
@@ -345,11 +352,12 @@ Found find(const Database& db, const std::string& taken, const std::string* writ
     // A link keeps no bytes of its own: it is set aside as it is.
     struct stat entry {};
     const bool regular = ::lstat(taken.c_str(), &entry) == 0 && S_ISREG(entry.st_mode);
-    found.careerLeft = found.kept.marks != marksOf(db) && !found.kept.marks.empty() &&
-                       found.kept.marks == marksOf(SaveGame::careerLeft(db));
-    found.kind = found.kept.marks != marksOf(db) && !found.careerLeft ? Found::otherCareer
-                 : regular                                            ? Found::sameCareer
-                                                                      : Found::noMission;
+    const CareerIdentity career(found.kept.career, found.kept.marks);
+    const bool ofThisCareer = career.sameCareer(careerOf(db));
+    found.careerLeft = !ofThisCareer && career.sameCareer(SaveGame::careerLeft(db));
+    found.kind = !ofThisCareer && !found.careerLeft ? Found::otherCareer
+                 : regular                          ? Found::sameCareer
+                                                    : Found::noMission;
     return found;
 }
 
@@ -398,8 +406,11 @@ bool PendingMission::store(Database& db, const std::vector<FlightEntry>& flights
 {
     std::string text = std::string(firstLine) + "\n";
     text += "date " + std::to_string(db.year) + " " + std::to_string(db.month) + " " + std::to_string(db.day) + "\n";
-    for (const std::string& mark : marksOf(db))
+    const CareerIdentity career = careerOf(db);
+    for (const std::string& mark : career.getFirstNames())
         text += "mark " + escaped(mark) + "\n";
+    if (!career.getDigest().empty())
+        text += "career " + career.getDigest() + "\n";
     for (const FlightEntry& entry : flights)
         text += "flight " + std::to_string(entry.pilot) + " " + std::to_string(entry.country) + " " +
                 std::to_string(entry.skill) + " " + std::to_string(entry.kills) + " " +
@@ -481,7 +492,7 @@ PendingMission::Outcome PendingMission::restore(Database& db, std::vector<Flight
     const std::string known = db.pendingAs == path ? db.pendingBytes : std::string();
     db.pendingAs = path;
     db.pendingBytes = bytes;
-    if (kept.marks != marksOf(db)) {
+    if (!CareerIdentity(kept.career, kept.marks).sameCareer(careerOf(db))) {
         zel::Log::log(tag, zel::String("The pending mission ") + path + " was written for another career", 3);
         return Outcome::otherCareer;
     }

@@ -16,10 +16,10 @@ class Directory;
 
 // The mission written last, kept in a file of its own beside the save: its
 // flight, the mission file's text and the listing of the simulator's log
-// folder taken when it was written, with the career's date and the names of
-// its first pilots. A career
-// continued from the save after a restart gets the mission back while it has
-// not been booked, so that its log is booked once, as if Vorn had never closed.
+// folder taken when it was written, with the career's date and what the
+// career was born as (CareerIdentity). A career continued from the save after
+// a restart gets the mission back while it has not been booked, so that its
+// log is booked once, as if Vorn had never closed.
 class PendingMission {
 public:
     // Beside the save, in the user data folder.

@@ -480,9 +480,9 @@ struct Found {
     // with other bytes, found once the window holds a new career.
     enum Kind { own, sameCareer, careerLeft, otherCareer, noSave, unread } kind = noSave;
     std::int32_t year = 0, month = 0, day = 0;
-    // Of a save found: its pilots and bytes, and whether it is a file of its
+    // Of a save found: its career and bytes, and whether it is a file of its
     // own, not a link.
-    std::vector<PilotRecord> pilots;
+    CareerIdentity career;
     std::shared_ptr<const SaveImage> image;
     bool regular = false;
 };
@@ -492,31 +492,43 @@ bool sameImage(const SaveImage& one, const SaveImage& other)
     return one.getSize() == other.getSize() && std::memcmp(one.bytes(), other.bytes(), one.getSize()) == 0;
 }
 
-// The career this window last loaded or saved, when it holds a new one
-// now: read from its bytes at the first save found that may be of it.
-class CareerLeft {
+// The careers a save found is asked about, each made out at the first
+// save found that may be of it: the one being stored, and the one this
+// window last loaded or saved when it holds a new one now.
+class Careers {
 public:
-    explicit CareerLeft(const Database& db)
+    explicit Careers(const Database& db)
         : db(db)
     {
     }
 
-    // Whether the save, of other bytes than the window's, is of that career.
-    bool holds(const std::vector<PilotRecord>& found, const SaveImage& image)
+    bool isHeld(const CareerIdentity& found)
+    {
+        if (!heldKnown) {
+            heldKnown = true;
+            held = CareerIdentity(db.squadrons, db.pilots);
+        }
+        return held.sameCareer(found);
+    }
+
+    // Whether the save, of other bytes than the window's, is of the career left.
+    bool isLeft(const CareerIdentity& found, const SaveImage& image)
     {
         if (db.savedBytes == nullptr || sameImage(*db.savedBytes, image))
             return false;
-        if (!read) {
-            read = true;
-            pilots = SaveGame::careerLeft(db);
+        if (!leftKnown) {
+            leftKnown = true;
+            left = SaveGame::careerLeft(db);
         }
-        return CareerIdentity::sameCareer(pilots, found);
+        return left.sameCareer(found);
     }
 
 private:
     const Database& db;
-    bool read = false;
-    std::vector<PilotRecord> pilots;
+    bool heldKnown = false;
+    CareerIdentity held;
+    bool leftKnown = false;
+    CareerIdentity left;
 };
 
 struct StoreView {
@@ -524,7 +536,7 @@ struct StoreView {
     // The save's native path, and the bytes being written to it.
     const std::string& target;
     const SaveImage& written;
-    CareerLeft& left;
+    Careers& careers;
 };
 
 // The file judged is the one the store took aside, read as a save whatever
@@ -557,8 +569,9 @@ Found find(const StoreView& view, const std::string& taken, const zel::String& n
     // aside, never kept as a save, and says nothing here.
     struct stat entry {};
     found.regular = ::lstat(taken.c_str(), &entry) == 0 && S_ISREG(entry.st_mode);
-    const bool ofThisCareer = CareerIdentity::sameCareer(db.pilots, save.pilots);
-    const bool ofCareerLeft = !ofThisCareer && view.left.holds(save.pilots, *earlier.reader.getImage());
+    found.career = CareerIdentity(save.squadrons, save.pilots);
+    const bool ofThisCareer = view.careers.isHeld(found.career);
+    const bool ofCareerLeft = !ofThisCareer && view.careers.isLeft(found.career, *earlier.reader.getImage());
     found.kind = !ofThisCareer && !ofCareerLeft ? Found::otherCareer
                  : !found.regular               ? Found::noSave
                  : ofThisCareer                 ? Found::sameCareer
@@ -566,7 +579,6 @@ Found find(const StoreView& view, const std::string& taken, const zel::String& n
     found.year = save.header[1];
     found.month = save.header[2];
     found.day = save.header[3];
-    found.pilots = std::move(save.pilots);
     found.image = earlier.reader.getImage();
     return found;
 }
@@ -576,7 +588,19 @@ Found find(const StoreView& view, const std::string& taken, const zel::String& n
 bool buriedBy(const Found& older, const Found& taking)
 {
     return older.kind == Found::otherCareer && older.regular && taking.image != nullptr &&
-           CareerIdentity::sameCareer(older.pilots, taking.pilots) && !sameImage(*older.image, *taking.image);
+           older.career.sameCareer(taking.career) && !sameImage(*older.image, *taking.image);
+}
+
+// Whether the backup holds a save of this career or of the one left, with
+// bytes this window did not read or write: a look by its name, which the
+// commit repeats on the file it takes from there.
+bool keptWhereItStands(const StoreView& view, const std::string& backup, const zel::String& name)
+{
+    struct stat entry {};
+    if (::lstat(backup.c_str(), &entry) != 0 || !S_ISREG(entry.st_mode))
+        return false;
+    const Found::Kind kind = find(view, backup, name).kind;
+    return kind == Found::sameCareer || kind == Found::careerLeft;
 }
 
 } // namespace
@@ -593,15 +617,18 @@ zel::String SaveGame::backupPath(const zel::String& name)
     return path(name) + ".bak";
 }
 
-std::vector<PilotRecord> SaveGame::careerLeft(const Database& db)
+CareerIdentity SaveGame::careerLeft(const Database& db)
 {
     if (db.savedBytes == nullptr)
         return {};
     SaveReader reader(db.savedBytes);
     SaveContents left;
-    if (!readSave(reader, "", left) || CareerIdentity::sameCareer(db.pilots, left.pilots))
+    if (!readSave(reader, "", left))
         return {};
-    return std::move(left.pilots);
+    CareerIdentity career(left.squadrons, left.pilots);
+    if (career.sameCareer(CareerIdentity(db.squadrons, db.pilots)))
+        return {};
+    return career;
 }
 
 bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason, zel::String* note)
@@ -642,8 +669,8 @@ bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason,
     // are no save must not take the backup's, and a save of this career this
     // window did not load or write is kept where no save replaces it.
     const std::string native = out.getNativePath();
-    CareerLeft left(db);
-    const StoreView view{db, native, *writer.getImage(), left};
+    Careers careers(db);
+    const StoreView view{db, native, *writer.getImage(), careers};
     SaveWords words(name, native, backupPath(name));
     const auto keep = [&words](SaveWords::Kept kind, bool atBackup, const Found& found) {
         words.kept(kind, atBackup, found.year, found.month, found.day);
@@ -691,7 +718,13 @@ bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason,
         return buriedBy(found, takingBackup) ? keep(SaveWords::Kept::careerNowTheBackup, true, found)
                                              : zel::AtomicFile::Earlier::replaced;
     };
-    if (!out.commit(judge, backupPath(name), backupJudge)) {
+    // A save of this career or of the one left, standing as the backup with
+    // bytes this window did not read or write, is kept beside even where no
+    // file takes the backup's place now: the next save that replaces the
+    // backup may be of a career that knows neither.
+    const bool judgeStanding = keptWhereItStands(view, zel::Path::toNative(backupPath(name)), name + ".bak");
+    if (!out.commit(judge, backupPath(name), backupJudge,
+                    judgeStanding ? zel::AtomicFile::Standing::judged : zel::AtomicFile::Standing::left)) {
         zel::Log::log("Database", zel::String("Could not write the save game ") + target +
                                       "; the previous save is kept",
                       2);

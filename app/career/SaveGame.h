@@ -2,9 +2,7 @@
 
 #include <cstddef>
 
-#include <vector>
-
-#include "career/PilotRecord.h"
+#include "career/CareerIdentity.h"
 #include "foundation/String.h"
 
 class Database;
@@ -30,9 +28,9 @@ public:
     // (CareerIdentity) is kept as the one backup, path + ".bak"; one that
     // holds this career with other bytes (saved by another window or machine,
     // or put back, since) is kept as path + ".kept" (".kept.2" ...), a name no
-    // save replaces, and so is such a save found as the backup when another
-    // career's takes its place; one that does not load as a save is set aside
-    // (RefusedFiles) and never takes the backup's place. A second save put at
+    // save replaces, and so is such a save, or one of the career left, found
+    // as the backup at any save; one that does not load as a save is set
+    // aside (RefusedFiles) and never takes the backup's place. A second save put at
     // the name while this one is written is kept beside it. Note, when given,
     // says in the player's words what was kept where.
     static bool store(Database& db, const zel::String& name, zel::String* reason = nullptr,
@@ -48,9 +46,9 @@ public:
     // The name of the backup kept beside a save.
     static zel::String backupPath(const zel::String& name);
 
-    // The pilots of the career whose save this window last loaded or stored,
-    // once it holds another one (a new career); none while it holds that one.
-    // A file of that career that this window did not read or write was made
-    // elsewhere since, and is none of its to give up.
-    static std::vector<PilotRecord> careerLeft(const Database& db);
+    // The career whose save this window last loaded or stored, once it holds
+    // another one (a new career); none while it holds that one. A file of
+    // that career that this window did not read or write was made elsewhere
+    // since, and is none of its to give up.
+    static CareerIdentity careerLeft(const Database& db);
 };

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <type_traits>
 
+// The pilots each squadron starts with when a new career makes it.
+constexpr int pilotsOfANewSquadron = 12;
+
 // One career squadron, saved byte for byte: the layout is the save format.
 // Padding is spelled out so that a zero-filled record writes no stray bytes.
 struct SquadronRecord {

@@ -276,7 +276,7 @@ int War::addSquadron(Database& db, std::uint16_t country)
     const int s = static_cast<int>(db.squadrons.size() - 1);
     const bool known = Country::isKnown(country);
 
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < pilotsOfANewSquadron; ++i) {
         if (!known)
             say(zel::String("UNKNOWN NATION: ") + static_cast<unsigned>(country));
         PilotRecord pilot{};

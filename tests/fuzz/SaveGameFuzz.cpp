@@ -19,6 +19,7 @@
 
 #include "FuzzCareer.h"
 #include "FuzzFiles.h"
+#include "app/career/CareerRecords.h"
 #include "career/Calendar.h"
 #include "career/CombatReport.h"
 #include "career/MissionSimulator.h"
@@ -45,26 +46,6 @@ bool sameCareer(const Database& a, const Database& b)
            sameRecords(a.squadrons, b.squadrons) && sameRecords(a.pilots, b.pilots) &&
            sameRecords(a.eventLines, b.eventLines) && sameRecords(a.historicalSquadrons, b.historicalSquadrons) &&
            sameRecords(a.historicalPilots, b.historicalPilots);
-}
-
-void copyCareer(const Database& from, Database& to)
-{
-    to.playerPilot = from.playerPilot;
-    to.year = from.year;
-    to.month = from.month;
-    to.day = from.day;
-    to.reserved1 = from.reserved1;
-    to.reserved2 = from.reserved2;
-    to.careerSeed = from.careerSeed;
-    to.squadrons = from.squadrons;
-    to.pilots = from.pilots;
-    to.eventLines = from.eventLines;
-    to.historicalSquadrons = from.historicalSquadrons;
-    to.historicalPilots = from.historicalPilots;
-    to.nextInvitationYear = from.nextInvitationYear;
-    to.nextInvitationMonth = from.nextInvitationMonth;
-    to.invitingSquadron = from.invitingSquadron;
-    to.lastInvitingSquadron = from.lastInvitingSquadron;
 }
 
 // The career can go on: a date of the war and a player who flies, in a

@@ -31,7 +31,9 @@
 #include "career/SquadronSimulator.h"
 #include "career/War.h"
 #include "missionlog/MissionLogWriter.h"
+#include "platform/Path.h"
 #include "platform/Preferences.h"
+#include "support/Files.h"
 #include "support/ScopedEnv.h"
 #include "support/ScopedWorkingFolder.h"
 #include "support/ScratchFolder.h"
@@ -319,6 +321,91 @@ TEST_F(CareerCycleTest, AMissionWrittenAfterAnUnsavedMoveIsNotTakenAsBooked)
     ASSERT_TRUE(SaveGame::store(db, "Saves/savegame_v03.vorn"));
     EXPECT_EQ(restoredFromTheSave(), PendingMission::Outcome::resumed);
     Database::instance = &db;
+}
+
+// Two windows continue one save and each flies and runs the war on to its
+// next mission day before it saves, as players do: each run draws its own
+// new pilots, yet the career stays the one it was born as. The later save
+// and mission of the other window are kept and said as this career's, and
+// stay kept when the window begins new careers.
+TEST_F(CareerCycleTest, TwoWindowsThatBothFlyKeepEachOthersDays)
+{
+    const char* const name = "Saves/savegame_v03.vorn";
+    Database first;
+    first.random = zel::Random(301);
+    SquadronSimulator::random = zel::Random(302);
+    first.careerSeed = 304;
+    ::testing::internal::CaptureStderr();
+    const zel::String begins = War::newCareer(first, 2, 1917, 5, 1);
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    EventLineWords::dateParts(begins, year, month, day);
+    War::simulateWarUntil(first, year, month, day);
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(SaveGame::store(first, name));
+
+    Database second;
+    ASSERT_TRUE(SaveGame::load(second, name));
+    MissionGenerator generators[2];
+    Database* windows[2] = {&first, &second};
+    std::string missions[2];
+    for (int w = 0; w < 2; ++w) {
+        Database& db = *windows[w];
+        Database::instance = &db;
+        MissionGenerator::instance = &generators[w];
+        delete generators[w].random;
+        generators[w].random = new zel::Random(310 + w);
+        MissionSimulator::fixedSeed = 320 + w;
+        ::testing::internal::CaptureStderr();
+        ASSERT_TRUE(generators[w].generateMission());
+        SquadronSimulator::random = zel::Random(330 + w);
+        SquadronSimulator::simulateSquadrons();
+        ::testing::internal::GetCapturedStderr();
+        missions[w] = testsupport::readFile(PendingMission::nativePath());
+    }
+    ASSERT_NE(first.pilots.size(), second.pilots.size()) << "the two runs of the war drew alike";
+
+    // The second window saves first; then the first writes its next mission
+    // and saves.
+    Database::instance = &second;
+    ASSERT_TRUE(SaveGame::store(second, name));
+    const std::string secondSave = testsupport::readFile(zel::Path::toNative(SaveGame::path(zel::String(name))));
+    Database::instance = &first;
+    MissionGenerator::instance = &generators[0];
+    zel::String note("");
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(generators[0].storePending(first, nullptr, &note));
+    ASSERT_TRUE(SaveGame::store(first, name, nullptr, &note));
+    ::testing::internal::GetCapturedStderr();
+    const std::string saves = zel::Path::toNative(SaveGame::path(zel::String("Saves/")));
+    // Each window kept the other's mission as it wrote its own.
+    const auto keptFiles = [&saves](const std::string& stem) {
+        std::set<std::string> kept;
+        for (const auto& entry : std::filesystem::directory_iterator(saves))
+            if (entry.path().filename().string().rfind(stem + ".kept", 0) == 0)
+                kept.insert(testsupport::readFile(entry.path().string()));
+        return kept;
+    };
+    EXPECT_TRUE(keptFiles("savegame_v03.vorn") == std::set<std::string>{secondSave}) << note.getText();
+    EXPECT_TRUE((keptFiles("pendingmission.txt") == std::set<std::string>{missions[0], missions[1]}))
+        << note.getText();
+    EXPECT_NE(note.getText().find("Another mission of this career, kept on "), std::string::npos) << note.getText();
+    EXPECT_NE(note.getText().find("Another save of this career, of " + std::to_string(second.day) + " "),
+              std::string::npos)
+        << note.getText();
+    EXPECT_EQ(note.getText().find("another career"), std::string::npos) << note.getText();
+
+    // Two new careers later, both are where they were kept.
+    for (int service : {0, 1}) {
+        ::testing::internal::CaptureStderr();
+        War::newCareer(first, service, 1916, 8, 1);
+        ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(SaveGame::store(first, name));
+    }
+    EXPECT_TRUE(keptFiles("savegame_v03.vorn") == std::set<std::string>{secondSave});
+    EXPECT_TRUE((keptFiles("pendingmission.txt") == std::set<std::string>{missions[0], missions[1]}));
+    Database::instance = &first;
 }
 
 std::vector<Cycle> cycles()

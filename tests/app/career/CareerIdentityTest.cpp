@@ -10,11 +10,17 @@
 
 namespace {
 
+// A career as a new career makes it: every squadron with its first pilots.
+void madeCareer(Database& db)
+{
+    fillCareer(db, 3, pilotsOfANewSquadron, 0, 0, 0, 21);
+}
+
 // A career against itself changed as the game changes it, or as only another
-// career differs: whatever a career does to its pilots as it goes on, it
-// stays itself, and a pilot it was made with differing in anything he keeps
-// for good makes it another.
-TEST(CareerIdentity, PilotsAsMadeTellOneCareerFromAnother)
+// career differs: whatever a continuation does to its pilots as it goes on,
+// it stays itself, and a pilot it was made with differing in anything he
+// keeps for good makes it another.
+TEST(CareerIdentity, WhatACareerWasBornAsTellsItFromAnother)
 {
     struct Case {
         const char* title;
@@ -32,24 +38,53 @@ TEST(CareerIdentity, PilotsAsMadeTellOneCareerFromAnother)
              db.careerSeed += 99;
          },
          true},
+        // Two continuations of one save draw other pilots past the fork.
+        {"the war run on with other draws",
+         [](Database& db) {
+             db.squadrons[0].rosterCount = 0;
+             db.squadrons[1].rosterCount = 0;
+             for (int i = 0; i < 20; ++i)
+                 appendPilot(db, i % 2, "Drawn " + std::to_string(i), true, i % 10, 0, 0);
+         },
+         true},
         {"a pilot of another name", [](Database& db) { setField(db.pilots[5].name, "Max Immelmann"); }, false},
+        {"the last pilot made of another name",
+         [](Database& db) { setField(db.pilots[3 * pilotsOfANewSquadron - 1].name, "Max Immelmann"); }, false},
         {"a name with other bytes past its end",
          [](Database& db) { db.pilots[5].name[sizeof db.pilots[5].name - 1] = 'x'; }, true},
         {"the same names with another skill", [](Database& db) { ++db.pilots[6].skill; }, false},
         {"another nation", [](Database& db) { db.pilots[0].country = 103; }, false},
         {"an ace of another history", [](Database& db) { db.pilots[1].historicalPilot = 3; }, false},
+        {"a squadron more", [](Database& db) { db.squadrons.push_back(db.squadrons.back()); }, false},
         {"no pilots", [](Database& db) { db.pilots.clear(); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         Database made;
-        fillCareer(made, 2, 4, 0, 0, 0, 21);
+        madeCareer(made);
         Database changed;
-        fillCareer(changed, 2, 4, 0, 0, 0, 21);
+        madeCareer(changed);
         c.change(changed);
-        EXPECT_EQ(CareerIdentity::sameCareer(made.pilots, changed.pilots), c.same);
-        EXPECT_EQ(CareerIdentity::sameCareer(changed.pilots, made.pilots), c.same);
+        const CareerIdentity one(made.squadrons, made.pilots);
+        const CareerIdentity other(changed.squadrons, changed.pilots);
+        EXPECT_EQ(one.sameCareer(other), c.same);
+        EXPECT_EQ(other.sameCareer(one), c.same);
+        // A pending mission of an earlier version kept the first names only.
+        const CareerIdentity named("", one.getFirstNames());
+        EXPECT_TRUE(named.sameCareer(one));
+        EXPECT_EQ(named.sameCareer(CareerIdentity(other.getDigest(), other.getFirstNames())),
+                  one.getFirstNames() == other.getFirstNames());
     }
+}
+
+TEST(CareerIdentity, NoCareerIsNone)
+{
+    const CareerIdentity none;
+    EXPECT_FALSE(none.sameCareer(none));
+    EXPECT_FALSE(CareerIdentity("", {}).sameCareer(CareerIdentity("", {})));
+    Database made;
+    madeCareer(made);
+    EXPECT_FALSE(CareerIdentity(made.squadrons, made.pilots).sameCareer(none));
 }
 
 } // namespace

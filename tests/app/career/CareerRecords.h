@@ -118,6 +118,27 @@ inline void fillCareer(Database& db, int squadronCount, int pilotsPerSquadron, i
     db.lastInvitingSquadron = -2;
 }
 
+// Everything a save holds of the career, from one database to another.
+inline void copyCareer(const Database& from, Database& to)
+{
+    to.playerPilot = from.playerPilot;
+    to.year = from.year;
+    to.month = from.month;
+    to.day = from.day;
+    to.reserved1 = from.reserved1;
+    to.reserved2 = from.reserved2;
+    to.careerSeed = from.careerSeed;
+    to.squadrons = from.squadrons;
+    to.pilots = from.pilots;
+    to.eventLines = from.eventLines;
+    to.historicalSquadrons = from.historicalSquadrons;
+    to.historicalPilots = from.historicalPilots;
+    to.nextInvitationYear = from.nextInvitationYear;
+    to.nextInvitationMonth = from.nextInvitationMonth;
+    to.invitingSquadron = from.invitingSquadron;
+    to.lastInvitingSquadron = from.lastInvitingSquadron;
+}
+
 template <typename Record>
 inline std::string bytesOf(const std::vector<Record>& records)
 {

@@ -47,7 +47,17 @@ protected:
             pilot.historicalPilot = -1;
             db->pilots.push_back(pilot);
         }
+        // The rest of the pilots the two squadrons were made with: with them,
+        // they are the career.
+        for (int i = 6; i < 2 * pilotsOfANewSquadron; ++i) {
+            PilotRecord pilot = db->pilots[5];
+            setField(pilot.name, "Pilot " + std::to_string(i));
+            db->pilots.push_back(pilot);
+        }
         db->playerPilot = 0;
+        db->squadrons.resize(2);
+        db->squadrons[0].country = 101;
+        db->squadrons[1].country = 501;
         generator = std::make_unique<MissionGenerator>();
         for (int pilot : {0, 2, 4}) {
             const PilotRecord& record = db->pilots[static_cast<std::size_t>(pilot)];
@@ -81,6 +91,7 @@ protected:
     // What the pending mission looks at of a career.
     static void copyCareer(const Database& from, Database& to)
     {
+        to.squadrons = from.squadrons;
         to.pilots = from.pilots;
         to.year = from.year;
         to.month = from.month;
@@ -179,12 +190,6 @@ TEST_F(PendingMissionTest, ItComesBackOnlyToItsCareerUnbooked)
 // says so, never that it is booked already.
 TEST_F(PendingMissionTest, AMoveOfThePlayerAfterTheSaveIsNeverTakenAsBooked)
 {
-    // A career has more pilots than it marks: a new one leaves the marks as they are.
-    for (int i = static_cast<int>(db->pilots.size()); i < 12; ++i) {
-        PilotRecord pilot = db->pilots[5];
-        setField(pilot.name, "Pilot " + std::to_string(i));
-        db->pilots.push_back(pilot);
-    }
     struct Case {
         const char* what;
         void (*move)(Database&, std::vector<FlightEntry>&);

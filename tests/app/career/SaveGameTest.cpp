@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "CareerRecords.h"
+#include "StoppedSaves.h"
 #include "career/Database.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileMove.h"
@@ -63,19 +64,7 @@ protected:
         std::ofstream(savePath, std::ios::binary | std::ios::trunc) << bytes;
     }
 
-    // As the next start does: the user folder held, the save and its backup
-    // judged whole as load reads them.
-    void recoverAsAtStart() const
-    {
-        testing::internal::CaptureStderr();
-        zel::AtomicFile::recoverLeftFiles(zel::String(savePath), {SaveGame::isWhole, SaveGame::largestFile},
-                                          {savePath + ".bak"}, zel::AtomicFile::FreeName::takesALeftFile,
-                                          zel::String(savePath + ".bak"));
-        zel::AtomicFile::recoverLeftFiles(zel::String(savePath + ".bak"), {SaveGame::isWhole, SaveGame::largestFile},
-                                          {savePath}, zel::AtomicFile::FreeName::staysFree);
-        testing::internal::GetCapturedStderr();
-        zel::FolderLock::releaseAll();
-    }
+    void recoverAsAtStart() const { careertest::recoverSavesAsAtStart(savePath); }
 
     testsupport::ScratchFolder scratch;
     std::string folder = scratch.path;
@@ -213,7 +202,7 @@ TEST_F(SaveGameTest, ASaveOfThisCareerThisWindowDidNotLoadOrWriteIsKept)
         SCOPED_TRACE(c.title);
         std::filesystem::remove_all(folder + "/Vorn/Saves");
         Database first;
-        fillCareer(first, 2, 4, 0, 0, 0, 15);
+        fillCareer(first, 2, pilotsOfANewSquadron, 0, 0, 0, 15);
         ASSERT_TRUE(SaveGame::store(first, saveName));
         Database window;
         ASSERT_TRUE(SaveGame::load(window, saveName));
@@ -897,21 +886,7 @@ void putNewcomer(Step step, const std::string& target)
     newcomer.clear();
 }
 
-// A store in a child, the child ended at the step as a kill would end it.
-bool storeStoppedAt(Step step, Database& db, const zel::FileMove::Lacking& lacking = {})
-{
-    raceStep = step;
-    return platformtest::inChild([&] {
-               zel::FileMove::pretendLacking(lacking);
-               zel::AtomicFile::setStepHook([](Step reached, const std::string&) {
-                   if (reached == raceStep)
-                       ::_exit(0);
-               });
-               testing::internal::CaptureStderr();
-               SaveGame::store(db, saveName);
-               return std::string("not stopped");
-           }) == "";
-}
+using careertest::storeStoppedAt;
 
 // A career continued from its save is saved again while another program (a
 // sync client, a second copy of Vorn) puts career B, or bytes that are no

@@ -639,6 +639,7 @@ TEST_F(MenuGameStartMissionTest, AMissionKeptByAnotherWindowIsKeptAndSaid)
         std::filesystem::remove(pendingPath());
         {
             Database elsewhere;
+            elsewhere.squadrons = db->squadrons;
             elsewhere.pilots = db->pilots;
             elsewhere.year = 1917;
             elsewhere.month = 1;
