@@ -58,19 +58,30 @@ bool decisionOf(Found& found, Stage::Decision& decision, std::string& why)
         return false;
     }
     Stage lead(leader.get(), found.stage->name());
-    int error = 0;
-    if (!lead.open(error)) {
+    std::string failure;
+    switch (lead.open(failure)) {
+    case Stage::Opened::ours:
+        decision = lead.decision();
+        return true;
+    case Stage::Opened::absent:
         // A lead's stage goes only after every follower's: without one, the
         // set was never decided.
         decision = Stage::Decision::none;
-        if (error == ENOENT)
-            return true;
-        why = found.part.leader.path + ": " +
-              (error == EPERM ? std::string("its stage of the set is another user's") : std::strerror(error));
-        return false;
+        return true;
+    case Stage::Opened::anotherUsers:
+        failure = "its stage of the set is another user's";
+        break;
+    case Stage::Opened::link:
+        failure = "its stage of the set is a link";
+        break;
+    case Stage::Opened::noFolder:
+        failure = "its stage of the set is no folder";
+        break;
+    case Stage::Opened::failed:
+        break;
     }
-    decision = lead.decision();
-    return true;
+    why = found.part.leader.path + ": " + failure;
+    return false;
 }
 
 bool mendOne(Found& found, std::string& error)
@@ -155,17 +166,29 @@ bool LeftCommits::mend(std::vector<HeldFolder*>& folders, std::string& error)
                 return false;
             }
             Found stage{folder, std::make_unique<Stage>(folder->get(), name), {}, false};
-            int failure = 0;
-            if (!stage.stage->open(failure)) {
-                if (failure == ENOTDIR || failure == ELOOP)
-                    continue;
-                if (failure == EPERM) {
-                    zel::Log::say(ToolRun::prefix(), shownIn(*folder, name),
-                                  ": left as it is: it is another user's, and no run of this user's mends it");
-                    continue;
-                }
-                error = shownIn(*folder, name) + ": " + std::strerror(failure);
+            std::string why;
+            const char* notOurs = nullptr;
+            switch (stage.stage->open(why)) {
+            case Stage::Opened::ours:
+                break;
+            case Stage::Opened::absent:
+                continue;
+            case Stage::Opened::anotherUsers:
+                notOurs = "it is another user's, and no run of this user's mends it";
+                break;
+            case Stage::Opened::link:
+                notOurs = "it is a link, and no run made it";
+                break;
+            case Stage::Opened::noFolder:
+                notOurs = "it is no folder, and no run made it";
+                break;
+            case Stage::Opened::failed:
+                error = shownIn(*folder, name) + ": " + why;
                 return false;
+            }
+            if (notOurs != nullptr) {
+                zel::Log::say(ToolRun::prefix(), shownIn(*folder, name), ": left as it is: ", notOurs);
+                continue;
             }
             stage.whole = stage.stage->readPart(stage.part);
             found.push_back(std::move(stage));

@@ -52,6 +52,37 @@ int openFolderIn(int folder, const char* name)
     return ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
+// What stands at a name of the stage's form, told by the one look that opened
+// it: a folder of this user's is opened again through that look, so that the
+// folder whose owner was read is the one opened, whatever stands at the name
+// by then.
+Stage::Opened openOwnFolder(int folder, const char* name, int& opened, int& error)
+{
+    opened = -1;
+    const int found = ::openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (found < 0) {
+        error = errno;
+        return error == ENOENT ? Stage::Opened::absent : Stage::Opened::failed;
+    }
+    struct stat info;
+    Stage::Opened what = Stage::Opened::ours;
+    if (::fstat(found, &info) != 0) {
+        error = errno;
+        what = Stage::Opened::failed;
+    } else if (S_ISLNK(info.st_mode)) {
+        what = Stage::Opened::link;
+    } else if (!S_ISDIR(info.st_mode)) {
+        what = Stage::Opened::noFolder;
+    } else if (info.st_uid != ::geteuid()) {
+        what = Stage::Opened::anotherUsers;
+    } else if ((opened = ::openat(found, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0) {
+        error = errno;
+        what = Stage::Opened::failed;
+    }
+    ::close(found);
+    return what;
+}
+
 void closeIfOpen(int& descriptor)
 {
     if (descriptor >= 0)
@@ -216,28 +247,30 @@ bool Stage::make(int& error)
     return true;
 }
 
-bool Stage::open(int& error)
+Stage::Opened Stage::open(std::string& why)
 {
-    if ((stage = openFolderIn(folder, stageName.c_str())) < 0) {
-        error = errno;
-        return false;
+    int error = 0;
+    const Opened found = openOwnFolder(folder, stageName.c_str(), stage, error);
+    if (found != Opened::ours) {
+        if (found == Opened::failed)
+            why = std::strerror(error);
+        return found;
     }
-    // A run killed while it made them left one or both out.
-    for (auto [name, descriptor] : {std::pair<const char*, int*>{"new", &fresh}, {"old", &kept}})
-        if ((*descriptor = openFolderIn(stage, name)) < 0 && errno != ENOENT) {
-            error = errno;
-            return false;
-        }
-    // The writer makes its stages for its own user alone: one of another
-    // user's in a folder all may write is his, whatever its record says.
-    for (const int descriptor : {stage, fresh, kept}) {
-        struct stat info;
-        if (descriptor >= 0 && (::fstat(descriptor, &info) != 0 || info.st_uid != ::geteuid())) {
-            error = EPERM;
-            return false;
-        }
+    // A run killed while it made them left one or both out. The writer makes
+    // them in its stage for its own user alone: anything else there is no
+    // stage it can mend.
+    for (auto [name, descriptor] : {std::pair<const char*, int*>{"new", &fresh}, {"old", &kept}}) {
+        const Opened inner = openOwnFolder(stage, name, *descriptor, error);
+        if (inner == Opened::ours || inner == Opened::absent)
+            continue;
+        why = std::string("its ") + name + "/ " +
+              (inner == Opened::anotherUsers ? std::string("is another user's")
+               : inner == Opened::link       ? std::string("is a link")
+               : inner == Opened::noFolder   ? std::string("is no folder")
+                                             : std::string("cannot be opened: ") + std::strerror(error));
+        return Opened::failed;
     }
-    return true;
+    return Opened::ours;
 }
 
 bool Stage::write(const std::string& name, const std::string& bytes, Identity& madeFile, int& error)

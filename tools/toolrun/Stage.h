@@ -51,6 +51,10 @@ public:
         std::vector<Entry> entries;
     };
     enum class Decision { none, forward, back };
+    // What open found at the stage's name: a stage of this user's, opened;
+    // nothing; another user's folder; a link or no folder, which no run
+    // made; or one of this user's that cannot be opened.
+    enum class Opened { ours, absent, anotherUsers, link, noFolder, failed };
     struct Failure {
         std::string name;
         std::string why;
@@ -69,10 +73,13 @@ public:
 
     const std::string& name() const { return stageName; }
 
-    // False, with the reason in error, where it cannot be made or opened;
-    // open refuses a stage of another user's with EPERM.
+    // False, with the reason in error, where it cannot be made.
     bool make(int& error);
-    bool open(int& error);
+    // Whose the stage is, and whether it is a folder, is told by what was
+    // opened, never by another look at the name. A stage of this user's is
+    // opened with its new/ and old/; where one of them cannot be, failed,
+    // with the reason in why.
+    Opened open(std::string& why);
 
     // This run's file for the name, written whole and closed.
     bool write(const std::string& name, const std::string& bytes, Identity& made, int& error);

@@ -171,7 +171,7 @@ TEST_F(OutputFilesTest, AFailedRenamePutsBackTheFilesBeforeIt)
 // Only what the writer made is ever taken for a killed run's: a file or a
 // link at a stage's name, a folder whose name only starts like a stage's,
 // and names an earlier version gave its unfinished files, which a name of
-// somebody's may be too, all stay as they are; the last are named.
+// somebody's may be too, all stay as they are; all but the folder are named.
 TEST_F(OutputFilesTest, NothingButTheWritersOwnStagesIsTakenForWhatAKilledRunLeft)
 {
     testsupport::ScratchFolder elsewhere;
@@ -196,10 +196,17 @@ TEST_F(OutputFilesTest, NothingButTheWritersOwnStagesIsTakenForWhatAKilledRunLef
     expected["kept.txt"] = "new";
     EXPECT_EQ(contentsOf(folder), expected);
     EXPECT_EQ(readFile(fs::path(elsewhere.path) / "stage/new/kept.txt"), "theirs");
-    EXPECT_EQ(said.rfind(folder.string() + "/: 2 file(s) beside the names written are named as an earlier "
-                                            "version named what a killed run left, such as kept.txt.",
-                         0),
-              0u)
+    EXPECT_NE(said.find(folder.string() + "/.vorn-commit-AAAAAAAAAAAA: left as it is: it is no folder, and no run "
+                                          "made it\n"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find(folder.string() + "/.vorn-commit-BBBBBBBBBBBB: left as it is: it is a link, and no run made "
+                                          "it\n"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find(folder.string() + "/: 2 file(s) beside the names written are named as an earlier "
+                                          "version named what a killed run left, such as kept.txt."),
+              std::string::npos)
         << said;
     EXPECT_NE(said.find("; they are left as they are, as such a name may be somebody's file\n"), std::string::npos);
 }
