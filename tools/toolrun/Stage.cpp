@@ -420,30 +420,100 @@ bool Stage::turnBack(int& error)
     return false;
 }
 
+Stage::Step Stage::takeStep(const Entry& entry, Failure& failure) const
+{
+    Identity waiting;
+    const Look look = lookAt(fresh, entry.name, waiting);
+    if (look == Look::absent)
+        return Step::none;
+    Identity current;
+    const Look at = look == Look::failed ? Look::failed : lookAt(folder, entry.name, current);
+    if (at == Look::failed) {
+        failure = {entry.name, std::strerror(errno)};
+        return Step::refused;
+    }
+    if (!isMadeFile(fresh, entry.name, entry.made)) {
+        failure = {entry.name, "the stage holds another file for it than its run made"};
+        return Step::refused;
+    }
+    // The name holds what it held when the files were made, or nothing:
+    // a file put there since is no file this run may replace.
+    if (at == Look::present && (entry.kind == 'n' || current != entry.held)) {
+        failure = {entry.name, "another file stands at the name since the run began", true};
+        return Step::refused;
+    }
+    return Step::ready;
+}
+
+Stage::Step Stage::putBackStep(const Entry& entry, Failure& failure) const
+{
+    Identity ignored;
+    if (lookAt(fresh, entry.name, ignored) != Look::absent)
+        return Step::none;
+    Identity current;
+    const Look at = lookAt(folder, entry.name, current);
+    const bool ours = at == Look::present && current == entry.made;
+    if (entry.kind == 'o') {
+        Identity keptFile;
+        const Look keptLook = lookAt(kept, entry.name, keptFile);
+        // Put back already, or, where the name holds the new file still, its
+        // share was finished and what it held is gone.
+        if (keptLook == Look::absent && ours) {
+            failure = {entry.name, "the file it held is no longer kept: its set took its names"};
+            return Step::refused;
+        }
+        if (keptLook == Look::absent)
+            return Step::none;
+        if (keptLook == Look::failed || keptFile != entry.held) {
+            failure = {entry.name, keptLook == Look::failed ? std::strerror(errno)
+                                                            : "the stage holds another file for it than its run kept"};
+            return Step::refused;
+        }
+        if (at == Look::failed) {
+            failure = {entry.name, std::strerror(errno)};
+            return Step::refused;
+        }
+        // A file put at the name since stands, as it would had the commit
+        // never run; what the name held before goes with the stage.
+        return at == Look::present && !ours ? Step::none : Step::ready;
+    }
+    if (ours && entry.kind == 'u') {
+        failure = {entry.name, "the file it held could not be kept"};
+        return Step::refused;
+    }
+    return ours ? Step::ready : Step::none;
+}
+
+bool Stage::canTakeNames(const Part& part, Failure& failure) const
+{
+    bool can = true;
+    for (const Entry& entry : part.entries) {
+        Failure found;
+        if (takeStep(entry, found) == Step::refused && (can || (failure.nameChanged && !found.nameChanged))) {
+            failure = found;
+            can = false;
+        }
+    }
+    return can;
+}
+
+bool Stage::canPutBack(const Part& part, Failure& failure) const
+{
+    for (const Entry& entry : part.entries)
+        if (putBackStep(entry, failure) == Step::refused)
+            return false;
+    return true;
+}
+
 bool Stage::takeNames(const Part& part, std::size_t& taken, Failure& failure)
 {
     taken = 0;
     for (const Entry& entry : part.entries) {
-        Identity waiting;
-        const Look look = lookAt(fresh, entry.name, waiting);
-        if (look == Look::absent)
+        const Step step = takeStep(entry, failure);
+        if (step == Step::none)
             continue;
-        Identity current;
-        const Look at = look == Look::failed ? Look::failed : lookAt(folder, entry.name, current);
-        if (at == Look::failed) {
-            failure = {entry.name, std::strerror(errno)};
+        if (step == Step::refused)
             return false;
-        }
-        if (!isMadeFile(fresh, entry.name, entry.made)) {
-            failure = {entry.name, "the stage holds another file for it than its run made"};
-            return false;
-        }
-        // The name holds what it held when the files were made, or nothing:
-        // a file put there since is no file this run may replace.
-        if (at == Look::present && (entry.kind == 'n' || current != entry.held)) {
-            failure = {entry.name, "another file stands at the name since the run began"};
-            return false;
-        }
         CommitSteps::reached("take a name");
         int result = entry.kind == 'n'
                          ? ::renameat2(fresh, entry.name.c_str(), folder, entry.name.c_str(), RENAME_NOREPLACE)
@@ -465,38 +535,22 @@ std::vector<Stage::Failure> Stage::putBack(const Part& part)
 {
     std::vector<Failure> failures;
     for (const Entry& entry : part.entries) {
-        Identity ignored;
-        if (lookAt(fresh, entry.name, ignored) != Look::absent)
+        Failure failure;
+        const Step step = putBackStep(entry, failure);
+        if (step == Step::refused)
+            failures.push_back(failure);
+        if (step != Step::ready)
             continue;
-        Identity current;
-        const Look at = lookAt(folder, entry.name, current);
-        const bool ours = at == Look::present && current == entry.made;
         if (entry.kind == 'o') {
-            Identity keptFile;
-            const Look keptLook = lookAt(kept, entry.name, keptFile);
-            if (keptLook == Look::absent)
-                continue;
-            if (keptLook == Look::failed || keptFile != entry.held) {
-                failures.push_back({entry.name, keptLook == Look::failed
-                                                    ? std::strerror(errno)
-                                                    : "the stage holds another file for it than its run kept"});
-                continue;
-            }
-            if (at != Look::absent && !ours) {
-                failures.push_back({entry.name, "another file stands at the name since the run began"});
-                continue;
-            }
             CommitSteps::reached("put a file back");
             if (::renameat(kept, entry.name.c_str(), folder, entry.name.c_str()) != 0)
                 failures.push_back({entry.name, std::strerror(errno)});
             else
                 inKept.erase(entry.name);
-        } else if (ours && entry.kind == 'n') {
+        } else {
             CommitSteps::reached("remove a new name");
             if (::unlinkat(folder, entry.name.c_str(), 0) != 0)
                 failures.push_back({entry.name, std::strerror(errno)});
-        } else if (ours) {
-            failures.push_back({entry.name, "the file it held could not be kept"});
         }
     }
     return failures;

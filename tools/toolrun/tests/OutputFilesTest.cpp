@@ -356,7 +356,7 @@ void intrudeAt(int count)
 // Where a name refuses its file (somebody's file appears at a name the set
 // replaces) the commit turns back, and a kill while it puts back is put
 // back by the next run; a kill between the refusal and the turn leaves a set
-// the next run cannot finish, which it names and leaves as it is. A kill
+// the next run cannot finish, which it puts back whole and says why. A kill
 // while a commit that was done clears its stage is said as a set done.
 struct KillCase {
     const char* title;
@@ -442,19 +442,14 @@ TEST_P(OutputFilesKillAtEachStep, LeavesAWholeSetOrOneTheNextRunMends)
                             said.find("finished the commit a killed run had begun") != std::string::npos)
                     << said;
             }
-            if (c.intruder && stop == turned) {
-                // Decided forward, and the name taken by somebody else's file.
-                EXPECT_FALSE(taken);
-                EXPECT_NE(error.find(lastName + " cannot take its file: another file stands at the name"),
-                          std::string::npos)
-                    << error;
-                EXPECT_NE(error.find("; no file was written"), std::string::npos) << error;
-                continue;
-            }
             EXPECT_TRUE(taken) << error;
-            EXPECT_EQ(set.now(), c.intruder && stop > turned ? intruded : stop <= decided ? set.before : set.after);
+            EXPECT_EQ(set.now(), c.intruder && stop >= turned ? intruded : stop <= decided ? set.before : set.after);
             std::string expectedSaid;
-            if (stop > 1 && stop <= decided)
+            if (c.intruder && stop == turned)
+                // Decided forward, and the name taken by somebody else's file.
+                expectedSaid = "put back what the commit of a killed run had replaced, as " + intruderPath +
+                               " cannot take its file (another file stands at the name since the run began)";
+            else if (stop > 1 && stop <= decided)
                 expectedSaid = "removed what a killed run left";
             else if (stop > decided && (!c.intruder || stop < turned) && told.back() == "take a name")
                 expectedSaid = "finished the commit a killed run had begun";
