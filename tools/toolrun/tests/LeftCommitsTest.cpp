@@ -336,4 +336,58 @@ TEST(LeftCommits, AKillWhileASetIsPutBackIsMendedByTheRunAfter)
     }
 }
 
+// The file put by hand during a commit, at the step given.
+int handAt = 0;
+fs::path handPath;
+
+void putByHandAt(int count)
+{
+    if (count == handAt)
+        putByHand(handPath, "by hand");
+}
+
+// A commit that saw a name refuse its file (one put there by hand as the
+// commit went) was putting back what it had replaced when it was killed. A
+// kept file that is not the one its run kept stops the next run before it
+// puts back any name: the names and the stage stay as the kill left them.
+TEST(LeftCommits, ASetBeingPutBackIsPutBackWholeOrLeftAsTheKillLeftIt)
+{
+    testsupport::ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    const SetOfFiles set = toolruntest::setIn(scratch.path, false);
+    const fs::path& folder = set.folders[0];
+    const auto fullRun = [&] { set.commitAll(); };
+    set.plant();
+    const std::vector<std::string> steps = toolruntest::runUntilKilled(0, fullRun);
+    ASSERT_EQ(steps.back(), "done");
+    // The names are taken in the order the set names them: the last, which
+    // held a file, gets one by hand after the first two are taken.
+    const std::string last = set.after[0].rbegin()->first;
+    handPath = folder / last;
+    handAt = toolruntest::indexOf(steps, "take a name", 2);
+    toolruntest::atStep = putByHandAt;
+    set.plant();
+    const std::vector<std::string> refused = toolruntest::runUntilKilled(0, fullRun);
+    const int firstPutBack = toolruntest::indexOf(refused, "turn the decision back") + 1;
+    ASSERT_GT(firstPutBack, 1);
+    set.plant();
+    toolruntest::runUntilKilled(firstPutBack, fullRun);
+    toolruntest::atStep = nullptr;
+    const std::string stage = stageIn(folder);
+    ASSERT_FALSE(stage.empty());
+    ASSERT_TRUE(fs::exists(folder / stage / "back"));
+    putByHand(folder / stage / "old" / "kept.txt", "old, but another file");
+    const std::map<std::string, std::string> killed = treeOf(folder);
+
+    std::string error;
+    std::string said;
+    EXPECT_FALSE(toolruntest::nextRunTakes(set, error, said));
+    EXPECT_EQ(error, (folder / stage).string() +
+                         ": a killed run was putting back what its failed commit replaced, and " +
+                         (folder / "kept.txt").string() +
+                         " cannot be: the stage holds another file for it than its run kept; it stays as it is "
+                         "until the files are put right and it is removed; no file was written");
+    EXPECT_EQ(treeOf(folder), killed);
+}
+
 } // namespace
