@@ -102,7 +102,8 @@ void clearUndecided(Found& found)
     std::size_t removed = 0;
     const bool done = found.whole && found.stage->isDone(found.part);
     if (!found.stage->clear(false, removed))
-        zel::Log::say(ToolRun::prefix(), whereOf(found), ": what a killed run left there cannot all be removed, and stays");
+        zel::Log::say(ToolRun::prefix(), whereOf(found),
+                      ": what a killed run left there cannot all be removed, and stays");
     else if (done)
         zel::Log::say(sayOf(found), ": removed what a killed run left once its commit was done (", removed,
                       " file(s) in ", found.stage->name(), "); its ", found.part.entries.size(),
@@ -167,8 +168,8 @@ bool putBackAll(const std::vector<Found*>& shares, const std::string& what, std:
     for (Found* share : shares) {
         const std::vector<Stage::Failure> failures = share->stage->putBack(share->part);
         if (!failures.empty()) {
-            error = whereOf(*share) + ": " + what + ", and " + LeftCommits::shownIn(*share->folder, failures.front().name) +
-                    " cannot be: " + failures.front().why;
+            error = whereOf(*share) + ": " + what + ", and " +
+                    LeftCommits::shownIn(*share->folder, failures.front().name) + " cannot be: " + failures.front().why;
             return false;
         }
     }
