@@ -267,6 +267,85 @@ class KilledRuns(ToolTest):
         self.assertIn(b"finished the commit a killed run had begun", err)
         self.assertEqual(sorted(os.listdir(self.out)), ["log[%d].txt" % n for n in range(6)])
 
+    # A run of root's killed once it decided its set, in a folder all may
+    # write: another user's run cannot open its stage (made 0700). It names the
+    # stage, leaves it as it is and writes; root's next run then finishes the
+    # set as decided. Only root can run the tool as two users.
+    def test_another_users_killed_run_is_left_as_it_is(self):
+        if os.geteuid() != 0:
+            self.skipTest("only root can run the tool as two users")
+        nobody = 65534
+
+        def as_nobody():
+            os.setgroups([])
+            os.setgid(nobody)
+            os.setuid(nobody)
+
+        def read(path):
+            with open(path, "rb") as f:
+                return f.read()
+
+        def tree(folder):
+            found = {}
+            for at, folders, names in os.walk(folder):
+                for name in folders + names:
+                    path = os.path.join(at, name)
+                    info = os.lstat(path)
+                    found[os.path.relpath(path, folder)] = (info.st_uid, info.st_mode,
+                                                            read(path) if os.path.isfile(path) else None)
+            return found
+
+        def files():
+            return {name: read(os.path.join(self.out, name)) for name in os.listdir(self.out)
+                    if not name.startswith(".vorn-commit-") and name != "other[0].txt"}
+
+        def plant(contents):
+            shutil.rmtree(self.out)
+            os.makedirs(self.out)
+            os.chmod(self.out, 0o777)
+            for name, data in contents.items():
+                with open(os.path.join(self.out, name), "wb") as f:
+                    f.write(data)
+
+        os.chmod(WORK, 0o755)
+        os.chmod(self.flights, 0o644)
+        base = os.path.join(self.out, "log[0].txt")
+        longer = [self.flights, base, "2500", "1000", "2"]
+        self.assertEqual(run("missionlog", longer, env=self.env).returncode, 0)
+        decided = files()
+        plant({})
+        self.assertEqual(run("missionlog", [self.flights, base, "1500", "1000", "1"], env=self.env).returncode, 0)
+        earlier = files()
+        for step in itertools.count(1):
+            plant(earlier)
+            process = subprocess.Popen([TOOLS["missionlog"]] + longer,
+                                       env=dict(self.env, TOOLRUN_STOP_AT_STEP=str(step)),
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            _, status = os.waitpid(process.pid, os.WUNTRACED)
+            self.assertTrue(os.WIFSTOPPED(status), "the run ended before it decided its set")
+            process.kill()
+            process.wait()
+            stage = [name for name in os.listdir(self.out) if name.startswith(".vorn-commit-")]
+            if stage and os.path.exists(os.path.join(self.out, stage[0], "forward")):
+                break
+        stage = os.path.join(self.out, stage[0])
+        left = tree(stage)
+        other = os.path.join(self.out, "other[0].txt")
+        nobodys = subprocess.run([TOOLS["missionlog"], self.flights, other, "500", "1000", "3"],
+                                 env=dict(self.env, TMPDIR="/tmp"), stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.PIPE, preexec_fn=as_nobody, timeout=300)
+        self.assertEqual(nobodys.returncode, 0, nobodys.stderr)
+        self.assertEqual(nobodys.stderr, ("missionlog: %s: left as it is: it is another user's, and no run of "
+                                          "this user's mends it\n" % stage).encode())
+        self.assertEqual(os.stat(other).st_uid, nobody)
+        self.assertEqual(tree(stage), left)
+        roots = run("missionlog", [self.flights, other, "500", "1000", "4"], env=self.env)
+        self.assertEqual(roots.returncode, 0, roots.stderr)
+        self.assertIn(b"finished the commit a killed run had begun", roots.stderr)
+        self.assertEqual(files(), decided)
+        self.assertFalse(os.path.exists(stage))
+        clean(self, nobodys.stderr + roots.stderr, "another user's run")
+
     # What a killed run of a tool left in its scratch folder is removed by the
     # tool's next run, which says so; the folder of a run still going, known
     # by its lock, stays.

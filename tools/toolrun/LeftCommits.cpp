@@ -20,6 +20,7 @@ struct Found {
     std::unique_ptr<Stage> stage;
     Stage::Part part;
     bool whole = false;
+    Stage::Decision decision = Stage::Decision::none;
 };
 
 // The folder a record names, as long as it is still the folder recorded.
@@ -58,79 +59,212 @@ bool decisionOf(Found& found, Stage::Decision& decision, std::string& why)
         return false;
     }
     Stage lead(leader.get(), found.stage->name());
-    int error = 0;
-    if (!lead.open(error)) {
+    std::string failure;
+    switch (lead.open(failure)) {
+    case Stage::Opened::ours:
+        decision = lead.decision();
+        return true;
+    case Stage::Opened::absent:
         // A lead's stage goes only after every follower's: without one, the
         // set was never decided.
         decision = Stage::Decision::none;
-        if (error == ENOENT)
-            return true;
-        why = found.part.leader.path + ": " +
-              (error == EPERM ? std::string("its stage of the set is another user's") : std::strerror(error));
-        return false;
+        return true;
+    case Stage::Opened::anotherUsers:
+        failure = "its stage of the set is another user's";
+        break;
+    case Stage::Opened::link:
+        failure = "its stage of the set is a link";
+        break;
+    case Stage::Opened::noFolder:
+        failure = "its stage of the set is no folder";
+        break;
+    case Stage::Opened::failed:
+        break;
     }
-    decision = lead.decision();
-    return true;
+    why = found.part.leader.path + ": " + failure;
+    return false;
 }
 
-bool mendOne(Found& found, std::string& error)
+std::string whereOf(const Found& found)
 {
-    HeldFolder& folder = *found.folder;
-    const std::string where = LeftCommits::shownIn(folder, found.stage->name());
-    const std::string say = ToolRun::prefix() + folder.shown();
-    Stage::Decision decision = Stage::Decision::none;
-    std::string why;
-    if (!decisionOf(found, decision, why)) {
-        error = where + ": " + why;
-        return false;
-    }
+    return LeftCommits::shownIn(*found.folder, found.stage->name());
+}
+
+std::string sayOf(const Found& found)
+{
+    return ToolRun::prefix() + found.folder->shown();
+}
+
+void clearUndecided(Found& found)
+{
+    // A run killed while it cleared its stage had done its commit where
+    // every name holds its file: said so, as the names hold the new set.
     std::size_t removed = 0;
-    if (decision == Stage::Decision::none) {
-        // A run killed while it cleared its stage had done its commit where
-        // every name holds its file: said so, as the names hold the new set.
-        const bool done = found.whole && found.stage->isDone(found.part);
-        if (!found.stage->clear(false, removed))
-            zel::Log::say(ToolRun::prefix(), where, ": what a killed run left there cannot all be removed, and stays");
-        else if (done)
-            zel::Log::say(say, ": removed what a killed run left once its commit was done (", removed, " file(s) in ",
-                          found.stage->name(), "); its ", found.part.entries.size(), " file(s) hold their names");
-        else
-            zel::Log::say(say, ": removed what a killed run left (", removed, " file(s) in ", found.stage->name(),
-                          "); its names hold what they held when it was killed");
-        return true;
-    }
-    const std::size_t total = found.part.entries.size();
-    std::size_t taken = 0;
-    if (decision == Stage::Decision::back) {
-        const std::vector<Stage::Failure> failures = found.stage->putBack(found.part);
-        if (!failures.empty()) {
-            error = where + ": a killed run was putting back what its failed commit replaced, and " +
-                    LeftCommits::shownIn(folder, failures.front().name) + " cannot be: " + failures.front().why;
-            return false;
-        }
-    } else {
-        Stage::Failure failure;
-        if (!found.stage->takeNames(found.part, taken, failure)) {
-            error = where +
-                    ": a killed run had decided its files were whole and was giving them their names, and " +
-                    LeftCommits::shownIn(folder, failure.name) + " cannot take its file: " + failure.why;
-            return false;
-        }
-    }
+    const bool done = found.whole && found.stage->isDone(found.part);
+    if (!found.stage->clear(false, removed))
+        zel::Log::say(ToolRun::prefix(), whereOf(found),
+                      ": what a killed run left there cannot all be removed, and stays");
+    else if (done)
+        zel::Log::say(sayOf(found), ": removed what a killed run left once its commit was done (", removed,
+                      " file(s) in ", found.stage->name(), "); its ", found.part.entries.size(),
+                      " file(s) hold their names");
+    else
+        zel::Log::say(sayOf(found), ": removed what a killed run left (", removed, " file(s) in ",
+                      found.stage->name(), "); its names hold what they held when it was killed");
+}
+
+// Removes a share whose names are all as its set was decided; a lead's
+// record stays, with its decision, while a follower's share may remain.
+void clearMended(Found& found, const std::string& said)
+{
     bool keepRecord = false;
     if (found.part.lead)
         for (const Stage::FolderRecord& follower : found.part.followers)
             keepRecord = keepRecord || followerMayRemain(follower, found.stage->name());
+    std::size_t removed = 0;
     found.stage->clear(keepRecord, removed);
-    if (decision == Stage::Decision::back)
-        zel::Log::say(say, ": put back what the failed commit of a killed run had replaced: its ", total,
-                      " name(s) hold what they held before it");
-    else
-        zel::Log::say(say, ": finished the commit a killed run had begun: its ", total,
-                      " file(s) hold their names, ", taken, " of them taken now");
+    zel::Log::say(sayOf(found), said);
     if (keepRecord)
-        zel::Log::say(ToolRun::prefix(), where,
+        zel::Log::say(ToolRun::prefix(), whereOf(found),
                       ": kept, with what its run decided, while another folder of the set may still hold files of it");
+}
+
+// Whether this run holds every share of the set, each of which can give its
+// names back what they held: the lead's, whose decision turns back, and each
+// follower's it records, still whole. What stops it where not.
+bool canPutBackWhole(const std::vector<Found*>& shares, const std::vector<HeldFolder*>& folders, std::string& why)
+{
+    const Found* lead = nullptr;
+    for (const Found* share : shares)
+        if (share->part.lead)
+            lead = share;
+    if (lead == nullptr) {
+        why = shares.front()->part.leader.path + ": the folder that leads its set is not one this run holds";
+        return false;
+    }
+    for (const Stage::FolderRecord& follower : lead->part.followers) {
+        const auto isFollower = [&](const HeldFolder* folder) {
+            return folder->device() == follower.folder.device && folder->inode() == follower.folder.inode;
+        };
+        if (std::none_of(shares.begin(), shares.end(), [&](const Found* share) { return isFollower(share->folder); })) {
+            why = follower.path + (std::any_of(folders.begin(), folders.end(), isFollower)
+                                       ? ": its share of the set has taken its names already"
+                                       : ": its share of the set is in a folder this run does not hold");
+            return false;
+        }
+    }
+    for (const Found* share : shares) {
+        Stage::Failure failure;
+        if (!share->stage->canPutBack(share->part, failure)) {
+            why = LeftCommits::shownIn(*share->folder, failure.name) + ": " + failure.why;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool putBackAll(const std::vector<Found*>& shares, const std::string& what, std::string& error)
+{
+    for (Found* share : shares) {
+        const std::vector<Stage::Failure> failures = share->stage->putBack(share->part);
+        if (!failures.empty()) {
+            error = whereOf(*share) + ": " + what + ", and " +
+                    LeftCommits::shownIn(*share->folder, failures.front().name) + " cannot be: " + failures.front().why;
+            return false;
+        }
+    }
+    return true;
+}
+
+// The shares of one set in the folders this run holds, followers before the
+// lead. Every name of every share is looked at before any is changed, so
+// that a set is finished, put back whole, or left as the kill left it.
+bool mendSet(const std::vector<Found*>& shares, const std::vector<HeldFolder*>& folders, std::string& error)
+{
+    const Stage::Decision decision = shares.front()->decision;
+    if (decision == Stage::Decision::none) {
+        for (Found* share : shares)
+            clearUndecided(*share);
+        return true;
+    }
+    const std::string puttingBack = "a killed run was putting back what its failed commit replaced";
+    if (decision == Stage::Decision::back) {
+        for (const Found* share : shares) {
+            Stage::Failure failure;
+            if (!share->stage->canPutBack(share->part, failure)) {
+                error = whereOf(*share) + ": " + puttingBack + ", and " +
+                        LeftCommits::shownIn(*share->folder, failure.name) + " cannot be: " + failure.why;
+                return false;
+            }
+        }
+        if (!putBackAll(shares, puttingBack, error))
+            return false;
+        for (Found* share : shares)
+            clearMended(*share, ": put back what the failed commit of a killed run had replaced: its " +
+                                    std::to_string(share->part.entries.size()) +
+                                    " name(s) hold what they held before it");
+        return true;
+    }
+
+    const std::string takingNames = "a killed run had decided its files were whole and was giving them their names";
+    Stage::Failure refused;
+    const Found* refusedIn = nullptr;
+    for (const Found* share : shares) {
+        Stage::Failure failure;
+        if (!share->stage->canTakeNames(share->part, failure) &&
+            (refusedIn == nullptr || (refused.nameChanged && !failure.nameChanged))) {
+            refused = failure;
+            refusedIn = share;
+        }
+    }
+    if (refusedIn == nullptr) {
+        for (Found* share : shares) {
+            std::size_t taken = 0;
+            Stage::Failure failure;
+            if (!share->stage->takeNames(share->part, taken, failure)) {
+                error = whereOf(*share) + ": " + takingNames + ", and " +
+                        LeftCommits::shownIn(*share->folder, failure.name) + " cannot take its file: " + failure.why;
+                return false;
+            }
+            clearMended(*share, ": finished the commit a killed run had begun: its " +
+                                    std::to_string(share->part.entries.size()) + " file(s) hold their names, " +
+                                    std::to_string(taken) + " of them taken now");
+        }
+        return true;
+    }
+
+    // A name that holds another file since the set was decided: what its
+    // names held goes back to them, or, where that cannot be done whole
+    // either, nothing is changed. A stage whose own files are not those its
+    // record names is no run's to finish or put back.
+    const std::string cannotTake =
+        LeftCommits::shownIn(*refusedIn->folder, refused.name) + " cannot take its file (" + refused.why + ")";
+    std::string whyNot;
+    if (!refused.nameChanged) {
+        error = whereOf(*refusedIn) + ": " + takingNames + ", and " +
+                LeftCommits::shownIn(*refusedIn->folder, refused.name) + " cannot take its file: " + refused.why;
+        return false;
+    }
+    if (!canPutBackWhole(shares, folders, whyNot)) {
+        error = whereOf(*refusedIn) + ": " + takingNames + ", and " + cannotTake +
+                "; nor can what it replaced be put back: " + whyNot;
+        return false;
+    }
+    Found* lead = *std::find_if(shares.begin(), shares.end(), [](const Found* share) { return share->part.lead; });
+    int turned = 0;
+    if (!lead->stage->turnBack(turned)) {
+        error = whereOf(*lead) + ": " + takingNames + ", and " + cannotTake +
+                "; its decision cannot be turned back: " + std::strerror(turned);
+        return false;
+    }
+    if (!putBackAll(shares, "the commit a killed run had begun cannot be finished, as " + cannotTake +
+                                ", and what it replaced was being put back",
+                    error))
+        return false;
+    for (Found* share : shares)
+        clearMended(*share, ": put back what the commit of a killed run had replaced, as " + cannotTake + ": its " +
+                                std::to_string(share->part.entries.size()) +
+                                " name(s) hold what they held before it, or a file put there since");
     return true;
 }
 
@@ -155,26 +289,56 @@ bool LeftCommits::mend(std::vector<HeldFolder*>& folders, std::string& error)
                 return false;
             }
             Found stage{folder, std::make_unique<Stage>(folder->get(), name), {}, false};
-            int failure = 0;
-            if (!stage.stage->open(failure)) {
-                if (failure == ENOTDIR || failure == ELOOP)
-                    continue;
-                if (failure == EPERM) {
-                    zel::Log::say(ToolRun::prefix(), shownIn(*folder, name),
-                                  ": left as it is: it is another user's, and no run of this user's mends it");
-                    continue;
-                }
-                error = shownIn(*folder, name) + ": " + std::strerror(failure);
+            std::string why;
+            const char* notOurs = nullptr;
+            switch (stage.stage->open(why)) {
+            case Stage::Opened::ours:
+                break;
+            case Stage::Opened::absent:
+                continue;
+            case Stage::Opened::anotherUsers:
+                notOurs = "it is another user's, and no run of this user's mends it";
+                break;
+            case Stage::Opened::link:
+                notOurs = "it is a link, and no run made it";
+                break;
+            case Stage::Opened::noFolder:
+                notOurs = "it is no folder, and no run made it";
+                break;
+            case Stage::Opened::failed:
+                error = shownIn(*folder, name) + ": " + why;
                 return false;
+            }
+            if (notOurs != nullptr) {
+                zel::Log::say(ToolRun::prefix(), shownIn(*folder, name), ": left as it is: ", notOurs);
+                continue;
             }
             stage.whole = stage.stage->readPart(stage.part);
             found.push_back(std::move(stage));
         }
-    // Every other stage goes before a lead's, whose record stays while a
-    // stage of its set does.
+    for (Found& stage : found) {
+        std::string why;
+        if (!decisionOf(stage, stage.decision, why)) {
+            error = whereOf(stage) + ": " + why;
+            return false;
+        }
+    }
+    // The shares of a set by their stage's name, which is the same in each of
+    // its folders; every other share goes before a lead's, whose record stays
+    // while a share of its set does.
     std::stable_partition(found.begin(), found.end(), [](const Found& f) { return !f.whole || !f.part.lead; });
-    for (Found& stage : found)
-        if (!mendOne(stage, error))
+    std::vector<std::vector<Found*>> sets;
+    for (Found& stage : found) {
+        auto set = std::find_if(sets.begin(), sets.end(), [&](const std::vector<Found*>& shares) {
+            return stage.whole && shares.front()->whole && shares.front()->stage->name() == stage.stage->name();
+        });
+        if (set == sets.end())
+            sets.push_back({&stage});
+        else
+            set->push_back(&stage);
+    }
+    for (const std::vector<Found*>& shares : sets)
+        if (!mendSet(shares, folders, error))
             return false;
     return true;
 }

@@ -12,12 +12,27 @@ class HeldFolder;
 // forward rather than back once decided, because every one of its files was
 // whole before the decision and finishing needs only renames of the stage's
 // own files, which a kill during the mend leaves for the next run to go on
-// with; rolling back would have to tell which names the set had made new.
-// Only a commit that saw a name refuse its file turns its set back.
+// with. Only a name that refuses its file turns a set back.
+//
+// Every name of the set in the folders the run holds is looked at before any
+// is changed. Where one holds a file put there since, which the set may not
+// replace, the set is turned back, as a commit turns back that sees a name
+// refuse its file: each name gets back what it held, or keeps a file put
+// there since. Where it cannot be put back whole either (a share of it in a
+// folder this run does not hold or that has taken its names, a kept file
+// that is not the one recorded, a name whose file could not be kept), or
+// where the stage holds other files than its record names, nothing is
+// changed: the stage stays as the killed run left it, and the run writes
+// nothing. A kill during the mend leaves a decision the next run goes on
+// with.
 //
 // Nothing is taken for a killed run's in a folder that cannot be locked: a
 // run there may still be writing. A stage of another user's is no run's of
-// this user's: it is named and left as it is.
+// this user's, whether this user may open it or not, and a link or a file at
+// a stage's name is no run's at all: each is named and left as it is, and the
+// run goes on. What stands at the name is told by the one look that opened
+// it. A stage of this user's that cannot be opened is not passed by: the run
+// writes nothing.
 class LeftCommits {
 public:
     // Says on standard error what it did, names escaped. False, with the

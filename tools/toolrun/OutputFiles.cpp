@@ -208,8 +208,15 @@ bool OutputFiles::commit(std::string& error)
     std::vector<std::vector<std::size_t>> filesIn(folders.size());
     for (std::size_t i = 0; i < files.size(); ++i)
         filesIn[folderOf[i]].push_back(i);
-    // The same name in every folder, so that a follower finds its lead's.
-    const std::string stageName = Stage::freshName();
+    // The same name in every folder, so that a follower finds its lead's, and
+    // one that none of them lists: a stage the mend left as it is there (one
+    // of another user's) is never taken for this run's.
+    std::string stageName;
+    do
+        stageName = Stage::freshName();
+    while (std::any_of(folders.begin(), folders.end(), [&](const HeldFolder& folder) {
+        return std::count(folder.names().begin(), folder.names().end(), stageName) != 0;
+    }));
     std::vector<Stage> stages;
     stages.reserve(folders.size());
     std::vector<Stage::Part> parts(folders.size());

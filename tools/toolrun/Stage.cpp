@@ -52,6 +52,37 @@ int openFolderIn(int folder, const char* name)
     return ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
+// What stands at a name of the stage's form, told by the one look that opened
+// it: a folder of this user's is opened again through that look, so that the
+// folder whose owner was read is the one opened, whatever stands at the name
+// by then.
+Stage::Opened openOwnFolder(int folder, const char* name, int& opened, int& error)
+{
+    opened = -1;
+    const int found = ::openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (found < 0) {
+        error = errno;
+        return error == ENOENT ? Stage::Opened::absent : Stage::Opened::failed;
+    }
+    struct stat info;
+    Stage::Opened what = Stage::Opened::ours;
+    if (::fstat(found, &info) != 0) {
+        error = errno;
+        what = Stage::Opened::failed;
+    } else if (S_ISLNK(info.st_mode)) {
+        what = Stage::Opened::link;
+    } else if (!S_ISDIR(info.st_mode)) {
+        what = Stage::Opened::noFolder;
+    } else if (info.st_uid != ::geteuid()) {
+        what = Stage::Opened::anotherUsers;
+    } else if ((opened = ::openat(found, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0) {
+        error = errno;
+        what = Stage::Opened::failed;
+    }
+    ::close(found);
+    return what;
+}
+
 void closeIfOpen(int& descriptor)
 {
     if (descriptor >= 0)
@@ -216,28 +247,30 @@ bool Stage::make(int& error)
     return true;
 }
 
-bool Stage::open(int& error)
+Stage::Opened Stage::open(std::string& why)
 {
-    if ((stage = openFolderIn(folder, stageName.c_str())) < 0) {
-        error = errno;
-        return false;
+    int error = 0;
+    const Opened found = openOwnFolder(folder, stageName.c_str(), stage, error);
+    if (found != Opened::ours) {
+        if (found == Opened::failed)
+            why = std::strerror(error);
+        return found;
     }
-    // A run killed while it made them left one or both out.
-    for (auto [name, descriptor] : {std::pair<const char*, int*>{"new", &fresh}, {"old", &kept}})
-        if ((*descriptor = openFolderIn(stage, name)) < 0 && errno != ENOENT) {
-            error = errno;
-            return false;
-        }
-    // The writer makes its stages for its own user alone: one of another
-    // user's in a folder all may write is his, whatever its record says.
-    for (const int descriptor : {stage, fresh, kept}) {
-        struct stat info;
-        if (descriptor >= 0 && (::fstat(descriptor, &info) != 0 || info.st_uid != ::geteuid())) {
-            error = EPERM;
-            return false;
-        }
+    // A run killed while it made them left one or both out. The writer makes
+    // them in its stage for its own user alone: anything else there is no
+    // stage it can mend.
+    for (auto [name, descriptor] : {std::pair<const char*, int*>{"new", &fresh}, {"old", &kept}}) {
+        const Opened inner = openOwnFolder(stage, name, *descriptor, error);
+        if (inner == Opened::ours || inner == Opened::absent)
+            continue;
+        why = std::string("its ") + name + "/ " +
+              (inner == Opened::anotherUsers ? std::string("is another user's")
+               : inner == Opened::link       ? std::string("is a link")
+               : inner == Opened::noFolder   ? std::string("is no folder")
+                                             : std::string("cannot be opened: ") + std::strerror(error));
+        return Opened::failed;
     }
-    return true;
+    return Opened::ours;
 }
 
 bool Stage::write(const std::string& name, const std::string& bytes, Identity& madeFile, int& error)
@@ -387,30 +420,100 @@ bool Stage::turnBack(int& error)
     return false;
 }
 
+Stage::Step Stage::takeStep(const Entry& entry, Failure& failure) const
+{
+    Identity waiting;
+    const Look look = lookAt(fresh, entry.name, waiting);
+    if (look == Look::absent)
+        return Step::none;
+    Identity current;
+    const Look at = look == Look::failed ? Look::failed : lookAt(folder, entry.name, current);
+    if (at == Look::failed) {
+        failure = {entry.name, std::strerror(errno)};
+        return Step::refused;
+    }
+    if (!isMadeFile(fresh, entry.name, entry.made)) {
+        failure = {entry.name, "the stage holds another file for it than its run made"};
+        return Step::refused;
+    }
+    // The name holds what it held when the files were made, or nothing:
+    // a file put there since is no file this run may replace.
+    if (at == Look::present && (entry.kind == 'n' || current != entry.held)) {
+        failure = {entry.name, "another file stands at the name since the run began", true};
+        return Step::refused;
+    }
+    return Step::ready;
+}
+
+Stage::Step Stage::putBackStep(const Entry& entry, Failure& failure) const
+{
+    Identity ignored;
+    if (lookAt(fresh, entry.name, ignored) != Look::absent)
+        return Step::none;
+    Identity current;
+    const Look at = lookAt(folder, entry.name, current);
+    const bool ours = at == Look::present && current == entry.made;
+    if (entry.kind == 'o') {
+        Identity keptFile;
+        const Look keptLook = lookAt(kept, entry.name, keptFile);
+        // Put back already, or, where the name holds the new file still, its
+        // share was finished and what it held is gone.
+        if (keptLook == Look::absent && ours) {
+            failure = {entry.name, "the file it held is no longer kept: its set took its names"};
+            return Step::refused;
+        }
+        if (keptLook == Look::absent)
+            return Step::none;
+        if (keptLook == Look::failed || keptFile != entry.held) {
+            failure = {entry.name, keptLook == Look::failed ? std::strerror(errno)
+                                                            : "the stage holds another file for it than its run kept"};
+            return Step::refused;
+        }
+        if (at == Look::failed) {
+            failure = {entry.name, std::strerror(errno)};
+            return Step::refused;
+        }
+        // A file put at the name since stands, as it would had the commit
+        // never run; what the name held before goes with the stage.
+        return at == Look::present && !ours ? Step::none : Step::ready;
+    }
+    if (ours && entry.kind == 'u') {
+        failure = {entry.name, "the file it held could not be kept"};
+        return Step::refused;
+    }
+    return ours ? Step::ready : Step::none;
+}
+
+bool Stage::canTakeNames(const Part& part, Failure& failure) const
+{
+    bool can = true;
+    for (const Entry& entry : part.entries) {
+        Failure found;
+        if (takeStep(entry, found) == Step::refused && (can || (failure.nameChanged && !found.nameChanged))) {
+            failure = found;
+            can = false;
+        }
+    }
+    return can;
+}
+
+bool Stage::canPutBack(const Part& part, Failure& failure) const
+{
+    for (const Entry& entry : part.entries)
+        if (putBackStep(entry, failure) == Step::refused)
+            return false;
+    return true;
+}
+
 bool Stage::takeNames(const Part& part, std::size_t& taken, Failure& failure)
 {
     taken = 0;
     for (const Entry& entry : part.entries) {
-        Identity waiting;
-        const Look look = lookAt(fresh, entry.name, waiting);
-        if (look == Look::absent)
+        const Step step = takeStep(entry, failure);
+        if (step == Step::none)
             continue;
-        Identity current;
-        const Look at = look == Look::failed ? Look::failed : lookAt(folder, entry.name, current);
-        if (at == Look::failed) {
-            failure = {entry.name, std::strerror(errno)};
+        if (step == Step::refused)
             return false;
-        }
-        if (!isMadeFile(fresh, entry.name, entry.made)) {
-            failure = {entry.name, "the stage holds another file for it than its run made"};
-            return false;
-        }
-        // The name holds what it held when the files were made, or nothing:
-        // a file put there since is no file this run may replace.
-        if (at == Look::present && (entry.kind == 'n' || current != entry.held)) {
-            failure = {entry.name, "another file stands at the name since the run began"};
-            return false;
-        }
         CommitSteps::reached("take a name");
         int result = entry.kind == 'n'
                          ? ::renameat2(fresh, entry.name.c_str(), folder, entry.name.c_str(), RENAME_NOREPLACE)
@@ -432,38 +535,22 @@ std::vector<Stage::Failure> Stage::putBack(const Part& part)
 {
     std::vector<Failure> failures;
     for (const Entry& entry : part.entries) {
-        Identity ignored;
-        if (lookAt(fresh, entry.name, ignored) != Look::absent)
+        Failure failure;
+        const Step step = putBackStep(entry, failure);
+        if (step == Step::refused)
+            failures.push_back(failure);
+        if (step != Step::ready)
             continue;
-        Identity current;
-        const Look at = lookAt(folder, entry.name, current);
-        const bool ours = at == Look::present && current == entry.made;
         if (entry.kind == 'o') {
-            Identity keptFile;
-            const Look keptLook = lookAt(kept, entry.name, keptFile);
-            if (keptLook == Look::absent)
-                continue;
-            if (keptLook == Look::failed || keptFile != entry.held) {
-                failures.push_back({entry.name, keptLook == Look::failed
-                                                    ? std::strerror(errno)
-                                                    : "the stage holds another file for it than its run kept"});
-                continue;
-            }
-            if (at != Look::absent && !ours) {
-                failures.push_back({entry.name, "another file stands at the name since the run began"});
-                continue;
-            }
             CommitSteps::reached("put a file back");
             if (::renameat(kept, entry.name.c_str(), folder, entry.name.c_str()) != 0)
                 failures.push_back({entry.name, std::strerror(errno)});
             else
                 inKept.erase(entry.name);
-        } else if (ours && entry.kind == 'n') {
+        } else {
             CommitSteps::reached("remove a new name");
             if (::unlinkat(folder, entry.name.c_str(), 0) != 0)
                 failures.push_back({entry.name, std::strerror(errno)});
-        } else if (ours) {
-            failures.push_back({entry.name, "the file it held could not be kept"});
         }
     }
     return failures;

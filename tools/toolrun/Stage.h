@@ -51,9 +51,16 @@ public:
         std::vector<Entry> entries;
     };
     enum class Decision { none, forward, back };
+    // What open found at the stage's name: a stage of this user's, opened;
+    // nothing; another user's folder; a link or no folder, which no run
+    // made; or one of this user's that cannot be opened.
+    enum class Opened { ours, absent, anotherUsers, link, noFolder, failed };
     struct Failure {
         std::string name;
         std::string why;
+        // Refused for another file at the name since the run began, not for
+        // anything in the stage or the system's refusal.
+        bool nameChanged = false;
     };
 
     static bool isStageName(const std::string& name);
@@ -69,10 +76,13 @@ public:
 
     const std::string& name() const { return stageName; }
 
-    // False, with the reason in error, where it cannot be made or opened;
-    // open refuses a stage of another user's with EPERM.
+    // False, with the reason in error, where it cannot be made.
     bool make(int& error);
-    bool open(int& error);
+    // Whose the stage is, and whether it is a folder, is told by what was
+    // opened, never by another look at the name. A stage of this user's is
+    // opened with its new/ and old/; where one of them cannot be, failed,
+    // with the reason in why.
+    Opened open(std::string& why);
 
     // This run's file for the name, written whole and closed.
     bool write(const std::string& name, const std::string& bytes, Identity& made, int& error);
@@ -97,16 +107,29 @@ public:
     // one the part recorded, a name that holds another file than the one the
     // part recorded, or that refuses its rename.
     bool takeNames(const Part& part, std::size_t& taken, Failure& failure);
-    // Every name that took its new file gets back what it held, or loses the
-    // new file where it held nothing; the names that cannot, among them one
-    // whose kept file is not the one the part recorded.
+    // Every name that took its new file and holds it still gets back what it
+    // held, or loses the new file where it held nothing; one that holds a file
+    // put there since keeps it. The names that cannot, among them one whose
+    // kept file is not the one the part recorded.
     std::vector<Failure> putBack(const Part& part);
+    // Whether takeNames or putBack would find every name as it needs it now,
+    // changing nothing: false, with the first that it would not; for
+    // canTakeNames, the first refused for anything but a name changed since,
+    // where there is one.
+    bool canTakeNames(const Part& part, Failure& failure) const;
+    bool canPutBack(const Part& part, Failure& failure) const;
 
     // Removes the files it holds and, unless keepRecord, its part, its
     // decision and itself. Whether all went, and how many files.
     bool clear(bool keepRecord, std::size_t& removed);
 
 private:
+    // What a name of the part needs now: nothing, its rename or removal, or
+    // what refuses it.
+    enum class Step { none, ready, refused };
+    Step takeStep(const Entry& entry, Failure& failure) const;
+    Step putBackStep(const Entry& entry, Failure& failure) const;
+
     int folder;
     std::string stageName;
     int stage = -1;

@@ -29,16 +29,17 @@
 #include "support/ScratchFolder.h"
 #include "toolrun/Stage.h"
 #include "toolrun/tests/KilledRun.h"
+#include "toolrun/tests/SetOfFiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using toolruntest::Contents;
+using toolruntest::contentsOf;
+using toolruntest::nextRunTakes;
+using toolruntest::readFile;
+using toolruntest::SetOfFiles;
+using toolruntest::setIn;
 
 std::set<std::string> namesIn(const fs::path& folder)
 {
@@ -46,18 +47,6 @@ std::set<std::string> namesIn(const fs::path& folder)
     for (const auto& entry : fs::directory_iterator(folder))
         names.insert(entry.path().filename().string());
     return names;
-}
-
-using Contents = std::map<std::string, std::string>;
-
-// Every name in the folder and what it holds; a folder shows as "(folder)".
-Contents contentsOf(const fs::path& folder)
-{
-    Contents contents;
-    for (const auto& entry : fs::directory_iterator(folder))
-        contents[entry.path().filename().string()] =
-            entry.is_directory() ? std::string("(folder)") : readFile(entry.path());
-    return contents;
 }
 
 class OutputFilesTest : public ::testing::Test {
@@ -182,7 +171,7 @@ TEST_F(OutputFilesTest, AFailedRenamePutsBackTheFilesBeforeIt)
 // Only what the writer made is ever taken for a killed run's: a file or a
 // link at a stage's name, a folder whose name only starts like a stage's,
 // and names an earlier version gave its unfinished files, which a name of
-// somebody's may be too, all stay as they are; the last are named.
+// somebody's may be too, all stay as they are; all but the folder are named.
 TEST_F(OutputFilesTest, NothingButTheWritersOwnStagesIsTakenForWhatAKilledRunLeft)
 {
     testsupport::ScratchFolder elsewhere;
@@ -207,10 +196,17 @@ TEST_F(OutputFilesTest, NothingButTheWritersOwnStagesIsTakenForWhatAKilledRunLef
     expected["kept.txt"] = "new";
     EXPECT_EQ(contentsOf(folder), expected);
     EXPECT_EQ(readFile(fs::path(elsewhere.path) / "stage/new/kept.txt"), "theirs");
-    EXPECT_EQ(said.rfind(folder.string() + "/: 2 file(s) beside the names written are named as an earlier "
-                                            "version named what a killed run left, such as kept.txt.",
-                         0),
-              0u)
+    EXPECT_NE(said.find(folder.string() + "/.vorn-commit-AAAAAAAAAAAA: left as it is: it is no folder, and no run "
+                                          "made it\n"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find(folder.string() + "/.vorn-commit-BBBBBBBBBBBB: left as it is: it is a link, and no run made "
+                                          "it\n"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find(folder.string() + "/: 2 file(s) beside the names written are named as an earlier "
+                                          "version named what a killed run left, such as kept.txt."),
+              std::string::npos)
         << said;
     EXPECT_NE(said.find("; they are left as they are, as such a name may be somebody's file\n"), std::string::npos);
 }
@@ -341,69 +337,6 @@ TEST_F(OutputFilesTest, AnEndSignalDuringTheCommitComesAfterIt)
     }
 }
 
-// A set over an earlier one, in one folder or two: two names that held
-// files, one that held nothing.
-struct SetOfFiles {
-    std::vector<fs::path> folders;
-    std::vector<Contents> before;
-    std::vector<Contents> after;
-
-    void plant() const
-    {
-        // The folders themselves stay, and with them the order their locks
-        // are taken in.
-        for (std::size_t f = 0; f < folders.size(); ++f) {
-            fs::create_directories(folders[f]);
-            for (const auto& entry : fs::directory_iterator(folders[f]))
-                fs::remove_all(entry.path());
-            for (const auto& file : before[f])
-                std::ofstream(folders[f] / file.first, std::ios::binary) << file.second;
-        }
-    }
-    bool commit(std::string& error) const
-    {
-        OutputFiles out;
-        for (std::size_t f = 0; f < folders.size(); ++f)
-            for (const auto& file : after[f])
-                if (before[f].count(file.first) == 0 || before[f].at(file.first) != file.second)
-                    out.add((folders[f] / file.first).string(), file.second);
-        return out.commit(error);
-    }
-    // The step at which a whole commit over the earlier set first gives a
-    // file its name.
-    int firstTake() const
-    {
-        plant();
-        return toolruntest::indexOf(toolruntest::runUntilKilled(0, [this] { commitAll(); }), "take a name");
-    }
-    void commitAll() const
-    {
-        std::string error;
-        commit(error);
-    }
-    std::vector<Contents> now() const
-    {
-        std::vector<Contents> contents;
-        for (const fs::path& folder : folders)
-            contents.push_back(contentsOf(folder));
-        return contents;
-    }
-};
-
-SetOfFiles setIn(const fs::path& root, bool twoFolders)
-{
-    SetOfFiles set;
-    set.folders.push_back(root / "first");
-    set.before.push_back({{"kept.txt", "old"}, {"other.txt", "old other"}});
-    set.after.push_back({{"kept.txt", "new"}, {"other.txt", "new other"}, {"fresh.txt", "fresh"}});
-    if (twoFolders) {
-        set.folders.push_back(root / "second");
-        set.before.push_back({{"kept.txt", "old second"}});
-        set.after.push_back({{"kept.txt", "new second"}, {"fresh.txt", "fresh second"}});
-    }
-    return set;
-}
-
 // A file of somebody else's that appears at a name of the set at one step.
 int intruderAt = 0;
 std::string intruderPath;
@@ -416,19 +349,6 @@ void intrudeAt(int count)
     }
 }
 
-// The next run on the folders of a set: it holds them and mends what was
-// left there before it writes anything. What it said.
-bool nextRunTakes(const SetOfFiles& set, std::string& error, std::string& said)
-{
-    OutputFiles next;
-    for (const fs::path& folder : set.folders)
-        next.add((folder / "next.txt").string(), "next");
-    testing::internal::CaptureStderr();
-    const bool taken = next.take(error);
-    said = testing::internal::GetCapturedStderr();
-    return taken;
-}
-
 // A kill at each step of a commit, a real SIGKILL of a child stopped there,
 // leaves the earlier set whole, the new one whole, or a stage from which the
 // next run on the folders finishes the set as decided, says so, and leaves
@@ -436,7 +356,7 @@ bool nextRunTakes(const SetOfFiles& set, std::string& error, std::string& said)
 // Where a name refuses its file (somebody's file appears at a name the set
 // replaces) the commit turns back, and a kill while it puts back is put
 // back by the next run; a kill between the refusal and the turn leaves a set
-// the next run cannot finish, which it names and leaves as it is. A kill
+// the next run cannot finish, which it puts back whole and says why. A kill
 // while a commit that was done clears its stage is said as a set done.
 struct KillCase {
     const char* title;
@@ -522,19 +442,14 @@ TEST_P(OutputFilesKillAtEachStep, LeavesAWholeSetOrOneTheNextRunMends)
                             said.find("finished the commit a killed run had begun") != std::string::npos)
                     << said;
             }
-            if (c.intruder && stop == turned) {
-                // Decided forward, and the name taken by somebody else's file.
-                EXPECT_FALSE(taken);
-                EXPECT_NE(error.find(lastName + " cannot take its file: another file stands at the name"),
-                          std::string::npos)
-                    << error;
-                EXPECT_NE(error.find("; no file was written"), std::string::npos) << error;
-                continue;
-            }
             EXPECT_TRUE(taken) << error;
-            EXPECT_EQ(set.now(), c.intruder && stop > turned ? intruded : stop <= decided ? set.before : set.after);
+            EXPECT_EQ(set.now(), c.intruder && stop >= turned ? intruded : stop <= decided ? set.before : set.after);
             std::string expectedSaid;
-            if (stop > 1 && stop <= decided)
+            if (c.intruder && stop == turned)
+                // Decided forward, and the name taken by somebody else's file.
+                expectedSaid = "put back what the commit of a killed run had replaced, as " + intruderPath +
+                               " cannot take its file (another file stands at the name since the run began)";
+            else if (stop > 1 && stop <= decided)
                 expectedSaid = "removed what a killed run left";
             else if (stop > decided && (!c.intruder || stop < turned) && told.back() == "take a name")
                 expectedSaid = "finished the commit a killed run had begun";

@@ -1,0 +1,393 @@
+#include "toolrun/LeftCommits.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/TestSupport.h"
+#include "support/ScratchFolder.h"
+#include "toolrun/OutputFiles.h"
+#include "toolrun/tests/KilledRun.h"
+#include "toolrun/tests/SetOfFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using toolruntest::Contents;
+using toolruntest::contentsOf;
+using toolruntest::SetOfFiles;
+
+const uid_t nobody = 65534;
+
+// The user given, for the rest of a child's life; false where the child
+// cannot become him.
+bool become(uid_t user)
+{
+    return user == ::geteuid() || (::setgroups(0, nullptr) == 0 && ::setgid(user) == 0 && ::setuid(user) == 0);
+}
+
+// Each name under the folder, with its owner, its mode and what it holds.
+std::map<std::string, std::string> treeOf(const fs::path& folder)
+{
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        struct stat info;
+        if (::lstat(entry.path().c_str(), &info) != 0)
+            continue;
+        tree[fs::relative(entry.path(), folder).string()] =
+            std::to_string(info.st_uid) + " " + std::to_string(info.st_mode) + " " +
+            (S_ISREG(info.st_mode) ? toolruntest::readFile(entry.path()) : std::string());
+    }
+    return tree;
+}
+
+// A file of somebody's put at a name by hand, as a rename puts it.
+void putByHand(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path.string() + ".hand", std::ios::binary) << bytes;
+    fs::rename(path.string() + ".hand", path);
+}
+
+std::string stageIn(const fs::path& folder)
+{
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind(".vorn-commit-", 0) == 0)
+            return entry.path().filename().string();
+    return std::string();
+}
+
+// One user's commit killed at a step, in a folder all may write: another
+// user's next run cannot open its stage (0700), or, where the stage was
+// opened to all, its new/; root can open any. Either way the stage is
+// another user's, which no run of his mends: the run names it, leaves it as
+// it is, and writes. The stage's owner's next run then finds it as it was
+// and finishes or removes it as its run decided; where the other user wrote
+// a name of its set meanwhile, it puts the set back, and that name keeps the
+// other user's file.
+TEST(LeftCommits, AStageOfAnotherUsersIsNamedAndLeftAsItIsAndTheRunGoesOn)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make the stages of two users";
+    struct Case {
+        const char* title;
+        uid_t maker;
+        uid_t runner;
+        mode_t folderMode;
+        mode_t stageMode;  // 0: as its run made it
+        const char* killedAt;
+        int occurrence;
+        bool decided;
+        const char* written;  // by the other user's run
+    };
+    const Case cases[] = {
+        {"root's stage, decided, one name taken", 0, nobody, 0777, 0, "take a name", 2, true, "next.txt"},
+        {"root's stage opened to all but its new/", 0, nobody, 0777, 0755, "take a name", 2, true, "next.txt"},
+        {"root's stage in a folder with the sticky bit", 0, nobody, 01777, 0, "take a name", 2, true, "next.txt"},
+        {"root's stage, killed before its decision", 0, nobody, 0777, 0, "write the part", 1, false, "next.txt"},
+        {"another user's stage found by root", nobody, 0, 0777, 0, "take a name", 2, true, "next.txt"},
+        {"root's stage, a name of its set written since", 0, nobody, 0777, 0, "take a name", 2, true, "kept.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        testsupport::ScratchFolder scratch;
+        ASSERT_FALSE(scratch.path.empty());
+        ASSERT_EQ(::chmod(scratch.path.c_str(), 0755), 0);
+        const SetOfFiles set = toolruntest::setIn(scratch.path, false);
+        const fs::path& folder = set.folders[0];
+        const auto plant = [&] {
+            set.plant();
+            ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+            for (const auto& file : set.before[0])
+                ASSERT_EQ(::chown((folder / file.first).c_str(), c.maker, c.maker), 0);
+        };
+        const auto makersCommit = [&] {
+            if (become(c.maker))
+                set.commitAll();
+        };
+        plant();
+        const std::vector<std::string> steps = toolruntest::runUntilKilled(0, makersCommit);
+        ASSERT_EQ(steps.back(), "done");
+        const int stop = toolruntest::indexOf(steps, c.killedAt, c.occurrence);
+        ASSERT_GT(stop, 0);
+        plant();
+        toolruntest::runUntilKilled(stop, makersCommit);
+        const std::string stage = stageIn(folder);
+        ASSERT_FALSE(stage.empty());
+        if (c.stageMode != 0) {
+            ASSERT_EQ(::chmod((folder / stage).c_str(), c.stageMode), 0);
+        }
+        const Contents killed = contentsOf(folder);
+        const std::map<std::string, std::string> stageTree = treeOf(folder / stage);
+
+        const std::string next = (folder / c.written).string();
+        const std::string said = platformtest::inChild([&]() -> std::string {
+            if (!become(c.runner))
+                return "skip";
+            OutputFiles out;
+            out.add(next, "next");
+            std::string error;
+            testing::internal::CaptureStderr();
+            const bool committed = out.commit(error);
+            return (committed ? "written\n" : "not written: " + error + "\n") + testing::internal::GetCapturedStderr();
+        });
+        if (said == "skip")
+            GTEST_SKIP() << "the child cannot become another user";
+        EXPECT_EQ(said, "written\n" + (folder / stage).string() +
+                            ": left as it is: it is another user's, and no run of this user's mends it\n");
+        Contents expected = killed;
+        expected[c.written] = "next";
+        EXPECT_EQ(contentsOf(folder), expected);
+        EXPECT_EQ(treeOf(folder / stage), stageTree);
+        const bool ofTheSet = set.after[0].count(c.written) != 0;
+
+        const std::string owners = platformtest::inChild([&]() -> std::string {
+            if (!become(c.maker))
+                return "cannot become the stage's owner";
+            std::string error;
+            std::string saidByOwner;
+            return toolruntest::nextRunTakes(set, error, saidByOwner) ? std::string() : error;
+        });
+        EXPECT_EQ(owners, "");
+        expected = c.decided && !ofTheSet ? set.after[0] : set.before[0];
+        expected[c.written] = "next";
+        EXPECT_EQ(contentsOf(folder), expected);
+    }
+}
+
+// The folder of a set across two folders whose share is taken last: the
+// folders take their names in the order of their locks.
+std::size_t folderTakenLast(const SetOfFiles& set)
+{
+    if (set.folders.size() < 2)
+        return 0;
+    struct stat first, second;
+    if (::stat(set.folders[0].c_str(), &first) != 0 || ::stat(set.folders[1].c_str(), &second) != 0)
+        return 0;
+    return std::make_pair(first.st_dev, first.st_ino) < std::make_pair(second.st_dev, second.st_ino);
+}
+
+// A set decided, and killed with some of its names taken, meets at the next
+// run a name that holds a file put there by hand since. The next run looks
+// at every name before it takes any: the set is put back whole (each name
+// holds what it held before it, or the file put there since), said so, and
+// the run writes; or, where it cannot be put back whole either, nothing is
+// changed, the run says why and writes nothing, every run after it alike,
+// until the files are put right: then the set is finished.
+TEST(LeftCommits, ASetThatCannotBeFinishedIsPutBackWholeOrLeftAsTheKillLeftIt)
+{
+    struct Hand {
+        std::size_t folder;  // in the order of SetOfFiles::folders
+        const char* name;
+    };
+    struct Case {
+        const char* title;
+        bool twoFolders;
+        int takenBeforeKill;
+        std::vector<Hand> byHand;
+        bool nextHoldsOnlyTheFollower;
+        const char* keptReplaced;  // a name whose kept file in old/ is replaced by hand
+        const char* said;          // said where put back, or the reason where not
+    };
+    const Case cases[] = {
+        {"none taken, at a name that held nothing", false, 0, {{0, "fresh.txt"}}, false, nullptr,
+         "put back what the commit of a killed run had replaced, as {0}fresh.txt cannot take its file (another file "
+         "stands at the name since the run began): its 3 name(s) hold what they held before it, or a file put there "
+         "since"},
+        {"one taken, at a name that held a file", false, 1, {{0, "other.txt"}}, false, nullptr,
+         "put back what the commit of a killed run had replaced, as {0}other.txt cannot take"},
+        {"two taken, at one taken and one not", false, 2, {{0, "kept.txt"}, {0, "other.txt"}}, false, nullptr,
+         "put back what the commit of a killed run had replaced, as {0}other.txt cannot take"},
+        {"two folders, in the share taken last", true, 1, {{9, "kept.txt"}}, false, nullptr,
+         "put back what the commit of a killed run had replaced, as {9}kept.txt cannot take"},
+        {"two folders, the next run holding only the follower's", true, 0, {{8, "kept.txt"}}, true, nullptr,
+         "a killed run had decided its files were whole and was giving them their names, and {8}kept.txt cannot "
+         "take its file (another file stands at the name since the run began); nor can what it replaced be put "
+         "back: {7}: the folder that leads its set is not one this run holds"},
+        {"a kept file replaced in the stage", false, 2, {{0, "other.txt"}}, false, "kept.txt",
+         "; nor can what it replaced be put back: {0}kept.txt: the stage holds another file for it than its run "
+         "kept"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        testsupport::ScratchFolder scratch;
+        ASSERT_FALSE(scratch.path.empty());
+        const SetOfFiles set = toolruntest::setIn(scratch.path, c.twoFolders);
+        set.plant();
+        const std::size_t last = folderTakenLast(set);
+        // 7: the lead's folder, 8: the follower's, 9: the one taken last.
+        const auto folderOf = [&](std::size_t f) { return f == 7 ? 1 - last : f == 8 ? last : f == 9 ? last : f; };
+        const auto shown = [&](std::string text) {
+            // A folder is named with its slash, as a run shows it, but where a
+            // record names it.
+            for (std::size_t at; (at = text.find('{')) != std::string::npos;) {
+                const fs::path& folder = set.folders[folderOf(std::size_t(text[at + 1] - '0'))];
+                text.replace(at, 3, text[at + 1] == '7' ? folder.string() : (folder / "").string());
+            }
+            return text;
+        };
+        const auto fullRun = [&] { set.commitAll(); };
+        set.plant();
+        const std::vector<std::string> steps = toolruntest::runUntilKilled(0, fullRun);
+        ASSERT_EQ(steps.back(), "done");
+        set.plant();
+        toolruntest::runUntilKilled(toolruntest::indexOf(steps, "take a name", c.takenBeforeKill + 1), fullRun);
+        std::vector<Contents> expected = set.before;
+        for (const Hand& hand : c.byHand) {
+            putByHand(set.folders[folderOf(hand.folder)] / hand.name, "by hand");
+            expected[folderOf(hand.folder)][hand.name] = "by hand";
+        }
+        if (c.keptReplaced != nullptr) {
+            const fs::path kept = set.folders[0] / stageIn(set.folders[0]) / "old" / c.keptReplaced;
+            ASSERT_TRUE(fs::exists(kept));
+            putByHand(kept, "old, but another file");
+        }
+        SetOfFiles held = set;
+        if (c.nextHoldsOnlyTheFollower) {
+            held.folders = {set.folders[last]};
+        }
+        const bool putBack = std::string(c.said).rfind("put back", 0) == 0;
+        std::vector<std::map<std::string, std::string>> trees;
+        for (const fs::path& folder : set.folders)
+            trees.push_back(treeOf(folder));
+        for (int run = 0; run < (putBack ? 1 : 2); ++run) {
+            SCOPED_TRACE("run " + std::to_string(run + 1));
+            std::string error;
+            std::string said;
+            const bool taken = toolruntest::nextRunTakes(held, error, said);
+            EXPECT_EQ(taken, putBack) << error;
+            EXPECT_NE((putBack ? said : error).find(shown(c.said)), std::string::npos) << said << error;
+            if (putBack) {
+                EXPECT_EQ(set.now(), expected);
+                continue;
+            }
+            EXPECT_NE(error.find("; it stays as it is until the files are put right and it is removed; no file was "
+                                 "written"),
+                      std::string::npos)
+                << error;
+            for (std::size_t f = 0; f < set.folders.size(); ++f)
+                EXPECT_EQ(treeOf(set.folders[f]), trees[f]);
+        }
+        if (putBack)
+            continue;
+        // Put right: the files put by hand go, and the kept one is the file
+        // the name held.
+        for (const Hand& hand : c.byHand)
+            fs::remove(set.folders[folderOf(hand.folder)] / hand.name);
+        if (c.keptReplaced != nullptr)
+            fs::remove(set.folders[0] / stageIn(set.folders[0]) / "old" / c.keptReplaced);
+        std::string error;
+        std::string said;
+        EXPECT_TRUE(toolruntest::nextRunTakes(held, error, said)) << error;
+    }
+}
+
+// A set that cannot be finished, as a name of it holds a file put there by
+// hand, is put back by a run that is itself killed at each step of the
+// mend: the run after it puts the set back all the same.
+TEST(LeftCommits, AKillWhileASetIsPutBackIsMendedByTheRunAfter)
+{
+    for (const bool twoFolders : {false, true}) {
+        SCOPED_TRACE(twoFolders ? "two folders" : "one folder");
+        testsupport::ScratchFolder scratch;
+        ASSERT_FALSE(scratch.path.empty());
+        const SetOfFiles set = toolruntest::setIn(scratch.path, twoFolders);
+        set.plant();
+        const std::size_t last = folderTakenLast(set);
+        const fs::path byHand = set.folders[last] / "kept.txt";
+        const auto fullRun = [&] { set.commitAll(); };
+        const auto mend = [&] {
+            std::string error;
+            std::string said;
+            toolruntest::nextRunTakes(set, error, said);
+        };
+        set.plant();
+        const int secondTake = toolruntest::indexOf(toolruntest::runUntilKilled(0, fullRun), "take a name", 2);
+        ASSERT_GT(secondTake, 0);
+        const auto killedWithAFileByHand = [&] {
+            set.plant();
+            toolruntest::runUntilKilled(secondTake, fullRun);
+            putByHand(byHand, "by hand");
+        };
+        std::vector<Contents> expected = set.before;
+        expected[last]["kept.txt"] = "by hand";
+        killedWithAFileByHand();
+        const std::vector<std::string> mendSteps = toolruntest::runUntilKilled(0, mend);
+        ASSERT_EQ(mendSteps.back(), "done");
+        ASSERT_GT(toolruntest::indexOf(mendSteps, "turn the decision back"), 0);
+        for (int stop = 1; stop < static_cast<int>(mendSteps.size()); ++stop) {
+            SCOPED_TRACE("mend killed at step " + std::to_string(stop) + " (" + mendSteps[stop - 1] + ")");
+            killedWithAFileByHand();
+            toolruntest::runUntilKilled(stop, mend);
+            std::string error;
+            std::string said;
+            EXPECT_TRUE(toolruntest::nextRunTakes(set, error, said)) << error;
+            EXPECT_EQ(set.now(), expected);
+        }
+    }
+}
+
+// The file put by hand during a commit, at the step given.
+int handAt = 0;
+fs::path handPath;
+
+void putByHandAt(int count)
+{
+    if (count == handAt)
+        putByHand(handPath, "by hand");
+}
+
+// A commit that saw a name refuse its file (one put there by hand as the
+// commit went) was putting back what it had replaced when it was killed. A
+// kept file that is not the one its run kept stops the next run before it
+// puts back any name: the names and the stage stay as the kill left them.
+TEST(LeftCommits, ASetBeingPutBackIsPutBackWholeOrLeftAsTheKillLeftIt)
+{
+    testsupport::ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    const SetOfFiles set = toolruntest::setIn(scratch.path, false);
+    const fs::path& folder = set.folders[0];
+    const auto fullRun = [&] { set.commitAll(); };
+    set.plant();
+    const std::vector<std::string> steps = toolruntest::runUntilKilled(0, fullRun);
+    ASSERT_EQ(steps.back(), "done");
+    // The names are taken in the order the set names them: the last, which
+    // held a file, gets one by hand after the first two are taken.
+    const std::string last = set.after[0].rbegin()->first;
+    handPath = folder / last;
+    handAt = toolruntest::indexOf(steps, "take a name", 2);
+    toolruntest::atStep = putByHandAt;
+    set.plant();
+    const std::vector<std::string> refused = toolruntest::runUntilKilled(0, fullRun);
+    const int firstPutBack = toolruntest::indexOf(refused, "turn the decision back") + 1;
+    ASSERT_GT(firstPutBack, 1);
+    set.plant();
+    toolruntest::runUntilKilled(firstPutBack, fullRun);
+    toolruntest::atStep = nullptr;
+    const std::string stage = stageIn(folder);
+    ASSERT_FALSE(stage.empty());
+    ASSERT_TRUE(fs::exists(folder / stage / "back"));
+    putByHand(folder / stage / "old" / "kept.txt", "old, but another file");
+    const std::map<std::string, std::string> killed = treeOf(folder);
+
+    std::string error;
+    std::string said;
+    EXPECT_FALSE(toolruntest::nextRunTakes(set, error, said));
+    EXPECT_EQ(error, (folder / stage).string() +
+                         ": a killed run was putting back what its failed commit replaced, and " +
+                         (folder / "kept.txt").string() +
+                         " cannot be: the stage holds another file for it than its run kept; it stays as it is "
+                         "until the files are put right and it is removed; no file was written");
+    EXPECT_EQ(treeOf(folder), killed);
+}
+
+} // namespace
