@@ -370,4 +370,10 @@ class KilledRuns(ToolTest):
 
 
 if __name__ == "__main__":
+    if sys.argv[1:] == ["--list"]:
+        # One CTest test a method, so that each has its own time limit.
+        for case in unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__]):
+            for test in case:
+                print(test.id().split(".", 1)[1])
+        sys.exit(0)
     unittest.main()
