@@ -229,6 +229,10 @@ bool AtomicFile::commitJudged(const TakenJudge& judge, const std::string& kept, 
     }
     temporary = waiting;
     reach(Step::waiting, target);
+    // Before anything else moves: a kill after the file at the target is
+    // judged leaves a start that may no longer know what the backup is to it.
+    if (standing == Standing::judged && !kept.empty() && backupJudge)
+        judgeStandingBackup(kept, backupJudge);
     std::vector<std::string> replacedFiles;
     Aside last;
     for (int round = 0; round < maxRounds; ++round) {
@@ -291,8 +295,6 @@ bool AtomicFile::commitJudged(const TakenJudge& judge, const std::string& kept, 
             for (const std::string& file : replacedFiles)
                 ::unlinkat(in, file.c_str(), 0);
             RefusedFiles::forget(folder, name);
-            if (standing == Standing::judged && !backedUp && !kept.empty() && backupJudge)
-                judgeStandingBackup(kept, backupJudge);
             return true;
         }
         if (error != EEXIST) {

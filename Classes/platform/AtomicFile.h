@@ -89,10 +89,10 @@ public:
     // backup's refused file (RefusedFiles), unread fails the commit; without
     // one, it goes.
     //
-    // With standing judged, a backup that no file took the place of is
-    // judged too, once the new file is in: taken from its name, it is kept
-    // beside the target where its judge says kept, and put back otherwise.
-    // The commit has succeeded by then; what fails there is logged.
+    // With standing judged, the backup is judged where it stands before the
+    // file at the target is: taken from its name, it is kept beside the
+    // target where its judge says kept, and put back otherwise; what fails
+    // there is logged, and the commit goes on.
     enum class Standing { left, judged };
     bool commit(const Judge& judge = Judge(), const String& backup = String(""),
                 const Judge& backupJudge = Judge(), Standing standing = Standing::left);

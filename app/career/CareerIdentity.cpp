@@ -26,15 +26,20 @@ void add(zel::MD5& digest, Value value)
 } // namespace
 
 CareerIdentity::CareerIdentity(const std::vector<SquadronRecord>& squadrons, const std::vector<PilotRecord>& pilots)
+    : CareerIdentity(squadrons.size(), pilots)
 {
-    const std::size_t born =
-        std::min(pilots.size(), squadrons.size() * static_cast<std::size_t>(pilotsOfANewSquadron));
+}
+
+CareerIdentity::CareerIdentity(std::size_t squadronCount, const std::vector<PilotRecord>& pilots)
+{
+    const std::size_t born = std::min(pilots.size(), squadronCount * static_cast<std::size_t>(pilotsOfANewSquadron));
     if (born == 0)
         return;
+    squadrons = squadronCount;
     // Every field in a fixed width and each name behind its length, so that
     // no two careers feed the digest the same bytes.
     zel::MD5 md5;
-    add(md5, static_cast<std::uint64_t>(squadrons.size()));
+    add(md5, static_cast<std::uint64_t>(squadronCount));
     add(md5, static_cast<std::uint64_t>(born));
     for (std::size_t i = 0; i < born; ++i) {
         const PilotRecord& pilot = pilots[i];

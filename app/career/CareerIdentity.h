@@ -26,6 +26,9 @@ public:
     // be told; one with fewer pilots than its squadrons were made with is
     // told by those it has.
     CareerIdentity(const std::vector<SquadronRecord>& squadrons, const std::vector<PilotRecord>& pilots);
+    // The same of the number of its squadrons and its first pilots, those
+    // past the ones its squadrons were made with left out.
+    CareerIdentity(std::size_t squadrons, const std::vector<PilotRecord>& pilots);
     // As a pending mission keeps it: the digest's text, empty in a file of an
     // earlier version, and the names of the first pilots.
     CareerIdentity(std::string digest, std::vector<std::string> firstNames);
@@ -40,8 +43,12 @@ public:
     // and their digests agree; where one of them kept names only, the names
     // of their first pilots agree.
     bool sameCareer(const CareerIdentity& other) const;
+    // The number of squadrons it was made with; 0 for no career, or where
+    // only names were kept.
+    std::size_t getSquadrons() const { return squadrons; }
 
 private:
+    std::size_t squadrons = 0;
     std::string digest;
     std::vector<std::string> firstNames;
 };

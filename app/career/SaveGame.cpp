@@ -12,6 +12,7 @@
 #include "career/CareerIdentity.h"
 #include "career/Database.h"
 #include "career/EarlierFile.h"
+#include "career/SaveIdentity.h"
 #include "career/SaveWords.h"
 #include "foundation/Log.h"
 #include "platform/AtomicFile.h"
@@ -25,13 +26,6 @@
 // The save is a raw image of the records in the machine's byte order; the
 // format is little-endian, so a big-endian build would need byte swapping.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the save format is little-endian");
-
-namespace {
-
-const char saveSignature[4] = {'V', 'O', 'R', 'N'};
-const std::uint32_t saveVersion = 2;
-
-} // namespace
 
 // The bytes of a save, whole, in words: the block starts aligned for every
 // record type.
@@ -403,7 +397,7 @@ bool readSave(SaveReader& reader, const zel::String& name, SaveContents& save)
         return false;
     }
     char signature[4] = {};
-    if (!reader.take(signature) || std::memcmp(signature, saveSignature, 4) != 0) {
+    if (!reader.take(signature) || std::memcmp(signature, SaveIdentity::signature, 4) != 0) {
         logRefusal(name, " is no save game");
         return false;
     }
@@ -412,7 +406,7 @@ bool readSave(SaveReader& reader, const zel::String& name, SaveContents& save)
         logRefusal(name, " is damaged: it ends before its version");
         return false;
     }
-    if (version != saveVersion) {
+    if (version != SaveIdentity::version) {
         logRefusal(name, " requires a newer version");
         return false;
     }
@@ -502,33 +496,36 @@ public:
     {
     }
 
-    bool isHeld(const CareerIdentity& found)
+    const CareerIdentity& held()
     {
         if (!heldKnown) {
             heldKnown = true;
-            held = CareerIdentity(db.squadrons, db.pilots);
+            heldCareer = CareerIdentity(db.squadrons, db.pilots);
         }
-        return held.sameCareer(found);
+        return heldCareer;
+    }
+
+    const CareerIdentity& left()
+    {
+        if (!leftKnown) {
+            leftKnown = true;
+            leftCareer = SaveGame::careerLeft(db);
+        }
+        return leftCareer;
     }
 
     // Whether the save, of other bytes than the window's, is of the career left.
     bool isLeft(const CareerIdentity& found, const SaveImage& image)
     {
-        if (db.savedBytes == nullptr || sameImage(*db.savedBytes, image))
-            return false;
-        if (!leftKnown) {
-            leftKnown = true;
-            left = SaveGame::careerLeft(db);
-        }
-        return left.sameCareer(found);
+        return db.savedBytes != nullptr && !sameImage(*db.savedBytes, image) && left().sameCareer(found);
     }
 
 private:
     const Database& db;
     bool heldKnown = false;
-    CareerIdentity held;
+    CareerIdentity heldCareer;
     bool leftKnown = false;
-    CareerIdentity left;
+    CareerIdentity leftCareer;
 };
 
 struct StoreView {
@@ -570,7 +567,7 @@ Found find(const StoreView& view, const std::string& taken, const zel::String& n
     struct stat entry {};
     found.regular = ::lstat(taken.c_str(), &entry) == 0 && S_ISREG(entry.st_mode);
     found.career = CareerIdentity(save.squadrons, save.pilots);
-    const bool ofThisCareer = view.careers.isHeld(found.career);
+    const bool ofThisCareer = view.careers.held().sameCareer(found.career);
     const bool ofCareerLeft = !ofThisCareer && view.careers.isLeft(found.career, *earlier.reader.getImage());
     found.kind = !ofThisCareer && !ofCareerLeft ? Found::otherCareer
                  : !found.regular               ? Found::noSave
@@ -591,16 +588,16 @@ bool buriedBy(const Found& older, const Found& taking)
            older.career.sameCareer(taking.career) && !sameImage(*older.image, *taking.image);
 }
 
-// Whether the backup holds a save of this career or of the one left, with
-// bytes this window did not read or write: a look by its name, which the
-// commit repeats on the file it takes from there.
-bool keptWhereItStands(const StoreView& view, const std::string& backup, const zel::String& name)
+// Whether the backup may hold a save of this career or of the one left: a
+// look by its name at the first bytes that tell its career, never the whole
+// file, which the commit judges whole once it has taken it from there.
+bool keptWhereItStands(Careers& careers, const std::string& backup)
 {
-    struct stat entry {};
-    if (::lstat(backup.c_str(), &entry) != 0 || !S_ISREG(entry.st_mode))
-        return false;
-    const Found::Kind kind = find(view, backup, name).kind;
-    return kind == Found::sameCareer || kind == Found::careerLeft;
+    std::vector<std::size_t> squadrons{careers.held().getSquadrons()};
+    if (careers.left().isKnown())
+        squadrons.push_back(careers.left().getSquadrons());
+    const CareerIdentity found = SaveIdentity::ofFile(backup, squadrons);
+    return careers.held().sameCareer(found) || careers.left().sameCareer(found);
 }
 
 } // namespace
@@ -621,11 +618,7 @@ CareerIdentity SaveGame::careerLeft(const Database& db)
 {
     if (db.savedBytes == nullptr)
         return {};
-    SaveReader reader(db.savedBytes);
-    SaveContents left;
-    if (!readSave(reader, "", left))
-        return {};
-    CareerIdentity career(left.squadrons, left.pilots);
+    CareerIdentity career = SaveIdentity::ofBytes(db.savedBytes->bytes(), db.savedBytes->getSize());
     if (career.sameCareer(CareerIdentity(db.squadrons, db.pilots)))
         return {};
     return career;
@@ -653,8 +646,8 @@ bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason,
     SaveWriter writer(static_cast<std::size_t>(saveSize(db)));
     std::int32_t header[9] = {0, 0, db.playerPilot, db.year, db.month, db.day, db.reserved1, db.reserved2,
                               db.careerSeed};
-    std::memcpy(&header[0], saveSignature, 4);
-    std::memcpy(&header[1], &saveVersion, 4);
+    std::memcpy(&header[0], SaveIdentity::signature, 4);
+    std::memcpy(&header[1], &SaveIdentity::version, 4);
     writer.write(header, sizeof header);
     writer.writeRecords(db.squadrons);
     writer.writeRecords(db.pilots);
@@ -722,7 +715,7 @@ bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason,
     // bytes this window did not read or write, is kept beside even where no
     // file takes the backup's place now: the next save that replaces the
     // backup may be of a career that knows neither.
-    const bool judgeStanding = keptWhereItStands(view, zel::Path::toNative(backupPath(name)), name + ".bak");
+    const bool judgeStanding = keptWhereItStands(careers, zel::Path::toNative(backupPath(name)));
     if (!out.commit(judge, backupPath(name), backupJudge,
                     judgeStanding ? zel::AtomicFile::Standing::judged : zel::AtomicFile::Standing::left)) {
         zel::Log::log("Database", zel::String("Could not write the save game ") + target +

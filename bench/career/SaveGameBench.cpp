@@ -165,6 +165,41 @@ void BM_StoreAgainstSyncedFwrite(benchmark::State& state)
     state.counters["ratio"] = times.secondOverFirst();
 }
 
+// The same with a file standing at the backup's name, as after every new
+// career: another career's save (0), or a file of the largest size a save
+// may have that holds none (1). A store looks at the backup's first bytes
+// only, whatever its size: the goal is the one above.
+void BM_StoreBesideABackupAgainstSyncedFwrite(benchmark::State& state)
+{
+    LargeCareer& c = career();
+    const std::string backup = c.path + ".bak";
+    if (state.range(0) == 0) {
+        std::vector<char> other = c.bytes;
+        // Another career: the first pilot made with it of another name.
+        other[44 + 360 * c.db.squadrons.size()] ^= 1;
+        std::FILE* file = std::fopen(backup.c_str(), "wb");
+        if (file == nullptr || std::fwrite(other.data(), 1, other.size(), file) != other.size())
+            std::abort();
+        std::fclose(file);
+    } else {
+        std::FILE* file = std::fopen(backup.c_str(), "wb");
+        if (file == nullptr || std::fclose(file) != 0 ||
+            ::truncate(backup.c_str(), static_cast<off_t>(SaveGame::largestFile)) != 0)
+            std::abort();
+    }
+    benchsupport::PairedTimes times;
+    for (auto _ : state)
+        times.run([&] { plainFwriteSynced(c); },
+                  [&] {
+                      if (!SaveGame::store(c.db, saveName))
+                          state.SkipWithError("store failed");
+                  });
+    std::remove(backup.c_str());
+    state.counters["synced_ms"] = times.first();
+    state.counters["store_ms"] = times.second();
+    state.counters["ratio"] = times.secondOverFirst();
+}
+
 BENCHMARK(BM_StoreCareer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainFwrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainFwriteSynced)->Unit(benchmark::kMillisecond);
@@ -172,5 +207,6 @@ BENCHMARK(BM_LoadCareer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainFread)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadAgainstFread)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreAgainstSyncedFwrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreBesideABackupAgainstSyncedFwrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -413,48 +413,71 @@ TEST_F(CareerJudgesTest, ACareerPlayedOnTwoMachinesKeepsTheDaysOfEach)
 
 // The same, with the window's save killed at any step: the next start
 // recovers what it left, the player continues the save he finds and begins
-// new careers, and the save of the career made elsewhere stays kept.
+// new careers, and every save of the career made elsewhere stays kept. Where
+// the save's name held one too, it was judged before the backup once: a kill
+// after that left a start that no longer knew the backup's career.
 TEST_F(CareerJudgesTest, AKilledSaveLosesNoSaveOfTheCareerMadeElsewhere)
 {
     using Step = zel::AtomicFile::Step;
     Database a10;
     bornCareer(a10, 4, 31, 10);
     const std::string a10Bytes = bytesOf(a10);
-    Database a12x;
-    copyCareer(a10, a12x);
-    runWarOn(a12x, 2, 2);
-    const std::string elsewhere = bytesOf(a12x);
+    std::string elsewhere[2];
+    for (unsigned i = 0; i < 2; ++i) {
+        Database later;
+        copyCareer(a10, later);
+        runWarOn(later, 2 + i, 2 + i);
+        elsewhere[i] = bytesOf(later);
+    }
+    struct Layout {
+        const char* title;
+        const std::string& atName;
+        std::vector<const std::string*> madeElsewhere;
+    };
+    const Layout layouts[] = {
+        {"the loaded save at the name", a10Bytes, {&elsewhere[0]}},
+        {"a save made elsewhere at the name", elsewhere[1], {&elsewhere[0], &elsewhere[1]}},
+    };
     const Step steps[] = {Step::closed, Step::waiting,     Step::taken,    Step::judged,
                           Step::placed, Step::backupTaken, Step::committed};
-    for (const bool leaves : {false, true}) {
-        for (const Step step : steps) {
-            SCOPED_TRACE(std::string(leaves ? "a new career saved" : "the career saved") + ", stopped at step " +
-                         std::to_string(static_cast<int>(step)));
-            std::filesystem::remove_all(folder + "/Vorn/Saves");
-            std::filesystem::create_directories(folder + "/Vorn/Saves");
-            writeFile(savePath, a10Bytes);
-            Database window;
-            ASSERT_TRUE(SaveGame::load(window, saveName));
-            runWarOn(window, 2, 4);
-            if (leaves)
-                newCareer(window, 61);
-            writeFile(backupPath, elsewhere);
-            careertest::storeStoppedAt(step, window);
-            careertest::recoverSavesAsAtStart(savePath);
+    for (const Layout& layout : layouts) {
+        for (const bool leaves : {false, true}) {
+            for (const Step step : steps) {
+                SCOPED_TRACE(std::string(layout.title) + (leaves ? ", a new career saved" : ", the career saved") +
+                             ", stopped at step " + std::to_string(static_cast<int>(step)));
+                std::filesystem::remove_all(folder + "/Vorn/Saves");
+                std::filesystem::create_directories(folder + "/Vorn/Saves");
+                writeFile(savePath, a10Bytes);
+                Database window;
+                ASSERT_TRUE(SaveGame::load(window, saveName));
+                runWarOn(window, 2, 4);
+                if (leaves)
+                    newCareer(window, 61);
+                writeFile(savePath, layout.atName);
+                writeFile(backupPath, elsewhere[0]);
+                careertest::storeStoppedAt(step, window);
+                careertest::recoverSavesAsAtStart(savePath);
 
-            Database restarted;
-            ASSERT_TRUE(SaveGame::load(restarted, saveName));
-            std::string said;
-            runWarOn(restarted, 1, 5);
-            ASSERT_NO_FATAL_FAILURE(store(restarted, said));
-            for (unsigned seed : {62u, 63u, 64u}) {
-                newCareer(restarted, seed);
+                // A save the player goes on from is his to leave.
+                const std::string continued = readFile(savePath);
+                Database restarted;
+                ASSERT_TRUE(SaveGame::load(restarted, saveName));
+                std::string said;
+                runWarOn(restarted, 1, 5);
                 ASSERT_NO_FATAL_FAILURE(store(restarted, said));
+                for (unsigned seed : {62u, 63u, 64u}) {
+                    newCareer(restarted, seed);
+                    ASSERT_NO_FATAL_FAILURE(store(restarted, said));
+                }
+                for (const std::string* save : layout.madeElsewhere) {
+                    if (*save == continued)
+                        continue;
+                    int kept = 0;
+                    for (const auto& named : files())
+                        kept += named.second == *save && named.first.find(".kept") != std::string::npos;
+                    EXPECT_GE(kept, 1) << (save == &elsewhere[0] ? "at the backup" : "at the name") << "\n" << said;
+                }
             }
-            int kept = 0;
-            for (const auto& named : files())
-                kept += named.second == elsewhere && named.first.find(".kept") != std::string::npos;
-            EXPECT_GE(kept, 1) << said;
         }
     }
 }
