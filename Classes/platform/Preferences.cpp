@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <set>
+#include <utility>
 
 #include "foundation/Log.h"
 #include "platform/AtomicFile.h"
@@ -206,8 +207,8 @@ void Preferences::unload()
 void Preferences::readAgain()
 {
     Store& s = store();
-    s.table.clear();
-    s.fileSize = 0;
+    // The table stays until the file is read whole: a file that cannot be
+    // read then takes nothing away.
     s.loaded = false;
     // What the run set while the file could not be written would otherwise
     // wait for the next setting changed, which may never come: kept now,
@@ -261,23 +262,29 @@ void Preferences::load()
 {
     Store& s = store();
     s.loaded = true;
-    s.table.clear();
     warnIfNoAppName();
     const std::string folder = Path::toNative(getFolder());
     const std::string path = Path::toNative(getFilePath());
     std::string bytes;
+    std::map<String, String> file;
+    // Whatever cannot be read now keeps the table held: at the first load
+    // nothing, later what was read before with this run's changes.
     if (!WholeFile::read(path, fileLimit, bytes)) {
         // A file there that was not read (too large, forbidden) is kept:
         // the first save moves it aside. A missing one is no loss.
         RefusedFiles::note(String(path));
         FolderLock::createFolders(folder);
-    } else if (decode(bytes, s.table)) {
+    } else if (decode(bytes, file)) {
         RefusedFiles::forget(String(path));
+        s.table = std::move(file);
     } else {
-        Log::log("Preferences", String(path) + " is damaged after its first " + static_cast<int>(s.table.size()) +
+        Log::log("Preferences", String(path) + " is damaged after its first " + static_cast<int>(file.size()) +
                                     " entries; they are kept, and the file is kept aside at the next save",
                  2);
         RefusedFiles::note(String(path), Fingerprint(bytes.data(), bytes.size()));
+        for (const auto& entry : s.table)
+            file[entry.first] = entry.second;
+        s.table = std::move(file);
     }
     for (const auto& entry : s.unsaved)
         s.table[entry.first] = entry.second;

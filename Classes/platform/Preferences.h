@@ -14,7 +14,8 @@ namespace zel {
 // (through a temporary file, so a crash never leaves it short) unless saving is
 // suspended for a batch. A save reads the file again under the folder's lock
 // and writes it with what this run set or dropped on top: what another process
-// kept there meanwhile of other keys stays.
+// kept there meanwhile of other keys stays. A file that cannot be read whole
+// when it is read again takes nothing from the table held.
 //
 // The file never grows past what its reader accepts (fileLimit): a set that
 // would take it there is refused. A file the reader refuses, or finds damaged,

@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -423,6 +424,64 @@ TEST_F(PreferenceStore, ATableReadAgainKeepsWhatAnotherWroteAndThisRunsUnwritten
               "");
     EXPECT_EQ(readFile(prefsPath()),
               record("more", "1") + record("own", "1") + record("theirs", "2") + record("written", "theirs"));
+}
+
+// A save or a reading again that cannot read the file whole at that moment
+// (something else put in its place) keeps the table it holds, with this
+// run's change: what was read at the start is not lost. The file the save
+// could not read is set aside.
+TEST_F(PreferenceStore, AFileUnreadableWhenReadAgainTakesNothingFromTheTable)
+{
+    const std::string atStart = record("_Language", "de") + record("mapWestern", "0");
+    const std::string damaged = record("mapWestern", "1") + std::string("\x05\0", 2);
+    struct Case {
+        const char* title;
+        hostile::Kind kind;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"a FIFO", hostile::fifo, ""},
+        {"a link to a device", hostile::deviceLink, ""},
+        {"past the bound", hostile::overBound, ""},
+        {"damaged", {"damaged bytes", ""}, damaged},
+        {"gone", {"nothing", ""}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::filesystem::remove_all(folder / "Vorn");
+        ::mkdir((folder / "Vorn").c_str(), 0777);
+        writeFile(prefsPath(), atStart);
+        EXPECT_EQ(run([this, &c] {
+                      const auto get = [](const char* key) {
+                          return zel::Preferences::get(zel::String(key), zel::String("absent")).getText();
+                      };
+                      CHECK(get("mapWestern") == "0");
+                      ::unlink(prefsPath().c_str());
+                      if (!c.bytes.empty())
+                          writeFile(prefsPath(), c.bytes);
+                      else if (c.kind.reason[0] != '\0')
+                          CHECK(hostile::plant(c.kind, prefsPath(), zel::Preferences::fileLimit));
+                      testing::internal::CaptureStderr();
+                      zel::Preferences::readAgain();
+                      const bool kept = get("_Language") == "de" && get("mapWestern") == "0";
+                      {
+                          const int other = ::open((folder / "Vorn").c_str(), O_RDONLY | O_DIRECTORY);
+                          const bool held = other >= 0 && ::flock(other, LOCK_EX | LOCK_NB) == 0;
+                          const bool refused = !zel::Preferences::set(zel::String("mapChannel"), zel::String("0"));
+                          ::close(other);
+                          CHECK(held && refused);
+                      }
+                      CHECK(zel::Preferences::set(zel::String("mapChannel"), zel::String("1")));
+                      testing::internal::GetCapturedStderr();
+                      CHECK(kept);
+                      return std::string();
+                  }),
+                  "");
+        EXPECT_EQ(readFile(prefsPath()), record("_Language", "de") + record("mapChannel", "1") + record("mapWestern", "0"));
+        if (!c.bytes.empty()) {
+            EXPECT_EQ(readFile(prefsPath() + ".refused"), c.bytes);
+        }
+    }
 }
 
 TEST(PreferencesDecode, BadBytesYieldTheRecordsBeforeThem)
