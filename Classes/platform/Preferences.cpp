@@ -135,8 +135,8 @@ bool hasUnsaved(const Store& s)
     return !s.unsaved.empty() || !s.unsavedDrops.empty();
 }
 
-// Where no file stands, it holds nothing for any key: what the changes made
-// since the last look are judged by once one does.
+// Where no file stands, it holds nothing for any key: a change made
+// meanwhile is judged against that once a file stands there.
 void noteNoFile(Store& s)
 {
     for (const auto& entry : s.unsaved)

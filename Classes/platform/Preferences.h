@@ -87,8 +87,9 @@ public:
     // stays suspended or not.
     static void unload();
     // The next use, or the next save, reads the file again and puts on top
-    // of it what this run set or dropped that no save has written yet: for
-    // a table read while another process wrote the file. Where the run has
+    // of it what this run set or dropped that no save has written yet (but
+    // for what gives way to a later choice, as above): for a table read
+    // while another process wrote the file. Where the run has
     // such changes, the file is written with them at once, unless a save is
     // under way or saving is suspended (whose end writes them).
     static void readAgain();
