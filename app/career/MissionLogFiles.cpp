@@ -31,6 +31,18 @@ std::string statOf(const zel::String& name, struct stat& info)
     return std::string();
 }
 
+void describe(const struct stat& info, MissionLogFiles::FileStamp& file)
+{
+    file.regular = S_ISREG(info.st_mode);
+    file.size = static_cast<std::int64_t>(info.st_size);
+    file.seconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
+    file.nanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+    file.device = static_cast<std::uint64_t>(info.st_dev);
+    file.inode = static_cast<std::uint64_t>(info.st_ino);
+    file.changeSeconds = static_cast<std::int64_t>(info.st_ctim.tv_sec);
+    file.changeNanoseconds = static_cast<std::int64_t>(info.st_ctim.tv_nsec);
+}
+
 } // namespace
 
 MissionLogFiles::Stamp MissionLogFiles::stampOf(const zel::String& fileName)
@@ -43,19 +55,24 @@ MissionLogFiles::Stamp MissionLogFiles::stampOf(const zel::String& fileName)
         FileStamp& file = stamp.emplace_back();
         struct stat info;
         file.path = statOf(n == 0 ? fileName : zel::String(base) + "[" + n + "]" + suffix, info);
-        if (!file.path.empty()) {
-            file.regular = S_ISREG(info.st_mode);
-            file.size = static_cast<std::int64_t>(info.st_size);
-            file.seconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
-            file.nanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_nsec);
-            file.device = static_cast<std::uint64_t>(info.st_dev);
-            file.inode = static_cast<std::uint64_t>(info.st_ino);
-            file.changeSeconds = static_cast<std::int64_t>(info.st_ctim.tv_sec);
-            file.changeNanoseconds = static_cast<std::int64_t>(info.st_ctim.tv_nsec);
-        }
+        if (!file.path.empty())
+            describe(info, file);
         if (!file.regular || file.size <= 0)
             return stamp;
     }
+}
+
+MissionLogFiles::Since MissionLogFiles::since(const FileStamp& seen, const struct stat& now)
+{
+    FileStamp looked;
+    describe(now, looked);
+    looked.path = seen.path;
+    if (looked == seen)
+        return Since::same;
+    if (looked.regular && seen.regular && looked.device == seen.device && looked.inode == seen.inode &&
+        looked.size > seen.size)
+        return Since::grown;
+    return Since::changed;
 }
 
 std::uint64_t MissionLogFiles::bytesOf(const Stamp& stamp)
