@@ -364,7 +364,9 @@ TEST_F(MissionLogReaderTest, ProgressLinesCarryTheCombatReportTag)
 }
 
 // The stamp changes with any file of the log, a continuation that appears
-// among them, and only then.
+// among them, and only then. Each change comes once the file system's clock
+// has moved past the last look: within its tick a change of rights or a move
+// away and back leaves nothing a look can tell.
 TEST_F(MissionLogReaderTest, StampFollowsEveryFileOfTheLog)
 {
     const std::string base = writeLog("stamped", randomLog(3));
@@ -399,6 +401,7 @@ TEST_F(MissionLogReaderTest, StampFollowsEveryFileOfTheLog)
     };
     MissionLogFiles::Stamp before = first;
     for (const Change& change : changes) {
+        ASSERT_TRUE(changesShowAfter(before, folder)) << change.what;
         change.make();
         const MissionLogFiles::Stamp now = MissionLogFiles::stampOf(base);
         EXPECT_FALSE(now == before) << change.what;
