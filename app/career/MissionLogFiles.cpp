@@ -54,7 +54,7 @@ MissionLogFiles::Stamp MissionLogFiles::stampOf(const zel::String& fileName)
     for (int n = 0;; ++n) {
         FileStamp& file = stamp.emplace_back();
         struct stat info;
-        file.path = statOf(n == 0 ? fileName : zel::String(base) + "[" + n + "]" + suffix, info);
+        file.path = statOf(n == 0 ? fileName : partName(base, n, suffix), info);
         if (!file.path.empty())
             describe(info, file);
         if (!file.regular || file.size <= 0)
@@ -101,6 +101,11 @@ void MissionLogFiles::splitName(const std::string& path, std::string& base, std:
     base = path.substr(0, bracket);
     const std::string rest = path.substr(bracket + 1);
     suffix = rest.size() > 2 ? rest.substr(2) : std::string();
+}
+
+zel::String MissionLogFiles::partName(const std::string& base, int n, const std::string& suffix)
+{
+    return zel::String(base) + "[" + n + "]" + suffix;
 }
 
 bool MissionLogFiles::open(const FileStamp& seen, std::size_t limit, std::optional<zel::WholeFile>& file,

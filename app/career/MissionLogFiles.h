@@ -62,6 +62,8 @@ public:
     // Base and suffix of the continuation files: "x[0].txt" continues as
     // "x[1].txt", "x[2].txt" ...
     static void splitName(const std::string& path, std::string& base, std::string& suffix);
+    // The name of the log's file n, as it is looked for.
+    static zel::String partName(const std::string& base, int n, const std::string& suffix);
 
     // A file of the log as a stamp saw it, open for reading at the path it
     // was found: none when it cannot be opened, is no regular file, holds

@@ -127,7 +127,9 @@ bool MissionLogReader::read(const zel::String& fileName, const MissionLogFiles::
     bool whole = readLogFile(*baseFile, stamp.front(), listener);
     for (std::size_t n = 1; whole && n < stamp.size(); ++n) {
         const MissionLogFiles::FileStamp& seen = stamp[n];
-        zel::Log::log("EntireFile", zel::String("appendFile ") + zel::String(seen.path), 4);
+        zel::Log::log("EntireFile", zel::String("appendFile ") +
+                                        MissionLogFiles::partName(base, static_cast<int>(n), suffix),
+                      4);
         std::optional<zel::WholeFile> file;
         const Seen opened = openSeen(fileName, seen, file);
         if (opened == Seen::end)

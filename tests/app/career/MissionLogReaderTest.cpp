@@ -345,22 +345,30 @@ TEST_F(MissionLogReaderTest, ALogIsReadAsItsStampSawIt)
     ::close(watch);
 }
 
-// Its progress lines carry the combat report's tag, which they always had.
-TEST_F(MissionLogReaderTest, ProgressLinesCarryTheCombatReportTag)
+// Its progress lines carry the combat report's tag, which they always had,
+// and the file lines name each file looked for, the one after the log's last
+// too, which is not there; a name's bytes show escaped, as in every line.
+TEST_F(MissionLogReaderTest, ProgressLinesCarryTheirTagsAndNameEachFileLookedFor)
 {
-    write("tagged[0].txt", "T:1 AType:12 ID:7 PID:-1\n");
-    write("tagged[1].txt", "T:2 AType:12 ID:8 PID:-1\n");
-    const std::string base = folder + "/tagged[0].txt";
+    write("tag\x1Bged[0].txt", "T:1 AType:12 ID:7 PID:-1\n");
+    write("tag\x1Bged[1].txt", "T:2 AType:12 ID:8 PID:-1\n");
+    const std::string base = folder + "/tag\x1Bged[0].txt";
+    const std::string shown = folder + "/tag\\x1Bged";
     zel::Log::setTagMaxLevel("CombatReport", 4);
+    zel::Log::setTagMaxLevel("EntireFile", 4);
     MissionLogReader reader;
     FieldRecorder recorder;
     testing::internal::CaptureStderr();
     EXPECT_TRUE(reader.read(base, recorder));
     const std::string log = testing::internal::GetCapturedStderr();
     zel::Log::setTagMaxLevel("CombatReport", 3);
-    const std::vector<std::string> expected = {"Base Filename: " + folder + "/tagged", "Appendix Filename: .txt",
+    zel::Log::setTagMaxLevel("EntireFile", 3);
+    const std::vector<std::string> progress = {"Base Filename: " + shown, "Appendix Filename: .txt",
                                                "Total Lines Read: 2"};
-    EXPECT_EQ(testsupport::messagesOf(log, "CombatReport"), expected) << log;
+    EXPECT_EQ(testsupport::messagesOf(log, "CombatReport"), progress) << log;
+    const std::vector<std::string> files = {"loadFile " + shown + "[0].txt", "appendFile " + shown + "[1].txt",
+                                            "appendFile " + shown + "[2].txt"};
+    EXPECT_EQ(testsupport::messagesOf(log, "EntireFile"), files) << log;
 }
 
 // The stamp changes with any file of the log, a continuation that appears
