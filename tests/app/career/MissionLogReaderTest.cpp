@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <iterator>
@@ -20,6 +19,7 @@
 #include "WorkingFolderFixture.h"
 #include "career/MissionLogFiles.h"
 #include "platform/HostileFiles.h"
+#include "platform/TestSupport.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -92,24 +92,15 @@ std::string randomLog(unsigned seed)
 }
 
 // Waits until a change made now to a file in the folder takes a later change
-// time than any the stamp saw. A file system's clock may move in coarse
-// ticks, and a change within the tick of a look would leave no time to tell
-// it by.
+// time than any the stamp saw.
 bool changesShowAfter(const MissionLogFiles::Stamp& stamp, const std::string& folder)
 {
-    std::pair<std::int64_t, std::int64_t> latest{0, 0};
+    timespec latest{0, 0};
     for (const MissionLogFiles::FileStamp& file : stamp)
-        latest = std::max(latest, std::make_pair(file.changeSeconds, file.changeNanoseconds));
-    const std::string probe = folder + "/clock probe";
-    const int file = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    const bool passed = file >= 0 && platformtest::waitUntil([&] {
-        struct stat info {};
-        return ::futimens(file, nullptr) == 0 && ::fstat(file, &info) == 0 &&
-               std::make_pair(std::int64_t(info.st_ctim.tv_sec), std::int64_t(info.st_ctim.tv_nsec)) > latest;
-    });
-    ::close(file);
-    ::unlink(probe.c_str());
-    return passed;
+        if (std::make_pair(file.changeSeconds, file.changeNanoseconds) >
+            std::make_pair(std::int64_t(latest.tv_sec), std::int64_t(latest.tv_nsec)))
+            latest = {static_cast<time_t>(file.changeSeconds), static_cast<long>(file.changeNanoseconds)};
+    return platformtest::changeTimePasses(folder, latest);
 }
 
 class MissionLogReaderTest : public WorkingFolderFixture {
