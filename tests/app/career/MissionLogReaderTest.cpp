@@ -199,8 +199,9 @@ TEST_F(MissionLogReaderTest, HostileContinuationsEndOrRefuseTheLog)
 // that only grew, as the simulator's log grows, is read as it was seen. A
 // link put in a file's place is not followed, so whatever it names is never
 // opened. Each change but one comes once the file system's clock has moved
-// past the look, as it has between a look and any later change on a clock of
-// fine ticks; a clock of coarse ticks could hide it otherwise.
+// past the look, as it has between a look and a later change on a clock of
+// fine ticks; on a clock of coarse ticks a change within the tick of the look
+// could leave the times as seen.
 TEST_F(MissionLogReaderTest, ALogIsReadAsItsStampSawIt)
 {
     const std::string first = "T:1 AType:12 ID:7 PID:-1\n";
@@ -269,7 +270,9 @@ TEST_F(MissionLogReaderTest, ALogIsReadAsItsStampSawIt)
         {"emptied", [&] { return ::truncate(second.c_str(), 0) == 0; }, false, "its file " + second + ": it is empty"},
         {"cut short", [&] { return ::truncate(second.c_str(), 10) == 0; }, false, changedSince},
         {"replaced by another file of its size, which may take its inode number", replace, false, changedSince},
-        {"replaced by another file of its size within the clock tick of the look",
+        // At once after the look, with its old inode kept: its times may be
+        // the ones seen on a clock of coarse ticks, its inode number is not.
+        {"replaced at once by another file of its size",
          [&] { return ::link(second.c_str(), kept.c_str()) == 0 && replace(); }, false, changedSince, nullptr, false},
         {"rewritten in place at its size", [&] { return rewrite(second, "T:6 AType:12 ID:6 PID:-1\n"); }, false,
          changedSince},
