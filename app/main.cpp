@@ -21,6 +21,7 @@
 #ifdef ZEL_ADDRESS_SANITIZER
 #include <dlfcn.h>
 #include <link.h>
+#include <sanitizer/lsan_interface.h>
 #include <vector>
 #endif
 
@@ -108,5 +109,14 @@ int main(int, char**)
     keepLibrariesLoaded();
 #endif
     zel::Window::closeAll();
+#ifdef ZEL_ADDRESS_SANITIZER
+    // The leak check stops every thread while it reads the memory, the main
+    // thread doing none of that work: on a loaded machine it outlasted a
+    // round of a signal's deadline, and a run that had ended in order was
+    // ended by the signal. The end is in order by now: the check runs here,
+    // with the deadline forgotten, instead of at exit.
+    zel::EndSignals::clear();
+    __lsan_do_leak_check();
+#endif
     return code;
 }

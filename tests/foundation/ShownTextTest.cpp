@@ -58,8 +58,9 @@ std::string placed(const std::string& piece, std::size_t where)
 }
 
 // The fast path gives what the plain rules give, for every code point, every
-// pair of bytes and texts of bytes drawn at random, wherever they stand.
-TEST(ShownText, FastPathKeepsThePlainRules)
+// pair of bytes and texts of bytes drawn at random, wherever they stand. The
+// parts are tests of their own, so that a loaded machine runs them side by side.
+TEST(ShownText, FastPathKeepsThePlainRulesForChosenTexts)
 {
     struct Case {
         const char* title;
@@ -84,26 +85,46 @@ TEST(ShownText, FastPathKeepsThePlainRules)
             const std::string text = placed(c.text, where);
             ASSERT_EQ(fast(text), plainly(text)) << c.title << " at " << where;
         }
+}
 
-    for (std::uint32_t c = 0; c <= 0x10FFFF; ++c) {
+// Every code point, surrogates and the last plane included, in four ranges.
+class ShownTextCodePoints : public testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(ShownTextCodePoints, FastPathKeepsThePlainRules)
+{
+    constexpr std::uint32_t range = 0x110000 / 4;
+    for (std::uint32_t c = GetParam() * range; c < (GetParam() + 1) * range; ++c) {
         const std::string text = placed(encoded(c), c);
         ASSERT_EQ(fast(text), plainly(text)) << "U+" << std::hex << c;
     }
-    // The characters the fast path takes on its own, at every place of a block.
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, ShownTextCodePoints, testing::Values(0u, 1u, 2u, 3u));
+
+// The characters the fast path takes on its own, at every place of a block.
+TEST(ShownText, FastPathKeepsThePlainRulesWhereverItsOwnCharactersStand)
+{
     for (const std::uint32_t first : {0x80u, 0x2000u})
         for (std::uint32_t c = first; c < first + 0x1000u; ++c)
             for (std::size_t where = 0; where < places; ++where) {
                 const std::string text = placed(encoded(c), where) + encoded(c);
                 ASSERT_EQ(fast(text), plainly(text)) << "U+" << std::hex << c << " at " << std::dec << where;
             }
+}
+
+TEST(ShownText, FastPathKeepsThePlainRulesForEveryPairOfBytes)
+{
     for (int first = 0; first < 256; ++first)
         for (int second = 0; second < 256; ++second) {
             const std::string text =
                 placed(std::string{static_cast<char>(first), static_cast<char>(second)}, first + second);
             ASSERT_EQ(fast(text), plainly(text)) << first << " " << second;
         }
+}
 
-    // Bytes that often make or break a character: leads, continuations, controls.
+// Bytes that often make or break a character: leads, continuations, controls.
+TEST(ShownText, FastPathKeepsThePlainRulesForBytesDrawnAtRandom)
+{
     const unsigned char likely[] = {0x00, 0x0A, 0x1B, 0x20, 0x41, 0x7E, 0x7F, 0x80, 0x8F, 0x9F, 0xA0,
                                     0xBF, 0xC0, 0xC2, 0xC3, 0xCD, 0xD8, 0xDF, 0xE0, 0xE2, 0xED, 0xEF,
                                     0xF0, 0xF3, 0xF4, 0xF5, 0xFF};

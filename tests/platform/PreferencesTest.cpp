@@ -278,59 +278,80 @@ TEST_F(PreferenceStore, EmptyApplicationNameWarnsAndUsesTheRoot)
 
 // The store a player had is never lost to a file the reader would not take:
 // it is kept, byte for byte, before the first write, and what could be read
-// of it stays in the table.
-TEST_F(PreferenceStore, AFileItCannotReadIsKeptByteForByteBeforeTheNextWrite)
+// of it stays in the table. A case each, as the files past the bound are dear
+// to read in the sanitizer build.
+struct UnreadableStore {
+    std::string bytes;
+    const char* earlierAside;
+    const char* aside;
+    std::string after;
+    bool touched;  // between the read and the write
+};
+
+std::string pastTheBound()
 {
-    std::string pastTheBound;
-    for (int i = 0; pastTheBound.size() <= zel::Preferences::fileLimit; ++i)
-        pastTheBound += record("__synchandler__answer__k" + std::to_string(i), std::string(65536, 'v'));
+    std::string bytes;
+    for (int i = 0; bytes.size() <= zel::Preferences::fileLimit; ++i)
+        bytes += record("__synchandler__answer__k" + std::to_string(i), std::string(65536, 'v'));
+    return bytes;
+}
+
+UnreadableStore unreadableStore(int index)
+{
     const std::string damaged = record("mapWestern", "0") + std::string("\x05\0", 2);
-    struct Case {
-        const char* title;
-        std::string bytes;
-        const char* earlierAside;
-        const char* aside;
-        std::string after;
-        bool touched = false;  // between the read and the write
-    };
-    const Case cases[] = {
-        {"past the reader's bound", pastTheBound, nullptr, "prefs.dat.refused", record("_Language", "fr")},
-        {"damaged after a record", damaged, nullptr, "prefs.dat.refused",
-         record("_Language", "fr") + record("mapWestern", "0")},
-        {"refused before", damaged, "prefs.dat.refused", "prefs.dat.refused.2",
-         record("_Language", "fr") + record("mapWestern", "0")},
-        {"damaged, then touched", damaged, nullptr, "prefs.dat.refused",
-         record("_Language", "fr") + record("mapWestern", "0"), true},
-        {"past the reader's bound, then touched", pastTheBound, nullptr, "prefs.dat.refused",
-         record("_Language", "fr"), true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.title);
-        std::filesystem::remove_all(folder / "Vorn");
-        ::mkdir((folder / "Vorn").c_str(), 0777);
-        writeFile(prefsPath(), c.bytes);
-        const auto inFolder = [this](const char* name) { return folder / (std::string("Vorn/") + name); };
-        if (c.earlierAside)
-            writeFile(inFolder(c.earlierAside), "earlier");
-        EXPECT_EQ(run([this, &c, &inFolder] {
-                      testing::internal::CaptureStderr();
-                      zel::Preferences::get(zel::String("mapWestern"), zel::String("1"));
-                      CHECK(readFile(prefsPath()) == c.bytes);
-                      CHECK(!c.touched || testsupport::touch(prefsPath()));
-                      zel::Preferences::set(zel::String("_Language"), zel::String("fr"));
-                      const std::string log = testing::internal::GetCapturedStderr();
-                      CHECK(log.find(prefsPath() + " could not be read, so it is kept as " + inFolder(c.aside)) !=
-                            std::string::npos);
-                      return std::string();
-                  }),
-                  "");
-        EXPECT_TRUE(readFile(inFolder(c.aside)) == c.bytes) << "the kept file differs";
-        EXPECT_EQ(readFile(prefsPath()), c.after);
-        if (c.earlierAside) {
-            EXPECT_EQ(readFile(inFolder(c.earlierAside)), "earlier");
-        }
+    const std::string keptAndChanged = record("_Language", "fr") + record("mapWestern", "0");
+    switch (index) {
+    case 0:
+        return {pastTheBound(), nullptr, "prefs.dat.refused", record("_Language", "fr"), false};
+    case 1:
+        return {damaged, nullptr, "prefs.dat.refused", keptAndChanged, false};
+    case 2:
+        return {damaged, "prefs.dat.refused", "prefs.dat.refused.2", keptAndChanged, false};
+    case 3:
+        return {damaged, nullptr, "prefs.dat.refused", keptAndChanged, true};
+    default:
+        return {pastTheBound(), nullptr, "prefs.dat.refused", record("_Language", "fr"), true};
     }
 }
+
+class PreferenceStoreUnreadable : public PreferenceStore, public testing::WithParamInterface<int> {};
+
+TEST_P(PreferenceStoreUnreadable, AFileItCannotReadIsKeptByteForByteBeforeTheNextWrite)
+{
+    const UnreadableStore c = unreadableStore(GetParam());
+    ::mkdir((folder / "Vorn").c_str(), 0777);
+    writeFile(prefsPath(), c.bytes);
+    const auto inFolder = [this](const char* name) { return folder / (std::string("Vorn/") + name); };
+    if (c.earlierAside)
+        writeFile(inFolder(c.earlierAside), "earlier");
+    EXPECT_EQ(run([this, &c, &inFolder] {
+                  testing::internal::CaptureStderr();
+                  zel::Preferences::get(zel::String("mapWestern"), zel::String("1"));
+                  CHECK(readFile(prefsPath()) == c.bytes);
+                  CHECK(!c.touched || testsupport::touch(prefsPath()));
+                  zel::Preferences::set(zel::String("_Language"), zel::String("fr"));
+                  const std::string log = testing::internal::GetCapturedStderr();
+                  CHECK(log.find(prefsPath() + " could not be read, so it is kept as " + inFolder(c.aside)) !=
+                        std::string::npos);
+                  return std::string();
+              }),
+              "");
+    EXPECT_TRUE(readFile(inFolder(c.aside)) == c.bytes) << "the kept file differs";
+    EXPECT_EQ(readFile(prefsPath()), c.after);
+    if (c.earlierAside) {
+        EXPECT_EQ(readFile(inFolder(c.earlierAside)), "earlier");
+    }
+}
+
+// Named without building the cases: every start of the test program names them.
+std::string unreadableStoreName(const testing::TestParamInfo<int>& info)
+{
+    const char* const names[] = {"PastTheBound", "DamagedAfterARecord", "RefusedBefore", "DamagedThenTouched",
+                                 "PastTheBoundThenTouched"};
+    return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, PreferenceStoreUnreadable, testing::Range(0, 5), unreadableStoreName);
 
 // A refusal that reading the same file again does not repeat (a read error,
 // say) ends when the file is read well: the next save replaces it.
