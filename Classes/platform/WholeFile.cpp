@@ -180,9 +180,10 @@ void WholeFile::refuse(const std::string& why)
     Log::log("File", String("File ") + String(OpenFolder::shownPath(path)) + " not read: " + String(why), 2);
 }
 
-bool WholeFile::lookNow(struct stat& info) const
+bool WholeFile::lookNow(struct statx& info) const
 {
-    return descriptor >= 0 && ::fstat(descriptor, &info) == 0;
+    return descriptor >= 0 &&
+           ::statx(descriptor, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &info) == 0;
 }
 
 int WholeFile::release()

@@ -4,6 +4,7 @@
 #include <string>
 
 struct stat;
+struct statx;
 
 namespace zel {
 
@@ -42,9 +43,10 @@ public:
     // The size when opened: a hint, as the file may change while it is read
     // (and 0 for the kernel's own files, which still have bytes).
     std::size_t getSize() const { return size; }
-    // The open file as it stands now (fstat): which file it is, its size
-    // and times. False when it is not open or cannot be looked at.
-    bool lookNow(struct stat& info) const;
+    // The open file as it stands now (statx of the descriptor): which file
+    // it is, its size and times, its birth time where the file system keeps
+    // one. False when it is not open or cannot be looked at.
+    bool lookNow(struct statx& info) const;
 
     // Reads up to bytes bytes into to, going on from where the last read
     // stopped; fewer at the end of the file, on a read error, or at the limit.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include "platform/Path.h"
 
@@ -19,28 +21,37 @@ std::string writtenPath(const zel::String& name)
     return native;
 }
 
+bool lookAt(const std::string& path, struct statx& info)
+{
+    return ::statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &info) == 0;
+}
+
 // The path the file was found at; empty where it was not.
-std::string statOf(const zel::String& name, struct stat& info)
+std::string statOf(const zel::String& name, struct statx& info)
 {
     std::string written = writtenPath(name);
-    if (::stat(written.c_str(), &info) == 0)
+    if (lookAt(written, info))
         return written;
     std::string resolved = zel::Path::toNative(name);
-    if (resolved != written && ::stat(resolved.c_str(), &info) == 0)
+    if (resolved != written && lookAt(resolved, info))
         return resolved;
     return std::string();
 }
 
-void describe(const struct stat& info, MissionLogFiles::FileStamp& file)
+void describe(const struct statx& info, MissionLogFiles::FileStamp& file)
 {
-    file.regular = S_ISREG(info.st_mode);
-    file.size = static_cast<std::int64_t>(info.st_size);
-    file.seconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
-    file.nanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_nsec);
-    file.device = static_cast<std::uint64_t>(info.st_dev);
-    file.inode = static_cast<std::uint64_t>(info.st_ino);
-    file.changeSeconds = static_cast<std::int64_t>(info.st_ctim.tv_sec);
-    file.changeNanoseconds = static_cast<std::int64_t>(info.st_ctim.tv_nsec);
+    file.regular = S_ISREG(info.stx_mode);
+    file.size = static_cast<std::int64_t>(info.stx_size);
+    file.seconds = static_cast<std::int64_t>(info.stx_mtime.tv_sec);
+    file.nanoseconds = static_cast<std::int64_t>(info.stx_mtime.tv_nsec);
+    file.device = static_cast<std::uint64_t>(makedev(info.stx_dev_major, info.stx_dev_minor));
+    file.inode = static_cast<std::uint64_t>(info.stx_ino);
+    file.changeSeconds = static_cast<std::int64_t>(info.stx_ctime.tv_sec);
+    file.changeNanoseconds = static_cast<std::int64_t>(info.stx_ctime.tv_nsec);
+    if (info.stx_mask & STATX_BTIME) {
+        file.birthSeconds = static_cast<std::int64_t>(info.stx_btime.tv_sec);
+        file.birthNanoseconds = static_cast<std::int64_t>(info.stx_btime.tv_nsec);
+    }
 }
 
 } // namespace
@@ -53,7 +64,7 @@ MissionLogFiles::Stamp MissionLogFiles::stampOf(const zel::String& fileName)
     Stamp stamp;
     for (int n = 0;; ++n) {
         FileStamp& file = stamp.emplace_back();
-        struct stat info;
+        struct statx info;
         file.path = statOf(n == 0 ? fileName : partName(base, n, suffix), info);
         if (!file.path.empty())
             describe(info, file);
@@ -62,7 +73,7 @@ MissionLogFiles::Stamp MissionLogFiles::stampOf(const zel::String& fileName)
     }
 }
 
-MissionLogFiles::Since MissionLogFiles::since(const FileStamp& seen, const struct stat& now)
+MissionLogFiles::Since MissionLogFiles::since(const FileStamp& seen, const struct statx& now)
 {
     FileStamp looked;
     describe(now, looked);
@@ -70,6 +81,7 @@ MissionLogFiles::Since MissionLogFiles::since(const FileStamp& seen, const struc
     if (looked == seen)
         return Since::same;
     if (looked.regular && seen.regular && looked.device == seen.device && looked.inode == seen.inode &&
+        looked.birthSeconds == seen.birthSeconds && looked.birthNanoseconds == seen.birthNanoseconds &&
         looked.size > seen.size)
         return Since::grown;
     return Since::changed;

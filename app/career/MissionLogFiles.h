@@ -9,7 +9,7 @@
 #include "foundation/String.h"
 #include "platform/WholeFile.h"
 
-struct stat;
+struct statx;
 
 // The files of one mission log of the simulator: the base file, whose name
 // holds "[0]", and its numbered continuations "[1]", "[2]" ... up to the
@@ -20,7 +20,9 @@ public:
     // including the first that ends the log (missing, empty, or no regular
     // file): equal stamps mean the same bytes, unless a file was rewritten
     // to its old size within the same clock tick. The file's identity and
-    // change time tell a file moved away and back, or given other rights.
+    // change time tell a file moved away and back, or given other rights;
+    // its birth time (0 where the file system keeps none) tells a file made
+    // since that took the inode number of one removed.
     // The path is where the file was found (empty where it was not).
     struct FileStamp {
         bool regular = false;
@@ -31,12 +33,15 @@ public:
         std::uint64_t inode = 0;
         std::int64_t changeSeconds = 0;
         std::int64_t changeNanoseconds = 0;
+        std::int64_t birthSeconds = 0;
+        std::int64_t birthNanoseconds = 0;
         std::string path;
         bool operator==(const FileStamp& other) const
         {
             return regular == other.regular && size == other.size && seconds == other.seconds &&
                    nanoseconds == other.nanoseconds && device == other.device && inode == other.inode &&
                    changeSeconds == other.changeSeconds && changeNanoseconds == other.changeNanoseconds &&
+                   birthSeconds == other.birthSeconds && birthNanoseconds == other.birthNanoseconds &&
                    path == other.path;
         }
     };
@@ -45,17 +50,18 @@ public:
     static Stamp stampOf(const zel::String& fileName);
     // How a file of the log, looked at now, stands against the stamp's look
     // at it. The same: the same file (device and inode) with the size and
-    // both times seen. Grown: the same device and inode number with more
-    // bytes, as the simulator's log grows while it writes; its first bytes,
-    // as many as were seen, are taken for those seen, since only the bytes
-    // could tell a file written on from one rewritten longer, or from a
-    // longer file handed the inode number again. Anything else changed,
+    // both times seen. Grown: the same file (device, inode and birth time)
+    // with more bytes, as the simulator's log grows while it writes; its
+    // first bytes, as many as were seen, are taken for those seen, since
+    // only the bytes could tell a file written on from one rewritten longer.
+    // A longer file made since is told by its birth time where the file
+    // system keeps one, whatever inode number it was handed. Anything else changed,
     // whatever inode number the file system handed out: a file moved over
     // it at its size, its bytes rewritten in place, its times touched, its
     // rights changed, or cut short. Bytes rewritten at the same size within
     // the clock tick of the look leave nothing to tell them by.
     enum class Since { same, grown, changed };
-    static Since since(const FileStamp& seen, const struct stat& now);
+    static Since since(const FileStamp& seen, const struct statx& now);
     // The bytes of the log's files that a stamp saw.
     static std::uint64_t bytesOf(const Stamp& stamp);
 

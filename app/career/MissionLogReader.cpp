@@ -40,7 +40,7 @@ std::size_t findLineBytePlainly(const char* bytes, std::size_t at, std::size_t e
 // look at it tells.
 bool heldAsSeen(const MissionLogFiles::FileStamp& seen, const zel::WholeFile& file)
 {
-    struct stat now;
+    struct statx now;
     return file.lookNow(now) && MissionLogFiles::since(seen, now) != MissionLogFiles::Since::changed;
 }
 

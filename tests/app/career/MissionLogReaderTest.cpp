@@ -103,6 +103,12 @@ bool changesShowAfter(const MissionLogFiles::Stamp& stamp, const std::string& fo
     return platformtest::changeTimePasses(folder, latest);
 }
 
+bool birthTimesKept(const std::string& folder)
+{
+    struct statx info {};
+    return ::statx(AT_FDCWD, folder.c_str(), 0, STATX_BTIME, &info) == 0 && (info.stx_mask & STATX_BTIME) != 0;
+}
+
 class MissionLogReaderTest : public WorkingFolderFixture {
 protected:
     // The bytes as a log of three files, cut at two places inside it.
@@ -243,6 +249,8 @@ TEST_F(MissionLogReaderTest, ALogIsReadAsItsStampSawIt)
         // Once the base file is open.
         std::function<void()> during = nullptr;
         bool afterTheLook = true;
+        // Told only by the file's birth time, which not every file system keeps.
+        bool byBirthTime = false;
     };
     const Change changes[] = {
         {"a continuation appeared", [&] { write("seen[2].txt", "T:3 AType:12 ID:9 PID:-1\n"); return true; }, true, ""},
@@ -266,6 +274,15 @@ TEST_F(MissionLogReaderTest, ALogIsReadAsItsStampSawIt)
                     hostile::plant(hostile::overBound, second, MissionLogReader::sizeLimit - first.size());
          },
          false, changedSince},
+        // Removed first, so the file system may hand the new file its inode number.
+        {"replaced by a larger file made since",
+         [&] {
+             if (::unlink(second.c_str()) != 0)
+                 return false;
+             write("seen[1].txt", "T:5 AType:12 ID:5 PID:-1\nT:6 AType:12 ID:6 PID:-1\n");
+             return true;
+         },
+         false, changedSince, nullptr, true, true},
         {"removed", [&] { return ::unlink(second.c_str()) == 0; }, false, "its file " + second + ": "},
         {"emptied", [&] { return ::truncate(second.c_str(), 0) == 0; }, false, "its file " + second + ": it is empty"},
         {"cut short", [&] { return ::truncate(second.c_str(), 10) == 0; }, false, changedSince},
@@ -302,6 +319,8 @@ TEST_F(MissionLogReaderTest, ALogIsReadAsItsStampSawIt)
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.what);
+        if (change.byBirthTime && !birthTimesKept(folder))
+            continue;
         for (const std::string& path : {second, kept, folder + "/seen[2].txt"}) {
             ::unlink(path.c_str());
             ::rmdir(path.c_str());
