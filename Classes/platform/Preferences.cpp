@@ -85,8 +85,10 @@ struct Store {
     // made and kept since: that one stands, and this run's change goes.
     std::map<String, Entry> bases;
     // The file as the last look found it, so that an unchanged one is not
-    // read again.
+    // read again, and its path as the last load found it: a look once a
+    // frame costs one stat.
     Stamp looked;
+    std::string path;
 };
 
 Store& store()
@@ -344,14 +346,13 @@ void Preferences::poll()
     Store& s = store();
     if (!s.loaded || s.saving || !hasUnsaved(s))
         return;
-    const std::string path = Path::toNative(getFilePath());
-    const Stamp now = stampOf(path);
+    const Stamp now = stampOf(s.path);
     if (!now.regular || now == s.looked || now.size > fileLimit)
         return;
     s.looked = now;
     std::string bytes;
     std::map<String, String> file;
-    if (!WholeFile::read(path, fileLimit, bytes) || !decode(bytes, file))
+    if (!WholeFile::read(s.path, fileLimit, bytes) || !decode(bytes, file))
         return;
     takeFile(s, std::move(file));
     putUnsavedOnTop(s);
@@ -405,6 +406,7 @@ void Preferences::load()
     warnIfNoAppName();
     const std::string folder = Path::toNative(getFolder());
     const std::string path = Path::toNative(getFilePath());
+    s.path = path;
     const Stamp stamp = stampOf(path);
     std::string bytes;
     std::map<String, String> file;
