@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "foundation/Log.h"
+#include "foundation/WallClock.h"
 #include "platform/AtomicFile.h"
 #include "platform/FolderLock.h"
 #include "platform/Path.h"
@@ -54,6 +55,15 @@ Stamp stampOf(const std::string& nativePath)
     stamp.changed = static_cast<long long>(info.st_ctim.tv_sec);
     stamp.changedNs = static_cast<long long>(info.st_ctim.tv_nsec);
     return stamp;
+}
+
+// A look tells a later change by the times only once the file's change time
+// lies a second in the past: within the same tick of the file system's clock
+// (whole seconds on some), a change of the bytes leaves the times as they
+// were. Until then the next look reads the file again.
+Stamp trusted(const Stamp& stamp)
+{
+    return stamp.changed < WallClock::now() - 1 ? stamp : Stamp();
 }
 
 // What the file held for a key: nothing, or a value.
@@ -349,7 +359,7 @@ void Preferences::poll()
     const Stamp now = stampOf(s.path);
     if (!now.regular || now == s.looked || now.size > fileLimit)
         return;
-    s.looked = now;
+    s.looked = trusted(now);
     std::string bytes;
     std::map<String, String> file;
     if (!WholeFile::read(s.path, fileLimit, bytes) || !decode(bytes, file))
@@ -422,7 +432,7 @@ void Preferences::load()
         FolderLock::createFolders(folder);
     } else if (decode(bytes, file)) {
         RefusedFiles::forget(String(path));
-        s.looked = stamp;
+        s.looked = trusted(stamp);
         takeFile(s, std::move(file));
     } else {
         Log::log("Preferences", String(path) + " is damaged after its first " + static_cast<int>(file.size()) +

@@ -94,8 +94,11 @@ public:
     // under way or saving is suspended (whose end writes them).
     static void readAgain();
     // Once a frame: while this run holds changes no save has written, reads
-    // the file again when it changed since the last look, so that a choice
-    // another process makes and undoes meanwhile is seen. Cheap otherwise.
+    // the file again when it changed since the last look, or when it
+    // changed within a second of that look (a change in the same tick of the
+    // file system's clock may leave its times as they were), so that a
+    // choice another process makes and undoes meanwhile is seen. One stat
+    // otherwise.
     static void poll();
 
     static String getFilePath();
