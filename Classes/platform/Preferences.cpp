@@ -94,6 +94,10 @@ struct Store {
     // the more when a look between saw it) meets a choice another process
     // made and kept since: that one stands, and this run's change goes.
     std::map<String, Entry> bases;
+    // The file as the last whole read found it or the last save wrote it:
+    // what a change made while the file cannot be read whole is judged
+    // against.
+    std::map<String, String> read;
     // The file as the last look found it, so that an unchanged one is not
     // read again, and its path as the last load found it: a look once a
     // frame costs one stat.
@@ -147,14 +151,21 @@ bool hasUnsaved(const Store& s)
     return !s.unsaved.empty() || !s.unsavedDrops.empty();
 }
 
-// Where no file stands, it holds nothing for any key: a change made
-// meanwhile is judged against that once a file stands there.
-void noteNoFile(Store& s)
+// A look that could not read the file whole: a change made meanwhile is
+// judged against what the file held as far as this run knows. Where no file
+// stands, that is nothing for any key; where one stands that cannot be read
+// whole (a FIFO, one past the bound, a damaged one), what it held at the last
+// whole read.
+void noteUnread(Store& s, const std::map<String, String>& held)
 {
+    const auto note = [&](const String& key) {
+        const auto found = held.find(key);
+        s.bases.emplace(key, found == held.end() ? Entry() : Entry{true, found->second});
+    };
     for (const auto& entry : s.unsaved)
-        s.bases.emplace(entry.first, Entry());
+        note(entry.first);
     for (const String& key : s.unsavedDrops)
-        s.bases.emplace(key, Entry());
+        note(key);
 }
 
 // The file, read whole, becomes the table with this run's unwritten changes
@@ -186,6 +197,7 @@ void takeFile(Store& s, std::map<String, String> file)
                                     " setting(s) changed in this window and not written yet give way to a later "
                                     "choice kept in prefs.dat since",
                  2);
+    s.read = file;
     s.table = std::move(file);
 }
 
@@ -426,8 +438,8 @@ void Preferences::load()
         // A file there that was not read (too large, forbidden) is kept:
         // the first save moves it aside. A missing one is no loss.
         struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0 && errno == ENOENT)
-            noteNoFile(s);
+        const bool missing = ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
+        noteUnread(s, missing ? std::map<String, String>() : s.read);
         RefusedFiles::note(String(path));
         FolderLock::createFolders(folder);
     } else if (decode(bytes, file)) {
@@ -439,6 +451,7 @@ void Preferences::load()
                                     " entries; they are kept, and the file is kept aside at the next save",
                  2);
         RefusedFiles::note(String(path), Fingerprint(bytes.data(), bytes.size()));
+        noteUnread(s, s.read);
         for (const auto& entry : s.table)
             file[entry.first] = entry.second;
         s.table = std::move(file);
@@ -482,6 +495,7 @@ bool Preferences::save()
         return false;
     }
     store().saveProblem.clear();
+    store().read = store().table;
     store().unsaved.clear();
     store().unsavedDrops.clear();
     store().bases.clear();

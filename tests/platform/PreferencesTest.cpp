@@ -561,6 +561,71 @@ TEST_F(PreferenceStore, AChangeNotWrittenYetGivesWayToALaterChoiceKeptElsewhere)
     }
 }
 
+// A change made while prefs.dat could not be read whole (something else
+// stood in its place) is judged against what the file held at the last read
+// that could, or as this window last wrote it: a later choice another
+// process kept there for the key wins over it once a whole file stands there
+// again, and the file as it was known does not.
+TEST_F(PreferenceStore, AChangeMadeWhileTheFileWasUnreadableIsJudgedAgainstTheLastWholeRead)
+{
+    struct Case {
+        const char* title;
+        hostile::Kind kind;
+        std::string bytes;
+    };
+    const Case unreadable[] = {
+        {"a FIFO", hostile::fifo, ""},
+        {"past the bound", hostile::overBound, ""},
+        {"a folder", hostile::folder, ""},
+        {"damaged", {"damaged bytes", ""}, record("K", "c") + std::string("\x05\0", 2)},
+    };
+    struct Then {
+        // This window wrote the key before the folder was held elsewhere.
+        const char* writtenHere;
+        const char* theirs;
+        const char* after;
+    };
+    const Then thens[] = {{nullptr, "a", "a"}, {nullptr, "1", "b"}, {"w", "w", "b"}, {"w", "1", "1"}};
+    for (const Case& c : unreadable) {
+        for (const Then& then : thens) {
+            SCOPED_TRACE(std::string(c.title) + ", written here " + (then.writtenHere ? then.writtenHere : "-") +
+                         ", then " + then.theirs);
+            std::filesystem::remove_all(folder / "Vorn");
+            ::mkdir((folder / "Vorn").c_str(), 0777);
+            writeFile(prefsPath(), record("J", "x") + record("K", "1"));
+            EXPECT_EQ(run([this, &c, &then] {
+                          CHECK(zel::Preferences::get(zel::String("K"), zel::String("")) == zel::String("1"));
+                          testing::internal::CaptureStderr();
+                          if (then.writtenHere) {
+                              CHECK(zel::Preferences::set(zel::String("K"), zel::String(then.writtenHere)));
+                              zel::FolderLock::releaseAll();
+                          }
+                          const int other = ::open((folder / "Vorn").c_str(), O_RDONLY | O_DIRECTORY);
+                          CHECK(other >= 0 && ::flock(other, LOCK_EX | LOCK_NB) == 0);
+                          ::unlink(prefsPath().c_str());
+                          if (!c.bytes.empty())
+                              writeFile(prefsPath(), c.bytes);
+                          else
+                              CHECK(hostile::plant(c.kind, prefsPath(), zel::Preferences::fileLimit));
+                          CHECK(!zel::Preferences::set(zel::String("K"), zel::String("b")));
+                          zel::Preferences::poll();
+                          std::filesystem::remove_all(prefsPath());
+                          writeAsAnotherProcess(prefsPath(), {{"J", "x"}, {"K", then.theirs}});
+                          zel::Preferences::poll();
+                          ::close(other);
+                          zel::Preferences::readAgain();
+                          testing::internal::GetCapturedStderr();
+                          std::map<zel::String, zel::String> written;
+                          CHECK(zel::Preferences::decode(readFile(prefsPath()), written));
+                          CHECK(written[zel::String("K")] == zel::String(then.after));
+                          CHECK(zel::Preferences::get(zel::String("K"), zel::String("")) == zel::String(then.after));
+                          return std::string();
+                      }),
+                      "");
+        }
+    }
+}
+
 // The second the test began, as the clock of the store's looks.
 std::int64_t pinnedSecond = 0;
 
