@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "foundation/Log.h"
+#include "foundation/WallClock.h"
 #include "platform/AtomicFile.h"
 #include "platform/FolderLock.h"
 #include "platform/Path.h"
@@ -56,6 +57,15 @@ Stamp stampOf(const std::string& nativePath)
     return stamp;
 }
 
+// A look tells a later change by the times only once the file's change time
+// lies a second in the past: within the same tick of the file system's clock
+// (whole seconds on some), a change of the bytes leaves the times as they
+// were. Until then the next look reads the file again.
+Stamp trusted(const Stamp& stamp)
+{
+    return stamp.changed < WallClock::now() - 1 ? stamp : Stamp();
+}
+
 // What the file held for a key: nothing, or a value.
 struct Entry {
     bool present = false;
@@ -84,9 +94,15 @@ struct Store {
     // the more when a look between saw it) meets a choice another process
     // made and kept since: that one stands, and this run's change goes.
     std::map<String, Entry> bases;
+    // The file as the last whole read found it or the last save wrote it:
+    // what a change made while the file cannot be read whole is judged
+    // against.
+    std::map<String, String> read;
     // The file as the last look found it, so that an unchanged one is not
-    // read again.
+    // read again, and its path as the last load found it: a look once a
+    // frame costs one stat.
     Stamp looked;
+    std::string path;
 };
 
 Store& store()
@@ -135,14 +151,21 @@ bool hasUnsaved(const Store& s)
     return !s.unsaved.empty() || !s.unsavedDrops.empty();
 }
 
-// Where no file stands, it holds nothing for any key: a change made
-// meanwhile is judged against that once a file stands there.
-void noteNoFile(Store& s)
+// A look that could not read the file whole: a change made meanwhile is
+// judged against what the file held as far as this run knows. Where no file
+// stands, that is nothing for any key; where one stands that cannot be read
+// whole (a FIFO, one past the bound, a damaged one), what it held at the last
+// whole read.
+void noteUnread(Store& s, const std::map<String, String>& held)
 {
+    const auto note = [&](const String& key) {
+        const auto found = held.find(key);
+        s.bases.emplace(key, found == held.end() ? Entry() : Entry{true, found->second});
+    };
     for (const auto& entry : s.unsaved)
-        s.bases.emplace(entry.first, Entry());
+        note(entry.first);
     for (const String& key : s.unsavedDrops)
-        s.bases.emplace(key, Entry());
+        note(key);
 }
 
 // The file, read whole, becomes the table with this run's unwritten changes
@@ -174,6 +197,7 @@ void takeFile(Store& s, std::map<String, String> file)
                                     " setting(s) changed in this window and not written yet give way to a later "
                                     "choice kept in prefs.dat since",
                  2);
+    s.read = file;
     s.table = std::move(file);
 }
 
@@ -344,14 +368,13 @@ void Preferences::poll()
     Store& s = store();
     if (!s.loaded || s.saving || !hasUnsaved(s))
         return;
-    const std::string path = Path::toNative(getFilePath());
-    const Stamp now = stampOf(path);
+    const Stamp now = stampOf(s.path);
     if (!now.regular || now == s.looked || now.size > fileLimit)
         return;
-    s.looked = now;
+    s.looked = trusted(now);
     std::string bytes;
     std::map<String, String> file;
-    if (!WholeFile::read(path, fileLimit, bytes) || !decode(bytes, file))
+    if (!WholeFile::read(s.path, fileLimit, bytes) || !decode(bytes, file))
         return;
     takeFile(s, std::move(file));
     putUnsavedOnTop(s);
@@ -405,6 +428,7 @@ void Preferences::load()
     warnIfNoAppName();
     const std::string folder = Path::toNative(getFolder());
     const std::string path = Path::toNative(getFilePath());
+    s.path = path;
     const Stamp stamp = stampOf(path);
     std::string bytes;
     std::map<String, String> file;
@@ -414,19 +438,20 @@ void Preferences::load()
         // A file there that was not read (too large, forbidden) is kept:
         // the first save moves it aside. A missing one is no loss.
         struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0 && errno == ENOENT)
-            noteNoFile(s);
+        const bool missing = ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
+        noteUnread(s, missing ? std::map<String, String>() : s.read);
         RefusedFiles::note(String(path));
         FolderLock::createFolders(folder);
     } else if (decode(bytes, file)) {
         RefusedFiles::forget(String(path));
-        s.looked = stamp;
+        s.looked = trusted(stamp);
         takeFile(s, std::move(file));
     } else {
         Log::log("Preferences", String(path) + " is damaged after its first " + static_cast<int>(file.size()) +
                                     " entries; they are kept, and the file is kept aside at the next save",
                  2);
         RefusedFiles::note(String(path), Fingerprint(bytes.data(), bytes.size()));
+        noteUnread(s, s.read);
         for (const auto& entry : s.table)
             file[entry.first] = entry.second;
         s.table = std::move(file);
@@ -470,6 +495,7 @@ bool Preferences::save()
         return false;
     }
     store().saveProblem.clear();
+    store().read = store().table;
     store().unsaved.clear();
     store().unsavedDrops.clear();
     store().bases.clear();

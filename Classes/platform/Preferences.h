@@ -16,9 +16,11 @@ namespace zel {
 // and writes it with what this run set or dropped on top: what another process
 // kept there meanwhile of other keys stays. A change this run could not write
 // yet (another process held the folder, a full disk) gives way where the file
-// came to hold otherwise for its key than it did when the change was made:
-// the other process chose later. A file that cannot be read whole when it is
-// read again takes nothing from the table held.
+// came to hold otherwise for its key than it did when the change was made
+// (where it could not be read whole then, than at the last whole read or
+// write; where no file stood, nothing): the other process chose later. A
+// file that cannot be read whole when it is read again takes nothing from
+// the table held.
 //
 // The file never grows past what its reader accepts (fileLimit): a set that
 // would take it there is refused. A file the reader refuses, or finds damaged,
@@ -94,8 +96,11 @@ public:
     // under way or saving is suspended (whose end writes them).
     static void readAgain();
     // Once a frame: while this run holds changes no save has written, reads
-    // the file again when it changed since the last look, so that a choice
-    // another process makes and undoes meanwhile is seen. Cheap otherwise.
+    // the file again when it changed since the last look, or when it
+    // changed within a second of that look (a change in the same tick of the
+    // file system's clock may leave its times as they were), so that a
+    // choice another process makes and undoes meanwhile is seen. One stat
+    // otherwise.
     static void poll();
 
     static String getFilePath();

@@ -1,11 +1,14 @@
-// Folder listing of the finish-mission screen's scan against find(1), and the
-// cost of a preference change, which rewrites the whole file.
+// Folder listing of the finish-mission screen's scan against find(1), the
+// cost of a preference change, which rewrites the whole file, and of the look
+// at the file once a frame while a change waits to be written.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <memory>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -103,5 +106,39 @@ void SetOnePreferenceOfThousand(benchmark::State& state)
         state.counters["fileBytes"] = static_cast<double>(info.st_size);
 }
 BENCHMARK(SetOnePreferenceOfThousand)->Unit(benchmark::kMillisecond);
+
+// A frame's look at prefs.dat in a copy that cannot write it (another opening
+// holds the folder) and holds a change: the file stands unchanged, written
+// long enough before that its times tell a change, or is missing.
+void PollWhileAChangeWaits(benchmark::State& state)
+{
+    const bool fileThere = state.range(0) != 0;
+    const std::string made = makeScratchFolder("/tmp/zelbenchpollXXXXXX");
+    ::setenv("APPDATA", made.c_str(), 1);
+    const std::string folder = made + "/Vorn";
+    ::mkdir(folder.c_str(), 0700);
+    for (int i = 0; i < 40; ++i)
+        if (std::FILE* f = std::fopen((folder + "/other" + std::to_string(i)).c_str(), "wb"))
+            std::fclose(f);
+    if (fileThere) {
+        const std::string bytes = zel::Preferences::encode({{zel::String("mapWestern"), zel::String("1")}});
+        if (std::FILE* f = std::fopen((folder + "/prefs.dat").c_str(), "wb")) {
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+        }
+        ::sleep(3);
+    }
+    zel::Preferences::unload();
+    zel::Preferences::get(zel::String("mapWestern"), zel::String(""));
+    const int other = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (other < 0 || ::flock(other, LOCK_EX | LOCK_NB) != 0)
+        std::abort();
+    zel::Preferences::set(zel::String("mapWestern"), zel::String("0"));
+    for (auto _ : state)
+        zel::Preferences::poll();
+    ::close(other);
+    zel::Preferences::unload();
+}
+BENCHMARK(PollWhileAChangeWaits)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 } // namespace

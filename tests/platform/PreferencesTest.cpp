@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -14,10 +17,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "HostileFiles.h"
 #include "TestSupport.h"
+#include "foundation/WallClock.h"
 #include "platform/FolderLock.h"
 #include "platform/RefusedFiles.h"
 #include "platform/System.h"
@@ -571,6 +576,131 @@ TEST_F(PreferenceStore, AChangeNotWrittenYetGivesWayToALaterChoiceKeptElsewhere)
                           CHECK(zel::Preferences::get(key, zel::String("")) == value);
                       }
                       CHECK(written == c.after);
+                      return std::string();
+                  }),
+                  "");
+    }
+}
+
+// A change made while prefs.dat could not be read whole (something else
+// stood in its place) is judged against what the file held at the last read
+// that could, or as this window last wrote it: a later choice another
+// process kept there for the key wins over it once a whole file stands there
+// again, and the file as it was known does not.
+TEST_F(PreferenceStore, AChangeMadeWhileTheFileWasUnreadableIsJudgedAgainstTheLastWholeRead)
+{
+    struct Case {
+        const char* title;
+        hostile::Kind kind;
+        std::string bytes;
+    };
+    const Case unreadable[] = {
+        {"a FIFO", hostile::fifo, ""},
+        {"past the bound", hostile::overBound, ""},
+        {"a folder", hostile::folder, ""},
+        {"damaged", {"damaged bytes", ""}, record("K", "c") + std::string("\x05\0", 2)},
+    };
+    struct Then {
+        // This window wrote the key before the folder was held elsewhere.
+        const char* writtenHere;
+        const char* theirs;
+        const char* after;
+    };
+    const Then thens[] = {{nullptr, "a", "a"}, {nullptr, "1", "b"}, {"w", "w", "b"}, {"w", "1", "1"}};
+    for (const Case& c : unreadable) {
+        for (const Then& then : thens) {
+            SCOPED_TRACE(std::string(c.title) + ", written here " + (then.writtenHere ? then.writtenHere : "-") +
+                         ", then " + then.theirs);
+            std::filesystem::remove_all(folder / "Vorn");
+            ::mkdir((folder / "Vorn").c_str(), 0777);
+            writeFile(prefsPath(), record("J", "x") + record("K", "1"));
+            EXPECT_EQ(run([this, &c, &then] {
+                          CHECK(zel::Preferences::get(zel::String("K"), zel::String("")) == zel::String("1"));
+                          testing::internal::CaptureStderr();
+                          if (then.writtenHere) {
+                              CHECK(zel::Preferences::set(zel::String("K"), zel::String(then.writtenHere)));
+                              zel::FolderLock::releaseAll();
+                          }
+                          const int other = ::open((folder / "Vorn").c_str(), O_RDONLY | O_DIRECTORY);
+                          CHECK(other >= 0 && ::flock(other, LOCK_EX | LOCK_NB) == 0);
+                          ::unlink(prefsPath().c_str());
+                          if (!c.bytes.empty())
+                              writeFile(prefsPath(), c.bytes);
+                          else
+                              CHECK(hostile::plant(c.kind, prefsPath(), zel::Preferences::fileLimit));
+                          CHECK(!zel::Preferences::set(zel::String("K"), zel::String("b")));
+                          zel::Preferences::poll();
+                          std::filesystem::remove_all(prefsPath());
+                          writeAsAnotherProcess(prefsPath(), {{"J", "x"}, {"K", then.theirs}});
+                          zel::Preferences::poll();
+                          ::close(other);
+                          zel::Preferences::readAgain();
+                          testing::internal::GetCapturedStderr();
+                          std::map<zel::String, zel::String> written;
+                          CHECK(zel::Preferences::decode(readFile(prefsPath()), written));
+                          CHECK(written[zel::String("K")] == zel::String(then.after));
+                          CHECK(zel::Preferences::get(zel::String("K"), zel::String("")) == zel::String(then.after));
+                          return std::string();
+                      }),
+                      "");
+        }
+    }
+}
+
+// The second the test began, as the clock of the store's looks.
+std::int64_t pinnedSecond = 0;
+
+// A change of the bytes that leaves the file's times as they were (one within
+// the tick of the file system's clock that a look fell in; here, written
+// through a mapping of the file, which touches the times only at its first
+// write) is seen at the next look while the file's change time is within a
+// second of the clock: such a look reads the file again.
+TEST_F(PreferenceStore, AChangeTheTimesDoNotShowIsSeenWhileTheyAreRecent)
+{
+    struct Case {
+        const char* title;
+        // Written through the mapping at their key's value, a look after each.
+        std::vector<std::pair<const char*, const char*>> theirs;
+        // What the file holds for K once this window holds the folder.
+        const char* after;
+    };
+    const Case cases[] = {
+        {"this key, after another", {{"J", "bb"}, {"K", "a"}}, "a"},
+        {"this key there and back, after another", {{"J", "bb"}, {"K", "a"}, {"K", "1"}}, "1"},
+        {"only another key", {{"J", "bb"}, {"J", "cc"}}, "b"},
+    };
+    const std::string atStart = record("J", "aa") + record("K", "1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::filesystem::remove_all(folder / "Vorn");
+        ::mkdir((folder / "Vorn").c_str(), 0777);
+        writeFile(prefsPath(), atStart);
+        EXPECT_EQ(run([this, &c, &atStart] {
+                      pinnedSecond = static_cast<std::int64_t>(std::time(nullptr));
+                      zel::WallClock::set([] { return pinnedSecond; });
+                      const auto get = [] { return zel::Preferences::get(zel::String("K"), zel::String("")).getText(); };
+                      CHECK(get() == "1");
+                      testing::internal::CaptureStderr();
+                      const int other = ::open((folder / "Vorn").c_str(), O_RDONLY | O_DIRECTORY);
+                      CHECK(other >= 0 && ::flock(other, LOCK_EX | LOCK_NB) == 0);
+                      CHECK(!zel::Preferences::set(zel::String("K"), zel::String("b")));
+                      const int file = ::open(prefsPath().c_str(), O_RDWR);
+                      void* mapped = ::mmap(nullptr, atStart.size(), PROT_READ | PROT_WRITE, MAP_SHARED, file, 0);
+                      CHECK(file >= 0 && mapped != MAP_FAILED);
+                      char* bytes = static_cast<char*>(mapped);
+                      for (const auto& [key, value] : c.theirs) {
+                          const std::size_t at = atStart.find(field(key)) + field(key).size() + 4;
+                          std::copy(value, value + std::strlen(value), bytes + at);
+                          zel::Preferences::poll();
+                      }
+                      ::munmap(mapped, atStart.size());
+                      ::close(file);
+                      ::close(other);
+                      zel::Preferences::readAgain();
+                      testing::internal::GetCapturedStderr();
+                      std::map<zel::String, zel::String> written;
+                      CHECK(zel::Preferences::decode(readFile(prefsPath()), written));
+                      CHECK(written[zel::String("K")] == zel::String(c.after) && get() == c.after);
                       return std::string();
                   }),
                   "");
