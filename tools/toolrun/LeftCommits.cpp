@@ -23,6 +23,15 @@ struct Found {
     Stage::Decision decision = Stage::Decision::none;
 };
 
+// What the reason ends with where a mend stops: whether it changed names.
+std::string staysAfter(std::size_t changed)
+{
+    if (changed == 0)
+        return "; it stays as it is until the files are put right";
+    return "; " + std::to_string(changed) +
+           " of its names were changed before that, and the stage stays for the next run to go on from there";
+}
+
 // The folder a record names, as long as it is still the folder recorded.
 bool openRecorded(const Stage::FolderRecord& record, HeldFolder& opened)
 {
@@ -163,17 +172,34 @@ bool canPutBackWhole(const std::vector<Found*>& shares, const std::vector<HeldFo
     return true;
 }
 
-bool putBackAll(const std::vector<Found*>& shares, const std::string& what, std::string& error)
+bool putBackAll(const std::vector<Found*>& shares, const std::string& what, std::vector<std::size_t>& since,
+                std::size_t& changed, std::string& error)
 {
     for (Found* share : shares) {
-        const std::vector<Stage::Failure> failures = share->stage->putBack(share->part);
+        std::size_t changedHere = 0;
+        std::size_t sinceHere = 0;
+        const std::vector<Stage::Failure> failures = share->stage->putBack(share->part, changedHere, sinceHere);
+        changed += changedHere;
+        since.push_back(sinceHere);
         if (!failures.empty()) {
             error = whereOf(*share) + ": " + what + ", and " +
-                    LeftCommits::shownIn(*share->folder, failures.front().name) + " cannot be: " + failures.front().why;
+                    LeftCommits::shownIn(*share->folder, failures.front().name) +
+                    " cannot be: " + failures.front().why + staysAfter(changed);
             return false;
         }
     }
     return true;
+}
+
+std::string heldBefore(const Found& share, std::size_t since)
+{
+    const std::size_t names = share.part.entries.size();
+    if (since == 0)
+        return ": its " + std::to_string(names) + " name(s) hold what they held before it";
+    if (since == names)
+        return ": its " + std::to_string(names) + " name(s) hold a file put there since";
+    return ": of its " + std::to_string(names) + " name(s), " + std::to_string(names - since) +
+           " hold what they held before it, and " + std::to_string(since) + " a file put there since";
 }
 
 // The shares of one set in the folders this run holds, followers before the
@@ -187,22 +213,24 @@ bool mendSet(const std::vector<Found*>& shares, const std::vector<HeldFolder*>& 
             clearUndecided(*share);
         return true;
     }
+    std::vector<std::size_t> since;
+    std::size_t changed = 0;
     const std::string puttingBack = "a killed run was putting back what its failed commit replaced";
     if (decision == Stage::Decision::back) {
         for (const Found* share : shares) {
             Stage::Failure failure;
             if (!share->stage->canPutBack(share->part, failure)) {
                 error = whereOf(*share) + ": " + puttingBack + ", and " +
-                        LeftCommits::shownIn(*share->folder, failure.name) + " cannot be: " + failure.why;
+                        LeftCommits::shownIn(*share->folder, failure.name) + " cannot be: " + failure.why +
+                        staysAfter(0);
                 return false;
             }
         }
-        if (!putBackAll(shares, puttingBack, error))
+        if (!putBackAll(shares, puttingBack, since, changed, error))
             return false;
-        for (Found* share : shares)
-            clearMended(*share, ": put back what the failed commit of a killed run had replaced: its " +
-                                    std::to_string(share->part.entries.size()) +
-                                    " name(s) hold what they held before it");
+        for (std::size_t s = 0; s < shares.size(); ++s)
+            clearMended(*shares[s], ": put back what the failed commit of a killed run had replaced" +
+                                        heldBefore(*shares[s], since[s]));
         return true;
     }
 
@@ -221,9 +249,12 @@ bool mendSet(const std::vector<Found*>& shares, const std::vector<HeldFolder*>& 
         for (Found* share : shares) {
             std::size_t taken = 0;
             Stage::Failure failure;
-            if (!share->stage->takeNames(share->part, taken, failure)) {
+            const bool all = share->stage->takeNames(share->part, taken, failure);
+            changed += taken;
+            if (!all) {
                 error = whereOf(*share) + ": " + takingNames + ", and " +
-                        LeftCommits::shownIn(*share->folder, failure.name) + " cannot take its file: " + failure.why;
+                        LeftCommits::shownIn(*share->folder, failure.name) + " cannot take its file: " + failure.why +
+                        staysAfter(changed);
                 return false;
             }
             clearMended(*share, ": finished the commit a killed run had begun: its " +
@@ -242,29 +273,30 @@ bool mendSet(const std::vector<Found*>& shares, const std::vector<HeldFolder*>& 
     std::string whyNot;
     if (!refused.nameChanged) {
         error = whereOf(*refusedIn) + ": " + takingNames + ", and " +
-                LeftCommits::shownIn(*refusedIn->folder, refused.name) + " cannot take its file: " + refused.why;
+                LeftCommits::shownIn(*refusedIn->folder, refused.name) + " cannot take its file: " + refused.why +
+                staysAfter(0);
         return false;
     }
     if (!canPutBackWhole(shares, folders, whyNot)) {
         error = whereOf(*refusedIn) + ": " + takingNames + ", and " + cannotTake +
-                "; nor can what it replaced be put back: " + whyNot;
+                "; nor can what it replaced be put back: " + whyNot + staysAfter(0);
         return false;
     }
     Found* lead = *std::find_if(shares.begin(), shares.end(), [](const Found* share) { return share->part.lead; });
     int turned = 0;
     if (!lead->stage->turnBack(turned)) {
         error = whereOf(*lead) + ": " + takingNames + ", and " + cannotTake +
-                "; its decision cannot be turned back: " + std::strerror(turned);
+                "; its decision cannot be turned back: " + std::strerror(turned) + staysAfter(0);
         return false;
     }
-    if (!putBackAll(shares, "the commit a killed run had begun cannot be finished, as " + cannotTake +
-                                ", and what it replaced was being put back",
-                    error))
+    if (!putBackAll(shares,
+                    "the commit a killed run had begun cannot be finished, as " + cannotTake +
+                        ", and what it replaced was being put back",
+                    since, changed, error))
         return false;
-    for (Found* share : shares)
-        clearMended(*share, ": put back what the commit of a killed run had replaced, as " + cannotTake + ": its " +
-                                std::to_string(share->part.entries.size()) +
-                                " name(s) hold what they held before it, or a file put there since");
+    for (std::size_t s = 0; s < shares.size(); ++s)
+        clearMended(*shares[s], ": put back what the commit of a killed run had replaced, as " + cannotTake +
+                                    heldBefore(*shares[s], since[s]));
     return true;
 }
 
@@ -285,7 +317,8 @@ bool LeftCommits::mend(std::vector<HeldFolder*>& folders, std::string& error)
                 continue;
             if (!folder->isLocked()) {
                 error = shownIn(*folder, name) +
-                        ": left by another run, which may still be writing: the folder cannot be locked";
+                        ": left by another run, which may still be writing: the folder cannot be locked; it stays "
+                        "as it is";
                 return false;
             }
             Found stage{folder, std::make_unique<Stage>(folder->get(), name), {}, false};
@@ -306,7 +339,7 @@ bool LeftCommits::mend(std::vector<HeldFolder*>& folders, std::string& error)
                 notOurs = "it is no folder, and no run made it";
                 break;
             case Stage::Opened::failed:
-                error = shownIn(*folder, name) + ": " + why;
+                error = shownIn(*folder, name) + ": " + why + staysAfter(0);
                 return false;
             }
             if (notOurs != nullptr) {
@@ -319,7 +352,7 @@ bool LeftCommits::mend(std::vector<HeldFolder*>& folders, std::string& error)
     for (Found& stage : found) {
         std::string why;
         if (!decisionOf(stage, stage.decision, why)) {
-            error = whereOf(stage) + ": " + why;
+            error = whereOf(stage) + ": " + why + staysAfter(0);
             return false;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,9 +14,10 @@
 //   new/<name>  this run's file for <name>, whole, until it takes the name;
 //   old/<name>  a second name of the file <name> held, until the set is in;
 //   part        the folder's share of the set, written once new/ and old/
-//               hold all of it: each name, the file made for it and the one
-//               it held; and which folder leads the set (in a follower's) or
-//               which folders follow it (in the lead's);
+//               hold all of it: each name, the file made for it (its size and
+//               digest, by which its name is known to hold it once taken) and
+//               the one it held; and which folder leads the set (in a
+//               follower's) or which folders follow it (in the lead's);
 //   forward     in the lead's stage only, the set's one decision: every file
 //               of every folder is whole, and the names are being taken;
 //   back        forward turned back: a name refused its file, and the names
@@ -32,12 +34,25 @@ public:
         bool operator==(const Identity& other) const { return device == other.device && inode == other.inode; }
         bool operator!=(const Identity& other) const { return !(*this == other); }
     };
+    // What a file holds: its size, and the MD5 digest of its bytes in hex,
+    // empty where none is recorded. A file's number on its device is handed
+    // to a new file once the old one is gone: a name that holds a file this
+    // stage no longer holds a second name of is known by what it holds.
+    struct Bytes {
+        std::uint64_t size = 0;
+        std::string digest;
+    };
     struct Entry {
         // 'n': the name held nothing; 'o': the file it held is kept in old/;
         // 'u': it held one that could not be kept (a file system without links).
         char kind = 'n';
         Identity made;
+        // Recorded by the writer since the part's second form; a part of the
+        // first form knows the file made by its identity alone.
+        Bytes madeBytes;
         Identity held;
+        // The size; the digest too where what the name held could not be kept.
+        Bytes heldBytes;
         std::string name;
     };
     struct FolderRecord {
@@ -84,11 +99,12 @@ public:
     // with the reason in why.
     Opened open(std::string& why);
 
-    // This run's file for the name, written whole and closed.
-    bool write(const std::string& name, const std::string& bytes, Identity& made, int& error);
-    // Keeps a second name of what the name holds: the entry's kind, and what
-    // it held.
-    char keep(const std::string& name, Identity& held);
+    // This run's file for the entry's name, written whole and closed: what
+    // it made, in the entry.
+    bool write(const std::string& bytes, Entry& entry, int& error);
+    // Keeps a second name of what the entry's name holds: the entry's kind,
+    // and what it held.
+    void keep(Entry& entry);
 
     bool writePart(const Part& part, int& error);
     // False where there is no whole part (a run killed before it was
@@ -105,13 +121,15 @@ public:
     // Every name of the part whose new file is still here takes it; how many
     // did now. False at the first that cannot: a new file that is not the
     // one the part recorded, a name that holds another file than the one the
-    // part recorded, or that refuses its rename.
+    // part recorded or, once taken, than the one its run gave it, or that
+    // refuses its rename.
     bool takeNames(const Part& part, std::size_t& taken, Failure& failure);
     // Every name that took its new file and holds it still gets back what it
     // held, or loses the new file where it held nothing; one that holds a file
     // put there since keeps it. The names that cannot, among them one whose
-    // kept file is not the one the part recorded.
-    std::vector<Failure> putBack(const Part& part);
+    // kept file is not the one the part recorded; how many names it changed,
+    // and how many it found holding a file put there since.
+    std::vector<Failure> putBack(const Part& part, std::size_t& changed, std::size_t& since);
     // Whether takeNames or putBack would find every name as it needs it now,
     // changing nothing: false, with the first that it would not; for
     // canTakeNames, the first refused for anything but a name changed since,
@@ -129,6 +147,10 @@ private:
     enum class Step { none, ready, refused };
     Step takeStep(const Entry& entry, Failure& failure) const;
     Step putBackStep(const Entry& entry, Failure& failure) const;
+    // Whether the name holds the file made for it, as the entry knows it.
+    bool holdsMade(const Entry& entry) const;
+    // Whether it holds neither that nor what it held: a file put there since.
+    bool holdsAnotherFile(const Entry& entry) const;
 
     int folder;
     std::string stageName;

@@ -16,6 +16,7 @@
 
 #include "platform/TestSupport.h"
 #include "support/ScratchFolder.h"
+#include "toolrun/CommitSteps.h"
 #include "toolrun/OutputFiles.h"
 #include "toolrun/tests/KilledRun.h"
 #include "toolrun/tests/SetOfFiles.h"
@@ -201,12 +202,14 @@ TEST(LeftCommits, ASetThatCannotBeFinishedIsPutBackWholeOrLeftAsTheKillLeftIt)
     const Case cases[] = {
         {"none taken, at a name that held nothing", false, 0, {{0, "fresh.txt"}}, false, nullptr,
          "put back what the commit of a killed run had replaced, as {0}fresh.txt cannot take its file (another file "
-         "stands at the name since the run began): its 3 name(s) hold what they held before it, or a file put there "
-         "since"},
+         "stands at the name since the run began): of its 3 name(s), 2 hold what they held before it, and 1 a file "
+         "put there since"},
         {"one taken, at a name that held a file", false, 1, {{0, "other.txt"}}, false, nullptr,
          "put back what the commit of a killed run had replaced, as {0}other.txt cannot take"},
         {"two taken, at one taken and one not", false, 2, {{0, "kept.txt"}, {0, "other.txt"}}, false, nullptr,
-         "put back what the commit of a killed run had replaced, as {0}other.txt cannot take"},
+         "put back what the commit of a killed run had replaced, as {0}kept.txt cannot take its file (another file "
+         "stands at the name since its run gave it its file): of its 3 name(s), 1 hold what they held before it, "
+         "and 2 a file put there since"},
         {"two folders, in the share taken last", true, 1, {{9, "kept.txt"}}, false, nullptr,
          "put back what the commit of a killed run had replaced, as {9}kept.txt cannot take"},
         {"two folders, the next run holding only the follower's", true, 0, {{8, "kept.txt"}}, true, nullptr,
@@ -270,8 +273,7 @@ TEST(LeftCommits, ASetThatCannotBeFinishedIsPutBackWholeOrLeftAsTheKillLeftIt)
                 EXPECT_EQ(set.now(), expected);
                 continue;
             }
-            EXPECT_NE(error.find("; it stays as it is until the files are put right and it is removed; no file was "
-                                 "written"),
+            EXPECT_NE(error.find("; it stays as it is until the files are put right; no file was written"),
                       std::string::npos)
                 << error;
             for (std::size_t f = 0; f < set.folders.size(); ++f)
@@ -386,8 +388,160 @@ TEST(LeftCommits, ASetBeingPutBackIsPutBackWholeOrLeftAsTheKillLeftIt)
                          ": a killed run was putting back what its failed commit replaced, and " +
                          (folder / "kept.txt").string() +
                          " cannot be: the stage holds another file for it than its run kept; it stays as it is "
-                         "until the files are put right and it is removed; no file was written");
+                         "until the files are put right; no file was written");
     EXPECT_EQ(treeOf(folder), killed);
+}
+
+// Writes over the file at the name where it stands, so that it keeps its
+// number on the device whatever the file system hands out.
+void writeInPlace(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A name that took its file from a killed run's set holds other bytes since:
+// another file put at the name, or the file written over where it stands,
+// which keeps its number on the device. The set cannot be finished as it was
+// decided, nor is the changed name's file taken for the run's: the next run
+// puts the set back whole, the changed name keeping what it holds now, and
+// says so. A commit that turned back and was killed while it put its names
+// back leaves a changed name as it is alike.
+TEST(LeftCommits, ANameThatHoldsOtherBytesSinceItTookItsFileKeepsThem)
+{
+    enum class Change { replaced, inPlace, byAnotherUser };
+    struct Case {
+        const char* title;
+        bool turnedBack;      // killed while its refused commit put its names back
+        int takenBeforeKill;  // where not turned back
+        const char* name;
+        Change change;
+        const char* bytes;
+    };
+    const std::string forward = "put back what the commit of a killed run had replaced, as {}";
+    const std::string sinceGiven = " cannot take its file (another file stands at the name since its run gave it "
+                                   "its file): of its 3 name(s), 2 hold what they held before it, and 1 a file put "
+                                   "there since";
+    const std::string back = "put back what the failed commit of a killed run had replaced: of its 3 name(s), 1 "
+                             "hold what they held before it, and 2 a file put there since";
+    const Case cases[] = {
+        {"one taken, that held nothing, replaced", false, 1, "fresh.txt", Change::replaced, "by hand"},
+        {"two taken, one written over in place", false, 2, "kept.txt", Change::inPlace, "my own notes"},
+        {"two taken, one written over at its size", false, 2, "kept.txt", Change::inPlace, "NEW"},
+        {"all three taken, one written over in place", false, 3, "other.txt", Change::inPlace, "my own notes"},
+        {"one taken, replaced by another user", false, 1, "fresh.txt", Change::byAnotherUser, "another user's"},
+        {"being put back, a name that held nothing written over", true, 0, "fresh.txt", Change::inPlace,
+         "my own notes"},
+        {"being put back, a name that held a file written over", true, 0, "kept.txt", Change::inPlace,
+         "my own notes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        if (c.change == Change::byAnotherUser && ::geteuid() != 0)
+            continue;  // only root can be another user
+        testsupport::ScratchFolder scratch;
+        ASSERT_FALSE(scratch.path.empty());
+        ASSERT_EQ(::chmod(scratch.path.c_str(), 0755), 0);
+        const SetOfFiles set = toolruntest::setIn(scratch.path, false);
+        const fs::path& folder = set.folders[0];
+        const fs::path changed = folder / c.name;
+        const auto fullRun = [&] { set.commitAll(); };
+        set.plant();
+        ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+        std::vector<std::string> steps = toolruntest::runUntilKilled(0, fullRun);
+        ASSERT_EQ(steps.back(), "done");
+        std::vector<Contents> expected = set.before;
+        int stop = toolruntest::indexOf(steps, "take a name", c.takenBeforeKill) + 1;
+        if (c.turnedBack) {
+            // The last name, which held a file, gets one by hand before it is
+            // taken, after the two before it are.
+            handPath = folder / set.after[0].rbegin()->first;
+            handAt = toolruntest::indexOf(steps, "take a name", 2);
+            toolruntest::atStep = putByHandAt;
+            set.plant();
+            steps = toolruntest::runUntilKilled(0, fullRun);
+            stop = toolruntest::indexOf(steps, "turn the decision back") + 1;
+            expected[0][handPath.filename().string()] = "by hand";
+        }
+        set.plant();
+        toolruntest::runUntilKilled(stop, fullRun);
+        toolruntest::atStep = nullptr;
+        ASSERT_EQ(toolruntest::readFile(changed), set.after[0].at(c.name));
+        if (c.change == Change::replaced) {
+            putByHand(changed, c.bytes);
+        } else if (c.change == Change::inPlace) {
+            writeInPlace(changed, c.bytes);
+        } else {
+            const std::string result = platformtest::inChild([&]() -> std::string {
+                if (!become(nobody))
+                    return "cannot become another user";
+                putByHand(changed, c.bytes);
+                return std::string();
+            });
+            ASSERT_EQ(result, "");
+        }
+        expected[0][c.name] = c.bytes;
+
+        std::string error;
+        std::string said;
+        EXPECT_TRUE(toolruntest::nextRunTakes(set, error, said)) << error;
+        std::string wanted = c.turnedBack ? back : forward + c.name + sinceGiven;
+        const std::size_t at = wanted.find("{}");
+        if (at != std::string::npos)
+            wanted.replace(at, 2, folder.string() + "/");
+        EXPECT_NE(said.find(wanted), std::string::npos) << said;
+        EXPECT_EQ(set.now(), expected);
+    }
+}
+
+// A mend that has changed names when a name refuses its file (one put there
+// after every name was looked at) says how many it changed, not that the set
+// stays as it is, and advises nothing that would lose the kept files: the
+// run after it puts the set back whole.
+int takesSeen = 0;
+fs::path refusedAt;
+
+void putByHandAtTheSecondTake(const char* step)
+{
+    if (std::string(step) == "take a name" && ++takesSeen == 2)
+        putByHand(refusedAt, "by hand");
+}
+
+TEST(LeftCommits, AMendThatStopsAfterChangingNamesSaysWhatItChanged)
+{
+    testsupport::ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    SetOfFiles set;
+    set.folders = {fs::path(scratch.path) / "out"};
+    // Taken in this order: the second held nothing, so a file put there
+    // refuses its rename.
+    set.before = {{{"a.txt", "old a"}}};
+    set.after = {{{"a.txt", "new a"}, {"b.txt", "new b"}}};
+    const int firstTake = set.firstTake();
+    ASSERT_GT(firstTake, 0);
+    set.plant();
+    toolruntest::runUntilKilled(firstTake, [&] { set.commitAll(); });
+    const std::string stage = (set.folders[0] / stageIn(set.folders[0])).string();
+    refusedAt = set.folders[0] / "b.txt";
+    takesSeen = 0;
+    CommitSteps::setHook(putByHandAtTheSecondTake);
+    std::string error;
+    std::string said;
+    const bool taken = toolruntest::nextRunTakes(set, error, said);
+    CommitSteps::setHook(nullptr);
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(error, stage + ": a killed run had decided its files were whole and was giving them their names, and " +
+                         refusedAt.string() +
+                         " cannot take its file: File exists; 1 of its names were changed before that, and the stage "
+                         "stays for the next run to go on from there; no file was written");
+    EXPECT_EQ(set.now(),
+              (std::vector<Contents>{{{"a.txt", "new a"}, {"b.txt", "by hand"}, {stageIn(set.folders[0]), "(folder)"}}}));
+
+    EXPECT_TRUE(toolruntest::nextRunTakes(set, error, said)) << error;
+    EXPECT_NE(said.find("put back what the commit of a killed run had replaced, as " + refusedAt.string() +
+                        " cannot take its file (another file stands at the name since the run began)"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(set.now(), (std::vector<Contents>{{{"a.txt", "old a"}, {"b.txt", "by hand"}}}));
 }
 
 } // namespace

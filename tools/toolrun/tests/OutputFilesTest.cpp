@@ -252,8 +252,8 @@ TEST_F(OutputFilesTest, AStageWhoseFilesItsRunDidNotLeaveIsNotMended)
             Stage::Entry entry;
             entry.name = "kept.txt";
             ASSERT_TRUE(stage.make(failure)) << failure;
-            ASSERT_TRUE(stage.write(entry.name, "planted", entry.made, failure)) << failure;
-            entry.kind = stage.keep(entry.name, entry.held);
+            ASSERT_TRUE(stage.write("planted", entry, failure)) << failure;
+            stage.keep(entry);
             ASSERT_EQ(entry.kind, 'o');
             part.entries.push_back(entry);
             ASSERT_TRUE(stage.writePart(part, failure)) << failure;
