@@ -8,6 +8,7 @@
 #include "loop/State.h"
 #include "loop/StatesMachine.h"
 #include "platform/EndSignals.h"
+#include "platform/Preferences.h"
 #include "platform/SoundHandler.h"
 #include "platform/System.h"
 #include "platform/Timer.h"
@@ -158,6 +159,7 @@ bool ZelLoop::run()
 
 void ZelLoop::update()
 {
+    Preferences::poll();
     if (blankFrames > 0) {
         --blankFrames;
         clearToBlack();

@@ -35,7 +35,25 @@ void appendShown(std::string& out, std::uint32_t character)
         appendCharacter(out, character);
 }
 
+bool isUpperHex(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
+
 } // namespace
+
+std::size_t DrawnText::escapeLength(std::string_view text)
+{
+    if (text.size() < 2 || text[0] != '\\')
+        return 0;
+    const std::size_t digits = text[1] == 'x' ? 2 : text[1] == 'u' ? 4 : text[1] == 'U' ? 8 : 0;
+    if (digits == 0 || text.size() < 2 + digits)
+        return 0;
+    for (std::size_t i = 2; i < 2 + digits; ++i)
+        if (!isUpperHex(text[i]))
+            return 0;
+    return 2 + digits;
+}
 
 std::string DrawnText::ofSystemText(std::string_view text)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,11 @@ public:
 
     // Whether the fonts draw the byte: what every font of the program holds.
     static bool drawn(unsigned char byte) { return (byte >= 0x20 && byte < 0x7F) || byte >= 0xA0; }
+
+    // The length of the escape the text begins with ("\xHH", "\uXXXX" or
+    // "\UXXXXXXXX", as written here), 0 when it begins with none: one
+    // character to a reader, which a line is never broken inside.
+    static std::size_t escapeLength(std::string_view text);
 };
 
 } // namespace zel

@@ -41,6 +41,18 @@ void describe(Directory::Entry& entry, const std::string& nativePath)
 
 } // namespace
 
+Directory::FolderLook Directory::lookOf(const struct stat& info)
+{
+    FolderLook look;
+    look.device = static_cast<std::uint64_t>(info.st_dev);
+    look.inode = static_cast<std::uint64_t>(info.st_ino);
+    look.seconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
+    look.nanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+    look.changeSeconds = static_cast<std::int64_t>(info.st_ctim.tv_sec);
+    look.changeNanoseconds = static_cast<std::int64_t>(info.st_ctim.tv_nsec);
+    return look;
+}
+
 Directory::Directory() = default;
 
 Directory::Directory(const String& folder, const String& pattern)
@@ -70,8 +82,7 @@ bool Directory::list(String folder, String pattern)
         if (single && ::fstat(::dirfd(dir), &info) == 0 && ::clock_gettime(CLOCK_REALTIME, &now) == 0 &&
             info.st_mtim.tv_sec < now.tv_sec - 1) {
             listedFolder = nativeFolder.empty() ? "." : nativeFolder;
-            listedSeconds = info.st_mtim.tv_sec;
-            listedNanoseconds = info.st_mtim.tv_nsec;
+            listedLook = lookOf(info);
         }
         while (const dirent* next = ::readdir(dir)) {
             const std::string name(next->d_name);
@@ -122,8 +133,7 @@ void Directory::clear()
 bool Directory::isUnchanged() const
 {
     struct stat info;
-    return !listedFolder.empty() && ::stat(listedFolder.c_str(), &info) == 0 &&
-           info.st_mtim.tv_sec == listedSeconds && info.st_mtim.tv_nsec == listedNanoseconds;
+    return !listedFolder.empty() && ::stat(listedFolder.c_str(), &info) == 0 && lookOf(info) == listedLook;
 }
 
 const Directory::Entry& Directory::describedEntry(unsigned index) const

@@ -6,6 +6,8 @@
 
 #include "foundation/String.h"
 
+struct stat;
+
 namespace zel {
 
 // The entries of one folder whose names match a Windows-style pattern, with
@@ -68,7 +70,10 @@ public:
     // single listing has had no entry made, removed or renamed since. Its
     // modification time tells, once that time lay a second in the past when
     // the listing was made: a change within the same tick of the file
-    // system's clock would not move it.
+    // system's clock would not move it. It must be the same folder (device
+    // and inode) with the same change time too, so that another folder put
+    // at the path, or the folder's time put back, is listed again whatever
+    // inode number the file system handed out.
     bool isUnchanged() const;
 
     // One line per entry on standard error.
@@ -84,11 +89,25 @@ private:
     String path;
     mutable std::vector<Entry> entries;
     bool inNameOrder = true;
-    // The folder of a listing that isUnchanged can judge, and its
-    // modification time then; "" when it cannot judge.
+    // The folder of a listing that isUnchanged can judge, and what it was
+    // then; "" when it cannot judge.
+    struct FolderLook {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t seconds = 0;
+        std::int64_t nanoseconds = 0;
+        std::int64_t changeSeconds = 0;
+        std::int64_t changeNanoseconds = 0;
+        bool operator==(const FolderLook& other) const
+        {
+            return device == other.device && inode == other.inode && seconds == other.seconds &&
+                   nanoseconds == other.nanoseconds && changeSeconds == other.changeSeconds &&
+                   changeNanoseconds == other.changeNanoseconds;
+        }
+    };
+    static FolderLook lookOf(const struct stat& info);
     std::string listedFolder;
-    std::int64_t listedSeconds = 0;
-    std::int64_t listedNanoseconds = 0;
+    FolderLook listedLook;
 };
 
 } // namespace zel

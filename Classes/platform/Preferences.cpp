@@ -1,7 +1,12 @@
 #include "platform/Preferences.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <iterator>
 #include <set>
+#include <utility>
+
+#include <sys/stat.h>
 
 #include "foundation/Log.h"
 #include "platform/AtomicFile.h"
@@ -13,6 +18,54 @@
 
 namespace zel {
 namespace {
+
+// Enough of what stands at the file's name to tell that it changed: every
+// write puts a new file there.
+struct Stamp {
+    bool regular = false;
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    unsigned long long size = 0;
+    long long modified = 0;
+    long long modifiedNs = 0;
+    long long changed = 0;
+    long long changedNs = 0;
+
+    bool operator==(const Stamp& other) const
+    {
+        return regular == other.regular && device == other.device && inode == other.inode && size == other.size &&
+               modified == other.modified && modifiedNs == other.modifiedNs && changed == other.changed &&
+               changedNs == other.changedNs;
+    }
+};
+
+Stamp stampOf(const std::string& nativePath)
+{
+    Stamp stamp;
+    struct stat info {};
+    if (::stat(nativePath.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return stamp;
+    stamp.regular = true;
+    stamp.device = static_cast<unsigned long long>(info.st_dev);
+    stamp.inode = static_cast<unsigned long long>(info.st_ino);
+    stamp.size = static_cast<unsigned long long>(info.st_size);
+    stamp.modified = static_cast<long long>(info.st_mtim.tv_sec);
+    stamp.modifiedNs = static_cast<long long>(info.st_mtim.tv_nsec);
+    stamp.changed = static_cast<long long>(info.st_ctim.tv_sec);
+    stamp.changedNs = static_cast<long long>(info.st_ctim.tv_nsec);
+    return stamp;
+}
+
+// What the file held for a key: nothing, or a value.
+struct Entry {
+    bool present = false;
+    String value;
+
+    bool operator==(const Entry& other) const
+    {
+        return present == other.present && (!present || value == other.value);
+    }
+};
 
 struct Store {
     std::map<String, String> table;
@@ -26,6 +79,14 @@ struct Store {
     // What this run set and dropped since the file was last written.
     std::map<String, String> unsaved;
     std::set<String> unsavedDrops;
+    // For each of those, what the file held for its key at the first look
+    // after the change. A later look that finds something else there (all
+    // the more when a look between saw it) meets a choice another process
+    // made and kept since: that one stands, and this run's change goes.
+    std::map<String, Entry> bases;
+    // The file as the last look found it, so that an unchanged one is not
+    // read again.
+    Stamp looked;
 };
 
 Store& store()
@@ -69,6 +130,64 @@ void warnIfNoAppName()
         Log::say("Warning: ZelAppInfo::getAppName() was not set");
 }
 
+bool hasUnsaved(const Store& s)
+{
+    return !s.unsaved.empty() || !s.unsavedDrops.empty();
+}
+
+// Where no file stands, it holds nothing for any key: a change made
+// meanwhile is judged against that once a file stands there.
+void noteNoFile(Store& s)
+{
+    for (const auto& entry : s.unsaved)
+        s.bases.emplace(entry.first, Entry());
+    for (const String& key : s.unsavedDrops)
+        s.bases.emplace(key, Entry());
+}
+
+// The file, read whole, becomes the table with this run's unwritten changes
+// on top, but for those whose key the file holds otherwise than it did at
+// the first look after the change.
+void takeFile(Store& s, std::map<String, String> file)
+{
+    std::size_t overtaken = 0;
+    const auto judge = [&](const String& key) {
+        const auto found = file.find(key);
+        const Entry now = found == file.end() ? Entry() : Entry{true, found->second};
+        const auto base = s.bases.find(key);
+        if (base == s.bases.end()) {
+            s.bases[key] = now;
+            return true;
+        }
+        if (base->second == now)
+            return true;
+        s.bases.erase(base);
+        ++overtaken;
+        return false;
+    };
+    for (auto change = s.unsaved.begin(); change != s.unsaved.end();)
+        change = judge(change->first) ? std::next(change) : s.unsaved.erase(change);
+    for (auto drop = s.unsavedDrops.begin(); drop != s.unsavedDrops.end();)
+        drop = judge(*drop) ? std::next(drop) : s.unsavedDrops.erase(drop);
+    if (overtaken > 0)
+        Log::log("Preferences", String(static_cast<unsigned long long>(overtaken)) +
+                                    " setting(s) changed in this window and not written yet give way to a later "
+                                    "choice kept in prefs.dat since",
+                 2);
+    s.table = std::move(file);
+}
+
+void putUnsavedOnTop(Store& s)
+{
+    for (const auto& entry : s.unsaved)
+        s.table[entry.first] = entry.second;
+    for (const String& key : s.unsavedDrops)
+        s.table.erase(key);
+    s.fileSize = 0;
+    for (const auto& entry : s.table)
+        s.fileSize += Preferences::recordSize(entry.first, entry.second);
+}
+
 } // namespace
 
 String Preferences::get(const String& key, const String& defaultValue)
@@ -100,6 +219,8 @@ bool Preferences::set(const String& key, const String& value)
     s.fileSize = after;
     s.unsaved[key] = value;
     s.unsavedDrops.erase(key);
+    // A choice made now is later than whatever the file holds now.
+    s.bases.erase(key);
     return s.saveSuspended || save();
 }
 
@@ -133,6 +254,7 @@ bool Preferences::dropIfLarger(const String& key, std::size_t maxRecordBytes)
     s.fileSize -= bytes;
     s.unsaved.erase(key);
     s.unsavedDrops.insert(key);
+    s.bases.erase(key);
     if (!s.saveSuspended)
         save();
     return true;
@@ -206,14 +328,33 @@ void Preferences::unload()
 void Preferences::readAgain()
 {
     Store& s = store();
-    s.table.clear();
-    s.fileSize = 0;
+    // The table stays until the file is read whole: a file that cannot be
+    // read then takes nothing away.
     s.loaded = false;
+    s.looked = Stamp();
     // What the run set while the file could not be written would otherwise
     // wait for the next setting changed, which may never come: kept now,
     // unless a save under way (or the batch's end) writes it anyway.
-    if ((!s.unsaved.empty() || !s.unsavedDrops.empty()) && !s.saveSuspended && !s.saving)
+    if (hasUnsaved(s) && !s.saveSuspended && !s.saving)
         save();
+}
+
+void Preferences::poll()
+{
+    Store& s = store();
+    if (!s.loaded || s.saving || !hasUnsaved(s))
+        return;
+    const std::string path = Path::toNative(getFilePath());
+    const Stamp now = stampOf(path);
+    if (!now.regular || now == s.looked || now.size > fileLimit)
+        return;
+    s.looked = now;
+    std::string bytes;
+    std::map<String, String> file;
+    if (!WholeFile::read(path, fileLimit, bytes) || !decode(bytes, file))
+        return;
+    takeFile(s, std::move(file));
+    putUnsavedOnTop(s);
 }
 
 String Preferences::getFolder()
@@ -261,31 +402,36 @@ void Preferences::load()
 {
     Store& s = store();
     s.loaded = true;
-    s.table.clear();
     warnIfNoAppName();
     const std::string folder = Path::toNative(getFolder());
     const std::string path = Path::toNative(getFilePath());
+    const Stamp stamp = stampOf(path);
     std::string bytes;
+    std::map<String, String> file;
+    // Whatever cannot be read now keeps the table held: at the first load
+    // nothing, later what was read before with this run's changes.
     if (!WholeFile::read(path, fileLimit, bytes)) {
         // A file there that was not read (too large, forbidden) is kept:
         // the first save moves it aside. A missing one is no loss.
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 && errno == ENOENT)
+            noteNoFile(s);
         RefusedFiles::note(String(path));
         FolderLock::createFolders(folder);
-    } else if (decode(bytes, s.table)) {
+    } else if (decode(bytes, file)) {
         RefusedFiles::forget(String(path));
+        s.looked = stamp;
+        takeFile(s, std::move(file));
     } else {
-        Log::log("Preferences", String(path) + " is damaged after its first " + static_cast<int>(s.table.size()) +
+        Log::log("Preferences", String(path) + " is damaged after its first " + static_cast<int>(file.size()) +
                                     " entries; they are kept, and the file is kept aside at the next save",
                  2);
         RefusedFiles::note(String(path), Fingerprint(bytes.data(), bytes.size()));
+        for (const auto& entry : s.table)
+            file[entry.first] = entry.second;
+        s.table = std::move(file);
     }
-    for (const auto& entry : s.unsaved)
-        s.table[entry.first] = entry.second;
-    for (const String& key : s.unsavedDrops)
-        s.table.erase(key);
-    s.fileSize = 0;
-    for (const auto& entry : s.table)
-        s.fileSize += recordSize(entry.first, entry.second);
+    putUnsavedOnTop(s);
 }
 
 bool Preferences::save()
@@ -302,14 +448,15 @@ bool Preferences::save()
     FolderLock::createFolders(Path::toNative(getFolder()));
     const String path = getFilePath();
     AtomicFile file(path);
-    // Read again under the folder's lock, with what this run set or dropped
-    // on top: another process may have written the file since the table was
-    // read (the copy this one stood down for, or one started on a user
-    // folder put in place of this one's), and what it kept stays.
-    if (!file.hasError() || !store().loaded) {
-        store().loaded = false;
-        load();
-    }
+    // Read again, under the folder's lock where it is held, with what this
+    // run set or dropped on top: another process may have written the file
+    // since the table was read (the copy this one stood down for, or one
+    // started on a user folder put in place of this one's), and what it
+    // kept stays. Where the folder is not held, the look tells what the
+    // file holds when the change is made, so that a later choice another
+    // process keeps before this run can write wins over it.
+    store().loaded = false;
+    load();
     if (store().fileSize > fileLimit) {
         store().saveProblem = "the settings would pass the largest file the program reads";
         Log::say("warning: cannot write ", path);
@@ -325,6 +472,7 @@ bool Preferences::save()
     store().saveProblem.clear();
     store().unsaved.clear();
     store().unsavedDrops.clear();
+    store().bases.clear();
     return true;
 }
 

@@ -14,7 +14,11 @@ namespace zel {
 // (through a temporary file, so a crash never leaves it short) unless saving is
 // suspended for a batch. A save reads the file again under the folder's lock
 // and writes it with what this run set or dropped on top: what another process
-// kept there meanwhile of other keys stays.
+// kept there meanwhile of other keys stays. A change this run could not write
+// yet (another process held the folder, a full disk) gives way where the file
+// came to hold otherwise for its key than it did when the change was made:
+// the other process chose later. A file that cannot be read whole when it is
+// read again takes nothing from the table held.
 //
 // The file never grows past what its reader accepts (fileLimit): a set that
 // would take it there is refused. A file the reader refuses, or finds damaged,
@@ -83,11 +87,16 @@ public:
     // stays suspended or not.
     static void unload();
     // The next use, or the next save, reads the file again and puts on top
-    // of it what this run set or dropped that no save has written yet: for
-    // a table read while another process wrote the file. Where the run has
+    // of it what this run set or dropped that no save has written yet (but
+    // for what gives way to a later choice, as above): for a table read
+    // while another process wrote the file. Where the run has
     // such changes, the file is written with them at once, unless a save is
     // under way or saving is suspended (whose end writes them).
     static void readAgain();
+    // Once a frame: while this run holds changes no save has written, reads
+    // the file again when it changed since the last look, so that a choice
+    // another process makes and undoes meanwhile is seen. Cheap otherwise.
+    static void poll();
 
     static String getFilePath();
     // Whether the file at the native path reads whole as the store's file.

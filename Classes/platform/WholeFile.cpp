@@ -162,8 +162,6 @@ int WholeFile::openChecked(const char* name, int flags, const struct stat* walke
         return 0;
     }
     size = static_cast<std::size_t>(bytes);
-    device = static_cast<std::uint64_t>(info.st_dev);
-    inode = static_cast<std::uint64_t>(info.st_ino);
     reason.clear();
     error = 0;
     return 0;
@@ -180,6 +178,11 @@ void WholeFile::refuse(const std::string& why)
     reason = why;
     error = 0;
     Log::log("File", String("File ") + String(OpenFolder::shownPath(path)) + " not read: " + String(why), 2);
+}
+
+bool WholeFile::lookNow(struct stat& info) const
+{
+    return descriptor >= 0 && ::fstat(descriptor, &info) == 0;
 }
 
 int WholeFile::release()

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 
 struct stat;
@@ -43,9 +42,9 @@ public:
     // The size when opened: a hint, as the file may change while it is read
     // (and 0 for the kernel's own files, which still have bytes).
     std::size_t getSize() const { return size; }
-    // Which file it is, when open: its device and inode.
-    std::uint64_t getDevice() const { return device; }
-    std::uint64_t getInode() const { return inode; }
+    // The open file as it stands now (fstat): which file it is, its size
+    // and times. False when it is not open or cannot be looked at.
+    bool lookNow(struct stat& info) const;
 
     // Reads up to bytes bytes into to, going on from where the last read
     // stopped; fewer at the end of the file, on a read error, or at the limit.
@@ -73,8 +72,6 @@ private:
     int descriptor = -1;
     bool atEnd = false;
     std::size_t size = 0;
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
     int error = 0;
     std::size_t limit = 0;
     std::size_t consumed = 0;

@@ -1,7 +1,9 @@
 #include "widgets/TextArea.h"
 
 #include <string>
+#include <string_view>
 
+#include "foundation/DrawnText.h"
 #include "foundation/Log.h"
 #include "foundation/Math.h"
 #include "widgets/Font.h"
@@ -304,6 +306,13 @@ void TextArea::wrap(Font* font)
     int spaceAt = -1;
     Mark afterSeparator;
     int separatorAt = -1;
+    // The escape a shown name carries for a character ("\u884C"), as the
+    // bytes from escapeAt to escapeEnd: one character to the reader, so a
+    // line breaks before it or after it, never inside, and its backslash
+    // separates no folders.
+    Mark beforeEscape;
+    int escapeAt = -1;
+    int escapeEnd = -1;
     int k = 0;
     while (k < length) {
         if (line == nullptr) {
@@ -311,13 +320,24 @@ void TextArea::wrap(Font* font)
             lines.push_back(line);
         }
         previous = markOf(line->getBytes());
+        if (k >= escapeEnd) {
+            const std::size_t escape =
+                DrawnText::escapeLength(std::string_view(bytes).substr(static_cast<std::size_t>(k)));
+            if (escape > 0) {
+                beforeEscape = previous;
+                escapeAt = k;
+                escapeEnd = k + static_cast<int>(escape);
+            }
+        }
+        const bool inEscape = k >= escapeAt && k < escapeEnd;
         const char c = bytes[static_cast<std::size_t>(k)];
         line->addChar(static_cast<unsigned char>(c));
         if (c == ' ') {
             beforeSpace = previous;
             spaceAt = k;
         }
-        if (available >= 0 && line->getWidth() > available) {
+        const bool escapeBeganTheLine = inEscape && beforeEscape.length == 0 && !beforeEscape.zero;
+        if (available >= 0 && line->getWidth() > available && !(escapeBeganTheLine && k > escapeAt)) {
             if (spaceAt >= 0) {
                 line->setText(textAt(line->getBytes(), beforeSpace));
                 k = spaceAt + 1;
@@ -326,19 +346,30 @@ void TextArea::wrap(Font* font)
                 // file name is split only when it is wider than a line itself.
                 line->setText(textAt(line->getBytes(), afterSeparator));
                 k = separatorAt + 1;
+            } else if (inEscape && k > escapeAt) {
+                line->setText(textAt(line->getBytes(), beforeEscape));
+                k = escapeAt;
             } else if (previous.length == 0 && !previous.zero) {
                 // A glyph wider than the whole line would start a new line
-                // for itself forever: it stays alone on this one.
+                // for itself forever: it stays alone on this one, and so
+                // does an escape.
                 ++k;
+                if (inEscape) {
+                    // The rest of the escape follows on this line.
+                    continue;
+                }
             } else {
                 line->setText(textAt(line->getBytes(), previous));
             }
             line = nullptr;
             spaceAt = -1;
             separatorAt = -1;
+            // Found again where the next line reaches it.
+            escapeAt = -1;
+            escapeEnd = -1;
             continue;
         }
-        if (isPathSeparator(c)) {
+        if (isPathSeparator(c) && !inEscape) {
             afterSeparator = markOf(line->getBytes());
             separatorAt = k;
         }

@@ -13,7 +13,8 @@ class Text;
 
 // A text box: breaks its text into lines at spaces so that each fits the
 // width (a word wider than a line after its last path separator that fits,
-// else at the byte that overflows), takes the first font of its list (main
+// else at the byte that overflows, but never inside an escape that stands
+// for a character, DrawnText), takes the first font of its list (main
 // font, then the further fonts in index order) with which all lines also fit
 // the height, and centres the block of lines vertically, aligned left,
 // centred or right. Setters that change the lines only mark the area; the

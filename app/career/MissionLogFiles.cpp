@@ -31,6 +31,18 @@ std::string statOf(const zel::String& name, struct stat& info)
     return std::string();
 }
 
+void describe(const struct stat& info, MissionLogFiles::FileStamp& file)
+{
+    file.regular = S_ISREG(info.st_mode);
+    file.size = static_cast<std::int64_t>(info.st_size);
+    file.seconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
+    file.nanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+    file.device = static_cast<std::uint64_t>(info.st_dev);
+    file.inode = static_cast<std::uint64_t>(info.st_ino);
+    file.changeSeconds = static_cast<std::int64_t>(info.st_ctim.tv_sec);
+    file.changeNanoseconds = static_cast<std::int64_t>(info.st_ctim.tv_nsec);
+}
+
 } // namespace
 
 MissionLogFiles::Stamp MissionLogFiles::stampOf(const zel::String& fileName)
@@ -42,20 +54,25 @@ MissionLogFiles::Stamp MissionLogFiles::stampOf(const zel::String& fileName)
     for (int n = 0;; ++n) {
         FileStamp& file = stamp.emplace_back();
         struct stat info;
-        file.path = statOf(n == 0 ? fileName : zel::String(base) + "[" + n + "]" + suffix, info);
-        if (!file.path.empty()) {
-            file.regular = S_ISREG(info.st_mode);
-            file.size = static_cast<std::int64_t>(info.st_size);
-            file.seconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
-            file.nanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_nsec);
-            file.device = static_cast<std::uint64_t>(info.st_dev);
-            file.inode = static_cast<std::uint64_t>(info.st_ino);
-            file.changeSeconds = static_cast<std::int64_t>(info.st_ctim.tv_sec);
-            file.changeNanoseconds = static_cast<std::int64_t>(info.st_ctim.tv_nsec);
-        }
+        file.path = statOf(n == 0 ? fileName : partName(base, n, suffix), info);
+        if (!file.path.empty())
+            describe(info, file);
         if (!file.regular || file.size <= 0)
             return stamp;
     }
+}
+
+MissionLogFiles::Since MissionLogFiles::since(const FileStamp& seen, const struct stat& now)
+{
+    FileStamp looked;
+    describe(now, looked);
+    looked.path = seen.path;
+    if (looked == seen)
+        return Since::same;
+    if (looked.regular && seen.regular && looked.device == seen.device && looked.inode == seen.inode &&
+        looked.size > seen.size)
+        return Since::grown;
+    return Since::changed;
 }
 
 std::uint64_t MissionLogFiles::bytesOf(const Stamp& stamp)
@@ -84,6 +101,11 @@ void MissionLogFiles::splitName(const std::string& path, std::string& base, std:
     base = path.substr(0, bracket);
     const std::string rest = path.substr(bracket + 1);
     suffix = rest.size() > 2 ? rest.substr(2) : std::string();
+}
+
+zel::String MissionLogFiles::partName(const std::string& base, int n, const std::string& suffix)
+{
+    return zel::String(base) + "[" + n + "]" + suffix;
 }
 
 bool MissionLogFiles::open(const FileStamp& seen, std::size_t limit, std::optional<zel::WholeFile>& file,

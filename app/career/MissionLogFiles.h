@@ -9,6 +9,8 @@
 #include "foundation/String.h"
 #include "platform/WholeFile.h"
 
+struct stat;
+
 // The files of one mission log of the simulator: the base file, whose name
 // holds "[0]", and its numbered continuations "[1]", "[2]" ... up to the
 // first that is missing or empty.
@@ -41,12 +43,27 @@ public:
     using Stamp = std::vector<FileStamp>;
     // Looks at the files without opening them.
     static Stamp stampOf(const zel::String& fileName);
+    // How a file of the log, looked at now, stands against the stamp's look
+    // at it. The same: the same file (device and inode) with the size and
+    // both times seen. Grown: the same device and inode number with more
+    // bytes, as the simulator's log grows while it writes; its first bytes,
+    // as many as were seen, are taken for those seen, since only the bytes
+    // could tell a file written on from one rewritten longer, or from a
+    // longer file handed the inode number again. Anything else changed,
+    // whatever inode number the file system handed out: a file moved over
+    // it at its size, its bytes rewritten in place, its times touched, its
+    // rights changed, or cut short. Bytes rewritten at the same size within
+    // the clock tick of the look leave nothing to tell them by.
+    enum class Since { same, grown, changed };
+    static Since since(const FileStamp& seen, const struct stat& now);
     // The bytes of the log's files that a stamp saw.
     static std::uint64_t bytesOf(const Stamp& stamp);
 
     // Base and suffix of the continuation files: "x[0].txt" continues as
     // "x[1].txt", "x[2].txt" ...
     static void splitName(const std::string& path, std::string& base, std::string& suffix);
+    // The name of the log's file n, as it is looked for.
+    static zel::String partName(const std::string& base, int n, const std::string& suffix);
 
     // A file of the log as a stamp saw it, open for reading at the path it
     // was found: none when it cannot be opened, is no regular file, holds

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "career/LogByteScan.h"
 #include "career/LogByteWindow.h"
 #include "career/MissionLogFiles.h"
@@ -34,6 +36,14 @@ std::size_t findLineBytePlainly(const char* bytes, std::size_t at, std::size_t e
     return end;
 }
 
+// Whether the open file still holds the bytes the stamp saw, as far as a
+// look at it tells.
+bool heldAsSeen(const MissionLogFiles::FileStamp& seen, const zel::WholeFile& file)
+{
+    struct stat now;
+    return file.lookNow(now) && MissionLogFiles::since(seen, now) != MissionLogFiles::Since::changed;
+}
+
 void sayNotRead(const zel::String& fileName, const zel::String& why)
 {
     zel::Log::log(tag, zel::String("Mission log ") + fileName + " not read: " + why, 2);
@@ -42,11 +52,11 @@ void sayNotRead(const zel::String& fileName, const zel::String& why)
 // How a file of the log stands against the stamp's look at it.
 enum class Seen { open, end, changed };
 
-// Opens a file the stamp saw with bytes, which must be the same file and
-// hold at least as many now; one that is not, or cannot be opened, changed
-// since the look, and is said. A file the stamp saw as the end of the log
-// is not read: what is no regular file is looked at again, to be refused
-// with its reason.
+// Opens a file the stamp saw with bytes, which must still hold them as seen
+// (MissionLogFiles::since): the same file, at the same size and times or
+// grown. One that does not, or cannot be opened, changed since the look, and
+// is said. A file the stamp saw as the end of the log is not read: what is
+// no regular file is looked at again, to be refused with its reason.
 Seen openSeen(const zel::String& fileName, const MissionLogFiles::FileStamp& seen,
               std::optional<zel::WholeFile>& file)
 {
@@ -57,9 +67,7 @@ Seen openSeen(const zel::String& fileName, const MissionLogFiles::FileStamp& see
         file.reset();
         return Seen::end;
     }
-    if (MissionLogFiles::open(seen, MissionLogReader::sizeLimit, file, why) &&
-        file->getSize() >= static_cast<std::uint64_t>(seen.size) && file->getDevice() == seen.device &&
-        file->getInode() == seen.inode)
+    if (MissionLogFiles::open(seen, MissionLogReader::sizeLimit, file, why) && heldAsSeen(seen, *file))
         return Seen::open;
     if (file.has_value())
         why = "it changed since the log was looked at";
@@ -107,19 +115,21 @@ bool MissionLogReader::read(const zel::String& fileName, const MissionLogFiles::
     zel::Log::log(tag, zel::String("Base Filename: ") + base, 4);
     zel::Log::log(tag, zel::String("Appendix Filename: ") + suffix, 4);
 
-    // The files the stamp saw, at the paths it found them: each file's lines
-    // are split as soon as it is read, while its bytes are still in the
-    // cache; the copies the splitting makes lie between files. The log ends
-    // where the stamp saw it end, even when later numbers exist. A file seen
-    // with bytes that cannot be read whole now, or that takes the log past
-    // its limit, changed since the look: the log is refused rather than cut
-    // short, and its lines read so far are not to be booked.
-    std::size_t budget = sizeLimit - baseFile->getSize();
+    // The files the stamp saw, at the paths it found them, each read as far
+    // as the stamp saw it: each file's lines are split as soon as it is
+    // read, while its bytes are still in the cache; the copies the splitting
+    // makes lie between files. The log ends where the stamp saw it end, even
+    // when later numbers exist or a file grew since. A file whose bytes
+    // changed since the look, before it was read or while it was, refuses
+    // the log rather than have it booked cut short or mixed, and its lines
+    // read so far are not to be booked.
     const MissionLogFiles::FileStamp* reading = &stamp.front();
-    bool whole = readLogFile(*baseFile, listener);
+    bool whole = readLogFile(*baseFile, stamp.front(), listener);
     for (std::size_t n = 1; whole && n < stamp.size(); ++n) {
         const MissionLogFiles::FileStamp& seen = stamp[n];
-        zel::Log::log("EntireFile", zel::String("appendFile ") + zel::String(seen.path), 4);
+        zel::Log::log("EntireFile", zel::String("appendFile ") +
+                                        MissionLogFiles::partName(base, static_cast<int>(n), suffix),
+                      4);
         std::optional<zel::WholeFile> file;
         const Seen opened = openSeen(fileName, seen, file);
         if (opened == Seen::end)
@@ -128,15 +138,8 @@ bool MissionLogReader::read(const zel::String& fileName, const MissionLogFiles::
             logEnd = splitter.getTexts().size;
             return false;
         }
-        if (file->getSize() > budget) {
-            sayNotRead(fileName, zel::String("its files hold more than the ") +
-                                     zel::String(std::to_string(sizeLimit)) + " bytes a mission log may hold");
-            logEnd = splitter.getTexts().size;
-            return false;
-        }
         reading = &seen;
-        whole = readLogFile(*file, listener);
-        budget -= file->getSize();
+        whole = readLogFile(*file, seen, listener);
     }
     logEnd = splitter.getTexts().size;
     if (!whole) {
@@ -164,13 +167,14 @@ void MissionLogReader::splitAgain(Listener& listener)
     }
 }
 
-// Reads the file in one read into the log's bytes, instead of a string per
-// line, and splits its lines. False when the file came up shorter than at
-// opening: it changed while it was read.
-bool MissionLogReader::readLogFile(zel::WholeFile& file, Listener& listener)
+// Reads the file's bytes the stamp saw in one read into the log's bytes,
+// instead of a string per line, and splits their lines. False when fewer
+// could be read, or when a look after the read finds that its bytes changed
+// meanwhile.
+bool MissionLogReader::readLogFile(zel::WholeFile& file, const MissionLogFiles::FileStamp& seen, Listener& listener)
 {
     // The engine's files stop short of 2 GB.
-    const std::size_t size = std::min<std::size_t>(file.getSize(), INT_MAX);
+    const std::size_t size = static_cast<std::size_t>(std::min<std::int64_t>(seen.size, INT_MAX));
     ParsedLogLine::Texts& texts = splitter.getTexts();
     const std::size_t start = texts.size;
     char* bytes = splitter.growBytes(size);
@@ -182,7 +186,7 @@ bool MissionLogReader::readLogFile(zel::WholeFile& file, Listener& listener)
     else
 #endif
         cutLinesPlainly(start, listener);
-    return got == size;
+    return got == size && heldAsSeen(seen, file);
 }
 
 // ---- cutting lines -------------------------------------------------------------

@@ -53,11 +53,12 @@ public:
     // Reads the log and its continuations and splits their lines. False when
     // the base file cannot be read or the log holds more than sizeLimit
     // bytes: the records of the last log then stay, and the listener hears
-    // nothing. False too when a file changed since the log was looked at so
-    // that it cannot be read whole as it was seen: the lines read up to it
-    // stay, not to be booked. The log takes the name either way.
+    // nothing. False too when a file's bytes changed since the log was
+    // looked at (MissionLogFiles::since): the lines read up to it stay, not
+    // to be booked. The log takes the name either way.
     bool read(const zel::String& fileName, Listener& listener);
-    // The same, of the files as a stamp of that name saw them.
+    // The same, of the files as a stamp of that name saw them: a file that
+    // grew since is read as far as the stamp saw it.
     bool read(const zel::String& fileName, const MissionLogFiles::Stamp& stamp, Listener& listener);
     // Splits the lines read once more, afresh.
     void splitAgain(Listener& listener);
@@ -77,7 +78,7 @@ private:
     };
 
     void beginLines(Listener& listener);
-    bool readLogFile(zel::WholeFile& file, Listener& listener);
+    bool readLogFile(zel::WholeFile& file, const MissionLogFiles::FileStamp& seen, Listener& listener);
     void cutLinesPlainly(std::size_t from, Listener& listener);
     void cutLinesFast(std::size_t from, Listener& listener);
     std::size_t cutLine(std::size_t at, std::size_t end, Listener& listener);

@@ -89,13 +89,21 @@ std::vector<std::size_t> ShownKeptFiles::toName(const std::vector<Listed>& liste
                                         [&](std::size_t i) { return before(stop, placeOf(listed[i])); });
         std::rotate(unshown.begin(), first, unshown.end());
     }
+    // A file name longer than its share of the room (a number of many
+    // digits) is a word no line breaks but by cutting it: it stands alone.
+    const std::size_t share = room == 0 ? 0 : roomForNames / room;
     std::size_t taken = 0;
     std::size_t length = 0;
     for (; taken < unshown.size() && taken < room; ++taken) {
-        const std::size_t more = listed[unshown[taken]].length;
-        if (taken > 0 && length + more > roomForNames)
+        const Listed& file = listed[unshown[taken]];
+        const bool alone = file.fileNameLength > share;
+        if (taken > 0 && (alone || length + file.length > roomForNames))
             break;
-        length += more;
+        length += file.length;
+        if (alone) {
+            ++taken;
+            break;
+        }
     }
     unshown.resize(taken);
     std::stable_sort(unshown.begin(), unshown.end(), inOrder);

@@ -44,8 +44,10 @@ public:
         bool whole = false;
         std::size_t target = 0;
         std::string number;
-        // How long its name is on the page.
+        // How long its name is on the page, and the part of it after its
+        // last folder, which a line breaks only by cutting it.
         std::size_t length = 0;
+        std::size_t fileNameLength = 0;
     };
 
     // The note as the settings hold it.
@@ -56,7 +58,9 @@ public:
     // next page names, by their place in listed, taken in the order: those
     // that follow the last file a page named, then from the first; at most
     // room of them, and while their names together take no more than
-    // roomForNames, though always the first, whatever its length.
+    // roomForNames, though always the first, whatever its length. A file
+    // whose name after its folders takes more than its share of that room
+    // (roomForNames / room) is named alone.
     std::vector<std::size_t> toName(const std::vector<Listed>& listed, std::size_t room,
                                     std::size_t roomForNames = static_cast<std::size_t>(-1)) const;
     // The note once a page has shown the files named: those first, then the

@@ -110,6 +110,7 @@ void listKept(const std::vector<Target>& targets, std::vector<KeptFile>& files,
             found.number = number;
             const std::string shownAs = target.shownAs + name.substr(base.size());
             found.length = zel::DrawnText::ofSystemText(shownAs).size();
+            found.fileNameLength = zel::DrawnText::ofSystemText(name).size();
             listed.push_back(found);
             files.push_back({folder + "/" + name, shownAs});
         }

@@ -58,8 +58,9 @@ public:
     // The most files the note holds; others are named again in turn.
     static constexpr std::size_t mostNoted = 1000;
     // How many characters of names the kept page's detail has room for
-    // beside its words; a name longer than this (a number of many digits) is
-    // named on a page of its own.
+    // beside its words; a name longer than this, or one whose file name
+    // after its folders is longer than a third of it (a number of many
+    // digits), is named on a page of its own.
     static constexpr std::size_t roomForNames = 150;
 
 private:

@@ -54,6 +54,38 @@ TEST(DrawnText, ACodePageNameShowsItsCharactersOrTheirEscapes)
         EXPECT_EQ(zel::DrawnText::ofCodePageText(c.text), c.drawn) << c.title;
 }
 
+// Every escape the names show is known whole from its backslash, so that a
+// line is never broken inside one; nothing else is taken for one.
+TEST(DrawnText, AnEscapeIsKnownWholeFromItsBackslash)
+{
+    struct LengthCase {
+        std::string text;
+        std::size_t length;
+    };
+    const LengthCase cases[] = {
+        {zel::DrawnText::ofSystemText("\x01"), 4},
+        {zel::DrawnText::ofSystemText("\xFF"), 4},
+        {zel::DrawnText::ofSystemText("\xC5\x81"), 6},
+        {zel::DrawnText::ofSystemText("\xE8\xA1\x8C"), 6},
+        {zel::DrawnText::ofSystemText("\xF0\x9F\x98\x80"), 10},
+        {zel::DrawnText::ofCodePageText("\x81"), 4},
+        {zel::DrawnText::ofCodePageText("\x80"), 6},
+        {"\\u884C\\u58EB", 6},
+        {"\\x41bc", 4},
+        {"\\u884c", 0},
+        {"\\u88", 0},
+        {"\\x4", 0},
+        {"\\U0001F60", 0},
+        {"\\Users", 0},
+        {"\\\\u884C", 0},
+        {"\\", 0},
+        {"u884C", 0},
+        {"", 0},
+    };
+    for (const LengthCase& c : cases)
+        EXPECT_EQ(zel::DrawnText::escapeLength(c.text), c.length) << c.text;
+}
+
 // Whatever the bytes, what comes out is drawn by the fonts whole: every
 // sequence of up to two bytes, and every lead of a longer character with
 // every two continuations.

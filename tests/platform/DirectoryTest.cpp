@@ -182,15 +182,18 @@ TEST_F(DirectoryListing, LinksAreWhatTheyNameAndSizesAreTakenWhenAskedFor)
 }
 
 // A listing stands while no entry of its folder is made, removed or renamed;
-// a file that only grows changes nothing. A folder changed within the last
-// second, or a listing of several, is always listed again.
+// a file that only grows changes nothing. Another folder put at the path, or
+// the folder's time put back after a change, is listed again. A folder whose
+// time is not a second in the past, or a listing of several, is always
+// listed again. Each change comes once the folder's change time can show it.
 TEST_F(DirectoryListing, AListingStandsWhileItsFolderKeepsItsNames)
 {
     const std::string data = folder / "data";
     ::mkdir(data.c_str(), 0777);
-    auto settle = [&] {
-        const timespec past[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 10, 0}};
-        ::utimensat(AT_FDCWD, data.c_str(), past, 0);
+    const timespec past = {::time(nullptr) - 10, 0};
+    auto setTime = [](const std::string& path, const timespec& time) {
+        const timespec times[2] = {{0, UTIME_OMIT}, time};
+        return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
     };
     struct Case {
         const char* what;
@@ -204,21 +207,45 @@ TEST_F(DirectoryListing, AListingStandsWhileItsFolderKeepsItsNames)
         {"a log is removed", [&] { ::unlink((data + "/a[0].txt").c_str()); }, false},
         {"a log is renamed", [&] { ::rename((data + "/a[0].txt").c_str(), (data + "/A[0].txt").c_str()); }, false},
         {"a file of another name is made", [&] { writeFile(data + "/other.txt", "x"); }, false},
+        {"a log is made and the folder's time put back",
+         [&] {
+             writeFile(data + "/b[0].txt", "x");
+             ASSERT_TRUE(setTime(data, past));
+         },
+         false},
+        // The folder listed is kept, so its inode number cannot be handed out again.
+        {"another folder of the time listed put at the path",
+         [&] {
+             const std::string other = folder / "other";
+             ASSERT_EQ(::mkdir(other.c_str(), 0777), 0);
+             writeFile(other + "/a[0].txt", "x");
+             writeFile(other + "/b[0].txt", "x");
+             ASSERT_TRUE(setTime(other, past));
+             ASSERT_EQ(::rename(data.c_str(), (folder / "listed").c_str()), 0);
+             ASSERT_EQ(::rename(other.c_str(), data.c_str()), 0);
+         },
+         false},
     };
     for (const Case& c : cases) {
         ::unlink((data + "/A[0].txt").c_str());
         ::unlink((data + "/b[0].txt").c_str());
         ::unlink((data + "/other.txt").c_str());
         writeFile(data + "/a[0].txt", "x");
-        settle();
+        ASSERT_TRUE(setTime(data, past));
         const zel::Directory listing(zel::String(data), zel::String("*[0]*.txt"));
+        struct stat listed {};
+        ASSERT_EQ(::stat(data.c_str(), &listed), 0);
+        ASSERT_TRUE(platformtest::changeTimePasses(folder.path, listed.st_ctim)) << c.what;
         c.change();
         EXPECT_EQ(listing.isUnchanged(), c.unchanged) << c.what;
     }
 
+    // Ahead of the clock: a time just now could lie a second in the past by
+    // the listing, were the test held up between the two.
     writeFile(data + "/c[0].txt", "x");
+    ASSERT_TRUE(setTime(data, {::time(nullptr) + 3600, 0}));
     EXPECT_FALSE(zel::Directory(zel::String(data), zel::String("*[0]*.txt")).isUnchanged()) << "changed just now";
-    settle();
+    ASSERT_TRUE(setTime(data, past));
     zel::Directory twice(zel::String(data), zel::String("a*"));
     twice.list(zel::String(data), zel::String("c*"));
     EXPECT_FALSE(twice.isUnchanged()) << "two listings";

@@ -4,11 +4,13 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <random>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -423,6 +425,194 @@ TEST_F(PreferenceStore, ATableReadAgainKeepsWhatAnotherWroteAndThisRunsUnwritten
               "");
     EXPECT_EQ(readFile(prefsPath()),
               record("more", "1") + record("own", "1") + record("theirs", "2") + record("written", "theirs"));
+}
+
+// The file as another process writes it: a new file renamed over the name,
+// with the entries given put in (an empty value drops the key).
+void writeAsAnotherProcess(const std::string& path, const std::map<std::string, std::string>& changes)
+{
+    std::map<zel::String, zel::String> table;
+    zel::Preferences::decode(readFile(path), table);
+    for (const auto& [key, value] : changes) {
+        if (value.empty())
+            table.erase(zel::String(key));
+        else
+            table[zel::String(key)] = zel::String(value);
+    }
+    writeFile(path + ".other", zel::Preferences::encode(table));
+    std::rename((path + ".other").c_str(), path.c_str());
+}
+
+// A change this window could not write (another process held the folder) is
+// written once it can be, but not over a later choice the other process made
+// for the same key and kept: what the file holds for the key is compared with
+// what it held when this window's change was made, at every look between.
+TEST_F(PreferenceStore, AChangeNotWrittenYetGivesWayToALaterChoiceKeptElsewhere)
+{
+    struct Step {
+        enum Kind { mine, dropMine, theirs, poll } kind;
+        const char* key = "";
+        const char* value = "";
+    };
+    using S = Step;
+    struct Case {
+        const char* title;
+        std::vector<Step> steps;
+        // What ends the wait: a setting changed, or the table read again.
+        bool readAgain;
+        std::map<std::string, std::string> after;
+        bool noFileAtStart = false;
+    };
+    const std::map<std::string, std::string> atStart = {{"mapWestern", "1"}, {"big", "0123456789"}, {"k", "a"}};
+    const Case cases[] = {
+        {"turned off here, then off and on there",
+         {{S::mine, "mapWestern", "0"}, {S::theirs, "mapWestern", "0"}, {S::poll}, {S::theirs, "mapWestern", "1"},
+          {S::poll}},
+         false,
+         {{"big", "0123456789"}, {"k", "a"}, {"mapChannel", "0"}, {"mapWestern", "1"}}},
+        {"turned off here, then off and on there, read again",
+         {{S::mine, "mapWestern", "0"}, {S::theirs, "mapWestern", "0"}, {S::poll}, {S::theirs, "mapWestern", "1"},
+          {S::poll}},
+         true,
+         {{"big", "0123456789"}, {"k", "a"}, {"mapWestern", "1"}}},
+        {"changed there after the change here",
+         {{S::mine, "k", "mine"}, {S::theirs, "k", "theirs"}},
+         false,
+         {{"big", "0123456789"}, {"k", "theirs"}, {"mapChannel", "0"}, {"mapWestern", "1"}}},
+        {"other keys changed there",
+         {{S::mine, "mapWestern", "0"}, {S::theirs, "k", "theirs"}, {S::poll}, {S::theirs, "new", "1"}},
+         true,
+         {{"big", "0123456789"}, {"k", "theirs"}, {"mapWestern", "0"}, {"new", "1"}}},
+        {"changed there before the change here, unseen here",
+         {{S::theirs, "mapWestern", "0"}, {S::mine, "mapWestern", "1"}},
+         false,
+         {{"big", "0123456789"}, {"k", "a"}, {"mapChannel", "0"}, {"mapWestern", "1"}}},
+        {"given way, then changed here again",
+         {{S::mine, "mapWestern", "0"}, {S::theirs, "mapWestern", "0"}, {S::poll}, {S::mine, "mapWestern", "1"}},
+         true,
+         {{"big", "0123456789"}, {"k", "a"}, {"mapWestern", "1"}}},
+        {"changed twice here, nothing there",
+         {{S::mine, "mapWestern", "0"}, {S::poll}, {S::mine, "k", "b"}, {S::mine, "mapWestern", "1"},
+          {S::mine, "mapWestern", "0"}},
+         true,
+         {{"big", "0123456789"}, {"k", "b"}, {"mapWestern", "0"}}},
+        {"dropped here, changed there", {{S::dropMine, "big"}, {S::theirs, "big", "x"}}, true,
+         {{"big", "x"}, {"k", "a"}, {"mapWestern", "1"}}},
+        {"dropped here, the same there", {{S::dropMine, "big"}, {S::poll}, {S::theirs, "k", "b"}}, true,
+         {{"k", "b"}, {"mapWestern", "1"}}},
+        {"set here, dropped there", {{S::mine, "big", "1"}, {S::theirs, "big", ""}}, true,
+         {{"k", "a"}, {"mapWestern", "1"}}},
+        {"no file yet, then off and on there",
+         {{S::mine, "mapWestern", "0"}, {S::theirs, "mapWestern", "0"}, {S::poll}, {S::theirs, "mapWestern", "1"},
+          {S::poll}},
+         false,
+         {{"mapChannel", "0"}, {"mapWestern", "1"}},
+         true},
+        {"no file yet, then another key there",
+         {{S::mine, "mapWestern", "0"}, {S::theirs, "k", "b"}, {S::poll}},
+         false,
+         {{"k", "b"}, {"mapChannel", "0"}, {"mapWestern", "0"}},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::filesystem::remove_all(folder / "Vorn");
+        ::mkdir((folder / "Vorn").c_str(), 0777);
+        if (!c.noFileAtStart)
+            writeAsAnotherProcess(prefsPath(), atStart);
+        EXPECT_EQ(run([this, &c] {
+                      zel::Preferences::get(zel::String("k"), zel::String(""));
+                      testing::internal::CaptureStderr();
+                      // Another opening's lock: to the store, another process holds the folder.
+                      const int other = ::open((folder / "Vorn").c_str(), O_RDONLY | O_DIRECTORY);
+                      CHECK(other >= 0 && ::flock(other, LOCK_EX | LOCK_NB) == 0);
+                      for (const Step& step : c.steps) {
+                          if (step.kind == Step::mine)
+                              CHECK(!zel::Preferences::set(zel::String(step.key), zel::String(step.value)));
+                          else if (step.kind == Step::dropMine)
+                              CHECK(zel::Preferences::dropIfLarger(zel::String(step.key), 0));
+                          else if (step.kind == Step::theirs)
+                              writeAsAnotherProcess(prefsPath(), {{step.key, step.value}});
+                          else
+                              zel::Preferences::poll();
+                      }
+                      ::close(other);
+                      if (c.readAgain)
+                          zel::Preferences::readAgain();
+                      else
+                          CHECK(zel::Preferences::set(zel::String("mapChannel"), zel::String("0")));
+                      testing::internal::GetCapturedStderr();
+                      std::map<zel::String, zel::String> file;
+                      CHECK(zel::Preferences::decode(readFile(prefsPath()), file));
+                      std::map<std::string, std::string> written;
+                      for (const auto& [key, value] : file) {
+                          written[key.getText()] = value.getText();
+                          CHECK(zel::Preferences::get(key, zel::String("")) == value);
+                      }
+                      CHECK(written == c.after);
+                      return std::string();
+                  }),
+                  "");
+    }
+}
+
+// A save or a reading again that cannot read the file whole at that moment
+// (something else put in its place) keeps the table it holds, with this
+// run's change: what was read at the start is not lost. The file the save
+// could not read is set aside, and a look once a frame passes it by at once.
+TEST_F(PreferenceStore, AFileUnreadableWhenReadAgainTakesNothingFromTheTable)
+{
+    const std::string atStart = record("_Language", "de") + record("mapWestern", "0");
+    const std::string damaged = record("mapWestern", "1") + std::string("\x05\0", 2);
+    struct Case {
+        const char* title;
+        hostile::Kind kind;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"a FIFO", hostile::fifo, ""},
+        {"a link to a device", hostile::deviceLink, ""},
+        {"past the bound", hostile::overBound, ""},
+        {"damaged", {"damaged bytes", ""}, damaged},
+        {"gone", {"nothing", ""}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::filesystem::remove_all(folder / "Vorn");
+        ::mkdir((folder / "Vorn").c_str(), 0777);
+        writeFile(prefsPath(), atStart);
+        EXPECT_EQ(run([this, &c] {
+                      const auto get = [](const char* key) {
+                          return zel::Preferences::get(zel::String(key), zel::String("absent")).getText();
+                      };
+                      CHECK(get("mapWestern") == "0");
+                      ::unlink(prefsPath().c_str());
+                      if (!c.bytes.empty())
+                          writeFile(prefsPath(), c.bytes);
+                      else if (c.kind.reason[0] != '\0')
+                          CHECK(hostile::plant(c.kind, prefsPath(), zel::Preferences::fileLimit));
+                      testing::internal::CaptureStderr();
+                      zel::Preferences::readAgain();
+                      const bool kept = get("_Language") == "de" && get("mapWestern") == "0";
+                      {
+                          const int other = ::open((folder / "Vorn").c_str(), O_RDONLY | O_DIRECTORY);
+                          const bool held = other >= 0 && ::flock(other, LOCK_EX | LOCK_NB) == 0;
+                          const bool refused = !zel::Preferences::set(zel::String("mapChannel"), zel::String("0"));
+                          const bool prompt = hostile::returnsPromptly([] { zel::Preferences::poll(); }, prefsPath());
+                          ::close(other);
+                          CHECK(held && refused && prompt);
+                      }
+                      CHECK(zel::Preferences::set(zel::String("mapChannel"), zel::String("1")));
+                      testing::internal::GetCapturedStderr();
+                      CHECK(kept);
+                      return std::string();
+                  }),
+                  "");
+        EXPECT_EQ(readFile(prefsPath()), record("_Language", "de") + record("mapChannel", "1") + record("mapWestern", "0"));
+        if (!c.bytes.empty()) {
+            EXPECT_EQ(readFile(prefsPath() + ".refused"), c.bytes);
+        }
+    }
 }
 
 TEST(PreferencesDecode, BadBytesYieldTheRecordsBeforeThem)

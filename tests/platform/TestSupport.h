@@ -71,6 +71,27 @@ inline bool waitUntil(const std::function<bool()>& condition)
     }
 }
 
+// Waits until a change made now to an entry of the folder takes a later
+// change time than the one given; false once the test's time is up. A file
+// system's clock may move in ticks of several milliseconds, and a change
+// within the tick of a look leaves no time a later look could tell it by: a
+// test that wants a change seen makes it once this holds.
+inline bool changeTimePasses(const std::string& folder, const timespec& latest)
+{
+    const std::string probe = folder + "/clock probe";
+    const int file = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const bool passed = file >= 0 && waitUntil([&] {
+        struct stat info {};
+        return ::futimens(file, nullptr) == 0 && ::fstat(file, &info) == 0 &&
+               (info.st_ctim.tv_sec > latest.tv_sec ||
+                (info.st_ctim.tv_sec == latest.tv_sec && info.st_ctim.tv_nsec > latest.tv_nsec));
+    });
+    if (file >= 0)
+        ::close(file);
+    ::unlink(probe.c_str());
+    return passed;
+}
+
 // The first line a child writes into the pipe, without its end, or what it
 // wrote before it closed the pipe or the test's time was up.
 inline std::string firstLine(int handle)

@@ -104,6 +104,16 @@ TEST_F(TextAreaTest, WrapsAtSpacesThenBetweenFoldersAndBreaksWordsLongerThanALin
         {"C:\\Users\\pilot\\Vorn\\save.vorn", 120, 0, {"C:\\Users\\", "pilot\\Vorn\\", "save.vorn"}},
         {"ab/cd\\efgh", 70, 0, {"ab/cd\\", "efgh"}},
         {std::string("ab/\0cdefg", 9), 50, 0, {"ab/", "cdefg"}},
+        // An escape a shown name carries for a character is broken before
+        // or after, never inside, and its backslash separates no folders; one
+        // wider than the line stays whole on a line of its own.
+        {"ab\\u884C\\u58EB", 100, 0, {"ab\\u884C", "\\u58EB"}},
+        {"/home/\\u884C\\u58EB/Vorn", 120, 0, {"/home/", "\\u884C\\u58EB", "/Vorn"}},
+        {"abcdefg\\x41bc", 90, 0, {"abcdefg", "\\x41bc"}},
+        {"a \\U0001F600b", 90, 0, {"a", "\\U0001F600", "b"}},
+        {"\\U0001F600ab", 50, 0, {"\\U0001F600", "ab"}},
+        {"ab\\u884C", 30, 0, {"ab", "\\u884C"}},
+        {"C:\\Users\\x\\y.vorn", 90, 0, {"C:\\Users\\", "x\\y.vorn"}},
     };
     for (const WrapCase& c : cases) {
         zel::TextArea area(font, zel::String(c.text));

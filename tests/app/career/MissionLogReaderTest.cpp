@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <random>
@@ -18,6 +19,7 @@
 #include "WorkingFolderFixture.h"
 #include "career/MissionLogFiles.h"
 #include "platform/HostileFiles.h"
+#include "platform/TestSupport.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -87,6 +89,18 @@ std::string randomLog(unsigned seed)
         log += line + ends[random() % std::size(ends)];
     }
     return log;
+}
+
+// Waits until a change made now to a file in the folder takes a later change
+// time than any the stamp saw.
+bool changesShowAfter(const MissionLogFiles::Stamp& stamp, const std::string& folder)
+{
+    timespec latest{0, 0};
+    for (const MissionLogFiles::FileStamp& file : stamp)
+        if (std::make_pair(file.changeSeconds, file.changeNanoseconds) >
+            std::make_pair(std::int64_t(latest.tv_sec), std::int64_t(latest.tv_nsec)))
+            latest = {static_cast<time_t>(file.changeSeconds), static_cast<long>(file.changeNanoseconds)};
+    return platformtest::changeTimePasses(folder, latest);
 }
 
 class MissionLogReaderTest : public WorkingFolderFixture {
@@ -179,32 +193,38 @@ TEST_F(MissionLogReaderTest, HostileContinuationsEndOrRefuseTheLog)
 }
 
 // A log read from a stamp is the files the stamp saw, at the paths it found
-// them: one that appeared since is not read. One the stamp saw with bytes
-// that changed since so that it cannot be read as seen refuses the log,
-// promptly and said, rather than booking it cut short; a link put in its
-// place is not followed, so whatever it names is never opened.
+// them and as far as it saw them. A file whose bytes may have changed since
+// the look refuses the log, promptly and said, rather than booking it cut
+// short or mixed, whatever inode number the file system handed out; a file
+// that only grew, as the simulator's log grows, is read as it was seen. A
+// link put in a file's place is not followed, so whatever it names is never
+// opened. Each change but one comes once the file system's clock has moved
+// past the look, as it has between a look and a later change on a clock of
+// fine ticks; on a clock of coarse ticks a change within the tick of the look
+// could leave the times as seen.
 TEST_F(MissionLogReaderTest, ALogIsReadAsItsStampSawIt)
 {
     const std::string first = "T:1 AType:12 ID:7 PID:-1\n";
-    write("seen[0].txt", first);
     const std::string base = folder + "/seen[0].txt";
     const std::string second = folder + "/seen[1].txt";
-    const std::string both[] = {"T:1 AType:12 ID:7 PID:-1", "T:2 AType:12 ID:8 PID:-1"};
-    const auto restore = [&] {
-        ::unlink(second.c_str());
-        ::rmdir(second.c_str());
-        write("seen[1].txt", "T:2 AType:12 ID:8 PID:-1\n");
+    const std::string kept = folder + "/seen[1].kept";
+    const std::vector<std::string> both = {"T:1 AType:12 ID:7 PID:-1", "T:2 AType:12 ID:8 PID:-1"};
+    const auto append = [](const std::string& path, const std::string& bytes) {
+        const int file = ::open(path.c_str(), O_WRONLY | O_APPEND);
+        const bool appended = file >= 0 && ::write(file, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+        return ::close(file) == 0 && appended;
     };
-    restore();
-    const MissionLogFiles::Stamp stamp = MissionLogFiles::stampOf(base);
-    ASSERT_EQ(stamp.size(), 3u);
-    write("seen[2].txt", "T:3 AType:12 ID:9 PID:-1\n");
-    {
-        MissionLogReader reader;
-        FieldRecorder recorder;
-        EXPECT_TRUE(reader.read(base, stamp, recorder));
-        EXPECT_EQ(splitOf(reader, recorder).lines, std::vector<std::string>(std::begin(both), std::end(both)));
-    }
+    // In place, so the file keeps its inode whatever the file system does.
+    const auto rewrite = [](const std::string& path, const std::string& bytes) {
+        const int file = ::open(path.c_str(), O_WRONLY);
+        const bool written = file >= 0 && ::pwrite(file, bytes.data(), bytes.size(), 0) == ssize_t(bytes.size());
+        return ::close(file) == 0 && written;
+    };
+    // Another file of the same size renamed over the second.
+    const auto replace = [&] {
+        write("other", "T:5 AType:12 ID:5 PID:-1\n");
+        return ::rename((folder + "/other").c_str(), second.c_str()) == 0;
+    };
 
     // A FIFO behind a link: opening it would show in its watch.
     const std::string watched = folder + "/watched";
@@ -212,31 +232,64 @@ TEST_F(MissionLogReaderTest, ALogIsReadAsItsStampSawIt)
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     ASSERT_GE(::inotify_add_watch(watch, watched.c_str(), IN_OPEN), 0);
+    const std::string changedSince = "its file " + second + ": it changed since the log was looked at";
+    const std::string changedWhileRead = "its file " + base + " changed while the log was read";
     struct Change {
         const char* what;
         std::function<bool()> make;
+        // What the log is read as, or what its refusal says after "not read: ".
+        bool read;
+        std::string said;
         // Once the base file is open.
         std::function<void()> during = nullptr;
+        bool afterTheLook = true;
     };
     const Change changes[] = {
-        {hostile::fifo.name, [&] { return hostile::plant(hostile::fifo, second, 0); }},
-        {hostile::deviceLink.name, [&] { return hostile::plant(hostile::deviceLink, second, 0); }},
-        {hostile::folder.name, [&] { return hostile::plant(hostile::folder, second, 0); }},
-        {"a file past what the log has left",
-         [&] { return hostile::plant(hostile::overBound, second, MissionLogReader::sizeLimit - first.size()); }},
-        {"removed", [&] { return ::unlink(second.c_str()) == 0; }},
-        {"emptied", [&] { return ::truncate(second.c_str(), 0) == 0; }},
-        {"cut short", [&] { return ::truncate(second.c_str(), 10) == 0; }},
-        {"replaced by another file of its size",
+        {"a continuation appeared", [&] { write("seen[2].txt", "T:3 AType:12 ID:9 PID:-1\n"); return true; }, true, ""},
+        {"grown", [&] { return append(second, "T:3 AType:12 ID:9 PID:-1\n"); }, true, ""},
+        {"grown past what the log has left",
+         [&] { return ::truncate(second.c_str(), MissionLogReader::sizeLimit - first.size() + 1) == 0; }, true, ""},
+        {"the base file grown while it is read", [] { return true; }, true, "",
+         [&] { ASSERT_TRUE(append(base, "T:3 AType:12 ID:9 PID:-1\n")); }},
+        {hostile::fifo.name, [&] { return hostile::plant(hostile::fifo, second, 0); }, false,
+         "its file " + second + ": " + hostile::fifo.reason},
+        {hostile::deviceLink.name, [&] { return hostile::plant(hostile::deviceLink, second, 0); }, false,
+         "its file " + second + ": " + hostile::deviceLink.reason},
+        {hostile::folder.name, [&] { return hostile::plant(hostile::folder, second, 0); }, false,
+         "its file " + second + ": " + hostile::folder.reason},
+        // Its old inode kept, so that the file system cannot hand its number
+        // out again: a larger file of that number could not be told from the
+        // file grown.
+        {"replaced by a larger file",
          [&] {
-             const std::string other = folder + "/other";
-             write("other", "T:5 AType:12 ID:5 PID:-1\n");
-             return ::rename(other.c_str(), second.c_str()) == 0;
-         }},
-        {"the base file cut short while it is read", [] { return true; },
+             return ::link(second.c_str(), kept.c_str()) == 0 &&
+                    hostile::plant(hostile::overBound, second, MissionLogReader::sizeLimit - first.size());
+         },
+         false, changedSince},
+        {"removed", [&] { return ::unlink(second.c_str()) == 0; }, false, "its file " + second + ": "},
+        {"emptied", [&] { return ::truncate(second.c_str(), 0) == 0; }, false, "its file " + second + ": it is empty"},
+        {"cut short", [&] { return ::truncate(second.c_str(), 10) == 0; }, false, changedSince},
+        {"replaced by another file of its size, which may take its inode number", replace, false, changedSince},
+        // At once after the look, with its old inode kept: its times may be
+        // the ones seen on a clock of coarse ticks, its inode number is not.
+        {"replaced at once by another file of its size",
+         [&] { return ::link(second.c_str(), kept.c_str()) == 0 && replace(); }, false, changedSince, nullptr, false},
+        {"rewritten in place at its size", [&] { return rewrite(second, "T:6 AType:12 ID:6 PID:-1\n"); }, false,
+         changedSince},
+        {"touched", [&] { return ::utimensat(AT_FDCWD, second.c_str(), nullptr, 0) == 0; }, false, changedSince},
+        {"given other rights", [&] { return ::chmod(second.c_str(), 0640) == 0; }, false, changedSince},
+        {"moved away and back",
+         [&] {
+             return ::rename(second.c_str(), kept.c_str()) == 0 && ::rename(kept.c_str(), second.c_str()) == 0;
+         },
+         false, changedSince},
+        {"the base file cut short while it is read", [] { return true; }, false, changedWhileRead,
          [&] { ASSERT_EQ(::truncate(base.c_str(), 10), 0); }},
+        {"the base file rewritten at its size while it is read", [] { return true; }, false, changedWhileRead,
+         [&] { ASSERT_TRUE(rewrite(base, "T:9 AType:12 ID:9 PID:-1\n")); }},
         {"a link to a watched FIFO",
-         [&] { return ::unlink(second.c_str()) == 0 && ::symlink(watched.c_str(), second.c_str()) == 0; }},
+         [&] { return ::unlink(second.c_str()) == 0 && ::symlink(watched.c_str(), second.c_str()) == 0; }, false,
+         "its file " + second + ": " + hostile::fifo.reason},
     };
     struct ChangingRecorder : FieldRecorder {
         std::function<void()> during;
@@ -248,10 +301,21 @@ TEST_F(MissionLogReaderTest, ALogIsReadAsItsStampSawIt)
         }
     };
     for (const Change& change : changes) {
-        restore();
+        SCOPED_TRACE(change.what);
+        for (const std::string& path : {second, kept, folder + "/seen[2].txt"}) {
+            ::unlink(path.c_str());
+            ::rmdir(path.c_str());
+        }
         write("seen[0].txt", first);
-        ASSERT_TRUE(change.make()) << change.what;
-        bool read = true;
+        write("seen[1].txt", both[1] + "\n");
+        const MissionLogFiles::Stamp stamp = MissionLogFiles::stampOf(base);
+        ASSERT_EQ(stamp.size(), 3u);
+        if (change.afterTheLook) {
+            ASSERT_TRUE(changesShowAfter(stamp, folder));
+        }
+        ASSERT_TRUE(change.make());
+        bool read = !change.read;
+        std::vector<std::string> lines;
         testing::internal::CaptureStderr();
         const bool prompt = hostile::returnsPromptly(
             [&] {
@@ -259,38 +323,52 @@ TEST_F(MissionLogReaderTest, ALogIsReadAsItsStampSawIt)
                 ChangingRecorder recorder;
                 recorder.during = change.during;
                 read = reader.read(base, stamp, recorder);
+                lines = splitOf(reader, recorder).lines;
             },
             second);
         const std::string log = testing::internal::GetCapturedStderr();
-        ASSERT_TRUE(prompt) << change.what;
-        EXPECT_FALSE(read) << change.what;
-        EXPECT_NE(log.find("Mission log " + base + " not read: "), std::string::npos) << change.what << "\n" << log;
+        ASSERT_TRUE(prompt);
+        EXPECT_EQ(read, change.read) << log;
+        if (change.read)
+            EXPECT_EQ(lines, both);
+        else
+            EXPECT_NE(log.find("Mission log " + base + " not read: " + change.said), std::string::npos) << log;
     }
     char events[4096];
     EXPECT_LT(::read(watch, events, sizeof events), 0) << "the FIFO behind the link was opened";
     ::close(watch);
 }
 
-// Its progress lines carry the combat report's tag, which they always had.
-TEST_F(MissionLogReaderTest, ProgressLinesCarryTheCombatReportTag)
+// Its progress lines carry the combat report's tag, which they always had,
+// and the file lines name each file looked for, the one after the log's last
+// too, which is not there; a name's bytes show escaped, as in every line.
+TEST_F(MissionLogReaderTest, ProgressLinesCarryTheirTagsAndNameEachFileLookedFor)
 {
-    write("tagged[0].txt", "T:1 AType:12 ID:7 PID:-1\n");
-    write("tagged[1].txt", "T:2 AType:12 ID:8 PID:-1\n");
-    const std::string base = folder + "/tagged[0].txt";
+    write("tag\x1Bged[0].txt", "T:1 AType:12 ID:7 PID:-1\n");
+    write("tag\x1Bged[1].txt", "T:2 AType:12 ID:8 PID:-1\n");
+    const std::string base = folder + "/tag\x1Bged[0].txt";
+    const std::string shown = folder + "/tag\\x1Bged";
     zel::Log::setTagMaxLevel("CombatReport", 4);
+    zel::Log::setTagMaxLevel("EntireFile", 4);
     MissionLogReader reader;
     FieldRecorder recorder;
     testing::internal::CaptureStderr();
     EXPECT_TRUE(reader.read(base, recorder));
     const std::string log = testing::internal::GetCapturedStderr();
     zel::Log::setTagMaxLevel("CombatReport", 3);
-    const std::vector<std::string> expected = {"Base Filename: " + folder + "/tagged", "Appendix Filename: .txt",
+    zel::Log::setTagMaxLevel("EntireFile", 3);
+    const std::vector<std::string> progress = {"Base Filename: " + shown, "Appendix Filename: .txt",
                                                "Total Lines Read: 2"};
-    EXPECT_EQ(testsupport::messagesOf(log, "CombatReport"), expected) << log;
+    EXPECT_EQ(testsupport::messagesOf(log, "CombatReport"), progress) << log;
+    const std::vector<std::string> files = {"loadFile " + shown + "[0].txt", "appendFile " + shown + "[1].txt",
+                                            "appendFile " + shown + "[2].txt"};
+    EXPECT_EQ(testsupport::messagesOf(log, "EntireFile"), files) << log;
 }
 
 // The stamp changes with any file of the log, a continuation that appears
-// among them, and only then.
+// among them, and only then. Each change comes once the file system's clock
+// has moved past the last look: within its tick a change of rights or a move
+// away and back leaves nothing a look can tell.
 TEST_F(MissionLogReaderTest, StampFollowsEveryFileOfTheLog)
 {
     const std::string base = writeLog("stamped", randomLog(3));
@@ -325,6 +403,7 @@ TEST_F(MissionLogReaderTest, StampFollowsEveryFileOfTheLog)
     };
     MissionLogFiles::Stamp before = first;
     for (const Change& change : changes) {
+        ASSERT_TRUE(changesShowAfter(before, folder)) << change.what;
         change.make();
         const MissionLogFiles::Stamp now = MissionLogFiles::stampOf(base);
         EXPECT_FALSE(now == before) << change.what;

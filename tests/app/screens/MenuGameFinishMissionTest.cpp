@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "app/screens/FinishMissionFixture.h"
+#include "platform/TestSupport.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -225,9 +226,9 @@ TEST_F(MenuGameFinishMissionTest, ALogThatBooksNothingIsReadAgainOnlyOnceItChang
 }
 
 // A folder of thousands of logs costs more than a frame to list: while none
-// is made, removed or renamed there, the last listing stands. A log slipped in
-// with the folder's time put back is therefore only found once the folder
-// changes again.
+// is made, removed or renamed there, the last listing stands, and so do the
+// new logs found in it. A log slipped in with the folder's time put back is
+// found all the same: the folder's change time moved.
 TEST_F(MenuGameFinishMissionTest, TheFolderIsListedAgainOnlyOnceItsNamesChange)
 {
     writeLog("old[0].txt", finishedMission());
@@ -239,15 +240,19 @@ TEST_F(MenuGameFinishMissionTest, TheFolderIsListedAgainOnlyOnceItsNamesChange)
     menu->onEnter();
     EXPECT_EQ(frame()[1], "New files found: 0");
 
-    writeLog("new[0].txt", finishedMission());
-    ASSERT_EQ(::utimensat(AT_FDCWD, data.c_str(), past, 0), 0);
+    // Listed again, the folder would show the log listed before as new.
+    generator->logFolderBefore.clear();
     ticks() += 8001;
     EXPECT_EQ(frame()[1], "New files found: 0") << "the listing stands";
     EXPECT_EQ(next(menu), "");
 
-    writeLog("other.txt", {"x"});
+    struct stat listed {};
+    ASSERT_EQ(::stat(data.c_str(), &listed), 0);
+    ASSERT_TRUE(platformtest::changeTimePasses(rof, listed.st_ctim));
+    writeLog("new[0].txt", finishedMission());
+    ASSERT_EQ(::utimensat(AT_FDCWD, data.c_str(), past, 0), 0);
     ticks() += 8001;
-    EXPECT_EQ(frame()[1], "New files found: 1");
+    EXPECT_EQ(frame()[1], "New files found: 2");
     EXPECT_EQ(next(menu), "MenuGameCombatReport");
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -103,14 +104,23 @@ TEST(ShownKeptFiles, EveryFileComesToAPageWhateverTheCount)
 
 // A page names files in turn while their names fit its room, the first of
 // them whatever its length: a long name waits for no shorter one and holds
-// up none, and the next page goes on from it.
+// up none, and the next page goes on from it. A file name (the part after
+// the folders) longer than its share of the room, a third of 100 here,
+// stands alone however short the rest.
 TEST(ShownKeptFiles, APageNamesAsManyFilesAsItsRoomTakes)
 {
-    std::vector<Listed> files = keptFiles(7, 0);
-    const std::size_t lengths[] = {10, 200, 10, 10, 60, 60, 60};
-    for (std::size_t i = 0; i < files.size(); ++i)
-        files[i].length = lengths[i];
-    const std::vector<std::vector<std::size_t>> pages = {{0}, {1}, {2, 3, 4}, {5}, {6}, {}};
+    struct Lengths {
+        std::size_t name;
+        std::size_t fileName;
+    };
+    const Lengths lengths[] = {{10, 10}, {200, 200}, {10, 10}, {10, 10}, {60, 60},
+                               {40, 20}, {40, 20},   {40, 20}, {33, 33}, {34, 34}};
+    std::vector<Listed> files = keptFiles(std::size(lengths), 0);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        files[i].length = lengths[i].name;
+        files[i].fileNameLength = lengths[i].fileName;
+    }
+    const std::vector<std::vector<std::size_t>> pages = {{0}, {1}, {2, 3}, {4}, {5, 6}, {7, 8}, {9}, {}};
     std::string note;
     for (const std::vector<std::size_t>& page : pages) {
         const ShownKeptFiles before(note);

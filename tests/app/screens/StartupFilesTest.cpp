@@ -726,9 +726,10 @@ TEST_F(StartupFilesTest, FilesPastTheNotesBoundAreNamedAgain)
 }
 
 // Whatever number recovery gives a file it keeps, a page names it: one past
-// a number of eighteen digits, and the lowest free one past a number whose
-// next would not fit in a name. A name too long to share the page's room
-// with the others is named on a page of its own, in its turn.
+// a number of eighteen or sixty digits, and the lowest free one past a number
+// whose next would not fit in a name. A file name longer than its share of
+// the page's room (a number of many digits) is named on a page of its own,
+// in its turn.
 TEST_F(StartupFilesTest, AFileKeptUnderAnyNumberIsNamed)
 {
     const std::string saves = userFolder() + "/Saves";
@@ -739,20 +740,27 @@ TEST_F(StartupFilesTest, AFileKeptUnderAnyNumberIsNamed)
     const std::string full = std::string(static_cast<std::size_t>(longest) - stem.size() - 1, '9');
     struct Case {
         const char* title;
-        std::string earlier;
+        std::vector<std::string> earlier;
         std::vector<std::string> pages;
     };
     const std::string aside = "Not whole (damaged or cut short), set aside: Saves/" + stem;
+    const std::string sixty(60, '9');
+    const auto more = [](int count) {
+        return ". And " + std::to_string(count) + " more, which the log names and later starts show.";
+    };
     const Case cases[] = {
-        {"past eighteen digits", stem + ".999999999999999999",
+        {"past a short number", {stem + ".7"}, {aside + ".7, Saves/" + stem + ".8."}},
+        {"past eighteen digits", {stem + ".999999999999999999"},
          {aside + ".999999999999999999, Saves/" + stem + ".1000000000000000000."}},
-        {"past the longest name", stem + "." + full,
-         {aside + ". And 1 more, which the log names and later starts show.", aside + "." + full + "."}},
+        {"past sixty digits, beside a short number", {stem + ".7", stem + "." + sixty},
+         {aside + ".7" + more(2), aside + "." + sixty + more(1), aside + ".1" + std::string(60, '0') + "."}},
+        {"past the longest name", {stem + "." + full}, {aside + more(1), aside + "." + full + "."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         std::filesystem::remove_all(userFolder());
-        write("appdata/Vorn/Saves/" + c.earlier, "an earlier mission");
+        for (const std::string& earlier : c.earlier)
+            write("appdata/Vorn/Saves/" + earlier, "an earlier mission");
         write("appdata/Vorn/Saves/pendingmission.txt.taken.BBBBBB", "no mission");
         for (const std::string& page : c.pages) {
             testing::internal::CaptureStderr();

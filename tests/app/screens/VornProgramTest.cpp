@@ -19,6 +19,7 @@
 #include "support/ScratchFolder.h"
 #include "foundation/Log.h"
 #include "platform/HostileFiles.h"
+#include "platform/Preferences.h"
 #include "platform/XvfbFixture.h"
 
 namespace {
@@ -299,6 +300,104 @@ TEST_F(VornProgramTest, ACopyWhoseSavesLeadToAnotherCopysFolderSaysWhatItKeeps)
 
     ASSERT_TRUE(first.close());
     EXPECT_EQ(first.waitForExit(), 0) << first.log();
+}
+
+// A widget of the menu the program shows, clicked as a hand clicks it: held
+// until a picture shows it pressed (a widget sees the press only in a frame
+// that runs while the button is down), then its hit in the log after mark.
+void hitIn(ProgramRun& program, const std::string& menu, const std::string& widget, std::size_t& mark)
+{
+    const programtest::Box box =
+        programtest::widgetBox(std::string(ZEL_SOURCE_DIR) + "/data/Menus/" + menu + ".ini", widget);
+    ASSERT_TRUE(box.found) << widget << " is not in the script of " << menu;
+    ASSERT_TRUE(program.press(box.centreX(), box.centreY()));
+    const bool pressed = platformtest::waitUntil(
+        [&] { return program.picture().inkPixels(box.x, box.y, box.width, box.height) > box.width * box.height / 2; });
+    ASSERT_TRUE(program.release());
+    ASSERT_TRUE(pressed) << widget << " on " << menu << " never showed pressed\n" << program.log();
+    mark = program.waitForLog(widget + " was hit", mark);
+    ASSERT_NE(mark, std::string::npos) << widget << " on " << menu << " was not hit\n" << program.log();
+}
+
+void enteredIn(ProgramRun& program, const std::string& menu, std::size_t& mark)
+{
+    mark = program.waitForLog(menu + ": onEntered()", mark);
+    ASSERT_NE(mark, std::string::npos) << "never entered " << menu << "\n" << program.log();
+}
+
+std::map<std::string, std::string> settingsIn(const std::string& prefsPath)
+{
+    std::map<zel::String, zel::String> table;
+    zel::Preferences::decode(testsupport::readFile(prefsPath), table);
+    std::map<std::string, std::string> settings;
+    for (const auto& [key, value] : table)
+        settings[key.getText()] = value.getText();
+    return settings;
+}
+
+// Two windows on one user folder, as a player has them: the Western Front
+// turned off in the second, which writes nothing while the first runs; then
+// off and on again in the first, which then closes. The second's next switch
+// (the Channel) writes its settings, and the first's later choice of the
+// Western Front stands.
+TEST_F(VornProgramTest, ASwitchTurnedInASecondCopyGivesWayToALaterOneTheFirstKept)
+{
+    const std::string data = std::string(ZEL_SOURCE_DIR) + "/data";
+    ProgramRun first;
+    first.linkData(data);
+    // A simulator the registry of a Wine prefix leads to, so that the title
+    // goes on to its buttons.
+    const std::string prefix = first.path("prefix");
+    const std::string make = "'" + std::string(ZEL_SOURCE_DIR) + "/tools/make-fake-rof.sh' '" + prefix +
+                             "/drive_c/Games/Rise of Flight'";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    first.write("prefix/system.reg",
+                "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n"
+                "[Software\\\\Wow6432Node\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\"
+                "{1101370E-0BBC-4939-8037-2AED92A5C15C}_is1] 1700000000\n"
+                "\"DisplayName\"=\"Rise of Flight\"\n"
+                "\"InstallLocation\"=\"C:\\\\Games\\\\Rise of Flight\\\\\"\n\n");
+    first.setEnv("WINEPREFIX", prefix);
+    ASSERT_TRUE(first.start(VORN_EXECUTABLE));
+    std::size_t firstMark = 0;
+    ASSERT_NO_FATAL_FAILURE(enteredIn(first, "MenuMain", firstMark));
+    const std::string prefs = first.path("user") + "/Vorn/prefs.dat";
+
+    // Below the first window, where no other test's window lies.
+    ProgramRun second;
+    second.linkData(data);
+    second.setEnv("APPDATA", first.path("user"));
+    second.setEnv("WINEPREFIX", prefix);
+    second.setEnv("SDL_VIDEO_WINDOW_POS", "0,768");
+    ASSERT_TRUE(second.start(VORN_EXECUTABLE));
+    std::size_t secondMark = 0;
+    ASSERT_NO_FATAL_FAILURE(enteredIn(second, "MenuNotificationRunning", secondMark));
+    ASSERT_NO_FATAL_FAILURE(hitIn(second, "MenuNotificationRunning", "menuBack", secondMark));
+    ASSERT_NO_FATAL_FAILURE(enteredIn(second, "MenuMain", secondMark));
+    ASSERT_NO_FATAL_FAILURE(hitIn(second, "MenuMain", "menuButton3", secondMark));
+    ASSERT_NO_FATAL_FAILURE(enteredIn(second, "MenuConfigurationMaps", secondMark));
+    ASSERT_NO_FATAL_FAILURE(hitIn(second, "MenuConfigurationMaps", "menuButton1", secondMark));
+    EXPECT_EQ(settingsIn(prefs).count("mapWestern"), 0u);
+
+    ASSERT_NO_FATAL_FAILURE(hitIn(first, "MenuMain", "menuButton3", firstMark));
+    ASSERT_NO_FATAL_FAILURE(enteredIn(first, "MenuConfigurationMaps", firstMark));
+    ASSERT_NO_FATAL_FAILURE(hitIn(first, "MenuConfigurationMaps", "menuButton1", firstMark));
+    // The second window sees the first's choice at its next look.
+    secondMark = second.waitForLog("give way to a later choice kept in prefs.dat since", secondMark);
+    ASSERT_NE(secondMark, std::string::npos) << second.log();
+    ASSERT_NO_FATAL_FAILURE(hitIn(first, "MenuConfigurationMaps", "menuButton1", firstMark));
+    ASSERT_TRUE(first.close());
+    EXPECT_EQ(first.waitForExit(), 0) << first.log();
+    EXPECT_EQ(settingsIn(prefs)["mapWestern"], "1");
+
+    ASSERT_NO_FATAL_FAILURE(hitIn(second, "MenuConfigurationMaps", "menuButton2", secondMark));
+    EXPECT_TRUE(platformtest::waitUntil([&] { return settingsIn(prefs).count("mapChannel") != 0; }))
+        << second.log();
+    const std::map<std::string, std::string> settings = settingsIn(prefs);
+    EXPECT_EQ(settings.at("mapWestern"), "1");
+    EXPECT_EQ(settings.at("mapChannel"), "0");
+    ASSERT_TRUE(second.close());
+    EXPECT_EQ(second.waitForExit(), 0) << second.log();
 }
 
 // What a start that stops may print: a few lines. A program that ran on
