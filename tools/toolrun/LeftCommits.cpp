@@ -87,6 +87,10 @@ bool decisionOf(Found& found, Stage::Decision& decision, std::string& why)
     case Stage::Opened::noFolder:
         failure = "its stage of the set is no folder";
         break;
+    case Stage::Opened::noRecord:
+    case Stage::Opened::empty:
+        failure = "its stage of the set holds no record of it";
+        break;
     case Stage::Opened::failed:
         break;
     }
@@ -338,6 +342,14 @@ bool LeftCommits::mend(std::vector<HeldFolder*>& folders, std::string& error)
             case Stage::Opened::noFolder:
                 notOurs = "it is no folder, and no run made it";
                 break;
+            case Stage::Opened::noRecord:
+                notOurs = "it holds no record of a commit, and may be somebody's";
+                break;
+            case Stage::Opened::empty:
+                zel::Log::say(ToolRun::prefix(), shownIn(*folder, name),
+                              stage.stage->removeEmpty() ? ": removed, an empty folder"
+                                                         : ": left as it is: an empty folder that cannot be removed");
+                continue;
             case Stage::Opened::failed:
                 error = shownIn(*folder, name) + ": " + why + staysAfter(0);
                 return false;

@@ -27,12 +27,13 @@ class HeldFolder;
 // with.
 //
 // Nothing is taken for a killed run's in a folder that cannot be locked: a
-// run there may still be writing. A stage of another user's is no run's of
-// this user's, whether this user may open it or not, and a link or a file at
-// a stage's name is no run's at all: each is named and left as it is, and the
-// run goes on. What stands at the name is told by the one look that opened
-// it. A stage of this user's that cannot be opened is not passed by: the run
-// writes nothing.
+// run there may still be writing. Only a stage of the writer's is mended (see
+// Stage): another user's, whether this user may open it or not, a link or a
+// file at a stage's name, and a folder of this user's without the writer's
+// record are each named and left as they are, and the run goes on; an empty
+// one is removed. What stands at the name is told by the one look that
+// opened it. A stage of this user's that cannot be opened is not passed by:
+// the run writes nothing.
 class LeftCommits {
 public:
     // Says on standard error what it did, names escaped. False, with the

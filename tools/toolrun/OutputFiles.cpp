@@ -236,9 +236,13 @@ bool OutputFiles::commit(std::string& error)
     };
     int failure = 0;
     std::size_t made = 0;
-    for (; made < folders.size() && failure == 0; ++made)
-        if (!stages[made].make(failure))
+    for (; made < folders.size() && failure == 0; ++made) {
+        std::vector<std::string> names;
+        for (const std::size_t i : filesIn[made])
+            names.push_back(nameOf[i]);
+        if (!stages[made].make(names, failure))
             failedAt = firstIn(made);
+    }
     // A set across folders is found again by its folders' real paths.
     for (std::size_t f = 0; f < folders.size() && failure == 0; ++f)
         if (folders.size() > 1 && recordOf(folders[f]).path.empty()) {

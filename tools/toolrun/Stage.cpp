@@ -8,6 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -136,6 +137,43 @@ Stage::Opened openOwnFolder(int folder, const char* name, int& opened, int& erro
     return what;
 }
 
+// The whole text of a record in the stage: a regular file, never a link.
+bool readRecord(int stage, const char* name, std::string& text)
+{
+    const int file = ::openat(stage, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0)
+        return false;
+    struct stat info;
+    bool read = ::fstat(file, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= largestPart;
+    if (read) {
+        text.resize(static_cast<std::size_t>(info.st_size));
+        std::size_t got = 0;
+        while (read && got < text.size()) {
+            const ssize_t count = ::read(file, &text[got], text.size() - got);
+            if (count > 0)
+                got += static_cast<std::size_t>(count);
+            else if (count < 0 && errno == EINTR)
+                continue;
+            else
+                read = false;
+        }
+    }
+    ::close(file);
+    return read;
+}
+
+// Whether the folder holds nothing but what a run killed as it began its
+// stage leaves: no name at all, or a plan it had not yet written to.
+bool isLeftEmpty(int stage)
+{
+    const std::vector<std::string> names = zel::OpenFolder::namesIn(stage);
+    if (names.empty())
+        return true;
+    struct stat info;
+    return names.size() == 1 && names.front() == "plan" &&
+           ::fstatat(stage, "plan", &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) && info.st_size == 0;
+}
+
 void closeIfOpen(int& descriptor)
 {
     if (descriptor >= 0)
@@ -222,7 +260,7 @@ Stage::Stage(Stage&& other) noexcept
 {
 }
 
-bool Stage::make(int& error)
+bool Stage::make(const std::vector<std::string>& names, int& error)
 {
     CommitSteps::reached("make the stage");
     if (::mkdirat(folder, stageName.c_str(), 0700) == 0)
@@ -231,6 +269,12 @@ bool Stage::make(int& error)
         error = errno;
         return false;
     }
+    // Before any file is in it: a stage is known for the writer's by its
+    // records, and only the names they give are ever removed from it.
+    CommitSteps::reached("write the plan");
+    records.insert("plan");
+    if (!createWhole(stage, "plan", StageRecord::ofPlan(names), 0600, nullptr, error))
+        return false;
     CommitSteps::reached("make new/");
     if (::mkdirat(stage, "new", 0700) != 0 || (fresh = openFolderIn(stage, "new")) < 0) {
         error = errno;
@@ -253,6 +297,26 @@ Stage::Opened Stage::open(std::string& why)
             why = std::strerror(error);
         return found;
     }
+    // The writer makes its stage for its own user alone and writes its plan
+    // first: a folder that another may write in, or without a whole record,
+    // is none a run made, whoever's it is; its files are not the run's to
+    // remove. One of those a run killed as it began leaves holds nothing.
+    struct stat info;
+    std::string text;
+    std::vector<std::string> names;
+    Part part;
+    const bool closed = ::fstat(stage, &info) == 0 && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    const bool plan = closed && readRecord(stage, "plan", text) && StageRecord::readPlan(text, names);
+    const bool whole = closed && readPart(part);
+    if (!plan && !whole) {
+        const Opened what = closed && isLeftEmpty(stage) ? Opened::empty : Opened::noRecord;
+        if (what == Opened::noRecord)
+            closeIfOpen(stage);
+        return what;
+    }
+    planned.insert(names.begin(), names.end());
+    for (const Entry& entry : part.entries)
+        planned.insert(entry.name);
     // A run killed while it made them left one or both out. The writer makes
     // them in its stage for its own user alone: anything else there is no
     // stage it can mend.
@@ -268,6 +332,15 @@ Stage::Opened Stage::open(std::string& why)
         return Opened::failed;
     }
     return Opened::ours;
+}
+
+bool Stage::removeEmpty()
+{
+    CommitSteps::reached("remove the stage");
+    const bool removed = (::unlinkat(stage, "plan", 0) == 0 || errno == ENOENT) &&
+                         ::unlinkat(folder, stageName.c_str(), AT_REMOVEDIR) == 0;
+    closeIfOpen(stage);
+    return removed;
 }
 
 bool Stage::write(const std::string& bytes, Entry& entry, int& error)
@@ -310,30 +383,8 @@ bool Stage::writePart(const Part& part, int& error)
 
 bool Stage::readPart(Part& part) const
 {
-    const int file = ::openat(stage, "part", O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (file < 0)
-        return false;
-    struct stat info;
     std::string text;
-    bool read = ::fstat(file, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= largestPart;
-    if (read) {
-        text.resize(static_cast<std::size_t>(info.st_size));
-        std::size_t got = 0;
-        while (read && got < text.size()) {
-            const ssize_t count = ::read(file, &text[got], text.size() - got);
-            if (count > 0)
-                got += static_cast<std::size_t>(count);
-            else if (count < 0 && errno == EINTR)
-                continue;
-            else
-                read = false;
-        }
-    }
-    ::close(file);
-    if (!read)
-        return false;
-
-    return StageRecord::readPart(text, part);
+    return readRecord(stage, "part", text) && StageRecord::readPart(text, part);
 }
 
 bool Stage::holdsMade(const Entry& entry) const
@@ -583,7 +634,8 @@ bool Stage::clear(bool keepRecord, std::size_t& removed)
     // The decision goes first: without it the stage is only removed. Kept,
     // it still tells a name whose new file is here from one that took it, so
     // the kept files go before the new ones. The part goes after the files,
-    // so that a run killed meanwhile leaves the next one what the names hold.
+    // so that a run killed meanwhile leaves the next one what the names hold,
+    // and the plan last, so that what stays is still known for the writer's.
     const auto removeRecords = [&](std::initializer_list<const char*> names) {
         Identity ignored;
         for (const char* name : names)
@@ -595,21 +647,25 @@ bool Stage::clear(bool keepRecord, std::size_t& removed)
     for (const auto& [files, names] : {std::pair<int, std::set<std::string>*>{kept, &inKept}, {fresh, &inFresh}}) {
         if (files < 0)
             continue;
-        for (const std::string& name : made ? std::vector<std::string>(names->begin(), names->end())
-                                            : zel::OpenFolder::namesIn(files))
+        for (const std::string& name : made ? *names : planned)
             if (remove(files, name, 0, "remove a file of the stage"))
                 ++removed;
         names->clear();
     }
     if (!keepRecord && stage >= 0)
         removeRecords({"part"});
-    if (keepRecord || stage < 0)
+    if (stage < 0)
         return whole;
-    for (const auto& [name, descriptor] : {std::pair<const char*, int*>{"new", &fresh}, {"old", &kept}})
+    // A lead's share done while a follower's may remain keeps its records
+    // alone: without new/, it is known for one whose names are done.
+    for (const auto& [name, descriptor] : {std::pair<const char*, int*>{"old", &kept}, {"new", &fresh}})
         if (*descriptor >= 0) {
             closeIfOpen(*descriptor);
             remove(stage, name, AT_REMOVEDIR, "remove a folder of the stage");
         }
+    if (keepRecord || !whole)
+        return whole;
+    removeRecords({"plan"});
     remove(folder, stageName, AT_REMOVEDIR, "remove the stage");
     return whole;
 }

@@ -11,6 +11,7 @@
 // What one output folder holds of a set of files while a commit takes their
 // names: a folder of the writer's own beside them, ".vorn-commit-" and twelve
 // random capital letters or digits, one name in every folder of the set.
+//   plan        the names the folder's share gives files, written first;
 //   new/<name>  this run's file for <name>, whole, until it takes the name;
 //   old/<name>  a second name of the file <name> held, until the set is in;
 //   part        the folder's share of the set, written once new/ and old/
@@ -22,8 +23,13 @@
 //               of every folder is whole, and the names are being taken;
 //   back        forward turned back: a name refused its file, and the names
 //               taken are being put back.
-// The stage is the writer's own: what lies in new/ and old/ goes with it.
-// Outside it, only a name its part records is ever given a file, given back
+// A folder at a stage's name is taken for a stage only where it is this
+// user's, no other may write in it, and it holds a whole plan or part: the
+// writer's own. Of what lies in it only the names these record are ever
+// removed, never what a listing finds. Once a lead's share is done while a
+// follower's may remain, the lead's stage keeps its part and its decision
+// alone, without new/ and old/. Outside it, only a name its part records is
+// ever given a file, given back
 // what it held, or removed, only while it holds the file recorded, and only
 // the file the part records for it.
 class Stage {
@@ -68,8 +74,11 @@ public:
     enum class Decision { none, forward, back };
     // What open found at the stage's name: a stage of this user's, opened;
     // nothing; another user's folder; a link or no folder, which no run
-    // made; or one of this user's that cannot be opened.
-    enum class Opened { ours, absent, anotherUsers, link, noFolder, failed };
+    // made; a folder of this user's that holds no whole record of the
+    // writer's, or that others may write in; an empty one, as a run killed
+    // as it made its stage leaves it; or one of this user's that cannot be
+    // opened.
+    enum class Opened { ours, absent, anotherUsers, link, noFolder, noRecord, empty, failed };
     struct Failure {
         std::string name;
         std::string why;
@@ -91,13 +100,19 @@ public:
 
     const std::string& name() const { return stageName; }
 
-    // False, with the reason in error, where it cannot be made.
-    bool make(int& error);
+    // Made for the names given, which its plan records before new/ and old/
+    // are made. False, with the reason in error, where it cannot be made.
+    bool make(const std::vector<std::string>& names, int& error);
     // Whose the stage is, and whether it is a folder, is told by what was
     // opened, never by another look at the name. A stage of this user's is
     // opened with its new/ and old/; where one of them cannot be, failed,
     // with the reason in why.
     Opened open(std::string& why);
+    // Removes an empty stage open found.
+    bool removeEmpty();
+    // Whether the stage opened is a lead's kept for its followers: its own
+    // share done, with neither new/ nor old/.
+    bool isKeptRecord() const { return stage >= 0 && fresh < 0 && kept < 0; }
 
     // This run's file for the entry's name, written whole and closed: what
     // it made, in the entry.
@@ -157,10 +172,11 @@ private:
     int stage = -1;
     int fresh = -1;
     int kept = -1;
-    // What lies in a stage this object made, so that clearing it needs no
-    // listing; one it opened is listed.
+    // What lies in a stage this object made; in one it opened, the names its
+    // plan and part record.
     bool made = false;
     std::set<std::string> inFresh;
     std::set<std::string> inKept;
     std::set<std::string> records;
+    std::set<std::string> planned;
 };

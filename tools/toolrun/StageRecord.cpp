@@ -8,6 +8,7 @@ namespace {
 // The first form recorded the file made for a name by its identity alone.
 const char partHeaderFirst[] = "vorn-commit-part 1";
 const char partHeader[] = "vorn-commit-part 2";
+const char planHeader[] = "vorn-commit-plan 1";
 const std::size_t digestLength = 32;
 
 bool isFileName(const std::string& name)
@@ -153,6 +154,35 @@ bool StageRecord::readPart(const std::string& text, Stage::Part& part)
         } else {
             return false;
         }
+    }
+    return false;
+}
+
+std::string StageRecord::ofPlan(const std::vector<std::string>& names)
+{
+    std::string text;
+    put(text, planHeader);
+    for (const std::string& name : names) {
+        put(text, "name");
+        put(text, name);
+    }
+    put(text, "end");
+    return text;
+}
+
+bool StageRecord::readPlan(const std::string& text, std::vector<std::string>& names)
+{
+    names.clear();
+    Words words(text);
+    std::string word;
+    if (!words.next(word) || word != planHeader)
+        return false;
+    while (words.next(word)) {
+        if (word == "end")
+            return words.atEnd();
+        if (word != "name" || !words.next(word) || !isFileName(word))
+            return false;
+        names.push_back(word);
     }
     return false;
 }

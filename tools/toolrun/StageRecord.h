@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "toolrun/Stage.h"
 
@@ -13,4 +14,7 @@ public:
     static std::string ofPart(const Stage::Part& part);
     // False for one that is not whole, or of no form this writer gives.
     static bool readPart(const std::string& text, Stage::Part& part);
+    // The names a stage is made for, written before any file is put in it.
+    static std::string ofPlan(const std::vector<std::string>& names);
+    static bool readPlan(const std::string& text, std::vector<std::string>& names);
 };

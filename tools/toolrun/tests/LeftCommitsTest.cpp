@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "support/ScratchFolder.h"
 #include "toolrun/CommitSteps.h"
 #include "toolrun/OutputFiles.h"
+#include "toolrun/Stage.h"
 #include "toolrun/tests/KilledRun.h"
 #include "toolrun/tests/SetOfFiles.h"
 
@@ -162,6 +164,93 @@ TEST(LeftCommits, AStageOfAnotherUsersIsNamedAndLeftAsItIsAndTheRunGoesOn)
         expected = c.decided && !ofTheSet ? set.after[0] : set.before[0];
         expected[c.written] = "next";
         EXPECT_EQ(contentsOf(folder), expected);
+    }
+}
+
+// A folder of this user's at a stage's name is taken for a stage only where
+// it holds a whole record the writer writes and no other user may write in
+// it: one renamed there by another user (who may rename in a folder all may
+// write, but not remove what lies in this user's own) is named, left as it
+// is, and the run writes. From a stage of the writer's, only the names its
+// record gives are removed, never what else lies in it; an empty folder loses
+// nothing by going.
+TEST(LeftCommits, AFolderAtAStageNameIsClearedOnlyOfWhatItsRecordNames)
+{
+    enum class Kind { noRecord, openToAll, recordWithOthers, empty };
+    struct Case {
+        const char* title;
+        Kind kind;
+        const char* said;  // after the folder's path
+        std::vector<std::string> removed;
+    };
+    const Case cases[] = {
+        {"a folder of new/, old/, a part of no form and notes", Kind::noRecord,
+         ": left as it is: it holds no record of a commit, and may be somebody's\n", {}},
+        {"a stage of the writer's that all may write in", Kind::openToAll,
+         ": left as it is: it holds no record of a commit, and may be somebody's\n", {}},
+        {"a stage of the writer's holding files it did not make", Kind::recordWithOthers,
+         ": what a killed run left there cannot all be removed, and stays\n",
+         {"new/a.txt", "old/a.txt", "part", "old"}},
+        {"an empty folder", Kind::empty, ": removed, an empty folder\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        testsupport::ScratchFolder scratch;
+        ASSERT_FALSE(scratch.path.empty());
+        const fs::path folder = fs::path(scratch.path) / "out";
+        fs::create_directories(folder);
+        const std::string name = Stage::freshName();
+        const fs::path planted = folder / name;
+        if (c.kind == Kind::noRecord) {
+            fs::create_directories(planted / "new");
+            fs::create_directories(planted / "old");
+            std::ofstream(planted / "new" / "a.txt") << "a";
+            std::ofstream(planted / "old" / "b.txt") << "b";
+            std::ofstream(planted / "part") << "part of a plan";
+            std::ofstream(planted / "notes.txt") << "notes";
+        } else if (c.kind == Kind::empty) {
+            fs::create_directories(planted);
+        } else {
+            const int at = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ASSERT_GE(at, 0);
+            {
+                Stage stage(at, name);
+                int failure = 0;
+                Stage::Part part;
+                Stage::Entry entry;
+                entry.name = "a.txt";
+                std::ofstream(folder / "a.txt") << "old a";
+                ASSERT_TRUE(stage.make({"a.txt"}, failure)) << failure;
+                ASSERT_TRUE(stage.write("new a", entry, failure)) << failure;
+                stage.keep(entry);
+                part.entries.push_back(entry);
+                ASSERT_TRUE(stage.writePart(part, failure)) << failure;
+            }
+            ::close(at);
+            std::ofstream(planted / "new" / "b.txt") << "b";
+            std::ofstream(planted / "notes.txt") << "notes";
+            if (c.kind == Kind::openToAll) {
+                ASSERT_EQ(::chmod(planted.c_str(), 0777), 0);
+            }
+        }
+        const std::map<std::string, std::string> before = treeOf(planted);
+
+        OutputFiles out;
+        out.add((folder / "next.txt").string(), "next");
+        std::string error;
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(out.commit(error)) << error;
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, planted.string() + c.said);
+        EXPECT_EQ(toolruntest::readFile(folder / "next.txt"), "next");
+        std::map<std::string, std::string> expected = before;
+        for (const std::string& removed : c.removed)
+            expected.erase(removed);
+        if (c.kind == Kind::empty) {
+            EXPECT_FALSE(fs::exists(planted));
+        } else {
+            EXPECT_EQ(treeOf(planted), expected);
+        }
     }
 }
 

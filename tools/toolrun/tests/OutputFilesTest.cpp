@@ -251,7 +251,7 @@ TEST_F(OutputFilesTest, AStageWhoseFilesItsRunDidNotLeaveIsNotMended)
             Stage::Part part;
             Stage::Entry entry;
             entry.name = "kept.txt";
-            ASSERT_TRUE(stage.make(failure)) << failure;
+            ASSERT_TRUE(stage.make({"kept.txt"}, failure)) << failure;
             ASSERT_TRUE(stage.write("planted", entry, failure)) << failure;
             stage.keep(entry);
             ASSERT_EQ(entry.kind, 'o');
@@ -449,6 +449,9 @@ TEST_P(OutputFilesKillAtEachStep, LeavesAWholeSetOrOneTheNextRunMends)
                 // Decided forward, and the name taken by somebody else's file.
                 expectedSaid = "put back what the commit of a killed run had replaced, as " + intruderPath +
                                " cannot take its file (another file stands at the name since the run began)";
+            else if (told.back() == "write the plan")
+                // The stage holds nothing yet, and nothing tells it for a run's.
+                expectedSaid = ": removed, an empty folder";
             else if (stop > 1 && stop <= decided)
                 expectedSaid = "removed what a killed run left";
             else if (stop > decided && (!c.intruder || stop < turned) && told.back() == "take a name")
