@@ -266,13 +266,116 @@ std::size_t folderTakenLast(const SetOfFiles& set)
     return std::make_pair(first.st_dev, first.st_ino) < std::make_pair(second.st_dev, second.st_ino);
 }
 
+// What another user, or anybody, puts at the name of a set's stage in one of
+// its folders, once that folder's share is gone, stands for no share of the
+// set: the lead's record is not kept for it (and every later run told the set
+// was finished again), nor does a follower's share take it for its lead's
+// stage (and every run fail). The entry is left as it is.
+TEST(LeftCommits, AnEntryAtTheStageNameOfASetStandsForNoShareOfIt)
+{
+    enum class Planted { anotherUsersFolder, file, folderWithoutRecord };
+    struct Case {
+        const char* title;
+        Planted planted;
+        bool inFollower;  // the lead's share is left, or the follower's
+    };
+    const Case cases[] = {
+        {"another user's folder where the follower's share was", Planted::anotherUsersFolder, true},
+        {"a file where the follower's share was", Planted::file, true},
+        {"another user's folder where the lead's stage was", Planted::anotherUsersFolder, false},
+        {"a file where the lead's stage was", Planted::file, false},
+        {"a folder without a record where the lead's stage was", Planted::folderWithoutRecord, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        if (c.planted == Planted::anotherUsersFolder && ::geteuid() != 0)
+            continue;  // only root can give a folder to another user
+        for (const bool holdingBoth : {false, true}) {
+            SCOPED_TRACE(holdingBoth ? "the next run holds both folders" : "the next run holds one folder");
+            testsupport::ScratchFolder scratch;
+            ASSERT_FALSE(scratch.path.empty());
+            const SetOfFiles set = toolruntest::setIn(scratch.path, true);
+            set.plant();
+            const std::size_t follower = folderTakenLast(set);
+            const std::size_t lead = 1 - follower;
+            const auto fullRun = [&] { set.commitAll(); };
+            const std::vector<std::string> steps = toolruntest::runUntilKilled(0, fullRun);
+            ASSERT_EQ(steps.back(), "done");
+            set.plant();
+            const std::size_t emptied = c.inFollower ? follower : lead;
+            const std::size_t left = c.inFollower ? lead : follower;
+            const std::string stage = [&] {
+                // The follower's stage goes first once the set is done; before
+                // the decision, a run that holds the lead's folder alone
+                // removes its share.
+                if (c.inFollower) {
+                    toolruntest::runUntilKilled(toolruntest::indexOf(steps, "remove the stage") + 1, fullRun);
+                    return stageIn(set.folders[left]);
+                }
+                toolruntest::runUntilKilled(toolruntest::indexOf(steps, "decide"), fullRun);
+                const std::string name = stageIn(set.folders[left]);
+                SetOfFiles leadOnly = set;
+                leadOnly.folders = {set.folders[lead]};
+                std::string error;
+                std::string said;
+                EXPECT_TRUE(toolruntest::nextRunTakes(leadOnly, error, said)) << error;
+                return name;
+            }();
+            ASSERT_FALSE(stage.empty());
+            ASSERT_EQ(stageIn(set.folders[emptied]), "");
+            const fs::path planted = set.folders[emptied] / stage;
+            if (c.planted == Planted::file) {
+                std::ofstream(planted) << "somebody's";
+            } else {
+                fs::create_directories(planted);
+                std::ofstream(planted / "notes.txt") << "somebody's";
+                if (c.planted == Planted::anotherUsersFolder) {
+                    ASSERT_EQ(::chown(planted.c_str(), nobody, nobody), 0);
+                }
+            }
+            const std::map<std::string, std::string> plantedTree =
+                c.planted == Planted::file ? std::map<std::string, std::string>{} : treeOf(planted);
+
+            SetOfFiles held = set;
+            if (!holdingBoth)
+                held.folders = {set.folders[left]};
+            for (int run = 0; run < 2; ++run) {
+                SCOPED_TRACE("run " + std::to_string(run + 1));
+                std::string error;
+                std::string said;
+                EXPECT_TRUE(toolruntest::nextRunTakes(held, error, said)) << error;
+                if (run == 0) {
+                    EXPECT_NE(said.find(c.inFollower ? "finished the commit a killed run had begun"
+                                                     : "removed what a killed run left"),
+                              std::string::npos)
+                        << said;
+                }
+                EXPECT_EQ(said.find("kept, with what its run decided"), std::string::npos) << said;
+                EXPECT_EQ(said.find("its set"), std::string::npos) << said;
+                EXPECT_EQ(holdingBoth, said.find(planted.string() + ": left as it is: ") != std::string::npos)
+                    << said;
+                EXPECT_EQ(stageIn(set.folders[left]), "");
+            }
+            EXPECT_EQ(toolruntest::contentsOf(set.folders[left]), c.inFollower ? set.after[left] : set.before[left]);
+            if (c.planted == Planted::file) {
+                EXPECT_EQ(toolruntest::readFile(planted), "somebody's");
+            } else {
+                EXPECT_EQ(treeOf(planted), plantedTree);
+            }
+        }
+    }
+}
+
 // A set decided, and killed with some of its names taken, meets at the next
 // run a name that holds a file put there by hand since. The next run looks
 // at every name before it takes any: the set is put back whole (each name
 // holds what it held before it, or the file put there since), said so, and
 // the run writes; or, where it cannot be put back whole either, nothing is
 // changed, the run says why and writes nothing, every run after it alike,
-// until the files are put right: then the set is finished.
+// until the files are put right: then the set is finished. A run that holds
+// one folder of a set across two changes neither, whichever holds the file
+// by hand: it says so and goes on, and a run that holds both puts the set
+// back whole.
 TEST(LeftCommits, ASetThatCannotBeFinishedIsPutBackWholeOrLeftAsTheKillLeftIt)
 {
     struct Hand {
@@ -284,28 +387,30 @@ TEST(LeftCommits, ASetThatCannotBeFinishedIsPutBackWholeOrLeftAsTheKillLeftIt)
         bool twoFolders;
         int takenBeforeKill;
         std::vector<Hand> byHand;
-        bool nextHoldsOnlyTheFollower;
-        const char* keptReplaced;  // a name whose kept file in old/ is replaced by hand
-        const char* said;          // said where put back, or the reason where not
+        std::size_t nextHoldsOnly;  // 7: the lead's folder, 8: the follower's; 0: all
+        const char* keptReplaced;   // a name whose kept file in old/ is replaced by hand
+        const char* said;           // said where put back or left, or the reason where not
     };
     const Case cases[] = {
-        {"none taken, at a name that held nothing", false, 0, {{0, "fresh.txt"}}, false, nullptr,
+        {"none taken, at a name that held nothing", false, 0, {{0, "fresh.txt"}}, 0, nullptr,
          "put back what the commit of a killed run had replaced, as {0}fresh.txt cannot take its file (another file "
          "stands at the name since the run began): of its 3 name(s), 2 hold what they held before it, and 1 a file "
          "put there since"},
-        {"one taken, at a name that held a file", false, 1, {{0, "other.txt"}}, false, nullptr,
+        {"one taken, at a name that held a file", false, 1, {{0, "other.txt"}}, 0, nullptr,
          "put back what the commit of a killed run had replaced, as {0}other.txt cannot take"},
-        {"two taken, at one taken and one not", false, 2, {{0, "kept.txt"}, {0, "other.txt"}}, false, nullptr,
+        {"two taken, at one taken and one not", false, 2, {{0, "kept.txt"}, {0, "other.txt"}}, 0, nullptr,
          "put back what the commit of a killed run had replaced, as {0}kept.txt cannot take its file (another file "
          "stands at the name since its run gave it its file): of its 3 name(s), 1 hold what they held before it, "
          "and 2 a file put there since"},
-        {"two folders, in the share taken last", true, 1, {{9, "kept.txt"}}, false, nullptr,
+        {"two folders, in the share taken last", true, 1, {{9, "kept.txt"}}, 0, nullptr,
          "put back what the commit of a killed run had replaced, as {9}kept.txt cannot take"},
-        {"two folders, the next run holding only the follower's", true, 0, {{8, "kept.txt"}}, true, nullptr,
-         "a killed run had decided its files were whole and was giving them their names, and {8}kept.txt cannot "
-         "take its file (another file stands at the name since the run began); nor can what it replaced be put "
-         "back: {7}: the folder that leads its set is not one this run holds"},
-        {"a kept file replaced in the stage", false, 2, {{0, "other.txt"}}, false, "kept.txt",
+        {"two folders, the next run holding only the follower's", true, 0, {{8, "kept.txt"}}, 8, nullptr,
+         "left as the kill left it: its set has a share in {7}, a folder this run does not hold"},
+        {"two folders, the file by hand at the lead's new name, the next run holding only the follower's", true, 0,
+         {{7, "fresh.txt"}}, 8, nullptr, "left as the kill left it: its set has a share in {7}, a folder"},
+        {"two folders, the next run holding only the lead's", true, 0, {{8, "fresh.txt"}}, 7, nullptr,
+         "left as the kill left it: its set has a share in {8}, a folder this run does not hold"},
+        {"a kept file replaced in the stage", false, 2, {{0, "other.txt"}}, 0, "kept.txt",
          "; nor can what it replaced be put back: {0}kept.txt: the stage holds another file for it than its run "
          "kept"},
     };
@@ -320,10 +425,11 @@ TEST(LeftCommits, ASetThatCannotBeFinishedIsPutBackWholeOrLeftAsTheKillLeftIt)
         const auto folderOf = [&](std::size_t f) { return f == 7 ? 1 - last : f == 8 ? last : f == 9 ? last : f; };
         const auto shown = [&](std::string text) {
             // A folder is named with its slash, as a run shows it, but where a
-            // record names it.
+            // record names it, or where a run names it as not held.
             for (std::size_t at; (at = text.find('{')) != std::string::npos;) {
                 const fs::path& folder = set.folders[folderOf(std::size_t(text[at + 1] - '0'))];
-                text.replace(at, 3, text[at + 1] == '7' ? folder.string() : (folder / "").string());
+                const bool recorded = text[at + 1] == '7' || text.compare(at + 3, 2, ", ") == 0;
+                text.replace(at, 3, recorded ? folder.string() : (folder / "").string());
             }
             return text;
         };
@@ -344,10 +450,11 @@ TEST(LeftCommits, ASetThatCannotBeFinishedIsPutBackWholeOrLeftAsTheKillLeftIt)
             putByHand(kept, "old, but another file");
         }
         SetOfFiles held = set;
-        if (c.nextHoldsOnlyTheFollower) {
-            held.folders = {set.folders[last]};
+        if (c.nextHoldsOnly != 0) {
+            held.folders = {set.folders[folderOf(c.nextHoldsOnly)]};
         }
         const bool putBack = std::string(c.said).rfind("put back", 0) == 0;
+        const bool left = std::string(c.said).rfind("left", 0) == 0;
         std::vector<std::map<std::string, std::string>> trees;
         for (const fs::path& folder : set.folders)
             trees.push_back(treeOf(folder));
@@ -356,20 +463,30 @@ TEST(LeftCommits, ASetThatCannotBeFinishedIsPutBackWholeOrLeftAsTheKillLeftIt)
             std::string error;
             std::string said;
             const bool taken = toolruntest::nextRunTakes(held, error, said);
-            EXPECT_EQ(taken, putBack) << error;
-            EXPECT_NE((putBack ? said : error).find(shown(c.said)), std::string::npos) << said << error;
+            EXPECT_EQ(taken, putBack || left) << error;
+            EXPECT_NE((putBack || left ? said : error).find(shown(c.said)), std::string::npos) << said << error;
             if (putBack) {
                 EXPECT_EQ(set.now(), expected);
                 continue;
             }
-            EXPECT_NE(error.find("; it stays as it is until the files are put right; no file was written"),
-                      std::string::npos)
-                << error;
+            if (!left) {
+                EXPECT_NE(error.find("; it stays as it is until the files are put right; no file was written"),
+                          std::string::npos)
+                    << error;
+            }
             for (std::size_t f = 0; f < set.folders.size(); ++f)
                 EXPECT_EQ(treeOf(set.folders[f]), trees[f]);
         }
         if (putBack)
             continue;
+        if (left) {
+            std::string error;
+            std::string said;
+            EXPECT_TRUE(toolruntest::nextRunTakes(set, error, said)) << error;
+            EXPECT_NE(said.find("put back what the commit of a killed run had replaced"), std::string::npos) << said;
+            EXPECT_EQ(set.now(), expected);
+            continue;
+        }
         // Put right: the files put by hand go, and the kept one is the file
         // the name held.
         for (const Hand& hand : c.byHand)
