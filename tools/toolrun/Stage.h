@@ -29,9 +29,8 @@
 // removed, never what a listing finds. Once a lead's share is done while a
 // follower's may remain, the lead's stage keeps its part and its decision
 // alone, without new/ and old/. Outside it, only a name its part records is
-// ever given a file, given back
-// what it held, or removed, only while it holds the file recorded, and only
-// the file the part records for it.
+// ever given a file, given back what it held, or removed, only while it
+// holds the file recorded, and only the file the part records for it.
 class Stage {
 public:
     struct Identity {
@@ -110,8 +109,8 @@ public:
     Opened open(std::string& why);
     // Removes an empty stage open found.
     bool removeEmpty();
-    // Whether the stage opened is a lead's kept for its followers: its own
-    // share done, with neither new/ nor old/.
+    // Whether the stage opened has neither new/ nor old/: with a lead's part
+    // and a decision, one kept for its followers, its own share done.
     bool isKeptRecord() const { return stage >= 0 && fresh < 0 && kept < 0; }
 
     // This run's file for the entry's name, written whole and closed: what
