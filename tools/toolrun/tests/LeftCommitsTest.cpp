@@ -266,6 +266,50 @@ std::size_t folderTakenLast(const SetOfFiles& set)
     return std::make_pair(first.st_dev, first.st_ino) < std::make_pair(second.st_dev, second.st_ino);
 }
 
+// A stage an earlier version left has no plan: one with its part is known by
+// the part and mended as its run decided; one killed before its part was
+// written tells nothing of whose it is, and is named and left as it is.
+TEST(LeftCommits, AStageWithoutAPlanIsMendedByItsPartAlone)
+{
+    struct Case {
+        const char* title;
+        const char* killedAt;
+        int occurrence;
+        bool finished;
+    };
+    const Case cases[] = {
+        {"decided, one name taken", "take a name", 2, true},
+        {"killed before its part was written", "write the part", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        testsupport::ScratchFolder scratch;
+        ASSERT_FALSE(scratch.path.empty());
+        const SetOfFiles set = toolruntest::setIn(scratch.path, false);
+        const fs::path& folder = set.folders[0];
+        const auto fullRun = [&] { set.commitAll(); };
+        set.plant();
+        const std::vector<std::string> steps = toolruntest::runUntilKilled(0, fullRun);
+        set.plant();
+        toolruntest::runUntilKilled(toolruntest::indexOf(steps, c.killedAt, c.occurrence), fullRun);
+        const std::string stage = stageIn(folder);
+        ASSERT_FALSE(stage.empty());
+        ASSERT_TRUE(fs::remove(folder / stage / "plan"));
+        const std::map<std::string, std::string> left = treeOf(folder / stage);
+        std::string error;
+        std::string said;
+        EXPECT_TRUE(toolruntest::nextRunTakes(set, error, said)) << error;
+        if (c.finished) {
+            EXPECT_NE(said.find("finished the commit a killed run had begun"), std::string::npos) << said;
+            EXPECT_EQ(contentsOf(folder), set.after[0]);
+        } else {
+            EXPECT_EQ(said, (folder / stage).string() +
+                                ": left as it is: it holds no record of a commit, and may be somebody's\n");
+            EXPECT_EQ(treeOf(folder / stage), left);
+        }
+    }
+}
+
 // What another user, or anybody, puts at the name of a set's stage in one of
 // its folders, once that folder's share is gone, stands for no share of the
 // set: the lead's record is not kept for it (and every later run told the set
