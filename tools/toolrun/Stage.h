@@ -61,6 +61,9 @@ public:
         std::string name;
     };
     struct FolderRecord {
+        // The folder's number when the set was made, kept in the part's form
+        // only: a later folder may be given it, so a share is found by the
+        // stage's name at the path instead.
         Identity folder;
         std::string path;
     };
