@@ -232,8 +232,11 @@ class KilledRuns(ToolTest):
             self.assertIn(now, (earlier, killed_runs), what)
             found.add("earlier" if now == earlier else "killed run's")
             if left:
-                self.assertRegex(result.stderr, b"missionlog: .*/out/: (removed what a killed run left|"
-                                 b"finished the commit a killed run had begun)", what)
+                # A run killed as it made its stage leaves an empty folder,
+                # which nothing tells for a run's.
+                self.assertRegex(result.stderr, b"missionlog: .*/out/(: removed what a killed run left|"
+                                 b": finished the commit a killed run had begun|"
+                                 b"\\.vorn-commit-[A-Z0-9]{12}: removed, an empty folder\n)", what)
             clean(self, result.stderr, what)
         self.assertEqual(found, {"earlier", "killed run's"})
 
@@ -246,7 +249,7 @@ class KilledRuns(ToolTest):
         base = os.path.join(self.out, "log[0].txt")
         self.assertEqual(run("missionlog", [self.flights, base, "3000", "1000", "1"], env=self.env).returncode, 0)
         first = subprocess.Popen([TOOLS["missionlog"], self.flights, base, "5000", "1000", "2"],
-                                 env=dict(self.env, TOOLRUN_STOP_AT_STEP="17"), stdout=subprocess.DEVNULL,
+                                 env=dict(self.env, TOOLRUN_STOP_AT_STEP="18"), stdout=subprocess.DEVNULL,
                                  stderr=subprocess.DEVNULL)
         _, status = os.waitpid(first.pid, os.WUNTRACED)
         self.assertTrue(os.WIFSTOPPED(status))

@@ -4,9 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <string>
 
 #include "foundation/Log.h"
 #include "toolrun/HeldFolder.h"
@@ -21,24 +19,52 @@ struct Found {
     Stage::Part part;
     bool whole = false;
     Stage::Decision decision = Stage::Decision::none;
+    // In a follower's share: whether the lead's share is done, its stage
+    // kept for its followers alone.
+    bool leadDone = false;
 };
 
-// The folder a record names, as long as it is still the folder recorded.
-bool openRecorded(const Stage::FolderRecord& record, HeldFolder& opened)
+// What the reason ends with where a mend stops: whether it changed names.
+std::string staysAfter(std::size_t changed)
 {
-    opened = HeldFolder::open(record.path, record.path);
-    return opened.isOpen() && opened.device() == record.folder.device && opened.inode() == record.folder.inode;
+    if (changed == 0)
+        return "; it stays as it is until the files are put right";
+    return "; " + std::to_string(changed) +
+           " of its names were changed before that, and the stage stays for the next run to go on from there";
+}
+
+// A set is known in each of its folders by its stage's name, drawn at random
+// for it, in a stage of the writer's: never by the number a folder had on its
+// device when the set was made, which a later folder may be given. What
+// stands at the name in the folder a record's path leads to, and the part it
+// holds where it is such a stage.
+Stage::Opened openShare(const std::string& path, const std::string& name, HeldFolder& folder,
+                        std::unique_ptr<Stage>& stage, Stage::Part& part, bool& whole, std::string& why)
+{
+    folder = HeldFolder::open(path, path);
+    if (!folder.isOpen()) {
+        why = std::strerror(errno);
+        return Stage::Opened::failed;
+    }
+    stage = std::make_unique<Stage>(folder.get(), name);
+    const Stage::Opened opened = stage->open(why);
+    whole = opened == Stage::Opened::ours && stage->readPart(part);
+    return opened;
 }
 
 // Whether a folder that follows the lead may still hold its share of the
-// set: the lead's decision stays until none does.
-bool followerMayRemain(const Stage::FolderRecord& follower, const std::string& stage)
+// set: a stage of the writer's there with a follower's part. The lead's
+// decision stays until none does; anything else at the name stands for no
+// share of it.
+bool followerMayRemain(const Stage::FolderRecord& follower, const std::string& name)
 {
     HeldFolder folder;
-    if (!openRecorded(follower, folder))
-        return true;
-    struct stat info;
-    return ::fstatat(folder.get(), stage.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
+    std::unique_ptr<Stage> stage;
+    Stage::Part part;
+    bool whole = false;
+    std::string why;
+    const Stage::Opened opened = openShare(follower.path, name, folder, stage, part, whole, why);
+    return opened == Stage::Opened::failed || (whole && !part.lead);
 }
 
 bool decisionOf(Found& found, Stage::Decision& decision, std::string& why)
@@ -54,32 +80,27 @@ bool decisionOf(Found& found, Stage::Decision& decision, std::string& why)
         return true;
     }
     HeldFolder leader;
-    if (!openRecorded(found.part.leader, leader)) {
-        why = "the folder that leads its set, " + found.part.leader.path + ", is no longer where it was";
-        return false;
-    }
-    Stage lead(leader.get(), found.stage->name());
+    std::unique_ptr<Stage> lead;
+    Stage::Part part;
+    bool whole = false;
     std::string failure;
-    switch (lead.open(failure)) {
+    switch (openShare(found.part.leader.path, found.stage->name(), leader, lead, part, whole, failure)) {
     case Stage::Opened::ours:
-        decision = lead.decision();
+        decision = lead->decision();
+        found.leadDone = whole && part.lead && lead->isKeptRecord();
         return true;
-    case Stage::Opened::absent:
-        // A lead's stage goes only after every follower's: without one, the
-        // set was never decided.
+    case Stage::Opened::failed:
+        if (!leader.isOpen()) {
+            why = "the folder that leads its set, " + found.part.leader.path + ", is no longer where it was";
+            return false;
+        }
+        break;
+    default:
+        // A lead's stage goes only after every follower's: without one of the
+        // writer's, the set was never decided. Another user's at the name is
+        // none of it.
         decision = Stage::Decision::none;
         return true;
-    case Stage::Opened::anotherUsers:
-        failure = "its stage of the set is another user's";
-        break;
-    case Stage::Opened::link:
-        failure = "its stage of the set is a link";
-        break;
-    case Stage::Opened::noFolder:
-        failure = "its stage of the set is no folder";
-        break;
-    case Stage::Opened::failed:
-        break;
     }
     why = found.part.leader.path + ": " + failure;
     return false;
@@ -132,20 +153,22 @@ void clearMended(Found& found, const std::string& said)
 // Whether this run holds every share of the set, each of which can give its
 // names back what they held: the lead's, whose decision turns back, and each
 // follower's it records, still whole. What stops it where not.
-bool canPutBackWhole(const std::vector<Found*>& shares, const std::vector<HeldFolder*>& folders, std::string& why)
+bool canPutBackWhole(const std::vector<Found*>& shares, const std::vector<HeldFolder*>& folders, bool leadDone,
+                     std::string& why)
 {
     const Found* lead = nullptr;
     for (const Found* share : shares)
         if (share->part.lead)
             lead = share;
     if (lead == nullptr) {
-        why = shares.front()->part.leader.path + ": the folder that leads its set is not one this run holds";
+        why = shares.front()->part.leader.path + (leadDone ? ": its share of the set has taken its names already"
+                                                           : ": the folder that leads its set is not one this run holds");
         return false;
     }
     for (const Stage::FolderRecord& follower : lead->part.followers) {
-        const auto isFollower = [&](const HeldFolder* folder) {
-            return folder->device() == follower.folder.device && folder->inode() == follower.folder.inode;
-        };
+        // Two folders open now, compared: never a number recorded earlier.
+        const HeldFolder recorded = HeldFolder::open(follower.path, follower.path);
+        const auto isFollower = [&](const HeldFolder* folder) { return recorded.isOpen() && folder->isSame(recorded); };
         if (std::none_of(shares.begin(), shares.end(), [&](const Found* share) { return isFollower(share->folder); })) {
             why = follower.path + (std::any_of(folders.begin(), folders.end(), isFollower)
                                        ? ": its share of the set has taken its names already"
@@ -163,46 +186,141 @@ bool canPutBackWhole(const std::vector<Found*>& shares, const std::vector<HeldFo
     return true;
 }
 
-bool putBackAll(const std::vector<Found*>& shares, const std::string& what, std::string& error)
+bool putBackAll(const std::vector<Found*>& shares, const std::string& what, std::vector<std::size_t>& since,
+                std::size_t& changed, std::string& error)
 {
     for (Found* share : shares) {
-        const std::vector<Stage::Failure> failures = share->stage->putBack(share->part);
+        std::size_t changedHere = 0;
+        std::size_t sinceHere = 0;
+        const std::vector<Stage::Failure> failures = share->stage->putBack(share->part, changedHere, sinceHere);
+        changed += changedHere;
+        since.push_back(sinceHere);
         if (!failures.empty()) {
             error = whereOf(*share) + ": " + what + ", and " +
-                    LeftCommits::shownIn(*share->folder, failures.front().name) + " cannot be: " + failures.front().why;
+                    LeftCommits::shownIn(*share->folder, failures.front().name) +
+                    " cannot be: " + failures.front().why + staysAfter(changed);
             return false;
         }
     }
     return true;
 }
 
+std::string heldBefore(const Found& share, std::size_t since)
+{
+    const std::size_t names = share.part.entries.size();
+    if (since == 0)
+        return ": its " + std::to_string(names) + " name(s) hold what they held before it";
+    if (since == names)
+        return ": its " + std::to_string(names) + " name(s) hold a file put there since";
+    return ": of its " + std::to_string(names) + " name(s), " + std::to_string(names - since) +
+           " hold what they held before it, and " + std::to_string(since) + " a file put there since";
+}
+
+// The folder of a share of a decided set that still has names to change, in
+// a folder this run does not hold; empty where there is none. A run that held
+// only some of them could finish its own share while another can no longer
+// be, or put its own back while another has taken its names: a set is
+// finished or put back by a run that holds every share of it, or, once the
+// lead's share is done, by each follower's.
+std::string shareOutside(const std::vector<Found*>& shares)
+{
+    const Found* lead = nullptr;
+    for (const Found* share : shares)
+        if (share->part.lead)
+            lead = share;
+    if (lead == nullptr) {
+        for (const Found* share : shares)
+            if (!share->leadDone)
+                return share->part.leader.path;
+        return std::string();
+    }
+    if (lead->stage->isKeptRecord())
+        return std::string();
+    for (const Stage::FolderRecord& follower : lead->part.followers) {
+        const HeldFolder recorded = HeldFolder::open(follower.path, follower.path);
+        const bool held = recorded.isOpen() && std::any_of(shares.begin(), shares.end(), [&](const Found* share) {
+                              return share->folder->isSame(recorded);
+                          });
+        if (!held && followerMayRemain(follower, lead->stage->name()))
+            return follower.path;
+    }
+    return std::string();
+}
+
+bool mendShares(const std::vector<Found*>& shares, const std::vector<HeldFolder*>& folders, bool leadDone,
+                std::string& error);
+
 // The shares of one set in the folders this run holds, followers before the
 // lead. Every name of every share is looked at before any is changed, so
 // that a set is finished, put back whole, or left as the kill left it.
 bool mendSet(const std::vector<Found*>& shares, const std::vector<HeldFolder*>& folders, std::string& error)
 {
-    const Stage::Decision decision = shares.front()->decision;
-    if (decision == Stage::Decision::none) {
+    if (shares.front()->decision == Stage::Decision::none) {
         for (Found* share : shares)
             clearUndecided(*share);
         return true;
     }
+    const std::string outside = shareOutside(shares);
+    if (!outside.empty()) {
+        for (const Found* share : shares)
+            zel::Log::say(ToolRun::prefix(), whereOf(*share), ": left as the kill left it: its set has a share in ",
+                          outside,
+                          ", a folder this run does not hold; a run that holds every folder of the set finishes it "
+                          "or puts it back");
+        return true;
+    }
+    // A lead's stage kept for its followers holds no names to change.
+    std::vector<Found*> changing;
+    Found* kept = nullptr;
+    for (Found* share : shares) {
+        if (share->part.lead && share->stage->isKeptRecord())
+            kept = share;
+        else
+            changing.push_back(share);
+    }
+    if (!changing.empty() && !mendShares(changing, folders, kept != nullptr || changing.front()->leadDone, error))
+        return false;
+    if (kept == nullptr)
+        return true;
+    bool remains = false;
+    for (const Stage::FolderRecord& follower : kept->part.followers)
+        remains = remains || followerMayRemain(follower, kept->stage->name());
+    std::size_t removed = 0;
+    if (remains)
+        zel::Log::say(ToolRun::prefix(), whereOf(*kept),
+                      ": kept, with what its run decided, while another folder of the set may still hold files of it");
+    else if (kept->stage->clear(false, removed))
+        zel::Log::say(ToolRun::prefix(), whereOf(*kept),
+                      ": removed, the record of a set a killed run had begun, whose every folder is mended now");
+    else
+        zel::Log::say(ToolRun::prefix(), whereOf(*kept),
+                      ": the record of a set a killed run had begun, whose every folder is mended now, cannot all be "
+                      "removed, and stays");
+    return true;
+}
+
+bool mendShares(const std::vector<Found*>& shares, const std::vector<HeldFolder*>& folders, bool leadDone,
+                std::string& error)
+{
+    const Stage::Decision decision = shares.front()->decision;
+    std::vector<std::size_t> since;
+    std::size_t changed = 0;
     const std::string puttingBack = "a killed run was putting back what its failed commit replaced";
     if (decision == Stage::Decision::back) {
         for (const Found* share : shares) {
             Stage::Failure failure;
             if (!share->stage->canPutBack(share->part, failure)) {
                 error = whereOf(*share) + ": " + puttingBack + ", and " +
-                        LeftCommits::shownIn(*share->folder, failure.name) + " cannot be: " + failure.why;
+                        LeftCommits::shownIn(*share->folder, failure.name) + " cannot be: " + failure.why +
+                        staysAfter(0);
                 return false;
             }
         }
-        if (!putBackAll(shares, puttingBack, error))
+        if (!putBackAll(shares, puttingBack, since, changed, error))
             return false;
-        for (Found* share : shares)
-            clearMended(*share, ": put back what the failed commit of a killed run had replaced: its " +
-                                    std::to_string(share->part.entries.size()) +
-                                    " name(s) hold what they held before it");
+        for (std::size_t s = 0; s < shares.size(); ++s)
+            clearMended(*shares[s], ": put back what the failed commit of a killed run had replaced" +
+                                        heldBefore(*shares[s], since[s]));
         return true;
     }
 
@@ -221,9 +339,12 @@ bool mendSet(const std::vector<Found*>& shares, const std::vector<HeldFolder*>& 
         for (Found* share : shares) {
             std::size_t taken = 0;
             Stage::Failure failure;
-            if (!share->stage->takeNames(share->part, taken, failure)) {
+            const bool all = share->stage->takeNames(share->part, taken, failure);
+            changed += taken;
+            if (!all) {
                 error = whereOf(*share) + ": " + takingNames + ", and " +
-                        LeftCommits::shownIn(*share->folder, failure.name) + " cannot take its file: " + failure.why;
+                        LeftCommits::shownIn(*share->folder, failure.name) + " cannot take its file: " + failure.why +
+                        staysAfter(changed);
                 return false;
             }
             clearMended(*share, ": finished the commit a killed run had begun: its " +
@@ -242,29 +363,30 @@ bool mendSet(const std::vector<Found*>& shares, const std::vector<HeldFolder*>& 
     std::string whyNot;
     if (!refused.nameChanged) {
         error = whereOf(*refusedIn) + ": " + takingNames + ", and " +
-                LeftCommits::shownIn(*refusedIn->folder, refused.name) + " cannot take its file: " + refused.why;
+                LeftCommits::shownIn(*refusedIn->folder, refused.name) + " cannot take its file: " + refused.why +
+                staysAfter(0);
         return false;
     }
-    if (!canPutBackWhole(shares, folders, whyNot)) {
+    if (!canPutBackWhole(shares, folders, leadDone, whyNot)) {
         error = whereOf(*refusedIn) + ": " + takingNames + ", and " + cannotTake +
-                "; nor can what it replaced be put back: " + whyNot;
+                "; nor can what it replaced be put back: " + whyNot + staysAfter(0);
         return false;
     }
     Found* lead = *std::find_if(shares.begin(), shares.end(), [](const Found* share) { return share->part.lead; });
     int turned = 0;
     if (!lead->stage->turnBack(turned)) {
         error = whereOf(*lead) + ": " + takingNames + ", and " + cannotTake +
-                "; its decision cannot be turned back: " + std::strerror(turned);
+                "; its decision cannot be turned back: " + std::strerror(turned) + staysAfter(0);
         return false;
     }
-    if (!putBackAll(shares, "the commit a killed run had begun cannot be finished, as " + cannotTake +
-                                ", and what it replaced was being put back",
-                    error))
+    if (!putBackAll(shares,
+                    "the commit a killed run had begun cannot be finished, as " + cannotTake +
+                        ", and what it replaced was being put back",
+                    since, changed, error))
         return false;
-    for (Found* share : shares)
-        clearMended(*share, ": put back what the commit of a killed run had replaced, as " + cannotTake + ": its " +
-                                std::to_string(share->part.entries.size()) +
-                                " name(s) hold what they held before it, or a file put there since");
+    for (std::size_t s = 0; s < shares.size(); ++s)
+        clearMended(*shares[s], ": put back what the commit of a killed run had replaced, as " + cannotTake +
+                                    heldBefore(*shares[s], since[s]));
     return true;
 }
 
@@ -285,7 +407,8 @@ bool LeftCommits::mend(std::vector<HeldFolder*>& folders, std::string& error)
                 continue;
             if (!folder->isLocked()) {
                 error = shownIn(*folder, name) +
-                        ": left by another run, which may still be writing: the folder cannot be locked";
+                        ": left by another run, which may still be writing: the folder cannot be locked; it stays "
+                        "as it is";
                 return false;
             }
             Found stage{folder, std::make_unique<Stage>(folder->get(), name), {}, false};
@@ -305,8 +428,16 @@ bool LeftCommits::mend(std::vector<HeldFolder*>& folders, std::string& error)
             case Stage::Opened::noFolder:
                 notOurs = "it is no folder, and no run made it";
                 break;
+            case Stage::Opened::noRecord:
+                notOurs = "it holds no record of a commit, and may be somebody's";
+                break;
+            case Stage::Opened::empty:
+                zel::Log::say(ToolRun::prefix(), shownIn(*folder, name),
+                              stage.stage->removeEmpty() ? ": removed, an empty folder"
+                                                         : ": left as it is: an empty folder that cannot be removed");
+                continue;
             case Stage::Opened::failed:
-                error = shownIn(*folder, name) + ": " + why;
+                error = shownIn(*folder, name) + ": " + why + staysAfter(0);
                 return false;
             }
             if (notOurs != nullptr) {
@@ -319,7 +450,7 @@ bool LeftCommits::mend(std::vector<HeldFolder*>& folders, std::string& error)
     for (Found& stage : found) {
         std::string why;
         if (!decisionOf(stage, stage.decision, why)) {
-            error = whereOf(stage) + ": " + why;
+            error = whereOf(stage) + ": " + why + staysAfter(0);
             return false;
         }
     }

@@ -7,32 +7,39 @@ class HeldFolder;
 
 // What killed runs left in the output folders a run holds, mended before the
 // run writes there: a stage whose set was never decided (a run killed while
-// it wrote its files) is removed whole, and a decided set is finished as
-// decided, each of its folders by the run that holds it. A set is rolled
-// forward rather than back once decided, because every one of its files was
-// whole before the decision and finishing needs only renames of the stage's
-// own files, which a kill during the mend leaves for the next run to go on
-// with. Only a name that refuses its file turns a set back.
+// it wrote its files) is removed, and a decided set is finished as decided.
+// A set is rolled forward rather than back once decided, because every one
+// of its files was whole before the decision and finishing needs only
+// renames of the stage's own files, which a kill during the mend leaves for
+// the next run to go on with. Only a name that refuses its file turns a set
+// back.
 //
-// Every name of the set in the folders the run holds is looked at before any
-// is changed. Where one holds a file put there since, which the set may not
-// replace, the set is turned back, as a commit turns back that sees a name
-// refuse its file: each name gets back what it held, or keeps a file put
-// there since. Where it cannot be put back whole either (a share of it in a
-// folder this run does not hold or that has taken its names, a kept file
-// that is not the one recorded, a name whose file could not be kept), or
-// where the stage holds other files than its record names, nothing is
+// Every name of the set is looked at before any is changed. Where one holds
+// a file put there since, which the set may not replace, the set is turned
+// back, as a commit turns back that sees a name refuse its file: each name
+// gets back what it held, or keeps a file put there since. Where it cannot
+// be put back whole either (a kept file that is not the one recorded, a name
+// whose file could not be kept, a share that has taken its names already),
+// or where the stage holds other files than its record names, nothing is
 // changed: the stage stays as the killed run left it, and the run writes
 // nothing. A kill during the mend leaves a decision the next run goes on
 // with.
 //
+// A decided set across folders is finished or put back only by a run that
+// holds every folder in which a share of it still has names to change: one
+// that holds some of them leaves the set as the kill left it, says so, and
+// goes on. Its shares are known by the stage's name, drawn at random for the
+// set, in a stage of the writer's, never by the number a folder had on its
+// device: anything else at that name in another folder stands for no share.
+//
 // Nothing is taken for a killed run's in a folder that cannot be locked: a
-// run there may still be writing. A stage of another user's is no run's of
-// this user's, whether this user may open it or not, and a link or a file at
-// a stage's name is no run's at all: each is named and left as it is, and the
-// run goes on. What stands at the name is told by the one look that opened
-// it. A stage of this user's that cannot be opened is not passed by: the run
-// writes nothing.
+// run there may still be writing. Only a stage of the writer's is mended (see
+// Stage): another user's, whether this user may open it or not, a link or a
+// file at a stage's name, and a folder of this user's without the writer's
+// record are each named and left as they are, and the run goes on; an empty
+// one is removed. What stands at the name is told by the one look that
+// opened it. A stage of this user's that cannot be opened is not passed by:
+// the run writes nothing.
 class LeftCommits {
 public:
     // Says on standard error what it did, names escaped. False, with the

@@ -182,7 +182,6 @@ bool OutputFiles::holdAll(const std::vector<std::pair<std::string, std::string>>
     for (HeldFolder& folder : folders)
         holding.push_back(&folder);
     if (!LeftCommits::mend(holding, error)) {
-        error += "; it stays as it is until the files are put right and it is removed";
         error += nothingWritten;
         return false;
     }
@@ -237,9 +236,13 @@ bool OutputFiles::commit(std::string& error)
     };
     int failure = 0;
     std::size_t made = 0;
-    for (; made < folders.size() && failure == 0; ++made)
-        if (!stages[made].make(failure))
+    for (; made < folders.size() && failure == 0; ++made) {
+        std::vector<std::string> names;
+        for (const std::size_t i : filesIn[made])
+            names.push_back(nameOf[i]);
+        if (!stages[made].make(names, failure))
             failedAt = firstIn(made);
+    }
     // A set across folders is found again by its folders' real paths.
     for (std::size_t f = 0; f < folders.size() && failure == 0; ++f)
         if (folders.size() > 1 && recordOf(folders[f]).path.empty()) {
@@ -259,13 +262,13 @@ bool OutputFiles::commit(std::string& error)
         else {
             Stage::Entry entry;
             entry.name = name;
-            if (stages[folderOf[i]].write(name, files[i].second, entry.made, failure))
+            if (stages[folderOf[i]].write(files[i].second, entry, failure))
                 parts[folderOf[i]].entries.push_back(entry);
         }
     }
     for (std::size_t f = 0; f < folders.size() && failure == 0; ++f)
         for (Stage::Entry& entry : parts[f].entries)
-            entry.kind = stages[f].keep(entry.name, entry.held);
+            stages[f].keep(entry);
     for (std::size_t f = 0; f < folders.size() && failure == 0; ++f)
         if (!stages[f].writePart(parts[f], failure))
             failedAt = firstIn(f);
@@ -297,8 +300,10 @@ bool OutputFiles::commit(std::string& error)
             return false;
         }
         std::string notPutBack;
-        for (std::size_t g = 0; g < folders.size(); ++g)
-            for (const Stage::Failure& left : stages[g].putBack(parts[g])) {
+        for (std::size_t g = 0; g < folders.size(); ++g) {
+            std::size_t changed = 0;
+            std::size_t since = 0;
+            for (const Stage::Failure& left : stages[g].putBack(parts[g], changed, since)) {
                 notPutBack += "; " + LeftCommits::shownIn(folders[g], left.name) +
                               " holds this run's file all the same: " + left.why;
                 for (const Stage::Entry& entry : parts[g].entries)
@@ -307,6 +312,7 @@ bool OutputFiles::commit(std::string& error)
                                       LeftCommits::shownIn(folders[g], stageName + "/old/" + left.name) +
                                       " for the next run to put back";
             }
+        }
         if (!notPutBack.empty()) {
             error += notPutBack;
             return false;

@@ -83,8 +83,14 @@ void removeLeft(const std::string& parent, const std::string& tool)
         const int markFailure = errno;
         // A mark held now is a live run's; a file system without locks
         // cannot tell, and its folders stay. A folder held itself is one the
-        // program of a live run is making a folder in.
-        const bool mine = ::fstat(left, &info) == 0 && info.st_uid == ::geteuid();
+        // program of a live run is making a folder in. A run makes its folder
+        // for its user alone: one that others may write in, or whose mark is
+        // not the user's own file, is none a run made, whatever its name.
+        struct stat markInfo;
+        const bool mine = ::fstat(left, &info) == 0 && info.st_uid == ::geteuid() &&
+                          (info.st_mode & (S_IWGRP | S_IWOTH)) == 0 &&
+                          (mark < 0 || (::fstat(mark, &markInfo) == 0 && S_ISREG(markInfo.st_mode) &&
+                                        markInfo.st_uid == ::geteuid()));
         const bool live = !mine || (mark >= 0 && ::flock(mark, LOCK_EX | LOCK_NB) != 0) ||
                           (mark < 0 && markFailure != ENOENT) || ::flock(left, LOCK_EX | LOCK_NB) != 0;
         const std::string shown = parent + "/" + name;

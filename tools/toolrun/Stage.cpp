@@ -1,5 +1,6 @@
 #include "toolrun/Stage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -14,15 +16,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "foundation/MD5.h"
 #include "platform/OpenFolder.h"
 #include "toolrun/CommitSteps.h"
+#include "toolrun/StageRecord.h"
 
 namespace {
 
 const char stagePrefix[] = ".vorn-commit-";
 const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 const std::size_t randomLength = 12;
-const char partHeader[] = "vorn-commit-part 1";
 // A part names each file of a set once: far below this for any set.
 const off_t largestPart = off_t(64) << 20;
 
@@ -38,13 +41,64 @@ Look lookAt(int folder, const std::string& name, Stage::Identity& identity)
     return folder < 0 || errno == ENOENT ? Look::absent : Look::failed;
 }
 
-// Whether the name in new/ holds the file the part records: one the writer
-// made, never a link or anything else put there since.
-bool isMadeFile(int fresh, const std::string& name, const Stage::Identity& made)
+bool isRegular(int folder, const std::string& name)
 {
     struct stat info;
-    return ::fstatat(fresh, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
-           Stage::Identity{info.st_dev, info.st_ino} == made;
+    return ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string digestOf(const char* bytes, std::size_t size)
+{
+    zel::MD5 digest;
+    for (std::size_t at = 0; at < size;) {
+        const std::uint32_t piece = static_cast<std::uint32_t>(std::min<std::size_t>(size - at, 1u << 30));
+        digest.update(bytes + at, piece);
+        at += piece;
+    }
+    return digest.finalize().hexDigest();
+}
+
+// What the regular file at the name holds, read without following a link
+// or waiting on a FIFO; false where there is none that could be read whole.
+// Where size is given, a file of another size is not read.
+bool bytesAt(int folder, const std::string& name, const std::uint64_t* size, Stage::Bytes& bytes)
+{
+    const int file = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (file < 0)
+        return false;
+    struct stat info;
+    bool read = ::fstat(file, &info) == 0 && S_ISREG(info.st_mode) &&
+                (size == nullptr || static_cast<std::uint64_t>(info.st_size) == *size);
+    zel::MD5 digest;
+    std::uint64_t got = 0;
+    char buffer[65536];
+    while (read) {
+        const ssize_t count = ::read(file, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            read = count == 0;
+            break;
+        }
+        digest.update(buffer, static_cast<std::uint32_t>(count));
+        got += static_cast<std::uint64_t>(count);
+    }
+    ::close(file);
+    if (!read)
+        return false;
+    bytes = {got, digest.finalize().hexDigest()};
+    return true;
+}
+
+// Whether the name in new/ holds the file the part records: one the writer
+// made, never a link or anything else put there since. The stage holds it
+// by that name from its making on, so its identity is no other file's.
+bool isMadeFile(int fresh, const Stage::Entry& entry)
+{
+    struct stat info;
+    return ::fstatat(fresh, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+           Stage::Identity{info.st_dev, info.st_ino} == entry.made &&
+           (entry.madeBytes.digest.empty() || static_cast<std::uint64_t>(info.st_size) == entry.madeBytes.size);
 }
 
 int openFolderIn(int folder, const char* name)
@@ -81,6 +135,43 @@ Stage::Opened openOwnFolder(int folder, const char* name, int& opened, int& erro
     }
     ::close(found);
     return what;
+}
+
+// The whole text of a record in the stage: a regular file, never a link.
+bool readRecord(int stage, const char* name, std::string& text)
+{
+    const int file = ::openat(stage, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0)
+        return false;
+    struct stat info;
+    bool read = ::fstat(file, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= largestPart;
+    if (read) {
+        text.resize(static_cast<std::size_t>(info.st_size));
+        std::size_t got = 0;
+        while (read && got < text.size()) {
+            const ssize_t count = ::read(file, &text[got], text.size() - got);
+            if (count > 0)
+                got += static_cast<std::size_t>(count);
+            else if (count < 0 && errno == EINTR)
+                continue;
+            else
+                read = false;
+        }
+    }
+    ::close(file);
+    return read;
+}
+
+// Whether the folder holds nothing but what a run killed as it began its
+// stage leaves: no name at all, or a plan it had not yet written to.
+bool isLeftEmpty(int stage)
+{
+    const std::vector<std::string> names = zel::OpenFolder::namesIn(stage);
+    if (names.empty())
+        return true;
+    struct stat info;
+    return names.size() == 1 && names.front() == "plan" &&
+           ::fstatat(stage, "plan", &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) && info.st_size == 0;
 }
 
 void closeIfOpen(int& descriptor)
@@ -126,62 +217,6 @@ bool createWhole(int folder, const std::string& name, const std::string& bytes, 
     return whole;
 }
 
-bool isFileName(const std::string& name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
-}
-
-// A part is words, each ended by a zero byte, which no name or path holds.
-class Words {
-public:
-    explicit Words(const std::string& text) : text(text) {}
-    bool next(std::string& word)
-    {
-        const std::size_t end = text.find('\0', at);
-        if (end == std::string::npos)
-            return false;
-        word = text.substr(at, end - at);
-        at = end + 1;
-        return true;
-    }
-    bool number(unsigned long long& value)
-    {
-        std::string word;
-        if (!next(word) || word.empty() || word.size() > 20 ||
-            word.find_first_not_of("0123456789") != std::string::npos)
-            return false;
-        errno = 0;
-        value = std::strtoull(word.c_str(), nullptr, 10);
-        return errno == 0;
-    }
-    bool identity(Stage::Identity& identity)
-    {
-        unsigned long long device = 0;
-        unsigned long long inode = 0;
-        if (!number(device) || !number(inode))
-            return false;
-        identity = {static_cast<dev_t>(device), static_cast<ino_t>(inode)};
-        return true;
-    }
-    bool atEnd() const { return at == text.size(); }
-
-private:
-    const std::string& text;
-    std::size_t at = 0;
-};
-
-void put(std::string& text, const std::string& word)
-{
-    text += word;
-    text += '\0';
-}
-
-void put(std::string& text, const Stage::Identity& identity)
-{
-    put(text, std::to_string(static_cast<unsigned long long>(identity.device)));
-    put(text, std::to_string(static_cast<unsigned long long>(identity.inode)));
-}
-
 } // namespace
 
 bool Stage::isStageName(const std::string& name)
@@ -225,7 +260,7 @@ Stage::Stage(Stage&& other) noexcept
 {
 }
 
-bool Stage::make(int& error)
+bool Stage::make(const std::vector<std::string>& names, int& error)
 {
     CommitSteps::reached("make the stage");
     if (::mkdirat(folder, stageName.c_str(), 0700) == 0)
@@ -234,6 +269,12 @@ bool Stage::make(int& error)
         error = errno;
         return false;
     }
+    // Before any file is in it: a stage is known for the writer's by its
+    // records, and only the names they give are ever removed from it.
+    CommitSteps::reached("write the plan");
+    records.insert("plan");
+    if (!createWhole(stage, "plan", StageRecord::ofPlan(names), 0600, nullptr, error))
+        return false;
     CommitSteps::reached("make new/");
     if (::mkdirat(stage, "new", 0700) != 0 || (fresh = openFolderIn(stage, "new")) < 0) {
         error = errno;
@@ -256,6 +297,26 @@ Stage::Opened Stage::open(std::string& why)
             why = std::strerror(error);
         return found;
     }
+    // The writer makes its stage for its own user alone and writes its plan
+    // first: a folder that another may write in, or without a whole record,
+    // is none a run made, whoever's it is; its files are not the run's to
+    // remove. One of those a run killed as it began leaves holds nothing.
+    struct stat info;
+    std::string text;
+    std::vector<std::string> names;
+    Part part;
+    const bool closed = ::fstat(stage, &info) == 0 && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    const bool plan = closed && readRecord(stage, "plan", text) && StageRecord::readPlan(text, names);
+    const bool whole = closed && readPart(part);
+    if (!plan && !whole) {
+        const Opened what = closed && isLeftEmpty(stage) ? Opened::empty : Opened::noRecord;
+        if (what == Opened::noRecord)
+            closeIfOpen(stage);
+        return what;
+    }
+    planned.insert(names.begin(), names.end());
+    for (const Entry& entry : part.entries)
+        planned.insert(entry.name);
     // A run killed while it made them left one or both out. The writer makes
     // them in its stage for its own user alone: anything else there is no
     // stage it can mend.
@@ -273,123 +334,91 @@ Stage::Opened Stage::open(std::string& why)
     return Opened::ours;
 }
 
-bool Stage::write(const std::string& name, const std::string& bytes, Identity& madeFile, int& error)
+bool Stage::removeEmpty()
+{
+    CommitSteps::reached("remove the stage");
+    const bool removed = (::unlinkat(stage, "plan", 0) == 0 || errno == ENOENT) &&
+                         ::unlinkat(folder, stageName.c_str(), AT_REMOVEDIR) == 0;
+    closeIfOpen(stage);
+    return removed;
+}
+
+bool Stage::write(const std::string& bytes, Entry& entry, int& error)
 {
     CommitSteps::reached("write a new file");
-    const bool whole = createWhole(fresh, name, bytes, 0666, &madeFile, error);
+    entry.madeBytes = {bytes.size(), digestOf(bytes.data(), bytes.size())};
+    const bool whole = createWhole(fresh, entry.name, bytes, 0666, &entry.made, error);
     if (whole || error != EEXIST)
-        inFresh.insert(name);
+        inFresh.insert(entry.name);
     return whole;
 }
 
-char Stage::keep(const std::string& name, Identity& held)
+void Stage::keep(Entry& entry)
 {
-    if (lookAt(folder, name, held) == Look::absent)
-        return 'n';
+    struct stat info;
+    entry.kind = 'n';
+    if (::fstatat(folder, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    entry.held = {info.st_dev, info.st_ino};
+    entry.heldBytes = {static_cast<std::uint64_t>(info.st_size), std::string()};
     CommitSteps::reached("keep what a name held");
-    if (::linkat(folder, name.c_str(), kept, name.c_str(), 0) == 0) {
-        inKept.insert(name);
-        return 'o';
+    if (::linkat(folder, entry.name.c_str(), kept, entry.name.c_str(), 0) == 0) {
+        inKept.insert(entry.name);
+        entry.kind = 'o';
+        return;
     }
-    return errno == ENOENT ? 'n' : 'u';
+    if (errno == ENOENT)
+        return;
+    // Nothing holds it for the stage: it is known again by what it holds.
+    entry.kind = 'u';
+    bytesAt(folder, entry.name, nullptr, entry.heldBytes);
 }
 
 bool Stage::writePart(const Part& part, int& error)
 {
-    std::string text;
-    put(text, partHeader);
-    if (part.lead) {
-        put(text, "lead");
-    } else {
-        put(text, "follows");
-        put(text, part.leader.folder);
-        put(text, part.leader.path);
-    }
-    for (const FolderRecord& follower : part.followers) {
-        put(text, "follower");
-        put(text, follower.folder);
-        put(text, follower.path);
-    }
-    for (const Entry& entry : part.entries) {
-        put(text, "file");
-        put(text, std::string(1, entry.kind));
-        put(text, entry.made);
-        put(text, entry.held);
-        put(text, entry.name);
-    }
-    put(text, "end");
     CommitSteps::reached("write the part");
     records.insert("part");
-    return createWhole(stage, "part", text, 0600, nullptr, error);
+    return createWhole(stage, "part", StageRecord::ofPart(part), 0600, nullptr, error);
 }
 
 bool Stage::readPart(Part& part) const
 {
-    const int file = ::openat(stage, "part", O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (file < 0)
-        return false;
-    struct stat info;
     std::string text;
-    bool read = ::fstat(file, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= largestPart;
-    if (read) {
-        text.resize(static_cast<std::size_t>(info.st_size));
-        std::size_t got = 0;
-        while (read && got < text.size()) {
-            const ssize_t count = ::read(file, &text[got], text.size() - got);
-            if (count > 0)
-                got += static_cast<std::size_t>(count);
-            else if (count < 0 && errno == EINTR)
-                continue;
-            else
-                read = false;
-        }
-    }
-    ::close(file);
-    if (!read)
-        return false;
+    return readRecord(stage, "part", text) && StageRecord::readPart(text, part);
+}
 
-    part = Part();
-    Words words(text);
-    std::string word;
-    if (!words.next(word) || word != partHeader || !words.next(word))
-        return false;
-    if (word == "follows") {
-        part.lead = false;
-        if (!words.identity(part.leader.folder) || !words.next(part.leader.path) || part.leader.path.empty())
-            return false;
-    } else if (word != "lead") {
-        return false;
+bool Stage::holdsMade(const Entry& entry) const
+{
+    if (entry.madeBytes.digest.empty()) {
+        Identity current;
+        return lookAt(folder, entry.name, current) == Look::present && current == entry.made &&
+               isRegular(folder, entry.name);
     }
-    while (words.next(word)) {
-        if (word == "end")
-            return words.atEnd();
-        if (word == "follower") {
-            FolderRecord follower;
-            if (!part.lead || !words.identity(follower.folder) || !words.next(follower.path) ||
-                follower.path.empty())
-                return false;
-            part.followers.push_back(follower);
-        } else if (word == "file") {
-            Entry entry;
-            std::string kind;
-            if (!words.next(kind) || kind.size() != 1 || kind.find_first_of("nou") != 0 ||
-                !words.identity(entry.made) || !words.identity(entry.held) || !words.next(entry.name) ||
-                !isFileName(entry.name))
-                return false;
-            entry.kind = kind[0];
-            part.entries.push_back(entry);
-        } else {
-            return false;
-        }
+    Bytes now;
+    return bytesAt(folder, entry.name, &entry.madeBytes.size, now) && now.digest == entry.madeBytes.digest;
+}
+
+bool Stage::holdsAnotherFile(const Entry& entry) const
+{
+    Identity current;
+    Identity waiting;
+    if (lookAt(folder, entry.name, current) != Look::present ||
+        (lookAt(fresh, entry.name, waiting) == Look::absent && holdsMade(entry)))
+        return false;
+    if (entry.kind == 'u' && !entry.heldBytes.digest.empty()) {
+        Bytes now;
+        return !bytesAt(folder, entry.name, &entry.heldBytes.size, now) || now.digest != entry.heldBytes.digest;
     }
-    return false;
+    return entry.kind == 'n' || current != entry.held;
 }
 
 bool Stage::isDone(const Part& part) const
 {
-    for (const Entry& entry : part.entries)
-        if (!isMadeFile(folder, entry.name, entry.made))
+    for (const Entry& entry : part.entries) {
+        Identity waiting;
+        if (lookAt(fresh, entry.name, waiting) != Look::absent || !holdsMade(entry))
             return false;
+    }
     return !part.entries.empty();
 }
 
@@ -424,22 +453,44 @@ Stage::Step Stage::takeStep(const Entry& entry, Failure& failure) const
 {
     Identity waiting;
     const Look look = lookAt(fresh, entry.name, waiting);
-    if (look == Look::absent)
-        return Step::none;
+    if (look == Look::absent) {
+        // Taken already: the name holds the file its run gave it still, or
+        // the set cannot be finished as it was decided.
+        if (holdsMade(entry))
+            return Step::none;
+        failure = {entry.name, "another file stands at the name since its run gave it its file", true};
+        return Step::refused;
+    }
     Identity current;
     const Look at = look == Look::failed ? Look::failed : lookAt(folder, entry.name, current);
     if (at == Look::failed) {
         failure = {entry.name, std::strerror(errno)};
         return Step::refused;
     }
-    if (!isMadeFile(fresh, entry.name, entry.made)) {
+    if (!isMadeFile(fresh, entry)) {
         failure = {entry.name, "the stage holds another file for it than its run made"};
         return Step::refused;
     }
-    // The name holds what it held when the files were made, or nothing:
-    // a file put there since is no file this run may replace.
-    if (at == Look::present && (entry.kind == 'n' || current != entry.held)) {
+    if (at == Look::absent)
+        return Step::ready;
+    // The name holds what it held when the files were made: a file put there
+    // since is no file this run may replace. What it held is known by its
+    // second name in old/, which holds it from then on, or, where it could
+    // not be kept, by what it holds.
+    bool same = entry.kind != 'n' && current == entry.held;
+    if (entry.kind == 'u' && !entry.heldBytes.digest.empty()) {
+        Bytes now;
+        same = bytesAt(folder, entry.name, &entry.heldBytes.size, now) && now.digest == entry.heldBytes.digest;
+    }
+    if (!same) {
         failure = {entry.name, "another file stands at the name since the run began", true};
+        return Step::refused;
+    }
+    Identity keptFile;
+    const Look keptLook = entry.kind == 'o' ? lookAt(kept, entry.name, keptFile) : Look::present;
+    if (keptLook != Look::present || (entry.kind == 'o' && keptFile != current)) {
+        failure = {entry.name, keptLook == Look::absent ? "the file it held is no longer kept"
+                                                        : "the stage holds another file for it than its run kept"};
         return Step::refused;
     }
     return Step::ready;
@@ -448,11 +499,20 @@ Stage::Step Stage::takeStep(const Entry& entry, Failure& failure) const
 Stage::Step Stage::putBackStep(const Entry& entry, Failure& failure) const
 {
     Identity ignored;
-    if (lookAt(fresh, entry.name, ignored) != Look::absent)
+    const Look waiting = lookAt(fresh, entry.name, ignored);
+    if (waiting == Look::failed) {
+        failure = {entry.name, std::strerror(errno)};
+        return Step::refused;
+    }
+    if (waiting == Look::present)
         return Step::none;
     Identity current;
     const Look at = lookAt(folder, entry.name, current);
-    const bool ours = at == Look::present && current == entry.made;
+    if (at == Look::failed) {
+        failure = {entry.name, std::strerror(errno)};
+        return Step::refused;
+    }
+    const bool ours = at == Look::present && holdsMade(entry);
     if (entry.kind == 'o') {
         Identity keptFile;
         const Look keptLook = lookAt(kept, entry.name, keptFile);
@@ -467,10 +527,6 @@ Stage::Step Stage::putBackStep(const Entry& entry, Failure& failure) const
         if (keptLook == Look::failed || keptFile != entry.held) {
             failure = {entry.name, keptLook == Look::failed ? std::strerror(errno)
                                                             : "the stage holds another file for it than its run kept"};
-            return Step::refused;
-        }
-        if (at == Look::failed) {
-            failure = {entry.name, std::strerror(errno)};
             return Step::refused;
         }
         // A file put at the name since stands, as it would had the commit
@@ -531,26 +587,34 @@ bool Stage::takeNames(const Part& part, std::size_t& taken, Failure& failure)
     return true;
 }
 
-std::vector<Stage::Failure> Stage::putBack(const Part& part)
+std::vector<Stage::Failure> Stage::putBack(const Part& part, std::size_t& changed, std::size_t& since)
 {
     std::vector<Failure> failures;
+    changed = 0;
+    since = 0;
     for (const Entry& entry : part.entries) {
         Failure failure;
         const Step step = putBackStep(entry, failure);
         if (step == Step::refused)
             failures.push_back(failure);
+        if (step == Step::none)
+            since += holdsAnotherFile(entry);
         if (step != Step::ready)
             continue;
         if (entry.kind == 'o') {
             CommitSteps::reached("put a file back");
-            if (::renameat(kept, entry.name.c_str(), folder, entry.name.c_str()) != 0)
+            if (::renameat(kept, entry.name.c_str(), folder, entry.name.c_str()) != 0) {
                 failures.push_back({entry.name, std::strerror(errno)});
-            else
+            } else {
                 inKept.erase(entry.name);
+                ++changed;
+            }
         } else {
             CommitSteps::reached("remove a new name");
             if (::unlinkat(folder, entry.name.c_str(), 0) != 0)
                 failures.push_back({entry.name, std::strerror(errno)});
+            else
+                ++changed;
         }
     }
     return failures;
@@ -570,7 +634,8 @@ bool Stage::clear(bool keepRecord, std::size_t& removed)
     // The decision goes first: without it the stage is only removed. Kept,
     // it still tells a name whose new file is here from one that took it, so
     // the kept files go before the new ones. The part goes after the files,
-    // so that a run killed meanwhile leaves the next one what the names hold.
+    // so that a run killed meanwhile leaves the next one what the names hold,
+    // and the plan last, so that what stays is still known for the writer's.
     const auto removeRecords = [&](std::initializer_list<const char*> names) {
         Identity ignored;
         for (const char* name : names)
@@ -582,21 +647,25 @@ bool Stage::clear(bool keepRecord, std::size_t& removed)
     for (const auto& [files, names] : {std::pair<int, std::set<std::string>*>{kept, &inKept}, {fresh, &inFresh}}) {
         if (files < 0)
             continue;
-        for (const std::string& name : made ? std::vector<std::string>(names->begin(), names->end())
-                                            : zel::OpenFolder::namesIn(files))
+        for (const std::string& name : made ? *names : planned)
             if (remove(files, name, 0, "remove a file of the stage"))
                 ++removed;
         names->clear();
     }
     if (!keepRecord && stage >= 0)
         removeRecords({"part"});
-    if (keepRecord || stage < 0)
+    if (stage < 0)
         return whole;
-    for (const auto& [name, descriptor] : {std::pair<const char*, int*>{"new", &fresh}, {"old", &kept}})
+    // A lead's share done while a follower's may remain keeps its records
+    // alone: without new/, it is known for one whose names are done.
+    for (const auto& [name, descriptor] : {std::pair<const char*, int*>{"old", &kept}, {"new", &fresh}})
         if (*descriptor >= 0) {
             closeIfOpen(*descriptor);
             remove(stage, name, AT_REMOVEDIR, "remove a folder of the stage");
         }
+    if (keepRecord || !whole)
+        return whole;
+    removeRecords({"plan"});
     remove(folder, stageName, AT_REMOVEDIR, "remove the stage");
     return whole;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -10,20 +11,26 @@
 // What one output folder holds of a set of files while a commit takes their
 // names: a folder of the writer's own beside them, ".vorn-commit-" and twelve
 // random capital letters or digits, one name in every folder of the set.
+//   plan        the names the folder's share gives files, written first;
 //   new/<name>  this run's file for <name>, whole, until it takes the name;
 //   old/<name>  a second name of the file <name> held, until the set is in;
 //   part        the folder's share of the set, written once new/ and old/
-//               hold all of it: each name, the file made for it and the one
-//               it held; and which folder leads the set (in a follower's) or
-//               which folders follow it (in the lead's);
+//               hold all of it: each name, the file made for it (its size and
+//               digest, by which its name is known to hold it once taken) and
+//               the one it held; and which folder leads the set (in a
+//               follower's) or which folders follow it (in the lead's);
 //   forward     in the lead's stage only, the set's one decision: every file
 //               of every folder is whole, and the names are being taken;
 //   back        forward turned back: a name refused its file, and the names
 //               taken are being put back.
-// The stage is the writer's own: what lies in new/ and old/ goes with it.
-// Outside it, only a name its part records is ever given a file, given back
-// what it held, or removed, only while it holds the file recorded, and only
-// the file the part records for it.
+// A folder at a stage's name is taken for a stage only where it is this
+// user's, no other may write in it, and it holds a whole plan or part: the
+// writer's own. Of what lies in it only the names these record are ever
+// removed, never what a listing finds. Once a lead's share is done while a
+// follower's may remain, the lead's stage keeps its part and its decision
+// alone, without new/ and old/. Outside it, only a name its part records is
+// ever given a file, given back what it held, or removed, only while it
+// holds the file recorded, and only the file the part records for it.
 class Stage {
 public:
     struct Identity {
@@ -32,15 +39,31 @@ public:
         bool operator==(const Identity& other) const { return device == other.device && inode == other.inode; }
         bool operator!=(const Identity& other) const { return !(*this == other); }
     };
+    // What a file holds: its size, and the MD5 digest of its bytes in hex,
+    // empty where none is recorded. A file's number on its device is handed
+    // to a new file once the old one is gone: a name that holds a file this
+    // stage no longer holds a second name of is known by what it holds.
+    struct Bytes {
+        std::uint64_t size = 0;
+        std::string digest;
+    };
     struct Entry {
         // 'n': the name held nothing; 'o': the file it held is kept in old/;
         // 'u': it held one that could not be kept (a file system without links).
         char kind = 'n';
         Identity made;
+        // Recorded by the writer since the part's second form; a part of the
+        // first form knows the file made by its identity alone.
+        Bytes madeBytes;
         Identity held;
+        // The size; the digest too where what the name held could not be kept.
+        Bytes heldBytes;
         std::string name;
     };
     struct FolderRecord {
+        // The folder's number when the set was made, kept in the part's form
+        // only: a later folder may be given it, so a share is found by the
+        // stage's name at the path instead.
         Identity folder;
         std::string path;
     };
@@ -53,8 +76,11 @@ public:
     enum class Decision { none, forward, back };
     // What open found at the stage's name: a stage of this user's, opened;
     // nothing; another user's folder; a link or no folder, which no run
-    // made; or one of this user's that cannot be opened.
-    enum class Opened { ours, absent, anotherUsers, link, noFolder, failed };
+    // made; a folder of this user's that holds no whole record of the
+    // writer's, or that others may write in; an empty one, as a run killed
+    // as it made its stage leaves it; or one of this user's that cannot be
+    // opened.
+    enum class Opened { ours, absent, anotherUsers, link, noFolder, noRecord, empty, failed };
     struct Failure {
         std::string name;
         std::string why;
@@ -76,19 +102,26 @@ public:
 
     const std::string& name() const { return stageName; }
 
-    // False, with the reason in error, where it cannot be made.
-    bool make(int& error);
+    // Made for the names given, which its plan records before new/ and old/
+    // are made. False, with the reason in error, where it cannot be made.
+    bool make(const std::vector<std::string>& names, int& error);
     // Whose the stage is, and whether it is a folder, is told by what was
     // opened, never by another look at the name. A stage of this user's is
     // opened with its new/ and old/; where one of them cannot be, failed,
     // with the reason in why.
     Opened open(std::string& why);
+    // Removes an empty stage open found.
+    bool removeEmpty();
+    // Whether the stage opened has neither new/ nor old/: with a lead's part
+    // and a decision, one kept for its followers, its own share done.
+    bool isKeptRecord() const { return stage >= 0 && fresh < 0 && kept < 0; }
 
-    // This run's file for the name, written whole and closed.
-    bool write(const std::string& name, const std::string& bytes, Identity& made, int& error);
-    // Keeps a second name of what the name holds: the entry's kind, and what
-    // it held.
-    char keep(const std::string& name, Identity& held);
+    // This run's file for the entry's name, written whole and closed: what
+    // it made, in the entry.
+    bool write(const std::string& bytes, Entry& entry, int& error);
+    // Keeps a second name of what the entry's name holds: the entry's kind,
+    // and what it held.
+    void keep(Entry& entry);
 
     bool writePart(const Part& part, int& error);
     // False where there is no whole part (a run killed before it was
@@ -105,13 +138,15 @@ public:
     // Every name of the part whose new file is still here takes it; how many
     // did now. False at the first that cannot: a new file that is not the
     // one the part recorded, a name that holds another file than the one the
-    // part recorded, or that refuses its rename.
+    // part recorded or, once taken, than the one its run gave it, or that
+    // refuses its rename.
     bool takeNames(const Part& part, std::size_t& taken, Failure& failure);
     // Every name that took its new file and holds it still gets back what it
     // held, or loses the new file where it held nothing; one that holds a file
     // put there since keeps it. The names that cannot, among them one whose
-    // kept file is not the one the part recorded.
-    std::vector<Failure> putBack(const Part& part);
+    // kept file is not the one the part recorded; how many names it changed,
+    // and how many it found holding a file put there since.
+    std::vector<Failure> putBack(const Part& part, std::size_t& changed, std::size_t& since);
     // Whether takeNames or putBack would find every name as it needs it now,
     // changing nothing: false, with the first that it would not; for
     // canTakeNames, the first refused for anything but a name changed since,
@@ -129,16 +164,21 @@ private:
     enum class Step { none, ready, refused };
     Step takeStep(const Entry& entry, Failure& failure) const;
     Step putBackStep(const Entry& entry, Failure& failure) const;
+    // Whether the name holds the file made for it, as the entry knows it.
+    bool holdsMade(const Entry& entry) const;
+    // Whether it holds neither that nor what it held: a file put there since.
+    bool holdsAnotherFile(const Entry& entry) const;
 
     int folder;
     std::string stageName;
     int stage = -1;
     int fresh = -1;
     int kept = -1;
-    // What lies in a stage this object made, so that clearing it needs no
-    // listing; one it opened is listed.
+    // What lies in a stage this object made; in one it opened, the names its
+    // plan and part record.
     bool made = false;
     std::set<std::string> inFresh;
     std::set<std::string> inKept;
     std::set<std::string> records;
+    std::set<std::string> planned;
 };

@@ -10,13 +10,16 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/TestSupport.h"
 #include "support/ScratchFolder.h"
+#include "toolrun/CommitSteps.h"
 #include "toolrun/OutputFiles.h"
+#include "toolrun/Stage.h"
 #include "toolrun/tests/KilledRun.h"
 #include "toolrun/tests/SetOfFiles.h"
 
@@ -164,6 +167,93 @@ TEST(LeftCommits, AStageOfAnotherUsersIsNamedAndLeftAsItIsAndTheRunGoesOn)
     }
 }
 
+// A folder of this user's at a stage's name is taken for a stage only where
+// it holds a whole record the writer writes and no other user may write in
+// it: one renamed there by another user (who may rename in a folder all may
+// write, but not remove what lies in this user's own) is named, left as it
+// is, and the run writes. From a stage of the writer's, only the names its
+// record gives are removed, never what else lies in it; an empty folder loses
+// nothing by going.
+TEST(LeftCommits, AFolderAtAStageNameIsClearedOnlyOfWhatItsRecordNames)
+{
+    enum class Kind { noRecord, openToAll, recordWithOthers, empty };
+    struct Case {
+        const char* title;
+        Kind kind;
+        const char* said;  // after the folder's path
+        std::vector<std::string> removed;
+    };
+    const Case cases[] = {
+        {"a folder of new/, old/, a part of no form and notes", Kind::noRecord,
+         ": left as it is: it holds no record of a commit, and may be somebody's\n", {}},
+        {"a stage of the writer's that all may write in", Kind::openToAll,
+         ": left as it is: it holds no record of a commit, and may be somebody's\n", {}},
+        {"a stage of the writer's holding files it did not make", Kind::recordWithOthers,
+         ": what a killed run left there cannot all be removed, and stays\n",
+         {"new/a.txt", "old/a.txt", "part", "old"}},
+        {"an empty folder", Kind::empty, ": removed, an empty folder\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        testsupport::ScratchFolder scratch;
+        ASSERT_FALSE(scratch.path.empty());
+        const fs::path folder = fs::path(scratch.path) / "out";
+        fs::create_directories(folder);
+        const std::string name = Stage::freshName();
+        const fs::path planted = folder / name;
+        if (c.kind == Kind::noRecord) {
+            fs::create_directories(planted / "new");
+            fs::create_directories(planted / "old");
+            std::ofstream(planted / "new" / "a.txt") << "a";
+            std::ofstream(planted / "old" / "b.txt") << "b";
+            std::ofstream(planted / "part") << "part of a plan";
+            std::ofstream(planted / "notes.txt") << "notes";
+        } else if (c.kind == Kind::empty) {
+            fs::create_directories(planted);
+        } else {
+            const int at = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ASSERT_GE(at, 0);
+            {
+                Stage stage(at, name);
+                int failure = 0;
+                Stage::Part part;
+                Stage::Entry entry;
+                entry.name = "a.txt";
+                std::ofstream(folder / "a.txt") << "old a";
+                ASSERT_TRUE(stage.make({"a.txt"}, failure)) << failure;
+                ASSERT_TRUE(stage.write("new a", entry, failure)) << failure;
+                stage.keep(entry);
+                part.entries.push_back(entry);
+                ASSERT_TRUE(stage.writePart(part, failure)) << failure;
+            }
+            ::close(at);
+            std::ofstream(planted / "new" / "b.txt") << "b";
+            std::ofstream(planted / "notes.txt") << "notes";
+            if (c.kind == Kind::openToAll) {
+                ASSERT_EQ(::chmod(planted.c_str(), 0777), 0);
+            }
+        }
+        const std::map<std::string, std::string> before = treeOf(planted);
+
+        OutputFiles out;
+        out.add((folder / "next.txt").string(), "next");
+        std::string error;
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(out.commit(error)) << error;
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, planted.string() + c.said);
+        EXPECT_EQ(toolruntest::readFile(folder / "next.txt"), "next");
+        std::map<std::string, std::string> expected = before;
+        for (const std::string& removed : c.removed)
+            expected.erase(removed);
+        if (c.kind == Kind::empty) {
+            EXPECT_FALSE(fs::exists(planted));
+        } else {
+            EXPECT_EQ(treeOf(planted), expected);
+        }
+    }
+}
+
 // The folder of a set across two folders whose share is taken last: the
 // folders take their names in the order of their locks.
 std::size_t folderTakenLast(const SetOfFiles& set)
@@ -176,13 +266,160 @@ std::size_t folderTakenLast(const SetOfFiles& set)
     return std::make_pair(first.st_dev, first.st_ino) < std::make_pair(second.st_dev, second.st_ino);
 }
 
+// A stage an earlier version left has no plan: one with its part is known by
+// the part and mended as its run decided; one killed before its part was
+// written tells nothing of whose it is, and is named and left as it is.
+TEST(LeftCommits, AStageWithoutAPlanIsMendedByItsPartAlone)
+{
+    struct Case {
+        const char* title;
+        const char* killedAt;
+        int occurrence;
+        bool finished;
+    };
+    const Case cases[] = {
+        {"decided, one name taken", "take a name", 2, true},
+        {"killed before its part was written", "write the part", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        testsupport::ScratchFolder scratch;
+        ASSERT_FALSE(scratch.path.empty());
+        const SetOfFiles set = toolruntest::setIn(scratch.path, false);
+        const fs::path& folder = set.folders[0];
+        const auto fullRun = [&] { set.commitAll(); };
+        set.plant();
+        const std::vector<std::string> steps = toolruntest::runUntilKilled(0, fullRun);
+        set.plant();
+        toolruntest::runUntilKilled(toolruntest::indexOf(steps, c.killedAt, c.occurrence), fullRun);
+        const std::string stage = stageIn(folder);
+        ASSERT_FALSE(stage.empty());
+        ASSERT_TRUE(fs::remove(folder / stage / "plan"));
+        const std::map<std::string, std::string> left = treeOf(folder / stage);
+        std::string error;
+        std::string said;
+        EXPECT_TRUE(toolruntest::nextRunTakes(set, error, said)) << error;
+        if (c.finished) {
+            EXPECT_NE(said.find("finished the commit a killed run had begun"), std::string::npos) << said;
+            EXPECT_EQ(contentsOf(folder), set.after[0]);
+        } else {
+            EXPECT_EQ(said, (folder / stage).string() +
+                                ": left as it is: it holds no record of a commit, and may be somebody's\n");
+            EXPECT_EQ(treeOf(folder / stage), left);
+        }
+    }
+}
+
+// What another user, or anybody, puts at the name of a set's stage in one of
+// its folders, once that folder's share is gone, stands for no share of the
+// set: the lead's record is not kept for it (and every later run told the set
+// was finished again), nor does a follower's share take it for its lead's
+// stage (and every run fail). The entry is left as it is.
+TEST(LeftCommits, AnEntryAtTheStageNameOfASetStandsForNoShareOfIt)
+{
+    enum class Planted { anotherUsersFolder, file, folderWithoutRecord };
+    struct Case {
+        const char* title;
+        Planted planted;
+        bool inFollower;  // the lead's share is left, or the follower's
+    };
+    const Case cases[] = {
+        {"another user's folder where the follower's share was", Planted::anotherUsersFolder, true},
+        {"a file where the follower's share was", Planted::file, true},
+        {"another user's folder where the lead's stage was", Planted::anotherUsersFolder, false},
+        {"a file where the lead's stage was", Planted::file, false},
+        {"a folder without a record where the lead's stage was", Planted::folderWithoutRecord, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        if (c.planted == Planted::anotherUsersFolder && ::geteuid() != 0)
+            continue;  // only root can give a folder to another user
+        for (const bool holdingBoth : {false, true}) {
+            SCOPED_TRACE(holdingBoth ? "the next run holds both folders" : "the next run holds one folder");
+            testsupport::ScratchFolder scratch;
+            ASSERT_FALSE(scratch.path.empty());
+            const SetOfFiles set = toolruntest::setIn(scratch.path, true);
+            set.plant();
+            const std::size_t follower = folderTakenLast(set);
+            const std::size_t lead = 1 - follower;
+            const auto fullRun = [&] { set.commitAll(); };
+            const std::vector<std::string> steps = toolruntest::runUntilKilled(0, fullRun);
+            ASSERT_EQ(steps.back(), "done");
+            set.plant();
+            const std::size_t emptied = c.inFollower ? follower : lead;
+            const std::size_t left = c.inFollower ? lead : follower;
+            const std::string stage = [&] {
+                // The follower's stage goes first once the set is done; before
+                // the decision, a run that holds the lead's folder alone
+                // removes its share.
+                if (c.inFollower) {
+                    toolruntest::runUntilKilled(toolruntest::indexOf(steps, "remove the stage") + 1, fullRun);
+                    return stageIn(set.folders[left]);
+                }
+                toolruntest::runUntilKilled(toolruntest::indexOf(steps, "decide"), fullRun);
+                const std::string name = stageIn(set.folders[left]);
+                SetOfFiles leadOnly = set;
+                leadOnly.folders = {set.folders[lead]};
+                std::string error;
+                std::string said;
+                EXPECT_TRUE(toolruntest::nextRunTakes(leadOnly, error, said)) << error;
+                return name;
+            }();
+            ASSERT_FALSE(stage.empty());
+            ASSERT_EQ(stageIn(set.folders[emptied]), "");
+            const fs::path planted = set.folders[emptied] / stage;
+            if (c.planted == Planted::file) {
+                std::ofstream(planted) << "somebody's";
+            } else {
+                fs::create_directories(planted);
+                std::ofstream(planted / "notes.txt") << "somebody's";
+                if (c.planted == Planted::anotherUsersFolder) {
+                    ASSERT_EQ(::chown(planted.c_str(), nobody, nobody), 0);
+                }
+            }
+            const std::map<std::string, std::string> plantedTree =
+                c.planted == Planted::file ? std::map<std::string, std::string>{} : treeOf(planted);
+
+            SetOfFiles held = set;
+            if (!holdingBoth)
+                held.folders = {set.folders[left]};
+            for (int run = 0; run < 2; ++run) {
+                SCOPED_TRACE("run " + std::to_string(run + 1));
+                std::string error;
+                std::string said;
+                EXPECT_TRUE(toolruntest::nextRunTakes(held, error, said)) << error;
+                if (run == 0) {
+                    EXPECT_NE(said.find(c.inFollower ? "finished the commit a killed run had begun"
+                                                     : "removed what a killed run left"),
+                              std::string::npos)
+                        << said;
+                }
+                EXPECT_EQ(said.find("kept, with what its run decided"), std::string::npos) << said;
+                EXPECT_EQ(said.find("its set"), std::string::npos) << said;
+                EXPECT_EQ(holdingBoth, said.find(planted.string() + ": left as it is: ") != std::string::npos)
+                    << said;
+                EXPECT_EQ(stageIn(set.folders[left]), "");
+            }
+            EXPECT_EQ(toolruntest::contentsOf(set.folders[left]), c.inFollower ? set.after[left] : set.before[left]);
+            if (c.planted == Planted::file) {
+                EXPECT_EQ(toolruntest::readFile(planted), "somebody's");
+            } else {
+                EXPECT_EQ(treeOf(planted), plantedTree);
+            }
+        }
+    }
+}
+
 // A set decided, and killed with some of its names taken, meets at the next
 // run a name that holds a file put there by hand since. The next run looks
 // at every name before it takes any: the set is put back whole (each name
 // holds what it held before it, or the file put there since), said so, and
 // the run writes; or, where it cannot be put back whole either, nothing is
 // changed, the run says why and writes nothing, every run after it alike,
-// until the files are put right: then the set is finished.
+// until the files are put right: then the set is finished. A run that holds
+// one folder of a set across two changes neither, whichever holds the file
+// by hand: it says so and goes on, and a run that holds both puts the set
+// back whole.
 TEST(LeftCommits, ASetThatCannotBeFinishedIsPutBackWholeOrLeftAsTheKillLeftIt)
 {
     struct Hand {
@@ -194,26 +431,30 @@ TEST(LeftCommits, ASetThatCannotBeFinishedIsPutBackWholeOrLeftAsTheKillLeftIt)
         bool twoFolders;
         int takenBeforeKill;
         std::vector<Hand> byHand;
-        bool nextHoldsOnlyTheFollower;
-        const char* keptReplaced;  // a name whose kept file in old/ is replaced by hand
-        const char* said;          // said where put back, or the reason where not
+        std::size_t nextHoldsOnly;  // 7: the lead's folder, 8: the follower's; 0: all
+        const char* keptReplaced;   // a name whose kept file in old/ is replaced by hand
+        const char* said;           // said where put back or left, or the reason where not
     };
     const Case cases[] = {
-        {"none taken, at a name that held nothing", false, 0, {{0, "fresh.txt"}}, false, nullptr,
+        {"none taken, at a name that held nothing", false, 0, {{0, "fresh.txt"}}, 0, nullptr,
          "put back what the commit of a killed run had replaced, as {0}fresh.txt cannot take its file (another file "
-         "stands at the name since the run began): its 3 name(s) hold what they held before it, or a file put there "
-         "since"},
-        {"one taken, at a name that held a file", false, 1, {{0, "other.txt"}}, false, nullptr,
+         "stands at the name since the run began): of its 3 name(s), 2 hold what they held before it, and 1 a file "
+         "put there since"},
+        {"one taken, at a name that held a file", false, 1, {{0, "other.txt"}}, 0, nullptr,
          "put back what the commit of a killed run had replaced, as {0}other.txt cannot take"},
-        {"two taken, at one taken and one not", false, 2, {{0, "kept.txt"}, {0, "other.txt"}}, false, nullptr,
-         "put back what the commit of a killed run had replaced, as {0}other.txt cannot take"},
-        {"two folders, in the share taken last", true, 1, {{9, "kept.txt"}}, false, nullptr,
+        {"two taken, at one taken and one not", false, 2, {{0, "kept.txt"}, {0, "other.txt"}}, 0, nullptr,
+         "put back what the commit of a killed run had replaced, as {0}kept.txt cannot take its file (another file "
+         "stands at the name since its run gave it its file): of its 3 name(s), 1 hold what they held before it, "
+         "and 2 a file put there since"},
+        {"two folders, in the share taken last", true, 1, {{9, "kept.txt"}}, 0, nullptr,
          "put back what the commit of a killed run had replaced, as {9}kept.txt cannot take"},
-        {"two folders, the next run holding only the follower's", true, 0, {{8, "kept.txt"}}, true, nullptr,
-         "a killed run had decided its files were whole and was giving them their names, and {8}kept.txt cannot "
-         "take its file (another file stands at the name since the run began); nor can what it replaced be put "
-         "back: {7}: the folder that leads its set is not one this run holds"},
-        {"a kept file replaced in the stage", false, 2, {{0, "other.txt"}}, false, "kept.txt",
+        {"two folders, the next run holding only the follower's", true, 0, {{8, "kept.txt"}}, 8, nullptr,
+         "left as the kill left it: its set has a share in {7}, a folder this run does not hold"},
+        {"two folders, the file by hand at the lead's new name, the next run holding only the follower's", true, 0,
+         {{7, "fresh.txt"}}, 8, nullptr, "left as the kill left it: its set has a share in {7}, a folder"},
+        {"two folders, the next run holding only the lead's", true, 0, {{8, "fresh.txt"}}, 7, nullptr,
+         "left as the kill left it: its set has a share in {8}, a folder this run does not hold"},
+        {"a kept file replaced in the stage", false, 2, {{0, "other.txt"}}, 0, "kept.txt",
          "; nor can what it replaced be put back: {0}kept.txt: the stage holds another file for it than its run "
          "kept"},
     };
@@ -228,10 +469,11 @@ TEST(LeftCommits, ASetThatCannotBeFinishedIsPutBackWholeOrLeftAsTheKillLeftIt)
         const auto folderOf = [&](std::size_t f) { return f == 7 ? 1 - last : f == 8 ? last : f == 9 ? last : f; };
         const auto shown = [&](std::string text) {
             // A folder is named with its slash, as a run shows it, but where a
-            // record names it.
+            // record names it, or where a run names it as not held.
             for (std::size_t at; (at = text.find('{')) != std::string::npos;) {
                 const fs::path& folder = set.folders[folderOf(std::size_t(text[at + 1] - '0'))];
-                text.replace(at, 3, text[at + 1] == '7' ? folder.string() : (folder / "").string());
+                const bool recorded = text[at + 1] == '7' || text.compare(at + 3, 2, ", ") == 0;
+                text.replace(at, 3, recorded ? folder.string() : (folder / "").string());
             }
             return text;
         };
@@ -252,10 +494,11 @@ TEST(LeftCommits, ASetThatCannotBeFinishedIsPutBackWholeOrLeftAsTheKillLeftIt)
             putByHand(kept, "old, but another file");
         }
         SetOfFiles held = set;
-        if (c.nextHoldsOnlyTheFollower) {
-            held.folders = {set.folders[last]};
+        if (c.nextHoldsOnly != 0) {
+            held.folders = {set.folders[folderOf(c.nextHoldsOnly)]};
         }
         const bool putBack = std::string(c.said).rfind("put back", 0) == 0;
+        const bool left = std::string(c.said).rfind("left", 0) == 0;
         std::vector<std::map<std::string, std::string>> trees;
         for (const fs::path& folder : set.folders)
             trees.push_back(treeOf(folder));
@@ -264,21 +507,30 @@ TEST(LeftCommits, ASetThatCannotBeFinishedIsPutBackWholeOrLeftAsTheKillLeftIt)
             std::string error;
             std::string said;
             const bool taken = toolruntest::nextRunTakes(held, error, said);
-            EXPECT_EQ(taken, putBack) << error;
-            EXPECT_NE((putBack ? said : error).find(shown(c.said)), std::string::npos) << said << error;
+            EXPECT_EQ(taken, putBack || left) << error;
+            EXPECT_NE((putBack || left ? said : error).find(shown(c.said)), std::string::npos) << said << error;
             if (putBack) {
                 EXPECT_EQ(set.now(), expected);
                 continue;
             }
-            EXPECT_NE(error.find("; it stays as it is until the files are put right and it is removed; no file was "
-                                 "written"),
-                      std::string::npos)
-                << error;
+            if (!left) {
+                EXPECT_NE(error.find("; it stays as it is until the files are put right; no file was written"),
+                          std::string::npos)
+                    << error;
+            }
             for (std::size_t f = 0; f < set.folders.size(); ++f)
                 EXPECT_EQ(treeOf(set.folders[f]), trees[f]);
         }
         if (putBack)
             continue;
+        if (left) {
+            std::string error;
+            std::string said;
+            EXPECT_TRUE(toolruntest::nextRunTakes(set, error, said)) << error;
+            EXPECT_NE(said.find("put back what the commit of a killed run had replaced"), std::string::npos) << said;
+            EXPECT_EQ(set.now(), expected);
+            continue;
+        }
         // Put right: the files put by hand go, and the kept one is the file
         // the name held.
         for (const Hand& hand : c.byHand)
@@ -386,8 +638,160 @@ TEST(LeftCommits, ASetBeingPutBackIsPutBackWholeOrLeftAsTheKillLeftIt)
                          ": a killed run was putting back what its failed commit replaced, and " +
                          (folder / "kept.txt").string() +
                          " cannot be: the stage holds another file for it than its run kept; it stays as it is "
-                         "until the files are put right and it is removed; no file was written");
+                         "until the files are put right; no file was written");
     EXPECT_EQ(treeOf(folder), killed);
+}
+
+// Writes over the file at the name where it stands, so that it keeps its
+// number on the device whatever the file system hands out.
+void writeInPlace(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A name that took its file from a killed run's set holds other bytes since:
+// another file put at the name, or the file written over where it stands,
+// which keeps its number on the device. The set cannot be finished as it was
+// decided, nor is the changed name's file taken for the run's: the next run
+// puts the set back whole, the changed name keeping what it holds now, and
+// says so. A commit that turned back and was killed while it put its names
+// back leaves a changed name as it is alike.
+TEST(LeftCommits, ANameThatHoldsOtherBytesSinceItTookItsFileKeepsThem)
+{
+    enum class Change { replaced, inPlace, byAnotherUser };
+    struct Case {
+        const char* title;
+        bool turnedBack;      // killed while its refused commit put its names back
+        int takenBeforeKill;  // where not turned back
+        const char* name;
+        Change change;
+        const char* bytes;
+    };
+    const std::string forward = "put back what the commit of a killed run had replaced, as {}";
+    const std::string sinceGiven = " cannot take its file (another file stands at the name since its run gave it "
+                                   "its file): of its 3 name(s), 2 hold what they held before it, and 1 a file put "
+                                   "there since";
+    const std::string back = "put back what the failed commit of a killed run had replaced: of its 3 name(s), 1 "
+                             "hold what they held before it, and 2 a file put there since";
+    const Case cases[] = {
+        {"one taken, that held nothing, replaced", false, 1, "fresh.txt", Change::replaced, "by hand"},
+        {"two taken, one written over in place", false, 2, "kept.txt", Change::inPlace, "my own notes"},
+        {"two taken, one written over at its size", false, 2, "kept.txt", Change::inPlace, "NEW"},
+        {"all three taken, one written over in place", false, 3, "other.txt", Change::inPlace, "my own notes"},
+        {"one taken, replaced by another user", false, 1, "fresh.txt", Change::byAnotherUser, "another user's"},
+        {"being put back, a name that held nothing written over", true, 0, "fresh.txt", Change::inPlace,
+         "my own notes"},
+        {"being put back, a name that held a file written over", true, 0, "kept.txt", Change::inPlace,
+         "my own notes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        if (c.change == Change::byAnotherUser && ::geteuid() != 0)
+            continue;  // only root can be another user
+        testsupport::ScratchFolder scratch;
+        ASSERT_FALSE(scratch.path.empty());
+        ASSERT_EQ(::chmod(scratch.path.c_str(), 0755), 0);
+        const SetOfFiles set = toolruntest::setIn(scratch.path, false);
+        const fs::path& folder = set.folders[0];
+        const fs::path changed = folder / c.name;
+        const auto fullRun = [&] { set.commitAll(); };
+        set.plant();
+        ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+        std::vector<std::string> steps = toolruntest::runUntilKilled(0, fullRun);
+        ASSERT_EQ(steps.back(), "done");
+        std::vector<Contents> expected = set.before;
+        int stop = toolruntest::indexOf(steps, "take a name", c.takenBeforeKill) + 1;
+        if (c.turnedBack) {
+            // The last name, which held a file, gets one by hand before it is
+            // taken, after the two before it are.
+            handPath = folder / set.after[0].rbegin()->first;
+            handAt = toolruntest::indexOf(steps, "take a name", 2);
+            toolruntest::atStep = putByHandAt;
+            set.plant();
+            steps = toolruntest::runUntilKilled(0, fullRun);
+            stop = toolruntest::indexOf(steps, "turn the decision back") + 1;
+            expected[0][handPath.filename().string()] = "by hand";
+        }
+        set.plant();
+        toolruntest::runUntilKilled(stop, fullRun);
+        toolruntest::atStep = nullptr;
+        ASSERT_EQ(toolruntest::readFile(changed), set.after[0].at(c.name));
+        if (c.change == Change::replaced) {
+            putByHand(changed, c.bytes);
+        } else if (c.change == Change::inPlace) {
+            writeInPlace(changed, c.bytes);
+        } else {
+            const std::string result = platformtest::inChild([&]() -> std::string {
+                if (!become(nobody))
+                    return "cannot become another user";
+                putByHand(changed, c.bytes);
+                return std::string();
+            });
+            ASSERT_EQ(result, "");
+        }
+        expected[0][c.name] = c.bytes;
+
+        std::string error;
+        std::string said;
+        EXPECT_TRUE(toolruntest::nextRunTakes(set, error, said)) << error;
+        std::string wanted = c.turnedBack ? back : forward + c.name + sinceGiven;
+        const std::size_t at = wanted.find("{}");
+        if (at != std::string::npos)
+            wanted.replace(at, 2, folder.string() + "/");
+        EXPECT_NE(said.find(wanted), std::string::npos) << said;
+        EXPECT_EQ(set.now(), expected);
+    }
+}
+
+// A mend that has changed names when a name refuses its file (one put there
+// after every name was looked at) says how many it changed, not that the set
+// stays as it is, and advises nothing that would lose the kept files: the
+// run after it puts the set back whole.
+int takesSeen = 0;
+fs::path refusedAt;
+
+void putByHandAtTheSecondTake(const char* step)
+{
+    if (std::string(step) == "take a name" && ++takesSeen == 2)
+        putByHand(refusedAt, "by hand");
+}
+
+TEST(LeftCommits, AMendThatStopsAfterChangingNamesSaysWhatItChanged)
+{
+    testsupport::ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    SetOfFiles set;
+    set.folders = {fs::path(scratch.path) / "out"};
+    // Taken in this order: the second held nothing, so a file put there
+    // refuses its rename.
+    set.before = {{{"a.txt", "old a"}}};
+    set.after = {{{"a.txt", "new a"}, {"b.txt", "new b"}}};
+    const int firstTake = set.firstTake();
+    ASSERT_GT(firstTake, 0);
+    set.plant();
+    toolruntest::runUntilKilled(firstTake, [&] { set.commitAll(); });
+    const std::string stage = (set.folders[0] / stageIn(set.folders[0])).string();
+    refusedAt = set.folders[0] / "b.txt";
+    takesSeen = 0;
+    CommitSteps::setHook(putByHandAtTheSecondTake);
+    std::string error;
+    std::string said;
+    const bool taken = toolruntest::nextRunTakes(set, error, said);
+    CommitSteps::setHook(nullptr);
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(error, stage + ": a killed run had decided its files were whole and was giving them their names, and " +
+                         refusedAt.string() +
+                         " cannot take its file: File exists; 1 of its names were changed before that, and the stage "
+                         "stays for the next run to go on from there; no file was written");
+    EXPECT_EQ(set.now(),
+              (std::vector<Contents>{{{"a.txt", "new a"}, {"b.txt", "by hand"}, {stageIn(set.folders[0]), "(folder)"}}}));
+
+    EXPECT_TRUE(toolruntest::nextRunTakes(set, error, said)) << error;
+    EXPECT_NE(said.find("put back what the commit of a killed run had replaced, as " + refusedAt.string() +
+                        " cannot take its file (another file stands at the name since the run began)"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(set.now(), (std::vector<Contents>{{{"a.txt", "old a"}, {"b.txt", "by hand"}}}));
 }
 
 } // namespace

@@ -251,9 +251,9 @@ TEST_F(OutputFilesTest, AStageWhoseFilesItsRunDidNotLeaveIsNotMended)
             Stage::Part part;
             Stage::Entry entry;
             entry.name = "kept.txt";
-            ASSERT_TRUE(stage.make(failure)) << failure;
-            ASSERT_TRUE(stage.write(entry.name, "planted", entry.made, failure)) << failure;
-            entry.kind = stage.keep(entry.name, entry.held);
+            ASSERT_TRUE(stage.make({"kept.txt"}, failure)) << failure;
+            ASSERT_TRUE(stage.write("planted", entry, failure)) << failure;
+            stage.keep(entry);
             ASSERT_EQ(entry.kind, 'o');
             part.entries.push_back(entry);
             ASSERT_TRUE(stage.writePart(part, failure)) << failure;
@@ -449,6 +449,9 @@ TEST_P(OutputFilesKillAtEachStep, LeavesAWholeSetOrOneTheNextRunMends)
                 // Decided forward, and the name taken by somebody else's file.
                 expectedSaid = "put back what the commit of a killed run had replaced, as " + intruderPath +
                                " cannot take its file (another file stands at the name since the run began)";
+            else if (told.back() == "write the plan")
+                // The stage holds nothing yet, and nothing tells it for a run's.
+                expectedSaid = ": removed, an empty folder";
             else if (stop > 1 && stop <= decided)
                 expectedSaid = "removed what a killed run left";
             else if (stop > decided && (!c.intruder || stop < turned) && told.back() == "take a name")
@@ -492,10 +495,11 @@ TEST(OutputFilesKill, AKillDuringAMendIsMendedByTheRunAfter)
     }
 }
 
-// A run that holds one folder of a set mends that folder's share by the
-// lead's decision; the set's record goes once no folder holds a share, and
-// each folder holds the whole new set's files from its own mend on.
-TEST(OutputFilesKill, EachFolderOfASetIsMendedByARunOnIt)
+// A run that holds one folder of a set decided across two changes neither
+// share, whichever it holds, and says so: finishing its own, it could leave
+// the other's for good where that can no longer be finished. A run that
+// holds both finishes the set, and nothing of it is left.
+TEST(OutputFilesKill, ASetAcrossTwoFoldersIsMendedByARunThatHoldsBoth)
 {
     testsupport::ScratchFolder scratch;
     ASSERT_FALSE(scratch.path.empty());
@@ -504,22 +508,27 @@ TEST(OutputFilesKill, EachFolderOfASetIsMendedByARunOnIt)
     const auto fullRun = [&] { set.commitAll(); };
     const int firstTake = set.firstTake();
     ASSERT_GT(firstTake, 0);
-    for (const std::vector<std::size_t>& order : {std::vector<std::size_t>{0, 1, 0}, {1, 0, 1}}) {
-        SCOPED_TRACE("first the folder " + std::to_string(order[0]));
+    for (const int taken : {0, 1}) {
+        SCOPED_TRACE(std::to_string(taken) + " name(s) taken before the kill");
         set.plant();
-        toolruntest::runUntilKilled(firstTake, fullRun);
-        for (const std::size_t f : order) {
-            OutputFiles next;
-            next.add((set.folders[f] / "next.txt").string(), "next");
+        toolruntest::runUntilKilled(firstTake + taken, fullRun);
+        const std::vector<Contents> killed = set.now();
+        for (const std::size_t f : {0, 1}) {
+            SCOPED_TRACE("a run that holds the folder " + std::to_string(f));
+            SetOfFiles one = set;
+            one.folders = {set.folders[f]};
             std::string error;
-            testing::internal::CaptureStderr();
-            EXPECT_TRUE(next.take(error)) << error;
-            testing::internal::GetCapturedStderr();
-            Contents mine = contentsOf(set.folders[f]);
-            for (auto it = mine.begin(); it != mine.end();)
-                it = it->first.rfind(".vorn-commit-", 0) == 0 ? mine.erase(it) : std::next(it);
-            EXPECT_EQ(mine, set.after[f]);
+            std::string said;
+            EXPECT_TRUE(nextRunTakes(one, error, said)) << error;
+            EXPECT_NE(said.find(": left as the kill left it: its set has a share in " +
+                                set.folders[1 - f].string() + ", a folder this run does not hold"),
+                      std::string::npos)
+                << said;
+            EXPECT_EQ(set.now(), killed);
         }
+        std::string error;
+        std::string said;
+        EXPECT_TRUE(nextRunTakes(set, error, said)) << error;
         EXPECT_EQ(set.now(), set.after);
     }
 }

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,7 +39,8 @@ std::set<std::string> namesIn(const fs::path& folder)
 // folder and a link out of it: the next run of the tool removes that folder,
 // never what the link leads to, and says so. The folder of a run going on,
 // one the program of such a run holds now, one of another tool, one not named
-// as the tool names them and one never held that holds files all stay.
+// as the tool names them, one never held that holds files and one that all
+// may write in (a folder of somebody's renamed) all stay.
 TEST(ScratchFolder, TheNextRunRemovesOnlyTheFoldersOfKilledRuns)
 {
     testsupport::ScratchFolder scratch;
@@ -90,8 +92,13 @@ TEST(ScratchFolder, TheNextRunRemovesOnlyTheFoldersOfKilledRuns)
     }
     fs::create_directories(parent / "tooltest-Never1");
     std::ofstream(parent / "tooltest-Never1" / "file.txt") << "never held";
-    const std::set<std::string> staying{"tooltest-Live01", "othertool-Dead01", "tooltest-Dead0", "tooltest-Dead01x",
-                                        "tooltest-Never1", fs::path(running.path()).filename().string()};
+    fs::create_directories(parent / "tooltest-Open01");
+    std::ofstream(parent / "tooltest-Open01" / ".held") << "";
+    std::ofstream(parent / "tooltest-Open01" / "file.txt") << "somebody's";
+    ASSERT_EQ(::chmod((parent / "tooltest-Open01").c_str(), 0777), 0);
+    const std::set<std::string> staying{"tooltest-Live01", "othertool-Dead01", "tooltest-Dead0",
+                                        "tooltest-Dead01x", "tooltest-Never1",  "tooltest-Open01",
+                                        fs::path(running.path()).filename().string()};
 
     testing::internal::CaptureStderr();
     std::string mine;
