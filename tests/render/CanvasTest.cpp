@@ -324,38 +324,44 @@ struct BarCase {
     std::vector<std::pair<int, int>> bars;
 };
 
-TEST_F(CanvasTest, LetterboxBarsSitWhereTheWindowPutsThem)
+// A window size each, so that a loaded machine draws them side by side.
+class CanvasLetterboxTest : public CanvasTest, public testing::WithParamInterface<BarCase> {};
+
+TEST_P(CanvasLetterboxTest, BarsSitWhereTheWindowPutsThem)
 {
-    const std::vector<BarCase> cases = {
-        {1280, 1024, {{0, 32}, {1279, 991}, {640, 512}}, {{0, 0}, {1279, 31}, {640, 992}, {0, 1023}}},
-        {1920, 1080, {{240, 0}, {1679, 1079}, {960, 540}}, {{0, 0}, {239, 1079}, {1680, 0}, {1919, 540}}},
-        {1365, 768, {{171, 0}, {1193, 767}}, {{170, 0}, {1194, 767}, {1364, 300}}},
-    };
     const Pixel red{255, 0, 0};
     const Pixel black{0, 0, 0};
-    for (const BarCase& c : cases) {
-        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-        zel::Window window(c.width, c.height, 32, false);
-        ASSERT_TRUE(window.hasVideoMode());
-        zel::Canvas* canvas = window.getCanvas();
-        ASSERT_NE(canvas, nullptr);
-        window.setSimulatedResolution(true, 1024, 768, true);
-        glClearColor(0, 0, 1, 1);
-        canvas->clear(); // everything blue first, bars included
-        canvas->set2DMode(true); // switches the scissor on
-        glClearColor(1, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT); // the picture only
-        glClearColor(0, 0, 0, 1);
-        canvas->clearBorders();
-        const testsupport::ScreenReader screen(c.width, c.height);
-        for (const auto& [x, y] : c.picture)
-            EXPECT_EQ(screen.at(x, y), red) << "picture " << x << "," << y;
-        for (const auto& [x, y] : c.bars)
-            EXPECT_EQ(screen.at(x, y), black) << "bar " << x << "," << y;
-        EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
-        window.swapBuffers();
-    }
+    const BarCase& c = GetParam();
+    zel::Window window(c.width, c.height, 32, false);
+    ASSERT_TRUE(window.hasVideoMode());
+    zel::Canvas* canvas = window.getCanvas();
+    ASSERT_NE(canvas, nullptr);
+    window.setSimulatedResolution(true, 1024, 768, true);
+    glClearColor(0, 0, 1, 1);
+    canvas->clear(); // everything blue first, bars included
+    canvas->set2DMode(true); // switches the scissor on
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT); // the picture only
+    glClearColor(0, 0, 0, 1);
+    canvas->clearBorders();
+    const testsupport::ScreenReader screen(c.width, c.height);
+    for (const auto& [x, y] : c.picture)
+        EXPECT_EQ(screen.at(x, y), red) << "picture " << x << "," << y;
+    for (const auto& [x, y] : c.bars)
+        EXPECT_EQ(screen.at(x, y), black) << "bar " << x << "," << y;
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    window.swapBuffers();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, CanvasLetterboxTest,
+    testing::Values(
+        BarCase{1280, 1024, {{0, 32}, {1279, 991}, {640, 512}}, {{0, 0}, {1279, 31}, {640, 992}, {0, 1023}}},
+        BarCase{1920, 1080, {{240, 0}, {1679, 1079}, {960, 540}}, {{0, 0}, {239, 1079}, {1680, 0}, {1919, 540}}},
+        BarCase{1365, 768, {{171, 0}, {1193, 767}}, {{170, 0}, {1194, 767}, {1364, 300}}}),
+    [](const testing::TestParamInfo<BarCase>& info) {
+        return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+    });
 
 } // namespace
 

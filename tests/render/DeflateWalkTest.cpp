@@ -717,8 +717,12 @@ void expectTheDecoderAgrees(const Bytes& stream, const zel::DeflateWalk::Result&
 // Damaged streams of every kind, from the blocks zlib writes at its fastest
 // (fixed codes), its best (codes of their own) and not at all (stored): bits
 // flipped, bytes cut off. The walk ends where the decoder does, for the
-// same reason, having inflated as much.
-TEST(DeflateWalk, AgreesWithTheDecoderOnDamagedStreams)
+// same reason, having inflated as much. In three parts of a thousand
+// streams, each damaged by a draw of its own, so that a loaded machine runs
+// them side by side.
+class DeflateWalkDamaged : public testing::TestWithParam<unsigned> {};
+
+TEST_P(DeflateWalkDamaged, AgreesWithTheDecoder)
 {
     Bytes picture;
     std::mt19937 random(7);
@@ -732,8 +736,9 @@ TEST(DeflateWalk, AgreesWithTheDecoderOnDamagedStreams)
         out.resize(size);
         streams.push_back(out);
     }
+    random.seed(7 + GetParam());
     Endings endings;
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < 1000; ++round) {
         const Bytes stream = damaged(streams[static_cast<std::size_t>(round) % streams.size()], random);
         const zel::DeflateWalk::Result walked = zel::DeflateWalk::walk(stream.data(), stream.size(), true, capacity);
         expectTheSameFaults(stream, true, walked, "round " + std::to_string(round));
@@ -743,9 +748,11 @@ TEST(DeflateWalk, AgreesWithTheDecoderOnDamagedStreams)
             return;
     }
     // Damage the decoder reads through, as well as damage it fails on.
-    EXPECT_GT(endings.finished, 100);
-    EXPECT_GT(endings.failed, 100);
+    EXPECT_GT(endings.finished, 30);
+    EXPECT_GT(endings.failed, 30);
 }
+
+INSTANTIATE_TEST_SUITE_P(Parts, DeflateWalkDamaged, testing::Values(0u, 1u, 2u));
 
 Bytes deflated(const Bytes& data, int level, int strategy)
 {
