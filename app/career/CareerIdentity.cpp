@@ -16,11 +16,11 @@ std::string nameOf(const PilotRecord& pilot)
 }
 
 template <typename Value>
-void add(zel::MD5& digest, Value value)
+void add(std::string& bytes, Value value)
 {
-    unsigned char bytes[sizeof value];
-    std::memcpy(bytes, &value, sizeof value);
-    digest.update(bytes, static_cast<std::uint32_t>(sizeof value));
+    char raw[sizeof value];
+    std::memcpy(raw, &value, sizeof value);
+    bytes.append(raw, sizeof value);
 }
 
 } // namespace
@@ -37,22 +37,26 @@ CareerIdentity::CareerIdentity(std::size_t squadronCount, const std::vector<Pilo
         return;
     squadrons = squadronCount;
     // Every field in a fixed width and each name behind its length, so that
-    // no two careers feed the digest the same bytes.
-    zel::MD5 md5;
-    add(md5, static_cast<std::uint64_t>(squadronCount));
-    add(md5, static_cast<std::uint64_t>(born));
+    // no two careers feed the digest the same bytes; gathered first and
+    // digested at once, as an update a field cost more than the digest.
+    std::string bytes;
+    bytes.reserve(16 + born * (sizeof(PilotRecord::name) + 16));
+    add(bytes, static_cast<std::uint64_t>(squadronCount));
+    add(bytes, static_cast<std::uint64_t>(born));
     for (std::size_t i = 0; i < born; ++i) {
         const PilotRecord& pilot = pilots[i];
-        const std::string name = nameOf(pilot);
-        add(md5, static_cast<std::uint8_t>(name.size()));
-        md5.update(name.data(), static_cast<std::uint32_t>(name.size()));
-        add(md5, pilot.country);
-        add(md5, pilot.skill);
-        add(md5, pilot.fromHistory);
-        add(md5, pilot.historicalPilot);
+        const std::size_t length = strnlen(pilot.name, sizeof pilot.name);
+        add(bytes, static_cast<std::uint8_t>(length));
+        bytes.append(pilot.name, length);
+        add(bytes, pilot.country);
+        add(bytes, pilot.skill);
+        add(bytes, pilot.fromHistory);
+        add(bytes, pilot.historicalPilot);
         if (i < keptNames)
-            firstNames.push_back(name);
+            firstNames.push_back(nameOf(pilot));
     }
+    zel::MD5 md5;
+    md5.update(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
     digest = md5.finalize().hexDigest();
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "career/CareerIdentity.h"
 #include "career/EntireFile.h"
 #include "career/EventLineRecord.h"
 #include "career/HistoricalPilotRecord.h"
@@ -78,6 +79,9 @@ public:
     // found there are not this career's save. Kept whole, since comparing
     // them costs less than a digest of either.
     std::shared_ptr<const SaveImage> savedBytes;
+    // What the career of savedBytes was born as, where a store made it out
+    // already; unknown otherwise, and then read from savedBytes.
+    CareerIdentity savedCareer;
     // The pending mission's file (native path) and its bytes as this window
     // last wrote them there, or read them there unless as a mission written
     // after the save it continues; empty when none. Other bytes found there

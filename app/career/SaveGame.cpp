@@ -509,10 +509,13 @@ public:
     {
         if (!leftKnown) {
             leftKnown = true;
-            leftCareer = SaveGame::careerLeft(db);
+            leftCareer = SaveGame::careerLeft(db, held());
         }
         return leftCareer;
     }
+
+    // The career held where it was made out, unknown otherwise.
+    CareerIdentity heldIfKnown() const { return heldKnown ? heldCareer : CareerIdentity(); }
 
     // Whether the save, of other bytes than the window's, is of the career left.
     bool isLeft(const CareerIdentity& found, const SaveImage& image)
@@ -616,10 +619,17 @@ zel::String SaveGame::backupPath(const zel::String& name)
 
 CareerIdentity SaveGame::careerLeft(const Database& db)
 {
+    return db.savedBytes == nullptr ? CareerIdentity() : careerLeft(db, CareerIdentity(db.squadrons, db.pilots));
+}
+
+CareerIdentity SaveGame::careerLeft(const Database& db, const CareerIdentity& held)
+{
     if (db.savedBytes == nullptr)
         return {};
-    CareerIdentity career = SaveIdentity::ofBytes(db.savedBytes->bytes(), db.savedBytes->getSize());
-    if (career.sameCareer(CareerIdentity(db.squadrons, db.pilots)))
+    CareerIdentity career = db.savedCareer.isKnown()
+                                ? db.savedCareer
+                                : SaveIdentity::ofBytes(db.savedBytes->bytes(), db.savedBytes->getSize());
+    if (career.sameCareer(held))
         return {};
     return career;
 }
@@ -728,6 +738,9 @@ bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason,
     words.say(out, note);
     db.savedAs = zel::String(native);
     db.savedBytes = writer.getImage();
+    // The bytes written are the career held: its birth is known where this
+    // store made it out.
+    db.savedCareer = careers.heldIfKnown();
     return true;
 }
 
@@ -770,5 +783,6 @@ bool SaveGame::load(Database& db, const zel::String& name)
     db.lastInvitingSquadron = save.invitation[3];
     db.savedAs = zel::String(zel::Path::toNative(source));
     db.savedBytes = file.reader.getImage();
+    db.savedCareer = CareerIdentity();
     return true;
 }

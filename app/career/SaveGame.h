@@ -51,4 +51,6 @@ public:
     // that career that this window did not read or write was made elsewhere
     // since, and is none of its to give up.
     static CareerIdentity careerLeft(const Database& db);
+    // The same, with the career the window holds already made out.
+    static CareerIdentity careerLeft(const Database& db, const CareerIdentity& held);
 };
