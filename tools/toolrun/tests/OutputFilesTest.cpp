@@ -296,46 +296,56 @@ TEST_F(OutputFilesTest, AStageWhoseFilesItsRunDidNotLeaveIsNotMended)
 
 // A hang-up, an interrupt or a termination that comes while the files are
 // written or take their names ends the run once they all have: the two files
-// always hold the same run's bytes and nothing else is left beside them.
-TEST_F(OutputFilesTest, AnEndSignalDuringTheCommitComesAfterIt)
+// always hold the same run's bytes and nothing else is left beside them. A
+// signal each, as every commit waits for the disk: loaded, the three took
+// past the run's limit together.
+class OutputFilesSignalTest : public OutputFilesTest, public testing::WithParamInterface<int> {};
+
+TEST_P(OutputFilesSignalTest, AnEndSignalDuringTheCommitComesAfterIt)
 {
     const std::string first = (folder / "first.txt").string();
     const std::string second = (folder / "second.txt").string();
-    for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
-        for (int trial = 0; trial < 30; ++trial) {
-            SCOPED_TRACE(std::to_string(number) + " trial " + std::to_string(trial));
-            int commits[2];
-            ASSERT_EQ(::pipe(commits), 0);
-            const pid_t child = ::fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-                ::close(commits[0]);
-                for (unsigned run = 0;; ++run) {
-                    const std::string bytes = std::to_string(run) + std::string(200000, 'x');
-                    OutputFiles out;
-                    out.add(first, bytes);
-                    out.add(second, bytes);
-                    std::string error;
-                    if (!out.commit(error) || ::write(commits[1], "c", 1) != 1)
-                        ::_exit(3);
-                }
-            }
-            ::close(commits[1]);
-            char seen[8];
-            for (int count = 0; count < 1 + trial % 7;)
-                count += static_cast<int>(::read(commits[0], seen, 1));
-            ::kill(child, number);
-            int status = 0;
-            ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const int number = GetParam();
+    for (int trial = 0; trial < 30; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        int commits[2];
+        ASSERT_EQ(::pipe(commits), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             ::close(commits[0]);
-            ASSERT_TRUE(WIFSIGNALED(status)) << status;
-            EXPECT_EQ(WTERMSIG(status), number);
-            EXPECT_TRUE(readFile(first) == readFile(second)) << "the two files hold different runs' bytes";
-            EXPECT_EQ(namesIn(folder), (std::set<std::string>{"kept.txt", "first.txt", "second.txt"}));
+            for (unsigned run = 0;; ++run) {
+                const std::string bytes = std::to_string(run) + std::string(200000, 'x');
+                OutputFiles out;
+                out.add(first, bytes);
+                out.add(second, bytes);
+                std::string error;
+                if (!out.commit(error) || ::write(commits[1], "c", 1) != 1)
+                    ::_exit(3);
+            }
         }
+        ::close(commits[1]);
+        char seen[8];
+        for (int count = 0; count < 1 + trial % 7;)
+            count += static_cast<int>(::read(commits[0], seen, 1));
+        ::kill(child, number);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ::close(commits[0]);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), number);
+        EXPECT_TRUE(readFile(first) == readFile(second)) << "the two files hold different runs' bytes";
+        EXPECT_EQ(namesIn(folder), (std::set<std::string>{"kept.txt", "first.txt", "second.txt"}));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, OutputFilesSignalTest, testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGTERM  ? "SIGTERM"
+                                                : info.param == SIGINT ? "SIGINT"
+                                                                       : "SIGHUP");
+                         });
 
 // A file of somebody else's that appears at a name of the set at one step.
 int intruderAt = 0;
