@@ -1,7 +1,10 @@
 #include "foundation/Random.h"
 
 #include <cassert>
+#include <chrono>
 #include <cstring>
+#include <exception>
+#include <random>
 
 #include "foundation/TickSource.h"
 
@@ -14,12 +17,42 @@ constexpr std::uint32_t matrixA = 0x9908b0dfu;
 constexpr std::uint32_t upperMask = 0x80000000u;
 constexpr std::uint32_t lowerMask = 0x7fffffffu;
 
+// The clock's nanoseconds folded into 32 bits, every digit reaching every bit.
+std::uint32_t clockDigits()
+{
+    std::uint64_t x = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) ^
+                      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdull;
+    x ^= x >> 33;
+    x *= 0xc4ceb9fe1a85ec53ull;
+    x ^= x >> 33;
+    return static_cast<std::uint32_t>(x);
+}
+
+// Not 0 nor any fixed number: the tick count is much the same in every start
+// (a start makes its generators in its first hundred milliseconds), so with a
+// fixed first value two starts drew alike whenever their ticks met, and a
+// new career was born as another start's. The system's source where it
+// answers, the clock's finest digits always, so a failing source still
+// leaves starts apart.
+std::uint32_t firstMixingValue()
+{
+    std::uint32_t value = clockDigits();
+    try {
+        std::random_device source;
+        value ^= static_cast<std::uint32_t>(source());
+    } catch (const std::exception&) {
+    }
+    return value;
+}
+
 // Added to the tick count of every time seeding, so generators made in the
 // same millisecond still differ. A function-local static, because a generator
 // may be built by another file's static initialiser.
 std::uint32_t& mixingValue()
 {
-    static std::uint32_t value = 0;
+    static std::uint32_t value = firstMixingValue();
     return value;
 }
 

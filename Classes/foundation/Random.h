@@ -8,7 +8,9 @@ namespace zel {
 // sequence for that seed exactly: careers and missions are rebuilt from seeds.
 class Random {
 public:
-    // Seed 0 means "seed from the tick count".
+    // Seed 0 means "seed from the tick count", plus a process-wide mixing
+    // value whose first value differs between starts, so time-seeded
+    // generators of two starts differ even where their ticks agree.
     Random();
     explicit Random(unsigned int seed);
     virtual ~Random();

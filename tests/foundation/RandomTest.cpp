@@ -7,8 +7,13 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <map>
 #include <random>
+#include <sstream>
+#include <string>
 #include <vector>
+
+#include "support/ProgramOutput.h"
 
 namespace {
 
@@ -120,6 +125,30 @@ TEST_F(RandomTimeSeeding, GeneratorsMadeInTheSameMillisecondDiffer)
     EXPECT_NE(first[0], first[1]);
     EXPECT_NE(first[1], first[2]);
     EXPECT_NE(first[0], first[2]);
+}
+
+// The tick count tells little between starts: a start makes its generators in
+// its first milliseconds. Starts whose every tick is pinned to one value
+// still draw apart, in generators made by static initialisers before main as
+// in those made later.
+TEST(Random, TimeSeededGeneratorsOfStartsWithTheSameTicksDiffer)
+{
+    const int starts = 24;
+    std::map<std::string, int> startOf[2];
+    for (int start = 0; start < starts; ++start) {
+        const testsupport::ProgramOutput run = testsupport::runProgram(FIRST_DRAWS, {});
+        ASSERT_TRUE(run.endedWithZero()) << "start " << start << " ended with status " << run.status;
+        std::istringstream words(run.output);
+        int pinned = 0;
+        std::string draws[2];
+        ASSERT_TRUE(words >> pinned >> draws[0] >> draws[1]) << run.output;
+        ASSERT_EQ(pinned, 1);
+        for (int made = 0; made < 2; ++made) {
+            SCOPED_TRACE(made == 0 ? "made before main" : "made in main");
+            const auto earlier = startOf[made].emplace(draws[made], start);
+            EXPECT_TRUE(earlier.second) << "start " << start << " drew as start " << earlier.first->second;
+        }
+    }
 }
 
 TEST(Random, GetIntFollowsReferenceModulo)

@@ -4,13 +4,16 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "CareerRecords.h"
 #include "WorkingFolderFixture.h"
 #include "foundation/Log.h"
+#include "support/ProgramOutput.h"
 
 namespace {
 
@@ -30,6 +33,29 @@ TEST_F(DatabaseTest, StartsEmptyAndRegistersItself)
         EXPECT_EQ(Database::instance, &other);
     }
     EXPECT_EQ(Database::instance, nullptr);
+}
+
+// Starts of the program, each making its database and at once a New Career,
+// with every tick pinned to one value: the tick at that moment is much the
+// same in every start, and two starts whose ticks met were born as one
+// career, whatever service and date each chose.
+TEST(DatabaseStarts, NewCareersOfManyStartsAreNeverBornAlike)
+{
+    const std::string data = std::string(ZEL_SOURCE_DIR) + "/data";
+    const int starts = 40;
+    std::map<std::string, int> startOf;
+    for (int start = 0; start < starts; ++start) {
+        const std::vector<std::string> choice = {std::to_string(start % 3), std::to_string(1916 + start % 2),
+                                                 std::to_string(1 + start % 12)};
+        const testsupport::ProgramOutput run = testsupport::runProgram(NEW_CAREER_BIRTH, choice, data);
+        ASSERT_TRUE(run.endedWithZero()) << "start " << start << " ended with status " << run.status;
+        std::istringstream words(run.output);
+        std::string birth;
+        ASSERT_TRUE(words >> birth) << "start " << start << " told no birth: " << run.output;
+        const auto earlier = startOf.emplace(birth, start);
+        EXPECT_TRUE(earlier.second) << "start " << start << " was born as start " << earlier.first->second
+                                    << ": " << birth;
+    }
 }
 
 TEST_F(DatabaseTest, ReadsTheNameListsInFieldOrder)
