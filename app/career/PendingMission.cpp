@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -145,6 +146,10 @@ struct Kept {
     // The mission file's bytes; none in a file of an earlier version.
     std::string mission;
     bool hasMission = false;
+    // The logs booked for it, by the window that wrote or took it up; where
+    // they start, the mission as written ends.
+    std::vector<std::string> booked;
+    std::size_t written = 0;
 };
 
 // Parses the whole file; why names the first line that is wrong. The
@@ -179,7 +184,8 @@ bool parse(const std::string& bytes, Kept& kept, std::string& why)
     }
     bool ended = false;
     bool dated = false;
-    while (nextLine(line)) {
+    std::size_t lineStart = at;
+    for (; nextLine(line); lineStart = at) {
         auto wrong = [&](const std::string& what) {
             why = "line " + std::to_string(n) + ": " + what;
             return false;
@@ -190,6 +196,18 @@ bool parse(const std::string& bytes, Kept& kept, std::string& why)
         const std::string& key = fields.front();
         if (key == "end" && fields.size() == 1) {
             ended = true;
+            if (kept.booked.empty())
+                kept.written = lineStart;
+        } else if (key == "booked" && fields.size() == 2) {
+            std::string name;
+            if (!unescaped(fields[1], name) || name.empty())
+                return wrong("a booked log's name is broken");
+            if (kept.booked.empty())
+                kept.written = lineStart;
+            kept.booked.push_back(name);
+        } else if (!kept.booked.empty()) {
+            // Bookings are added behind the mission as written, never inside it.
+            return wrong("the mission goes on after a booked log");
         } else if (key == "date" && fields.size() == 4) {
             for (int i = 0; i < 3; ++i)
                 if (!number(fields[static_cast<std::size_t>(i) + 1], kept.date[i]))
@@ -496,6 +514,14 @@ PendingMission::Outcome PendingMission::restore(Database& db, std::vector<Flight
         zel::Log::log(tag, zel::String("The pending mission ") + path + " was written for another career", 3);
         return Outcome::otherCareer;
     }
+    // Its flight is in the career of the window that booked it, saved or not:
+    // booked here again it would stand in two continuations of the career.
+    if (!kept.booked.empty()) {
+        zel::Log::log(tag, zel::String("The pending mission ") + path + " is booked already, with the log " +
+                               zel::String(escaped(kept.booked.front())),
+                      4);
+        return Outcome::booked;
+    }
     const Standing stands = standing(db, kept);
     if (stands.kind == Standing::unsaved) {
         // Another window's later state, as far as anything here tells,
@@ -529,6 +555,82 @@ PendingMission::Outcome PendingMission::restore(Database& db, std::vector<Flight
                            " logs listed before it",
                   4);
     return Outcome::resumed;
+}
+
+namespace {
+
+// The file at the kept mission's name as it is now, parsed; false when it is
+// gone, unreadable or damaged.
+bool readNow(Kept& kept, std::string& bytes)
+{
+    std::string why;
+    return zel::WholeFile::read(PendingMission::nativePath(), PendingMission::largestFile, bytes) &&
+           parse(bytes, kept, why);
+}
+
+} // namespace
+
+PendingMission::Held PendingMission::held(const Database& db)
+{
+    Held result;
+    Kept mine;
+    std::string why;
+    if (db.pendingAs != nativePath() || !parse(db.pendingBytes, mine, why))
+        return result;
+    Kept now;
+    std::string bytes;
+    if (!readNow(now, bytes))
+        return result;
+    // The same mission is the same bytes as written: the date, the career,
+    // the flight, the listing and the text. A mission written again alike
+    // elsewhere is the same flight to book, and its bookings count here.
+    if (bytes.compare(0, now.written, db.pendingBytes, 0, mine.written) != 0 || now.written != mine.written)
+        return result;
+    result.same = true;
+    result.unbooked = now.booked.empty();
+    for (const std::string& name : now.booked)
+        if (std::find(mine.booked.begin(), mine.booked.end(), name) == mine.booked.end())
+            result.bookedElsewhere.push_back(name);
+    return result;
+}
+
+bool PendingMission::markBooked(Database& db, const std::string& logName)
+{
+    const std::string path = nativePath();
+    Kept mine;
+    std::string why;
+    if (db.pendingAs != path || !parse(db.pendingBytes, mine, why))
+        return false;
+    Kept now;
+    std::string bytes;
+    if (!readNow(now, bytes) || bytes != db.pendingBytes) {
+        zel::Log::log(tag, zel::String("The pending mission ") + path +
+                               " holds another mission or bookings made elsewhere now: the log booked is not "
+                               "added to it",
+                      3);
+        return false;
+    }
+    std::string text = db.pendingBytes.substr(0, db.pendingBytes.size() - std::strlen("end\n"));
+    text += "booked " + escaped(logName) + "\nend\n";
+    zel::AtomicFile out(SaveGame::path(zel::String(fileName)));
+    out.write(text.data(), text.size());
+    // Only this window's own bytes give way; anything else put there since
+    // stays as it is, and the commit fails.
+    const zel::AtomicFile::Judge judge = [&](const std::string& taken) {
+        std::string found;
+        if (zel::WholeFile::read(taken, largestFile, found) && found == db.pendingBytes)
+            return zel::AtomicFile::Earlier::replaced;
+        errno = EBUSY;
+        return zel::AtomicFile::Earlier::unread;
+    };
+    if (!out.commit(judge)) {
+        zel::Log::log(tag, zel::String("The booked log could not be added to the pending mission ") + path + ": " +
+                               out.getReason(),
+                      2);
+        return false;
+    }
+    db.pendingBytes = std::move(text);
+    return true;
 }
 
 bool PendingMission::isWhole(const std::string& path)

@@ -46,10 +46,25 @@ public:
     // Whether the file at the native path reads as a kept mission, whole.
     static bool isWhole(const std::string& path);
 
+    // The kept mission as its file holds it now, against the one this window
+    // last wrote or took up there: the same mission (the bytes as written,
+    // bookings aside), whether no log is booked for it, and the logs booked
+    // for it by another window or machine.
+    struct Held {
+        bool same = false;
+        bool unbooked = false;
+        std::vector<std::string> bookedElsewhere;
+    };
+    static Held held(const Database& db);
+    // Adds the log booked for the mission to its file, so that no other
+    // window gives the mission back or books that log again; only while the
+    // file holds this window's bytes. False, said in the log, when it did not.
+    static bool markBooked(Database& db, const std::string& logName);
+
     enum class Outcome {
         none,         // no mission is kept
         resumed,      // the mission is back in the lists given
-        booked,       // the career as held has moved on past it
+        booked,       // the career as held has moved on past it, or a window booked its log
         afterTheSave, // written after the career as held was saved
         otherCareer,  // it was written for another career
         unreadable,   // the file is damaged; why says how

@@ -1,11 +1,15 @@
 #include "screens/MenuGameFinishMission.h"
 
+#include <algorithm>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "career/Calendar.h"
 #include "career/Configuration.h"
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
+#include "career/PendingMission.h"
 #include "foundation/DrawnText.h"
 #include "foundation/Log.h"
 #include "loop/State.h"
@@ -165,6 +169,21 @@ void MenuGameFinishMission::loadAndBook(const zel::String& path)
             showNotOfThisMission(path);
         return;
     }
+    // Another window of this career flew the same kept mission and booked
+    // this log: its flight is in that window's career, and this window's
+    // flight, if any, is another log.
+    Database* db = Database::instance;
+    if (db != nullptr) {
+        const std::vector<std::string> elsewhere = PendingMission::held(*db).bookedElsewhere;
+        if (std::find(elsewhere.begin(), elsewhere.end(), nameOf(path).getText()) != elsewhere.end()) {
+            zel::Log::log(tag, zel::String("Mission log ") + path + " left alone: booked by another window already",
+                          3);
+            showProblem(zel::String("The finished mission log ") + nameOf(path) +
+                        " was booked by another Vorn of this career. Fly VornMission to have your flight booked "
+                        "here.");
+            return;
+        }
+    }
     combatReport.clear();
     if (!combatReport.loadLog(path, stamp)) {
         // Only said, not booked: the right log may still come.
@@ -176,6 +195,8 @@ void MenuGameFinishMission::loadAndBook(const zel::String& path)
     }
     unbookedLogs.erase(path);
     combatReport.applyToDatabase();
+    if (db != nullptr)
+        PendingMission::markBooked(*db, nameOf(path).getText());
     flightBooked = true;
     bookedFlight = flight;
     if (zel::HandledMenu* menu = getHandledMenu())

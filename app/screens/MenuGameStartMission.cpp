@@ -7,7 +7,9 @@
 #include "career/Configuration.h"
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
+#include "career/PendingMission.h"
 #include "foundation/DrawnText.h"
+#include "foundation/Log.h"
 #include "platform/Preferences.h"
 #include "screens/PlayerCareer.h"
 #include "widgets/Widget.h"
@@ -54,9 +56,29 @@ void MenuGameStartMission::showMission(const std::vector<FlightEntry>* givenUp)
     // The mission kept before Vorn closed is flown as it was written, its
     // file written again when it went; a word about one that could not be
     // kept is said with the next mission.
-    const bool resumed = generator->resumed;
-    const zel::String earlier = generator->notice;
+    zel::String earlier = generator->notice;
     generator->notice = zel::String("");
+    // Judged by what the file holds now, not by what it held at Continue:
+    // another window or machine of this career may have taken it up, written
+    // over it or booked it since, and its log is then none of this window's.
+    if (generator->resumed && Database::instance != nullptr) {
+        const PendingMission::Held held = PendingMission::held(*Database::instance);
+        if (!held.same || !held.unbooked) {
+            generator->resumed = false;
+            zel::Log::log("MenuGameStartMission",
+                          held.same ? "The kept mission was booked elsewhere since it was taken up: a new one is written"
+                                    : "The kept mission is no longer in its file as it was taken up: a new one is "
+                                      "written",
+                          3);
+            const zel::String gone(held.same ? "The mission kept from before Vorn closed has been flown and booked "
+                                               "elsewhere since this career was continued: a new one is written."
+                                             : "The mission kept from before Vorn closed has been taken up or "
+                                               "replaced elsewhere since this career was continued: a new one is "
+                                               "written.");
+            earlier = earlier.isEmpty() ? gone : earlier + " " + gone;
+        }
+    }
+    const bool resumed = generator->resumed;
     const bool written = resumed ? generator->restoreMissionFile("MenuGameStartMission")
                                  : generator->generateMission(zel::String(MissionGenerator::templatePath),
                                                               "MenuGameStartMission", givenUp);
