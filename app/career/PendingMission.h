@@ -48,17 +48,21 @@ public:
 
     // The kept mission as its file holds it now, against the one this window
     // last wrote or took up there: the same mission (the bytes as written,
-    // bookings aside), whether no log is booked for it, and the logs booked
-    // for it by another window or machine.
+    // what windows added behind them aside), the very bytes this window
+    // wrote or read there, and the same mission with no log booked.
     struct Held {
         bool same = false;
+        bool ours = false;
         bool unbooked = false;
-        std::vector<std::string> bookedElsewhere;
     };
     static Held held(const Database& db);
-    // Adds the log booked for the mission to its file, so that no other
-    // window gives the mission back or books that log again; only while the
-    // file holds this window's bytes. False, said in the log, when it did not.
+    // The mission read at Continue, given back at a briefing, is this
+    // window's from then on: its file gets this window's mark, so that a
+    // window that wrote or took it up before books no log for it. Both add
+    // to the file only while it holds this window's bytes; false, said in
+    // the log, when they did not.
+    static bool takeUp(Database& db);
+    // Adds the log booked for the mission, so that no window gives it back.
     static bool markBooked(Database& db, const std::string& logName);
 
     enum class Outcome {

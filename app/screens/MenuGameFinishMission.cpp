@@ -1,9 +1,6 @@
 #include "screens/MenuGameFinishMission.h"
 
-#include <algorithm>
-#include <string>
 #include <utility>
-#include <vector>
 
 #include "career/Calendar.h"
 #include "career/Configuration.h"
@@ -169,18 +166,19 @@ void MenuGameFinishMission::loadAndBook(const zel::String& path)
             showNotOfThisMission(path);
         return;
     }
-    // Another window of this career flew the same kept mission and booked
-    // this log: its flight is in that window's career, and this window's
-    // flight, if any, is another log.
+    // The kept mission as this window wrote it, taken up or booked since by
+    // another window or machine of this career, is that one's to book: a log
+    // booked here too would stand in two continuations of the career.
     Database* db = Database::instance;
     if (db != nullptr) {
-        const std::vector<std::string> elsewhere = PendingMission::held(*db).bookedElsewhere;
-        if (std::find(elsewhere.begin(), elsewhere.end(), nameOf(path).getText()) != elsewhere.end()) {
-            zel::Log::log(tag, zel::String("Mission log ") + path + " left alone: booked by another window already",
+        const PendingMission::Held held = PendingMission::held(*db);
+        if (held.same && !held.ours) {
+            zel::Log::log(tag, zel::String("Mission log ") + path +
+                                   " left alone: the mission was taken up or booked by another window since",
                           3);
-            showProblem(zel::String("The finished mission log ") + nameOf(path) +
-                        " was booked by another Vorn of this career. Fly VornMission to have your flight booked "
-                        "here.");
+            showProblem(zel::String("This mission was taken up or booked by another Vorn of this career since it "
+                                    "was shown here: its log is booked there, not here. Go back for a new "
+                                    "mission."));
             return;
         }
     }

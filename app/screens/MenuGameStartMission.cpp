@@ -62,19 +62,16 @@ void MenuGameStartMission::showMission(const std::vector<FlightEntry>* givenUp)
     // another window or machine of this career may have taken it up, written
     // over it or booked it since, and its log is then none of this window's.
     if (generator->resumed && Database::instance != nullptr) {
-        const PendingMission::Held held = PendingMission::held(*Database::instance);
-        if (!held.same || !held.unbooked) {
+        Database& db = *Database::instance;
+        const PendingMission::Held held = PendingMission::held(db);
+        if (!held.ours || !held.unbooked) {
             generator->resumed = false;
-            zel::Log::log("MenuGameStartMission",
-                          held.same ? "The kept mission was booked elsewhere since it was taken up: a new one is written"
-                                    : "The kept mission is no longer in its file as it was taken up: a new one is "
-                                      "written",
-                          3);
-            const zel::String gone(held.same ? "The mission kept from before Vorn closed has been flown and booked "
-                                               "elsewhere since this career was continued: a new one is written."
-                                             : "The mission kept from before Vorn closed has been taken up or "
-                                               "replaced elsewhere since this career was continued: a new one is "
-                                               "written.");
+            const char* const why = held.same && !held.unbooked
+                                        ? "has been flown and booked elsewhere since this career was continued"
+                                        : "has been taken up or replaced elsewhere since this career was continued";
+            zel::Log::log("MenuGameStartMission", zel::String("The kept mission is not given back: it ") + why, 3);
+            const zel::String gone =
+                zel::String("The mission kept from before Vorn closed ") + why + ": a new one is written.";
             earlier = earlier.isEmpty() ? gone : earlier + " " + gone;
         }
     }
@@ -82,6 +79,13 @@ void MenuGameStartMission::showMission(const std::vector<FlightEntry>* givenUp)
     const bool written = resumed ? generator->restoreMissionFile("MenuGameStartMission")
                                  : generator->generateMission(zel::String(MissionGenerator::templatePath),
                                                               "MenuGameStartMission", givenUp);
+    // Marked, a window that held it before books no log for it. Marked after
+    // the mission file was judged, which asks how old the kept record is. A
+    // window that cannot write the mark (its saves held by another copy)
+    // cannot save the career either: it shows the mission as before, and the
+    // log says the mark is missing.
+    if (resumed && written && Database::instance != nullptr)
+        PendingMission::takeUp(*Database::instance);
     // Without its file the kept mission cannot be flown: only "Not flown" is
     // offered then, and the problem says so.
     const char* const ways = written ? ": fly it, or say that it was not flown." : ".";

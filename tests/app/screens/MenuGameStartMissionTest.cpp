@@ -432,6 +432,67 @@ TEST_F(MenuGameStartMissionTest, AMissionKeptBeforeARestartIsShownUntilItWasNotF
     EXPECT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
 }
 
+// Taken up at Continue, the kept mission is given back at a briefing only
+// while its file still holds it unbooked: booked or replaced by another
+// window since, a new mission is written with the logs there now listed, so
+// the other window's log is not this one's flight, and the page says why.
+TEST_F(MenuGameStartMissionTest, AKeptMissionBookedOrReplacedElsewhereIsNotGivenBack)
+{
+    enum Elsewhere { booked, takenUp, replaced };
+    struct Case {
+        const char* what;
+        Elsewhere done;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"booked by another window", booked, "has been flown and booked elsewhere since this career was continued"},
+        {"taken up by another window", takenUp, "has been taken up or replaced elsewhere"},
+        {"replaced by another window's mission", replaced, "has been taken up or replaced elsewhere"},
+    };
+    const std::string theirs = "missionReport(2017-01-10_12-00-00)[0].txt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder + "/appdata/Vorn/Saves");
+        std::filesystem::remove(rof + "/data/" + theirs);
+        zel::HandledMenu* menu = keptMenu();
+        MenuGameStartMission screen;
+        enter(menu);
+        menu->onLeave();
+        ASSERT_NO_FATAL_FAILURE(restart());
+        // The other window's flight was logged meanwhile.
+        write("RoF/data/" + theirs, "T:0 AType:15\n");
+        {
+            Database other;
+            other.squadrons = db->squadrons;
+            other.pilots = db->pilots;
+            other.year = 1917;
+            other.month = 1;
+            other.day = 10;
+            other.pendingAs = PendingMission::nativePath();
+            other.pendingBytes = readFile(other.pendingAs);
+            testing::internal::CaptureStderr();
+            if (c.done == booked)
+                EXPECT_TRUE(PendingMission::markBooked(other, theirs));
+            else if (c.done == takenUp)
+                EXPECT_TRUE(PendingMission::takeUp(other));
+            else
+                EXPECT_TRUE(PendingMission::store(other, MissionGenerator::instance->flights, EntireFile(),
+                                                  zel::Directory()));
+            testing::internal::GetCapturedStderr();
+        }
+        Database::instance = db.get();
+        const std::string out = testsupport::capturedLog("MenuGameStartMission", 4, [&] { enter(menu); });
+        EXPECT_NE(out.find("Generating mission file"), std::string::npos) << out;
+        EXPECT_FALSE(MissionGenerator::instance->resumed);
+        EXPECT_FALSE(menu->getWidget(zel::String("menuButton5"))->isVisible());
+        EXPECT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
+        EXPECT_NE(text(menu, "note").find(c.said), std::string::npos) << text(menu, "note");
+        EXPECT_TRUE(MissionGenerator::instance->logFolderBefore.hasFile(zel::String(theirs))) << "listed now";
+        EXPECT_TRUE(PendingMission::held(*db).unbooked) << "the new mission is this window's";
+        menu->onLeave();
+    }
+}
+
 // The kept mission's file, gone or not the kept one, is written again from
 // the kept text when the briefing shows it, and the page says what it found:
 // a file older than the kept record still holds an earlier mission (a kill
