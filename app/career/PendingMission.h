@@ -64,6 +64,13 @@ public:
     static bool takeUp(Database& db);
     // Adds the log booked for the mission, so that no window gives it back.
     static bool markBooked(Database& db, const std::string& logName);
+    // Whether a log may be booked for the mission this window wrote or took
+    // up: not once another window or machine took it up or booked it since.
+    static bool mayBook(const Database& db)
+    {
+        const Held now = held(db);
+        return !now.same || now.ours;
+    }
 
     enum class Outcome {
         none,         // no mission is kept

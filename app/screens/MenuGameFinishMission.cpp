@@ -170,17 +170,13 @@ void MenuGameFinishMission::loadAndBook(const zel::String& path)
     // another window or machine of this career, is that one's to book: a log
     // booked here too would stand in two continuations of the career.
     Database* db = Database::instance;
-    if (db != nullptr) {
-        const PendingMission::Held held = PendingMission::held(*db);
-        if (held.same && !held.ours) {
-            zel::Log::log(tag, zel::String("Mission log ") + path +
-                                   " left alone: the mission was taken up or booked by another window since",
-                          3);
-            showProblem(zel::String("This mission was taken up or booked by another Vorn of this career since it "
-                                    "was shown here: its log is booked there, not here. Go back for a new "
-                                    "mission."));
-            return;
-        }
+    if (db != nullptr && !PendingMission::mayBook(*db)) {
+        zel::Log::log(tag, zel::String("Mission log ") + path +
+                               " left alone: the mission was taken up or booked by another window since",
+                      3);
+        showProblem(zel::String("This mission was taken up or booked by another Vorn of this career since it was "
+                                "shown here: its log is booked there, not here. Go back for a new mission."));
+        return;
     }
     combatReport.clear();
     if (!combatReport.loadLog(path, stamp)) {

@@ -9,7 +9,6 @@
 #include "career/MissionGenerator.h"
 #include "career/PendingMission.h"
 #include "foundation/DrawnText.h"
-#include "foundation/Log.h"
 #include "platform/Preferences.h"
 #include "screens/PlayerCareer.h"
 #include "widgets/Widget.h"
@@ -55,26 +54,13 @@ void MenuGameStartMission::showMission(const std::vector<FlightEntry>* givenUp)
 {
     // The mission kept before Vorn closed is flown as it was written, its
     // file written again when it went; a word about one that could not be
-    // kept is said with the next mission.
-    zel::String earlier = generator->notice;
+    // kept is said with the next mission. It is judged by what its file holds
+    // now, not by what it held at Continue: another window or machine of this
+    // career may have taken it up, written over it or booked it since.
+    if (Database::instance != nullptr)
+        generator->keepsResumed(*Database::instance);
+    const zel::String earlier = generator->notice;
     generator->notice = zel::String("");
-    // Judged by what the file holds now, not by what it held at Continue:
-    // another window or machine of this career may have taken it up, written
-    // over it or booked it since, and its log is then none of this window's.
-    if (generator->resumed && Database::instance != nullptr) {
-        Database& db = *Database::instance;
-        const PendingMission::Held held = PendingMission::held(db);
-        if (!held.ours || !held.unbooked) {
-            generator->resumed = false;
-            const char* const why = held.same && !held.unbooked
-                                        ? "has been flown and booked elsewhere since this career was continued"
-                                        : "has been taken up or replaced elsewhere since this career was continued";
-            zel::Log::log("MenuGameStartMission", zel::String("The kept mission is not given back: it ") + why, 3);
-            const zel::String gone =
-                zel::String("The mission kept from before Vorn closed ") + why + ": a new one is written.";
-            earlier = earlier.isEmpty() ? gone : earlier + " " + gone;
-        }
-    }
     const bool resumed = generator->resumed;
     const bool written = resumed ? generator->restoreMissionFile("MenuGameStartMission")
                                  : generator->generateMission(zel::String(MissionGenerator::templatePath),
