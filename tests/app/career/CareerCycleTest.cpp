@@ -502,7 +502,9 @@ TEST_F(CareerCycleTest, TwoWindowsFlyingOneKeptMissionBookEachFlightOnce)
             if (!window.generator.resumed)
                 return window.generator.generateMission();
             const bool written = window.generator.restoreMissionFile();
-            return written && PendingMission::takeUp(window.db);
+            if (written)
+                PendingMission::takeUp(window.db);
+            return written;
         };
         // The simulator flies the mission the window shows.
         const auto fly = [](Window& window, const std::string& log, unsigned seed) {
