@@ -536,9 +536,7 @@ PendingMission::Outcome PendingMission::restore(Database& db, std::vector<Flight
     // Its flight is in the career of the window that booked it, saved or not:
     // booked here again it would stand in two continuations of the career.
     if (!kept.booked.empty()) {
-        zel::Log::log(tag, zel::String("The pending mission ") + path + " is booked already, with the log " +
-                               zel::String(escaped(kept.booked.front())),
-                      4);
+        zel::Log::log(tag, zel::String("The pending mission ") + path + " has a log booked for it already", 4);
         return Outcome::booked;
     }
     const Standing stands = standing(db, kept);
