@@ -431,6 +431,8 @@ TEST_F(CareerCycleTest, TwoWindowsFlyingOneKeptMissionBookEachFlightOnce)
     struct Case {
         const char* what;
         // Two machines whose saves are synced fly in simulators of their own.
+        // Where both windows fly, after the first booked, each holds a mission
+        // of its own: in one simulator each would find the other's log new.
         bool oneSimulator;
         std::vector<Step> steps;
         // The log each window booked; empty for none.
