@@ -194,6 +194,23 @@ PendingMission::Outcome MissionGenerator::restorePending(Database& db, zel::Stri
     return outcome;
 }
 
+bool MissionGenerator::keepsResumed(Database& db)
+{
+    if (!resumed)
+        return false;
+    const PendingMission::Held held = PendingMission::held(db);
+    if (held.ours && held.unbooked)
+        return true;
+    resumed = false;
+    const char* const why = held.same && !held.unbooked
+                                ? "has been flown and booked elsewhere since this career was continued"
+                                : "has been taken up or replaced elsewhere since this career was continued";
+    zel::Log::log("MissionGenerator", zel::String("The kept mission is not given back: it ") + why, 3);
+    const zel::String gone = zel::String("The mission kept from before Vorn closed ") + why + ": a new one is written.";
+    notice = notice.isEmpty() ? gone : notice + " " + gone;
+    return false;
+}
+
 bool MissionGenerator::generateMission(const zel::String& templateFile, const char* roadTag,
                                        const std::vector<FlightEntry>* givenUp)
 {

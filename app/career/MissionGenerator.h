@@ -56,6 +56,10 @@ public:
     // The mission held, kept beside the save with its log listing
     // (PendingMission::store).
     bool storePending(Database& db, zel::String* reason = nullptr, zel::String* note = nullptr) const;
+    // At each briefing: the mission put back stays resumed only while the
+    // kept mission's file holds it as this window wrote or took it up, with
+    // no log booked; otherwise it is resumed no more, and notice says why.
+    bool keepsResumed(Database& db);
     // Puts the mission kept beside the save back (PendingMission::restore):
     // resumed, with a flight number of its own for the booking.
     PendingMission::Outcome restorePending(Database& db, zel::String* why = nullptr);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,17 @@ bool isDigest(const std::string& text)
     return true;
 }
 
+// A window's mark: sixteen hexadecimal digits.
+bool isMark(const std::string& text)
+{
+    if (text.size() != 16)
+        return false;
+    for (const char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
+}
+
 // What the file holds.
 struct Kept {
     std::int32_t date[3] = {};
@@ -145,6 +157,13 @@ struct Kept {
     // The mission file's bytes; none in a file of an earlier version.
     std::string mission;
     bool hasMission = false;
+    // Added behind the mission as written, by the window that holds it: the
+    // mark of the window that took it up last, and the log booked for it.
+    // Where they start, the mission as written ends.
+    std::string taken;
+    std::vector<std::string> booked;
+    std::size_t written = 0;
+    bool behind = false;
 };
 
 // Parses the whole file; why names the first line that is wrong. The
@@ -179,7 +198,8 @@ bool parse(const std::string& bytes, Kept& kept, std::string& why)
     }
     bool ended = false;
     bool dated = false;
-    while (nextLine(line)) {
+    std::size_t lineStart = at;
+    for (; nextLine(line); lineStart = at) {
         auto wrong = [&](const std::string& what) {
             why = "line " + std::to_string(n) + ": " + what;
             return false;
@@ -190,6 +210,23 @@ bool parse(const std::string& bytes, Kept& kept, std::string& why)
         const std::string& key = fields.front();
         if (key == "end" && fields.size() == 1) {
             ended = true;
+            if (!kept.behind)
+                kept.written = lineStart;
+        } else if ((key == "taken" || key == "booked") && fields.size() == 2) {
+            if (!kept.behind)
+                kept.written = lineStart;
+            kept.behind = true;
+            std::string name;
+            if (key == "taken" && (!kept.taken.empty() || !kept.booked.empty() || !isMark(fields[1])))
+                return wrong("the mark of the window that took it up is broken or given twice");
+            if (key == "booked" && (!unescaped(fields[1], name) || name.empty()))
+                return wrong("a booked log's name is broken");
+            if (key == "taken")
+                kept.taken = fields[1];
+            else
+                kept.booked.push_back(name);
+        } else if (kept.behind) {
+            return wrong("the mission goes on after what was added behind it");
         } else if (key == "date" && fields.size() == 4) {
             for (int i = 0; i < 3; ++i)
                 if (!number(fields[static_cast<std::size_t>(i) + 1], kept.date[i]))
@@ -496,6 +533,12 @@ PendingMission::Outcome PendingMission::restore(Database& db, std::vector<Flight
         zel::Log::log(tag, zel::String("The pending mission ") + path + " was written for another career", 3);
         return Outcome::otherCareer;
     }
+    // Its flight is in the career of the window that booked it, saved or not:
+    // booked here again it would stand in two continuations of the career.
+    if (!kept.booked.empty()) {
+        zel::Log::log(tag, zel::String("The pending mission ") + path + " has a log booked for it already", 4);
+        return Outcome::booked;
+    }
     const Standing stands = standing(db, kept);
     if (stands.kind == Standing::unsaved) {
         // Another window's later state, as far as anything here tells,
@@ -529,6 +572,109 @@ PendingMission::Outcome PendingMission::restore(Database& db, std::vector<Flight
                            " logs listed before it",
                   4);
     return Outcome::resumed;
+}
+
+namespace {
+
+// The file at the kept mission's name as it is now, parsed; false when it is
+// gone, unreadable or damaged.
+bool readNow(Kept& kept, std::string& bytes)
+{
+    std::string why;
+    return zel::WholeFile::read(PendingMission::nativePath(), PendingMission::largestFile, bytes) &&
+           parse(bytes, kept, why);
+}
+
+} // namespace
+
+PendingMission::Held PendingMission::held(const Database& db)
+{
+    Held result;
+    Kept mine;
+    std::string why;
+    if (db.pendingAs != nativePath() || !parse(db.pendingBytes, mine, why))
+        return result;
+    Kept now;
+    std::string bytes;
+    if (!readNow(now, bytes))
+        return result;
+    // The same mission is the same bytes as written: the date, the career,
+    // the flight, the listing and the text. Written again alike elsewhere, it
+    // is the same flight to book.
+    result.same = now.written == mine.written && bytes.compare(0, now.written, db.pendingBytes, 0, mine.written) == 0;
+    result.ours = bytes == db.pendingBytes;
+    result.unbooked = result.same && now.booked.empty();
+    return result;
+}
+
+namespace {
+
+// Replaces the kept mission's file with text, only while it holds the bytes
+// this window last wrote or read there; anything put there since stays.
+bool replaceOwn(Database& db, std::string text, const char* what)
+{
+    const std::string path = PendingMission::nativePath();
+    Kept now;
+    std::string bytes;
+    if (!readNow(now, bytes) || bytes != db.pendingBytes) {
+        zel::Log::log(tag, zel::String("The pending mission ") + path + " holds no longer what this window " +
+                               "wrote or read there: " + what + " is not added to it",
+                      3);
+        return false;
+    }
+    zel::AtomicFile out(SaveGame::path(zel::String(PendingMission::fileName)));
+    out.write(text.data(), text.size());
+    const zel::AtomicFile::Judge judge = [&](const std::string& taken) {
+        std::string found;
+        if (zel::WholeFile::read(taken, PendingMission::largestFile, found) && found == db.pendingBytes)
+            return zel::AtomicFile::Earlier::replaced;
+        errno = EBUSY;
+        return zel::AtomicFile::Earlier::unread;
+    };
+    if (!out.commit(judge)) {
+        zel::Log::log(tag, zel::String("The pending mission ") + path + " could not be written with " + what + ": " +
+                               out.getReason(),
+                      2);
+        return false;
+    }
+    db.pendingBytes = std::move(text);
+    return true;
+}
+
+// Sixteen hexadecimal digits no other window draws alike.
+std::string newMark()
+{
+    std::random_device device;
+    const std::uint64_t value = (std::uint64_t(device()) << 32) ^ device();
+    static const char hex[] = "0123456789abcdef";
+    std::string mark(16, '0');
+    for (int i = 0; i < 16; ++i)
+        mark[static_cast<std::size_t>(i)] = hex[(value >> (60 - 4 * i)) & 15];
+    return mark;
+}
+
+} // namespace
+
+bool PendingMission::takeUp(Database& db)
+{
+    Kept mine;
+    std::string why;
+    if (db.pendingAs != nativePath() || !parse(db.pendingBytes, mine, why) || !mine.booked.empty())
+        return false;
+    return replaceOwn(db, db.pendingBytes.substr(0, mine.written) + "taken " + newMark() + "\nend\n",
+                      "the mark of the window that took it up");
+}
+
+bool PendingMission::markBooked(Database& db, const std::string& logName)
+{
+    Kept mine;
+    std::string why;
+    if (db.pendingAs != nativePath() || !parse(db.pendingBytes, mine, why))
+        return false;
+    const std::string text =
+        db.pendingBytes.substr(0, db.pendingBytes.size() - std::strlen("end\n")) + "booked " + escaped(logName) +
+        "\nend\n";
+    return replaceOwn(db, text, "the log booked");
 }
 
 bool PendingMission::isWhole(const std::string& path)

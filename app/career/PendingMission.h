@@ -46,10 +46,36 @@ public:
     // Whether the file at the native path reads as a kept mission, whole.
     static bool isWhole(const std::string& path);
 
+    // The kept mission as its file holds it now, against the one this window
+    // last wrote or took up there: the same mission (the bytes as written,
+    // what windows added behind them aside), the very bytes this window
+    // wrote or read there, and the same mission with no log booked.
+    struct Held {
+        bool same = false;
+        bool ours = false;
+        bool unbooked = false;
+    };
+    static Held held(const Database& db);
+    // The mission read at Continue, given back at a briefing, is this
+    // window's from then on: its file gets this window's mark, so that a
+    // window that wrote or took it up before books no log for it. Both add
+    // to the file only while it holds this window's bytes; false, said in
+    // the log, when they did not.
+    static bool takeUp(Database& db);
+    // Adds the log booked for the mission, so that no window gives it back.
+    static bool markBooked(Database& db, const std::string& logName);
+    // Whether a log may be booked for the mission this window wrote or took
+    // up: not once another window or machine took it up or booked it since.
+    static bool mayBook(const Database& db)
+    {
+        const Held now = held(db);
+        return !now.same || now.ours;
+    }
+
     enum class Outcome {
         none,         // no mission is kept
         resumed,      // the mission is back in the lists given
-        booked,       // the career as held has moved on past it
+        booked,       // the career as held has moved on past it, or a window booked its log
         afterTheSave, // written after the career as held was saved
         otherCareer,  // it was written for another career
         unreadable,   // the file is damaged; why says how

@@ -6,6 +6,7 @@
 #include "career/Configuration.h"
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
+#include "career/PendingMission.h"
 #include "foundation/DrawnText.h"
 #include "foundation/Log.h"
 #include "loop/State.h"
@@ -165,6 +166,18 @@ void MenuGameFinishMission::loadAndBook(const zel::String& path)
             showNotOfThisMission(path);
         return;
     }
+    // The kept mission as this window wrote it, taken up or booked since by
+    // another window or machine of this career, is that one's to book: a log
+    // booked here too would stand in two continuations of the career.
+    Database* db = Database::instance;
+    if (db != nullptr && !PendingMission::mayBook(*db)) {
+        zel::Log::log(tag, zel::String("Mission log ") + path +
+                               " left alone: the mission was taken up or booked by another window since",
+                      3);
+        showProblem(zel::String("This mission was taken up or booked by another Vorn of this career since it was "
+                                "shown here: its log is booked there, not here. Go back for a new mission."));
+        return;
+    }
     combatReport.clear();
     if (!combatReport.loadLog(path, stamp)) {
         // Only said, not booked: the right log may still come.
@@ -176,6 +189,8 @@ void MenuGameFinishMission::loadAndBook(const zel::String& path)
     }
     unbookedLogs.erase(path);
     combatReport.applyToDatabase();
+    if (db != nullptr)
+        PendingMission::markBooked(*db, nameOf(path).getText());
     flightBooked = true;
     bookedFlight = flight;
     if (zel::HandledMenu* menu = getHandledMenu())

@@ -7,6 +7,7 @@
 #include "career/Configuration.h"
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
+#include "career/PendingMission.h"
 #include "foundation/DrawnText.h"
 #include "platform/Preferences.h"
 #include "screens/PlayerCareer.h"
@@ -53,13 +54,24 @@ void MenuGameStartMission::showMission(const std::vector<FlightEntry>* givenUp)
 {
     // The mission kept before Vorn closed is flown as it was written, its
     // file written again when it went; a word about one that could not be
-    // kept is said with the next mission.
-    const bool resumed = generator->resumed;
+    // kept is said with the next mission. It is judged by what its file holds
+    // now, not by what it held at Continue: another window or machine of this
+    // career may have taken it up, written over it or booked it since.
+    if (Database::instance != nullptr)
+        generator->keepsResumed(*Database::instance);
     const zel::String earlier = generator->notice;
     generator->notice = zel::String("");
+    const bool resumed = generator->resumed;
     const bool written = resumed ? generator->restoreMissionFile("MenuGameStartMission")
                                  : generator->generateMission(zel::String(MissionGenerator::templatePath),
                                                               "MenuGameStartMission", givenUp);
+    // Marked, a window that held it before books no log for it. Marked after
+    // the mission file was judged, which asks how old the kept record is. A
+    // window that cannot write the mark (its saves held by another copy)
+    // cannot save the career either: it shows the mission as before, and the
+    // log says the mark is missing.
+    if (resumed && written && Database::instance != nullptr)
+        PendingMission::takeUp(*Database::instance);
     // Without its file the kept mission cannot be flown: only "Not flown" is
     // offered then, and the problem says so.
     const char* const ways = written ? ": fly it, or say that it was not flown." : ".";

@@ -31,6 +31,7 @@
 #include "career/SquadronSimulator.h"
 #include "career/War.h"
 #include "missionlog/MissionLogWriter.h"
+#include "platform/Directory.h"
 #include "platform/Path.h"
 #include "platform/Preferences.h"
 #include "support/Files.h"
@@ -406,6 +407,185 @@ TEST_F(CareerCycleTest, TwoWindowsThatBothFlyKeepEachOthersDays)
     EXPECT_TRUE(keptFiles("savegame_v03.vorn") == std::set<std::string>{secondSave});
     EXPECT_TRUE((keptFiles("pendingmission.txt") == std::set<std::string>{missions[0], missions[1]}));
     Database::instance = &first;
+}
+
+// One window of a career as the screens drive it: its career, its briefing's
+// generator, its report, and the simulator it flies in.
+struct Window {
+    Database db;
+    MissionGenerator generator;
+    CombatReport report{&generator.flights};
+    std::string settings;
+    std::string rof;
+};
+
+// Window A wrote a mission and went back without flying it; window B
+// continued the same save and took the kept mission up. Then they go on in
+// each order, as the screens do: at each briefing the kept mission's file as
+// it stands decides, the finish page books the first new log of the flight,
+// and every flight is booked once, in the window whose player flew it.
+TEST_F(CareerCycleTest, TwoWindowsFlyingOneKeptMissionBookEachFlightOnce)
+{
+    const char* const name = "Saves/savegame_v03.vorn";
+    enum Step { briefingB, notFlownB, flyA, flyB, finishA, finishB, briefingA };
+    struct Case {
+        const char* what;
+        // Two machines whose saves are synced fly in simulators of their own.
+        // Where both windows fly, after the first booked, each holds a mission
+        // of its own: in one simulator each would find the other's log new.
+        bool oneSimulator;
+        std::vector<Step> steps;
+        // The log each window booked; empty for none.
+        std::string bookedA;
+        std::string bookedB;
+        bool givenBackToB;
+    };
+    const std::string logA = "missionReport(1917-05-02_10-00-00)";
+    const std::string logB = "missionReport(1917-05-02_11-00-00)";
+    const Case cases[] = {
+        {"A flies and books, then B's briefing", true, {briefingA, flyA, finishA, briefingB, flyB, finishB}, logA,
+         logB, false},
+        {"A flies and books, then B's briefing, on two machines", false,
+         {briefingA, flyA, finishA, briefingB, flyB, finishB}, logA, logB, false},
+        {"B's briefing first, then A flies, then B", false, {briefingB, flyA, finishA, flyB, finishB}, "", logB, true},
+        {"B's briefing first, B flies and books, then A", false, {briefingB, flyB, finishB, flyA, finishA}, "", logB,
+         true},
+        {"B says it was not flown, then both fly", false, {briefingB, notFlownB, flyA, finishA, flyB, finishB}, logA,
+         logB, true},
+    };
+    Database career;
+    career.random = zel::Random(401);
+    SquadronSimulator::random = zel::Random(402);
+    career.careerSeed = 404;
+    ::testing::internal::CaptureStderr();
+    const zel::String begins = War::newCareer(career, 2, 1917, 5, 1);
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    EventLineWords::dateParts(begins, year, month, day);
+    War::simulateWarUntil(career, year, month, day);
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(SaveGame::store(career, name));
+    const std::string save = testsupport::readFile(zel::Path::toNative(SaveGame::path(zel::String(name))));
+    const std::vector<PilotRecord> saved = career.pilots;
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder + "/appdata/Vorn/Saves");
+        std::filesystem::create_directories(folder + "/appdata/Vorn/Saves");
+        testsupport::writeFile(zel::Path::toNative(SaveGame::path(zel::String(name))), save);
+        Window windows[2];
+        for (int w = 0; w < 2; ++w) {
+            Window& window = windows[w];
+            window.rof = c.oneSimulator ? rof : folder + "/RoF" + std::to_string(w);
+            std::filesystem::remove_all(window.rof + "/data");
+            std::filesystem::create_directories(window.rof + "/bin_game/release");
+            std::filesystem::create_directories(window.rof + "/data/Missions");
+            std::ofstream(window.rof + "/bin_game/release/ROF.exe").put('\0');
+            window.settings = folder + "/vornsettings" + std::to_string(w) + ".ini";
+            std::ofstream(window.settings) << "rof.directory = " << window.rof << "\n";
+            ASSERT_TRUE(SaveGame::load(window.db, name));
+        }
+        Window& a = windows[0];
+        Window& b = windows[1];
+        const auto activate = [](Window& window) {
+            Database::instance = &window.db;
+            MissionGenerator::instance = &window.generator;
+            Configuration::reset();
+            Configuration::load(window.settings.c_str());
+        };
+        // The briefing, as its screen runs it.
+        std::string saidToB;
+        const auto briefing = [&](Window& window) {
+            activate(window);
+            window.generator.keepsResumed(window.db);
+            if (&window == &b)
+                saidToB += window.generator.notice.getText();
+            if (!window.generator.resumed)
+                return window.generator.generateMission();
+            const bool written = window.generator.restoreMissionFile();
+            if (written)
+                PendingMission::takeUp(window.db);
+            return written;
+        };
+        // The simulator flies the mission the window shows.
+        const auto fly = [](Window& window, const std::string& log, unsigned seed) {
+            std::vector<MissionLogWriter::Plane> planes;
+            for (const FlightEntry& entry : window.generator.flights)
+                planes.push_back({entry.name.getText(), entry.country, entry.aircraftType.getText()});
+            MissionLogWriter writer(planes, seed);
+            writer.generate(400);
+            return writer.writeFiles(window.rof + "/data/" + log + "[0].txt", 250);
+        };
+        // The finish page: the first log the listing taken at the briefing
+        // lacks that books the flight.
+        std::string booked[2];
+        const auto finish = [&](Window& window, std::string& bookedLog) {
+            activate(window);
+            zel::Directory now(zel::String(window.rof + "/data\\"), "*[0]*.txt");
+            for (unsigned i = 0; i < now.getCount() && bookedLog.empty(); ++i) {
+                const zel::String logName = now.getName(i);
+                if (window.generator.logFolderBefore.hasFile(logName) || !PendingMission::mayBook(window.db))
+                    continue;
+                window.report.clear();
+                if (!window.report.loadLog(zel::String(window.rof + "/data/" + logName.getText())))
+                    continue;
+                EXPECT_TRUE(window.report.applyToDatabase());
+                PendingMission::markBooked(window.db, logName.getText());
+                bookedLog = logName.getText().substr(0, logName.getText().size() - std::strlen("[0].txt"));
+            }
+        };
+
+        ::testing::internal::CaptureStderr();
+        // A writes the mission and goes back; B continues the save.
+        ASSERT_TRUE(briefing(a));
+        activate(b);
+        ASSERT_EQ(b.generator.restorePending(b.db), PendingMission::Outcome::resumed);
+        bool givenBack = false;
+        for (const Step step : c.steps) {
+            switch (step) {
+            case briefingA:
+                ASSERT_TRUE(briefing(a));
+                break;
+            case briefingB:
+                ASSERT_TRUE(briefing(b));
+                givenBack = givenBack || b.generator.resumed;
+                break;
+            case notFlownB: {
+                activate(b);
+                const std::vector<FlightEntry> givenUp = b.generator.flights;
+                b.generator.resumed = false;
+                ASSERT_TRUE(b.generator.generateMission(zel::String(MissionGenerator::templatePath), "test", &givenUp));
+                break;
+            }
+            case flyA:
+                ASSERT_TRUE(fly(a, logA, 501));
+                break;
+            case flyB:
+                ASSERT_TRUE(fly(b, logB, 502));
+                break;
+            case finishA:
+                finish(a, booked[0]);
+                break;
+            case finishB:
+                finish(b, booked[1]);
+                break;
+            }
+        }
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(booked[0], c.bookedA);
+        EXPECT_EQ(booked[1], c.bookedB);
+        EXPECT_EQ(givenBack, c.givenBackToB);
+        // The player's pilot flew one mission in each window that booked one.
+        const std::size_t player = static_cast<std::size_t>(career.playerPilot);
+        EXPECT_EQ(a.db.pilots[player].missions, saved[player].missions + (c.bookedA.empty() ? 0 : 1));
+        EXPECT_EQ(b.db.pilots[player].missions, saved[player].missions + (c.bookedB.empty() ? 0 : 1));
+        EXPECT_EQ(saidToB.find("elsewhere") != std::string::npos, !givenBack) << saidToB;
+    }
+    Configuration::reset();
+    Configuration::load((folder + "/vornsettings.ini").c_str());
+    Database::instance = nullptr;
+    MissionGenerator::instance = nullptr;
 }
 
 std::vector<Cycle> cycles()

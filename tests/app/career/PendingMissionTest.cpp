@@ -184,6 +184,151 @@ TEST_F(PendingMissionTest, ItComesBackOnlyToItsCareerUnbooked)
     }
 }
 
+// Window A wrote the mission and window B read it at Continue, both on one
+// Saves folder; then they go on in some order, and B's briefing asks the
+// file as it stands: B gives the mission back, and marks it taken up, only
+// while it holds the very bytes B read there unbooked. A books a log for it
+// only while no other window took it up or booked it. A third window
+// continuing the save asks the same.
+TEST_F(PendingMissionTest, TwoWindowsOfOneCareerBookTheKeptMissionOnce)
+{
+    using Step = void (*)(Database& a, Database& b, MissionGenerator& writer);
+    struct Case {
+        const char* what;
+        Step meanwhile;
+        bool bTakesItBack;
+        bool aMayBook;
+        PendingMission::Outcome third;
+    };
+    // Another window or machine that read the file as it is now.
+    const auto reader = [](Database& d) {
+        d.pendingAs = PendingMission::nativePath();
+        d.pendingBytes = readFile(d.pendingAs);
+    };
+    static const std::string log = "missionReport(1916-06-07_10-00-00)[0].txt";
+    static decltype(reader) readNow = reader;
+    const Case cases[] = {
+        {"nothing happened", [](Database&, Database&, MissionGenerator&) {}, true, false,
+         PendingMission::Outcome::resumed},
+        {"A flew and booked it",
+         [](Database& a, Database&, MissionGenerator&) { EXPECT_TRUE(PendingMission::markBooked(a, log)); }, false,
+         true, PendingMission::Outcome::booked},
+        {"A wrote the same mission again and booked it",
+         [](Database& a, Database&, MissionGenerator& writer) {
+             EXPECT_TRUE(writer.storePending(a));
+             EXPECT_TRUE(PendingMission::markBooked(a, log));
+         },
+         false, true, PendingMission::Outcome::booked},
+        {"A wrote another mission",
+         [](Database& a, Database&, MissionGenerator& writer) {
+             zel::Directory::Entry entry;
+             entry.name = zel::String(log);
+             writer.logFolderBefore.add(entry);
+             EXPECT_TRUE(writer.storePending(a));
+         },
+         false, true, PendingMission::Outcome::resumed},
+        {"A gave it up", [](Database& a, Database&, MissionGenerator&) { PendingMission::discard(a); }, false, true,
+         PendingMission::Outcome::none},
+        {"B took it up first, then A flew it",
+         [](Database& a, Database& b, MissionGenerator&) {
+             EXPECT_TRUE(PendingMission::takeUp(b));
+             EXPECT_FALSE(PendingMission::markBooked(a, log)) << "the file is no longer A's";
+         },
+         true, false, PendingMission::Outcome::resumed},
+        {"a third window took it up since B read it",
+         [](Database&, Database&, MissionGenerator&) {
+             Database third;
+             readNow(third);
+             EXPECT_TRUE(PendingMission::takeUp(third));
+         },
+         false, false, PendingMission::Outcome::resumed},
+        // Another machine booked it, and the sync tool brought its file here.
+        {"synced from a machine that booked it",
+         [](Database&, Database&, MissionGenerator&) {
+             Database machine;
+             readNow(machine);
+             EXPECT_TRUE(PendingMission::markBooked(machine, log));
+             const std::string synced = readFile(machine.pendingAs);
+             std::filesystem::remove(machine.pendingAs);
+             writeFile(machine.pendingAs, synced);
+         },
+         false, false, PendingMission::Outcome::booked},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder.path + "/Vorn/Saves");
+        Database a;
+        copyCareer(*db, a);
+        MissionGenerator writer;
+        writer.flights = generator->flights;
+        writer.logFolderBefore = generator->logFolderBefore;
+        ASSERT_TRUE(writer.storePending(a));
+        Database b;
+        copyCareer(*db, b);
+        MissionGenerator continued;
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(continued.restorePending(b), PendingMission::Outcome::resumed);
+        c.meanwhile(a, b, writer);
+        const PendingMission::Held forB = PendingMission::held(b);
+        const bool back = forB.ours && forB.unbooked && PendingMission::takeUp(b);
+        const PendingMission::Held forA = PendingMission::held(a);
+        Database third;
+        copyCareer(*db, third);
+        MissionGenerator later;
+        const PendingMission::Outcome outcome = later.restorePending(third);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(back, c.bTakesItBack);
+        EXPECT_EQ(!(forA.same && !forA.ours), c.aMayBook);
+        EXPECT_EQ(outcome, c.third);
+        EXPECT_TRUE(PendingMission::isWhole(PendingMission::nativePath()) || c.third == PendingMission::Outcome::none);
+    }
+}
+
+// What windows add goes behind the mission as written, which stays byte for
+// byte: one mark of the window that took it up last, then the logs booked.
+// A line of the mission after them is damage.
+TEST_F(PendingMissionTest, WhatWindowsAddStandsBehindTheMissionAsWritten)
+{
+    ASSERT_TRUE(generator->storePending(*db));
+    const std::string written = readFile(pendingPath());
+    const std::string body = written.substr(0, written.size() - 4);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(PendingMission::takeUp(*db));
+    const std::string taken = readFile(pendingPath());
+    ASSERT_TRUE(PendingMission::takeUp(*db)) << "taken up again at the next briefing";
+    const std::string again = readFile(pendingPath());
+    ASSERT_TRUE(PendingMission::markBooked(*db, "a log with blanks[0].txt"));
+    testing::internal::GetCapturedStderr();
+    const std::string booked = readFile(pendingPath());
+    ASSERT_EQ(taken.compare(0, body.size(), body), 0);
+    ASSERT_EQ(taken.size(), body.size() + std::string("taken 0123456789abcdef\nend\n").size()) << taken;
+    EXPECT_EQ(taken.substr(body.size(), 6), "taken ");
+    EXPECT_NE(again, taken) << "each window's mark is its own";
+    EXPECT_EQ(again.size(), taken.size()) << "one mark, the last";
+    EXPECT_EQ(booked, again.substr(0, again.size() - 4) + "booked a%20log%20with%20blanks[0].txt\nend\n");
+    EXPECT_TRUE(PendingMission::isWhole(pendingPath()));
+
+    const std::size_t flightAt = written.find("\nflight ") + 1;
+    const std::string flightLine = written.substr(flightAt, written.find('\n', flightAt) + 1 - flightAt);
+    const std::string mark = taken.substr(body.size(), taken.size() - 4 - body.size());
+    const struct {
+        const char* what;
+        std::string bytes;
+    } damaged[] = {
+        {"a mission line after a booking", body + "booked x[0].txt\n" + flightLine + "end\n"},
+        {"a mission line after the mark", body + mark + flightLine + "end\n"},
+        {"a mark after a booking", body + "booked x[0].txt\n" + mark + "end\n"},
+        {"two marks", body + mark + mark + "end\n"},
+        {"a short mark", body + "taken 0123\nend\n"},
+        {"an empty booked name", body + "booked \nend\n"},
+    };
+    for (const auto& d : damaged) {
+        SCOPED_TRACE(d.what);
+        writeFile(pendingPath(), d.bytes);
+        EXPECT_FALSE(PendingMission::isWhole(pendingPath()));
+    }
+}
+
 // Moves of the player that leave the date as it was (an invitation accepted,
 // a new pilot after a death), made after the save and before the mission was
 // written: a restart without a save finds a mission the save cannot book, and

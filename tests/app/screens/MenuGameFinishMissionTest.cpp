@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,9 @@
 #include <sys/stat.h>
 
 #include "app/screens/FinishMissionFixture.h"
+#include "career/PendingMission.h"
 #include "platform/TestSupport.h"
+#include "platform/WholeFile.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -133,6 +136,69 @@ TEST_F(MenuGameFinishMissionTest, AFinishedFlightIsBookedAndLeadsToTheReport)
     EXPECT_EQ(pilot(1), (Career{4, 8, 1}));
     EXPECT_EQ(pilot(2), (Career{3, 8, 0}));
     EXPECT_EQ(screen.getReport().getEntries().size(), 2u) << "the report shows what was booked";
+}
+
+// The mission this window wrote, taken up since by another window of the
+// career (or booked there): its log is that window's to book, never booked
+// here too, and the page says so.
+TEST_F(MenuGameFinishMissionTest, AMissionAnotherWindowTookUpOrBookedIsNotBookedHere)
+{
+    for (const bool booked : {false, true}) {
+        SCOPED_TRACE(booked ? "booked there" : "taken up there");
+        std::filesystem::remove_all(folder + "/appdata/Vorn/Saves");
+        std::filesystem::remove(rof + "/data/missionReport(1)[0].txt");
+        listBefore(rof);
+        ASSERT_TRUE(generator->storePending(*db));
+        {
+            Database other;
+            other.pendingAs = PendingMission::nativePath();
+            ASSERT_TRUE(zel::WholeFile::read(other.pendingAs, PendingMission::largestFile, other.pendingBytes));
+            testing::internal::CaptureStderr();
+            ASSERT_TRUE(booked ? PendingMission::markBooked(other, "missionReport(1)[0].txt")
+                               : PendingMission::takeUp(other));
+            testing::internal::GetCapturedStderr();
+        }
+        Database::instance = db.get();
+        writeLog("missionReport(1)[0].txt", finishedMission());
+        zel::HandledMenu* page = makeMenu("MenuGameFinishMission", {"date", "problem", "menuBack"});
+        MenuGameFinishMission screen(generator.get());
+        page->onEnter();
+        const Lines said = messagesOf(
+            testsupport::capturedLog("MenuGameFinishMission", 4, [&] { page->update(); }), "MenuGameFinishMission");
+        EXPECT_EQ(next(page), "");
+        EXPECT_EQ(pilot(1), (Career{3, 7, 1})) << "nothing booked";
+        EXPECT_NE(std::find_if(said.begin(), said.end(),
+                               [](const std::string& line) {
+                                   return line.find("taken up or booked by another window") != std::string::npos;
+                               }),
+                  said.end());
+        EXPECT_NE(text(page, "problem").find("taken up or booked by another Vorn of this career"), std::string::npos)
+            << text(page, "problem");
+    }
+}
+
+// Booked here, the log is written into the kept mission's file: no other
+// window gives the mission back or books it again.
+TEST_F(MenuGameFinishMissionTest, ABookedLogIsWrittenIntoTheKeptMission)
+{
+    listBefore(rof);
+    ASSERT_TRUE(generator->storePending(*db));
+    Database other;
+    other.pendingAs = PendingMission::nativePath();
+    ASSERT_TRUE(zel::WholeFile::read(other.pendingAs, PendingMission::largestFile, other.pendingBytes));
+    Database::instance = db.get();
+    writeLog("missionReport(1)[0].txt", finishedMission());
+    MenuGameFinishMission screen(generator.get());
+    menu->onEnter();
+    frame();
+    ASSERT_EQ(next(menu), "MenuGameCombatReport");
+    const PendingMission::Held mine = PendingMission::held(*db);
+    EXPECT_TRUE(mine.ours) << "its own booking";
+    EXPECT_FALSE(mine.unbooked);
+    const PendingMission::Held theirs = PendingMission::held(other);
+    EXPECT_TRUE(theirs.same);
+    EXPECT_FALSE(theirs.ours);
+    EXPECT_FALSE(theirs.unbooked);
 }
 
 TEST_F(MenuGameFinishMissionTest, ALogStillBeingWrittenIsReadAgainUntilTheFlightEnds)

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "CareerScreensFixture.h"
+#include "MenuGameStartMissionFixture.h"
 #include "career/Aircraft.h"
 #include "career/EntireFile.h"
 #include "career/MissionGenerator.h"
@@ -25,123 +25,9 @@
 
 namespace {
 
-using careerscreens::CareerScreensFixture;
+using startmission::MenuGameStartMissionTest;
+using startmission::smallTemplate;
 using testsupport::readFile;
-
-const std::string smallTemplate = std::string(ZEL_SOURCE_DIR) + "/tests/app/career/data/SmallTemplate.Mission";
-
-class MenuGameStartMissionTest : public CareerScreensFixture {
-public:
-    void SetUp() override
-    {
-        CareerScreensFixture::SetUp();
-        Aircraft::initNameTable();
-        for (const zel::String& type : Aircraft::typeIds)
-            zel::Preferences::set(type, zel::String("1"));
-        write("Data/Missions/GenericTemplate.Mission", readFile(smallTemplate));
-        write("RoF/data/missionReport(2017-01-09_20-00-00)[0].txt", "T:0 AType:15\n");
-        write("RoF/data/Missions/VornMission.Mission", previousMission);
-
-        const int player = addFrenchSquadron("Luneville");
-        db->playerPilot = db->squadrons[static_cast<std::size_t>(player)].roster[0];
-        addFrenchSquadron("Toul");
-        const int british = addSquadron(102, "Bailleul");
-        for (int p = 0; p < 8; ++p)
-            addPilot(british, "Brit " + std::to_string(p), p % 3);
-        for (const char* id : {"501011", "501002"}) {
-            const int jasta = addSquadron(501, "Roulers", addHistoricalSquadron(id));
-            for (int p = 0; p < 8; ++p)
-                addPilot(jasta, std::string("Hans ") + id + "-" + std::to_string(p), p % 5);
-        }
-        setDate(1917, 1, 10);
-        db->careerSeed = 20170110;
-    }
-
-    int addFrenchSquadron(const std::string& town)
-    {
-        const int squadron = addSquadron(101, town);
-        for (int p = 0; p < 8; ++p)
-            addPilot(squadron, "Pierre M\xFCller " + std::to_string(squadron) + "-" + std::to_string(p), p % 4,
-                     true, p * 3, p % 11);
-        return squadron;
-    }
-
-    zel::HandledMenu* standardMenu()
-    {
-        return makeMenu("MenuGameStartMission",
-                        {"date", "line1", "line2", "problem", "problemFile", "line3", "line4", "line5", "line6",
-                         "line7", "line8", "line9", "line10", "line11", "line12", "menuButton4", "menuBack"});
-    }
-
-    static void reseed(unsigned seed)
-    {
-        delete MissionGenerator::instance->random;
-        MissionGenerator::instance->random = new zel::Random(seed);
-    }
-
-    std::string missionPath() const { return rof + "/data/Missions/VornMission.Mission"; }
-
-    // The template with one of its bytes made a zero byte.
-    void writeZeroAt(std::size_t offset)
-    {
-        std::string small = readFile(smallTemplate);
-        small[offset] = '\0';
-        write("Data/Missions/GenericTemplate.Mission", small);
-    }
-    std::string pendingPath() const { return folder + "/appdata/Vorn/Saves/pendingmission.txt"; }
-
-    zel::HandledMenu* keptMenu()
-    {
-        return makeMenu("MenuGameStartMission", {"date", "line1", "line2", "problem", "problemFile", "line3", "line4",
-                                                 "line5", "line6", "note", "menuButton4", "menuButton5", "menuBack"});
-    }
-
-    // Vorn starts again and the career is continued: the kept mission is back.
-    static void restart()
-    {
-        MissionGenerator::instance->logFolderBefore.clear();
-        testing::internal::CaptureStderr();
-        const PendingMission::Outcome outcome =
-            MissionGenerator::instance->restorePending(*Database::instance);
-        testing::internal::GetCapturedStderr();
-        ASSERT_EQ(outcome, PendingMission::Outcome::resumed);
-    }
-
-    static std::vector<std::pair<int, std::string>> flightOf(const std::vector<FlightEntry>& flights)
-    {
-        std::vector<std::pair<int, std::string>> planes;
-        for (const FlightEntry& entry : flights)
-            planes.emplace_back(entry.pilot, entry.aircraftType.getText());
-        return planes;
-    }
-
-    // The planes of the player's country in the order the screen shows them.
-    static std::vector<const FlightEntry*> ownPlanes()
-    {
-        std::vector<const FlightEntry*> planes;
-        const std::vector<FlightEntry>& flights = MissionGenerator::instance->flights;
-        for (const FlightEntry& entry : flights)
-            if (entry.country == flights.front().country)
-                planes.push_back(&entry);
-        return planes;
-    }
-
-    static std::string lineOf(const FlightEntry& entry)
-    {
-        return entry.name.getText() + " (" + Aircraft::getDisplayName(entry.aircraftType).getText() + ")";
-    }
-
-    void TearDown() override
-    {
-        takenNames.reset();
-        heldSaves.reset();
-        CareerScreensFixture::TearDown();
-    }
-
-    const std::string previousMission = "previous mission\r\n";
-    std::unique_ptr<platformtest::TakenTemporaryNames> takenNames;
-    std::unique_ptr<testsupport::FolderHolder> heldSaves;
-};
 
 TEST_F(MenuGameStartMissionTest, ScreenOwnsTheOneGenerator)
 {
@@ -430,6 +316,67 @@ TEST_F(MenuGameStartMissionTest, AMissionKeptBeforeARestartIsShownUntilItWasNotF
     EXPECT_FALSE(menu->getWidget(zel::String("menuButton5"))->isVisible());
     EXPECT_EQ(text(menu, "note"), "");
     EXPECT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
+}
+
+// Taken up at Continue, the kept mission is given back at a briefing only
+// while its file still holds it unbooked: booked or replaced by another
+// window since, a new mission is written with the logs there now listed, so
+// the other window's log is not this one's flight, and the page says why.
+TEST_F(MenuGameStartMissionTest, AKeptMissionBookedOrReplacedElsewhereIsNotGivenBack)
+{
+    enum Elsewhere { booked, takenUp, replaced };
+    struct Case {
+        const char* what;
+        Elsewhere done;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"booked by another window", booked, "has been flown and booked elsewhere since this career was continued"},
+        {"taken up by another window", takenUp, "has been taken up or replaced elsewhere"},
+        {"replaced by another window's mission", replaced, "has been taken up or replaced elsewhere"},
+    };
+    const std::string theirs = "missionReport(2017-01-10_12-00-00)[0].txt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder + "/appdata/Vorn/Saves");
+        std::filesystem::remove(rof + "/data/" + theirs);
+        zel::HandledMenu* menu = keptMenu();
+        MenuGameStartMission screen;
+        enter(menu);
+        menu->onLeave();
+        ASSERT_NO_FATAL_FAILURE(restart());
+        // The other window's flight was logged meanwhile.
+        write("RoF/data/" + theirs, "T:0 AType:15\n");
+        {
+            Database other;
+            other.squadrons = db->squadrons;
+            other.pilots = db->pilots;
+            other.year = 1917;
+            other.month = 1;
+            other.day = 10;
+            other.pendingAs = PendingMission::nativePath();
+            other.pendingBytes = readFile(other.pendingAs);
+            testing::internal::CaptureStderr();
+            if (c.done == booked)
+                EXPECT_TRUE(PendingMission::markBooked(other, theirs));
+            else if (c.done == takenUp)
+                EXPECT_TRUE(PendingMission::takeUp(other));
+            else
+                EXPECT_TRUE(PendingMission::store(other, MissionGenerator::instance->flights, EntireFile(),
+                                                  zel::Directory()));
+            testing::internal::GetCapturedStderr();
+        }
+        Database::instance = db.get();
+        const std::string out = testsupport::capturedLog("MenuGameStartMission", 4, [&] { enter(menu); });
+        EXPECT_NE(out.find("Generating mission file"), std::string::npos) << out;
+        EXPECT_FALSE(MissionGenerator::instance->resumed);
+        EXPECT_FALSE(menu->getWidget(zel::String("menuButton5"))->isVisible());
+        EXPECT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
+        EXPECT_NE(text(menu, "note").find(c.said), std::string::npos) << text(menu, "note");
+        EXPECT_TRUE(MissionGenerator::instance->logFolderBefore.hasFile(zel::String(theirs))) << "listed now";
+        EXPECT_TRUE(PendingMission::held(*db).unbooked) << "the new mission is this window's";
+        menu->onLeave();
+    }
 }
 
 // The kept mission's file, gone or not the kept one, is written again from
