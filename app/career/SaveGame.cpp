@@ -724,7 +724,9 @@ bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason,
     // A save of this career or of the one left, standing as the backup with
     // bytes this window did not read or write, is kept beside even where no
     // file takes the backup's place now: the next save that replaces the
-    // backup may be of a career that knows neither.
+    // backup may be of a career that knows neither. One whose first bytes
+    // tell such a save but that does not load is set aside there, so that no
+    // later store reads it whole again.
     const bool judgeStanding = keptWhereItStands(careers, zel::Path::toNative(backupPath(name)));
     if (!out.commit(judge, backupPath(name), backupJudge,
                     judgeStanding ? zel::AtomicFile::Standing::judged : zel::AtomicFile::Standing::left)) {
