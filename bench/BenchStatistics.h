@@ -60,16 +60,20 @@ public:
         firstMs.push_back(std::chrono::duration<double, std::milli>(middle - start).count());
         secondMs.push_back(std::chrono::duration<double, std::milli>(end - middle).count());
         ratios.push_back(secondMs.back() / firstMs.back());
+        secondCpuMs.push_back(cpuEnd - cpuMiddle);
         cpuRatios.push_back((cpuEnd - cpuMiddle) / (cpuMiddle - cpuStart));
     }
     double first() const { return median(firstMs); }
     double second() const { return median(secondMs); }
+    // The second's processor time, which others' work does not stretch.
+    double secondCpu() const { return median(secondCpuMs); }
     double secondOverFirst() const { return median(ratios); }
     double cpuSecondOverFirst() const { return median(cpuRatios); }
 
 private:
     std::vector<double> firstMs;
     std::vector<double> secondMs;
+    std::vector<double> secondCpuMs;
     std::vector<double> ratios;
     std::vector<double> cpuRatios;
 };

@@ -432,9 +432,9 @@ int AtomicFile::takeOlderBackup(Aside& aside, const std::string& kept, const Tak
     return 0;
 }
 
-// The backup off its name while it is judged, so that what is kept is what
-// was judged; a kill meanwhile leaves it for the next start, which keeps it
-// beside the backup's name.
+// The backup off its name while it is judged, so that what is kept or set
+// aside is what was judged; a kill meanwhile leaves it for the next start,
+// which keeps it beside the backup's name.
 void AtomicFile::judgeStandingBackup(const std::string& kept, const TakenJudge& backupJudge)
 {
     const int in = folder.get();
@@ -458,6 +458,13 @@ void AtomicFile::judgeStandingBackup(const std::string& kept, const TakenJudge& 
     std::string keptAs;
     if (verdict == Earlier::kept && WriterNames::isRegular(in, taken) && keepBeside(taken, keptAs) == 0)
         return;
+    // Put back, bytes that do not load would be judged, read whole, at every
+    // later write, and stand where the next backup goes.
+    std::string refused;
+    if (verdict == Earlier::refused && RefusedFiles::setAside(folder, kept, taken, &refused) == 0) {
+        refusedBackup = WriterNames::besideTarget(target, name, refused);
+        return;
+    }
     error = FileMove::withoutReplacing(in, taken, kept);
     if (error == 0)
         return;

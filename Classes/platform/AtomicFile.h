@@ -91,8 +91,9 @@ public:
     //
     // With standing judged, the backup is judged where it stands before the
     // file at the target is: taken from its name, it is kept beside the
-    // target where its judge says kept, and put back otherwise; what fails
-    // there is logged, and the commit goes on.
+    // target where its judge says kept, set aside as the backup's refused
+    // file where refused (getRefusedBackup), and put back otherwise; what
+    // fails there is logged, and the commit goes on.
     enum class Standing { left, judged };
     bool commit(const Judge& judge = Judge(), const String& backup = String(""),
                 const Judge& backupJudge = Judge(), Standing standing = Standing::left);
@@ -114,7 +115,7 @@ public:
     // Where the files judged kept, by either judge, now lie, in the order
     // they were judged so.
     const std::vector<std::string>& getKeptEarlier() const { return keptEarlier; }
-    // Where the older backup judged refused now lies; empty when none was.
+    // Where the backup judged refused, where it stood or as the older one, now lies; empty when none was.
     const std::string& getRefusedBackup() const { return refusedBackup; }
 
     // The whole job in one call.

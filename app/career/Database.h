@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "career/CareerBirth.h"
 #include "career/CareerIdentity.h"
 #include "career/EntireFile.h"
 #include "career/EventLineRecord.h"
@@ -53,6 +55,17 @@ public:
     zel::String randomPilotName(std::uint16_t country);
     static const char* const unknownPilotName;
 
+    // What the career held was born as (CareerIdentity): every judge of a
+    // file's career and the pending mission's writer ask this one.
+    const CareerIdentity& bornAs() const { return birth.of(squadrons, pilots); }
+    // Whether a career of that many squadrons and those first pilots is the
+    // one held, as sameCareer tells it, told without a digest of them.
+    bool isBornAs(std::size_t squadronCount, const std::vector<PilotRecord>& records) const
+    {
+        birth.of(squadrons, pilots);
+        return birth.isBornAs(squadronCount, records);
+    }
+
     std::int32_t playerPilot = 0;
     std::int32_t year = 0;
     std::int32_t month = 0;
@@ -79,8 +92,8 @@ public:
     // found there are not this career's save. Kept whole, since comparing
     // them costs less than a digest of either.
     std::shared_ptr<const SaveImage> savedBytes;
-    // What the career of savedBytes was born as, where a store made it out
-    // already; unknown otherwise, and then read from savedBytes.
+    // What the career of savedBytes was born as, where a load or a store
+    // made it out already; unknown otherwise, and then read from savedBytes.
     CareerIdentity savedCareer;
     // The pending mission's file (native path) and its bytes as this window
     // last wrote them there, or read them there unless as a mission written
@@ -95,4 +108,8 @@ public:
 
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
+
+private:
+    // Asked of a career held as it is: the answer follows the records.
+    mutable CareerBirth birth;
 };

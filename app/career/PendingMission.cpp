@@ -119,9 +119,9 @@ std::string fieldText(const char (&field)[N])
     return std::string(field, strnlen(field, N));
 }
 
-CareerIdentity careerOf(const Database& db)
+const CareerIdentity& careerOf(const Database& db)
 {
-    return CareerIdentity(db.squadrons, db.pilots);
+    return db.bornAs();
 }
 
 bool isDigest(const std::string& text)

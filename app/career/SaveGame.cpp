@@ -498,11 +498,9 @@ public:
 
     const CareerIdentity& held()
     {
-        if (!heldKnown) {
-            heldKnown = true;
-            heldCareer = CareerIdentity(db.squadrons, db.pilots);
-        }
-        return heldCareer;
+        if (heldCareer == nullptr)
+            heldCareer = &db.bornAs();
+        return *heldCareer;
     }
 
     const CareerIdentity& left()
@@ -514,8 +512,9 @@ public:
         return leftCareer;
     }
 
-    // The career held where it was made out, unknown otherwise.
-    CareerIdentity heldIfKnown() const { return heldKnown ? heldCareer : CareerIdentity(); }
+    // Whether a career of that many squadrons and those first pilots is the
+    // one held, told without a digest.
+    bool isHeld(const SaveIdentity::Born& born) const { return db.isBornAs(born.squadrons, born.pilots); }
 
     // Whether the save, of other bytes than the window's, is of the career left.
     bool isLeft(const CareerIdentity& found, const SaveImage& image)
@@ -525,8 +524,7 @@ public:
 
 private:
     const Database& db;
-    bool heldKnown = false;
-    CareerIdentity heldCareer;
+    const CareerIdentity* heldCareer = nullptr;
     bool leftKnown = false;
     CareerIdentity leftCareer;
 };
@@ -599,8 +597,13 @@ bool keptWhereItStands(Careers& careers, const std::string& backup)
     std::vector<std::size_t> squadrons{careers.held().getSquadrons()};
     if (careers.left().isKnown())
         squadrons.push_back(careers.left().getSquadrons());
-    const CareerIdentity found = SaveIdentity::ofFile(backup, squadrons);
-    return careers.held().sameCareer(found) || careers.left().sameCareer(found);
+    SaveIdentity::Born born;
+    if (!SaveIdentity::bornOfFile(backup, squadrons, born))
+        return false;
+    // Another career's backup, standing there after every new career, is
+    // told from the one held without a digest of it.
+    return careers.isHeld(born) ||
+           (careers.left().isKnown() && careers.left().sameCareer(CareerIdentity(born.squadrons, born.pilots)));
 }
 
 } // namespace
@@ -619,7 +622,7 @@ zel::String SaveGame::backupPath(const zel::String& name)
 
 CareerIdentity SaveGame::careerLeft(const Database& db)
 {
-    return db.savedBytes == nullptr ? CareerIdentity() : careerLeft(db, CareerIdentity(db.squadrons, db.pilots));
+    return db.savedBytes == nullptr ? CareerIdentity() : careerLeft(db, db.bornAs());
 }
 
 CareerIdentity SaveGame::careerLeft(const Database& db, const CareerIdentity& held)
@@ -724,7 +727,9 @@ bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason,
     // A save of this career or of the one left, standing as the backup with
     // bytes this window did not read or write, is kept beside even where no
     // file takes the backup's place now: the next save that replaces the
-    // backup may be of a career that knows neither.
+    // backup may be of a career that knows neither. One whose first bytes
+    // tell such a save but that does not load is set aside there, so that no
+    // later store reads it whole again.
     const bool judgeStanding = keptWhereItStands(careers, zel::Path::toNative(backupPath(name)));
     if (!out.commit(judge, backupPath(name), backupJudge,
                     judgeStanding ? zel::AtomicFile::Standing::judged : zel::AtomicFile::Standing::left)) {
@@ -738,9 +743,7 @@ bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason,
     words.say(out, note);
     db.savedAs = zel::String(native);
     db.savedBytes = writer.getImage();
-    // The bytes written are the career held: its birth is known where this
-    // store made it out.
-    db.savedCareer = careers.heldIfKnown();
+    db.savedCareer = careers.held();
     return true;
 }
 
@@ -783,6 +786,6 @@ bool SaveGame::load(Database& db, const zel::String& name)
     db.lastInvitingSquadron = save.invitation[3];
     db.savedAs = zel::String(zel::Path::toNative(source));
     db.savedBytes = file.reader.getImage();
-    db.savedCareer = CareerIdentity();
+    db.savedCareer = db.bornAs();
     return true;
 }

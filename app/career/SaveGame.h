@@ -29,10 +29,12 @@ public:
     // holds this career with other bytes (saved by another window or machine,
     // or put back, since) is kept as path + ".kept" (".kept.2" ...), a name no
     // save replaces, and so is such a save, or one of the career left, found
-    // as the backup at any save; one that does not load as a save is set
-    // aside (RefusedFiles) and never takes the backup's place. A second save put at
-    // the name while this one is written is kept beside it. Note, when given,
-    // says in the player's words what was kept where.
+    // as the backup at any save, while one whose first bytes tell such a save
+    // but that does not load is set aside from there; one that does not load
+    // as a save is set aside (RefusedFiles) and never takes the backup's
+    // place. A second save put at the name while this one is written is kept
+    // beside it. Note, when given, says in the player's words what was kept
+    // or set aside where.
     static bool store(Database& db, const zel::String& name, zel::String* reason = nullptr,
                       zel::String* note = nullptr);
     // Replaces the career only when the whole file is valid; on any failure the

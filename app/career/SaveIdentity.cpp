@@ -18,32 +18,34 @@ using ReadAt = std::function<bool(std::uint64_t offset, void* into, std::size_t 
 
 const std::uint64_t squadronsAt = 8 + 4 * SaveIdentity::headerWords;
 
-CareerIdentity born(const ReadAt& read, std::uint64_t size, const std::vector<std::size_t>* squadronCounts)
+bool readBorn(const ReadAt& read, std::uint64_t size, const std::vector<std::size_t>* squadronCounts,
+              SaveIdentity::Born& born)
 {
     unsigned char head[squadronsAt + 4];
     if (size < sizeof head || !read(0, head, sizeof head) ||
         std::memcmp(head, SaveIdentity::signature, sizeof SaveIdentity::signature) != 0)
-        return {};
+        return false;
     std::uint32_t version = 0;
     std::uint32_t squadrons = 0;
     std::memcpy(&version, head + 4, 4);
     std::memcpy(&squadrons, head + squadronsAt, 4);
     if (version != SaveIdentity::version)
-        return {};
+        return false;
     if (squadronCounts != nullptr &&
         std::find(squadronCounts->begin(), squadronCounts->end(), squadrons) == squadronCounts->end())
-        return {};
+        return false;
     const std::uint64_t pilotsAt = squadronsAt + 4 + std::uint64_t(squadrons) * sizeof(SquadronRecord);
     std::uint32_t pilots = 0;
     if (pilotsAt + 4 > size || !read(pilotsAt, &pilots, 4))
-        return {};
+        return false;
     const std::uint64_t made = std::min<std::uint64_t>(pilots, std::uint64_t(squadrons) * pilotsOfANewSquadron);
     if (pilotsAt + 4 + made * sizeof(PilotRecord) > size)
-        return {};
-    std::vector<PilotRecord> records(static_cast<std::size_t>(made));
-    if (made > 0 && !read(pilotsAt + 4, records.data(), records.size() * sizeof(PilotRecord)))
-        return {};
-    return CareerIdentity(squadrons, records);
+        return false;
+    born.pilots.resize(static_cast<std::size_t>(made));
+    if (made > 0 && !read(pilotsAt + 4, born.pilots.data(), born.pilots.size() * sizeof(PilotRecord)))
+        return false;
+    born.squadrons = squadrons;
+    return true;
 }
 
 } // namespace
@@ -54,16 +56,17 @@ CareerIdentity SaveIdentity::ofBytes(const void* bytes, std::size_t size)
         std::memcpy(into, static_cast<const unsigned char*>(bytes) + offset, count);
         return true;
     };
-    return born(read, size, nullptr);
+    SaveIdentity::Born born;
+    return readBorn(read, size, nullptr, born) ? CareerIdentity(born.squadrons, born.pilots) : CareerIdentity();
 }
 
-CareerIdentity SaveIdentity::ofFile(const std::string& path, const std::vector<std::size_t>& squadronCounts)
+bool SaveIdentity::bornOfFile(const std::string& path, const std::vector<std::size_t>& squadronCounts, Born& born)
 {
     const int file = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (file < 0)
-        return {};
+        return false;
     struct stat info {};
-    CareerIdentity career;
+    bool told = false;
     if (::fstat(file, &info) == 0 && S_ISREG(info.st_mode)) {
         const ReadAt read = [file](std::uint64_t offset, void* into, std::size_t count) {
             unsigned char* at = static_cast<unsigned char*>(into);
@@ -79,8 +82,8 @@ CareerIdentity SaveIdentity::ofFile(const std::string& path, const std::vector<s
             }
             return true;
         };
-        career = born(read, static_cast<std::uint64_t>(info.st_size), &squadronCounts);
+        told = readBorn(read, static_cast<std::uint64_t>(info.st_size), &squadronCounts, born);
     }
     ::close(file);
-    return career;
+    return told;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "career/CareerIdentity.h"
+#include "career/PilotRecord.h"
 
 // The save's layout as far as its career tells from it, and that career read
 // from the fewest of a save's bytes: its signature, version and header, the
@@ -22,8 +23,14 @@ public:
     // Of a save's bytes in memory; none where they end before the pilots
     // the career was made with or are no save of this version.
     static CareerIdentity ofBytes(const void* bytes, std::size_t size);
-    // Of the regular file at the path, opened without following a link: none
-    // where it is no save, or where its squadrons are of another number than
-    // those given, told from its first bytes alone.
-    static CareerIdentity ofFile(const std::string& path, const std::vector<std::size_t>& squadronCounts);
+    // What a career is told by: the number of its squadrons and the pilots
+    // they were made with.
+    struct Born {
+        std::size_t squadrons = 0;
+        std::vector<PilotRecord> pilots;
+    };
+    // Of the regular file at the path, opened without following a link:
+    // false where it is no save, or where its squadrons are of another
+    // number than those given, told from its first bytes alone.
+    static bool bornOfFile(const std::string& path, const std::vector<std::size_t>& squadronCounts, Born& born);
 };

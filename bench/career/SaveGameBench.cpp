@@ -162,6 +162,7 @@ void BM_StoreAgainstSyncedFwrite(benchmark::State& state)
                   });
     state.counters["synced_ms"] = times.first();
     state.counters["store_ms"] = times.second();
+    state.counters["store_cpu_ms"] = times.secondCpu();
     state.counters["ratio"] = times.secondOverFirst();
 }
 
@@ -197,6 +198,7 @@ void BM_StoreBesideABackupAgainstSyncedFwrite(benchmark::State& state)
     std::remove(backup.c_str());
     state.counters["synced_ms"] = times.first();
     state.counters["store_ms"] = times.second();
+    state.counters["store_cpu_ms"] = times.secondCpu();
     state.counters["ratio"] = times.secondOverFirst();
 }
 

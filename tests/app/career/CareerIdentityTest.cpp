@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "CareerRecords.h"
@@ -64,11 +65,19 @@ TEST(CareerIdentity, WhatACareerWasBornAsTellsItFromAnother)
         madeCareer(made);
         Database changed;
         madeCareer(changed);
+        // Asked before the change, the career held answers after it as a
+        // first look does.
+        const std::string before = changed.bornAs().getDigest();
         c.change(changed);
         const CareerIdentity one(made.squadrons, made.pilots);
         const CareerIdentity other(changed.squadrons, changed.pilots);
         EXPECT_EQ(one.sameCareer(other), c.same);
         EXPECT_EQ(other.sameCareer(one), c.same);
+        EXPECT_EQ(changed.bornAs().getDigest(), other.getDigest());
+        EXPECT_EQ(changed.bornAs().getFirstNames(), other.getFirstNames());
+        EXPECT_EQ(changed.bornAs().getSquadrons(), other.getSquadrons());
+        EXPECT_EQ(before == other.getDigest(), c.same);
+        EXPECT_EQ(made.isBornAs(changed.squadrons.size(), changed.pilots), c.same);
         // A pending mission of an earlier version kept the first names only.
         const CareerIdentity named("", one.getFirstNames());
         EXPECT_TRUE(named.sameCareer(one));

@@ -3,6 +3,9 @@
 #include <functional>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "CareerRecords.h"
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
@@ -113,6 +116,81 @@ TEST(RefusedCareerFiles, AFileReadWellIsNeverSetAside)
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_FALSE(testsupport::pathExists(path + ".refused"));
         EXPECT_EQ(log.find("could not be read"), std::string::npos) << log;
+    }
+}
+
+// A file at the backup whose first bytes tell a save of this career but
+// whose rest does not load is judged once: set aside as the backup's refused
+// copy, byte for byte, and said; later stores find nothing there to read.
+// One past the largest save is set aside unread, as the sparse file it is.
+TEST(RefusedCareerFiles, ABackupOfThisCareerThatDoesNotLoadIsSetAsideOnce)
+{
+    struct Case {
+        const char* title;
+        std::function<std::string(const std::string& save)> broken;
+        // The size the backup is then grown to without writing; 0 for none.
+        off_t sparseSize;
+    };
+    const Case cases[] = {
+        {"cut short", [](const std::string& bytes) { return bytes.substr(0, bytes.size() - 7); }, 0},
+        {"unknown bytes after the career", [](const std::string& bytes) { return bytes + "garbage"; }, 0},
+        {"a player's pilot it does not hold",
+         [](const std::string& bytes) {
+             std::string damaged = bytes;
+             damaged[8 + 3] = 0x40;
+             return damaged;
+         },
+         0},
+        {"past the largest save", [](const std::string& bytes) { return bytes; },
+         static_cast<off_t>(SaveGame::largestFile) + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        testsupport::ScratchFolder folder;
+        testsupport::ScopedEnv appData("APPDATA", folder.path.c_str());
+        const std::string path = zel::Path::toNative(zel::System::getDataFolder() + save);
+        const std::string backup = path + ".bak";
+        Database db;
+        fillCareer(db, 2, 4, 0, 0, 0, 11);
+        ASSERT_TRUE(storeSave(db));
+        const std::string broken = c.broken(testsupport::readFile(path));
+        testsupport::writeFile(backup, broken);
+        if (c.sparseSize > 0) {
+            ASSERT_EQ(::truncate(backup.c_str(), c.sparseSize), 0);
+        }
+
+        db.day = 9;
+        zel::String note("");
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(SaveGame::store(db, save, nullptr, &note));
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(testsupport::pathExists(backup)) << log;
+        struct stat refused {};
+        ASSERT_EQ(::stat((backup + ".refused").c_str(), &refused), 0) << log;
+        if (c.sparseSize > 0) {
+            EXPECT_EQ(refused.st_size, c.sparseSize);
+        } else {
+            EXPECT_EQ(testsupport::readFile(backup + ".refused"), broken);
+        }
+        EXPECT_NE(log.find("The backup " + backup + " held no save that loads: it is set aside as " + backup +
+                           ".refused"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(note, "The earlier backup held no save that loads: it is set aside as "
+                        "Saves/savegame_v03.vorn.bak.refused.");
+
+        db.day = 10;
+        note = zel::String("");
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(SaveGame::store(db, save, nullptr, &note));
+        log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(note, "");
+        EXPECT_EQ(log.find("held no save"), std::string::npos) << log;
+        EXPECT_FALSE(testsupport::pathExists(backup));
+        EXPECT_FALSE(testsupport::pathExists(backup + ".refused.2"));
+        Database loaded;
+        ASSERT_TRUE(SaveGame::load(loaded, save));
+        EXPECT_EQ(loaded.day, 10);
     }
 }
 
