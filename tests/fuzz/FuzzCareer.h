@@ -7,10 +7,12 @@
 #include <string>
 
 #include "FuzzFiles.h"
+#include "career/Aircraft.h"
 #include "career/Configuration.h"
 #include "career/Country.h"
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
+#include "career/SquadronSimulator.h"
 #include "career/War.h"
 #include "foundation/Log.h"
 #include "foundation/TickSource.h"
@@ -59,8 +61,13 @@ public:
     CareerScene() : scratch("careerfuzz")
     {
         zel::Log::disable();
-        // Every generator seeded from the ticks draws the same numbers each run.
         zel::TickSource::set([]() -> std::uint32_t { return 1000; });
+        // Pinned ticks do not make a time-seeded generator draw alike in two
+        // processes (each start mixes in a value of its own), so every one the
+        // career draws from is seeded: an input found failing fails again when
+        // it is run alone.
+        Aircraft::random.seed(11);
+        SquadronSimulator::random.seed(13);
         if (::setenv("APPDATA", (scratch / "appdata").c_str(), 1) != 0)
             std::abort();
         rof = scratch / "rof";
@@ -71,8 +78,11 @@ public:
         Configuration::load((scratch / "vornsettings.ini").c_str());
         fuzzfiles::Inside inside(dataFolder());
         career = std::make_unique<Database>();
+        career->random.seed(17);
+        career->careerSeed = 19;
         War::newCareer(*career, 2);
         generator = std::make_unique<MissionGenerator>();
+        generator->random->seed(23);
     }
 
     // The simulator's mission file as the generator last wrote it.

@@ -9,7 +9,9 @@
 
 #include "FuzzFiles.h"
 #include "career/Database.h"
+#include "career/Aircraft.h"
 #include "career/HistoricalData.h"
+#include "career/SquadronSimulator.h"
 #include "career/War.h"
 #include "foundation/Log.h"
 #include "foundation/TickSource.h"
@@ -39,9 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzfiles::write(scratch / "Data/Historical/Pilots/Manfred von Richthofen.txt", ace);
     fuzzfiles::Inside inside(scratch.path);
 
-    // Each input draws the same numbers, whatever ran before it. The new
-    // career reads the files; the look-ups read what it read.
+    // Each input draws the same numbers, whatever ran before it and in
+    // whichever process: the generators made before main are seeded from the
+    // ticks and a value each start draws anew. The new career reads the
+    // files; the look-ups read what it read.
     db.random.seed(1000);
+    Aircraft::random.seed(1001);
+    SquadronSimulator::random.seed(1002);
     Database::instance = &db;
     War::newCareer(db, 2);
     for (const char* type : {"albatrosd3", "fokkerdr1", ""}) {
