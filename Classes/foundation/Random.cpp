@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <random>
@@ -17,11 +18,16 @@ constexpr std::uint32_t matrixA = 0x9908b0dfu;
 constexpr std::uint32_t upperMask = 0x80000000u;
 constexpr std::uint32_t lowerMask = 0x7fffffffu;
 
-// The clock's nanoseconds folded into 32 bits, every digit reaching every bit.
-std::uint32_t clockDigits()
+// The clock's nanoseconds and where the system placed this program and its
+// stack (which differ between starts where addresses are randomised), folded
+// into 32 bits, every digit reaching every bit.
+std::uint32_t startDigits()
 {
+    const int onTheStack = 0;
     std::uint64_t x = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) ^
                       static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    x ^= static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&startDigits)) * 0x9e3779b97f4a7c15ull;
+    x ^= static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&onTheStack)) << 17;
     x ^= x >> 33;
     x *= 0xff51afd7ed558ccdull;
     x ^= x >> 33;
@@ -34,11 +40,11 @@ std::uint32_t clockDigits()
 // (a start makes its generators in its first hundred milliseconds), so with a
 // fixed first value two starts drew alike whenever their ticks met, and a
 // new career was born as another start's. The system's source where it
-// answers, the clock's finest digits always, so a failing source still
+// answers, the clock and the addresses always, so a failing source still
 // leaves starts apart.
 std::uint32_t firstMixingValue()
 {
-    std::uint32_t value = clockDigits();
+    std::uint32_t value = startDigits();
     try {
         std::random_device source;
         value ^= static_cast<std::uint32_t>(source());
