@@ -383,24 +383,32 @@ TEST(LeftCommits, AnEntryAtTheStageNameOfASetStandsForNoShareOfIt)
             SetOfFiles held = set;
             if (!holdingBoth)
                 held.folders = {set.folders[left]};
+            // A follower whose lead's folder this run does not hold cannot
+            // tell its lead's stage gone from a tree copied or moved away
+            // from it: its share is left as it is, named, and the run goes on.
+            const bool leadUnseen = !holdingBoth && !c.inFollower;
             for (int run = 0; run < 2; ++run) {
                 SCOPED_TRACE("run " + std::to_string(run + 1));
                 std::string error;
                 std::string said;
                 EXPECT_TRUE(toolruntest::nextRunTakes(held, error, said)) << error;
-                if (run == 0) {
-                    EXPECT_NE(said.find(c.inFollower ? "finished the commit a killed run had begun"
-                                                     : "removed what a killed run left"),
+                if (run == 0 || leadUnseen) {
+                    EXPECT_NE(said.find(leadUnseen            ? "left as the kill left it"
+                                        : c.inFollower ? "finished the commit a killed run had begun"
+                                                       : "removed what a killed run left"),
                               std::string::npos)
                         << said;
                 }
                 EXPECT_EQ(said.find("kept, with what its run decided"), std::string::npos) << said;
-                EXPECT_EQ(said.find("its set"), std::string::npos) << said;
+                EXPECT_EQ(leadUnseen, said.find("its set") != std::string::npos) << said;
                 EXPECT_EQ(holdingBoth, said.find(planted.string() + ": left as it is: ") != std::string::npos)
                     << said;
-                EXPECT_EQ(stageIn(set.folders[left]), "");
+                EXPECT_EQ(leadUnseen, !stageIn(set.folders[left]).empty());
             }
-            EXPECT_EQ(toolruntest::contentsOf(set.folders[left]), c.inFollower ? set.after[left] : set.before[left]);
+            toolruntest::Contents expected = c.inFollower ? set.after[left] : set.before[left];
+            if (leadUnseen)
+                expected[stage] = "(folder)";
+            EXPECT_EQ(toolruntest::contentsOf(set.folders[left]), expected);
             if (c.planted == Planted::file) {
                 EXPECT_EQ(toolruntest::readFile(planted), "somebody's");
             } else {
