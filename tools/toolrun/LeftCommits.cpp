@@ -482,6 +482,9 @@ bool LeftCommits::mend(std::vector<HeldFolder*>& folders, std::string& error)
             case Stage::Opened::noFolder:
                 notOurs = "it is no folder, and no run made it";
                 break;
+            case Stage::Opened::openToOthers:
+                notOurs = "others may write in it, and no run of this user's mends it";
+                break;
             case Stage::Opened::noRecord:
                 notOurs = "it holds no record of a commit, and may be somebody's";
                 break;

@@ -16,6 +16,7 @@
 #include "foundation/Log.h"
 #include "platform/OpenFolder.h"
 #include "toolrun/CommitSteps.h"
+#include "toolrun/FolderModes.h"
 #include "toolrun/ToolRun.h"
 
 namespace {
@@ -66,14 +67,16 @@ int removeAllIn(int folder, bool scratch)
 }
 
 // Removes the folders that runs of the tool which ended left in parent: its
-// user's, marked held and held by no process now. Lists parent once.
-void removeLeft(const std::string& parent, const std::string& tool)
+// user's, marked held and held by no process now, own aside. Lists parent
+// once. modesKept: whether parent's file system showed the run's own folder
+// as it was made, for its user alone.
+void removeLeft(const std::string& parent, const std::string& tool, const std::string& own, bool modesKept)
 {
     const int folders = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folders < 0)
         return;
     for (const std::string& name : zel::OpenFolder::namesIn(folders)) {
-        if (!isScratchName(name, tool))
+        if (!isScratchName(name, tool) || name == own)
             continue;
         const int left = ::openat(folders, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         struct stat info;
@@ -86,9 +89,11 @@ void removeLeft(const std::string& parent, const std::string& tool)
         // program of a live run is making a folder in. A run makes its folder
         // for its user alone: one that others may write in, or whose mark is
         // not the user's own file, is none a run made, whatever its name.
+        // On a file system that keeps no modes every folder shows open to
+        // all, and its owner and mark are all there is to go by.
         struct stat markInfo;
         const bool mine = ::fstat(left, &info) == 0 && info.st_uid == ::geteuid() &&
-                          (info.st_mode & (S_IWGRP | S_IWOTH)) == 0 &&
+                          (!modesKept || (info.st_mode & (S_IWGRP | S_IWOTH)) == 0) &&
                           (mark < 0 || (::fstat(mark, &markInfo) == 0 && S_ISREG(markInfo.st_mode) &&
                                         markInfo.st_uid == ::geteuid()));
         const bool live = !mine || (mark >= 0 && ::flock(mark, LOCK_EX | LOCK_NB) != 0) ||
@@ -125,7 +130,6 @@ ScratchFolder::ScratchFolder(const std::string& tool)
             throw std::system_error(errno, std::generic_category(), "cannot make a scratch folder in " + parent);
         parent = std::string(here) + "/" + parent;
     }
-    removeLeft(parent, tool);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string pattern = parent + "/" + tool + "-XXXXXX";
         std::vector<char> name(pattern.begin(), pattern.end());
@@ -146,6 +150,10 @@ ScratchFolder::ScratchFolder(const std::string& tool)
             }
             if (::fstat(held, &info) == 0 && info.st_nlink > 0) {
                 folder = name.data();
+                // Made 0700, the run's own folder shows whether parent keeps
+                // modes: what killed runs left is looked for once it stands.
+                removeLeft(parent, tool, folder.substr(parent.size() + 1),
+                           ::fstat(descriptor, &info) != 0 || FolderModes::isKept(info));
                 return;
             }
             ::close(std::exchange(held, -1));

@@ -118,14 +118,14 @@ bool isMadeFile(int fresh, const Stage::Entry& entry)
 }
 
 // Whether the file in old/, looked at now, is the one the part records as
-// kept: of the size recorded. Its second name there is the stage's own from
+// kept (a link or a pipe too, kept as it stood): of the size recorded. Its second name there is the stage's own from
 // the keeping on; what the name holds is compared with it as both stand now,
 // never with a number recorded on another device. A part of the first form
 // records its identity alone.
 bool isKeptFile(const Stage::Entry& entry, const struct stat& kept)
 {
     if (!entry.madeBytes.digest.empty())
-        return S_ISREG(kept.st_mode) && static_cast<std::uint64_t>(kept.st_size) == entry.heldBytes.size;
+        return !S_ISDIR(kept.st_mode) && static_cast<std::uint64_t>(kept.st_size) == entry.heldBytes.size;
     return Stage::Identity{kept.st_dev, kept.st_ino} == entry.held;
 }
 
@@ -138,7 +138,7 @@ int openFolderIn(int folder, const char* name)
 // it: a folder of this user's is opened again through that look, so that the
 // folder whose owner was read is the one opened, whatever stands at the name
 // by then.
-Stage::Opened openOwnFolder(int folder, const char* name, int& opened, int& error)
+Stage::Opened openOwnFolder(int folder, const char* name, int& opened, int& error, bool anyOwner = false)
 {
     opened = -1;
     const int found = ::openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
@@ -155,7 +155,7 @@ Stage::Opened openOwnFolder(int folder, const char* name, int& opened, int& erro
         what = Stage::Opened::link;
     } else if (!S_ISDIR(info.st_mode)) {
         what = Stage::Opened::noFolder;
-    } else if (info.st_uid != ::geteuid()) {
+    } else if (info.st_uid != ::geteuid() && !anyOwner) {
         what = Stage::Opened::anotherUsers;
     } else if ((opened = ::openat(found, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0) {
         error = errno;
@@ -319,7 +319,20 @@ bool Stage::make(const std::vector<std::string>& names, int& error)
 Stage::Opened Stage::open(std::string& why)
 {
     int error = 0;
-    const Opened found = openOwnFolder(folder, stageName.c_str(), stage, error);
+    Opened found = openOwnFolder(folder, stageName.c_str(), stage, error);
+    // A file system that keeps no modes shows every file as the mount's
+    // owner's, whoever wrote it, and lets every user who may write there
+    // write each file: neither owner nor mode tells whose a stage is, nor
+    // keeps anyone from its names. There a stage is known by its record
+    // alone, and a run of any user finishes or removes it as decided, as
+    // leaving it would leave its set half in under the files that run writes.
+    bool modesKept = true;
+    struct stat shown;
+    if (found == Opened::anotherUsers && ::fstatat(folder, stageName.c_str(), &shown, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !FolderModes::isKept(shown) && !FolderModes::keptIn(folder, freshName())) {
+        modesKept = false;
+        found = openOwnFolder(folder, stageName.c_str(), stage, error, true);
+    }
     if (found != Opened::ours) {
         if (found == Opened::failed)
             why = std::strerror(error);
@@ -333,7 +346,11 @@ Stage::Opened Stage::open(std::string& why)
     std::string text;
     std::vector<std::string> names;
     Part part;
-    const bool closed = ::fstat(stage, &info) == 0 && !FolderModes::othersMayWrite(info, folder);
+    const bool closed = ::fstat(stage, &info) == 0 && (!modesKept || !FolderModes::othersMayWrite(info, folder));
+    if (!closed) {
+        closeIfOpen(stage);
+        return Opened::openToOthers;
+    }
     const bool plan = closed && readRecord(stage, "plan", text) && StageRecord::readPlan(text, names);
     const bool whole = closed && readPart(part);
     if (!plan && !whole) {
@@ -349,7 +366,7 @@ Stage::Opened Stage::open(std::string& why)
     // them in its stage for its own user alone: anything else there is no
     // stage it can mend.
     for (auto [name, descriptor] : {std::pair<const char*, int*>{"new", &fresh}, {"old", &kept}}) {
-        const Opened inner = openOwnFolder(stage, name, *descriptor, error);
+        const Opened inner = openOwnFolder(stage, name, *descriptor, error, !modesKept);
         if (inner == Opened::ours || inner == Opened::absent)
             continue;
         why = std::string("its ") + name + "/ " +

@@ -187,7 +187,7 @@ TEST(LeftCommits, AFolderAtAStageNameIsClearedOnlyOfWhatItsRecordNames)
         {"a folder of new/, old/, a part of no form and notes", Kind::noRecord,
          ": left as it is: it holds no record of a commit, and may be somebody's\n", {}},
         {"a stage of the writer's that all may write in", Kind::openToAll,
-         ": left as it is: it holds no record of a commit, and may be somebody's\n", {}},
+         ": left as it is: others may write in it, and no run of this user's mends it\n", {}},
         {"a stage of the writer's holding files it did not make", Kind::recordWithOthers,
          ": what a killed run left there cannot all be removed, and stays\n",
          {"new/a.txt", "old/a.txt", "part", "old"}},
