@@ -37,7 +37,7 @@ bool isScratchName(const std::string& name, const std::string& tool)
 // reason something stays. In a scratch folder its mark goes last, and only
 // once all else has: a run killed meanwhile, or a file that stays, leaves a
 // folder the next run still knows for one a run held.
-int removeAllIn(int folder, bool scratch)
+int removeAllIn(int folder, bool scratch, int* markHeld = nullptr)
 {
     int failure = 0;
     for (const std::string& name : zel::OpenFolder::namesIn(folder)) {
@@ -59,6 +59,10 @@ int removeAllIn(int folder, bool scratch)
             failure = errno;
     }
     if (scratch && failure == 0) {
+        // A FUSE file system (ntfs-3g) keeps a file removed while it is open
+        // under a hidden name in its folder, which then cannot be removed.
+        if (markHeld != nullptr && *markHeld >= 0)
+            ::close(std::exchange(*markHeld, -1));
         CommitSteps::reached("remove a scratch file");
         if (::unlinkat(folder, heldMark, 0) != 0 && errno != ENOENT)
             failure = errno;
@@ -82,7 +86,7 @@ void removeLeft(const std::string& parent, const std::string& tool, const std::s
         struct stat info;
         if (left < 0)
             continue;
-        const int mark = ::openat(left, heldMark, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        int mark = ::openat(left, heldMark, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         const int markFailure = errno;
         // A mark held now is a live run's; a file system without locks
         // cannot tell, and its folders stay. A folder held itself is one the
@@ -90,12 +94,14 @@ void removeLeft(const std::string& parent, const std::string& tool, const std::s
         // for its user alone: one that others may write in, or whose mark is
         // not the user's own file, is none a run made, whatever its name.
         // On a file system that keeps no modes every folder shows open to
-        // all, and its owner and mark are all there is to go by.
+        // all and the mount's owner's, and any user who may write there may
+        // write in it: its mark is all there is to go by.
         struct stat markInfo;
-        const bool mine = ::fstat(left, &info) == 0 && info.st_uid == ::geteuid() &&
-                          (!modesKept || (info.st_mode & (S_IWGRP | S_IWOTH)) == 0) &&
+        const uid_t user = ::geteuid();
+        const bool mine = ::fstat(left, &info) == 0 &&
+                          (!modesKept || (info.st_uid == user && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0)) &&
                           (mark < 0 || (::fstat(mark, &markInfo) == 0 && S_ISREG(markInfo.st_mode) &&
-                                        markInfo.st_uid == ::geteuid()));
+                                        (!modesKept || markInfo.st_uid == user)));
         const bool live = !mine || (mark >= 0 && ::flock(mark, LOCK_EX | LOCK_NB) != 0) ||
                           (mark < 0 && markFailure != ENOENT) || ::flock(left, LOCK_EX | LOCK_NB) != 0;
         const std::string shown = parent + "/" + name;
@@ -104,7 +110,7 @@ void removeLeft(const std::string& parent, const std::string& tool, const std::s
             // which then finds it gone and makes another.
             ::unlinkat(folders, name.c_str(), AT_REMOVEDIR);
         } else if (!live) {
-            if (const int failure = removeAllIn(left, true))
+            if (const int failure = removeAllIn(left, true, &mark))
                 zel::Log::say(ToolRun::prefix(), shown, ": a scratch folder a killed run left cannot be removed: ",
                               std::strerror(failure));
             else if (::unlinkat(folders, name.c_str(), AT_REMOVEDIR) == 0)
@@ -169,8 +175,9 @@ ScratchFolder::ScratchFolder(const std::string& tool)
 
 ScratchFolder::~ScratchFolder()
 {
-    removeAllIn(descriptor, true);
+    removeAllIn(descriptor, true, &held);
     ::rmdir(folder.c_str());
-    ::close(held);
+    if (held >= 0)
+        ::close(held);
     ::close(descriptor);
 }

@@ -105,13 +105,26 @@ TEST(LeftCommitsMoved, ADecidedSetIsFinishedOnceInEachCopyOfItsTree)
     }
 }
 
+// Where every file shows the mount's owner, a stage is known by its record
+// alone: a disk mounted as another user's shows the run's own stage as his.
 TEST(LeftCommitsMoved, ADecidedSetIsFinishedOnADiskWithoutModesAndBackOnAnotherDevice)
 {
-    for (const bool comesBack : {false, true}) {
-        SCOPED_TRACE(comesBack ? "the disk back on another device" : "the disk as it was");
+    struct Case {
+        const char* title;
+        bool comesBack;
+        uid_t owner;
+    };
+    const Case cases[] = {
+        {"the disk as it was", false, 0},
+        {"the disk back on another device", true, 0},
+        {"the disk mounted as another user's", false, 65534},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const bool comesBack = c.comesBack;
         testsupport::ScratchFolder scratch;
         ASSERT_FALSE(scratch.path.empty());
-        toolruntest::ModelessDisk disk(scratch.path);
+        toolruntest::ModelessDisk disk(scratch.path, c.owner);
         std::string why;
         if (!disk.mount(why))
             GTEST_SKIP() << why;
@@ -120,6 +133,7 @@ TEST(LeftCommitsMoved, ADecidedSetIsFinishedOnADiskWithoutModesAndBackOnAnotherD
         struct stat info;
         ASSERT_EQ(::stat(set.folders[0].c_str(), &info), 0);
         ASSERT_NE(info.st_mode & S_IWOTH, 0u) << "the disk shows the modes it is given";
+        ASSERT_EQ(info.st_uid, c.owner);
         if (comesBack && !disk.comeBackElsewhere(why))
             GTEST_SKIP() << why;
         expectFinishedOnce(set);

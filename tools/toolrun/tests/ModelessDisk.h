@@ -16,7 +16,8 @@ namespace toolruntest {
 class ModelessDisk {
 public:
     // In a scratch folder of the test's, which outlives the disk.
-    explicit ModelessDisk(const std::filesystem::path& scratch) : scratch(scratch) {}
+    // owner: the user every file shows as its owner's, the mount's own.
+    explicit ModelessDisk(const std::filesystem::path& scratch, uid_t owner = 0) : scratch(scratch), owner(owner) {}
     ~ModelessDisk()
     {
         for (auto mount = mounted.rbegin(); mount != mounted.rend(); ++mount)
@@ -76,7 +77,7 @@ private:
     bool mountAt(const std::filesystem::path& image, const std::filesystem::path& at)
     {
         std::filesystem::create_directories(at);
-        if (!run("ntfs-3g '" + image.string() + "' '" + at.string() + "'"))
+        if (!run("ntfs-3g -o uid=" + std::to_string(owner) + " '" + image.string() + "' '" + at.string() + "'"))
             return false;
         mounted.push_back(at);
         return true;
@@ -94,6 +95,7 @@ private:
     }
 
     std::filesystem::path scratch;
+    uid_t owner;
     std::vector<std::filesystem::path> mounted;
 };
 
