@@ -351,8 +351,8 @@ class KilledRuns(ToolTest):
 
     # importskins killed once it decided its set (the history files of Pilots
     # and Squadrons, one set across two folders) and gave one file its name:
-    # the next run finishes the set once wherever it stands, so every file
-    # holds two imports: the tree copied (each copy's run finishes its own,
+    # the next run finishes the set once wherever it stands before it
+    # imports, so every file holds three imports, as after three whole runs: the tree copied (each copy's run finishes its own,
     # in either order), moved, on a disk that keeps no modes (ntfs-3g shows
     # every file 0777), and on that disk back on another device.
     def test_a_killed_import_is_finished_once_wherever_its_tree_goes(self):
@@ -393,8 +393,8 @@ class KilledRuns(ToolTest):
             process.kill()
             process.wait()
             process.stderr.close()
-            lead = os.path.join(root, folders[0])
-            return any(os.path.exists(os.path.join(lead, name, "forward")) for name in os.listdir(lead))
+            return any(os.path.exists(os.path.join(root, folder, name, "forward"))
+                       for folder in folders for name in os.listdir(os.path.join(root, folder)))
 
         def killed_half_in(root):
             """Killed with the first name of its decided set taken."""
@@ -407,17 +407,18 @@ class KilledRuns(ToolTest):
             _, err = process.communicate(timeout=300)
             self.assertEqual(process.returncode, 0, (what, err))
             self.assertIn(b"finished the commit a killed run had begun", err, what)
-            self.assertEqual(files(root), twice, what)
+            self.assertEqual(files(root), thrice, what)
             clean(self, err, what)
 
         tree = os.path.join(WORK, "tree")
         other = os.path.join(WORK, "other")
         imported(tree)
         once = files(tree)
-        process = importing(tree)
-        process.communicate(timeout=300)
-        twice = files(tree)
-        self.assertEqual(len(twice), 6)
+        for _ in range(2):
+            process = importing(tree)
+            process.communicate(timeout=300)
+        thrice = files(tree)
+        self.assertEqual(len(thrice), 6)
 
         for order in (("tree", "copy"), ("copy", "tree")):
             killed_half_in(tree)
