@@ -352,9 +352,10 @@ class KilledRuns(ToolTest):
     # importskins killed once it decided its set (the history files of Pilots
     # and Squadrons, one set across two folders) and gave one file its name:
     # the next run finishes the set once wherever it stands before it
-    # imports, so every file holds three imports, as after three whole runs: the tree copied (each copy's run finishes its own,
-    # in either order), moved, on a disk that keeps no modes (ntfs-3g shows
-    # every file 0777), and on that disk back on another device.
+    # imports, so every file holds three imports, as after three whole runs:
+    # the tree copied (each copy's run finishes its own, in either order),
+    # moved, on a disk that keeps no modes (ntfs-3g shows every file 0777),
+    # and on that disk back on another device.
     def test_a_killed_import_is_finished_once_wherever_its_tree_goes(self):
         rows = ["albatrosd3,501011,1917-01-15,1917-06-30,red_one,Karl von Berg,x,2",
                 "spad7,101022,1917-02-01,1917-07-01,blue,Jean Martin,x,1",

@@ -74,8 +74,8 @@ bool followerMayRemain(const Stage::FolderRecord& follower, const std::string& n
 bool isHeld(const std::string& path, const std::vector<HeldFolder*>& folders)
 {
     const HeldFolder recorded = HeldFolder::open(path, path);
-    return recorded.isOpen() &&
-           std::any_of(folders.begin(), folders.end(), [&](const HeldFolder* folder) { return folder->isSame(recorded); });
+    const auto isRecorded = [&](const HeldFolder* folder) { return folder->isSame(recorded); };
+    return recorded.isOpen() && std::any_of(folders.begin(), folders.end(), isRecorded);
 }
 
 // A follower's lead is the lead's share of its set's name among the folders
@@ -214,8 +214,8 @@ bool canPutBackWhole(const std::vector<Found*>& shares, const std::vector<HeldFo
             const auto isFollower = [&](const HeldFolder* folder) {
                 return recorded.isOpen() && folder->isSame(recorded);
             };
-            if (recorded.isOpen() &&
-                std::none_of(shares.begin(), shares.end(), [&](const Found* share) { return isFollower(share->folder); })) {
+            const auto holdsShare = [&](const Found* share) { return isFollower(share->folder); };
+            if (recorded.isOpen() && std::none_of(shares.begin(), shares.end(), holdsShare)) {
                 why = follower.path + (std::any_of(folders.begin(), folders.end(), isFollower)
                                            ? ": its share of the set has taken its names already"
                                            : ": its share of the set is in a folder this run does not hold");

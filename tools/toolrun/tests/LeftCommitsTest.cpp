@@ -383,22 +383,16 @@ TEST(LeftCommits, AnEntryAtTheStageNameOfASetStandsForNoShareOfIt)
             SetOfFiles held = set;
             if (!holdingBoth)
                 held.folders = {set.folders[left]};
-            // A follower whose lead's folder this run does not hold cannot
-            // tell its lead's stage gone from a tree copied or moved away
-            // from it: its share is left as it is, named, and the run goes on.
-            const bool leadUnseen = !holdingBoth && !c.inFollower;
+            const bool leadUnseen = !holdingBoth && !c.inFollower;  // gone, or a copied tree's: left
             for (int run = 0; run < 2; ++run) {
                 SCOPED_TRACE("run " + std::to_string(run + 1));
                 std::string error;
                 std::string said;
                 EXPECT_TRUE(toolruntest::nextRunTakes(held, error, said)) << error;
-                if (run == 0 || leadUnseen) {
-                    EXPECT_NE(said.find(leadUnseen            ? "left as the kill left it"
-                                        : c.inFollower ? "finished the commit a killed run had begun"
-                                                       : "removed what a killed run left"),
-                              std::string::npos)
-                        << said;
-                }
+                const char* first = leadUnseen     ? "left as the kill left it"
+                                    : c.inFollower ? "finished the commit a killed run had begun"
+                                                   : "removed what a killed run left";
+                EXPECT_EQ(run == 0 || leadUnseen, said.find(first) != std::string::npos) << said;
                 EXPECT_EQ(said.find("kept, with what its run decided"), std::string::npos) << said;
                 EXPECT_EQ(leadUnseen, said.find("its set") != std::string::npos) << said;
                 EXPECT_EQ(holdingBoth, said.find(planted.string() + ": left as it is: ") != std::string::npos)

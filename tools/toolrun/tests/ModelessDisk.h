@@ -50,8 +50,8 @@ public:
     bool comeBackElsewhere(std::string& why)
     {
         const dev_t before = deviceOf(root());
-        if (!unmount(root()) || !makeImage(scratch / "other.img") || !mountAt(scratch / "other.img", scratch / "other") ||
-            !mountAt(scratch / "disk.img", root())) {
+        if (!unmount(root()) || !makeImage(scratch / "other.img") ||
+            !mountAt(scratch / "other.img", scratch / "other") || !mountAt(scratch / "disk.img", root())) {
             why = "the disk image cannot be mounted again";
             return false;
         }
