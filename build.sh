@@ -11,7 +11,8 @@ mode=${1:-}
 run_packages=(cmake ninja-build g++ pkg-config libsdl1.2-compat-dev libx11-dev libgl-dev libglu1-mesa-dev
               libgl1-mesa-dri libstb-dev)
 test_packages=("${run_packages[@]}" clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev
-               libbenchmark-dev python3 libfreetype-dev zlib1g-dev fonts-dejavu-core xvfb xauth xdotool imagemagick)
+               libbenchmark-dev python3 libfreetype-dev zlib1g-dev fonts-dejavu-core xvfb xauth xdotool imagemagick
+               ntfs-3g)
 
 install_packages() {
     local missing=()

@@ -349,6 +349,124 @@ class KilledRuns(ToolTest):
         self.assertFalse(os.path.exists(stage))
         clean(self, nobodys.stderr + roots.stderr, "another user's run")
 
+    # importskins killed once it decided its set (the history files of Pilots
+    # and Squadrons, one set across two folders) and gave one file its name:
+    # the next run finishes the set once wherever it stands before it
+    # imports, so every file holds three imports, as after three whole runs:
+    # the tree copied (each copy's run finishes its own, in either order),
+    # moved, on a disk that keeps no modes (ntfs-3g shows every file 0777),
+    # and on that disk back on another device.
+    def test_a_killed_import_is_finished_once_wherever_its_tree_goes(self):
+        rows = ["albatrosd3,501011,1917-01-15,1917-06-30,red_one,Karl von Berg,x,2",
+                "spad7,101022,1917-02-01,1917-07-01,blue,Jean Martin,x,1",
+                "spad7,101023,1917-03-01,1917-08-01,green,Paul Rey,x,1"]
+        folders = [os.path.join("Data", "Historical", sub) for sub in ("Pilots", "Squadrons")]
+
+        def importing(root, step=None):
+            env = self.env if step is None else dict(self.env, TOOLRUN_STOP_AT_STEP=str(step))
+            return subprocess.Popen([TOOLS["importskins"], "table.csv"], cwd=root, env=env,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+
+        def files(root):
+            found = {}
+            for folder in folders:
+                for name in os.listdir(os.path.join(root, folder)):
+                    path = os.path.join(root, folder, name)
+                    found[os.path.join(folder, name)] = open(path, "rb").read() if os.path.isfile(path) else None
+            return found
+
+        def imported(root):
+            shutil.rmtree(root, ignore_errors=True)
+            for folder in folders:
+                os.makedirs(os.path.join(root, folder))
+            with open(os.path.join(root, "table.csv"), "w") as f:
+                f.write("\n".join(rows) + "\n")
+            process = importing(root)
+            self.assertEqual(process.wait(timeout=300), 0, process.stderr.read())
+            process.stderr.close()
+
+        def killed(root, step):
+            """An import stopped at the step, killed there; whether its set was decided."""
+            imported(root)
+            process = importing(root, step)
+            _, status = os.waitpid(process.pid, os.WUNTRACED)
+            self.assertTrue(os.WIFSTOPPED(status), "the import ended before it decided its set")
+            process.kill()
+            process.wait()
+            process.stderr.close()
+            return any(os.path.exists(os.path.join(root, folder, name, "forward"))
+                       for folder in folders for name in os.listdir(os.path.join(root, folder)))
+
+        def killed_half_in(root):
+            """Killed with the first name of its decided set taken."""
+            decided = next(step for step in itertools.count(1) if killed(root, step))
+            killed(root, decided + 1)
+            self.assertNotEqual(files(root), once, "one name taken")
+
+        def finished(root, what):
+            process = importing(root)
+            _, err = process.communicate(timeout=300)
+            self.assertEqual(process.returncode, 0, (what, err))
+            self.assertIn(b"finished the commit a killed run had begun", err, what)
+            self.assertEqual(files(root), thrice, what)
+            clean(self, err, what)
+
+        tree = os.path.join(WORK, "tree")
+        other = os.path.join(WORK, "other")
+        imported(tree)
+        once = files(tree)
+        for _ in range(2):
+            process = importing(tree)
+            process.communicate(timeout=300)
+        thrice = files(tree)
+        self.assertEqual(len(thrice), 6)
+
+        for order in (("tree", "copy"), ("copy", "tree")):
+            killed_half_in(tree)
+            shutil.rmtree(other, ignore_errors=True)
+            subprocess.run(["cp", "-a", tree, other], check=True)
+            for which in order:
+                finished(tree if which == "tree" else other, "the tree copied, %s run first" % order[0])
+        killed_half_in(tree)
+        shutil.rmtree(other)
+        os.rename(tree, other)
+        finished(other, "the tree moved")
+
+        if os.geteuid() != 0 or not shutil.which("mkntfs") or not shutil.which("ntfs-3g"):
+            self.skipTest("no disk that keeps no modes can be mounted here")
+        image = os.path.join(WORK, "disk.img")
+        disk = os.path.join(WORK, "disk")
+        spare = os.path.join(WORK, "spare")
+        mounted = []
+
+        def mount(img, at):
+            subprocess.run(["truncate", "-s", "16M", img], check=True)
+            if not os.path.exists(at):
+                os.makedirs(at)
+                subprocess.run(["mkntfs", "-F", "-q", "-f", img], check=True, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+            if subprocess.run(["ntfs-3g", img, at], stderr=subprocess.DEVNULL).returncode != 0:
+                self.skipTest("ntfs-3g cannot mount a disk image here")
+            mounted.append(at)
+
+        try:
+            mount(image, disk)
+            root = os.path.join(disk, "game")
+            killed_half_in(root)
+            self.assertTrue(os.stat(os.path.join(root, folders[0])).st_mode & 0o002, "modes kept")
+            finished(root, "on a disk that keeps no modes")
+            killed_half_in(root)
+            device = os.stat(root).st_dev
+            subprocess.run(["umount", disk], check=True)
+            mounted.remove(disk)
+            mount(os.path.join(WORK, "spare.img"), spare)
+            mount(image, disk)
+            self.assertNotEqual(os.stat(root).st_dev, device)
+            finished(root, "on that disk back on another device")
+        finally:
+            for at in reversed(mounted):
+                subprocess.run(["umount", at])
+
     # What a killed run of a tool left in its scratch folder is removed by the
     # tool's next run, which says so; the folder of a run still going, known
     # by its lock, stays.

@@ -22,6 +22,9 @@ struct Found {
     // In a follower's share: whether the lead's share is done, its stage
     // kept for its followers alone.
     bool leadDone = false;
+    // In a lead's share: how many followers' shares of its set are in the
+    // folders this run holds, mended before it.
+    std::size_t followersHere = 0;
 };
 
 // What the reason ends with where a mend stops: whether it changed names.
@@ -67,7 +70,20 @@ bool followerMayRemain(const Stage::FolderRecord& follower, const std::string& n
     return opened == Stage::Opened::failed || (whole && !part.lead);
 }
 
-bool decisionOf(Found& found, Stage::Decision& decision, std::string& why)
+// Whether one of the folders this run holds is the folder at the path.
+bool isHeld(const std::string& path, const std::vector<HeldFolder*>& folders)
+{
+    const HeldFolder recorded = HeldFolder::open(path, path);
+    const auto isRecorded = [&](const HeldFolder* folder) { return folder->isSame(recorded); };
+    return recorded.isOpen() && std::any_of(folders.begin(), folders.end(), isRecorded);
+}
+
+// A follower's lead is the lead's share of its set's name among the folders
+// this run holds, wherever the tree that holds them stands now: a tree moved
+// or copied keeps its shares together, and a copy's shares are its own. Only
+// a lead in none of them is looked for at the path its follower recorded.
+bool decisionOf(Found& found, const std::vector<Found>& all, const std::vector<HeldFolder*>& folders,
+                Stage::Decision& decision, std::string& why)
 {
     if (!found.whole) {
         decision = found.stage->decision();
@@ -77,6 +93,14 @@ bool decisionOf(Found& found, Stage::Decision& decision, std::string& why)
     }
     if (found.part.lead) {
         decision = found.stage->decision();
+        return true;
+    }
+    const auto heldLead = std::find_if(all.begin(), all.end(), [&](const Found& other) {
+        return other.whole && other.part.lead && other.stage->name() == found.stage->name();
+    });
+    if (heldLead != all.end()) {
+        decision = heldLead->stage->decision();
+        found.leadDone = heldLead->stage->isKeptRecord();
         return true;
     }
     HeldFolder leader;
@@ -91,15 +115,19 @@ bool decisionOf(Found& found, Stage::Decision& decision, std::string& why)
         return true;
     case Stage::Opened::failed:
         if (!leader.isOpen()) {
-            why = "the folder that leads its set, " + found.part.leader.path + ", is no longer where it was";
-            return false;
+            // Moved with its lead to where this run does not look: taken for
+            // decided, a share outside the folders this run holds.
+            decision = Stage::Decision::forward;
+            return true;
         }
         break;
     default:
         // A lead's stage goes only after every follower's: without one of the
-        // writer's, the set was never decided. Another user's at the name is
-        // none of it.
-        decision = Stage::Decision::none;
+        // writer's in its folder, held by this run, the set was never
+        // decided. Another user's at the name is none of it. A folder this
+        // run does not hold may be the lead's of another copy of the tree,
+        // whose own lead is elsewhere.
+        decision = isHeld(found.part.leader.path, folders) ? Stage::Decision::none : Stage::Decision::forward;
         return true;
     }
     why = found.part.leader.path + ": " + failure;
@@ -136,12 +164,21 @@ void clearUndecided(Found& found)
 
 // Removes a share whose names are all as its set was decided; a lead's
 // record stays, with its decision, while a follower's share may remain.
+// Whether a follower's share of a lead's set may remain once those in the
+// folders this run holds are mended: only where fewer are held than the lead
+// records, in a folder at a path a follower recorded.
+bool followersRemain(const Found& lead)
+{
+    bool remains = false;
+    if (lead.followersHere < lead.part.followers.size())
+        for (const Stage::FolderRecord& follower : lead.part.followers)
+            remains = remains || followerMayRemain(follower, lead.stage->name());
+    return remains;
+}
+
 void clearMended(Found& found, const std::string& said)
 {
-    bool keepRecord = false;
-    if (found.part.lead)
-        for (const Stage::FolderRecord& follower : found.part.followers)
-            keepRecord = keepRecord || followerMayRemain(follower, found.stage->name());
+    const bool keepRecord = found.part.lead && followersRemain(found);
     std::size_t removed = 0;
     found.stage->clear(keepRecord, removed);
     zel::Log::say(sayOf(found), said);
@@ -165,16 +202,27 @@ bool canPutBackWhole(const std::vector<Found*>& shares, const std::vector<HeldFo
                                                            : ": the folder that leads its set is not one this run holds");
         return false;
     }
-    for (const Stage::FolderRecord& follower : lead->part.followers) {
-        // Two folders open now, compared: never a number recorded earlier.
-        const HeldFolder recorded = HeldFolder::open(follower.path, follower.path);
-        const auto isFollower = [&](const HeldFolder* folder) { return recorded.isOpen() && folder->isSame(recorded); };
-        if (std::none_of(shares.begin(), shares.end(), [&](const Found* share) { return isFollower(share->folder); })) {
-            why = follower.path + (std::any_of(folders.begin(), folders.end(), isFollower)
-                                       ? ": its share of the set has taken its names already"
-                                       : ": its share of the set is in a folder this run does not hold");
-            return false;
+    // The followers' shares are those of the set's name in the folders this
+    // run holds; a path recorded only tells which one is missing.
+    if (static_cast<std::size_t>(std::count_if(shares.begin(), shares.end(), [](const Found* share) {
+            return !share->part.lead;
+        })) < lead->part.followers.size()) {
+        why = "a share of the set is in none of the folders this run holds";
+        for (const Stage::FolderRecord& follower : lead->part.followers) {
+            // Two folders open now, compared: never a number recorded earlier.
+            const HeldFolder recorded = HeldFolder::open(follower.path, follower.path);
+            const auto isFollower = [&](const HeldFolder* folder) {
+                return recorded.isOpen() && folder->isSame(recorded);
+            };
+            const auto holdsShare = [&](const Found* share) { return isFollower(share->folder); };
+            if (recorded.isOpen() && std::none_of(shares.begin(), shares.end(), holdsShare)) {
+                why = follower.path + (std::any_of(folders.begin(), folders.end(), isFollower)
+                                           ? ": its share of the set has taken its names already"
+                                           : ": its share of the set is in a folder this run does not hold");
+                break;
+            }
         }
+        return false;
     }
     for (const Found* share : shares) {
         Stage::Failure failure;
@@ -234,7 +282,12 @@ std::string shareOutside(const std::vector<Found*>& shares)
                 return share->part.leader.path;
         return std::string();
     }
-    if (lead->stage->isKeptRecord())
+    // A lead whose own names are done changes none: its followers' shares
+    // are theirs to finish, each by its decision.
+    const std::size_t followersHeld = static_cast<std::size_t>(
+        std::count_if(shares.begin(), shares.end(), [](const Found* share) { return !share->part.lead; }));
+    if (lead->stage->isKeptRecord() || followersHeld >= lead->part.followers.size() ||
+        lead->stage->isDone(lead->part))
         return std::string();
     for (const Stage::FolderRecord& follower : lead->part.followers) {
         const HeldFolder recorded = HeldFolder::open(follower.path, follower.path);
@@ -269,6 +322,10 @@ bool mendSet(const std::vector<Found*>& shares, const std::vector<HeldFolder*>& 
                           "or puts it back");
         return true;
     }
+    for (Found* share : shares)
+        if (share->part.lead)
+            share->followersHere = static_cast<std::size_t>(
+                std::count_if(shares.begin(), shares.end(), [](const Found* other) { return !other->part.lead; }));
     // A lead's stage kept for its followers holds no names to change.
     std::vector<Found*> changing;
     Found* kept = nullptr;
@@ -282,11 +339,8 @@ bool mendSet(const std::vector<Found*>& shares, const std::vector<HeldFolder*>& 
         return false;
     if (kept == nullptr)
         return true;
-    bool remains = false;
-    for (const Stage::FolderRecord& follower : kept->part.followers)
-        remains = remains || followerMayRemain(follower, kept->stage->name());
     std::size_t removed = 0;
-    if (remains)
+    if (followersRemain(*kept))
         zel::Log::say(ToolRun::prefix(), whereOf(*kept),
                       ": kept, with what its run decided, while another folder of the set may still hold files of it");
     else if (kept->stage->clear(false, removed))
@@ -428,6 +482,9 @@ bool LeftCommits::mend(std::vector<HeldFolder*>& folders, std::string& error)
             case Stage::Opened::noFolder:
                 notOurs = "it is no folder, and no run made it";
                 break;
+            case Stage::Opened::openToOthers:
+                notOurs = "others may write in it, and no run of this user's mends it";
+                break;
             case Stage::Opened::noRecord:
                 notOurs = "it holds no record of a commit, and may be somebody's";
                 break;
@@ -449,7 +506,7 @@ bool LeftCommits::mend(std::vector<HeldFolder*>& folders, std::string& error)
         }
     for (Found& stage : found) {
         std::string why;
-        if (!decisionOf(stage, stage.decision, why)) {
+        if (!decisionOf(stage, found, folders, stage.decision, why)) {
             error = whereOf(stage) + ": " + why + staysAfter(0);
             return false;
         }

@@ -29,8 +29,11 @@ class HeldFolder;
 // holds every folder in which a share of it still has names to change: one
 // that holds some of them leaves the set as the kill left it, says so, and
 // goes on. Its shares are known by the stage's name, drawn at random for the
-// set, in a stage of the writer's, never by the number a folder had on its
-// device: anything else at that name in another folder stands for no share.
+// set, in a stage of the writer's among the folders a run holds, never by the
+// number a folder had on its device nor by the paths its part records: a
+// tree moved keeps its shares together, and a copy's shares are the copy's.
+// A path recorded is looked at only for a share in none of the folders a run
+// holds; anything else at that name in another folder stands for no share.
 //
 // Nothing is taken for a killed run's in a folder that cannot be locked: a
 // run there may still be writing. Only a stage of the writer's is mended (see

@@ -16,6 +16,7 @@
 #include "foundation/Log.h"
 #include "platform/OpenFolder.h"
 #include "toolrun/CommitSteps.h"
+#include "toolrun/FolderModes.h"
 #include "toolrun/ToolRun.h"
 
 namespace {
@@ -36,7 +37,7 @@ bool isScratchName(const std::string& name, const std::string& tool)
 // reason something stays. In a scratch folder its mark goes last, and only
 // once all else has: a run killed meanwhile, or a file that stays, leaves a
 // folder the next run still knows for one a run held.
-int removeAllIn(int folder, bool scratch)
+int removeAllIn(int folder, bool scratch, int* markHeld = nullptr)
 {
     int failure = 0;
     for (const std::string& name : zel::OpenFolder::namesIn(folder)) {
@@ -58,6 +59,10 @@ int removeAllIn(int folder, bool scratch)
             failure = errno;
     }
     if (scratch && failure == 0) {
+        // A FUSE file system (ntfs-3g) keeps a file removed while it is open
+        // under a hidden name in its folder, which then cannot be removed.
+        if (markHeld != nullptr && *markHeld >= 0)
+            ::close(std::exchange(*markHeld, -1));
         CommitSteps::reached("remove a scratch file");
         if (::unlinkat(folder, heldMark, 0) != 0 && errno != ENOENT)
             failure = errno;
@@ -66,31 +71,37 @@ int removeAllIn(int folder, bool scratch)
 }
 
 // Removes the folders that runs of the tool which ended left in parent: its
-// user's, marked held and held by no process now. Lists parent once.
-void removeLeft(const std::string& parent, const std::string& tool)
+// user's, marked held and held by no process now, own aside. Lists parent
+// once. modesKept: whether parent's file system showed the run's own folder
+// as it was made, for its user alone.
+void removeLeft(const std::string& parent, const std::string& tool, const std::string& own, bool modesKept)
 {
     const int folders = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folders < 0)
         return;
     for (const std::string& name : zel::OpenFolder::namesIn(folders)) {
-        if (!isScratchName(name, tool))
+        if (!isScratchName(name, tool) || name == own)
             continue;
         const int left = ::openat(folders, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         struct stat info;
         if (left < 0)
             continue;
-        const int mark = ::openat(left, heldMark, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        int mark = ::openat(left, heldMark, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         const int markFailure = errno;
         // A mark held now is a live run's; a file system without locks
         // cannot tell, and its folders stay. A folder held itself is one the
         // program of a live run is making a folder in. A run makes its folder
         // for its user alone: one that others may write in, or whose mark is
         // not the user's own file, is none a run made, whatever its name.
+        // On a file system that keeps no modes every folder shows open to
+        // all and the mount's owner's, and any user who may write there may
+        // write in it: its mark is all there is to go by.
         struct stat markInfo;
-        const bool mine = ::fstat(left, &info) == 0 && info.st_uid == ::geteuid() &&
-                          (info.st_mode & (S_IWGRP | S_IWOTH)) == 0 &&
+        const uid_t user = ::geteuid();
+        const bool mine = ::fstat(left, &info) == 0 &&
+                          (!modesKept || (info.st_uid == user && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0)) &&
                           (mark < 0 || (::fstat(mark, &markInfo) == 0 && S_ISREG(markInfo.st_mode) &&
-                                        markInfo.st_uid == ::geteuid()));
+                                        (!modesKept || markInfo.st_uid == user)));
         const bool live = !mine || (mark >= 0 && ::flock(mark, LOCK_EX | LOCK_NB) != 0) ||
                           (mark < 0 && markFailure != ENOENT) || ::flock(left, LOCK_EX | LOCK_NB) != 0;
         const std::string shown = parent + "/" + name;
@@ -99,7 +110,7 @@ void removeLeft(const std::string& parent, const std::string& tool)
             // which then finds it gone and makes another.
             ::unlinkat(folders, name.c_str(), AT_REMOVEDIR);
         } else if (!live) {
-            if (const int failure = removeAllIn(left, true))
+            if (const int failure = removeAllIn(left, true, &mark))
                 zel::Log::say(ToolRun::prefix(), shown, ": a scratch folder a killed run left cannot be removed: ",
                               std::strerror(failure));
             else if (::unlinkat(folders, name.c_str(), AT_REMOVEDIR) == 0)
@@ -125,7 +136,6 @@ ScratchFolder::ScratchFolder(const std::string& tool)
             throw std::system_error(errno, std::generic_category(), "cannot make a scratch folder in " + parent);
         parent = std::string(here) + "/" + parent;
     }
-    removeLeft(parent, tool);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string pattern = parent + "/" + tool + "-XXXXXX";
         std::vector<char> name(pattern.begin(), pattern.end());
@@ -146,6 +156,10 @@ ScratchFolder::ScratchFolder(const std::string& tool)
             }
             if (::fstat(held, &info) == 0 && info.st_nlink > 0) {
                 folder = name.data();
+                // Made 0700, the run's own folder shows whether parent keeps
+                // modes: what killed runs left is looked for once it stands.
+                removeLeft(parent, tool, folder.substr(parent.size() + 1),
+                           ::fstat(descriptor, &info) != 0 || FolderModes::isKept(info));
                 return;
             }
             ::close(std::exchange(held, -1));
@@ -161,8 +175,9 @@ ScratchFolder::ScratchFolder(const std::string& tool)
 
 ScratchFolder::~ScratchFolder()
 {
-    removeAllIn(descriptor, true);
+    removeAllIn(descriptor, true, &held);
     ::rmdir(folder.c_str());
-    ::close(held);
+    if (held >= 0)
+        ::close(held);
     ::close(descriptor);
 }

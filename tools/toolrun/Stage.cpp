@@ -19,6 +19,7 @@
 #include "foundation/MD5.h"
 #include "platform/OpenFolder.h"
 #include "toolrun/CommitSteps.h"
+#include "toolrun/FolderModes.h"
 #include "toolrun/StageRecord.h"
 
 namespace {
@@ -31,14 +32,25 @@ const off_t largestPart = off_t(64) << 20;
 
 enum class Look { absent, present, failed };
 
+Stage::Identity identityOf(const struct stat& info)
+{
+    return {info.st_dev, info.st_ino};
+}
+
+Look lookAt(int folder, const std::string& name, struct stat& info)
+{
+    if (folder >= 0 && ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+        return Look::present;
+    return folder < 0 || errno == ENOENT ? Look::absent : Look::failed;
+}
+
 Look lookAt(int folder, const std::string& name, Stage::Identity& identity)
 {
     struct stat info;
-    if (folder >= 0 && ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-        identity = {info.st_dev, info.st_ino};
-        return Look::present;
-    }
-    return folder < 0 || errno == ENOENT ? Look::absent : Look::failed;
+    const Look look = lookAt(folder, name, info);
+    if (look == Look::present)
+        identity = identityOf(info);
+    return look;
 }
 
 bool isRegular(int folder, const std::string& name)
@@ -91,14 +103,30 @@ bool bytesAt(int folder, const std::string& name, const std::uint64_t* size, Sta
 }
 
 // Whether the name in new/ holds the file the part records: one the writer
-// made, never a link or anything else put there since. The stage holds it
-// by that name from its making on, so its identity is no other file's.
+// made, never a link or anything else put there since. Known by what it
+// holds: a disk back on another device gives every file another number.
+// A part of the first form records its identity alone.
 bool isMadeFile(int fresh, const Stage::Entry& entry)
 {
+    if (!entry.madeBytes.digest.empty()) {
+        Stage::Bytes now;
+        return bytesAt(fresh, entry.name, &entry.madeBytes.size, now) && now.digest == entry.madeBytes.digest;
+    }
     struct stat info;
     return ::fstatat(fresh, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
-           Stage::Identity{info.st_dev, info.st_ino} == entry.made &&
-           (entry.madeBytes.digest.empty() || static_cast<std::uint64_t>(info.st_size) == entry.madeBytes.size);
+           Stage::Identity{info.st_dev, info.st_ino} == entry.made;
+}
+
+// Whether the file in old/, looked at now, is the one the part records as
+// kept (a link or a pipe too, kept as it stood): of the size recorded. Its second name there is the stage's own from
+// the keeping on; what the name holds is compared with it as both stand now,
+// never with a number recorded on another device. A part of the first form
+// records its identity alone.
+bool isKeptFile(const Stage::Entry& entry, const struct stat& kept)
+{
+    if (!entry.madeBytes.digest.empty())
+        return !S_ISDIR(kept.st_mode) && static_cast<std::uint64_t>(kept.st_size) == entry.heldBytes.size;
+    return Stage::Identity{kept.st_dev, kept.st_ino} == entry.held;
 }
 
 int openFolderIn(int folder, const char* name)
@@ -110,7 +138,7 @@ int openFolderIn(int folder, const char* name)
 // it: a folder of this user's is opened again through that look, so that the
 // folder whose owner was read is the one opened, whatever stands at the name
 // by then.
-Stage::Opened openOwnFolder(int folder, const char* name, int& opened, int& error)
+Stage::Opened openOwnFolder(int folder, const char* name, int& opened, int& error, bool anyOwner = false)
 {
     opened = -1;
     const int found = ::openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
@@ -127,7 +155,7 @@ Stage::Opened openOwnFolder(int folder, const char* name, int& opened, int& erro
         what = Stage::Opened::link;
     } else if (!S_ISDIR(info.st_mode)) {
         what = Stage::Opened::noFolder;
-    } else if (info.st_uid != ::geteuid()) {
+    } else if (info.st_uid != ::geteuid() && !anyOwner) {
         what = Stage::Opened::anotherUsers;
     } else if ((opened = ::openat(found, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0) {
         error = errno;
@@ -291,7 +319,20 @@ bool Stage::make(const std::vector<std::string>& names, int& error)
 Stage::Opened Stage::open(std::string& why)
 {
     int error = 0;
-    const Opened found = openOwnFolder(folder, stageName.c_str(), stage, error);
+    Opened found = openOwnFolder(folder, stageName.c_str(), stage, error);
+    // A file system that keeps no modes shows every file as the mount's
+    // owner's, whoever wrote it, and lets every user who may write there
+    // write each file: neither owner nor mode tells whose a stage is, nor
+    // keeps anyone from its names. There a stage is known by its record
+    // alone, and a run of any user finishes or removes it as decided, as
+    // leaving it would leave its set half in under the files that run writes.
+    bool modesKept = true;
+    struct stat shown;
+    if (found == Opened::anotherUsers && ::fstatat(folder, stageName.c_str(), &shown, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !FolderModes::isKept(shown) && !FolderModes::keptIn(folder, freshName())) {
+        modesKept = false;
+        found = openOwnFolder(folder, stageName.c_str(), stage, error, true);
+    }
     if (found != Opened::ours) {
         if (found == Opened::failed)
             why = std::strerror(error);
@@ -305,7 +346,11 @@ Stage::Opened Stage::open(std::string& why)
     std::string text;
     std::vector<std::string> names;
     Part part;
-    const bool closed = ::fstat(stage, &info) == 0 && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    const bool closed = ::fstat(stage, &info) == 0 && (!modesKept || !FolderModes::othersMayWrite(info, folder));
+    if (!closed) {
+        closeIfOpen(stage);
+        return Opened::openToOthers;
+    }
     const bool plan = closed && readRecord(stage, "plan", text) && StageRecord::readPlan(text, names);
     const bool whole = closed && readPart(part);
     if (!plan && !whole) {
@@ -321,7 +366,7 @@ Stage::Opened Stage::open(std::string& why)
     // them in its stage for its own user alone: anything else there is no
     // stage it can mend.
     for (auto [name, descriptor] : {std::pair<const char*, int*>{"new", &fresh}, {"old", &kept}}) {
-        const Opened inner = openOwnFolder(stage, name, *descriptor, error);
+        const Opened inner = openOwnFolder(stage, name, *descriptor, error, !modesKept);
         if (inner == Opened::ours || inner == Opened::absent)
             continue;
         why = std::string("its ") + name + "/ " +
@@ -409,6 +454,16 @@ bool Stage::holdsAnotherFile(const Entry& entry) const
         Bytes now;
         return !bytesAt(folder, entry.name, &entry.heldBytes.size, now) || now.digest != entry.heldBytes.digest;
     }
+    if (entry.kind == 'o' && !entry.madeBytes.digest.empty()) {
+        // Known against its second name in old/ while that stands, and by
+        // its size once the stage has put it back.
+        struct stat keptInfo;
+        if (lookAt(kept, entry.name, keptInfo) == Look::present)
+            return current != identityOf(keptInfo);
+        struct stat now;
+        return lookAt(folder, entry.name, now) != Look::present ||
+               static_cast<std::uint64_t>(now.st_size) != entry.heldBytes.size;
+    }
     return entry.kind == 'n' || current != entry.held;
 }
 
@@ -482,13 +537,20 @@ Stage::Step Stage::takeStep(const Entry& entry, Failure& failure) const
         Bytes now;
         same = bytesAt(folder, entry.name, &entry.heldBytes.size, now) && now.digest == entry.heldBytes.digest;
     }
-    if (!same) {
+    Look keptLook = Look::present;
+    bool keptWhole = true;
+    struct stat keptInfo;
+    if (entry.kind == 'o') {
+        keptLook = lookAt(kept, entry.name, keptInfo);
+        keptWhole = keptLook == Look::present && isKeptFile(entry, keptInfo);
+        if (!entry.madeBytes.digest.empty())
+            same = keptWhole && current == identityOf(keptInfo);
+    }
+    if (!same && keptWhole) {
         failure = {entry.name, "another file stands at the name since the run began", true};
         return Step::refused;
     }
-    Identity keptFile;
-    const Look keptLook = entry.kind == 'o' ? lookAt(kept, entry.name, keptFile) : Look::present;
-    if (keptLook != Look::present || (entry.kind == 'o' && keptFile != current)) {
+    if (!keptWhole || (entry.kind == 'o' && identityOf(keptInfo) != current)) {
         failure = {entry.name, keptLook == Look::absent ? "the file it held is no longer kept"
                                                         : "the stage holds another file for it than its run kept"};
         return Step::refused;
@@ -514,8 +576,8 @@ Stage::Step Stage::putBackStep(const Entry& entry, Failure& failure) const
     }
     const bool ours = at == Look::present && holdsMade(entry);
     if (entry.kind == 'o') {
-        Identity keptFile;
-        const Look keptLook = lookAt(kept, entry.name, keptFile);
+        struct stat keptInfo;
+        const Look keptLook = lookAt(kept, entry.name, keptInfo);
         // Put back already, or, where the name holds the new file still, its
         // share was finished and what it held is gone.
         if (keptLook == Look::absent && ours) {
@@ -524,7 +586,7 @@ Stage::Step Stage::putBackStep(const Entry& entry, Failure& failure) const
         }
         if (keptLook == Look::absent)
             return Step::none;
-        if (keptLook == Look::failed || keptFile != entry.held) {
+        if (keptLook == Look::failed || !isKeptFile(entry, keptInfo)) {
             failure = {entry.name, keptLook == Look::failed ? std::strerror(errno)
                                                             : "the stage holds another file for it than its run kept"};
             return Step::refused;

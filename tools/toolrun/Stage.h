@@ -24,8 +24,11 @@
 //   back        forward turned back: a name refused its file, and the names
 //               taken are being put back.
 // A folder at a stage's name is taken for a stage only where it is this
-// user's, no other may write in it, and it holds a whole plan or part: the
-// writer's own. Of what lies in it only the names these record are ever
+// user's, no other may write in it (as far as its file system keeps modes:
+// see FolderModes), and it holds a whole plan or part: the writer's own.
+// A file the stage made or kept is known by what the part records of it,
+// its size and digest, never by a number a device gave it: a disk that
+// comes back on another device gives every file another. Of what lies in it only the names these record are ever
 // removed, never what a listing finds. Once a lead's share is done while a
 // follower's may remain, the lead's stage keeps its part and its decision
 // alone, without new/ and old/. Outside it, only a name its part records is
@@ -77,10 +80,10 @@ public:
     // What open found at the stage's name: a stage of this user's, opened;
     // nothing; another user's folder; a link or no folder, which no run
     // made; a folder of this user's that holds no whole record of the
-    // writer's, or that others may write in; an empty one, as a run killed
+    // writer's; one that others may write in; an empty one, as a run killed
     // as it made its stage leaves it; or one of this user's that cannot be
     // opened.
-    enum class Opened { ours, absent, anotherUsers, link, noFolder, noRecord, empty, failed };
+    enum class Opened { ours, absent, anotherUsers, link, noFolder, noRecord, openToOthers, empty, failed };
     struct Failure {
         std::string name;
         std::string why;

@@ -187,7 +187,7 @@ TEST(LeftCommits, AFolderAtAStageNameIsClearedOnlyOfWhatItsRecordNames)
         {"a folder of new/, old/, a part of no form and notes", Kind::noRecord,
          ": left as it is: it holds no record of a commit, and may be somebody's\n", {}},
         {"a stage of the writer's that all may write in", Kind::openToAll,
-         ": left as it is: it holds no record of a commit, and may be somebody's\n", {}},
+         ": left as it is: others may write in it, and no run of this user's mends it\n", {}},
         {"a stage of the writer's holding files it did not make", Kind::recordWithOthers,
          ": what a killed run left there cannot all be removed, and stays\n",
          {"new/a.txt", "old/a.txt", "part", "old"}},
@@ -383,24 +383,26 @@ TEST(LeftCommits, AnEntryAtTheStageNameOfASetStandsForNoShareOfIt)
             SetOfFiles held = set;
             if (!holdingBoth)
                 held.folders = {set.folders[left]};
+            const bool leadUnseen = !holdingBoth && !c.inFollower;  // gone, or a copied tree's: left
             for (int run = 0; run < 2; ++run) {
                 SCOPED_TRACE("run " + std::to_string(run + 1));
                 std::string error;
                 std::string said;
                 EXPECT_TRUE(toolruntest::nextRunTakes(held, error, said)) << error;
-                if (run == 0) {
-                    EXPECT_NE(said.find(c.inFollower ? "finished the commit a killed run had begun"
-                                                     : "removed what a killed run left"),
-                              std::string::npos)
-                        << said;
-                }
+                const char* first = leadUnseen     ? "left as the kill left it"
+                                    : c.inFollower ? "finished the commit a killed run had begun"
+                                                   : "removed what a killed run left";
+                EXPECT_EQ(run == 0 || leadUnseen, said.find(first) != std::string::npos) << said;
                 EXPECT_EQ(said.find("kept, with what its run decided"), std::string::npos) << said;
-                EXPECT_EQ(said.find("its set"), std::string::npos) << said;
+                EXPECT_EQ(leadUnseen, said.find("its set") != std::string::npos) << said;
                 EXPECT_EQ(holdingBoth, said.find(planted.string() + ": left as it is: ") != std::string::npos)
                     << said;
-                EXPECT_EQ(stageIn(set.folders[left]), "");
+                EXPECT_EQ(leadUnseen, !stageIn(set.folders[left]).empty());
             }
-            EXPECT_EQ(toolruntest::contentsOf(set.folders[left]), c.inFollower ? set.after[left] : set.before[left]);
+            toolruntest::Contents expected = c.inFollower ? set.after[left] : set.before[left];
+            if (leadUnseen)
+                expected[stage] = "(folder)";
+            EXPECT_EQ(toolruntest::contentsOf(set.folders[left]), expected);
             if (c.planted == Planted::file) {
                 EXPECT_EQ(toolruntest::readFile(planted), "somebody's");
             } else {

@@ -22,6 +22,7 @@
 #include "support/ScopedWorkingFolder.h"
 #include "support/ScratchFolder.h"
 #include "toolrun/tests/KilledRun.h"
+#include "toolrun/tests/ModelessDisk.h"
 
 namespace {
 
@@ -144,6 +145,44 @@ TEST(ScratchFolder, AKillWhileARunRemovesItsFolderLeavesItForTheNextRun)
             EXPECT_EQ(namesIn(parent), std::set<std::string>{fs::path(next.path()).filename().string()});
         }
         testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(namesIn(parent).empty());
+    }
+}
+
+// On a disk that keeps no modes every folder shows 0777: a killed run's
+// folder there is still known by its owner and its mark, and removed by the
+// next run, as a run with TMPDIR there leaves one every time it is killed.
+TEST(ScratchFolder, AKilledRunsFolderOnADiskWithoutModesIsRemoved)
+{
+    // Every file shows the mount's owner, the run's user or another.
+    for (const uid_t owner : {uid_t(0), uid_t(65534)}) {
+        SCOPED_TRACE("the disk mounted as user " + std::to_string(owner) + "'s");
+        testsupport::ScratchFolder scratch;
+        ASSERT_FALSE(scratch.path.empty());
+        toolruntest::ModelessDisk disk(scratch.path, owner);
+        std::string why;
+        if (!disk.mount(why))
+            GTEST_SKIP() << why;
+        const fs::path parent = disk.root() / "tmp";
+        fs::create_directories(parent);
+        const testsupport::ScopedEnv tmp("TMPDIR", parent.string());
+        const auto run = [] {
+            const ScratchFolder folder("tooltest");
+            std::ofstream(folder.path() + "/a.txt") << "a";
+        };
+        toolruntest::runUntilKilled(1, run);
+        const std::set<std::string> killed = namesIn(parent);
+        ASSERT_EQ(killed.size(), 1u);
+        struct stat info;
+        ASSERT_EQ(::stat((parent / *killed.begin()).c_str(), &info), 0);
+        ASSERT_NE(info.st_mode & S_IWOTH, 0u) << "the disk shows the modes it is given";
+        testing::internal::CaptureStderr();
+        {
+            const ScratchFolder next("tooltest");
+            EXPECT_EQ(namesIn(parent), std::set<std::string>{fs::path(next.path()).filename().string()});
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  (parent / *killed.begin()).string() + ": removed, a scratch folder a killed run left\n");
         EXPECT_TRUE(namesIn(parent).empty());
     }
 }
