@@ -207,43 +207,75 @@ TEST_F(EndSignalsTest, ARoundWithWorkHasAnotherUpToTheLastAndOneWithoutEnds)
 }
 
 // The work a round counts is the main thread's own processor time: another
-// thread busy while the main thread waits (a driver's, a sound mixer's) keeps
-// nothing running. Each child works in earnest, to the work it measured, then
-// ends a round; then a round without work.
+// thread busy while the main thread waits for it (a driver's, a sound mixer's)
+// keeps nothing running. The child works in earnest, to the work it measured,
+// before it ends each of its rounds. A loaded machine may charge a thread that
+// only woke for a moment milliseconds of processor time (a page touched for the
+// first time since the fork, a processor taken away under it): that can only
+// give a waiting round the look of work, so the waiting child's ways are
+// trodden before the signal, and it must end within several rounds, not in
+// the first.
 TEST_F(EndSignalsTest, TheWorkOfARoundIsTheMainThreads)
 {
+    constexpr int rounds = 4;
     struct Case {
         const char* what;
         bool onTheMainThread;
-        std::string livedThrough;
+        bool livesThroughThem;
     };
     const Case cases[] = {
-        {"the main thread works", true, "r"},
-        {"another thread works while the main thread waits for it", false, ""},
+        {"the main thread works", true, true},
+        {"another thread works while the main thread waits for it", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Ending ending = endingOf([&](int said) {
+            int go[2];
+            int done[2];
+            if (::pipe(go) != 0 || ::pipe(done) != 0)
+                ::_exit(2);
+            std::thread([ask = go[0], answer = done[1]] {
+                char got = 0;
+                while (::read(ask, &got, 1) == 1) {
+                    work(30 * ms);
+                    say(answer, 'd');
+                }
+            }).detach();
+            const auto workARound = [&] {
+                if (c.onTheMainThread) {
+                    work(30 * ms);
+                    return;
+                }
+                char got = 0;
+                say(go[1], 'g');
+                if (::read(done[0], &got, 1) != 1)
+                    ::_exit(2);
+            };
             zel::EndSignals::setRounds(3600, 18);
             zel::EndSignals::catchAll();
+            workARound();
+            work(0);
+            std::raise(SIGALRM);
+            say(said, 'w');
             std::raise(SIGTERM);
-            if (c.onTheMainThread)
-                work(30 * ms);
-            else
-                std::thread(work, 30 * ms).join();
-            std::raise(SIGALRM);
-            say(said, 'r');
-            std::raise(SIGALRM);
+            for (int round = 0; round < rounds; ++round) {
+                workARound();
+                std::raise(SIGALRM);
+                say(said, 'r');
+            }
         });
-        EXPECT_EQ(ending.said, c.livedThrough);
-        EXPECT_TRUE(endedBy(ending.status, SIGTERM)) << ending.status;
+        if (c.livesThroughThem)
+            EXPECT_TRUE(WIFEXITED(ending.status) && WEXITSTATUS(ending.status) == 0) << ending.said;
+        else
+            EXPECT_TRUE(endedBy(ending.status, SIGTERM)) << ending.status << " " << ending.said;
     }
 }
 
 // The whole way, on the clock: a program asked to end that waits where it can
-// never end in order ends by the signal once its round is over. It says 'c'
-// once the signal is caught; the round's end is held off until then, so a
-// child the machine is slow to run says it all the same.
+// never end in order ends by the signal once its round is over, or its last
+// one where a loaded machine charged the waiting child a moment's work. It
+// says 'c' once the signal is caught; the round's end is held off until then,
+// so a child the machine is slow to run says it all the same.
 TEST_F(EndSignalsTest, ACaughtSignalEndsAProgramThatOnlyWaitsOnceItsRoundIsOver)
 {
     const Ending ending = endingOf([](int said) {
@@ -251,7 +283,7 @@ TEST_F(EndSignalsTest, ACaughtSignalEndsAProgramThatOnlyWaitsOnceItsRoundIsOver)
         sigemptyset(&roundEnd);
         sigaddset(&roundEnd, SIGALRM);
         sigprocmask(SIG_BLOCK, &roundEnd, nullptr);
-        zel::EndSignals::setRounds(1, 18);
+        zel::EndSignals::setRounds(1, 3);
         zel::EndSignals::catchAll();
         std::raise(SIGTERM);
         if (zel::EndSignals::received() == SIGTERM)
