@@ -218,6 +218,9 @@ TEST_F(EndSignalsTest, ARoundWithWorkHasAnotherUpToTheLastAndOneWithoutEnds)
 TEST_F(EndSignalsTest, TheWorkOfARoundIsTheMainThreads)
 {
     constexpr int rounds = 4;
+    // Over the least a round needs, and no more: every millisecond of it is
+    // a long wait for a child run at the lowest priority on a busy processor.
+    constexpr long long roundWork = 15 * ms;
     struct Case {
         const char* what;
         bool onTheMainThread;
@@ -237,13 +240,13 @@ TEST_F(EndSignalsTest, TheWorkOfARoundIsTheMainThreads)
             std::thread([ask = go[0], answer = done[1]] {
                 char got = 0;
                 while (::read(ask, &got, 1) == 1) {
-                    work(30 * ms);
+                    work(roundWork);
                     say(answer, 'd');
                 }
             }).detach();
             const auto workARound = [&] {
                 if (c.onTheMainThread) {
-                    work(30 * ms);
+                    work(roundWork);
                     return;
                 }
                 char got = 0;
