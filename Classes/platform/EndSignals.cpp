@@ -29,12 +29,16 @@ constexpr long long workInARoundNs = 10'000'000;
 
 // The main thread's clock, taken before any handler can run.
 clockid_t mainClock = CLOCK_PROCESS_CPUTIME_ID;
+std::atomic<long long (*)()> workClock{nullptr};
+static_assert(std::atomic<long long (*)()>::is_always_lock_free, "a signal handler may only touch a lock-free atomic");
 std::atomic<long long> workSeen{0};
 std::atomic<unsigned> roundsGone{0};
 static_assert(std::atomic<long long>::is_always_lock_free, "a signal handler may only touch a lock-free atomic");
 
 long long mainThreadWork()
 {
+    if (long long (*const clock)() = workClock.load())
+        return clock();
     timespec now = {};
     if (::clock_gettime(mainClock, &now) != 0)
         return 0;
@@ -126,6 +130,11 @@ void EndSignals::setRounds(unsigned seconds, unsigned rounds)
 {
     roundSeconds.store(seconds);
     lastRound.store(rounds);
+}
+
+void EndSignals::setWorkClock(long long (*nanoseconds)())
+{
+    workClock.store(nanoseconds);
 }
 
 void EndSignals::clear()

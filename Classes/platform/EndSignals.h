@@ -25,6 +25,11 @@ public:
     // The length of a round and the number of rounds, 10 and 18 unless set;
     // for tests.
     static void setRounds(unsigned seconds, unsigned rounds);
+    // What a round reads as the main thread's processor time, in nanoseconds,
+    // instead of its clock; nullptr puts the clock back. For tests, which tell
+    // the rule round by round whatever share of the processor they get. The
+    // function runs in a signal handler: it may only read a lock-free atomic.
+    static void setWorkClock(long long (*nanoseconds)());
     // Forgets a caught signal and its deadline; for tests, which raise one in
     // their own process.
     static void clear();
