@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -124,6 +125,13 @@ Ending endingOf(const std::function<void(int said)>& body)
         return ending;
     const pid_t child = ::fork();
     if (child == 0) {
+        // A child the rounds fail to end must not outlive a test run that is
+        // stopped waiting for it.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // A run started where SIGTERM is ignored would leave it ignored in
+        // the child, which then never ends by it.
+        for (const int number : {SIGTERM, SIGINT, SIGHUP})
+            ::signal(number, SIG_DFL);
         ::close(pipe[0]);
         body(pipe[1]);
         ::_exit(0);
@@ -164,11 +172,15 @@ TEST_F(EndSignalsTest, ARoundWithWorkHasAnotherUpToTheLastAndOneWithoutEnds)
     // Never the ones that end before the test ends them.
     constexpr unsigned roundSeconds = 3600;
     constexpr long long signalAgain = -1;
+    // From here on the rounds end on a thread that holds SIGTERM blocked, as
+    // threads a library starts may.
+    constexpr long long blockTheSignal = -2;
     struct Case {
         const char* what;
         unsigned rounds;
         long long workBeforeTheSignal;
-        // Each round's work; signalAgain raises the signal once more between two.
+        // Each round's work; signalAgain raises the signal once more between
+        // two, blockTheSignal blocks it.
         std::vector<long long> work;
         std::string livedThrough;
     };
@@ -182,6 +194,7 @@ TEST_F(EndSignalsTest, ARoundWithWorkHasAnotherUpToTheLastAndOneWithoutEnds)
         {"works through every round", 3, 0, {20 * ms, 20 * ms, 20 * ms, 20 * ms}, "rr"},
         {"has a single round", 1, 0, {20 * ms, 20 * ms}, ""},
         {"is signalled again, which gives no rounds afresh", 2, 0, {20 * ms, signalAgain, 20 * ms, 20 * ms}, "r"},
+        {"ends its rounds with the signal blocked", 18, 0, {20 * ms, blockTheSignal, 0}, "r"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -194,6 +207,13 @@ TEST_F(EndSignalsTest, ARoundWithWorkHasAnotherUpToTheLastAndOneWithoutEnds)
             for (const long long told : c.work) {
                 if (told == signalAgain) {
                     std::raise(SIGTERM);
+                    continue;
+                }
+                if (told == blockTheSignal) {
+                    sigset_t end;
+                    sigemptyset(&end);
+                    sigaddset(&end, SIGTERM);
+                    pthread_sigmask(SIG_BLOCK, &end, nullptr);
                     continue;
                 }
                 toldWork += told;
