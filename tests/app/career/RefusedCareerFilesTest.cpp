@@ -194,4 +194,66 @@ TEST(RefusedCareerFiles, ABackupOfThisCareerThatDoesNotLoadIsSetAsideOnce)
     }
 }
 
+// A backup that does not load and whose first bytes tell no save of this
+// career stays, unread past them, while saves of this career replace only
+// their own save; the first save of another career that takes the backup's
+// place sets it aside, byte for byte, and says where.
+TEST(RefusedCareerFiles, ABackupOfNoCareerHeldIsSetAsideWhenAnotherCareerTakesItsPlace)
+{
+    struct Case {
+        const char* title;
+        std::function<std::string(const std::string& held, const std::string& other)> broken;
+    };
+    const Case cases[] = {
+        {"of a newer version",
+         [](const std::string& held, const std::string&) {
+             std::string newer = held;
+             newer[4] = static_cast<char>(newer[4] + 1);
+             return newer;
+         }},
+        {"cut short before its pilots", [](const std::string& held, const std::string&) { return held.substr(0, 40); }},
+        {"of another career, cut short",
+         [](const std::string&, const std::string& other) { return other.substr(0, other.size() - 7); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        testsupport::ScratchFolder folder;
+        testsupport::ScopedEnv appData("APPDATA", folder.path.c_str());
+        const std::string path = zel::Path::toNative(zel::System::getDataFolder() + save);
+        const std::string backup = path + ".bak";
+        Database other;
+        fillCareer(other, 2, 4, 0, 0, 0, 99);
+        ASSERT_TRUE(storeSave(other));
+        const std::string otherBytes = testsupport::readFile(path);
+        Database db;
+        fillCareer(db, 2, 4, 0, 0, 0, 11);
+        ASSERT_EQ(::unlink(path.c_str()), 0);
+        ASSERT_TRUE(storeSave(db));
+        const std::string broken = c.broken(testsupport::readFile(path), otherBytes);
+        testsupport::writeFile(backup, broken);
+
+        db.day = 9;
+        zel::String note("");
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(SaveGame::store(db, save, nullptr, &note));
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(testsupport::readFile(backup), broken) << log;
+        EXPECT_FALSE(testsupport::pathExists(backup + ".refused"));
+        EXPECT_EQ(note, "");
+
+        // Another window of the other career saves at the name.
+        testsupport::writeFile(path, otherBytes);
+        db.day = 10;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(SaveGame::store(db, save, nullptr, &note));
+        log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(testsupport::readFile(backup), otherBytes) << log;
+        EXPECT_EQ(testsupport::readFile(backup + ".refused"), broken) << log;
+        EXPECT_NE(note.getText().find("The earlier backup held no save that loads: it is set aside as "
+                                      "Saves/savegame_v03.vorn.bak.refused."),
+                  std::string::npos)
+            << note.getText();
+    }
+}
+
 } // namespace
