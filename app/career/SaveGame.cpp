@@ -742,6 +742,8 @@ bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason,
                       2);
         if (reason != nullptr)
             *reason = zel::String(out.getReason());
+        // A backup judged where it stands was moved before the failure.
+        words.say(out, note);
         return false;
     }
     words.say(out, note);

@@ -310,4 +310,34 @@ TEST(RefusedCareerFiles, AStartSetsABackupGrownPastItsCareerAsideUnread)
     EXPECT_EQ(testsupport::readFile(path), saved);
 }
 
+// A store that fails once it has set the backup aside (a folder stands at
+// the save's name) says where the backup lies, as one that succeeds does.
+TEST(RefusedCareerFiles, AStoreThatFailsAfterSettingTheBackupAsideSaysWhere)
+{
+    testsupport::ScratchFolder folder;
+    testsupport::ScopedEnv appData("APPDATA", folder.path.c_str());
+    const std::string path = zel::Path::toNative(zel::System::getDataFolder() + save);
+    Database db;
+    fillCareer(db, 2, 4, 0, 0, 0, 11);
+    ASSERT_TRUE(storeSave(db));
+    const std::string broken = testsupport::readFile(path) + "appended";
+    testsupport::writeFile(path + ".bak", broken);
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+
+    zel::String note("");
+    zel::String reason("");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(SaveGame::store(db, save, &reason, &note));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(reason, "Is a directory");
+    EXPECT_EQ(testsupport::readFile(path + ".bak.refused"), broken) << log;
+    EXPECT_EQ(note, "The earlier backup held no save that loads: it is set aside as "
+                    "Saves/savegame_v03.vorn.bak.refused.");
+    EXPECT_NE(log.find("The backup " + path + ".bak held no save that loads: it is set aside as " + path +
+                       ".bak.refused"),
+              std::string::npos)
+        << log;
+}
+
 } // namespace
