@@ -155,6 +155,12 @@ public:
         std::uint64_t size = 0;
         if (!sized(name, size))
             return std::string();
+        // The first file of its size is read once another comes, if ever:
+        // a left file grown to the largest would be read whole for nothing.
+        if (opened.count(size) == 0 && unread.count(size) == 0) {
+            unread[size].push_back(name);
+            return std::string();
+        }
         open(size);
         Fingerprint print;
         if (!digest(name, print))

@@ -551,6 +551,10 @@ Found find(const StoreView& view, const std::string& taken, const zel::String& n
             return found;
         }
     }
+    // A file grown far past its career would otherwise be read whole, its
+    // size in memory, to be refused.
+    if (SaveIdentity::toldNoSave(taken, name))
+        return found;
     SaveFile earlier{zel::String(taken)};
     if ((!earlier.opened || earlier.reader.isUnreadable()) && EarlierFile::unreadForNow(taken, SaveGame::largestFile)) {
         found.kind = Found::unread;
@@ -738,6 +742,8 @@ bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason,
                       2);
         if (reason != nullptr)
             *reason = zel::String(out.getReason());
+        // A backup judged where it stands was moved before the failure.
+        words.say(out, note);
         return false;
     }
     words.say(out, note);
@@ -749,9 +755,12 @@ bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason,
 
 bool SaveGame::isWhole(const std::string& path)
 {
+    const zel::String shown(zel::OpenFolder::shownPath(path));
+    if (SaveIdentity::toldNoSave(path, shown))
+        return false;
     SaveFile file{zel::String(path)};
     SaveContents save;
-    return readSave(file.reader, zel::String(zel::OpenFolder::shownPath(path)), save);
+    return readSave(file.reader, shown, save);
 }
 
 bool SaveGame::load(Database& db, const zel::String& name)

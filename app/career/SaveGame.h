@@ -34,7 +34,7 @@ public:
     // as a save is set aside (RefusedFiles) and never takes the backup's
     // place. A second save put at the name while this one is written is kept
     // beside it. Note, when given, says in the player's words what was kept
-    // or set aside where.
+    // or set aside where, also where the save then failed.
     static bool store(Database& db, const zel::String& name, zel::String* reason = nullptr,
                       zel::String* note = nullptr);
     // Replaces the career only when the whole file is valid; on any failure the

@@ -9,7 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "career/EventLineRecord.h"
+#include "career/HistoricalPilotRecord.h"
+#include "career/HistoricalSquadronRecord.h"
 #include "career/SquadronRecord.h"
+#include "foundation/Log.h"
 
 namespace {
 
@@ -60,7 +64,11 @@ CareerIdentity SaveIdentity::ofBytes(const void* bytes, std::size_t size)
     return readBorn(read, size, nullptr, born) ? CareerIdentity(born.squadrons, born.pilots) : CareerIdentity();
 }
 
-bool SaveIdentity::bornOfFile(const std::string& path, const std::vector<std::size_t>& squadronCounts, Born& born)
+namespace {
+
+// Calls look with the regular file at the path, opened without following a
+// link, its reader and its size; false where there is none.
+bool withFile(const std::string& path, const std::function<bool(const ReadAt&, std::uint64_t)>& look)
 {
     const int file = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (file < 0)
@@ -82,8 +90,69 @@ bool SaveIdentity::bornOfFile(const std::string& path, const std::vector<std::si
             }
             return true;
         };
-        told = readBorn(read, static_cast<std::uint64_t>(info.st_size), &squadronCounts, born);
+        told = look(read, static_cast<std::uint64_t>(info.st_size));
     }
     ::close(file);
+    return told;
+}
+
+} // namespace
+
+bool SaveIdentity::bornOfFile(const std::string& path, const std::vector<std::size_t>& squadronCounts, Born& born)
+{
+    return withFile(path, [&](const ReadAt& read, std::uint64_t size) {
+        return readBorn(read, size, &squadronCounts, born);
+    });
+}
+
+bool SaveIdentity::toldNoSave(const std::string& path, const zel::String& name)
+{
+    std::string why;
+    const bool told = withFile(path, [&why](const ReadAt& read, std::uint64_t size) {
+        unsigned char head[8];
+        const std::size_t got = size < sizeof head ? static_cast<std::size_t>(size) : sizeof head;
+        if (got > 0 && !read(0, head, got))
+            return false;
+        if (got < sizeof signature || std::memcmp(head, signature, sizeof signature) != 0) {
+            why = "is no save game";
+            return true;
+        }
+        if (got < sizeof head) {
+            why = "is damaged: it ends before its version";
+            return true;
+        }
+        std::uint32_t written = 0;
+        std::memcpy(&written, head + 4, 4);
+        if (written != version) {
+            why = "requires a newer version";
+            return true;
+        }
+        // The records in the order a save holds them, each array behind its count.
+        const struct {
+            const char* what;
+            std::uint64_t size;
+        } arrays[] = {{"squadrons", sizeof(SquadronRecord)},
+                      {"pilots", sizeof(PilotRecord)},
+                      {"event lines", sizeof(EventLineRecord)},
+                      {"historical squadrons", sizeof(HistoricalSquadronRecord)},
+                      {"historical pilots", sizeof(HistoricalPilotRecord)}};
+        std::uint64_t at = squadronsAt;
+        for (const auto& array : arrays) {
+            std::uint32_t count = 0;
+            if (at + 4 > size || !read(at, &count, 4)) {
+                why = std::string("is damaged: it ends before the number of ") + array.what;
+                return true;
+            }
+            at += 4 + std::uint64_t(count) * array.size;
+        }
+        const std::uint64_t whole = at + 4 * 4;
+        if (whole == size)
+            return false;
+        why = "is damaged: its records and invitation words take " + std::to_string(whole) + " bytes, but it holds " +
+              std::to_string(size);
+        return true;
+    });
+    if (told)
+        zel::Log::log("Database", zel::String("File ") + name + " " + zel::String(why), 3);
     return told;
 }

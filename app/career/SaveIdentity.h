@@ -7,6 +7,7 @@
 
 #include "career/CareerIdentity.h"
 #include "career/PilotRecord.h"
+#include "foundation/String.h"
 
 // The save's layout as far as its career tells from it, and that career read
 // from the fewest of a save's bytes: its signature, version and header, the
@@ -33,4 +34,12 @@ public:
     // false where it is no save, or where its squadrons are of another
     // number than those given, told from its first bytes alone.
     static bool bornOfFile(const std::string& path, const std::vector<std::size_t>& squadronCounts, Born& born);
+    // Whether the regular file at the path, opened without following a
+    // link, is no save of this version, told from its signature, its
+    // version and the counts of its records against its length, never its
+    // records: a save is read whole to be judged, and a file grown far past
+    // its career would be too. Where it is, the refusal is logged with the
+    // name given; false where these agree or it cannot tell, and the file
+    // is to be read.
+    static bool toldNoSave(const std::string& path, const zel::String& name);
 };

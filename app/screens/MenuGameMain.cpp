@@ -120,8 +120,9 @@ void MenuGameMain::onEvent(zel::Widget* widget, int)
         showSaveProblem(saved ? zel::String("") : zel::String("The career was not saved: ") + reason + ".",
                         saved ? zel::String("")
                               : zel::String("File: ") + zel::Path::toNative(SaveGame::path(saveName)));
+        // Files a failed save moved before it failed are said too.
         setText(*this, "note", saved ? zel::String("The career was saved.") + (kept.isEmpty() ? "" : " ") + kept
-                                     : zel::String(""));
+                                     : kept);
         // The way back to the title leaves only with the career on disk:
         // closing the window there would lose it. A save that kept or backed
         // up a file stays too, so that its word is read; the next way back,

@@ -296,15 +296,21 @@ TEST_F(CareerJudgesTest, ASaveOfTheCareerMadeElsewhereIsNeverLostWhateverStandsA
         std::string bytes;
         // A save of A this window did not read: never to be lost.
         bool kept;
+        // Bytes that do not load, though they begin as a save of A: set
+        // aside once, as they are, and said.
+        bool refused = false;
     };
+    const std::string a12xBytes = bytesOf(a12x);
     const std::vector<File> layoutFiles = {
         {"nothing", "", false},
         {"the save the window loaded", bytesOf(a10), false},
         {"an earlier save of A", bytesOf(a8), true},
-        {"A on another machine", bytesOf(a12x), true},
+        {"A on another machine", a12xBytes, true},
         {"A in a third window", bytesOf(a12y), true},
         {"another career", bytesOf(b), false},
         {"no save", "VORN but not a save", false},
+        {"A on another machine, cut short by the sync tool", a12xBytes.substr(0, a12xBytes.size() / 2), false, true},
+        {"A on another machine, grown past its end", a12xBytes + "appended", false, true},
     };
     const std::string a10Bytes = layoutFiles[1].bytes;
     struct Play {
@@ -345,6 +351,19 @@ TEST_F(CareerJudgesTest, ASaveOfTheCareerMadeElsewhereIsNeverLostWhateverStandsA
                 }
                 const std::map<std::string, std::string> left = files();
                 for (const File* file : {&atName, &atBackup}) {
+                    if (file->refused) {
+                        std::vector<std::string> names;
+                        for (const auto& named : left)
+                            if (named.second == file->bytes)
+                                names.push_back(named.first);
+                        const std::size_t planted = (atName.bytes == file->bytes) + (atBackup.bytes == file->bytes);
+                        EXPECT_EQ(names.size(), planted) << file->label << " is lost or copied:\n" << said;
+                        for (const std::string& name : names) {
+                            EXPECT_NE(name.find(".refused"), std::string::npos) << name;
+                            EXPECT_NE(said.find("set aside as Saves/" + name + "."), std::string::npos)
+                                << file->label << " set aside as " << name << " unsaid:\n" << said;
+                        }
+                    }
                     if (!file->kept)
                         continue;
                     bool found = false;
@@ -476,6 +495,68 @@ TEST_F(CareerJudgesTest, AKilledSaveLosesNoSaveOfTheCareerMadeElsewhere)
                     for (const auto& named : files())
                         kept += named.second == *save && named.first.find(".kept") != std::string::npos;
                     EXPECT_GE(kept, 1) << (save == &elsewhere[0] ? "at the backup" : "at the name") << "\n" << said;
+                }
+            }
+        }
+    }
+}
+
+// A backup that begins as a save of the career but does not load, with the
+// window's save killed at any step, the saves of the same career on another
+// machine or grown past its end by a sync tool: the next start and the saves
+// after it leave its bytes at a refused name once, never at the backup's or
+// a kept one, say where, and the save the player goes on from loads.
+TEST_F(CareerJudgesTest, AKilledSaveSetsABackupOfTheCareerThatDoesNotLoadAsideOnce)
+{
+    using Step = zel::AtomicFile::Step;
+    Database a10;
+    bornCareer(a10, 4, 31, 10);
+    const std::string a10Bytes = bytesOf(a10);
+    Database later;
+    copyCareer(a10, later);
+    runWarOn(later, 2, 2);
+    const std::string laterBytes = bytesOf(later);
+    const std::string brokenBackups[] = {laterBytes.substr(0, laterBytes.size() - 100), laterBytes + "appended"};
+    const Step steps[] = {Step::held,   Step::closed,      Step::waiting,  Step::taken,
+                          Step::judged, Step::backupTaken, Step::placed, Step::committed};
+    for (const std::string& broken : brokenBackups) {
+        for (const bool leaves : {false, true}) {
+            for (const Step step : steps) {
+                SCOPED_TRACE(std::string(broken.size() < laterBytes.size() ? "cut short" : "grown") +
+                             (leaves ? ", a new career saved" : ", the career saved") + ", stopped at step " +
+                             std::to_string(static_cast<int>(step)));
+                std::filesystem::remove_all(folder + "/Vorn/Saves");
+                std::filesystem::create_directories(folder + "/Vorn/Saves");
+                writeFile(savePath, a10Bytes);
+                Database window;
+                ASSERT_TRUE(SaveGame::load(window, saveName));
+                runWarOn(window, 2, 4);
+                if (leaves)
+                    newCareer(window, 61);
+                writeFile(backupPath, broken);
+                careertest::storeStoppedAt(step, window);
+                careertest::recoverSavesAsAtStart(savePath);
+                bool asideAtStart = false;
+                for (const auto& named : files())
+                    asideAtStart = asideAtStart || (named.second == broken && named.first != "savegame_v03.vorn.bak");
+
+                Database restarted;
+                ASSERT_TRUE(SaveGame::load(restarted, saveName));
+                std::string said;
+                runWarOn(restarted, 1, 5);
+                ASSERT_NO_FATAL_FAILURE(store(restarted, said));
+                for (unsigned seed : {62u, 63u}) {
+                    newCareer(restarted, seed);
+                    ASSERT_NO_FATAL_FAILURE(store(restarted, said));
+                }
+                std::vector<std::string> names;
+                for (const auto& named : files())
+                    if (named.second == broken)
+                        names.push_back(named.first);
+                ASSERT_EQ(names.size(), 1u) << said;
+                EXPECT_EQ(names[0].rfind("savegame_v03.vorn.bak.refused", 0), 0u) << names[0];
+                if (!asideAtStart) {
+                    EXPECT_NE(said.find("set aside as Saves/" + names[0] + "."), std::string::npos) << said;
                 }
             }
         }

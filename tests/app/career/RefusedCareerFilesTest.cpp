@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -7,6 +9,7 @@
 #include <unistd.h>
 
 #include "CareerRecords.h"
+#include "StoppedSaves.h"
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
 #include "career/PendingMission.h"
@@ -19,6 +22,24 @@
 #include "support/ScratchFolder.h"
 
 namespace {
+
+// What this process has read so far, by every read call: a count the
+// kernel keeps, whatever the machine's load.
+std::uint64_t bytesReadSoFar()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    ADD_FAILURE() << "no rchar in /proc/self/io";
+    return 0;
+}
+
+// Far less than any file grown to the largest save, far more than a small
+// career's files.
+const std::uint64_t littleRead = std::uint64_t(1) << 20;
 
 // A career file Vorn both reads and replaces, with its reader (false when it
 // refused the file) and a writer.
@@ -122,7 +143,8 @@ TEST(RefusedCareerFiles, AFileReadWellIsNeverSetAside)
 // A file at the backup whose first bytes tell a save of this career but
 // whose rest does not load is judged once: set aside as the backup's refused
 // copy, byte for byte, and said; later stores find nothing there to read.
-// One past the largest save is set aside unread, as the sparse file it is.
+// One grown past its career, to the largest save or past it, is set aside
+// unread, as the sparse file it is.
 TEST(RefusedCareerFiles, ABackupOfThisCareerThatDoesNotLoadIsSetAsideOnce)
 {
     struct Case {
@@ -141,6 +163,8 @@ TEST(RefusedCareerFiles, ABackupOfThisCareerThatDoesNotLoadIsSetAsideOnce)
              return damaged;
          },
          0},
+        {"grown to the largest save", [](const std::string& bytes) { return bytes; },
+         static_cast<off_t>(SaveGame::largestFile)},
         {"past the largest save", [](const std::string& bytes) { return bytes; },
          static_cast<off_t>(SaveGame::largestFile) + 1},
     };
@@ -162,7 +186,9 @@ TEST(RefusedCareerFiles, ABackupOfThisCareerThatDoesNotLoadIsSetAsideOnce)
         db.day = 9;
         zel::String note("");
         testing::internal::CaptureStderr();
+        const std::uint64_t before = bytesReadSoFar();
         ASSERT_TRUE(SaveGame::store(db, save, nullptr, &note));
+        EXPECT_LT(bytesReadSoFar() - before, littleRead);
         std::string log = testing::internal::GetCapturedStderr();
         EXPECT_FALSE(testsupport::pathExists(backup)) << log;
         struct stat refused {};
@@ -192,6 +218,126 @@ TEST(RefusedCareerFiles, ABackupOfThisCareerThatDoesNotLoadIsSetAsideOnce)
         ASSERT_TRUE(SaveGame::load(loaded, save));
         EXPECT_EQ(loaded.day, 10);
     }
+}
+
+// A backup that does not load and whose first bytes tell no save of this
+// career stays, unread past them, while saves of this career replace only
+// their own save; the first save of another career that takes the backup's
+// place sets it aside, byte for byte, and says where.
+TEST(RefusedCareerFiles, ABackupOfNoCareerHeldIsSetAsideWhenAnotherCareerTakesItsPlace)
+{
+    struct Case {
+        const char* title;
+        std::function<std::string(const std::string& held, const std::string& other)> broken;
+    };
+    const Case cases[] = {
+        {"of a newer version",
+         [](const std::string& held, const std::string&) {
+             std::string newer = held;
+             newer[4] = static_cast<char>(newer[4] + 1);
+             return newer;
+         }},
+        {"cut short before its pilots", [](const std::string& held, const std::string&) { return held.substr(0, 40); }},
+        {"of another career, cut short",
+         [](const std::string&, const std::string& other) { return other.substr(0, other.size() - 7); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        testsupport::ScratchFolder folder;
+        testsupport::ScopedEnv appData("APPDATA", folder.path.c_str());
+        const std::string path = zel::Path::toNative(zel::System::getDataFolder() + save);
+        const std::string backup = path + ".bak";
+        Database other;
+        fillCareer(other, 2, 4, 0, 0, 0, 99);
+        ASSERT_TRUE(storeSave(other));
+        const std::string otherBytes = testsupport::readFile(path);
+        Database db;
+        fillCareer(db, 2, 4, 0, 0, 0, 11);
+        ASSERT_EQ(::unlink(path.c_str()), 0);
+        ASSERT_TRUE(storeSave(db));
+        const std::string broken = c.broken(testsupport::readFile(path), otherBytes);
+        testsupport::writeFile(backup, broken);
+
+        db.day = 9;
+        zel::String note("");
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(SaveGame::store(db, save, nullptr, &note));
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(testsupport::readFile(backup), broken) << log;
+        EXPECT_FALSE(testsupport::pathExists(backup + ".refused"));
+        EXPECT_EQ(note, "");
+
+        // Another window of the other career saves at the name.
+        testsupport::writeFile(path, otherBytes);
+        db.day = 10;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(SaveGame::store(db, save, nullptr, &note));
+        log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(testsupport::readFile(backup), otherBytes) << log;
+        EXPECT_EQ(testsupport::readFile(backup + ".refused"), broken) << log;
+        EXPECT_NE(note.getText().find("The earlier backup held no save that loads: it is set aside as "
+                                      "Saves/savegame_v03.vorn.bak.refused."),
+                  std::string::npos)
+            << note.getText();
+    }
+}
+
+// A store killed while the backup it judges, grown to the largest save past
+// a save of this career, lies off its name: the next start sets it aside
+// unread, as the sparse file it is, and the save stands.
+TEST(RefusedCareerFiles, AStartSetsABackupGrownPastItsCareerAsideUnread)
+{
+    testsupport::ScratchFolder folder;
+    testsupport::ScopedEnv appData("APPDATA", folder.path.c_str());
+    const std::string path = zel::Path::toNative(zel::System::getDataFolder() + save);
+    const std::string backup = path + ".bak";
+    Database db;
+    fillCareer(db, 2, 4, 0, 0, 0, 11);
+    ASSERT_TRUE(storeSave(db));
+    const std::string saved = testsupport::readFile(path);
+    testsupport::writeFile(backup, saved);
+    ASSERT_EQ(::truncate(backup.c_str(), static_cast<off_t>(SaveGame::largestFile)), 0);
+    db.day = 9;
+    ASSERT_TRUE(careertest::storeStoppedAt(zel::AtomicFile::Step::backupTaken, db));
+    ASSERT_FALSE(testsupport::pathExists(backup));
+
+    const std::uint64_t before = bytesReadSoFar();
+    careertest::recoverSavesAsAtStart(path);
+    EXPECT_LT(bytesReadSoFar() - before, littleRead);
+    struct stat refused {};
+    ASSERT_EQ(::stat((backup + ".refused").c_str(), &refused), 0);
+    EXPECT_EQ(refused.st_size, static_cast<off_t>(SaveGame::largestFile));
+    EXPECT_EQ(testsupport::readFile(path), saved);
+}
+
+// A store that fails once it has set the backup aside (a folder stands at
+// the save's name) says where the backup lies, as one that succeeds does.
+TEST(RefusedCareerFiles, AStoreThatFailsAfterSettingTheBackupAsideSaysWhere)
+{
+    testsupport::ScratchFolder folder;
+    testsupport::ScopedEnv appData("APPDATA", folder.path.c_str());
+    const std::string path = zel::Path::toNative(zel::System::getDataFolder() + save);
+    Database db;
+    fillCareer(db, 2, 4, 0, 0, 0, 11);
+    ASSERT_TRUE(storeSave(db));
+    const std::string broken = testsupport::readFile(path) + "appended";
+    testsupport::writeFile(path + ".bak", broken);
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+
+    zel::String note("");
+    zel::String reason("");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(SaveGame::store(db, save, &reason, &note));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(reason, "Is a directory");
+    EXPECT_EQ(testsupport::readFile(path + ".bak.refused"), broken) << log;
+    EXPECT_EQ(note, "The earlier backup held no save that loads: it is set aside as "
+                    "Saves/savegame_v03.vorn.bak.refused.");
+    EXPECT_NE(log.find("The backup " + path + ".bak held no save that loads: it is set aside as " + path +
+                       ".bak.refused"),
+              std::string::npos)
+        << log;
 }
 
 } // namespace

@@ -269,6 +269,24 @@ TEST_F(MenuGameMainTest, ASuccessfulSaveIsSaid)
     EXPECT_EQ(text(menu, "note"), "");
 }
 
+// A save that fails once it has set aside a backup of this career that does
+// not load (a folder stands at the save's name) says why, and where the
+// backup now lies.
+TEST_F(MenuGameMainTest, AFailedSaveSaysWhatItSetAside)
+{
+    MenuGameMain screen(nullptr);
+    enter(menu);
+    hit(menu, "menuButton4");
+    testsupport::writeFile(saveGamePath() + ".bak", readFile(saveGamePath()) + "appended");
+    std::filesystem::remove(saveGamePath());
+    std::filesystem::create_directory(saveGamePath());
+    testsupport::capturedLog("Database", 2, [&] { hit(menu, "menuButton4"); });
+    EXPECT_EQ(text(menu, "problem"), "The career was not saved: Is a directory.");
+    EXPECT_EQ(text(menu, "note"), "The earlier backup held no save that loads: it is set aside as "
+                                  "Saves/savegame_v03.vorn.bak.refused.");
+    EXPECT_TRUE(std::filesystem::exists(saveGamePath() + ".bak.refused"));
+}
+
 // What a save kept is said in the office with the save: a save of this
 // career that this window did not load or write, kept beside it, and another
 // career's save, made the backup.
