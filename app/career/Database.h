@@ -65,6 +65,13 @@ public:
         birth.of(squadrons, pilots);
         return birth.isBornAs(squadronCount, records);
     }
+    // As isBornAs, for a caller that asked bornAs() since the records last
+    // changed (a store, which changes none while it judges): no second look
+    // at every born pilot.
+    bool wasBornAs(std::size_t squadronCount, const std::vector<PilotRecord>& records) const
+    {
+        return birth.isBornAs(squadronCount, records);
+    }
 
     std::int32_t playerPilot = 0;
     std::int32_t year = 0;

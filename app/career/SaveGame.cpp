@@ -514,7 +514,7 @@ public:
 
     // Whether a career of that many squadrons and those first pilots is the
     // one held, told without a digest.
-    bool isHeld(const SaveIdentity::Born& born) const { return db.isBornAs(born.squadrons, born.pilots); }
+    bool isHeld(const SaveIdentity::Born& born) { return held().isKnown() && db.wasBornAs(born.squadrons, born.pilots); }
 
     // Whether the save, of other bytes than the window's, is of the career left.
     bool isLeft(const CareerIdentity& found, const SaveImage& image)
