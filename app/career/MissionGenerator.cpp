@@ -211,6 +211,18 @@ bool MissionGenerator::keepsResumed(Database& db)
     return false;
 }
 
+bool MissionGenerator::takeUpResumed(Database& db)
+{
+    if (PendingMission::takeUp(db))
+        return true;
+    resumed = false;
+    zel::Log::log("MissionGenerator", "The kept mission is not given back: its file could not be marked as this window's",
+                  3);
+    notice = zel::String("The mission kept from before Vorn closed could not be marked as this window's, so another Vorn "
+                         "of this career could book its flight too: a new one is written.");
+    return false;
+}
+
 bool MissionGenerator::generateMission(const zel::String& templateFile, const char* roadTag,
                                        const std::vector<FlightEntry>* givenUp)
 {

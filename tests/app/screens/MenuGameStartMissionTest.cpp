@@ -518,6 +518,62 @@ TEST_F(MenuGameStartMissionTest, AKeptMissionThatCannotBeWrittenAgainOffersOnlyN
     }
 }
 
+// A window that cannot mark the kept mission as its own (the folder of its
+// saves held by the copy that wrote it, or it stood down for another copy on
+// its user folder) gives it back no more, even with the mission file as kept:
+// the copy that wrote it finds it unmarked and books its flight, and the two
+// careers would both hold that flight once this one may save again.
+TEST_F(MenuGameStartMissionTest, AKeptMissionThatCannotBeMarkedHereIsNotGivenBack)
+{
+    struct Case {
+        const char* what;
+        bool standsDown;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"its saves held by the copy that wrote it", false,
+         "No mission was written. The career cannot be saved from this window, so no mission is written for it: "
+         "another copy of the program is running with this folder."},
+        {"stood down for the copy that wrote it", true,
+         "No mission was written. The career cannot be saved from this window, so no mission is written for it: "
+         "this window writes nothing: another copy of the program is running with its folder."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        zel::HandledMenu* menu = keptMenu();
+        MenuGameStartMission screen;
+        enter(menu);
+        menu->onLeave();
+        const std::string kept = readFile(pendingPath());
+        const std::string mission = readFile(missionPath());
+        zel::FolderLock::releaseAll();
+        ASSERT_NO_FATAL_FAILURE(restart());
+        const std::string user = folder + "/appdata/Vorn";
+        {
+            const testsupport::FolderHolder other(testsupport::FolderHolder::copy, c.standsDown ? user : user + "/Saves");
+            ASSERT_TRUE(other.held);
+            if (c.standsDown)
+                zel::FolderLock::standDown(user);
+            const std::string out = testsupport::capturedLog("MenuGameStartMission", 3, [&] { enter(menu); });
+            EXPECT_FALSE(MissionGenerator::instance->resumed);
+            EXPECT_FALSE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
+            EXPECT_FALSE(menu->getWidget(zel::String("menuButton5"))->isVisible());
+            EXPECT_EQ(text(menu, "problem"), c.problem);
+            EXPECT_NE(text(menu, "note").find("could not be marked as this window's"), std::string::npos)
+                << text(menu, "note");
+            EXPECT_EQ(readFile(pendingPath()), kept) << "the other copy's to book";
+            EXPECT_EQ(readFile(missionPath()), mission);
+            menu->onLeave();
+        }
+        testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
+        zel::FolderLock::releaseAll();
+        EXPECT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled()) << "written once the other has gone";
+        EXPECT_FALSE(MissionGenerator::instance->resumed);
+    }
+}
+
 // "Not flown" after a restart: the career is as it was when the kept mission
 // was written, so the career seed would draw the same flight again. The new
 // mission is a new draw.
