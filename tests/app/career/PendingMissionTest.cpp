@@ -625,17 +625,16 @@ TEST_F(PendingMissionTest, WhatWindowsAddKeepsTheFileWithinItsBound)
     // The mission's text sized so that its file leaves room behind it of the
     // bytes given, as a mark and that log's name take.
     const std::size_t room = std::string("taken 0123456789abcdef\nbooked \n").size() + 3 * longestLog.size();
+    generator->lines.insertLine(0, zel::String("x"));
+    ASSERT_TRUE(generator->storePending(*db));
+    // Besides the text, its size's digits: one here, eight at the bound.
+    const std::size_t besides = readFile(pendingPath()).size() - std::string("x\r\n").size() - 1 + 8;
     const auto storeLeaving = [&](std::size_t left, zel::String& reason) {
-        std::size_t size = PendingMission::largestFile - left - 4096;
-        for (int round = 0; round < 2; ++round) {
-            generator->lines.clear();
-            generator->lines.insertLine(0, zel::String(std::string(size - 2, 'x')));
-            std::filesystem::remove(pendingPath());
-            if (!generator->storePending(*db, &reason))
-                return false;
-            size += PendingMission::largestFile - left - readFile(pendingPath()).size();
-        }
-        return readFile(pendingPath()).size() == PendingMission::largestFile - left;
+        generator->lines.clear();
+        generator->lines.insertLine(0, zel::String(std::string(PendingMission::largestFile - left - besides - 2, 'x')));
+        std::filesystem::remove(pendingPath());
+        return generator->storePending(*db, &reason) &&
+               readFile(pendingPath()).size() == PendingMission::largestFile - left;
     };
     zel::String reason;
     testing::internal::CaptureStderr();
@@ -650,8 +649,9 @@ TEST_F(PendingMissionTest, WhatWindowsAddKeepsTheFileWithinItsBound)
     ASSERT_TRUE(generator->storePending(*db));
     std::string full = readFile(pendingPath());
     full.resize(full.size() - 4);
-    while (PendingMission::largestFile - full.size() - 4 > 64)
-        full += "log x\n";
+    const std::string logLine = "log " + std::string(4091, 'x') + "\n";
+    while (PendingMission::largestFile - full.size() - 4 > 2 * logLine.size())
+        full += logLine;
     full += "log " + std::string(PendingMission::largestFile - full.size() - 4 - 5, 'x') + "\nend\n";
     writeFile(pendingPath(), full);
     ASSERT_EQ(full.size(), PendingMission::largestFile);
