@@ -211,6 +211,18 @@ bool MissionGenerator::keepsResumed(Database& db)
     return false;
 }
 
+bool MissionGenerator::takeUpResumed(Database& db)
+{
+    if (PendingMission::takeUp(db))
+        return true;
+    resumed = false;
+    zel::Log::log("MissionGenerator", "The kept mission is not given back: its file could not be marked as this window's",
+                  3);
+    notice = zel::String("The mission kept from before Vorn closed could not be marked as this window's, so another Vorn "
+                         "of this career could book its flight too: a new one is written.");
+    return false;
+}
+
 bool MissionGenerator::generateMission(const zel::String& templateFile, const char* roadTag,
                                        const std::vector<FlightEntry>* givenUp)
 {
@@ -319,6 +331,16 @@ bool MissionGenerator::restoreMissionFile(const char* roadTag)
     }
     const zel::String path = missionFile(rofDirectory);
     const std::string native = zel::Path::toNative(path);
+    // The simulator flies what the copy holding its missions folder wrote: a
+    // kept mission shown here too, the same text and so not written again,
+    // would have its one log booked in both.
+    const zel::FolderLock::Hold missions = zel::FolderLock::takeFolderOf(native);
+    if (missions.state == zel::FolderLock::State::heldElsewhere) {
+        problem = zel::String("The kept mission cannot be flown from this window: ") + missions.reason + ".";
+        problemFile = zel::String(native);
+        zel::Log::log(roadTag, problem + " " + native, 2);
+        return false;
+    }
     struct stat info;
     const bool there = ::stat(native.c_str(), &info) == 0;
     if (lines.getLineCount() == 0) {

@@ -60,6 +60,11 @@ public:
     // kept mission's file holds it as this window wrote or took it up, with
     // no log booked; otherwise it is resumed no more, and notice says why.
     bool keepsResumed(Database& db);
+    // The mission given back at a briefing is marked as this window's in its
+    // file (PendingMission::takeUp). Unmarked, the window that wrote it would
+    // book the same flight too: so it is resumed no more when the mark cannot
+    // be written, and notice says why.
+    bool takeUpResumed(Database& db);
     // Puts the mission kept beside the save back (PendingMission::restore):
     // resumed, with a flight number of its own for the booking.
     PendingMission::Outcome restorePending(Database& db, zel::String* why = nullptr);

@@ -38,6 +38,10 @@ namespace {
 const char* const tag = "PendingMission";
 const char* const firstLine = "VORN PENDING MISSION 1";
 const std::size_t mostPlanes = 64;
+// What windows add behind a mission must keep its file within the bound, or
+// no reader would take it again: a mark, and the one log booked, whose name
+// (a file name, 255 bytes at most) may be escaped to three times its bytes.
+const std::size_t roomBehind = std::strlen("taken 0123456789abcdef\n") + std::strlen("booked \n") + 3 * 255;
 
 // Names hold any byte but the ones that would end a field or a line.
 std::string escaped(const std::string& text)
@@ -158,10 +162,11 @@ struct Kept {
     std::string mission;
     bool hasMission = false;
     // Added behind the mission as written, by the window that holds it: the
-    // mark of the window that took it up last, and the log booked for it.
-    // Where they start, the mission as written ends.
+    // mark of the window that took it up last, and the logs booked for it,
+    // counted: their names are only checked (a file at its bound holds some
+    // millions of them). Where they start, the mission as written ends.
     std::string taken;
-    std::vector<std::string> booked;
+    std::size_t booked = 0;
     std::size_t written = 0;
     bool behind = false;
 };
@@ -217,14 +222,14 @@ bool parse(const std::string& bytes, Kept& kept, std::string& why)
                 kept.written = lineStart;
             kept.behind = true;
             std::string name;
-            if (key == "taken" && (!kept.taken.empty() || !kept.booked.empty() || !isMark(fields[1])))
+            if (key == "taken" && (!kept.taken.empty() || kept.booked != 0 || !isMark(fields[1])))
                 return wrong("the mark of the window that took it up is broken or given twice");
             if (key == "booked" && (!unescaped(fields[1], name) || name.empty()))
                 return wrong("a booked log's name is broken");
             if (key == "taken")
                 kept.taken = fields[1];
             else
-                kept.booked.push_back(name);
+                ++kept.booked;
         } else if (kept.behind) {
             return wrong("the mission goes on after what was added behind it");
         } else if (key == "date" && fields.size() == 4) {
@@ -436,6 +441,14 @@ void sayKept(const Found& found, const std::string& keptAs, zel::String* note)
             zel::String(shown + "/" + zel::Path::nameOf(keptAs)) + " rather than replaced.";
 }
 
+bool tooLarge(zel::String* reason)
+{
+    if (reason != nullptr)
+        *reason = zel::String("the mission is larger than the ") + static_cast<int>(PendingMission::largestFile >> 20) +
+                  " MB kept beside the save";
+    return false;
+}
+
 } // namespace
 
 bool PendingMission::store(Database& db, const std::vector<FlightEntry>& flights, const EntireFile& mission,
@@ -459,15 +472,13 @@ bool PendingMission::store(Database& db, const std::vector<FlightEntry>& flights
             text += "log " + escaped(logFolderBefore.getName(i).getText()) + "\n";
     if (mission.getLineCount() > 0) {
         const std::string missionText = mission.text();
-        if (text.size() + missionText.size() + 32 > largestFile) {
-            if (reason != nullptr)
-                *reason = zel::String("the mission is larger than the ") + static_cast<int>(largestFile >> 20) +
-                          " MB kept beside the save";
-            return false;
-        }
+        if (text.size() + missionText.size() + roomBehind > largestFile)
+            return tooLarge(reason);
         text += "mission " + std::to_string(missionText.size()) + "\n" + missionText;
     }
     text += "end\n";
+    if (text.size() + roomBehind > largestFile)
+        return tooLarge(reason);
 
     zel::FolderLock::createFolders(zel::Path::toNative(zel::System::getDataFolder() + "Saves"));
     zel::AtomicFile out(SaveGame::path(zel::String(fileName)));
@@ -535,7 +546,7 @@ PendingMission::Outcome PendingMission::restore(Database& db, std::vector<Flight
     }
     // Its flight is in the career of the window that booked it, saved or not:
     // booked here again it would stand in two continuations of the career.
-    if (!kept.booked.empty()) {
+    if (kept.booked != 0) {
         zel::Log::log(tag, zel::String("The pending mission ") + path + " has a log booked for it already", 4);
         return Outcome::booked;
     }
@@ -576,13 +587,12 @@ PendingMission::Outcome PendingMission::restore(Database& db, std::vector<Flight
 
 namespace {
 
-// The file at the kept mission's name as it is now, parsed; false when it is
-// gone, unreadable or damaged.
-bool readNow(Kept& kept, std::string& bytes)
+// The file at the kept mission's name as it is now; false when it is gone or
+// unreadable. Compared with what this window holds before it is parsed: a
+// file at its bound takes seconds to parse.
+bool readNow(std::string& bytes)
 {
-    std::string why;
-    return zel::WholeFile::read(PendingMission::nativePath(), PendingMission::largestFile, bytes) &&
-           parse(bytes, kept, why);
+    return zel::WholeFile::read(PendingMission::nativePath(), PendingMission::largestFile, bytes);
 }
 
 } // namespace
@@ -594,16 +604,22 @@ PendingMission::Held PendingMission::held(const Database& db)
     std::string why;
     if (db.pendingAs != nativePath() || !parse(db.pendingBytes, mine, why))
         return result;
-    Kept now;
     std::string bytes;
-    if (!readNow(now, bytes))
+    if (!readNow(bytes))
+        return result;
+    if (bytes == db.pendingBytes) {
+        result.same = result.ours = true;
+        result.unbooked = mine.booked == 0;
+        return result;
+    }
+    Kept now;
+    if (!parse(bytes, now, why))
         return result;
     // The same mission is the same bytes as written: the date, the career,
     // the flight, the listing and the text. Written again alike elsewhere, it
     // is the same flight to book.
     result.same = now.written == mine.written && bytes.compare(0, now.written, db.pendingBytes, 0, mine.written) == 0;
-    result.ours = bytes == db.pendingBytes;
-    result.unbooked = result.same && now.booked.empty();
+    result.unbooked = result.same && now.booked == 0;
     return result;
 }
 
@@ -614,9 +630,15 @@ namespace {
 bool replaceOwn(Database& db, std::string text, const char* what)
 {
     const std::string path = PendingMission::nativePath();
-    Kept now;
+    if (text.size() > PendingMission::largestFile) {
+        zel::Log::log(tag, zel::String("The pending mission ") + path + " would grow past " +
+                               static_cast<int>(PendingMission::largestFile >> 20) + " MB: " + what +
+                               " is not added to it",
+                      2);
+        return false;
+    }
     std::string bytes;
-    if (!readNow(now, bytes) || bytes != db.pendingBytes) {
+    if (!readNow(bytes) || bytes != db.pendingBytes) {
         zel::Log::log(tag, zel::String("The pending mission ") + path + " holds no longer what this window " +
                                "wrote or read there: " + what + " is not added to it",
                       3);
@@ -659,7 +681,7 @@ bool PendingMission::takeUp(Database& db)
 {
     Kept mine;
     std::string why;
-    if (db.pendingAs != nativePath() || !parse(db.pendingBytes, mine, why) || !mine.booked.empty())
+    if (db.pendingAs != nativePath() || !parse(db.pendingBytes, mine, why) || mine.booked != 0)
         return false;
     return replaceOwn(db, db.pendingBytes.substr(0, mine.written) + "taken " + newMark() + "\nend\n",
                       "the mark of the window that took it up");

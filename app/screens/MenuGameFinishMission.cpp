@@ -168,12 +168,17 @@ void MenuGameFinishMission::loadAndBook(const zel::String& path)
     }
     // The kept mission as this window wrote it, taken up or booked since by
     // another window or machine of this career, is that one's to book: a log
-    // booked here too would stand in two continuations of the career.
+    // booked here too would stand in two continuations of the career. So it
+    // stays for this flight, whatever the file holds later (an older copy
+    // synced back): that window may have booked its log meanwhile.
     Database* db = Database::instance;
-    if (db != nullptr && !PendingMission::mayBook(*db)) {
+    const bool taken = flightTaken && flight == takenFlight;
+    if (taken || (db != nullptr && !PendingMission::mayBook(*db))) {
         zel::Log::log(tag, zel::String("Mission log ") + path +
                                " left alone: the mission was taken up or booked by another window since",
-                      3);
+                      taken ? 5 : 3);
+        flightTaken = true;
+        takenFlight = flight;
         showProblem(zel::String("This mission was taken up or booked by another Vorn of this career since it was "
                                 "shown here: its log is booked there, not here. Go back for a new mission."));
         return;

@@ -68,4 +68,9 @@ private:
     };
     std::map<zel::String, Unbooked> unbookedLogs;
     std::uint32_t unbookedFlight = 0;
+    // The flight whose mission another window took up or booked: it stays
+    // that one's, so its logs are left alone without the kept mission's file
+    // (up to its bound) read again for each log at every scan.
+    bool flightTaken = false;
+    std::uint32_t takenFlight = 0;
 };

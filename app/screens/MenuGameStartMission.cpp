@@ -59,19 +59,21 @@ void MenuGameStartMission::showMission(const std::vector<FlightEntry>* givenUp)
     // career may have taken it up, written over it or booked it since.
     if (Database::instance != nullptr)
         generator->keepsResumed(*Database::instance);
-    const zel::String earlier = generator->notice;
+    zel::String earlier = generator->notice;
     generator->notice = zel::String("");
+    bool written = generator->resumed && generator->restoreMissionFile("MenuGameStartMission");
+    // Marked after the mission file was judged, which asks how old the kept
+    // record is. A window that cannot write the mark (its saves held by
+    // another copy, the file changed meanwhile) gives it back no more: the
+    // copy that wrote it still books its log.
+    if (written && Database::instance != nullptr && !generator->takeUpResumed(*Database::instance)) {
+        earlier = earlier.isEmpty() ? generator->notice : earlier + " " + generator->notice;
+        generator->notice = zel::String("");
+    }
     const bool resumed = generator->resumed;
-    const bool written = resumed ? generator->restoreMissionFile("MenuGameStartMission")
-                                 : generator->generateMission(zel::String(MissionGenerator::templatePath),
-                                                              "MenuGameStartMission", givenUp);
-    // Marked, a window that held it before books no log for it. Marked after
-    // the mission file was judged, which asks how old the kept record is. A
-    // window that cannot write the mark (its saves held by another copy)
-    // cannot save the career either: it shows the mission as before, and the
-    // log says the mark is missing.
-    if (resumed && written && Database::instance != nullptr)
-        PendingMission::takeUp(*Database::instance);
+    if (!resumed)
+        written = generator->generateMission(zel::String(MissionGenerator::templatePath), "MenuGameStartMission",
+                                             givenUp);
     // Without its file the kept mission cannot be flown: only "Not flown" is
     // offered then, and the problem says so.
     const char* const ways = written ? ": fly it, or say that it was not flown." : ".";

@@ -503,10 +503,9 @@ TEST_F(CareerCycleTest, TwoWindowsFlyingOneKeptMissionBookEachFlightOnce)
                 saidToB += window.generator.notice.getText();
             if (!window.generator.resumed)
                 return window.generator.generateMission();
-            const bool written = window.generator.restoreMissionFile();
-            if (written)
-                PendingMission::takeUp(window.db);
-            return written;
+            if (!window.generator.restoreMissionFile())
+                return false;
+            return window.generator.takeUpResumed(window.db) || window.generator.generateMission();
         };
         // The simulator flies the mission the window shows.
         const auto fly = [](Window& window, const std::string& log, unsigned seed) {

@@ -615,6 +615,54 @@ TEST_F(PendingMissionTest, AMissionOfTheCareerAWindowLeftForANewOneIsKept)
     }
 }
 
+// What windows add behind a kept mission never takes its file past the bound
+// its readers keep to: a mission that leaves no room for a mark and the
+// longest booked log's name is not kept, and a file at the bound (written by
+// hand, or by a version that left no room) gets no mark and stays whole.
+TEST_F(PendingMissionTest, WhatWindowsAddKeepsTheFileWithinItsBound)
+{
+    const std::string longestLog(255, ' ');
+    // The mission's text sized so that its file leaves room behind it of the
+    // bytes given, as a mark and that log's name take.
+    const std::size_t room = std::string("taken 0123456789abcdef\nbooked \n").size() + 3 * longestLog.size();
+    generator->lines.insertLine(0, zel::String("x"));
+    ASSERT_TRUE(generator->storePending(*db));
+    // Besides the text, its size's digits: one here, eight at the bound.
+    const std::size_t besides = readFile(pendingPath()).size() - std::string("x\r\n").size() - 1 + 8;
+    const auto storeLeaving = [&](std::size_t left, zel::String& reason) {
+        generator->lines.clear();
+        generator->lines.insertLine(0, zel::String(std::string(PendingMission::largestFile - left - besides - 2, 'x')));
+        std::filesystem::remove(pendingPath());
+        return generator->storePending(*db, &reason) &&
+               readFile(pendingPath()).size() == PendingMission::largestFile - left;
+    };
+    zel::String reason;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(storeLeaving(room, reason)) << reason.getText();
+    EXPECT_TRUE(PendingMission::takeUp(*db));
+    EXPECT_TRUE(PendingMission::markBooked(*db, longestLog));
+    EXPECT_TRUE(PendingMission::isWhole(pendingPath()));
+    EXPECT_FALSE(storeLeaving(room - 1, reason));
+    EXPECT_EQ(reason.getText(), "the mission is larger than the 16 MB kept beside the save");
+
+    generator->lines.clear();
+    ASSERT_TRUE(generator->storePending(*db));
+    std::string full = readFile(pendingPath());
+    full.resize(full.size() - 4);
+    const std::string logLine = "log " + std::string(4091, 'x') + "\n";
+    while (PendingMission::largestFile - full.size() - 4 > 2 * logLine.size())
+        full += logLine;
+    full += "log " + std::string(PendingMission::largestFile - full.size() - 4 - 5, 'x') + "\nend\n";
+    writeFile(pendingPath(), full);
+    ASSERT_EQ(full.size(), PendingMission::largestFile);
+    MissionGenerator restarted;
+    ASSERT_EQ(restarted.restorePending(*db), PendingMission::Outcome::resumed);
+    EXPECT_FALSE(PendingMission::takeUp(*db));
+    EXPECT_FALSE(PendingMission::markBooked(*db, "x[0].txt"));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(readFile(pendingPath()), full);
+}
+
 TEST_F(PendingMissionTest, AFileThatCannotBeWrittenGivesItsReason)
 {
     writeFile(folder.path + "/Vorn", "a file where the folder should be");

@@ -15,6 +15,7 @@
 #include "career/PendingMission.h"
 #include "platform/TestSupport.h"
 #include "platform/WholeFile.h"
+#include "support/Files.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -175,6 +176,51 @@ TEST_F(MenuGameFinishMissionTest, AMissionAnotherWindowTookUpOrBookedIsNotBooked
         EXPECT_NE(text(page, "problem").find("taken up or booked by another Vorn of this career"), std::string::npos)
             << text(page, "problem");
     }
+}
+
+// Once another window took the mission up, its flight is that window's for
+// good: a copy of the file as this window wrote it, synced back later, makes
+// no log of that flight bookable here (the other may have booked it), and the
+// file is not read again for it. The next flight books as before.
+TEST_F(MenuGameFinishMissionTest, AMissionTakenUpElsewhereStaysTakenForItsFlight)
+{
+    listBefore(rof);
+    ASSERT_TRUE(generator->storePending(*db));
+    const std::string written = testsupport::readFile(PendingMission::nativePath());
+    {
+        Database other;
+        other.pendingAs = PendingMission::nativePath();
+        other.pendingBytes = written;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(PendingMission::takeUp(other));
+        testing::internal::GetCapturedStderr();
+    }
+    Database::instance = db.get();
+    writeLog("missionReport(1)[0].txt", runningMission());
+    zel::HandledMenu* page = makeMenu("MenuGameFinishMission", {"date", "problem", "menuBack"});
+    MenuGameFinishMission screen(generator.get());
+    page->onEnter();
+    testsupport::capturedLog("MenuGameFinishMission", 4, [&] { page->update(); });
+    ASSERT_NE(text(page, "problem").find("taken up or booked by another Vorn"), std::string::npos);
+
+    // The older copy synced back, the flight ends in the log.
+    std::filesystem::remove(PendingMission::nativePath());
+    testsupport::writeFile(PendingMission::nativePath(), written);
+    ASSERT_TRUE(PendingMission::held(*db).ours);
+    writeLog("missionReport(1)[0].txt", finishedMission());
+    ticks() += MenuGameFinishMission::pollPeriodMilliseconds + 1;
+    testsupport::capturedLog("MenuGameFinishMission", 4, [&] { page->update(); });
+    EXPECT_EQ(next(page), "");
+    EXPECT_EQ(pilot(1), (Career{3, 7, 1})) << "nothing booked";
+    EXPECT_NE(text(page, "problem").find("taken up or booked by another Vorn"), std::string::npos);
+
+    // The next mission's flight.
+    ++generator->playerFlightNumber;
+    ASSERT_TRUE(generator->storePending(*db));
+    writeLog("missionReport(2)[0].txt", finishedMission());
+    ticks() += MenuGameFinishMission::pollPeriodMilliseconds + 1;
+    testsupport::capturedLog("MenuGameFinishMission", 4, [&] { page->update(); });
+    EXPECT_EQ(next(page), "MenuGameCombatReport");
 }
 
 // Booked here, the log is written into the kept mission's file: no other

@@ -518,6 +518,70 @@ TEST_F(MenuGameStartMissionTest, AKeptMissionThatCannotBeWrittenAgainOffersOnlyN
     }
 }
 
+// A window that cannot hold what the copy that wrote the kept mission holds
+// gives it back no more, the mission file as kept or not: that copy books its
+// flight too. Unmarked (its saves held) it writes a new mission where it may;
+// without the missions folder (held, or stood down) it offers "Not flown".
+TEST_F(MenuGameStartMissionTest, AKeptMissionIsNotGivenBackToAWindowThatCannotHoldItsFolders)
+{
+    enum Held { saves, missions, userFolder };
+    struct Case {
+        const char* what;
+        Held held;
+        bool resumed;
+        const char* problem;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"its saves held by the copy that wrote it", saves, false,
+         "No mission was written. The career cannot be saved from this window, so no mission is written for it: "
+         "another copy of the program is running with this folder.",
+         "could not be marked as this window's"},
+        {"the missions folder held by the copy that wrote it", missions, true,
+         "No mission was written. The kept mission cannot be flown from this window: another copy of the program is "
+         "running with this folder.",
+         "written before Vorn closed"},
+        {"stood down for the copy that wrote it", userFolder, true,
+         "No mission was written. The kept mission cannot be flown from this window: this window writes nothing: "
+         "another copy of the program is running with its folder.",
+         "written before Vorn closed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        zel::HandledMenu* menu = keptMenu();
+        MenuGameStartMission screen;
+        enter(menu);
+        menu->onLeave();
+        const std::string kept = readFile(pendingPath());
+        const std::string mission = readFile(missionPath());
+        zel::FolderLock::releaseAll();
+        ASSERT_NO_FATAL_FAILURE(restart());
+        const std::string user = folder + "/appdata/Vorn";
+        const std::string heldFolder = c.held == saves ? user + "/Saves" : c.held == missions ? rof + "/data/Missions"
+                                                                                             : user;
+        {
+            const testsupport::FolderHolder other(testsupport::FolderHolder::copy, heldFolder);
+            ASSERT_TRUE(other.held);
+            if (c.held == userFolder)
+                zel::FolderLock::standDown(user);
+            testsupport::capturedLog("MenuGameStartMission", 3, [&] { enter(menu); });
+            EXPECT_EQ(MissionGenerator::instance->resumed, c.resumed);
+            EXPECT_FALSE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
+            EXPECT_EQ(menu->getWidget(zel::String("menuButton5"))->isVisible(), c.resumed);
+            EXPECT_EQ(text(menu, "problem"), c.problem);
+            EXPECT_NE(text(menu, "note").find(c.note), std::string::npos) << text(menu, "note");
+            EXPECT_EQ(readFile(pendingPath()), kept) << "the other copy's to book";
+            EXPECT_EQ(readFile(missionPath()), mission);
+            menu->onLeave();
+        }
+        testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
+        zel::FolderLock::releaseAll();
+        EXPECT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled()) << "flown once the other has gone";
+    }
+}
+
 // "Not flown" after a restart: the career is as it was when the kept mission
 // was written, so the career seed would draw the same flight again. The new
 // mission is a new draw.
