@@ -128,20 +128,10 @@ const CareerIdentity& careerOf(const Database& db)
     return db.bornAs();
 }
 
-bool isDigest(const std::string& text)
+// A career's digest has 32 lowercase hexadecimal digits, a window's mark 16.
+bool isLowerHex(const std::string& text, std::size_t digits)
 {
-    if (text.size() != 32)
-        return false;
-    for (const char c : text)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            return false;
-    return true;
-}
-
-// A window's mark: sixteen hexadecimal digits.
-bool isMark(const std::string& text)
-{
-    if (text.size() != 16)
+    if (text.size() != digits)
         return false;
     for (const char c : text)
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
@@ -222,7 +212,7 @@ bool parse(const std::string& bytes, Kept& kept, std::string& why)
                 kept.written = lineStart;
             kept.behind = true;
             std::string name;
-            if (key == "taken" && (!kept.taken.empty() || kept.booked != 0 || !isMark(fields[1])))
+            if (key == "taken" && (!kept.taken.empty() || kept.booked != 0 || !isLowerHex(fields[1], 16)))
                 return wrong("the mark of the window that took it up is broken or given twice");
             if (key == "booked" && (!unescaped(fields[1], name) || name.empty()))
                 return wrong("a booked log's name is broken");
@@ -243,7 +233,7 @@ bool parse(const std::string& bytes, Kept& kept, std::string& why)
                 return wrong("a pilot's name too many or broken");
             kept.marks.push_back(name);
         } else if (key == "career" && fields.size() == 2) {
-            if (!kept.career.empty() || !isDigest(fields[1]))
+            if (!kept.career.empty() || !isLowerHex(fields[1], 32))
                 return wrong("the career is given twice or is no digest");
             kept.career = fields[1];
         } else if (key == "flight" && fields.size() == 10) {
