@@ -488,9 +488,14 @@ class KilledRuns(ToolTest):
             finished(root, "on a disk that keeps no modes")
             killed_half_in(root)
             device = os.stat(root).st_dev
-            unmount(disk)
-            mount(os.path.join(WORK, "spare.img"), spare)
-            mount(image, disk)
+            # Mounts elsewhere on the machine take and give back device
+            # numbers meanwhile: one more spare each time it comes back on its own.
+            for count in range(8):
+                unmount(disk)
+                mount(os.path.join(WORK, "spare%d.img" % count), spare + str(count))
+                mount(image, disk)
+                if os.stat(root).st_dev != device:
+                    break
             self.assertNotEqual(os.stat(root).st_dev, device)
             finished(root, "on that disk back on another device")
         finally:

@@ -64,21 +64,25 @@ public:
         return true;
     }
     // Unmounted and mounted again, as a disk that comes back on another
-    // device: another disk takes the device number it had first. False, with
-    // why, where the number stays the same.
+    // device: another disk takes the device number it had first. Mounts
+    // elsewhere on the machine take and give back numbers meanwhile, so each
+    // time it comes back on the number it had, one more disk is mounted
+    // before it comes back again. False, with why, where it cannot be.
     bool comeBackElsewhere(std::string& why)
     {
         const dev_t before = deviceOf(root());
-        if (!unmount(root()) || !makeImage(scratch / "other.img") ||
-            !mountAt(scratch / "other.img", scratch / "other") || !mountAt(scratch / "disk.img", root())) {
-            why = "the disk image cannot be mounted again";
-            return false;
+        for (int spare = 0; spare < 8; ++spare) {
+            const std::string other = "other" + std::to_string(spare);
+            if (!unmount(root()) || !makeImage(scratch / (other + ".img")) ||
+                !mountAt(scratch / (other + ".img"), scratch / other) || !mountAt(scratch / "disk.img", root())) {
+                why = "the disk image cannot be mounted again";
+                return false;
+            }
+            if (deviceOf(root()) != before)
+                return true;
         }
-        if (deviceOf(root()) == before) {
-            why = "the disk came back on the device it had";
-            return false;
-        }
-        return true;
+        why = "the disk came back on the device it had";
+        return false;
     }
     std::filesystem::path root() const { return scratch / "disk"; }
 
