@@ -6,6 +6,7 @@ TEXTFIT (the tools), TOOLS_DATA (the program data), TOOLS_FONT (a TrueType face)
 folder it may empty and write into).
 """
 
+import ctypes
 import fcntl
 import itertools
 import os
@@ -17,6 +18,20 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from shown_text import shown  # noqa: E402
+
+
+def own_mount_namespace():
+    """Mounts made from here on are this process's and its children's alone,
+    and go with the last of them: none outlives a test that is killed."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    clone_newns, ms_rec, ms_private = 0x00020000, 0x4000, 0x40000
+    return libc.unshare(clone_newns) == 0 and libc.mount(b"none", b"/", None, ms_rec | ms_private, None) == 0
+
+
+def die_with_parent():
+    pr_set_pdeathsig = 1
+    ctypes.CDLL(None).prctl(pr_set_pdeathsig, 9)
+
 
 TOOLS = {name: os.environ.get(name.upper(), "") for name in (
     "fontgen", "imagecheck", "imagegen", "importskins", "missionlog", "missionwrite", "scriptcheck", "textfit")}
@@ -437,7 +452,9 @@ class KilledRuns(ToolTest):
         image = os.path.join(WORK, "disk.img")
         disk = os.path.join(WORK, "disk")
         spare = os.path.join(WORK, "spare")
-        mounted = []
+        if not own_mount_namespace():
+            self.skipTest("the test cannot have mounts of its own")
+        mounted = {}
 
         def mount(img, at):
             subprocess.run(["truncate", "-s", "16M", img], check=True)
@@ -445,9 +462,23 @@ class KilledRuns(ToolTest):
                 os.makedirs(at)
                 subprocess.run(["mkntfs", "-F", "-q", "-f", img], check=True, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
-            if subprocess.run(["ntfs-3g", img, at], stderr=subprocess.DEVNULL).returncode != 0:
-                self.skipTest("ntfs-3g cannot mount a disk image here")
-            mounted.append(at)
+            # The driver stays in the foreground, a child that a kill of the
+            # test takes with it; mounted once the folder shows another device.
+            unmounted = os.stat(at).st_dev
+            driver = subprocess.Popen(["ntfs-3g", "-o", "no_detach", img, at], stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
+            while os.stat(at).st_dev == unmounted:
+                if driver.poll() is not None:
+                    self.skipTest("ntfs-3g cannot mount a disk image here")
+                try:
+                    driver.wait(timeout=0.01)
+                except subprocess.TimeoutExpired:
+                    pass
+            mounted[at] = driver
+
+        def unmount(at):
+            subprocess.run(["umount", at], check=True)
+            mounted.pop(at).wait()
 
         try:
             mount(image, disk)
@@ -457,15 +488,22 @@ class KilledRuns(ToolTest):
             finished(root, "on a disk that keeps no modes")
             killed_half_in(root)
             device = os.stat(root).st_dev
-            subprocess.run(["umount", disk], check=True)
-            mounted.remove(disk)
-            mount(os.path.join(WORK, "spare.img"), spare)
-            mount(image, disk)
+            # Mounts elsewhere on the machine take and give back device
+            # numbers meanwhile: one more spare each time it comes back on its own.
+            for count in range(8):
+                unmount(disk)
+                mount(os.path.join(WORK, "spare%d.img" % count), spare + str(count))
+                mount(image, disk)
+                if os.stat(root).st_dev != device:
+                    break
             self.assertNotEqual(os.stat(root).st_dev, device)
             finished(root, "on that disk back on another device")
         finally:
-            for at in reversed(mounted):
-                subprocess.run(["umount", at])
+            for at in reversed(list(mounted)):
+                if subprocess.run(["umount", at]).returncode != 0:
+                    subprocess.run(["umount", "-l", at])
+                    mounted[at].kill()
+                mounted.pop(at).wait()
 
     # What a killed run of a tool left in its scratch folder is removed by the
     # tool's next run, which says so; the folder of a run still going, known

@@ -314,6 +314,13 @@ TEST_P(OutputFilesSignalTest, AnEndSignalDuringTheCommitComesAfterIt)
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            // A shell starts a background job with SIGINT ignored, and a fork
+            // keeps that: the child would outlive its signal and the test hang.
+            std::signal(number, SIG_DFL);
+            sigset_t wanted;
+            sigemptyset(&wanted);
+            sigaddset(&wanted, number);
+            ::sigprocmask(SIG_UNBLOCK, &wanted, nullptr);
             ::close(commits[0]);
             for (unsigned run = 0;; ++run) {
                 const std::string bytes = std::to_string(run) + std::string(200000, 'x');
