@@ -371,7 +371,19 @@ class KilledRuns(ToolTest):
     # the tree copied (each copy's run finishes its own, in either order),
     # moved, on a disk that keeps no modes (ntfs-3g shows every file 0777),
     # and on that disk back on another device.
-    def test_a_killed_import_is_finished_once_wherever_its_tree_goes(self):
+    def test_a_killed_import_is_finished_once_in_each_copy_of_its_tree(self):
+        self.a_killed_import_is_finished_once("copied")
+
+    def test_a_killed_import_is_finished_once_in_its_tree_moved(self):
+        self.a_killed_import_is_finished_once("moved")
+
+    def test_a_killed_import_is_finished_once_on_a_disk_without_modes(self):
+        self.a_killed_import_is_finished_once("on a disk without modes")
+
+    # Each place a killed import's tree goes is a test of its own: every one
+    # kills imports at step after step, too dear for one test's limit when
+    # the sanitizer build runs on a loaded machine.
+    def a_killed_import_is_finished_once(self, where):
         rows = ["albatrosd3,501011,1917-01-15,1917-06-30,red_one,Karl von Berg,x,2",
                 "spad7,101022,1917-02-01,1917-07-01,blue,Jean Martin,x,1",
                 "spad7,101023,1917-03-01,1917-08-01,green,Paul Rey,x,1"]
@@ -412,10 +424,15 @@ class KilledRuns(ToolTest):
             return any(os.path.exists(os.path.join(root, folder, name, "forward"))
                        for folder in folders for name in os.listdir(os.path.join(root, folder)))
 
+        decided_at = []
+
         def killed_half_in(root):
             """Killed with the first name of its decided set taken."""
-            decided = next(step for step in itertools.count(1) if killed(root, step))
-            killed(root, decided + 1)
+            # The step that decides is found once: each step tried costs an
+            # import and a killed run, too dear to walk again for each tree.
+            if not decided_at or not killed(root, decided_at[0]):
+                decided_at[:] = [next(step for step in itertools.count(1) if killed(root, step))]
+            killed(root, decided_at[0] + 1)
             self.assertNotEqual(files(root), once, "one name taken")
 
         def finished(root, what):
@@ -436,16 +453,20 @@ class KilledRuns(ToolTest):
         thrice = files(tree)
         self.assertEqual(len(thrice), 6)
 
-        for order in (("tree", "copy"), ("copy", "tree")):
+        if where == "copied":
+            for order in (("tree", "copy"), ("copy", "tree")):
+                killed_half_in(tree)
+                shutil.rmtree(other, ignore_errors=True)
+                subprocess.run(["cp", "-a", tree, other], check=True)
+                for which in order:
+                    finished(tree if which == "tree" else other, "the tree copied, %s run first" % order[0])
+            return
+        if where == "moved":
             killed_half_in(tree)
             shutil.rmtree(other, ignore_errors=True)
-            subprocess.run(["cp", "-a", tree, other], check=True)
-            for which in order:
-                finished(tree if which == "tree" else other, "the tree copied, %s run first" % order[0])
-        killed_half_in(tree)
-        shutil.rmtree(other)
-        os.rename(tree, other)
-        finished(other, "the tree moved")
+            os.rename(tree, other)
+            finished(other, "the tree moved")
+            return
 
         if os.geteuid() != 0 or not shutil.which("mkntfs") or not shutil.which("ntfs-3g"):
             self.skipTest("no disk that keeps no modes can be mounted here")
