@@ -10,6 +10,14 @@ std::size_t bornOf(std::size_t squadrons, const std::vector<PilotRecord>& pilots
     return std::min(pilots.size(), squadrons * static_cast<std::size_t>(pilotsOfANewSquadron));
 }
 
+// What a pilot keeps for good besides his name.
+template <typename Was>
+bool sameBesidesTheName(const PilotRecord& pilot, const Was& was)
+{
+    return pilot.country == was.country && pilot.skill == was.skill && pilot.fromHistory == was.fromHistory &&
+           pilot.historicalPilot == was.historicalPilot;
+}
+
 } // namespace
 
 bool CareerBirth::madeOutOf(std::size_t squadronCount, const std::vector<PilotRecord>& pilots) const
@@ -19,9 +27,7 @@ bool CareerBirth::madeOutOf(std::size_t squadronCount, const std::vector<PilotRe
     for (std::size_t i = 0; i < born.size(); ++i) {
         const PilotRecord& pilot = pilots[i];
         const Born& was = born[i];
-        if (std::memcmp(pilot.name, was.name, sizeof was.name) != 0 || pilot.country != was.country ||
-            pilot.skill != was.skill || pilot.fromHistory != was.fromHistory ||
-            pilot.historicalPilot != was.historicalPilot)
+        if (std::memcmp(pilot.name, was.name, sizeof was.name) != 0 || !sameBesidesTheName(pilot, was))
             return false;
     }
     return true;
@@ -38,8 +44,7 @@ bool CareerBirth::isBornAs(std::size_t squadronCount, const std::vector<PilotRec
         // Names count to their end, as the digest takes them.
         const std::size_t length = strnlen(pilot.name, sizeof pilot.name);
         if (strnlen(was.name, sizeof was.name) != length || std::memcmp(pilot.name, was.name, length) != 0 ||
-            pilot.country != was.country || pilot.skill != was.skill || pilot.fromHistory != was.fromHistory ||
-            pilot.historicalPilot != was.historicalPilot)
+            !sameBesidesTheName(pilot, was))
             return false;
     }
     return true;
