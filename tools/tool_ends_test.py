@@ -380,6 +380,13 @@ class KilledRuns(ToolTest):
     def test_a_killed_import_is_finished_once_on_a_disk_without_modes(self):
         self.a_killed_import_is_finished_once("on a disk without modes")
 
+    # One folder of a killed import, copied alone into another install, is
+    # not written over while it waits for files of its set: the run there
+    # ends 1 and says what to do, until the first install's run finishes the
+    # set; then the copy's share is finished as its set was decided.
+    def test_a_folder_of_a_killed_import_copied_alone_is_not_written_over(self):
+        self.a_killed_import_is_finished_once("one folder copied alone")
+
     # Each place a killed import's tree goes is a test of its own: every one
     # kills imports at step after step, too dear for one test's limit when
     # the sanitizer build runs on a loaded machine.
@@ -466,6 +473,30 @@ class KilledRuns(ToolTest):
             shutil.rmtree(other, ignore_errors=True)
             os.rename(tree, other)
             finished(other, "the tree moved")
+            return
+        if where == "one folder copied alone":
+            imported(other)
+            killed_half_in(tree)
+            lead = next(folder for folder in folders for name in os.listdir(os.path.join(tree, folder))
+                        if os.path.exists(os.path.join(tree, folder, name, "forward")))
+            shutil.rmtree(os.path.join(other, lead))
+            subprocess.run(["cp", "-a", os.path.join(tree, lead), os.path.join(other, lead)], check=True)
+            copied = files(other)
+            for _ in range(2):
+                process = importing(other)
+                _, err = process.communicate(timeout=300)
+                self.assertEqual(process.returncode, 1, err)
+                self.assertRegex(err, b"left as the kill left it: its set has a share in .*/tree/Data/Historical/"
+                                      b"\\w+, a folder this run does not hold, and names here still wait for their "
+                                      b"files; .* by hand: its names then keep what they hold; no file was written")
+                self.assertEqual(files(other), copied)
+            finished(tree, "the first install")
+            process = importing(other)
+            _, err = process.communicate(timeout=300)
+            self.assertEqual(process.returncode, 0, err)
+            self.assertIn(b"finished the commit a killed run had begun", err)
+            self.assertEqual({name: data for name, data in files(other).items() if name.startswith(lead)},
+                             {name: data for name, data in thrice.items() if name.startswith(lead)})
             return
 
         if os.geteuid() != 0 or not shutil.which("mkntfs") or not shutil.which("ntfs-3g"):

@@ -25,6 +25,9 @@ struct Found {
     // In a lead's share: how many followers' shares of its set are in the
     // folders this run holds, mended before it.
     std::size_t followersHere = 0;
+    // Its set's lead, in a folder this run holds, marks every name of the
+    // set as holding what the decision gives it: only stages are left.
+    bool settled = false;
 };
 
 // What the reason ends with where a mend stops: whether it changed names.
@@ -93,6 +96,7 @@ bool decisionOf(Found& found, const std::vector<Found>& all, const std::vector<H
     }
     if (found.part.lead) {
         decision = found.stage->decision();
+        found.settled = found.stage->isSettled();
         return true;
     }
     const auto heldLead = std::find_if(all.begin(), all.end(), [&](const Found& other) {
@@ -100,7 +104,8 @@ bool decisionOf(Found& found, const std::vector<Found>& all, const std::vector<H
     });
     if (heldLead != all.end()) {
         decision = heldLead->stage->decision();
-        found.leadDone = heldLead->stage->isKeptRecord();
+        found.settled = heldLead->stage->isSettled();
+        found.leadDone = found.settled || heldLead->stage->isKeptRecord();
         return true;
     }
     HeldFolder leader;
@@ -110,8 +115,11 @@ bool decisionOf(Found& found, const std::vector<Found>& all, const std::vector<H
     std::string failure;
     switch (openShare(found.part.leader.path, found.stage->name(), leader, lead, part, whole, failure)) {
     case Stage::Opened::ours:
+        // A lead at the path may be another copy's, settled before or after
+        // this share was copied: its mark says only that this share's names
+        // are this share's to give as decided.
         decision = lead->decision();
-        found.leadDone = whole && part.lead && lead->isKeptRecord();
+        found.leadDone = whole && part.lead && (lead->isKeptRecord() || lead->isSettled());
         return true;
     case Stage::Opened::failed:
         if (!leader.isOpen()) {
@@ -126,8 +134,15 @@ bool decisionOf(Found& found, const std::vector<Found>& all, const std::vector<H
         // writer's in its folder, held by this run, the set was never
         // decided. Another user's at the name is none of it. A folder this
         // run does not hold may be the lead's of another copy of the tree,
-        // whose own lead is elsewhere.
-        decision = isHeld(found.part.leader.path, folders) ? Stage::Decision::none : Stage::Decision::forward;
+        // whose own lead is elsewhere: taken for decided. A share that gave
+        // a name its file, or has none to give, was decided, and its lead
+        // is done with it: no run can turn it back without that lead.
+        if (isHeld(found.part.leader.path, folders)) {
+            decision = Stage::Decision::none;
+        } else {
+            decision = Stage::Decision::forward;
+            found.leadDone = found.part.entries.empty() || found.stage->hasTakenAName(found.part);
+        }
         return true;
     }
     why = found.part.leader.path + ": " + failure;
@@ -170,7 +185,7 @@ void clearUndecided(Found& found)
 bool followersRemain(const Found& lead)
 {
     bool remains = false;
-    if (lead.followersHere < lead.part.followers.size())
+    if (lead.followersHere < lead.part.followers.size() && !lead.stage->isSettled())
         for (const Stage::FolderRecord& follower : lead.part.followers)
             remains = remains || followerMayRemain(follower, lead.stage->name());
     return remains;
@@ -301,7 +316,30 @@ std::string shareOutside(const std::vector<Found*>& shares)
 }
 
 bool mendShares(const std::vector<Found*>& shares, const std::vector<HeldFolder*>& folders, bool leadDone,
-                std::string& error);
+                Found* settling, std::string& error);
+
+// Whether a share still has names to give the files its set decided on.
+bool hasNamesToTake(const Found& share)
+{
+    return !(share.part.lead && share.stage->isKeptRecord()) && !share.part.entries.empty() &&
+           !share.stage->isDone(share.part);
+}
+
+void clearSettled(Found& found)
+{
+    std::size_t removed = 0;
+    const bool back = found.decision == Stage::Decision::back;
+    if (!found.stage->clear(false, removed))
+        zel::Log::say(ToolRun::prefix(), whereOf(found),
+                      ": what a killed run left there once its set was settled cannot all be removed, and stays");
+    else if (back)
+        zel::Log::say(sayOf(found), ": removed what a killed run left once it had put back what its failed commit "
+                                    "replaced (",
+                      removed, " file(s) in ", found.stage->name(), ")");
+    else
+        zel::Log::say(sayOf(found), ": removed what a killed run left once its commit was done (", removed,
+                      " file(s) in ", found.stage->name(), "); every name of its set holds its file");
+}
 
 // The shares of one set in the folders this run holds, followers before the
 // lead. Every name of every share is looked at before any is changed, so
@@ -313,7 +351,25 @@ bool mendSet(const std::vector<Found*>& shares, const std::vector<HeldFolder*>& 
             clearUndecided(*share);
         return true;
     }
+    if (shares.front()->settled) {
+        for (Found* share : shares)
+            clearSettled(*share);
+        return true;
+    }
     const std::string outside = shareOutside(shares);
+    // A share here that has names still to take cannot be finished without
+    // the one outside, and files written over it would stand half in the
+    // set, half in this run's: nothing is written until a run holds both.
+    const auto halfIn = std::find_if(shares.begin(), shares.end(), [](const Found* share) {
+        return share->decision == Stage::Decision::forward && hasNamesToTake(*share);
+    });
+    if (!outside.empty() && halfIn != shares.end()) {
+        error = whereOf(**halfIn) + ": left as the kill left it: its set has a share in " + outside +
+                ", a folder this run does not hold, and names here still wait for their files; a run that holds "
+                "every folder of the set finishes it or puts it back. Where that folder is gone for good, remove " +
+                whereOf(**halfIn) + " by hand: its names then keep what they hold";
+        return false;
+    }
     if (!outside.empty()) {
         for (const Found* share : shares)
             zel::Log::say(ToolRun::prefix(), whereOf(*share), ": left as the kill left it: its set has a share in ",
@@ -329,13 +385,23 @@ bool mendSet(const std::vector<Found*>& shares, const std::vector<HeldFolder*>& 
     // A lead's stage kept for its followers holds no names to change.
     std::vector<Found*> changing;
     Found* kept = nullptr;
+    Found* lead = nullptr;
     for (Found* share : shares) {
+        if (share->part.lead)
+            lead = share;
         if (share->part.lead && share->stage->isKeptRecord())
             kept = share;
         else
             changing.push_back(share);
     }
-    if (!changing.empty() && !mendShares(changing, folders, kept != nullptr || changing.front()->leadDone, error))
+    // Where every share of the set is here, the set is marked settled once
+    // their names are done, before any stage goes.
+    Found* settling = lead != nullptr && !lead->part.followers.empty() &&
+                              lead->followersHere >= lead->part.followers.size()
+                          ? lead
+                          : nullptr;
+    if (!changing.empty() &&
+        !mendShares(changing, folders, kept != nullptr || changing.front()->leadDone, settling, error))
         return false;
     if (kept == nullptr)
         return true;
@@ -354,8 +420,13 @@ bool mendSet(const std::vector<Found*>& shares, const std::vector<HeldFolder*>& 
 }
 
 bool mendShares(const std::vector<Found*>& shares, const std::vector<HeldFolder*>& folders, bool leadDone,
-                std::string& error)
+                Found* settling, std::string& error)
 {
+    const auto settle = [settling] {
+        int ignored = 0;
+        if (settling != nullptr)
+            settling->stage->settle(ignored);
+    };
     const Stage::Decision decision = shares.front()->decision;
     std::vector<std::size_t> since;
     std::size_t changed = 0;
@@ -372,6 +443,7 @@ bool mendShares(const std::vector<Found*>& shares, const std::vector<HeldFolder*
         }
         if (!putBackAll(shares, puttingBack, since, changed, error))
             return false;
+        settle();
         for (std::size_t s = 0; s < shares.size(); ++s)
             clearMended(*shares[s], ": put back what the failed commit of a killed run had replaced" +
                                         heldBefore(*shares[s], since[s]));
@@ -390,21 +462,25 @@ bool mendShares(const std::vector<Found*>& shares, const std::vector<HeldFolder*
         }
     }
     if (refusedIn == nullptr) {
+        std::vector<std::size_t> takenIn;
         for (Found* share : shares) {
             std::size_t taken = 0;
             Stage::Failure failure;
             const bool all = share->stage->takeNames(share->part, taken, failure);
             changed += taken;
+            takenIn.push_back(taken);
             if (!all) {
                 error = whereOf(*share) + ": " + takingNames + ", and " +
                         LeftCommits::shownIn(*share->folder, failure.name) + " cannot take its file: " + failure.why +
                         staysAfter(changed);
                 return false;
             }
-            clearMended(*share, ": finished the commit a killed run had begun: its " +
-                                    std::to_string(share->part.entries.size()) + " file(s) hold their names, " +
-                                    std::to_string(taken) + " of them taken now");
         }
+        settle();
+        for (std::size_t s = 0; s < shares.size(); ++s)
+            clearMended(*shares[s], ": finished the commit a killed run had begun: its " +
+                                        std::to_string(shares[s]->part.entries.size()) + " file(s) hold their names, " +
+                                        std::to_string(takenIn[s]) + " of them taken now");
         return true;
     }
 
@@ -438,6 +514,7 @@ bool mendShares(const std::vector<Found*>& shares, const std::vector<HeldFolder*
                         ", and what it replaced was being put back",
                     since, changed, error))
         return false;
+    settle();
     for (std::size_t s = 0; s < shares.size(); ++s)
         clearMended(*shares[s], ": put back what the commit of a killed run had replaced, as " + cannotTake +
                                     heldBefore(*shares[s], since[s]));

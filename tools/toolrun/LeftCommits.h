@@ -27,11 +27,18 @@ class HeldFolder;
 //
 // A decided set across folders is finished or put back only by a run that
 // holds every folder in which a share of it still has names to change: one
-// that holds some of them leaves the set as the kill left it, says so, and
-// goes on. Its shares are known by the stage's name, drawn at random for the
-// set, in a stage of the writer's among the folders a run holds, never by the
-// number a folder had on its device nor by the paths its part records: a
-// tree moved keeps its shares together, and a copy's shares are the copy's.
+// that holds some of them leaves the set as the kill left it and says so; it
+// writes nothing where a share in its folders still waits for files, which
+// would stand half in the set and half in this run's, and goes on where its
+// shares there are done. Once every name of the set holds what its decision
+// gives it, the lead's stage is marked settled before any stage goes, and is
+// then removed without looking for its followers. A follower whose lead's
+// folder, not held, holds nothing of the set any more is finished as
+// decided where it took a name. Its shares are known by the stage's name,
+// drawn at random for the set, in a stage of the writer's among the folders
+// a run holds, never by the number a folder had on its device nor by the
+// paths its part records: a tree moved keeps its shares together, and a
+// copy's shares are the copy's.
 // A path recorded is looked at only for a share in none of the folders a run
 // holds; anything else at that name in another folder stands for no share.
 //

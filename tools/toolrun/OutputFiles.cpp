@@ -69,6 +69,17 @@ Stage::FolderRecord recordOf(const HeldFolder& folder)
     return {{folder.device(), folder.inode()}, folder.real()};
 }
 
+// Once every name of a set across folders holds what its decision gives it,
+// before any stage goes: the lead's stage is then removed wherever its
+// followers' stand, even in a tree moved since. Where the mark cannot be
+// written, the lead's stage waits for its followers' as before.
+void settle(std::vector<Stage>& stages)
+{
+    int ignored = 0;
+    if (stages.size() > 1)
+        stages.front().settle(ignored);
+}
+
 } // namespace
 
 void OutputFiles::add(const std::string& path, std::string bytes)
@@ -317,6 +328,7 @@ bool OutputFiles::commit(std::string& error)
             error += notPutBack;
             return false;
         }
+        settle(stages);
         for (std::size_t g = folders.size(); g-- > 0;)
             stages[g].clear(false, removed);
         error += nothingWritten;
@@ -324,6 +336,7 @@ bool OutputFiles::commit(std::string& error)
     }
     // The lead's decision goes last: a follower's share is finished by the
     // lead's decision while the follower's stage stands.
+    settle(stages);
     for (std::size_t f = folders.size(); f-- > 0;)
         stages[f].clear(false, removed);
     return true;

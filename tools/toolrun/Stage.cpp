@@ -284,7 +284,8 @@ Stage::~Stage()
 Stage::Stage(Stage&& other) noexcept
     : folder(other.folder), stageName(std::move(other.stageName)), stage(std::exchange(other.stage, -1)),
       fresh(std::exchange(other.fresh, -1)), kept(std::exchange(other.kept, -1)), made(other.made),
-      inFresh(std::move(other.inFresh)), inKept(std::move(other.inKept)), records(std::move(other.records))
+      inFresh(std::move(other.inFresh)), inKept(std::move(other.inKept)), records(std::move(other.records)),
+      planned(std::move(other.planned))
 {
 }
 
@@ -477,6 +478,14 @@ bool Stage::isDone(const Part& part) const
     return !part.entries.empty();
 }
 
+bool Stage::hasTakenAName(const Part& part) const
+{
+    return std::any_of(part.entries.begin(), part.entries.end(), [this](const Entry& entry) {
+        Identity waiting;
+        return lookAt(fresh, entry.name, waiting) == Look::absent && holdsMade(entry);
+    });
+}
+
 Stage::Decision Stage::decision() const
 {
     Identity ignored;
@@ -502,6 +511,19 @@ bool Stage::turnBack(int& error)
     }
     error = errno;
     return false;
+}
+
+bool Stage::settle(int& error)
+{
+    CommitSteps::reached("settle the set");
+    records.insert("settled");
+    return createWhole(stage, "settled", std::string(), 0600, nullptr, error);
+}
+
+bool Stage::isSettled() const
+{
+    Identity ignored;
+    return lookAt(stage, "settled", ignored) == Look::present;
 }
 
 Stage::Step Stage::takeStep(const Entry& entry, Failure& failure) const
@@ -693,7 +715,8 @@ bool Stage::clear(bool keepRecord, std::size_t& removed)
             whole = false;
         return false;
     };
-    // The decision goes first: without it the stage is only removed. Kept,
+    // The decision goes first: without it the stage is only removed, and
+    // then the mark that its set is settled. Kept,
     // it still tells a name whose new file is here from one that took it, so
     // the kept files go before the new ones. The part goes after the files,
     // so that a run killed meanwhile leaves the next one what the names hold,
@@ -705,7 +728,7 @@ bool Stage::clear(bool keepRecord, std::size_t& removed)
                 remove(stage, name, 0, "remove the record of the stage");
     };
     if (!keepRecord && stage >= 0)
-        removeRecords({"forward", "back"});
+        removeRecords({"forward", "back", "settled"});
     for (const auto& [files, names] : {std::pair<int, std::set<std::string>*>{kept, &inKept}, {fresh, &inFresh}}) {
         if (files < 0)
             continue;

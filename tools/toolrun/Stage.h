@@ -22,7 +22,10 @@
 //   forward     in the lead's stage only, the set's one decision: every file
 //               of every folder is whole, and the names are being taken;
 //   back        forward turned back: a name refused its file, and the names
-//               taken are being put back.
+//               taken are being put back;
+//   settled     in the lead's stage only, beside its decision: every name of
+//               every folder holds what the decision gives it, and only the
+//               stages are left to remove, in any order.
 // A folder at a stage's name is taken for a stage only where it is this
 // user's, no other may write in it (as far as its file system keeps modes:
 // see FolderModes), and it holds a whole plan or part: the writer's own.
@@ -135,8 +138,16 @@ public:
     // Whether every name of the part holds the file made for it: a commit
     // done, whose run was killed while it cleared its stage.
     bool isDone(const Part& part) const;
+    // Whether any name of the part holds the file made for it, taken from
+    // new/: only a decided set gives a name its file.
+    bool hasTakenAName(const Part& part) const;
     bool decide(int& error);
     bool turnBack(int& error);
+    // Written once every share of the set holds its names as decided, before
+    // any share's stage is removed: a lead found with it is removed without
+    // asking where its followers are, which a tree moved since cannot tell.
+    bool settle(int& error);
+    bool isSettled() const;
 
     // Every name of the part whose new file is still here takes it; how many
     // did now. False at the first that cannot: a new file that is not the

@@ -18,7 +18,8 @@
 // names has taken its file, meets its next run somewhere else than where it
 // was made: its tree copied or moved, its disk one that keeps no modes, or
 // back on another device. Each run ends the set whole new and leaves no
-// stage, and a run after it finds nothing to mend.
+// stage, and a run after it finds nothing to mend. Only a folder copied
+// alone, without the rest of its set, is left for a run that holds it all.
 namespace {
 
 namespace fs = std::filesystem;
@@ -137,6 +138,156 @@ TEST(LeftCommitsMoved, ADecidedSetIsFinishedOnADiskWithoutModesAndBackOnAnotherD
         if (comesBack && !disk.comeBackElsewhere(why))
             GTEST_SKIP() << why;
         expectFinishedOnce(set);
+    }
+}
+
+// A kill at any step of a commit, or of the mend after it, and then the
+// tree moved: the next run there ends the set whole old or whole new and
+// leaves no stage. The lead's stage does not wait for followers at the
+// paths it recorded, where nothing stands any more, and says nothing untrue
+// of them.
+TEST(LeftCommitsMoved, AKillAtAnyStepAndTheTreeMovedLeavesNoStage)
+{
+    testsupport::ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    const fs::path tree = fs::path(scratch.path) / "tree";
+    const fs::path other = fs::path(scratch.path) / "other";
+    const SetOfFiles set = toolruntest::setIn(tree, true);
+    const SetOfFiles moved = setUnder(set, tree, other);
+    const auto fullRun = [&] { set.commitAll(); };
+    const auto mendMoved = [&] {
+        std::string error;
+        std::string said;
+        toolruntest::nextRunTakes(moved, error, said);
+    };
+    set.plant();
+    const std::vector<std::string> steps = toolruntest::runUntilKilled(0, fullRun);
+    ASSERT_EQ(steps.back(), "done");
+    const int decided = toolruntest::indexOf(steps, "decide");
+    const int firstTake = toolruntest::indexOf(steps, "take a name");
+    ASSERT_GT(decided, 0);
+    set.plant();
+    toolruntest::runUntilKilled(firstTake + 1, fullRun);
+    fs::rename(tree, other);
+    const std::vector<std::string> mendSteps = toolruntest::runUntilKilled(0, mendMoved);
+    fs::rename(other, tree);
+    ASSERT_EQ(mendSteps.back(), "done");
+
+    for (const bool killMend : {false, true}) {
+        const std::vector<std::string>& walked = killMend ? mendSteps : steps;
+        for (int stop = 1; stop < static_cast<int>(walked.size()); ++stop) {
+            SCOPED_TRACE(std::string(killMend ? "the mend in the moved tree" : "the commit") + " killed at step " +
+                         std::to_string(stop) + " (" + walked[stop - 1] + ")");
+            set.plant();
+            if (killMend) {
+                toolruntest::runUntilKilled(firstTake + 1, fullRun);
+                fs::rename(tree, other);
+                toolruntest::runUntilKilled(stop, mendMoved);
+            } else {
+                toolruntest::runUntilKilled(stop, fullRun);
+                fs::rename(tree, other);
+            }
+            for (int run = 0; run < 2; ++run) {
+                SCOPED_TRACE("run " + std::to_string(run + 1));
+                std::string error;
+                std::string said;
+                EXPECT_TRUE(toolruntest::nextRunTakes(moved, error, said)) << error;
+                EXPECT_EQ(said.find("kept, with what its run decided"), std::string::npos) << said;
+                EXPECT_EQ(said.find("left as the kill left it"), std::string::npos) << said;
+                if (run > 0) {
+                    EXPECT_EQ(said, "");
+                }
+                EXPECT_EQ(moved.now(), !killMend && stop <= decided ? set.before : set.after);
+                for (const fs::path& folder : moved.folders)
+                    EXPECT_FALSE(holdsAStage(folder)) << folder;
+            }
+            // Back where the folders' locks keep their order.
+            fs::rename(other, tree);
+        }
+    }
+}
+
+// One folder of a set killed half in is copied alone into another tree,
+// beside a folder of that tree's own. A run there holds both folders, but
+// the set's other share is in the first tree: it writes nothing over a
+// share that still waits for its files, and says what to do. Once the first
+// tree's run has finished the set and its lead's stage is gone, a copied
+// share that took a name, or leads, is finished as decided; a copied
+// follower that took none cannot tell whether its set was ever decided, and
+// stays refused until it is removed by hand.
+TEST(LeftCommitsMoved, AFolderOfAHalfInSetCopiedAloneIsWrittenOverByNoRun)
+{
+    struct Case {
+        const char* title;
+        bool copyLead;
+        int leadTaken;  // names taken before the kill, the lead's first
+        int followerTaken;
+        bool finishedLater;
+    };
+    const Case cases[] = {
+        {"the lead's folder copied with 1 of its names taken", true, 1, 0, true},
+        {"the follower's folder copied before it took a name", false, 1, 0, false},
+        {"the follower's folder copied with 1 of its names taken", false, -1, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        testsupport::ScratchFolder scratch;
+        ASSERT_FALSE(scratch.path.empty());
+        const fs::path tree = fs::path(scratch.path) / "tree";
+        const fs::path other = fs::path(scratch.path) / "other";
+        const SetOfFiles set = toolruntest::setIn(tree, true);
+        const SetOfFiles install = toolruntest::setIn(other, true);
+        install.plant();
+        set.plant();
+        const auto fullRun = [&] { set.commitAll(); };
+        const std::vector<std::string> steps = toolruntest::runUntilKilled(0, fullRun);
+        ASSERT_EQ(steps.back(), "done");
+        // The folder whose names are taken first leads the set: every one
+        // of its names is taken before the follower's first (-1).
+        struct stat first, second;
+        ASSERT_EQ(::stat(set.folders[0].c_str(), &first), 0);
+        ASSERT_EQ(::stat(set.folders[1].c_str(), &second), 0);
+        const std::size_t lead =
+            std::make_pair(first.st_dev, first.st_ino) < std::make_pair(second.st_dev, second.st_ino) ? 0 : 1;
+        const int taken = (c.leadTaken < 0 ? static_cast<int>(set.after[lead].size()) : c.leadTaken) + c.followerTaken;
+        set.plant();
+        toolruntest::runUntilKilled(toolruntest::indexOf(steps, "take a name", taken + 1), fullRun);
+        const std::size_t copied = c.copyLead ? lead : 1 - lead;
+        fs::remove_all(install.folders[copied]);
+        ASSERT_EQ(std::system(("cp -a '" + set.folders[copied].string() + "' '" +
+                               install.folders[copied].string() + "'")
+                                  .c_str()),
+                  0);
+        const std::vector<toolruntest::Contents> copiedAsKilled = install.now();
+        const auto refused = [&](const char* when) {
+            SCOPED_TRACE(when);
+            std::string error;
+            std::string said;
+            EXPECT_FALSE(toolruntest::nextRunTakes(install, error, said));
+            EXPECT_NE(error.find(": left as the kill left it: its set has a share in " +
+                                 set.folders[1 - copied].string() +
+                                 ", a folder this run does not hold, and names here still wait for their files"),
+                      std::string::npos)
+                << error;
+            EXPECT_NE(error.find("remove " + (install.folders[copied] / "").string()), std::string::npos) << error;
+            EXPECT_NE(error.find(" by hand: its names then keep what they hold; no file was written"),
+                      std::string::npos)
+                << error;
+            EXPECT_EQ(install.now(), copiedAsKilled);
+        };
+        refused("before the first tree's run");
+        refused("again");
+        expectFinishedOnce(set);
+        if (!c.finishedLater) {
+            refused("after the first tree's run");
+            continue;
+        }
+        std::string error;
+        std::string said;
+        EXPECT_TRUE(toolruntest::nextRunTakes(install, error, said)) << error;
+        EXPECT_NE(said.find("finished the commit a killed run had begun"), std::string::npos) << said;
+        EXPECT_EQ(install.now()[copied], set.after[copied]);
+        EXPECT_FALSE(holdsAStage(install.folders[copied]));
     }
 }
 

@@ -348,21 +348,29 @@ TEST(LeftCommits, AnEntryAtTheStageNameOfASetStandsForNoShareOfIt)
             set.plant();
             const std::size_t emptied = c.inFollower ? follower : lead;
             const std::size_t left = c.inFollower ? lead : follower;
+            const auto runIn = [&](std::size_t only) {
+                SetOfFiles one = set;
+                one.folders = {set.folders[only]};
+                std::string error;
+                std::string said;
+                EXPECT_TRUE(toolruntest::nextRunTakes(one, error, said)) << error;
+            };
             const std::string stage = [&] {
-                // The follower's stage goes first once the set is done; before
-                // the decision, a run that holds the lead's folder alone
-                // removes its share.
+                // Killed once the lead's names are taken: a run that holds the
+                // lead's folder alone keeps its record for the follower's
+                // share, which a run that holds that folder alone finishes.
+                // Before the decision, a run that holds the lead's folder
+                // alone removes its share.
                 if (c.inFollower) {
-                    toolruntest::runUntilKilled(toolruntest::indexOf(steps, "remove the stage") + 1, fullRun);
+                    const int leadNames = static_cast<int>(set.after[lead].size());
+                    toolruntest::runUntilKilled(toolruntest::indexOf(steps, "take a name", leadNames + 1), fullRun);
+                    runIn(lead);
+                    runIn(follower);
                     return stageIn(set.folders[left]);
                 }
                 toolruntest::runUntilKilled(toolruntest::indexOf(steps, "decide"), fullRun);
                 const std::string name = stageIn(set.folders[left]);
-                SetOfFiles leadOnly = set;
-                leadOnly.folders = {set.folders[lead]};
-                std::string error;
-                std::string said;
-                EXPECT_TRUE(toolruntest::nextRunTakes(leadOnly, error, said)) << error;
+                runIn(lead);
                 return name;
             }();
             ASSERT_FALSE(stage.empty());
@@ -388,13 +396,16 @@ TEST(LeftCommits, AnEntryAtTheStageNameOfASetStandsForNoShareOfIt)
                 SCOPED_TRACE("run " + std::to_string(run + 1));
                 std::string error;
                 std::string said;
-                EXPECT_TRUE(toolruntest::nextRunTakes(held, error, said)) << error;
+                // A follower whose lead is unseen may wait for files it
+                // cannot tell whether its set gave: nothing is written over it.
+                EXPECT_EQ(!leadUnseen, toolruntest::nextRunTakes(held, error, said)) << error;
                 const char* first = leadUnseen     ? "left as the kill left it"
-                                    : c.inFollower ? "finished the commit a killed run had begun"
+                                    : c.inFollower ? "removed, the record of a set a killed run had begun"
                                                    : "removed what a killed run left";
-                EXPECT_EQ(run == 0 || leadUnseen, said.find(first) != std::string::npos) << said;
-                EXPECT_EQ(said.find("kept, with what its run decided"), std::string::npos) << said;
-                EXPECT_EQ(leadUnseen, said.find("its set") != std::string::npos) << said;
+                const std::string told = said + error;
+                EXPECT_EQ(run == 0 || leadUnseen, told.find(first) != std::string::npos) << told;
+                EXPECT_EQ(told.find("kept, with what its run decided"), std::string::npos) << told;
+                EXPECT_EQ(leadUnseen, told.find("its set has a share") != std::string::npos) << told;
                 EXPECT_EQ(holdingBoth, said.find(planted.string() + ": left as it is: ") != std::string::npos)
                     << said;
                 EXPECT_EQ(leadUnseen, !stageIn(set.folders[left]).empty());
@@ -420,8 +431,7 @@ TEST(LeftCommits, AnEntryAtTheStageNameOfASetStandsForNoShareOfIt)
 // changed, the run says why and writes nothing, every run after it alike,
 // until the files are put right: then the set is finished. A run that holds
 // one folder of a set across two changes neither, whichever holds the file
-// by hand: it says so and goes on, and a run that holds both puts the set
-// back whole.
+// by hand, and writes nothing; a run that holds both puts the set back whole.
 TEST(LeftCommits, ASetThatCannotBeFinishedIsPutBackWholeOrLeftAsTheKillLeftIt)
 {
     struct Hand {
@@ -509,8 +519,8 @@ TEST(LeftCommits, ASetThatCannotBeFinishedIsPutBackWholeOrLeftAsTheKillLeftIt)
             std::string error;
             std::string said;
             const bool taken = toolruntest::nextRunTakes(held, error, said);
-            EXPECT_EQ(taken, putBack || left) << error;
-            EXPECT_NE((putBack || left ? said : error).find(shown(c.said)), std::string::npos) << said << error;
+            EXPECT_EQ(taken, putBack) << error;
+            EXPECT_NE((putBack ? said : error).find(shown(c.said)), std::string::npos) << said << error;
             if (putBack) {
                 EXPECT_EQ(set.now(), expected);
                 continue;

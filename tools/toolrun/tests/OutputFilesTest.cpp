@@ -513,9 +513,10 @@ TEST(OutputFilesKill, AKillDuringAMendIsMendedByTheRunAfter)
 }
 
 // A run that holds one folder of a set decided across two changes neither
-// share, whichever it holds, and says so: finishing its own, it could leave
-// the other's for good where that can no longer be finished. A run that
-// holds both finishes the set, and nothing of it is left.
+// share, whichever it holds, and writes nothing, as its files would stand
+// over a share half in: finishing its own, it could leave the other's for
+// good where that can no longer be finished. A run that holds both finishes
+// the set, and nothing of it is left.
 TEST(OutputFilesKill, ASetAcrossTwoFoldersIsMendedByARunThatHoldsBoth)
 {
     testsupport::ScratchFolder scratch;
@@ -536,11 +537,12 @@ TEST(OutputFilesKill, ASetAcrossTwoFoldersIsMendedByARunThatHoldsBoth)
             one.folders = {set.folders[f]};
             std::string error;
             std::string said;
-            EXPECT_TRUE(nextRunTakes(one, error, said)) << error;
-            EXPECT_NE(said.find(": left as the kill left it: its set has a share in " +
-                                set.folders[1 - f].string() + ", a folder this run does not hold"),
+            EXPECT_FALSE(nextRunTakes(one, error, said));
+            EXPECT_NE(error.find(": left as the kill left it: its set has a share in " +
+                                 set.folders[1 - f].string() + ", a folder this run does not hold"),
                       std::string::npos)
-                << said;
+                << error;
+            EXPECT_NE(error.find("; no file was written"), std::string::npos) << error;
             EXPECT_EQ(set.now(), killed);
         }
         std::string error;
