@@ -1,5 +1,7 @@
 #include "toolrun/FolderModes.h"
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,20 +18,24 @@ bool FolderModes::isKept(const struct stat& madeClosed)
     return (madeClosed.st_mode & othersWrite) == 0;
 }
 
-bool FolderModes::othersMayWrite(const struct stat& folder, int parent)
+bool FolderModes::othersMayWrite(const struct stat& folder, int parent, int& failure)
 {
     // The probe is made only where a mode shows a folder open: on a file
     // system that keeps modes, that is rare, and on one that keeps none the
     // probe is one folder made and removed.
-    return (folder.st_mode & othersWrite) != 0 && keptIn(parent, Stage::freshName());
+    failure = 0;
+    return (folder.st_mode & othersWrite) != 0 && keptIn(parent, Stage::freshName(), failure) && failure == 0;
 }
 
-bool FolderModes::keptIn(int parent, const std::string& probeName)
+bool FolderModes::keptIn(int parent, const std::string& probeName, int& failure)
 {
     // A stage's name, drawn afresh: a run killed before it removed the probe
     // leaves an empty folder at a stage's name, which the next run removes.
-    if (::mkdirat(parent, probeName.c_str(), 0700) != 0)
+    failure = 0;
+    if (::mkdirat(parent, probeName.c_str(), 0700) != 0) {
+        failure = errno;
         return true;
+    }
     struct stat info;
     const bool kept = ::fstatat(parent, probeName.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || isKept(info);
     ::unlinkat(parent, probeName.c_str(), AT_REMOVEDIR);

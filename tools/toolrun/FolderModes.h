@@ -15,12 +15,15 @@ public:
     // Whether others than its owner may write in the folder described, which
     // stands in parent: its mode says so, and parent's file system keeps the
     // modes it is given.
-    static bool othersMayWrite(const struct stat& folder, int parent);
+    // Where the probe below cannot be made, false, with the system's reason
+    // in failure: neither can a run write there.
+    static bool othersMayWrite(const struct stat& folder, int parent, int& failure);
     // Whether a folder made 0700 shows none of the group's or others' write
     // bits: where it shows them, the file system keeps no modes.
     static bool isKept(const struct stat& madeClosed);
     // Makes a folder of the name in parent 0700, looks at it and removes it:
-    // whether parent's file system keeps modes. Where no folder can be made,
-    // true: the mode is taken as it shows.
-    static bool keptIn(int parent, const std::string& probeName);
+    // whether parent's file system keeps modes. Where no folder can be made
+    // (a disk mounted read-only), true, with the system's reason in failure:
+    // what the modes say is all there is to go by.
+    static bool keptIn(int parent, const std::string& probeName, int& failure);
 };

@@ -327,12 +327,26 @@ Stage::Opened Stage::open(std::string& why)
     // keeps anyone from its names. There a stage is known by its record
     // alone, and a run of any user finishes or removes it as decided, as
     // leaving it would leave its set half in under the files that run writes.
+    // Where that cannot be tried, as no folder can be made beside it, the
+    // stage is named for what it shows, and no run could write there either.
     bool modesKept = true;
     struct stat shown;
+    int untried = 0;
+    const auto cannotTry = [&] {
+        closeIfOpen(stage);
+        why = std::string("it shows that others may write in it, and whether its disk keeps modes cannot be "
+                          "tried: ") +
+              std::strerror(untried);
+        return Opened::failed;
+    };
     if (found == Opened::anotherUsers && ::fstatat(folder, stageName.c_str(), &shown, AT_SYMLINK_NOFOLLOW) == 0 &&
-        !FolderModes::isKept(shown) && !FolderModes::keptIn(folder, freshName())) {
-        modesKept = false;
-        found = openOwnFolder(folder, stageName.c_str(), stage, error, true);
+        !FolderModes::isKept(shown)) {
+        if (!FolderModes::keptIn(folder, freshName(), untried)) {
+            modesKept = false;
+            found = openOwnFolder(folder, stageName.c_str(), stage, error, true);
+        } else if (untried != 0) {
+            return cannotTry();
+        }
     }
     if (found != Opened::ours) {
         if (found == Opened::failed)
@@ -345,14 +359,17 @@ Stage::Opened Stage::open(std::string& why)
     // remove. One of those a run killed as it began leaves holds nothing.
     struct stat info;
     std::string text;
-    std::vector<std::string> names;
     Part part;
-    const bool closed = ::fstat(stage, &info) == 0 && (!modesKept || !FolderModes::othersMayWrite(info, folder));
+    const bool closed =
+        ::fstat(stage, &info) == 0 && (!modesKept || !FolderModes::othersMayWrite(info, folder, untried));
+    if (untried != 0)
+        return cannotTry();
     if (!closed) {
         closeIfOpen(stage);
         return Opened::openToOthers;
     }
-    const bool plan = closed && readRecord(stage, "plan", text) && StageRecord::readPlan(text, names);
+    const bool plan =
+        closed && readRecord(stage, "plan", text) && StageRecord::readPlan(text, [](const std::string&) {});
     const bool whole = closed && readPart(part);
     if (!plan && !whole) {
         const Opened what = closed && isLeftEmpty(stage) ? Opened::empty : Opened::noRecord;
@@ -360,9 +377,6 @@ Stage::Opened Stage::open(std::string& why)
             closeIfOpen(stage);
         return what;
     }
-    planned.insert(names.begin(), names.end());
-    for (const Entry& entry : part.entries)
-        planned.insert(entry.name);
     // A run killed while it made them left one or both out. The writer makes
     // them in its stage for its own user alone: anything else there is no
     // stage it can mend.
@@ -377,6 +391,22 @@ Stage::Opened Stage::open(std::string& why)
                                              : std::string("cannot be opened: ") + std::strerror(error));
         return Opened::failed;
     }
+    // Of what lies in new/ and old/, only the names the records give are
+    // ever removed: those are kept that stand there, as few as its files,
+    // however many a record names.
+    std::set<std::string> present;
+    for (const int files : {fresh, kept})
+        if (files >= 0)
+            for (std::string& name : zel::OpenFolder::namesIn(files))
+                present.insert(std::move(name));
+    const auto plannedIfPresent = [&](const std::string& name) {
+        if (present.count(name) != 0)
+            planned.insert(name);
+    };
+    if (plan)
+        StageRecord::readPlan(text, plannedIfPresent);
+    for (const Entry& entry : part.entries)
+        plannedIfPresent(entry.name);
     return Opened::ours;
 }
 

@@ -170,9 +170,8 @@ std::string StageRecord::ofPlan(const std::vector<std::string>& names)
     return text;
 }
 
-bool StageRecord::readPlan(const std::string& text, std::vector<std::string>& names)
+bool StageRecord::readPlan(const std::string& text, const std::function<void(const std::string&)>& name)
 {
-    names.clear();
     Words words(text);
     std::string word;
     if (!words.next(word) || word != planHeader)
@@ -182,7 +181,7 @@ bool StageRecord::readPlan(const std::string& text, std::vector<std::string>& na
             return words.atEnd();
         if (word != "name" || !words.next(word) || !isFileName(word))
             return false;
-        names.push_back(word);
+        name(word);
     }
     return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,5 +17,7 @@ public:
     static bool readPart(const std::string& text, Stage::Part& part);
     // The names a stage is made for, written before any file is put in it.
     static std::string ofPlan(const std::vector<std::string>& names);
-    static bool readPlan(const std::string& text, std::vector<std::string>& names);
+    // Each name is handed on as it is read, none kept: a plan may name far
+    // more than a stage holds.
+    static bool readPlan(const std::string& text, const std::function<void(const std::string&)>& name);
 };
