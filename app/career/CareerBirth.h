@@ -17,6 +17,8 @@
 class CareerBirth {
 public:
     const CareerIdentity& of(const std::vector<SquadronRecord>& squadrons, const std::vector<PilotRecord>& pilots);
+    // The identity of the records last asked of.
+    const CareerIdentity& last() const { return identity; }
     // Whether a career of that many squadrons and those first pilots was
     // born as the one last asked of, as sameCareer tells it of the two
     // identities, told without a digest of either.

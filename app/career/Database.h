@@ -58,19 +58,13 @@ public:
     // What the career held was born as (CareerIdentity): every judge of a
     // file's career and the pending mission's writer ask this one.
     const CareerIdentity& bornAs() const { return birth.of(squadrons, pilots); }
-    // Whether a career of that many squadrons and those first pilots is the
-    // one held, as sameCareer tells it, told without a digest of them.
-    bool isBornAs(std::size_t squadronCount, const std::vector<PilotRecord>& records) const
+    // The same, brought up to date, with what tells another career from it
+    // without a digest (CareerBirth::isBornAs): for a caller, such as a
+    // store, that changes no record while it holds it.
+    const CareerBirth& birthNow() const
     {
         birth.of(squadrons, pilots);
-        return birth.isBornAs(squadronCount, records);
-    }
-    // As isBornAs, for a caller that asked bornAs() since the records last
-    // changed (a store, which changes none while it judges): no second look
-    // at every born pilot.
-    bool wasBornAs(std::size_t squadronCount, const std::vector<PilotRecord>& records) const
-    {
-        return birth.isBornAs(squadronCount, records);
+        return birth;
     }
 
     std::int32_t playerPilot = 0;

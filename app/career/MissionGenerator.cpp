@@ -207,7 +207,7 @@ bool MissionGenerator::keepsResumed(Database& db)
                                 : "has been taken up or replaced elsewhere since this career was continued";
     zel::Log::log("MissionGenerator", zel::String("The kept mission is not given back: it ") + why, 3);
     const zel::String gone = zel::String("The mission kept from before Vorn closed ") + why + ": a new one is written.";
-    notice = notice.isEmpty() ? gone : notice + " " + gone;
+    notice = joined(notice, gone);
     return false;
 }
 

@@ -77,6 +77,11 @@ public:
     // restart, what became of the one kept before Vorn closed, or where one
     // kept for this career that this window did not write was kept instead.
     zel::String notice;
+    // A notice with one more word said after it.
+    static zel::String joined(const zel::String& said, const zel::String& word)
+    {
+        return said.isEmpty() ? word : word.isEmpty() ? said : said + " " + word;
+    }
     // The flight was put back from the mission kept before Vorn closed: it is
     // shown, not written anew, until its log is booked or it was not flown.
     bool resumed = false;

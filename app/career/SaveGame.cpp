@@ -498,9 +498,9 @@ public:
 
     const CareerIdentity& held()
     {
-        if (heldCareer == nullptr)
-            heldCareer = &db.bornAs();
-        return *heldCareer;
+        if (heldBirth == nullptr)
+            heldBirth = &db.birthNow();
+        return heldBirth->last();
     }
 
     const CareerIdentity& left()
@@ -514,7 +514,10 @@ public:
 
     // Whether a career of that many squadrons and those first pilots is the
     // one held, told without a digest.
-    bool isHeld(const SaveIdentity::Born& born) { return held().isKnown() && db.wasBornAs(born.squadrons, born.pilots); }
+    bool isHeld(const SaveIdentity::Born& born)
+    {
+        return held().isKnown() && heldBirth->isBornAs(born.squadrons, born.pilots);
+    }
 
     // Whether the save, of other bytes than the window's, is of the career left.
     bool isLeft(const CareerIdentity& found, const SaveImage& image)
@@ -524,7 +527,7 @@ public:
 
 private:
     const Database& db;
-    const CareerIdentity* heldCareer = nullptr;
+    const CareerBirth* heldBirth = nullptr;
     bool leftKnown = false;
     CareerIdentity leftCareer;
 };

@@ -67,7 +67,7 @@ void MenuGameStartMission::showMission(const std::vector<FlightEntry>* givenUp)
     // another copy, the file changed meanwhile) gives it back no more: the
     // copy that wrote it still books its log.
     if (written && Database::instance != nullptr && !generator->takeUpResumed(*Database::instance)) {
-        earlier = earlier.isEmpty() ? generator->notice : earlier + " " + generator->notice;
+        earlier = MissionGenerator::joined(earlier, generator->notice);
         generator->notice = zel::String("");
     }
     const bool resumed = generator->resumed;
@@ -78,9 +78,7 @@ void MenuGameStartMission::showMission(const std::vector<FlightEntry>* givenUp)
     // offered then, and the problem says so.
     const char* const ways = written ? ": fly it, or say that it was not flown." : ".";
     zel::String notice = resumed ? zel::String(resumedNotice) + ways : zel::String("");
-    for (const zel::String& word : {earlier, generator->notice})
-        if (!word.isEmpty())
-            notice = notice.isEmpty() ? word : notice + " " + word;
+    notice = MissionGenerator::joined(MissionGenerator::joined(notice, earlier), generator->notice);
     if (zel::Widget* note = getWidget(zel::String("note")))
         note->setText(zel::DrawnText::ofSystemText(notice.getText()));
     // Said once: the next entry has news of its own.

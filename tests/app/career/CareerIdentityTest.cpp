@@ -77,7 +77,7 @@ TEST(CareerIdentity, WhatACareerWasBornAsTellsItFromAnother)
         EXPECT_EQ(changed.bornAs().getFirstNames(), other.getFirstNames());
         EXPECT_EQ(changed.bornAs().getSquadrons(), other.getSquadrons());
         EXPECT_EQ(before == other.getDigest(), c.same);
-        EXPECT_EQ(made.isBornAs(changed.squadrons.size(), changed.pilots), c.same);
+        EXPECT_EQ(made.birthNow().isBornAs(changed.squadrons.size(), changed.pilots), c.same);
         // A pending mission of an earlier version kept the first names only.
         const CareerIdentity named("", one.getFirstNames());
         EXPECT_TRUE(named.sameCareer(one));
