@@ -66,6 +66,15 @@ void expectFinishedOnce(const SetOfFiles& set)
     }
 }
 
+// A set across two folders of a tree, and a place beside it for a copy or
+// a move.
+struct Trees {
+    testsupport::ScratchFolder scratch;
+    fs::path tree = fs::path(scratch.path) / "tree";
+    fs::path other = fs::path(scratch.path) / "other";
+    SetOfFiles set = toolruntest::setIn(tree, true);
+};
+
 SetOfFiles setUnder(const SetOfFiles& set, const fs::path& from, const fs::path& to)
 {
     SetOfFiles moved = set;
@@ -88,11 +97,9 @@ TEST(LeftCommitsMoved, ADecidedSetIsFinishedOnceInEachCopyOfItsTree)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
-        testsupport::ScratchFolder scratch;
-        ASSERT_FALSE(scratch.path.empty());
-        const fs::path tree = fs::path(scratch.path) / "tree";
-        const fs::path other = fs::path(scratch.path) / "other";
-        const SetOfFiles set = toolruntest::setIn(tree, true);
+        const Trees trees;
+        ASSERT_FALSE(trees.scratch.path.empty());
+        const auto& [scratch, tree, other, set] = trees;
         killHalfIn(set);
         if (c.then == Then::moved) {
             fs::rename(tree, other);
@@ -148,11 +155,9 @@ TEST(LeftCommitsMoved, ADecidedSetIsFinishedOnADiskWithoutModesAndBackOnAnotherD
 // of them.
 TEST(LeftCommitsMoved, AKillAtAnyStepAndTheTreeMovedLeavesNoStage)
 {
-    testsupport::ScratchFolder scratch;
-    ASSERT_FALSE(scratch.path.empty());
-    const fs::path tree = fs::path(scratch.path) / "tree";
-    const fs::path other = fs::path(scratch.path) / "other";
-    const SetOfFiles set = toolruntest::setIn(tree, true);
+    const Trees trees;
+    ASSERT_FALSE(trees.scratch.path.empty());
+    const auto& [scratch, tree, other, set] = trees;
     const SetOfFiles moved = setUnder(set, tree, other);
     const auto fullRun = [&] { set.commitAll(); };
     const auto mendMoved = [&] {
@@ -231,24 +236,18 @@ TEST(LeftCommitsMoved, AFolderOfAHalfInSetCopiedAloneIsWrittenOverByNoRun)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
-        testsupport::ScratchFolder scratch;
-        ASSERT_FALSE(scratch.path.empty());
-        const fs::path tree = fs::path(scratch.path) / "tree";
-        const fs::path other = fs::path(scratch.path) / "other";
-        const SetOfFiles set = toolruntest::setIn(tree, true);
+        const Trees trees;
+        ASSERT_FALSE(trees.scratch.path.empty());
+        const auto& [scratch, tree, other, set] = trees;
         const SetOfFiles install = toolruntest::setIn(other, true);
         install.plant();
         set.plant();
         const auto fullRun = [&] { set.commitAll(); };
         const std::vector<std::string> steps = toolruntest::runUntilKilled(0, fullRun);
         ASSERT_EQ(steps.back(), "done");
-        // The folder whose names are taken first leads the set: every one
-        // of its names is taken before the follower's first (-1).
-        struct stat first, second;
-        ASSERT_EQ(::stat(set.folders[0].c_str(), &first), 0);
-        ASSERT_EQ(::stat(set.folders[1].c_str(), &second), 0);
-        const std::size_t lead =
-            std::make_pair(first.st_dev, first.st_ino) < std::make_pair(second.st_dev, second.st_ino) ? 0 : 1;
+        // Every one of the lead's names is taken before the follower's
+        // first (-1).
+        const std::size_t lead = 1 - set.takenLast();
         const int taken = (c.leadTaken < 0 ? static_cast<int>(set.after[lead].size()) : c.leadTaken) + c.followerTaken;
         set.plant();
         toolruntest::runUntilKilled(toolruntest::indexOf(steps, "take a name", taken + 1), fullRun);

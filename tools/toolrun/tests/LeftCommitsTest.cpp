@@ -254,18 +254,6 @@ TEST(LeftCommits, AFolderAtAStageNameIsClearedOnlyOfWhatItsRecordNames)
     }
 }
 
-// The folder of a set across two folders whose share is taken last: the
-// folders take their names in the order of their locks.
-std::size_t folderTakenLast(const SetOfFiles& set)
-{
-    if (set.folders.size() < 2)
-        return 0;
-    struct stat first, second;
-    if (::stat(set.folders[0].c_str(), &first) != 0 || ::stat(set.folders[1].c_str(), &second) != 0)
-        return 0;
-    return std::make_pair(first.st_dev, first.st_ino) < std::make_pair(second.st_dev, second.st_ino);
-}
-
 // A stage an earlier version left has no plan: one with its part is known by
 // the part and mended as its run decided; one killed before its part was
 // written tells nothing of whose it is, and is named and left as it is.
@@ -340,7 +328,7 @@ TEST(LeftCommits, AnEntryAtTheStageNameOfASetStandsForNoShareOfIt)
             ASSERT_FALSE(scratch.path.empty());
             const SetOfFiles set = toolruntest::setIn(scratch.path, true);
             set.plant();
-            const std::size_t follower = folderTakenLast(set);
+            const std::size_t follower = set.takenLast();
             const std::size_t lead = 1 - follower;
             const auto fullRun = [&] { set.commitAll(); };
             const std::vector<std::string> steps = toolruntest::runUntilKilled(0, fullRun);
@@ -476,7 +464,7 @@ TEST(LeftCommits, ASetThatCannotBeFinishedIsPutBackWholeOrLeftAsTheKillLeftIt)
         ASSERT_FALSE(scratch.path.empty());
         const SetOfFiles set = toolruntest::setIn(scratch.path, c.twoFolders);
         set.plant();
-        const std::size_t last = folderTakenLast(set);
+        const std::size_t last = set.takenLast();
         // 7: the lead's folder, 8: the follower's, 9: the one taken last.
         const auto folderOf = [&](std::size_t f) { return f == 7 ? 1 - last : f == 8 ? last : f == 9 ? last : f; };
         const auto shown = [&](std::string text) {
@@ -566,7 +554,7 @@ TEST(LeftCommits, AKillWhileASetIsPutBackIsMendedByTheRunAfter)
         ASSERT_FALSE(scratch.path.empty());
         const SetOfFiles set = toolruntest::setIn(scratch.path, twoFolders);
         set.plant();
-        const std::size_t last = folderTakenLast(set);
+        const std::size_t last = set.takenLast();
         const fs::path byHand = set.folders[last] / "kept.txt";
         const auto fullRun = [&] { set.commitAll(); };
         const auto mend = [&] {

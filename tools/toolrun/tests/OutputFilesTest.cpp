@@ -412,13 +412,7 @@ TEST_P(OutputFilesKillAtEachStep, LeavesAWholeSetOrOneTheNextRunMends)
         ASSERT_GT(decided, 0) << c.title;
         // Somebody's file comes at the name taken last as the one before it
         // is taken: the folders take their names in the order of their locks.
-        std::size_t lastFolder = 0;
-        if (c.twoFolders) {
-            struct stat first, second;
-            ASSERT_EQ(::stat(set.folders[0].c_str(), &first), 0);
-            ASSERT_EQ(::stat(set.folders[1].c_str(), &second), 0);
-            lastFolder = std::make_pair(first.st_dev, first.st_ino) < std::make_pair(second.st_dev, second.st_ino);
-        }
+        const std::size_t lastFolder = set.takenLast();
         const std::string lastName = set.after[lastFolder].rbegin()->first;
         intruderPath = (set.folders[lastFolder] / lastName).string();
         std::vector<Contents> intruded = set.before;

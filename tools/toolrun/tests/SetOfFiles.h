@@ -7,7 +7,10 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "toolrun/OutputFiles.h"
 #include "toolrun/tests/KilledRun.h"
@@ -75,6 +78,18 @@ struct SetOfFiles {
     {
         std::string error;
         commit(error);
+    }
+    // The folder whose names are taken last, a follower of the set: the
+    // folders take their names in the order of their locks, by device and
+    // number, and the first leads.
+    std::size_t takenLast() const
+    {
+        if (folders.size() < 2)
+            return 0;
+        struct stat first, second;
+        if (::stat(folders[0].c_str(), &first) != 0 || ::stat(folders[1].c_str(), &second) != 0)
+            return 0;
+        return std::make_pair(first.st_dev, first.st_ino) < std::make_pair(second.st_dev, second.st_ino);
     }
     std::vector<Contents> now() const
     {
