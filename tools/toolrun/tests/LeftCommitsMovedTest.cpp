@@ -99,7 +99,9 @@ TEST(LeftCommitsMoved, ADecidedSetIsFinishedOnceInEachCopyOfItsTree)
         SCOPED_TRACE(c.title);
         const Trees trees;
         ASSERT_FALSE(trees.scratch.path.empty());
-        const auto& [scratch, tree, other, set] = trees;
+        const fs::path& tree = trees.tree;
+        const fs::path& other = trees.other;
+        const SetOfFiles& set = trees.set;
         killHalfIn(set);
         if (c.then == Then::moved) {
             fs::rename(tree, other);
@@ -157,7 +159,9 @@ TEST(LeftCommitsMoved, AKillAtAnyStepAndTheTreeMovedLeavesNoStage)
 {
     const Trees trees;
     ASSERT_FALSE(trees.scratch.path.empty());
-    const auto& [scratch, tree, other, set] = trees;
+    const fs::path& tree = trees.tree;
+    const fs::path& other = trees.other;
+    const SetOfFiles& set = trees.set;
     const SetOfFiles moved = setUnder(set, tree, other);
     const auto fullRun = [&] { set.commitAll(); };
     const auto mendMoved = [&] {
@@ -238,7 +242,9 @@ TEST(LeftCommitsMoved, AFolderOfAHalfInSetCopiedAloneIsWrittenOverByNoRun)
         SCOPED_TRACE(c.title);
         const Trees trees;
         ASSERT_FALSE(trees.scratch.path.empty());
-        const auto& [scratch, tree, other, set] = trees;
+        const fs::path& tree = trees.tree;
+        const fs::path& other = trees.other;
+        const SetOfFiles& set = trees.set;
         const SetOfFiles install = toolruntest::setIn(other, true);
         install.plant();
         set.plant();
