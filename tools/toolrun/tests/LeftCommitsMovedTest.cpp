@@ -99,17 +99,15 @@ TEST(LeftCommitsMoved, ADecidedSetIsFinishedOnceInEachCopyOfItsTree)
         SCOPED_TRACE(c.title);
         const Trees trees;
         ASSERT_FALSE(trees.scratch.path.empty());
-        const fs::path& tree = trees.tree;
-        const fs::path& other = trees.other;
         const SetOfFiles& set = trees.set;
         killHalfIn(set);
         if (c.then == Then::moved) {
-            fs::rename(tree, other);
-            expectFinishedOnce(setUnder(set, tree, other));
+            fs::rename(trees.tree, trees.other);
+            expectFinishedOnce(setUnder(set, trees.tree, trees.other));
             continue;
         }
-        ASSERT_EQ(std::system(("cp -a '" + tree.string() + "' '" + other.string() + "'").c_str()), 0);
-        const SetOfFiles copy = setUnder(set, tree, other);
+        ASSERT_EQ(std::system(("cp -a '" + trees.tree.string() + "' '" + trees.other.string() + "'").c_str()), 0);
+        const SetOfFiles copy = setUnder(set, trees.tree, trees.other);
         expectFinishedOnce(c.then == Then::copyRunsFirst ? copy : set);
         expectFinishedOnce(c.then == Then::copyRunsFirst ? set : copy);
     }
@@ -159,10 +157,8 @@ TEST(LeftCommitsMoved, AKillAtAnyStepAndTheTreeMovedLeavesNoStage)
 {
     const Trees trees;
     ASSERT_FALSE(trees.scratch.path.empty());
-    const fs::path& tree = trees.tree;
-    const fs::path& other = trees.other;
     const SetOfFiles& set = trees.set;
-    const SetOfFiles moved = setUnder(set, tree, other);
+    const SetOfFiles moved = setUnder(set, trees.tree, trees.other);
     const auto fullRun = [&] { set.commitAll(); };
     const auto mendMoved = [&] {
         std::string error;
@@ -177,9 +173,9 @@ TEST(LeftCommitsMoved, AKillAtAnyStepAndTheTreeMovedLeavesNoStage)
     ASSERT_GT(decided, 0);
     set.plant();
     toolruntest::runUntilKilled(firstTake + 1, fullRun);
-    fs::rename(tree, other);
+    fs::rename(trees.tree, trees.other);
     const std::vector<std::string> mendSteps = toolruntest::runUntilKilled(0, mendMoved);
-    fs::rename(other, tree);
+    fs::rename(trees.other, trees.tree);
     ASSERT_EQ(mendSteps.back(), "done");
 
     for (const bool killMend : {false, true}) {
@@ -190,11 +186,11 @@ TEST(LeftCommitsMoved, AKillAtAnyStepAndTheTreeMovedLeavesNoStage)
             set.plant();
             if (killMend) {
                 toolruntest::runUntilKilled(firstTake + 1, fullRun);
-                fs::rename(tree, other);
+                fs::rename(trees.tree, trees.other);
                 toolruntest::runUntilKilled(stop, mendMoved);
             } else {
                 toolruntest::runUntilKilled(stop, fullRun);
-                fs::rename(tree, other);
+                fs::rename(trees.tree, trees.other);
             }
             for (int run = 0; run < 2; ++run) {
                 SCOPED_TRACE("run " + std::to_string(run + 1));
@@ -211,7 +207,7 @@ TEST(LeftCommitsMoved, AKillAtAnyStepAndTheTreeMovedLeavesNoStage)
                     EXPECT_FALSE(holdsAStage(folder)) << folder;
             }
             // Back where the folders' locks keep their order.
-            fs::rename(other, tree);
+            fs::rename(trees.other, trees.tree);
         }
     }
 }
@@ -242,10 +238,8 @@ TEST(LeftCommitsMoved, AFolderOfAHalfInSetCopiedAloneIsWrittenOverByNoRun)
         SCOPED_TRACE(c.title);
         const Trees trees;
         ASSERT_FALSE(trees.scratch.path.empty());
-        const fs::path& tree = trees.tree;
-        const fs::path& other = trees.other;
         const SetOfFiles& set = trees.set;
-        const SetOfFiles install = toolruntest::setIn(other, true);
+        const SetOfFiles install = toolruntest::setIn(trees.other, true);
         install.plant();
         set.plant();
         const auto fullRun = [&] { set.commitAll(); };
