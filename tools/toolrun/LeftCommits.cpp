@@ -185,7 +185,7 @@ void clearUndecided(Found& found)
 bool followersRemain(const Found& lead)
 {
     bool remains = false;
-    if (lead.followersHere < lead.part.followers.size() && !lead.stage->isSettled())
+    if (lead.followersHere < lead.part.followers.size() && !lead.settled)
         for (const Stage::FolderRecord& follower : lead.part.followers)
             remains = remains || followerMayRemain(follower, lead.stage->name());
     return remains;
@@ -351,11 +351,19 @@ bool mendSet(const std::vector<Found*>& shares, const std::vector<HeldFolder*>& 
             clearUndecided(*share);
         return true;
     }
-    if (shares.front()->settled) {
+    // The mark speaks for the names of the tree it was written in: a lead's
+    // folder copied from there over another copy, whose shares still wait,
+    // or a mark planted, is believed only where no name here would change.
+    const bool settled = shares.front()->settled && std::none_of(shares.begin(), shares.end(), [](const Found* share) {
+                             return share->stage->hasNamesToChange(share->part, share->decision);
+                         });
+    if (settled) {
         for (Found* share : shares)
             clearSettled(*share);
         return true;
     }
+    for (Found* share : shares)
+        share->settled = false;
     const std::string outside = shareOutside(shares);
     // A share here that has names still to take cannot be finished without
     // the one outside, and files written over it would stand half in the

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -292,3 +293,63 @@ TEST(LeftCommitsMoved, AFolderOfAHalfInSetCopiedAloneIsWrittenOverByNoRun)
 }
 
 } // namespace
+
+// A lead's stage marked settled speaks for the names of the tree it was
+// marked in. Copied alone over another copy of the tree, whose follower
+// still waits for its files, or planted there by hand, it must not end the
+// set with those names unchanged: the run finishes the set as decided.
+TEST(LeftCommitsMoved, ASettledMarkFromElsewhereDropsNoShareThatWaits)
+{
+    enum class Mark { leadCopiedFromSettledTree, planted };
+    struct Case {
+        const char* title;
+        Mark mark;
+    };
+    const Case cases[] = {
+        {"the lead's folder copied from a tree whose mend was killed once settled", Mark::leadCopiedFromSettledTree},
+        {"the mark planted in the lead's stage", Mark::planted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        testsupport::ScratchFolder scratch;
+        ASSERT_FALSE(scratch.path.empty());
+        const fs::path tree = fs::path(scratch.path) / "tree";
+        const fs::path other = fs::path(scratch.path) / "other";
+        const SetOfFiles set = toolruntest::setIn(tree, true);
+        const SetOfFiles copy = setUnder(set, tree, other);
+        const auto mendTree = [&] {
+            std::string error;
+            std::string said;
+            toolruntest::nextRunTakes(set, error, said);
+        };
+        killHalfIn(set);
+        const std::vector<std::string> mendSteps = toolruntest::runUntilKilled(0, mendTree);
+        ASSERT_EQ(mendSteps.back(), "done");
+        const int settled = toolruntest::indexOf(mendSteps, "settle the set");
+        ASSERT_GT(settled, 0);
+        killHalfIn(set);
+        ASSERT_EQ(std::system(("cp -a '" + tree.string() + "' '" + other.string() + "'").c_str()), 0);
+        // The lead holds the stage's decision.
+        std::size_t lead = set.folders.size();
+        fs::path leadStage;
+        for (std::size_t f = 0; f < copy.folders.size(); ++f)
+            for (const auto& entry : fs::directory_iterator(copy.folders[f]))
+                if (holdsAStage(copy.folders[f]) && fs::exists(entry.path() / "forward")) {
+                    lead = f;
+                    leadStage = entry.path();
+                }
+        ASSERT_LT(lead, set.folders.size());
+        if (c.mark == Mark::planted) {
+            std::ofstream(leadStage / "settled").flush();
+        } else {
+            toolruntest::runUntilKilled(settled + 1, mendTree);
+            ASSERT_TRUE(fs::exists(set.folders[lead] / leadStage.filename() / "settled"));
+            fs::remove_all(copy.folders[lead]);
+            ASSERT_EQ(std::system(("cp -a '" + set.folders[lead].string() + "' '" + copy.folders[lead].string() + "'")
+                                      .c_str()),
+                      0);
+        }
+        ASSERT_NE(copy.now()[1 - lead], set.after[1 - lead]);
+        expectFinishedOnce(copy);
+    }
+}
