@@ -318,12 +318,6 @@ std::string shareOutside(const std::vector<Found*>& shares)
 bool mendShares(const std::vector<Found*>& shares, const std::vector<HeldFolder*>& folders, bool leadDone,
                 Found* settling, std::string& error);
 
-// Whether a share still has names to give the files its set decided on.
-bool hasNamesToTake(const Found& share)
-{
-    return !(share.part.lead && share.stage->isKeptRecord()) && !share.part.entries.empty() &&
-           !share.stage->isDone(share.part);
-}
 
 void clearSettled(Found& found)
 {
@@ -369,7 +363,10 @@ bool mendSet(const std::vector<Found*>& shares, const std::vector<HeldFolder*>& 
     // the one outside, and files written over it would stand half in the
     // set, half in this run's: nothing is written until a run holds both.
     const auto halfIn = std::find_if(shares.begin(), shares.end(), [](const Found* share) {
-        return share->decision == Stage::Decision::forward && hasNamesToTake(*share);
+        // Known by a new file still waiting in the stage: a share done whose
+        // names a run has written over since waits for nothing.
+        return share->decision == Stage::Decision::forward &&
+               share->stage->hasNamesToChange(share->part, Stage::Decision::forward);
     });
     if (!outside.empty() && halfIn != shares.end()) {
         error = whereOf(**halfIn) + ": left as the kill left it: its set has a share in " + outside +

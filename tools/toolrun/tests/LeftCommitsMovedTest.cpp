@@ -353,3 +353,48 @@ TEST(LeftCommitsMoved, ASettledMarkFromElsewhereDropsNoShareThatWaits)
         expectFinishedOnce(copy);
     }
 }
+
+// A folder copied alone once its share had taken every name is done: the
+// run there goes on and writes over those names. Its next run finds the
+// share's stage still there, its names holding that run's files, and none
+// waiting for its set's: it must not be refused as if they did.
+TEST(LeftCommitsMoved, ACopiedShareDoneAndWrittenOverIsNotRefused)
+{
+    testsupport::ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    const fs::path tree = fs::path(scratch.path) / "tree";
+    const fs::path other = fs::path(scratch.path) / "other";
+    const SetOfFiles set = toolruntest::setIn(tree, true);
+    const SetOfFiles install = toolruntest::setIn(other, true);
+    install.plant();
+    set.plant();
+    const auto fullRun = [&] { set.commitAll(); };
+    const std::vector<std::string> steps = toolruntest::runUntilKilled(0, fullRun);
+    ASSERT_EQ(steps.back(), "done");
+    set.plant();
+    // Every name of both shares taken, the set not yet settled.
+    toolruntest::runUntilKilled(toolruntest::indexOf(steps, "settle the set"), fullRun);
+    for (std::size_t f = 0; f < set.folders.size(); ++f)
+        ASSERT_EQ(toolruntest::readFile(set.folders[f] / "fresh.txt"), set.after[f].at("fresh.txt"));
+    struct stat first, second;
+    ASSERT_EQ(::stat(set.folders[0].c_str(), &first), 0);
+    ASSERT_EQ(::stat(set.folders[1].c_str(), &second), 0);
+    const std::size_t follower =
+        std::make_pair(first.st_dev, first.st_ino) < std::make_pair(second.st_dev, second.st_ino) ? 1 : 0;
+    fs::remove_all(install.folders[follower]);
+    ASSERT_EQ(std::system(("cp -a '" + set.folders[follower].string() + "' '" + install.folders[follower].string() +
+                           "'")
+                              .c_str()),
+              0);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run + 1));
+        OutputFiles over;
+        over.add((install.folders[follower] / "kept.txt").string(), "mine " + std::to_string(run));
+        std::string error;
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(over.commit(error)) << error;
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.find("still wait"), std::string::npos) << said;
+        EXPECT_EQ(toolruntest::readFile(install.folders[follower] / "kept.txt"), "mine " + std::to_string(run));
+    }
+}
