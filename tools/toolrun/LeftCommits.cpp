@@ -28,6 +28,9 @@ struct Found {
     // Its set's lead, in a folder this run holds, marks every name of the
     // set as holding what the decision gives it: only stages are left.
     bool settled = false;
+    // In a follower's share: its lead's folder, not held by this run, holds
+    // nothing of its set any more, so no run can finish it or put it back.
+    bool leadGone = false;
 };
 
 // What the reason ends with where a mend stops: whether it changed names.
@@ -142,6 +145,7 @@ bool decisionOf(Found& found, const std::vector<Found>& all, const std::vector<H
         } else {
             decision = Stage::Decision::forward;
             found.leadDone = found.part.entries.empty() || found.stage->hasTakenAName(found.part);
+            found.leadGone = true;
         }
         return true;
     }
@@ -318,7 +322,6 @@ std::string shareOutside(const std::vector<Found*>& shares)
 bool mendShares(const std::vector<Found*>& shares, const std::vector<HeldFolder*>& folders, bool leadDone,
                 Found* settling, std::string& error);
 
-
 void clearSettled(Found& found)
 {
     std::size_t removed = 0;
@@ -368,6 +371,36 @@ bool mendSet(const std::vector<Found*>& shares, const std::vector<HeldFolder*>& 
         return share->decision == Stage::Decision::forward &&
                share->stage->hasNamesToChange(share->part, Stage::Decision::forward);
     });
+    const bool leadGone =
+        std::all_of(shares.begin(), shares.end(), [](const Found* share) { return share->leadGone; });
+    if (!outside.empty() && leadGone && halfIn != shares.end()) {
+        error = whereOf(**halfIn) + ": left as the kill left it: " + outside +
+                ", the folder that leads its set, holds nothing of it any more, and names here still wait for their "
+                "files: whether they were to take them cannot be told; remove " +
+                whereOf(**halfIn) + " by hand: its names then keep what they hold";
+        return false;
+    }
+    // No name here waits for its file, and without its lead no run can put
+    // them back: one written over since keeps what it holds.
+    const bool leadHere = std::any_of(shares.begin(), shares.end(), [](const Found* share) { return share->part.lead; });
+    const auto cannotTake = [](const Found* share) {
+        Stage::Failure ignored;
+        return !share->stage->canTakeNames(share->part, ignored);
+    };
+    if (!leadHere && halfIn == shares.end() && shares.front()->decision == Stage::Decision::forward &&
+        (leadGone || (outside.empty() && std::any_of(shares.begin(), shares.end(), cannotTake)))) {
+        for (Found* share : shares) {
+            std::size_t removed = 0;
+            if (share->stage->clear(false, removed))
+                zel::Log::say(sayOf(*share), ": removed what a killed run left (", removed, " file(s) in ",
+                              share->stage->name(), "); no name here waits for its file, and no run can put its set "
+                                                    "back: its names keep what they hold");
+            else
+                zel::Log::say(ToolRun::prefix(), whereOf(*share),
+                              ": what a killed run left there cannot all be removed, and stays");
+        }
+        return true;
+    }
     if (!outside.empty() && halfIn != shares.end()) {
         error = whereOf(**halfIn) + ": left as the kill left it: its set has a share in " + outside +
                 ", a folder this run does not hold, and names here still wait for their files; a run that holds "

@@ -260,14 +260,20 @@ TEST(LeftCommitsMoved, AFolderOfAHalfInSetCopiedAloneIsWrittenOverByNoRun)
                                   .c_str()),
                   0);
         const std::vector<toolruntest::Contents> copiedAsKilled = install.now();
-        const auto refused = [&](const char* when) {
+        // Once the first tree's run is done, its lead's folder holds nothing
+        // of the set, and no run there can finish this share.
+        const auto refused = [&](const char* when, bool leadGone) {
             SCOPED_TRACE(when);
             std::string error;
             std::string said;
             EXPECT_FALSE(toolruntest::nextRunTakes(install, error, said));
-            EXPECT_NE(error.find(": left as the kill left it: its set has a share in " +
-                                 set.folders[1 - copied].string() +
-                                 ", a folder this run does not hold, and names here still wait for their files"),
+            EXPECT_NE(error.find(leadGone ? ": left as the kill left it: " + set.folders[1 - copied].string() +
+                                                ", the folder that leads its set, holds nothing of it any more, and "
+                                                "names here still wait for their files"
+                                          : ": left as the kill left it: its set has a share in " +
+                                                set.folders[1 - copied].string() +
+                                                ", a folder this run does not hold, and names here still wait for "
+                                                "their files"),
                       std::string::npos)
                 << error;
             EXPECT_NE(error.find("remove " + (install.folders[copied] / "").string()), std::string::npos) << error;
@@ -276,11 +282,11 @@ TEST(LeftCommitsMoved, AFolderOfAHalfInSetCopiedAloneIsWrittenOverByNoRun)
                 << error;
             EXPECT_EQ(install.now(), copiedAsKilled);
         };
-        refused("before the first tree's run");
-        refused("again");
+        refused("before the first tree's run", false);
+        refused("again", false);
         expectFinishedOnce(set);
         if (!c.finishedLater) {
-            refused("after the first tree's run");
+            refused("after the first tree's run", true);
             continue;
         }
         std::string error;
@@ -397,4 +403,16 @@ TEST(LeftCommitsMoved, ACopiedShareDoneAndWrittenOverIsNotRefused)
         EXPECT_EQ(said.find("still wait"), std::string::npos) << said;
         EXPECT_EQ(toolruntest::readFile(install.folders[follower] / "kept.txt"), "mine " + std::to_string(run));
     }
+    // With the first tree's set finished, nothing there can finish or put
+    // back this share, and none of its names waits: its stage goes.
+    expectFinishedOnce(set);
+    std::string error;
+    std::string said;
+    EXPECT_TRUE(toolruntest::nextRunTakes(install, error, said)) << error;
+    EXPECT_NE(said.find("no name here waits for its file, and no run can put its set back: its names keep what they "
+                        "hold"),
+              std::string::npos)
+        << said;
+    EXPECT_FALSE(holdsAStage(install.folders[follower]));
+    EXPECT_EQ(toolruntest::readFile(install.folders[follower] / "kept.txt"), "mine 1");
 }
