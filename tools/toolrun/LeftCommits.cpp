@@ -123,6 +123,12 @@ bool decisionOf(Found& found, const std::vector<Found>& all, const std::vector<H
         // are this share's to give as decided.
         decision = lead->decision();
         found.leadDone = whole && part.lead && (lead->isKeptRecord() || lead->isSettled());
+        // A lead's stage loses its decision first as it is removed: a share
+        // that took a name was decided all the same, and its lead is done.
+        if (decision == Stage::Decision::none && found.stage->hasTakenAName(found.part)) {
+            decision = Stage::Decision::forward;
+            found.leadDone = true;
+        }
         return true;
     case Stage::Opened::failed:
         if (!leader.isOpen()) {

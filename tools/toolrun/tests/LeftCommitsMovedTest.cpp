@@ -416,3 +416,54 @@ TEST(LeftCommitsMoved, ACopiedShareDoneAndWrittenOverIsNotRefused)
     EXPECT_FALSE(holdsAStage(install.folders[follower]));
     EXPECT_EQ(toolruntest::readFile(install.folders[follower] / "kept.txt"), "mine 1");
 }
+
+// A follower's folder copied alone once it took a name; the first tree's
+// run is killed as it removes its lead's stage, whose decision goes first.
+// The copy's lead at its recorded path then shows no decision, yet the copy
+// took a name: it is finished as decided, not removed as never decided.
+TEST(LeftCommitsMoved, ACopiedFollowerIsFinishedWhileItsLeadIsBeingRemoved)
+{
+    testsupport::ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    const fs::path tree = fs::path(scratch.path) / "tree";
+    const fs::path other = fs::path(scratch.path) / "other";
+    const SetOfFiles set = toolruntest::setIn(tree, true);
+    const SetOfFiles install = toolruntest::setIn(other, true);
+    install.plant();
+    set.plant();
+    const auto fullRun = [&] { set.commitAll(); };
+    const auto mendTree = [&] {
+        std::string error;
+        std::string said;
+        toolruntest::nextRunTakes(set, error, said);
+    };
+    const std::vector<std::string> steps = toolruntest::runUntilKilled(0, fullRun);
+    ASSERT_EQ(steps.back(), "done");
+    struct stat first, second;
+    ASSERT_EQ(::stat(set.folders[0].c_str(), &first), 0);
+    ASSERT_EQ(::stat(set.folders[1].c_str(), &second), 0);
+    const std::size_t lead =
+        std::make_pair(first.st_dev, first.st_ino) < std::make_pair(second.st_dev, second.st_ino) ? 0 : 1;
+    const int followerFirstTake =
+        toolruntest::indexOf(steps, "take a name", static_cast<int>(set.after[lead].size()) + 2);
+    ASSERT_GT(followerFirstTake, 0);
+    set.plant();
+    toolruntest::runUntilKilled(followerFirstTake, fullRun);
+    const std::vector<std::string> mendSteps = toolruntest::runUntilKilled(0, mendTree);
+    ASSERT_EQ(mendSteps.back(), "done");
+    const int decisionRemoved = toolruntest::indexOf(mendSteps, "remove the record of the stage");
+    ASSERT_GT(decisionRemoved, 0);
+    set.plant();
+    toolruntest::runUntilKilled(followerFirstTake, fullRun);
+    fs::remove_all(install.folders[1 - lead]);
+    ASSERT_EQ(std::system(("cp -a '" + set.folders[1 - lead].string() + "' '" + install.folders[1 - lead].string() +
+                           "'")
+                              .c_str()),
+              0);
+    toolruntest::runUntilKilled(decisionRemoved + 1, mendTree);
+    std::string error;
+    std::string said;
+    EXPECT_TRUE(toolruntest::nextRunTakes(install, error, said)) << error;
+    EXPECT_NE(said.find("finished the commit a killed run had begun"), std::string::npos) << said;
+    EXPECT_EQ(install.now()[1 - lead], set.after[1 - lead]);
+}
