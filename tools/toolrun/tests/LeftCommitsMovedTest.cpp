@@ -451,8 +451,13 @@ TEST(LeftCommitsMoved, ACopiedFollowerIsFinishedWhileItsLeadIsBeingRemoved)
     toolruntest::runUntilKilled(followerFirstTake, fullRun);
     const std::vector<std::string> mendSteps = toolruntest::runUntilKilled(0, mendTree);
     ASSERT_EQ(mendSteps.back(), "done");
-    const int decisionRemoved = toolruntest::indexOf(mendSteps, "remove the record of the stage");
+    // The follower's stage goes first; the lead's first record is its decision.
+    int decisionRemoved = toolruntest::indexOf(mendSteps, "remove the stage");
     ASSERT_GT(decisionRemoved, 0);
+    while (decisionRemoved < static_cast<int>(mendSteps.size()) &&
+           mendSteps[decisionRemoved - 1] != "remove the record of the stage")
+        ++decisionRemoved;
+    ASSERT_EQ(mendSteps[decisionRemoved - 1], "remove the record of the stage");
     set.plant();
     toolruntest::runUntilKilled(followerFirstTake, fullRun);
     fs::remove_all(install.folders[1 - lead]);
