@@ -28,6 +28,9 @@ struct Found {
     // Its set's lead, in a folder this run holds, marks every name of the
     // set as holding what the decision gives it: only stages are left.
     bool settled = false;
+    // In a follower's share: its lead's folder, not held by this run, holds
+    // nothing of its set any more, so no run can finish it or put it back.
+    bool leadGone = false;
 };
 
 // What the reason ends with where a mend stops: whether it changed names.
@@ -120,6 +123,12 @@ bool decisionOf(Found& found, const std::vector<Found>& all, const std::vector<H
         // are this share's to give as decided.
         decision = lead->decision();
         found.leadDone = whole && part.lead && (lead->isKeptRecord() || lead->isSettled());
+        // A lead's stage loses its decision first as it is removed: a share
+        // that took a name was decided all the same, and its lead is done.
+        if (decision == Stage::Decision::none && found.stage->hasTakenAName(found.part)) {
+            decision = Stage::Decision::forward;
+            found.leadDone = true;
+        }
         return true;
     case Stage::Opened::failed:
         if (!leader.isOpen()) {
@@ -142,6 +151,7 @@ bool decisionOf(Found& found, const std::vector<Found>& all, const std::vector<H
         } else {
             decision = Stage::Decision::forward;
             found.leadDone = found.part.entries.empty() || found.stage->hasTakenAName(found.part);
+            found.leadGone = true;
         }
         return true;
     }
@@ -185,7 +195,7 @@ void clearUndecided(Found& found)
 bool followersRemain(const Found& lead)
 {
     bool remains = false;
-    if (lead.followersHere < lead.part.followers.size() && !lead.stage->isSettled())
+    if (lead.followersHere < lead.part.followers.size() && !lead.settled)
         for (const Stage::FolderRecord& follower : lead.part.followers)
             remains = remains || followerMayRemain(follower, lead.stage->name());
     return remains;
@@ -318,13 +328,6 @@ std::string shareOutside(const std::vector<Found*>& shares)
 bool mendShares(const std::vector<Found*>& shares, const std::vector<HeldFolder*>& folders, bool leadDone,
                 Found* settling, std::string& error);
 
-// Whether a share still has names to give the files its set decided on.
-bool hasNamesToTake(const Found& share)
-{
-    return !(share.part.lead && share.stage->isKeptRecord()) && !share.part.entries.empty() &&
-           !share.stage->isDone(share.part);
-}
-
 void clearSettled(Found& found)
 {
     std::size_t removed = 0;
@@ -351,18 +354,59 @@ bool mendSet(const std::vector<Found*>& shares, const std::vector<HeldFolder*>& 
             clearUndecided(*share);
         return true;
     }
-    if (shares.front()->settled) {
+    // The mark speaks for the names of the tree it was written in: a lead's
+    // folder copied from there over another copy, whose shares still wait,
+    // or a mark planted, is believed only where no name here would change.
+    const bool settled = shares.front()->settled && std::none_of(shares.begin(), shares.end(), [](const Found* share) {
+                             return share->stage->hasNamesToChange(share->part, share->decision);
+                         });
+    if (settled) {
         for (Found* share : shares)
             clearSettled(*share);
         return true;
     }
+    for (Found* share : shares)
+        share->settled = false;
     const std::string outside = shareOutside(shares);
     // A share here that has names still to take cannot be finished without
     // the one outside, and files written over it would stand half in the
     // set, half in this run's: nothing is written until a run holds both.
     const auto halfIn = std::find_if(shares.begin(), shares.end(), [](const Found* share) {
-        return share->decision == Stage::Decision::forward && hasNamesToTake(*share);
+        // Known by a new file still waiting in the stage: a share done whose
+        // names a run has written over since waits for nothing.
+        return share->decision == Stage::Decision::forward &&
+               share->stage->hasNamesToChange(share->part, Stage::Decision::forward);
     });
+    const bool leadGone =
+        std::all_of(shares.begin(), shares.end(), [](const Found* share) { return share->leadGone; });
+    if (!outside.empty() && leadGone && halfIn != shares.end()) {
+        error = whereOf(**halfIn) + ": left as the kill left it: " + outside +
+                ", the folder that leads its set, holds nothing of it any more, and names here still wait for their "
+                "files: whether they were to take them cannot be told; remove " +
+                whereOf(**halfIn) + " by hand: its names then keep what they hold";
+        return false;
+    }
+    // No name here waits for its file, and without its lead no run can put
+    // them back: one written over since keeps what it holds.
+    const bool leadHere = std::any_of(shares.begin(), shares.end(), [](const Found* share) { return share->part.lead; });
+    const auto cannotTake = [](const Found* share) {
+        Stage::Failure ignored;
+        return !share->stage->canTakeNames(share->part, ignored);
+    };
+    if (!leadHere && halfIn == shares.end() && shares.front()->decision == Stage::Decision::forward &&
+        (leadGone || (outside.empty() && std::any_of(shares.begin(), shares.end(), cannotTake)))) {
+        for (Found* share : shares) {
+            std::size_t removed = 0;
+            if (share->stage->clear(false, removed))
+                zel::Log::say(sayOf(*share), ": removed what a killed run left (", removed, " file(s) in ",
+                              share->stage->name(), "); no name here waits for its file, and no run can put its set "
+                                                    "back: its names keep what they hold");
+            else
+                zel::Log::say(ToolRun::prefix(), whereOf(*share),
+                              ": what a killed run left there cannot all be removed, and stays");
+        }
+        return true;
+    }
     if (!outside.empty() && halfIn != shares.end()) {
         error = whereOf(**halfIn) + ": left as the kill left it: its set has a share in " + outside +
                 ", a folder this run does not hold, and names here still wait for their files; a run that holds "

@@ -34,7 +34,9 @@ class HeldFolder;
 // gives it, the lead's stage is marked settled before any stage goes, and is
 // then removed without looking for its followers. A follower whose lead's
 // folder, not held, holds nothing of the set any more is finished as
-// decided where it took a name. Its shares are known by the stage's name,
+// decided where it took a name; one none of whose names waits for its file
+// any more, which no run can put back without its lead, is removed, and its
+// names keep what they hold. Its shares are known by the stage's name,
 // drawn at random for the set, in a stage of the writer's among the folders
 // a run holds, never by the number a folder had on its device nor by the
 // paths its part records: a tree moved keeps its shares together, and a

@@ -556,6 +556,16 @@ bool Stage::isSettled() const
     return lookAt(stage, "settled", ignored) == Look::present;
 }
 
+bool Stage::hasNamesToChange(const Part& part, Decision decision) const
+{
+    return !isKeptRecord() && std::any_of(part.entries.begin(), part.entries.end(), [&](const Entry& entry) {
+        Identity waiting;
+        Failure ignored;
+        return decision == Decision::back ? putBackStep(entry, ignored) == Step::ready
+                                          : lookAt(fresh, entry.name, waiting) != Look::absent;
+    });
+}
+
 Stage::Step Stage::takeStep(const Entry& entry, Failure& failure) const
 {
     Identity waiting;

@@ -148,6 +148,9 @@ public:
     // asking where its followers are, which a tree moved since cannot tell.
     bool settle(int& error);
     bool isSettled() const;
+    // Whether a name of the part would still change under the decision: a
+    // new file waiting in new/, or, turned back, one to give back what it held.
+    bool hasNamesToChange(const Part& part, Decision decision) const;
 
     // Every name of the part whose new file is still here takes it; how many
     // did now. False at the first that cannot: a new file that is not the

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -258,14 +259,20 @@ TEST(LeftCommitsMoved, AFolderOfAHalfInSetCopiedAloneIsWrittenOverByNoRun)
                                   .c_str()),
                   0);
         const std::vector<toolruntest::Contents> copiedAsKilled = install.now();
-        const auto refused = [&](const char* when) {
+        // Once the first tree's run is done, its lead's folder holds nothing
+        // of the set, and no run there can finish this share.
+        const auto refused = [&](const char* when, bool leadGone) {
             SCOPED_TRACE(when);
             std::string error;
             std::string said;
             EXPECT_FALSE(toolruntest::nextRunTakes(install, error, said));
-            EXPECT_NE(error.find(": left as the kill left it: its set has a share in " +
-                                 set.folders[1 - copied].string() +
-                                 ", a folder this run does not hold, and names here still wait for their files"),
+            EXPECT_NE(error.find(leadGone ? ": left as the kill left it: " + set.folders[1 - copied].string() +
+                                                ", the folder that leads its set, holds nothing of it any more, and "
+                                                "names here still wait for their files"
+                                          : ": left as the kill left it: its set has a share in " +
+                                                set.folders[1 - copied].string() +
+                                                ", a folder this run does not hold, and names here still wait for "
+                                                "their files"),
                       std::string::npos)
                 << error;
             EXPECT_NE(error.find("remove " + (install.folders[copied] / "").string()), std::string::npos) << error;
@@ -274,11 +281,11 @@ TEST(LeftCommitsMoved, AFolderOfAHalfInSetCopiedAloneIsWrittenOverByNoRun)
                 << error;
             EXPECT_EQ(install.now(), copiedAsKilled);
         };
-        refused("before the first tree's run");
-        refused("again");
+        refused("before the first tree's run", false);
+        refused("again", false);
         expectFinishedOnce(set);
         if (!c.finishedLater) {
-            refused("after the first tree's run");
+            refused("after the first tree's run", true);
             continue;
         }
         std::string error;
@@ -291,3 +298,176 @@ TEST(LeftCommitsMoved, AFolderOfAHalfInSetCopiedAloneIsWrittenOverByNoRun)
 }
 
 } // namespace
+
+// A lead's stage marked settled speaks for the names of the tree it was
+// marked in. Copied alone over another copy of the tree, whose follower
+// still waits for its files, or planted there by hand, it must not end the
+// set with those names unchanged: the run finishes the set as decided.
+TEST(LeftCommitsMoved, ASettledMarkFromElsewhereDropsNoShareThatWaits)
+{
+    enum class Mark { leadCopiedFromSettledTree, planted };
+    struct Case {
+        const char* title;
+        Mark mark;
+    };
+    const Case cases[] = {
+        {"the lead's folder copied from a tree whose mend was killed once settled", Mark::leadCopiedFromSettledTree},
+        {"the mark planted in the lead's stage", Mark::planted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        testsupport::ScratchFolder scratch;
+        ASSERT_FALSE(scratch.path.empty());
+        const fs::path tree = fs::path(scratch.path) / "tree";
+        const fs::path other = fs::path(scratch.path) / "other";
+        const SetOfFiles set = toolruntest::setIn(tree, true);
+        const SetOfFiles copy = setUnder(set, tree, other);
+        const auto mendTree = [&] {
+            std::string error;
+            std::string said;
+            toolruntest::nextRunTakes(set, error, said);
+        };
+        killHalfIn(set);
+        const std::vector<std::string> mendSteps = toolruntest::runUntilKilled(0, mendTree);
+        ASSERT_EQ(mendSteps.back(), "done");
+        const int settled = toolruntest::indexOf(mendSteps, "settle the set");
+        ASSERT_GT(settled, 0);
+        killHalfIn(set);
+        ASSERT_EQ(std::system(("cp -a '" + tree.string() + "' '" + other.string() + "'").c_str()), 0);
+        // The lead holds the stage's decision.
+        std::size_t lead = set.folders.size();
+        fs::path leadStage;
+        for (std::size_t f = 0; f < copy.folders.size(); ++f)
+            for (const auto& entry : fs::directory_iterator(copy.folders[f]))
+                if (holdsAStage(copy.folders[f]) && fs::exists(entry.path() / "forward")) {
+                    lead = f;
+                    leadStage = entry.path();
+                }
+        ASSERT_LT(lead, set.folders.size());
+        if (c.mark == Mark::planted) {
+            std::ofstream(leadStage / "settled").flush();
+        } else {
+            toolruntest::runUntilKilled(settled + 1, mendTree);
+            ASSERT_TRUE(fs::exists(set.folders[lead] / leadStage.filename() / "settled"));
+            fs::remove_all(copy.folders[lead]);
+            ASSERT_EQ(std::system(("cp -a '" + set.folders[lead].string() + "' '" + copy.folders[lead].string() + "'")
+                                      .c_str()),
+                      0);
+        }
+        ASSERT_NE(copy.now()[1 - lead], set.after[1 - lead]);
+        expectFinishedOnce(copy);
+    }
+}
+
+// A folder copied alone once its share had taken every name is done: the
+// run there goes on and writes over those names. Its next run finds the
+// share's stage still there, its names holding that run's files, and none
+// waiting for its set's: it must not be refused as if they did.
+TEST(LeftCommitsMoved, ACopiedShareDoneAndWrittenOverIsNotRefused)
+{
+    testsupport::ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    const fs::path tree = fs::path(scratch.path) / "tree";
+    const fs::path other = fs::path(scratch.path) / "other";
+    const SetOfFiles set = toolruntest::setIn(tree, true);
+    const SetOfFiles install = toolruntest::setIn(other, true);
+    install.plant();
+    set.plant();
+    const auto fullRun = [&] { set.commitAll(); };
+    const std::vector<std::string> steps = toolruntest::runUntilKilled(0, fullRun);
+    ASSERT_EQ(steps.back(), "done");
+    set.plant();
+    // Every name of both shares taken, the set not yet settled.
+    toolruntest::runUntilKilled(toolruntest::indexOf(steps, "settle the set"), fullRun);
+    for (std::size_t f = 0; f < set.folders.size(); ++f)
+        ASSERT_EQ(toolruntest::readFile(set.folders[f] / "fresh.txt"), set.after[f].at("fresh.txt"));
+    struct stat first, second;
+    ASSERT_EQ(::stat(set.folders[0].c_str(), &first), 0);
+    ASSERT_EQ(::stat(set.folders[1].c_str(), &second), 0);
+    const std::size_t follower =
+        std::make_pair(first.st_dev, first.st_ino) < std::make_pair(second.st_dev, second.st_ino) ? 1 : 0;
+    fs::remove_all(install.folders[follower]);
+    ASSERT_EQ(std::system(("cp -a '" + set.folders[follower].string() + "' '" + install.folders[follower].string() +
+                           "'")
+                              .c_str()),
+              0);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run + 1));
+        OutputFiles over;
+        over.add((install.folders[follower] / "kept.txt").string(), "mine " + std::to_string(run));
+        std::string error;
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(over.commit(error)) << error;
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.find("still wait"), std::string::npos) << said;
+        EXPECT_EQ(toolruntest::readFile(install.folders[follower] / "kept.txt"), "mine " + std::to_string(run));
+    }
+    // With the first tree's set finished, nothing there can finish or put
+    // back this share, and none of its names waits: its stage goes.
+    expectFinishedOnce(set);
+    std::string error;
+    std::string said;
+    EXPECT_TRUE(toolruntest::nextRunTakes(install, error, said)) << error;
+    EXPECT_NE(said.find("no name here waits for its file, and no run can put its set back: its names keep what they "
+                        "hold"),
+              std::string::npos)
+        << said;
+    EXPECT_FALSE(holdsAStage(install.folders[follower]));
+    EXPECT_EQ(toolruntest::readFile(install.folders[follower] / "kept.txt"), "mine 1");
+}
+
+// A follower's folder copied alone once it took a name; the first tree's
+// run is killed as it removes its lead's stage, whose decision goes first.
+// The copy's lead at its recorded path then shows no decision, yet the copy
+// took a name: it is finished as decided, not removed as never decided.
+TEST(LeftCommitsMoved, ACopiedFollowerIsFinishedWhileItsLeadIsBeingRemoved)
+{
+    testsupport::ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    const fs::path tree = fs::path(scratch.path) / "tree";
+    const fs::path other = fs::path(scratch.path) / "other";
+    const SetOfFiles set = toolruntest::setIn(tree, true);
+    const SetOfFiles install = toolruntest::setIn(other, true);
+    install.plant();
+    set.plant();
+    const auto fullRun = [&] { set.commitAll(); };
+    const auto mendTree = [&] {
+        std::string error;
+        std::string said;
+        toolruntest::nextRunTakes(set, error, said);
+    };
+    const std::vector<std::string> steps = toolruntest::runUntilKilled(0, fullRun);
+    ASSERT_EQ(steps.back(), "done");
+    struct stat first, second;
+    ASSERT_EQ(::stat(set.folders[0].c_str(), &first), 0);
+    ASSERT_EQ(::stat(set.folders[1].c_str(), &second), 0);
+    const std::size_t lead =
+        std::make_pair(first.st_dev, first.st_ino) < std::make_pair(second.st_dev, second.st_ino) ? 0 : 1;
+    const int followerFirstTake =
+        toolruntest::indexOf(steps, "take a name", static_cast<int>(set.after[lead].size()) + 2);
+    ASSERT_GT(followerFirstTake, 0);
+    set.plant();
+    toolruntest::runUntilKilled(followerFirstTake, fullRun);
+    const std::vector<std::string> mendSteps = toolruntest::runUntilKilled(0, mendTree);
+    ASSERT_EQ(mendSteps.back(), "done");
+    // The follower's stage goes first; the lead's first record is its decision.
+    int decisionRemoved = toolruntest::indexOf(mendSteps, "remove the stage");
+    ASSERT_GT(decisionRemoved, 0);
+    while (decisionRemoved < static_cast<int>(mendSteps.size()) &&
+           mendSteps[decisionRemoved - 1] != "remove the record of the stage")
+        ++decisionRemoved;
+    ASSERT_EQ(mendSteps[decisionRemoved - 1], "remove the record of the stage");
+    set.plant();
+    toolruntest::runUntilKilled(followerFirstTake, fullRun);
+    fs::remove_all(install.folders[1 - lead]);
+    ASSERT_EQ(std::system(("cp -a '" + set.folders[1 - lead].string() + "' '" + install.folders[1 - lead].string() +
+                           "'")
+                              .c_str()),
+              0);
+    toolruntest::runUntilKilled(decisionRemoved + 1, mendTree);
+    std::string error;
+    std::string said;
+    EXPECT_TRUE(toolruntest::nextRunTakes(install, error, said)) << error;
+    EXPECT_NE(said.find("finished the commit a killed run had begun"), std::string::npos) << said;
+    EXPECT_EQ(install.now()[1 - lead], set.after[1 - lead]);
+}

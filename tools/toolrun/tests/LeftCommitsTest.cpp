@@ -393,7 +393,9 @@ TEST(LeftCommits, AnEntryAtTheStageNameOfASetStandsForNoShareOfIt)
                 const std::string told = said + error;
                 EXPECT_EQ(run == 0 || leadUnseen, told.find(first) != std::string::npos) << told;
                 EXPECT_EQ(told.find("kept, with what its run decided"), std::string::npos) << told;
-                EXPECT_EQ(leadUnseen, told.find("its set has a share") != std::string::npos) << told;
+                EXPECT_EQ(leadUnseen, told.find("the folder that leads its set, holds nothing of it any more") !=
+                                          std::string::npos)
+                    << told;
                 EXPECT_EQ(holdingBoth, said.find(planted.string() + ": left as it is: ") != std::string::npos)
                     << said;
                 EXPECT_EQ(leadUnseen, !stageIn(set.folders[left]).empty());
