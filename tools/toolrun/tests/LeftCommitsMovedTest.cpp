@@ -67,6 +67,13 @@ void expectFinishedOnce(const SetOfFiles& set)
     }
 }
 
+// The folder copied as `cp -a` copies it, over what stood at to.
+bool copiedOver(const fs::path& from, const fs::path& to)
+{
+    fs::remove_all(to);
+    return std::system(("cp -a '" + from.string() + "' '" + to.string() + "'").c_str()) == 0;
+}
+
 // A set across two folders of a tree, and a place beside it for a copy or
 // a move.
 struct Trees {
@@ -107,7 +114,7 @@ TEST(LeftCommitsMoved, ADecidedSetIsFinishedOnceInEachCopyOfItsTree)
             expectFinishedOnce(setUnder(set, trees.tree, trees.other));
             continue;
         }
-        ASSERT_EQ(std::system(("cp -a '" + trees.tree.string() + "' '" + trees.other.string() + "'").c_str()), 0);
+        ASSERT_TRUE(copiedOver(trees.tree, trees.other));
         const SetOfFiles copy = setUnder(set, trees.tree, trees.other);
         expectFinishedOnce(c.then == Then::copyRunsFirst ? copy : set);
         expectFinishedOnce(c.then == Then::copyRunsFirst ? set : copy);
@@ -161,11 +168,7 @@ TEST(LeftCommitsMoved, AKillAtAnyStepAndTheTreeMovedLeavesNoStage)
     const SetOfFiles& set = trees.set;
     const SetOfFiles moved = setUnder(set, trees.tree, trees.other);
     const auto fullRun = [&] { set.commitAll(); };
-    const auto mendMoved = [&] {
-        std::string error;
-        std::string said;
-        toolruntest::nextRunTakes(moved, error, said);
-    };
+    const auto mendMoved = [&] { toolruntest::nextRun(moved); };
     set.plant();
     const std::vector<std::string> steps = toolruntest::runUntilKilled(0, fullRun);
     ASSERT_EQ(steps.back(), "done");
@@ -253,11 +256,7 @@ TEST(LeftCommitsMoved, AFolderOfAHalfInSetCopiedAloneIsWrittenOverByNoRun)
         set.plant();
         toolruntest::runUntilKilled(toolruntest::indexOf(steps, "take a name", taken + 1), fullRun);
         const std::size_t copied = c.copyLead ? lead : 1 - lead;
-        fs::remove_all(install.folders[copied]);
-        ASSERT_EQ(std::system(("cp -a '" + set.folders[copied].string() + "' '" +
-                               install.folders[copied].string() + "'")
-                                  .c_str()),
-                  0);
+        ASSERT_TRUE(copiedOver(set.folders[copied], install.folders[copied]));
         const std::vector<toolruntest::Contents> copiedAsKilled = install.now();
         // Once the first tree's run is done, its lead's folder holds nothing
         // of the set, and no run there can finish this share.
@@ -297,8 +296,6 @@ TEST(LeftCommitsMoved, AFolderOfAHalfInSetCopiedAloneIsWrittenOverByNoRun)
     }
 }
 
-} // namespace
-
 // A lead's stage marked settled speaks for the names of the tree it was
 // marked in. Copied alone over another copy of the tree, whose follower
 // still waits for its files, or planted there by hand, it must not end the
@@ -316,24 +313,18 @@ TEST(LeftCommitsMoved, ASettledMarkFromElsewhereDropsNoShareThatWaits)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
-        testsupport::ScratchFolder scratch;
-        ASSERT_FALSE(scratch.path.empty());
-        const fs::path tree = fs::path(scratch.path) / "tree";
-        const fs::path other = fs::path(scratch.path) / "other";
-        const SetOfFiles set = toolruntest::setIn(tree, true);
-        const SetOfFiles copy = setUnder(set, tree, other);
-        const auto mendTree = [&] {
-            std::string error;
-            std::string said;
-            toolruntest::nextRunTakes(set, error, said);
-        };
+        const Trees trees;
+        ASSERT_FALSE(trees.scratch.path.empty());
+        const SetOfFiles& set = trees.set;
+        const SetOfFiles copy = setUnder(set, trees.tree, trees.other);
+        const auto mendTree = [&] { toolruntest::nextRun(set); };
         killHalfIn(set);
         const std::vector<std::string> mendSteps = toolruntest::runUntilKilled(0, mendTree);
         ASSERT_EQ(mendSteps.back(), "done");
         const int settled = toolruntest::indexOf(mendSteps, "settle the set");
         ASSERT_GT(settled, 0);
         killHalfIn(set);
-        ASSERT_EQ(std::system(("cp -a '" + tree.string() + "' '" + other.string() + "'").c_str()), 0);
+        ASSERT_TRUE(copiedOver(trees.tree, trees.other));
         // The lead holds the stage's decision.
         std::size_t lead = set.folders.size();
         fs::path leadStage;
@@ -349,10 +340,7 @@ TEST(LeftCommitsMoved, ASettledMarkFromElsewhereDropsNoShareThatWaits)
         } else {
             toolruntest::runUntilKilled(settled + 1, mendTree);
             ASSERT_TRUE(fs::exists(set.folders[lead] / leadStage.filename() / "settled"));
-            fs::remove_all(copy.folders[lead]);
-            ASSERT_EQ(std::system(("cp -a '" + set.folders[lead].string() + "' '" + copy.folders[lead].string() + "'")
-                                      .c_str()),
-                      0);
+            ASSERT_TRUE(copiedOver(set.folders[lead], copy.folders[lead]));
         }
         ASSERT_NE(copy.now()[1 - lead], set.after[1 - lead]);
         expectFinishedOnce(copy);
@@ -365,12 +353,10 @@ TEST(LeftCommitsMoved, ASettledMarkFromElsewhereDropsNoShareThatWaits)
 // waiting for its set's: it must not be refused as if they did.
 TEST(LeftCommitsMoved, ACopiedShareDoneAndWrittenOverIsNotRefused)
 {
-    testsupport::ScratchFolder scratch;
-    ASSERT_FALSE(scratch.path.empty());
-    const fs::path tree = fs::path(scratch.path) / "tree";
-    const fs::path other = fs::path(scratch.path) / "other";
-    const SetOfFiles set = toolruntest::setIn(tree, true);
-    const SetOfFiles install = toolruntest::setIn(other, true);
+    const Trees trees;
+    ASSERT_FALSE(trees.scratch.path.empty());
+    const SetOfFiles& set = trees.set;
+    const SetOfFiles install = toolruntest::setIn(trees.other, true);
     install.plant();
     set.plant();
     const auto fullRun = [&] { set.commitAll(); };
@@ -381,16 +367,8 @@ TEST(LeftCommitsMoved, ACopiedShareDoneAndWrittenOverIsNotRefused)
     toolruntest::runUntilKilled(toolruntest::indexOf(steps, "settle the set"), fullRun);
     for (std::size_t f = 0; f < set.folders.size(); ++f)
         ASSERT_EQ(toolruntest::readFile(set.folders[f] / "fresh.txt"), set.after[f].at("fresh.txt"));
-    struct stat first, second;
-    ASSERT_EQ(::stat(set.folders[0].c_str(), &first), 0);
-    ASSERT_EQ(::stat(set.folders[1].c_str(), &second), 0);
-    const std::size_t follower =
-        std::make_pair(first.st_dev, first.st_ino) < std::make_pair(second.st_dev, second.st_ino) ? 1 : 0;
-    fs::remove_all(install.folders[follower]);
-    ASSERT_EQ(std::system(("cp -a '" + set.folders[follower].string() + "' '" + install.folders[follower].string() +
-                           "'")
-                              .c_str()),
-              0);
+    const std::size_t follower = set.takenLast();
+    ASSERT_TRUE(copiedOver(set.folders[follower], install.folders[follower]));
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE("run " + std::to_string(run + 1));
         OutputFiles over;
@@ -422,27 +400,17 @@ TEST(LeftCommitsMoved, ACopiedShareDoneAndWrittenOverIsNotRefused)
 // took a name: it is finished as decided, not removed as never decided.
 TEST(LeftCommitsMoved, ACopiedFollowerIsFinishedWhileItsLeadIsBeingRemoved)
 {
-    testsupport::ScratchFolder scratch;
-    ASSERT_FALSE(scratch.path.empty());
-    const fs::path tree = fs::path(scratch.path) / "tree";
-    const fs::path other = fs::path(scratch.path) / "other";
-    const SetOfFiles set = toolruntest::setIn(tree, true);
-    const SetOfFiles install = toolruntest::setIn(other, true);
+    const Trees trees;
+    ASSERT_FALSE(trees.scratch.path.empty());
+    const SetOfFiles& set = trees.set;
+    const SetOfFiles install = toolruntest::setIn(trees.other, true);
     install.plant();
     set.plant();
     const auto fullRun = [&] { set.commitAll(); };
-    const auto mendTree = [&] {
-        std::string error;
-        std::string said;
-        toolruntest::nextRunTakes(set, error, said);
-    };
+    const auto mendTree = [&] { toolruntest::nextRun(set); };
     const std::vector<std::string> steps = toolruntest::runUntilKilled(0, fullRun);
     ASSERT_EQ(steps.back(), "done");
-    struct stat first, second;
-    ASSERT_EQ(::stat(set.folders[0].c_str(), &first), 0);
-    ASSERT_EQ(::stat(set.folders[1].c_str(), &second), 0);
-    const std::size_t lead =
-        std::make_pair(first.st_dev, first.st_ino) < std::make_pair(second.st_dev, second.st_ino) ? 0 : 1;
+    const std::size_t lead = 1 - set.takenLast();
     const int followerFirstTake =
         toolruntest::indexOf(steps, "take a name", static_cast<int>(set.after[lead].size()) + 2);
     ASSERT_GT(followerFirstTake, 0);
@@ -459,11 +427,7 @@ TEST(LeftCommitsMoved, ACopiedFollowerIsFinishedWhileItsLeadIsBeingRemoved)
     ASSERT_EQ(mendSteps[decisionRemoved - 1], "remove the record of the stage");
     set.plant();
     toolruntest::runUntilKilled(followerFirstTake, fullRun);
-    fs::remove_all(install.folders[1 - lead]);
-    ASSERT_EQ(std::system(("cp -a '" + set.folders[1 - lead].string() + "' '" + install.folders[1 - lead].string() +
-                           "'")
-                              .c_str()),
-              0);
+    ASSERT_TRUE(copiedOver(set.folders[1 - lead], install.folders[1 - lead]));
     toolruntest::runUntilKilled(decisionRemoved + 1, mendTree);
     std::string error;
     std::string said;
@@ -471,3 +435,5 @@ TEST(LeftCommitsMoved, ACopiedFollowerIsFinishedWhileItsLeadIsBeingRemoved)
     EXPECT_NE(said.find("finished the commit a killed run had begun"), std::string::npos) << said;
     EXPECT_EQ(install.now()[1 - lead], set.after[1 - lead]);
 }
+
+} // namespace

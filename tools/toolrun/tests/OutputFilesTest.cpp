@@ -483,11 +483,7 @@ TEST(OutputFilesKill, AKillDuringAMendIsMendedByTheRunAfter)
     const SetOfFiles set = setIn(scratch.path, true);
     intruderAt = 0;
     const auto fullRun = [&] { set.commitAll(); };
-    const auto mend = [&] {
-        std::string error;
-        std::string said;
-        nextRunTakes(set, error, said);
-    };
+    const auto mend = [&] { toolruntest::nextRun(set); };
     const int firstTake = set.firstTake();
     ASSERT_GT(firstTake, 0);
     set.plant();

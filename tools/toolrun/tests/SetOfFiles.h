@@ -127,4 +127,12 @@ inline bool nextRunTakes(const SetOfFiles& set, std::string& error, std::string&
     return taken;
 }
 
+// The next run on the folders, for a test that looks only at what it left.
+inline void nextRun(const SetOfFiles& set)
+{
+    std::string error;
+    std::string said;
+    nextRunTakes(set, error, said);
+}
+
 } // namespace toolruntest
