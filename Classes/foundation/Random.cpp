@@ -1,5 +1,6 @@
 #include "foundation/Random.h"
 
+#include <atomic>
 #include <cassert>
 #include <chrono>
 #include <cstdint>
@@ -44,13 +45,8 @@ std::uint32_t startDigits()
 // leaves starts apart.
 std::uint32_t firstMixingValue()
 {
-    std::uint32_t value = startDigits();
-    try {
-        std::random_device source;
-        value ^= static_cast<std::uint32_t>(source());
-    } catch (const std::exception&) {
-    }
-    return value;
+    const std::uint64_t value = Random::freshValue();
+    return static_cast<std::uint32_t>(value ^ (value >> 32));
 }
 
 // Added to the tick count of every time seeding, so generators made in the
@@ -61,6 +57,28 @@ std::uint32_t& mixingValue()
     static std::uint32_t value = firstMixingValue();
     return value;
 }
+
+} // namespace
+
+// std::random_device throws where the system gives it no source (no random
+// instruction, no getrandom, no /dev/urandom in a confined process): every
+// caller that asks it goes through here.
+std::uint64_t Random::freshValue()
+{
+    static std::atomic<std::uint64_t> calls{0};
+    std::uint64_t value = (static_cast<std::uint64_t>(startDigits()) << 32) ^ (++calls * 0x9e3779b97f4a7c15ull);
+    value ^= value >> 31;
+    value *= 0xbf58476d1ce4e5b9ull;
+    value ^= value >> 29;
+    try {
+        std::random_device source;
+        value ^= (static_cast<std::uint64_t>(source()) << 32) ^ source();
+    } catch (const std::exception&) {
+    }
+    return value;
+}
+
+namespace {
 
 inline std::uint32_t twist(std::uint32_t current, std::uint32_t following, std::uint32_t distant)
 {

@@ -17,6 +17,11 @@ public:
 
     void seed(std::uint32_t seed);
 
+    // 64 bits no other call of this start or of another draws alike: the
+    // system's source where it answers, the clock, the addresses and a count
+    // always. Never throws: a source that fails is only left out.
+    static std::uint64_t freshValue();
+
     // Inline: a draw must cost no more than a call of std::mt19937.
     std::uint32_t next()
     {

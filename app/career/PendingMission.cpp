@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "career/EntireFile.h"
 #include "career/SaveGame.h"
 #include "foundation/Log.h"
+#include "foundation/Random.h"
 #include "platform/AtomicFile.h"
 #include "platform/Directory.h"
 #include "platform/FolderLock.h"
@@ -656,8 +656,7 @@ bool replaceOwn(Database& db, std::string text, const char* what)
 // Sixteen hexadecimal digits no other window draws alike.
 std::string newMark()
 {
-    std::random_device device;
-    const std::uint64_t value = (std::uint64_t(device()) << 32) ^ device();
+    const std::uint64_t value = zel::Random::freshValue();
     static const char hex[] = "0123456789abcdef";
     std::string mark(16, '0');
     for (int i = 0; i < 16; ++i)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -148,6 +149,22 @@ TEST(Random, TimeSeededGeneratorsOfStartsWithTheSameTicksDiffer)
             const auto earlier = startOf[made].emplace(draws[made], start);
             EXPECT_TRUE(earlier.second) << "start " << start << " drew as start " << earlier.first->second;
         }
+    }
+}
+
+// A kept mission's mark is drawn from the fresh value: a source that throws
+// ended the window at the briefing of every continued career.
+TEST(Random, FreshValuesDifferWhereTheSystemHasNoRandomSource)
+{
+    std::set<std::string> seen;
+    for (int start = 0; start < 8; ++start) {
+        const testsupport::ProgramOutput run = testsupport::runProgram(FRESH_VALUES_WITHOUT_SOURCE, {});
+        ASSERT_TRUE(run.endedWithZero()) << "start " << start << " ended with status " << run.status;
+        std::istringstream words(run.output);
+        std::string values[2];
+        ASSERT_TRUE(words >> values[0] >> values[1]) << run.output;
+        for (const std::string& value : values)
+            EXPECT_TRUE(seen.insert(value).second) << "start " << start << " drew " << value << " again";
     }
 }
 
