@@ -10,9 +10,12 @@ mode=${1:-}
 
 run_packages=(cmake ninja-build g++ pkg-config libsdl1.2-compat-dev libx11-dev libgl-dev libglu1-mesa-dev
               libgl1-mesa-dri libstb-dev)
-test_packages=("${run_packages[@]}" clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev
-               libbenchmark-dev python3 libfreetype-dev zlib1g-dev fonts-dejavu-core xvfb xauth xdotool imagemagick
-               ntfs-3g)
+# llvm gives the sanitizers their symbolizer; libegl1 serves SDL's window in
+# memory, which a test asks for by name; the font tools' tests render the
+# DejaVu faces of fonts-dejavu-extra too.
+test_packages=("${run_packages[@]}" clang libclang-rt-14-dev llvm googletest libgtest-dev libgmock-dev
+               libbenchmark-dev python3 libfreetype-dev zlib1g-dev fonts-dejavu-core fonts-dejavu-extra xvfb xauth
+               xdotool imagemagick ntfs-3g libegl1)
 
 install_packages() {
     local missing=()

@@ -14,6 +14,7 @@ import resource
 import shutil
 import subprocess
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -293,6 +294,20 @@ class KilledRuns(ToolTest):
         if os.geteuid() != 0:
             self.skipTest("only root can run the tool as two users")
         nobody = 65534
+        # The work folder may lie where another user cannot pass (a clone in
+        # root's home): the tool, its input and its output folder are in a
+        # folder of this test's own that any user may pass through.
+        place = tempfile.mkdtemp(prefix="vorn-two-users-", dir="/tmp")
+        self.addCleanup(shutil.rmtree, place, True)
+        os.chmod(place, 0o755)
+        tool = os.path.join(place, "missionlog")
+        shutil.copy2(TOOLS["missionlog"], tool)
+        self.flights = shutil.copy2(self.flights, os.path.join(place, "flights.txt"))
+        self.out = os.path.join(place, "out")
+
+        def missionlog(args, **options):
+            return subprocess.run([tool] + args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=300,
+                                  **options)
 
         def as_nobody():
             os.setgroups([])
@@ -325,18 +340,18 @@ class KilledRuns(ToolTest):
                 with open(os.path.join(self.out, name), "wb") as f:
                     f.write(data)
 
-        os.chmod(WORK, 0o755)
+        os.makedirs(self.out)
         os.chmod(self.flights, 0o644)
         base = os.path.join(self.out, "log[0].txt")
         longer = [self.flights, base, "2500", "1000", "2"]
-        self.assertEqual(run("missionlog", longer, env=self.env).returncode, 0)
+        self.assertEqual(missionlog(longer, env=self.env).returncode, 0)
         decided = files()
         plant({})
-        self.assertEqual(run("missionlog", [self.flights, base, "1500", "1000", "1"], env=self.env).returncode, 0)
+        self.assertEqual(missionlog([self.flights, base, "1500", "1000", "1"], env=self.env).returncode, 0)
         earlier = files()
         for step in itertools.count(1):
             plant(earlier)
-            process = subprocess.Popen([TOOLS["missionlog"]] + longer,
+            process = subprocess.Popen([tool] + longer,
                                        env=dict(self.env, TOOLRUN_STOP_AT_STEP=str(step)),
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             _, status = os.waitpid(process.pid, os.WUNTRACED)
@@ -349,15 +364,14 @@ class KilledRuns(ToolTest):
         stage = os.path.join(self.out, stage[0])
         left = tree(stage)
         other = os.path.join(self.out, "other[0].txt")
-        nobodys = subprocess.run([TOOLS["missionlog"], self.flights, other, "500", "1000", "3"],
-                                 env=dict(self.env, TMPDIR="/tmp"), stdout=subprocess.DEVNULL,
-                                 stderr=subprocess.PIPE, preexec_fn=as_nobody, timeout=300)
+        nobodys = missionlog([self.flights, other, "500", "1000", "3"], env=dict(self.env, TMPDIR="/tmp"),
+                             preexec_fn=as_nobody)
         self.assertEqual(nobodys.returncode, 0, nobodys.stderr)
         self.assertEqual(nobodys.stderr, ("missionlog: %s: left as it is: it is another user's, and no run of "
                                           "this user's mends it\n" % stage).encode())
         self.assertEqual(os.stat(other).st_uid, nobody)
         self.assertEqual(tree(stage), left)
-        roots = run("missionlog", [self.flights, other, "500", "1000", "4"], env=self.env)
+        roots = missionlog([self.flights, other, "500", "1000", "4"], env=self.env)
         self.assertEqual(roots.returncode, 0, roots.stderr)
         self.assertIn(b"finished the commit a killed run had begun", roots.stderr)
         self.assertEqual(files(), decided)
