@@ -498,8 +498,7 @@ public:
 
     const CareerIdentity& held()
     {
-        if (heldBirth == nullptr)
-            heldBirth = &db.birthNow();
+        heldBirth = heldBirth != nullptr ? heldBirth : &db.birthNow();
         return heldBirth->last();
     }
 
@@ -514,10 +513,7 @@ public:
 
     // Whether a career of that many squadrons and those first pilots is the
     // one held, told without a digest.
-    bool isHeld(const SaveIdentity::Born& born)
-    {
-        return held().isKnown() && heldBirth->isBornAs(born.squadrons, born.pilots);
-    }
+    bool isHeld(const SaveIdentity::Born& b) { return held().isKnown() && heldBirth->isBornAs(b.squadrons, b.pilots); }
 
     // Whether the save, of other bytes than the window's, is of the career left.
     bool isLeft(const CareerIdentity& found, const SaveImage& image)
