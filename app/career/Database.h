@@ -102,6 +102,9 @@ public:
     // are none of this window's to replace. Not part of the save.
     std::string pendingAs;
     std::string pendingBytes;
+    // The log booked in this window for that mission's flight, told to its
+    // file once a save holds the booking (PendingMission::markSaved).
+    std::string pendingBooked;
 
     // French, English, German, American first names, then the family names in the same order.
     EntireFile nameLists[8];

@@ -183,10 +183,10 @@ bool MissionGenerator::storePending(Database& db, zel::String* reason, zel::Stri
     return PendingMission::store(db, flights, lines, logFolderBefore, reason, note);
 }
 
-PendingMission::Outcome MissionGenerator::restorePending(Database& db, zel::String* why)
+PendingMission::Outcome MissionGenerator::restorePending(Database& db, zel::String* why, zel::String* day)
 {
     resumed = false;
-    const PendingMission::Outcome outcome = PendingMission::restore(db, flights, lines, logFolderBefore, why);
+    const PendingMission::Outcome outcome = PendingMission::restore(db, flights, lines, logFolderBefore, why, day);
     if (outcome == PendingMission::Outcome::resumed) {
         ++playerFlightNumber;
         resumed = true;
@@ -198,28 +198,27 @@ bool MissionGenerator::keepsResumed(Database& db)
 {
     if (!resumed)
         return false;
-    const PendingMission::Held held = PendingMission::held(db);
-    if (held.ours && held.unbooked)
+    const PendingMission::Back back = PendingMission::giveBack(db);
+    if (back.kind == PendingMission::Back::given)
         return true;
     resumed = false;
-    const char* const why = held.same && !held.unbooked
-                                ? "has been flown and booked elsewhere since this career was continued"
-                                : "has been taken up or replaced elsewhere since this career was continued";
+    std::string why;
+    switch (back.kind) {
+    case PendingMission::Back::booked:
+        why = "has been flown and its log booked into another save of this career since this career was continued";
+        break;
+    case PendingMission::Back::moved:
+        why = "is not given back: " + back.why;
+        break;
+    case PendingMission::Back::held:
+        why = "is left to the Vorn that runs with this career's saves, where it is flown (" + back.why + ")";
+        break;
+    default:
+        why = "has been replaced or given up elsewhere since this career was continued";
+        break;
+    }
     zel::Log::log("MissionGenerator", zel::String("The kept mission is not given back: it ") + why, 3);
-    const zel::String gone = zel::String("The mission kept from before Vorn closed ") + why + ": a new one is written.";
-    notice = joined(notice, gone);
-    return false;
-}
-
-bool MissionGenerator::takeUpResumed(Database& db)
-{
-    if (PendingMission::takeUp(db))
-        return true;
-    resumed = false;
-    zel::Log::log("MissionGenerator", "The kept mission is not given back: its file could not be marked as this window's",
-                  3);
-    notice = zel::String("The mission kept from before Vorn closed could not be marked as this window's, so another Vorn "
-                         "of this career could book its flight too: a new one is written.");
+    notice = joined(notice, zel::String("The mission kept from before Vorn closed ") + why + ".");
     return false;
 }
 
@@ -302,14 +301,20 @@ bool MissionGenerator::generateMission(const zel::String& templateFile, const ch
     zel::String unkept("");
     // Where a mission kept for this career by another window went instead.
     zel::String kept("");
-    if (!storePending(*db, &reason, &kept)) {
-        PendingMission::discard(*db, &kept);
+    // A failed write leaves the file there as it stood, whatever it holds.
+    const bool keptNow = storePending(*db, &reason, &kept);
+    if (!keptNow) {
+        struct stat there;
+        const bool stands = ::lstat(PendingMission::nativePath().c_str(), &there) == 0;
         unkept = zel::String("This mission could not be kept beside the save (") + reason +
-                 "): if Vorn closes before its log is booked, the flight is lost.";
+                 "): if Vorn closes before its log is booked, the flight is lost" +
+                 (stands ? zel::String(", and ") + PendingMission::fileName + " stays as it was." : zel::String("."));
         zel::Log::log(roadTag, unkept, 2);
     }
     if (!storeMission(path, &reason)) {
-        PendingMission::discard(*db, &kept);
+        // The mission just kept was never written for the simulator.
+        if (keptNow)
+            PendingMission::discard(*db, &kept);
         notice = kept;
         const std::string why = "The mission file could not be written: " + reason.getText() + ".";
         return refuse(why.c_str(), zel::String(zel::Path::toNative(path)));

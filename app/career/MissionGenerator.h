@@ -56,18 +56,13 @@ public:
     // The mission held, kept beside the save with its log listing
     // (PendingMission::store).
     bool storePending(Database& db, zel::String* reason = nullptr, zel::String* note = nullptr) const;
-    // At each briefing: the mission put back stays resumed only while the
-    // kept mission's file holds it as this window wrote or took it up, with
-    // no log booked; otherwise it is resumed no more, and notice says why.
+    // At each briefing: the mission put back stays resumed only while it may
+    // be given back (PendingMission::giveBack); otherwise it is resumed no
+    // more, and notice says why.
     bool keepsResumed(Database& db);
-    // The mission given back at a briefing is marked as this window's in its
-    // file (PendingMission::takeUp). Unmarked, the window that wrote it would
-    // book the same flight too: so it is resumed no more when the mark cannot
-    // be written, and notice says why.
-    bool takeUpResumed(Database& db);
     // Puts the mission kept beside the save back (PendingMission::restore):
     // resumed, with a flight number of its own for the booking.
-    PendingMission::Outcome restorePending(Database& db, zel::String* why = nullptr);
+    PendingMission::Outcome restorePending(Database& db, zel::String* why = nullptr, zel::String* day = nullptr);
 
     // Why the last generateMission wrote nothing, in the player's words, and
     // the file it concerns (empty when none); both empty after a success.

@@ -14,12 +14,18 @@ namespace zel {
 class Directory;
 }
 
-// The mission written last, kept in a file of its own beside the save: its
-// flight, the mission file's text and the listing of the simulator's log
-// folder taken when it was written, with the career's date and what the
-// career was born as (CareerIdentity). A career continued from the save after
-// a restart gets the mission back while it has not been booked, so that its
-// log is booked once, as if Vorn had never closed.
+// The mission written last, kept in a file of its own beside the save
+// (PendingMissionText): its flight, the mission file's text and the listing
+// of the simulator's log folder taken when it was written, with the career's
+// date and what the career was born as (CareerIdentity). A career continued
+// from the save after a restart gets the mission back while no save of the
+// career has booked its log, so that its log is booked once, as if Vorn had
+// never closed.
+//
+// What decides is what still holds: the career as held, the file's mission,
+// a log booked into a save (its "saved" line, written once a save holds the
+// booking), and the lock on the saves' folder, held by the Vorn that runs
+// with it. No mark of a window that may have ended decides anything.
 class PendingMission {
 public:
     // Beside the save, in the user data folder.
@@ -29,14 +35,15 @@ public:
     // Where it is kept, after path mapping.
     static std::string nativePath();
 
-    // Written atomically; false, with the reason, when it could not be. The
-    // file found there is replaced when it holds bytes this window wrote or
-    // read there (Database::pendingBytes), the very bytes written now, or a
-    // mission of another career; a mission of this career with other bytes
-    // (kept by another window or machine, or written after the save this
-    // window continues) is kept as the file's name + ".kept" (".kept.2" ...),
-    // and note, when given, says so in the player's words; a file that reads
-    // as no kept mission is set aside (RefusedFiles).
+    // Written atomically; false, with the reason, when it could not be, and
+    // then the file found there stays as it stood. The file found there is
+    // replaced when it holds bytes this window wrote or read there
+    // (Database::pendingBytes), the very bytes written now, a mission of
+    // another career or one whose log a save has booked; another mission of
+    // this career (kept by another window or machine, or written after the
+    // save this window continues) is kept as the file's name + ".kept"
+    // (".kept.2" ...), and note, when given, says so in the player's words;
+    // a file that reads as no kept mission is set aside (RefusedFiles).
     static bool store(Database& db, const std::vector<FlightEntry>& flights, const EntireFile& mission,
                       const zel::Directory& logFolderBefore, zel::String* reason = nullptr,
                       zel::String* note = nullptr);
@@ -46,43 +53,51 @@ public:
     // Whether the file at the native path reads as a kept mission, whole.
     static bool isWhole(const std::string& path);
 
-    // The kept mission as its file holds it now, against the one this window
-    // last wrote or took up there: the same mission (the bytes as written,
-    // what windows added behind them aside), the very bytes this window
-    // wrote or read there, and the same mission with no log booked.
-    struct Held {
-        bool same = false;
-        bool ours = false;
-        bool unbooked = false;
-    };
-    static Held held(const Database& db);
-    // The mission read at Continue, given back at a briefing, is this
-    // window's from then on: its file gets this window's mark, so that a
-    // window that wrote or took it up before books no log for it. Both add
-    // to the file only while it holds this window's bytes; false, said in
-    // the log, when they did not.
-    static bool takeUp(Database& db);
-    // Adds the log booked for the mission, so that no window gives it back.
-    static bool markBooked(Database& db, const std::string& logName);
-    // Whether a log may be booked for the mission this window wrote or took
-    // up: not once another window or machine took it up or booked it since.
-    static bool mayBook(const Database& db)
-    {
-        const Held now = held(db);
-        return !now.same || now.ours;
-    }
-
     enum class Outcome {
-        none,         // no mission is kept
-        resumed,      // the mission is back in the lists given
-        booked,       // the career as held has moved on past it, or a window booked its log
-        afterTheSave, // written after the career as held was saved
-        otherCareer,  // it was written for another career
-        unreadable,   // the file is damaged; why says how
+        none,            // no mission is kept
+        resumed,         // the mission is back in the lists given
+        booked,          // the career as held has moved on past it
+        bookedElsewhere, // its log is booked into another save of the career
+        afterTheSave,    // written after the career as held was saved
+        otherCareer,     // it was written for another career
+        unreadable,      // the file is damaged; why says how
     };
     // Puts the kept mission's flight, text and log listing back into the ones
-    // given when it belongs to the career as held and its pilots have not been
-    // booked since it was written; otherwise leaves them as they are.
+    // given when it belongs to the career as held, its pilots have not been
+    // booked since it was written and no save booked its log; otherwise
+    // leaves them as they are. day, when given, receives the mission's day as
+    // the pages write it.
     static Outcome restore(Database& db, std::vector<FlightEntry>& flights, EntireFile& mission,
-                           zel::Directory& logFolderBefore, zel::String* why = nullptr);
+                           zel::Directory& logFolderBefore, zel::String* why = nullptr,
+                           zel::String* day = nullptr);
+
+    // At a briefing, the mission read at Continue is given back while its
+    // file still holds it with no log booked into a save, the career as held
+    // still stands as it did when it was written, and no other Vorn runs with
+    // the folder of the saves (this window holds it from then on).
+    struct Back {
+        enum Kind {
+            given,
+            replaced,  // the file holds another mission, or none
+            booked,    // a save of the career booked its log since
+            moved,     // the player moved since (an invitation, a transfer)
+            held,      // another Vorn runs with the saves, or they cannot be held
+        } kind = replaced;
+        // For moved, what stands otherwise; for held, who holds the folder.
+        std::string why;
+    };
+    static Back giveBack(Database& db);
+
+    // The finish page books a flight's log once: not where the kept mission's
+    // file says that very log was booked into a save elsewhere (another
+    // machine flying in this simulator) since this window read it.
+    static bool bookedElsewhere(const Database& db, const std::string& logName);
+    // The log booked in this window for the flight given, noted when that is
+    // the kept mission's: its file is told once a save holds the booking.
+    static void noteBooked(Database& db, const std::vector<FlightEntry>& flights, const std::string& logName);
+    // After a save: adds the noted booking to the file while it holds this
+    // window's bytes of that career, so that no window gives the mission back.
+    // False, said in the log, when the file could not be written; the next
+    // save tries again.
+    static bool markSaved(Database& db);
 };

@@ -93,11 +93,11 @@ void MenuGameFinishMission::showProblem(const zel::String& text)
         widget->setText(zel::DrawnText::ofSystemText(text.getText()));
 }
 
-void MenuGameFinishMission::showNotOfThisMission(const zel::String& path)
+zel::String MenuGameFinishMission::notOfThisMission(const zel::String& path)
 {
-    showProblem(zel::String("The finished mission log ") + nameOf(path) +
-                " is not of the mission Vorn wrote: none of its pilots flew in it. Fly VornMission to "
-                "have the flight booked.");
+    return zel::String("The finished mission log ") + nameOf(path) +
+           " is not of the mission Vorn wrote: none of its pilots flew in it. Fly VornMission to have the flight "
+           "booked.";
 }
 
 void MenuGameFinishMission::update()
@@ -162,40 +162,37 @@ void MenuGameFinishMission::loadAndBook(const zel::String& path)
     const auto unbooked = unbookedLogs.find(path);
     if (unbooked != unbookedLogs.end() && unbooked->second.stamp == stamp) {
         zel::Log::log(tag, zel::String("Mission log ") + path + " left alone: unchanged since it was read", 5);
-        if (unbooked->second.mappedNobody)
-            showNotOfThisMission(path);
-        return;
-    }
-    // The kept mission as this window wrote it, taken up or booked since by
-    // another window or machine of this career, is that one's to book: a log
-    // booked here too would stand in two continuations of the career. So it
-    // stays for this flight, whatever the file holds later (an older copy
-    // synced back): that window may have booked its log meanwhile.
-    Database* db = Database::instance;
-    const bool taken = flightTaken && flight == takenFlight;
-    if (taken || (db != nullptr && !PendingMission::mayBook(*db))) {
-        zel::Log::log(tag, zel::String("Mission log ") + path +
-                               " left alone: the mission was taken up or booked by another window since",
-                      taken ? 5 : 3);
-        flightTaken = true;
-        takenFlight = flight;
-        showProblem(zel::String("This mission was taken up or booked by another Vorn of this career since it was "
-                                "shown here: its log is booked there, not here. Go back for a new mission."));
+        if (!unbooked->second.said.isEmpty())
+            showProblem(unbooked->second.said);
         return;
     }
     combatReport.clear();
     if (!combatReport.loadLog(path, stamp)) {
         // Only said, not booked: the right log may still come.
-        const bool mappedNobody = combatReport.mappedNobody();
-        if (mappedNobody)
-            showNotOfThisMission(path);
-        unbookedLogs[path] = Unbooked{std::move(stamp), mappedNobody};
+        const zel::String said = combatReport.mappedNobody() ? notOfThisMission(path) : zel::String("");
+        if (!said.isEmpty())
+            showProblem(said);
+        unbookedLogs[path] = Unbooked{std::move(stamp), said};
+        return;
+    }
+    // Another machine flying in this simulator booked this very log into a
+    // save of the career since this window wrote or took up the mission.
+    Database* db = Database::instance;
+    const std::string logName = nameOf(path).getText();
+    if (db != nullptr && PendingMission::bookedElsewhere(*db, logName)) {
+        zel::Log::log(tag, zel::String("Mission log ") + path + " left alone: booked into another save of the career",
+                      3);
+        const zel::String said = zel::String("The mission log ") + nameOf(path) +
+                                 " was booked into another save of this career since this mission was shown here: "
+                                 "it is not booked again.";
+        showProblem(said);
+        unbookedLogs[path] = Unbooked{std::move(stamp), said};
         return;
     }
     unbookedLogs.erase(path);
     combatReport.applyToDatabase();
-    if (db != nullptr)
-        PendingMission::markBooked(*db, nameOf(path).getText());
+    if (db != nullptr && generator != nullptr)
+        PendingMission::noteBooked(*db, generator->flights, logName);
     flightBooked = true;
     bookedFlight = flight;
     if (zel::HandledMenu* menu = getHandledMenu())

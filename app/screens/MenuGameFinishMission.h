@@ -44,7 +44,7 @@ private:
     void showDate();
     // Why a log that was found was not booked; empty for nothing to say.
     void showProblem(const zel::String& text);
-    void showNotOfThisMission(const zel::String& path);
+    static zel::String notOfThisMission(const zel::String& path);
     void scan();
     bool listedBefore(const zel::String& name) const;
     void loadAndBook(const zel::String& path);
@@ -61,16 +61,12 @@ private:
     bool flightBooked = false;
     std::uint32_t bookedFlight = 0;
     // The logs read for the flight unbookedFlight that booked nothing, as
-    // their files were when read, and whether none of its pilots flew in them.
+    // their files were when read, and what the page said of each (empty for
+    // nothing).
     struct Unbooked {
         MissionLogFiles::Stamp stamp;
-        bool mappedNobody = false;
+        zel::String said;
     };
     std::map<zel::String, Unbooked> unbookedLogs;
     std::uint32_t unbookedFlight = 0;
-    // The flight whose mission another window took up or booked: it stays
-    // that one's, so its logs are left alone without the kept mission's file
-    // (up to its bound) read again for each log at every scan.
-    bool flightTaken = false;
-    std::uint32_t takenFlight = 0;
 };

@@ -6,6 +6,7 @@
 #include "career/Country.h"
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
+#include "career/PendingMission.h"
 #include "career/RecordText.h"
 #include "career/SaveGame.h"
 #include "career/SquadronSimulator.h"
@@ -117,6 +118,9 @@ void MenuGameMain::onEvent(zel::Widget* widget, int)
         zel::String reason;
         zel::String kept("");
         const bool saved = SaveGame::store(*Database::instance, saveName, &reason, &kept);
+        // The kept mission's log booked in this window now stands in a save.
+        if (saved)
+            PendingMission::markSaved(*Database::instance);
         showSaveProblem(saved ? zel::String("") : zel::String("The career was not saved: ") + reason + ".",
                         saved ? zel::String("")
                               : zel::String("File: ") + zel::Path::toNative(SaveGame::path(saveName)));

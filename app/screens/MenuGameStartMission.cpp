@@ -7,7 +7,6 @@
 #include "career/Configuration.h"
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
-#include "career/PendingMission.h"
 #include "foundation/DrawnText.h"
 #include "platform/Preferences.h"
 #include "screens/PlayerCareer.h"
@@ -54,26 +53,17 @@ void MenuGameStartMission::showMission(const std::vector<FlightEntry>* givenUp)
 {
     // The mission kept before Vorn closed is flown as it was written, its
     // file written again when it went; a word about one that could not be
-    // kept is said with the next mission. It is judged by what its file holds
-    // now, not by what it held at Continue: another window or machine of this
-    // career may have taken it up, written over it or booked it since.
+    // kept is said with the next mission. It is judged by what holds now,
+    // not at Continue: another window or machine of this career may have
+    // replaced it or booked it since, and the player may have moved.
     if (Database::instance != nullptr)
         generator->keepsResumed(*Database::instance);
-    zel::String earlier = generator->notice;
+    const zel::String earlier = generator->notice;
     generator->notice = zel::String("");
-    bool written = generator->resumed && generator->restoreMissionFile("MenuGameStartMission");
-    // Marked after the mission file was judged, which asks how old the kept
-    // record is. A window that cannot write the mark (its saves held by
-    // another copy, the file changed meanwhile) gives it back no more: the
-    // copy that wrote it still books its log.
-    if (written && Database::instance != nullptr && !generator->takeUpResumed(*Database::instance)) {
-        earlier = MissionGenerator::joined(earlier, generator->notice);
-        generator->notice = zel::String("");
-    }
     const bool resumed = generator->resumed;
-    if (!resumed)
-        written = generator->generateMission(zel::String(MissionGenerator::templatePath), "MenuGameStartMission",
-                                             givenUp);
+    const bool written = resumed ? generator->restoreMissionFile("MenuGameStartMission")
+                                 : generator->generateMission(zel::String(MissionGenerator::templatePath),
+                                                              "MenuGameStartMission", givenUp);
     // Without its file the kept mission cannot be flown: only "Not flown" is
     // offered then, and the problem says so.
     const char* const ways = written ? ": fly it, or say that it was not flown." : ".";

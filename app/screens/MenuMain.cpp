@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "career/Calendar.h"
 #include "career/Configuration.h"
 #include "career/Database.h"
 #include "career/EntireFile.h"
@@ -106,7 +107,8 @@ zel::String fileLine(const std::string& path)
 void resumePendingMission(Database& db, MissionGenerator& generator)
 {
     zel::String why;
-    switch (generator.restorePending(db, &why)) {
+    zel::String day;
+    switch (generator.restorePending(db, &why, &day)) {
     case PendingMission::Outcome::otherCareer:
         generator.notice = zel::String("The mission written before Vorn last closed was for another career; its "
                                        "log cannot be booked into this one.");
@@ -115,9 +117,16 @@ void resumePendingMission(Database& db, MissionGenerator& generator)
         generator.notice = zel::String("The mission kept from before Vorn last closed could not be read (") + why +
                            "); its log cannot be booked.";
         break;
+    case PendingMission::Outcome::bookedElsewhere:
+        generator.notice = zel::String("The mission of ") + day +
+                           " kept from before Vorn last closed was flown and its log booked into another save of "
+                           "this career: it is not booked into this one.";
+        break;
     case PendingMission::Outcome::afterTheSave:
-        generator.notice = zel::String("The mission written after your last save was not kept with it: Vorn closed "
-                                       "without saving, and what happened after the save is lost.");
+        generator.notice = zel::String("The mission of ") + day + " was written after your last save, of " +
+                           db.day + " " + Calendar::monthName(db.month) + " " + db.year +
+                           ", and was not kept with it: Vorn closed without saving, and what happened after the "
+                           "save is lost, that mission's flight with it.";
         break;
     default:
         break;

@@ -420,19 +420,18 @@ struct Window {
 };
 
 // Window A wrote a mission and went back without flying it; window B
-// continued the same save and took the kept mission up. Then they go on in
-// each order, as the screens do: at each briefing the kept mission's file as
-// it stands decides, the finish page books the first new log of the flight,
-// and every flight is booked once, in the window whose player flew it.
+// continued the same save and read the kept mission. Then they go on in each
+// order, as the screens do: at each briefing what holds now decides, the
+// finish page books the first new log of the flight, and the office's save
+// tells the kept mission's file of the booking. The two are two machines
+// whose saves are synced (no lock stands between them), or, in one
+// simulator, windows one after the other, A closed before B goes on.
 TEST_F(CareerCycleTest, TwoWindowsFlyingOneKeptMissionBookEachFlightOnce)
 {
     const char* const name = "Saves/savegame_v03.vorn";
-    enum Step { briefingB, notFlownB, flyA, flyB, finishA, finishB, briefingA };
+    enum Step { briefingB, notFlownB, flyA, flyB, finishA, finishB, saveA, briefingA };
     struct Case {
         const char* what;
-        // Two machines whose saves are synced fly in simulators of their own.
-        // Where both windows fly, after the first booked, each holds a mission
-        // of its own: in one simulator each would find the other's log new.
         bool oneSimulator;
         std::vector<Step> steps;
         // The log each window booked; empty for none.
@@ -443,15 +442,25 @@ TEST_F(CareerCycleTest, TwoWindowsFlyingOneKeptMissionBookEachFlightOnce)
     const std::string logA = "missionReport(1917-05-02_10-00-00)";
     const std::string logB = "missionReport(1917-05-02_11-00-00)";
     const Case cases[] = {
-        {"A flies and books, then B's briefing", true, {briefingA, flyA, finishA, briefingB, flyB, finishB}, logA,
-         logB, false},
-        {"A flies and books, then B's briefing, on two machines", false,
-         {briefingA, flyA, finishA, briefingB, flyB, finishB}, logA, logB, false},
-        {"B's briefing first, then A flies, then B", false, {briefingB, flyA, finishA, flyB, finishB}, "", logB, true},
-        {"B's briefing first, B flies and books, then A", false, {briefingB, flyB, finishB, flyA, finishA}, "", logB,
+        // The booking reached a save there: its flight is booked nowhere else.
+        {"A flies, books and saves, then B's briefing", false,
+         {flyA, finishA, saveA, briefingB, flyB, finishB}, logA, logB, false},
+        // Each machine books the flight flown in its own simulator.
+        {"A flies and books unsaved, then B's briefing", false, {flyA, finishA, briefingB, flyB, finishB}, logA, logB,
          true},
+        {"A writes another mission, then B's briefing", false, {briefingA, briefingB, flyA, finishA, flyB, finishB},
+         logA, logB, false},
+        {"B's briefing first, then both fly", false, {briefingB, flyA, finishA, flyB, finishB}, logA, logB, true},
         {"B says it was not flown, then both fly", false, {briefingB, notFlownB, flyA, finishA, flyB, finishB}, logA,
          logB, true},
+        // A booked the flight and closed unsaved: B, started after it, books
+        // that flight, which no save holds.
+        {"A flies and books, closes unsaved, then B in the same simulator", true,
+         {flyA, finishA, briefingB, finishB}, logA, logA, true},
+        // A machine flying in the same simulator booked that very log into a
+        // save since B was shown the mission.
+        {"B's briefing first, then A flies, books and saves in the same simulator", true,
+         {briefingB, flyA, finishA, saveA, finishB}, logA, "", true},
     };
     Database career;
     career.random = zel::Random(401);
@@ -503,9 +512,7 @@ TEST_F(CareerCycleTest, TwoWindowsFlyingOneKeptMissionBookEachFlightOnce)
                 saidToB += window.generator.notice.getText();
             if (!window.generator.resumed)
                 return window.generator.generateMission();
-            if (!window.generator.restoreMissionFile())
-                return false;
-            return window.generator.takeUpResumed(window.db) || window.generator.generateMission();
+            return window.generator.restoreMissionFile();
         };
         // The simulator flies the mission the window shows.
         const auto fly = [](Window& window, const std::string& log, unsigned seed) {
@@ -524,15 +531,22 @@ TEST_F(CareerCycleTest, TwoWindowsFlyingOneKeptMissionBookEachFlightOnce)
             zel::Directory now(zel::String(window.rof + "/data\\"), "*[0]*.txt");
             for (unsigned i = 0; i < now.getCount() && bookedLog.empty(); ++i) {
                 const zel::String logName = now.getName(i);
-                if (window.generator.logFolderBefore.hasFile(logName) || !PendingMission::mayBook(window.db))
+                if (window.generator.logFolderBefore.hasFile(logName))
                     continue;
                 window.report.clear();
-                if (!window.report.loadLog(zel::String(window.rof + "/data/" + logName.getText())))
+                if (!window.report.loadLog(zel::String(window.rof + "/data/" + logName.getText())) ||
+                    PendingMission::bookedElsewhere(window.db, logName.getText()))
                     continue;
                 EXPECT_TRUE(window.report.applyToDatabase());
-                PendingMission::markBooked(window.db, logName.getText());
+                PendingMission::noteBooked(window.db, window.generator.flights, logName.getText());
                 bookedLog = logName.getText().substr(0, logName.getText().size() - std::strlen("[0].txt"));
             }
+        };
+        // The office's save.
+        const auto saveCareer = [&](Window& window) {
+            activate(window);
+            ASSERT_TRUE(SaveGame::store(window.db, name));
+            EXPECT_TRUE(PendingMission::markSaved(window.db));
         };
 
         ::testing::internal::CaptureStderr();
@@ -569,6 +583,9 @@ TEST_F(CareerCycleTest, TwoWindowsFlyingOneKeptMissionBookEachFlightOnce)
             case finishB:
                 finish(b, booked[1]);
                 break;
+            case saveA:
+                saveCareer(a);
+                break;
             }
         }
         ::testing::internal::GetCapturedStderr();
@@ -579,7 +596,7 @@ TEST_F(CareerCycleTest, TwoWindowsFlyingOneKeptMissionBookEachFlightOnce)
         const std::size_t player = static_cast<std::size_t>(career.playerPilot);
         EXPECT_EQ(a.db.pilots[player].missions, saved[player].missions + (c.bookedA.empty() ? 0 : 1));
         EXPECT_EQ(b.db.pilots[player].missions, saved[player].missions + (c.bookedB.empty() ? 0 : 1));
-        EXPECT_EQ(saidToB.find("elsewhere") != std::string::npos, !givenBack) << saidToB;
+        EXPECT_EQ(saidToB.empty(), givenBack) << saidToB;
     }
     Configuration::reset();
     Configuration::load((folder + "/vornsettings.ini").c_str());

@@ -14,6 +14,8 @@
 #include "career/MissionGenerator.h"
 #include "career/SaveGame.h"
 #include "platform/Directory.h"
+#include "platform/FolderHolders.h"
+#include "platform/FolderLock.h"
 #include "platform/TestSupport.h"
 #include "support/Files.h"
 #include "support/ScopedEnv.h"
@@ -185,40 +187,51 @@ TEST_F(PendingMissionTest, ItComesBackOnlyToItsCareerUnbooked)
 }
 
 // Window A wrote the mission and window B read it at Continue, both on one
-// Saves folder; then they go on in some order, and B's briefing asks the
-// file as it stands: B gives the mission back, and marks it taken up, only
-// while it holds the very bytes B read there unbooked. A books a log for it
-// only while no other window took it up or booked it. A third window
-// continuing the save asks the same.
-TEST_F(PendingMissionTest, TwoWindowsOfOneCareerBookTheKeptMissionOnce)
+// Saves folder; then something happens meanwhile, and B's briefing asks what
+// holds now: B gives the mission back while its file holds it with no log
+// booked into a save, B's career stands as it did, and no other Vorn holds
+// the saves. A window that ended, a booking never saved and the marks of an
+// earlier version decide nothing. A third window continuing the save asks
+// the file the same way.
+TEST_F(PendingMissionTest, AKeptMissionIsGivenBackUntilASaveBookedIt)
 {
     using Step = void (*)(Database& a, Database& b, MissionGenerator& writer);
     struct Case {
         const char* what;
         Step meanwhile;
-        bool bTakesItBack;
-        bool aMayBook;
+        PendingMission::Back::Kind forB;
         PendingMission::Outcome third;
     };
-    // Another window or machine that read the file as it is now.
-    const auto reader = [](Database& d) {
-        d.pendingAs = PendingMission::nativePath();
-        d.pendingBytes = readFile(d.pendingAs);
-    };
     static const std::string log = "missionReport(1916-06-07_10-00-00)[0].txt";
-    static decltype(reader) readNow = reader;
+    // A flight booked in the window given, and that window's career saved.
+    static const auto bookAndSave = [](Database& d, const std::vector<FlightEntry>& flights) {
+        PendingMission::noteBooked(d, flights, log);
+        EXPECT_EQ(d.pendingBooked, log);
+        EXPECT_TRUE(PendingMission::markSaved(d));
+    };
+    // What an earlier version's window added behind the mission.
+    static const auto added = [](const std::string& line) {
+        std::string bytes = readFile(PendingMission::nativePath());
+        bytes.resize(bytes.size() - 4);
+        writeFile(PendingMission::nativePath(), bytes + line + "end\n");
+    };
     const Case cases[] = {
-        {"nothing happened", [](Database&, Database&, MissionGenerator&) {}, true, false,
-         PendingMission::Outcome::resumed},
-        {"A flew and booked it",
-         [](Database& a, Database&, MissionGenerator&) { EXPECT_TRUE(PendingMission::markBooked(a, log)); }, false,
-         true, PendingMission::Outcome::booked},
-        {"A wrote the same mission again and booked it",
+        {"nothing happened", [](Database&, Database&, MissionGenerator&) {},
+         PendingMission::Back::given, PendingMission::Outcome::resumed},
+        {"A booked its log and closed unsaved",
+         [](Database& a, Database&, MissionGenerator& writer) {
+             PendingMission::noteBooked(a, writer.flights, log);
+         },
+         PendingMission::Back::given, PendingMission::Outcome::resumed},
+        {"A booked its log and saved",
+         [](Database& a, Database&, MissionGenerator& writer) { bookAndSave(a, writer.flights); },
+         PendingMission::Back::booked, PendingMission::Outcome::bookedElsewhere},
+        {"A wrote the same mission again, booked it and saved",
          [](Database& a, Database&, MissionGenerator& writer) {
              EXPECT_TRUE(writer.storePending(a));
-             EXPECT_TRUE(PendingMission::markBooked(a, log));
+             bookAndSave(a, writer.flights);
          },
-         false, true, PendingMission::Outcome::booked},
+         PendingMission::Back::booked, PendingMission::Outcome::bookedElsewhere},
         {"A wrote another mission",
          [](Database& a, Database&, MissionGenerator& writer) {
              zel::Directory::Entry entry;
@@ -226,33 +239,31 @@ TEST_F(PendingMissionTest, TwoWindowsOfOneCareerBookTheKeptMissionOnce)
              writer.logFolderBefore.add(entry);
              EXPECT_TRUE(writer.storePending(a));
          },
-         false, true, PendingMission::Outcome::resumed},
-        {"A gave it up", [](Database& a, Database&, MissionGenerator&) { PendingMission::discard(a); }, false, true,
-         PendingMission::Outcome::none},
-        {"B took it up first, then A flew it",
-         [](Database& a, Database& b, MissionGenerator&) {
-             EXPECT_TRUE(PendingMission::takeUp(b));
-             EXPECT_FALSE(PendingMission::markBooked(a, log)) << "the file is no longer A's";
-         },
-         true, false, PendingMission::Outcome::resumed},
-        {"a third window took it up since B read it",
+         PendingMission::Back::replaced, PendingMission::Outcome::resumed},
+        {"A gave it up",
+         [](Database& a, Database&, MissionGenerator&) { PendingMission::discard(a); },
+         PendingMission::Back::replaced, PendingMission::Outcome::none},
+        {"an earlier version's window took it up and ended",
+         [](Database&, Database&, MissionGenerator&) { added("taken 0123456789abcdef\n"); },
+         PendingMission::Back::given, PendingMission::Outcome::resumed},
+        {"an earlier version's window booked it and ended unsaved",
          [](Database&, Database&, MissionGenerator&) {
-             Database third;
-             readNow(third);
-             EXPECT_TRUE(PendingMission::takeUp(third));
+             added("taken 0123456789abcdef\nbooked " + log + "\n");
          },
-         false, false, PendingMission::Outcome::resumed},
-        // Another machine booked it, and the sync tool brought its file here.
-        {"synced from a machine that booked it",
+         PendingMission::Back::given, PendingMission::Outcome::resumed},
+        // Another machine booked it into its save, and the sync tool brought
+        // its file here.
+        {"synced from a machine that booked it and saved",
          [](Database&, Database&, MissionGenerator&) {
-             Database machine;
-             readNow(machine);
-             EXPECT_TRUE(PendingMission::markBooked(machine, log));
-             const std::string synced = readFile(machine.pendingAs);
-             std::filesystem::remove(machine.pendingAs);
-             writeFile(machine.pendingAs, synced);
+             const std::string path = PendingMission::nativePath();
+             const std::string mine = readFile(path);
+             std::filesystem::remove(path);
+             writeFile(path, mine.substr(0, mine.size() - 4) + "saved " + log + "\nend\n");
          },
-         false, false, PendingMission::Outcome::booked},
+         PendingMission::Back::booked, PendingMission::Outcome::bookedElsewhere},
+        {"the player moved to another squadron",
+         [](Database&, Database& b, MissionGenerator&) { b.pilots[0].squadron = 1; },
+         PendingMission::Back::moved, PendingMission::Outcome::resumed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -269,58 +280,147 @@ TEST_F(PendingMissionTest, TwoWindowsOfOneCareerBookTheKeptMissionOnce)
         testing::internal::CaptureStderr();
         ASSERT_EQ(continued.restorePending(b), PendingMission::Outcome::resumed);
         c.meanwhile(a, b, writer);
-        const PendingMission::Held forB = PendingMission::held(b);
-        const bool back = forB.ours && forB.unbooked && PendingMission::takeUp(b);
-        const PendingMission::Held forA = PendingMission::held(a);
+        const PendingMission::Back back = PendingMission::giveBack(b);
         Database third;
         copyCareer(*db, third);
         MissionGenerator later;
         const PendingMission::Outcome outcome = later.restorePending(third);
         testing::internal::GetCapturedStderr();
-        EXPECT_EQ(back, c.bTakesItBack);
-        EXPECT_EQ(!(forA.same && !forA.ours), c.aMayBook);
+        EXPECT_EQ(back.kind, c.forB);
         EXPECT_EQ(outcome, c.third);
+        if (back.kind == PendingMission::Back::given) {
+            EXPECT_EQ(b.pendingBytes, readFile(PendingMission::nativePath())) << "B's from now on";
+        }
         EXPECT_TRUE(PendingMission::isWhole(PendingMission::nativePath()) || c.third == PendingMission::Outcome::none);
     }
 }
 
+// While another Vorn runs with the saves it holds their folder, and the kept
+// mission is its to fly: a window that cannot hold them gives it back no
+// more, and says who holds them. Once that Vorn has ended, it gives it back.
+TEST_F(PendingMissionTest, AKeptMissionIsNotGivenBackWhileAnotherVornHoldsTheSaves)
+{
+    ASSERT_TRUE(generator->storePending(*db));
+    MissionGenerator continued;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(continued.restorePending(*db), PendingMission::Outcome::resumed);
+    testing::internal::GetCapturedStderr();
+    zel::FolderLock::releaseAll();
+    {
+        const testsupport::FolderHolder other(testsupport::FolderHolder::copy, folder.path + "/Vorn/Saves");
+        ASSERT_TRUE(other.held);
+        const PendingMission::Back back = PendingMission::giveBack(*db);
+        EXPECT_EQ(back.kind, PendingMission::Back::held);
+        EXPECT_EQ(back.why, "another copy of the program is running with the folder of its saves");
+    }
+    EXPECT_EQ(PendingMission::giveBack(*db).kind, PendingMission::Back::given);
+    zel::FolderLock::releaseAll();
+}
+
+// A booking reaches the kept mission's file only once a save holds it, and
+// only for the kept mission's own flight, of the career that booked it: a
+// flight that was not kept, a new career or a new mission written since
+// leaves the file as it is. A save that cannot write it tries again at the
+// next save.
+TEST_F(PendingMissionTest, OnlyASavedBookingOfTheKeptFlightIsWrittenIntoItsFile)
+{
+    const std::string log = "a log with blanks[0].txt";
+    struct Case {
+        const char* what;
+        void (*between)(Database& db, MissionGenerator& generator, std::vector<FlightEntry>& booked);
+        bool marked;
+    };
+    const Case cases[] = {
+        {"the kept flight", [](Database&, MissionGenerator&, std::vector<FlightEntry>&) {}, true},
+        {"another flight",
+         [](Database&, MissionGenerator&, std::vector<FlightEntry>& booked) {
+             booked.front().aircraftType = zel::String("x");
+         },
+         false},
+        {"a new career begun before the save",
+         [](Database& db, MissionGenerator&, std::vector<FlightEntry>&) {
+             for (PilotRecord& pilot : db.pilots)
+                 setField(pilot.name, std::string("New ") + pilot.name);
+         },
+         false},
+        {"a new mission kept before the save",
+         [](Database& db, MissionGenerator& generator, std::vector<FlightEntry>&) {
+             generator.flights.pop_back();
+             EXPECT_TRUE(generator.storePending(db));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        std::filesystem::remove_all(folder.path + "/Vorn/Saves");
+        ASSERT_TRUE(generator->storePending(*db));
+        std::vector<FlightEntry> booked = generator->flights;
+        const std::string written = readFile(pendingPath());
+        c.between(*db, *generator, booked);
+        PendingMission::noteBooked(*db, booked, log);
+        testing::internal::CaptureStderr();
+        const std::string before = readFile(pendingPath());
+        EXPECT_TRUE(PendingMission::markSaved(*db));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(readFile(pendingPath()), c.marked ? written.substr(0, written.size() - 4) +
+                                                          "saved a%20log%20with%20blanks[0].txt\nend\n"
+                                                    : before);
+        EXPECT_EQ(db->pendingBooked, "");
+    }
+
+    TearDown();
+    SetUp();
+    std::filesystem::remove_all(folder.path + "/Vorn/Saves");
+    ASSERT_TRUE(generator->storePending(*db));
+    const std::string written = readFile(pendingPath());
+    PendingMission::noteBooked(*db, generator->flights, log);
+    testing::internal::CaptureStderr();
+    {
+        const platformtest::TakenTemporaryNames taken(pendingPath());
+        EXPECT_FALSE(PendingMission::markSaved(*db));
+    }
+    EXPECT_EQ(readFile(pendingPath()), written) << "left as it stood";
+    EXPECT_TRUE(PendingMission::markSaved(*db)) << "at the next save";
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE(readFile(pendingPath()).find("\nsaved "), std::string::npos);
+}
+
 // What windows add goes behind the mission as written, which stays byte for
-// byte: one mark of the window that took it up last, then the logs booked.
-// A line of the mission after them is damage.
+// byte: the logs booked into saves, after what an earlier version added (a
+// mark of the window that took it up, the logs it booked). A line of the
+// mission after them is damage.
 TEST_F(PendingMissionTest, WhatWindowsAddStandsBehindTheMissionAsWritten)
 {
     ASSERT_TRUE(generator->storePending(*db));
     const std::string written = readFile(pendingPath());
     const std::string body = written.substr(0, written.size() - 4);
+    const std::string mark = "taken 0123456789abcdef\n";
+    const std::string earlier = body + mark + "booked x[0].txt\nend\n";
+    writeFile(pendingPath(), earlier);
+    db->pendingBytes = earlier;
+    PendingMission::noteBooked(*db, generator->flights, "a log with blanks[0].txt");
     testing::internal::CaptureStderr();
-    ASSERT_TRUE(PendingMission::takeUp(*db));
-    const std::string taken = readFile(pendingPath());
-    ASSERT_TRUE(PendingMission::takeUp(*db)) << "taken up again at the next briefing";
-    const std::string again = readFile(pendingPath());
-    ASSERT_TRUE(PendingMission::markBooked(*db, "a log with blanks[0].txt"));
+    ASSERT_TRUE(PendingMission::markSaved(*db));
     testing::internal::GetCapturedStderr();
-    const std::string booked = readFile(pendingPath());
-    ASSERT_EQ(taken.compare(0, body.size(), body), 0);
-    ASSERT_EQ(taken.size(), body.size() + std::string("taken 0123456789abcdef\nend\n").size()) << taken;
-    EXPECT_EQ(taken.substr(body.size(), 6), "taken ");
-    EXPECT_NE(again, taken) << "each window's mark is its own";
-    EXPECT_EQ(again.size(), taken.size()) << "one mark, the last";
-    EXPECT_EQ(booked, again.substr(0, again.size() - 4) + "booked a%20log%20with%20blanks[0].txt\nend\n");
+    EXPECT_EQ(readFile(pendingPath()),
+              body + mark + "booked x[0].txt\nsaved a%20log%20with%20blanks[0].txt\nend\n");
     EXPECT_TRUE(PendingMission::isWhole(pendingPath()));
 
     const std::size_t flightAt = written.find("\nflight ") + 1;
     const std::string flightLine = written.substr(flightAt, written.find('\n', flightAt) + 1 - flightAt);
-    const std::string mark = taken.substr(body.size(), taken.size() - 4 - body.size());
     const struct {
         const char* what;
         std::string bytes;
     } damaged[] = {
-        {"a mission line after a booking", body + "booked x[0].txt\n" + flightLine + "end\n"},
+        {"a mission line after a booking", body + "saved x[0].txt\n" + flightLine + "end\n"},
         {"a mission line after the mark", body + mark + flightLine + "end\n"},
         {"a mark after a booking", body + "booked x[0].txt\n" + mark + "end\n"},
         {"two marks", body + mark + mark + "end\n"},
         {"a short mark", body + "taken 0123\nend\n"},
-        {"an empty booked name", body + "booked \nend\n"},
+        {"an empty booked name", body + "saved \nend\n"},
+        {"a broken booked name", body + "saved x%2\nend\n"},
     };
     for (const auto& d : damaged) {
         SCOPED_TRACE(d.what);
@@ -615,16 +715,16 @@ TEST_F(PendingMissionTest, AMissionOfTheCareerAWindowLeftForANewOneIsKept)
     }
 }
 
-// What windows add behind a kept mission never takes its file past the bound
-// its readers keep to: a mission that leaves no room for a mark and the
-// longest booked log's name is not kept, and a file at the bound (written by
-// hand, or by a version that left no room) gets no mark and stays whole.
+// What a window adds behind a kept mission never takes its file past the
+// bound its readers keep to: a mission that leaves no room for the longest
+// booked log's name is not kept, and a file at the bound (written by hand, or
+// by a version that left no room) gets no line and stays whole.
 TEST_F(PendingMissionTest, WhatWindowsAddKeepsTheFileWithinItsBound)
 {
     const std::string longestLog(255, ' ');
     // The mission's text sized so that its file leaves room behind it of the
-    // bytes given, as a mark and that log's name take.
-    const std::size_t room = std::string("taken 0123456789abcdef\nbooked \n").size() + 3 * longestLog.size();
+    // bytes given, as the line of that log's name takes.
+    const std::size_t room = std::string("saved \n").size() + 3 * longestLog.size();
     generator->lines.insertLine(0, zel::String("x"));
     ASSERT_TRUE(generator->storePending(*db));
     // Besides the text, its size's digits: one here, eight at the bound.
@@ -639,8 +739,9 @@ TEST_F(PendingMissionTest, WhatWindowsAddKeepsTheFileWithinItsBound)
     zel::String reason;
     testing::internal::CaptureStderr();
     ASSERT_TRUE(storeLeaving(room, reason)) << reason.getText();
-    EXPECT_TRUE(PendingMission::takeUp(*db));
-    EXPECT_TRUE(PendingMission::markBooked(*db, longestLog));
+    PendingMission::noteBooked(*db, generator->flights, longestLog);
+    EXPECT_TRUE(PendingMission::markSaved(*db));
+    EXPECT_EQ(readFile(pendingPath()).size(), PendingMission::largestFile);
     EXPECT_TRUE(PendingMission::isWhole(pendingPath()));
     EXPECT_FALSE(storeLeaving(room - 1, reason));
     EXPECT_EQ(reason.getText(), "the mission is larger than the 16 MB kept beside the save");
@@ -657,8 +758,9 @@ TEST_F(PendingMissionTest, WhatWindowsAddKeepsTheFileWithinItsBound)
     ASSERT_EQ(full.size(), PendingMission::largestFile);
     MissionGenerator restarted;
     ASSERT_EQ(restarted.restorePending(*db), PendingMission::Outcome::resumed);
-    EXPECT_FALSE(PendingMission::takeUp(*db));
-    EXPECT_FALSE(PendingMission::markBooked(*db, "x[0].txt"));
+    ASSERT_EQ(PendingMission::giveBack(*db).kind, PendingMission::Back::given);
+    PendingMission::noteBooked(*db, restarted.flights, "x[0].txt");
+    EXPECT_TRUE(PendingMission::markSaved(*db)) << "nothing to try again";
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(readFile(pendingPath()), full);
 }

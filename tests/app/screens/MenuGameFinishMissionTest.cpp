@@ -139,112 +139,81 @@ TEST_F(MenuGameFinishMissionTest, AFinishedFlightIsBookedAndLeadsToTheReport)
     EXPECT_EQ(screen.getReport().getEntries().size(), 2u) << "the report shows what was booked";
 }
 
-// The mission this window wrote, taken up since by another window of the
-// career (or booked there): its log is that window's to book, never booked
-// here too, and the page says so.
-TEST_F(MenuGameFinishMissionTest, AMissionAnotherWindowTookUpOrBookedIsNotBookedHere)
+// A flight flown here is booked here unless that very log was booked into a
+// save elsewhere since this window wrote the mission (another machine
+// flying in this simulator): another window's look, an earlier version's
+// marks or another log booked elsewhere refuse nothing. A log refused stays
+// said at every scan until it changes.
+TEST_F(MenuGameFinishMissionTest, AFlightIsRefusedOnlyWhereThatVeryLogWasBookedIntoASaveElsewhere)
 {
-    for (const bool booked : {false, true}) {
-        SCOPED_TRACE(booked ? "booked there" : "taken up there");
+    const std::string flown = "missionReport(1)[0].txt";
+    const struct {
+        const char* what;
+        std::string behind;
+        bool booked;
+    } cases[] = {
+        {"nothing added", "", true},
+        {"an earlier version's window took it up", "taken 0123456789abcdef\n", true},
+        {"an earlier version's window booked this log, unsaved", "taken 0123456789abcdef\nbooked " + flown + "\n",
+         true},
+        {"another machine's log booked into its save", "saved missionReport(9)[0].txt\n", true},
+        {"this very log booked into a save elsewhere", "saved " + flown + "\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
         std::filesystem::remove_all(folder + "/appdata/Vorn/Saves");
-        std::filesystem::remove(rof + "/data/missionReport(1)[0].txt");
+        std::filesystem::remove(rof + "/data/" + flown);
         listBefore(rof);
         ASSERT_TRUE(generator->storePending(*db));
-        {
-            Database other;
-            other.pendingAs = PendingMission::nativePath();
-            ASSERT_TRUE(zel::WholeFile::read(other.pendingAs, PendingMission::largestFile, other.pendingBytes));
-            testing::internal::CaptureStderr();
-            ASSERT_TRUE(booked ? PendingMission::markBooked(other, "missionReport(1)[0].txt")
-                               : PendingMission::takeUp(other));
-            testing::internal::GetCapturedStderr();
-        }
-        Database::instance = db.get();
-        writeLog("missionReport(1)[0].txt", finishedMission());
+        const std::string written = testsupport::readFile(PendingMission::nativePath());
+        std::filesystem::remove(PendingMission::nativePath());
+        testsupport::writeFile(PendingMission::nativePath(), written.substr(0, written.size() - 4) + c.behind + "end\n");
+        writeLog(flown, finishedMission());
         zel::HandledMenu* page = makeMenu("MenuGameFinishMission", {"date", "problem", "menuBack"});
         MenuGameFinishMission screen(generator.get());
         page->onEnter();
-        const Lines said = messagesOf(
-            testsupport::capturedLog("MenuGameFinishMission", 4, [&] { page->update(); }), "MenuGameFinishMission");
-        EXPECT_EQ(next(page), "");
-        EXPECT_EQ(pilot(1), (Career{3, 7, 1})) << "nothing booked";
-        EXPECT_NE(std::find_if(said.begin(), said.end(),
-                               [](const std::string& line) {
-                                   return line.find("taken up or booked by another window") != std::string::npos;
-                               }),
-                  said.end());
-        EXPECT_NE(text(page, "problem").find("taken up or booked by another Vorn of this career"), std::string::npos)
-            << text(page, "problem");
+        const std::string said =
+            testsupport::capturedLog("MenuGameFinishMission", 4, [&] { page->update(); });
+        EXPECT_EQ(next(page), c.booked ? "MenuGameCombatReport" : "");
+        EXPECT_EQ(pilot(1), (Career{c.booked ? 4 : 3, c.booked ? 8 : 7, 1}));
+        EXPECT_EQ(said.find("left alone: booked into another save of the career") != std::string::npos, !c.booked)
+            << said;
+        const std::string problem = "The mission log " + flown +
+                                    " was booked into another save of this career since this mission was shown here: "
+                                    "it is not booked again.";
+        EXPECT_EQ(text(page, "problem"), c.booked ? "" : problem);
+        if (c.booked)
+            continue;
+        ticks() += MenuGameFinishMission::pollPeriodMilliseconds + 1;
+        testsupport::capturedLog("MenuGameFinishMission", 4, [&] { page->update(); });
+        EXPECT_EQ(text(page, "problem"), problem) << "said while it stands";
     }
 }
 
-// Once another window took the mission up, its flight is that window's for
-// good: a copy of the file as this window wrote it, synced back later, makes
-// no log of that flight bookable here (the other may have booked it), and the
-// file is not read again for it. The next flight books as before.
-TEST_F(MenuGameFinishMissionTest, AMissionTakenUpElsewhereStaysTakenForItsFlight)
+// Booked here, the log reaches the kept mission's file only with the save
+// that holds the booking: closed unsaved, the mission comes back after a
+// restart and its flight is booked then.
+TEST_F(MenuGameFinishMissionTest, ABookedLogReachesTheKeptMissionWithTheSave)
 {
+    // A career that can be told: the booking is marked for its own career only.
+    db->squadrons.resize(1);
     listBefore(rof);
     ASSERT_TRUE(generator->storePending(*db));
     const std::string written = testsupport::readFile(PendingMission::nativePath());
-    {
-        Database other;
-        other.pendingAs = PendingMission::nativePath();
-        other.pendingBytes = written;
-        testing::internal::CaptureStderr();
-        ASSERT_TRUE(PendingMission::takeUp(other));
-        testing::internal::GetCapturedStderr();
-    }
-    Database::instance = db.get();
-    writeLog("missionReport(1)[0].txt", runningMission());
-    zel::HandledMenu* page = makeMenu("MenuGameFinishMission", {"date", "problem", "menuBack"});
-    MenuGameFinishMission screen(generator.get());
-    page->onEnter();
-    testsupport::capturedLog("MenuGameFinishMission", 4, [&] { page->update(); });
-    ASSERT_NE(text(page, "problem").find("taken up or booked by another Vorn"), std::string::npos);
-
-    // The older copy synced back, the flight ends in the log.
-    std::filesystem::remove(PendingMission::nativePath());
-    testsupport::writeFile(PendingMission::nativePath(), written);
-    ASSERT_TRUE(PendingMission::held(*db).ours);
-    writeLog("missionReport(1)[0].txt", finishedMission());
-    ticks() += MenuGameFinishMission::pollPeriodMilliseconds + 1;
-    testsupport::capturedLog("MenuGameFinishMission", 4, [&] { page->update(); });
-    EXPECT_EQ(next(page), "");
-    EXPECT_EQ(pilot(1), (Career{3, 7, 1})) << "nothing booked";
-    EXPECT_NE(text(page, "problem").find("taken up or booked by another Vorn"), std::string::npos);
-
-    // The next mission's flight.
-    ++generator->playerFlightNumber;
-    ASSERT_TRUE(generator->storePending(*db));
-    writeLog("missionReport(2)[0].txt", finishedMission());
-    ticks() += MenuGameFinishMission::pollPeriodMilliseconds + 1;
-    testsupport::capturedLog("MenuGameFinishMission", 4, [&] { page->update(); });
-    EXPECT_EQ(next(page), "MenuGameCombatReport");
-}
-
-// Booked here, the log is written into the kept mission's file: no other
-// window gives the mission back or books it again.
-TEST_F(MenuGameFinishMissionTest, ABookedLogIsWrittenIntoTheKeptMission)
-{
-    listBefore(rof);
-    ASSERT_TRUE(generator->storePending(*db));
-    Database other;
-    other.pendingAs = PendingMission::nativePath();
-    ASSERT_TRUE(zel::WholeFile::read(other.pendingAs, PendingMission::largestFile, other.pendingBytes));
-    Database::instance = db.get();
     writeLog("missionReport(1)[0].txt", finishedMission());
     MenuGameFinishMission screen(generator.get());
     menu->onEnter();
     frame();
     ASSERT_EQ(next(menu), "MenuGameCombatReport");
-    const PendingMission::Held mine = PendingMission::held(*db);
-    EXPECT_TRUE(mine.ours) << "its own booking";
-    EXPECT_FALSE(mine.unbooked);
-    const PendingMission::Held theirs = PendingMission::held(other);
-    EXPECT_TRUE(theirs.same);
-    EXPECT_FALSE(theirs.ours);
-    EXPECT_FALSE(theirs.unbooked);
+    EXPECT_EQ(testsupport::readFile(PendingMission::nativePath()), written) << "no save holds it yet";
+    EXPECT_EQ(db->pendingBooked, "missionReport(1)[0].txt");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(PendingMission::markSaved(*db));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testsupport::readFile(PendingMission::nativePath()),
+              written.substr(0, written.size() - 4) + "saved missionReport(1)[0].txt\nend\n");
 }
 
 TEST_F(MenuGameFinishMissionTest, ALogStillBeingWrittenIsReadAgainUntilTheFlightEnds)

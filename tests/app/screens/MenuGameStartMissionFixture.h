@@ -16,7 +16,6 @@
 #include "career/MissionGenerator.h"
 #include "career/PendingMission.h"
 #include "foundation/Random.h"
-#include "platform/FolderHolders.h"
 #include "platform/TestSupport.h"
 #include "support/Files.h"
 #include "support/HeldFolder.h"
@@ -132,13 +131,11 @@ public:
     void TearDown() override
     {
         takenNames.reset();
-        heldSaves.reset();
         CareerScreensFixture::TearDown();
     }
 
     const std::string previousMission = "previous mission\r\n";
     std::unique_ptr<platformtest::TakenTemporaryNames> takenNames;
-    std::unique_ptr<testsupport::FolderHolder> heldSaves;
 };
 
 } // namespace startmission

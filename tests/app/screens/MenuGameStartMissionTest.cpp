@@ -318,22 +318,28 @@ TEST_F(MenuGameStartMissionTest, AMissionKeptBeforeARestartIsShownUntilItWasNotF
     EXPECT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
 }
 
-// Taken up at Continue, the kept mission is given back at a briefing only
-// while its file still holds it unbooked: booked or replaced by another
-// window since, a new mission is written with the logs there now listed, so
-// the other window's log is not this one's flight, and the page says why.
+// Read at Continue, the kept mission is given back at a briefing only while
+// its file still holds it with no log booked into a save: booked into
+// another save or replaced since, a new mission is written with the logs
+// there now listed, so the other window's log is not this one's flight, and
+// the page says why. An earlier version's mark of a window that took it up
+// and ended refuses nothing.
 TEST_F(MenuGameStartMissionTest, AKeptMissionBookedOrReplacedElsewhereIsNotGivenBack)
 {
-    enum Elsewhere { booked, takenUp, replaced };
+    enum Elsewhere { bookedIntoASave, takenUpByAnEndedWindow, replaced };
     struct Case {
         const char* what;
         Elsewhere done;
-        const char* said;
+        const char* said;  // nullptr: given back
     };
     const Case cases[] = {
-        {"booked by another window", booked, "has been flown and booked elsewhere since this career was continued"},
-        {"taken up by another window", takenUp, "has been taken up or replaced elsewhere"},
-        {"replaced by another window's mission", replaced, "has been taken up or replaced elsewhere"},
+        {"booked into another window's save", bookedIntoASave,
+         "The mission kept from before Vorn closed has been flown and its log booked into another save of this "
+         "career since this career was continued."},
+        {"taken up by an earlier version's window that ended", takenUpByAnEndedWindow, nullptr},
+        {"replaced by another window's mission", replaced,
+         "The mission kept from before Vorn closed has been replaced or given up elsewhere since this career was "
+         "continued."},
     };
     const std::string theirs = "missionReport(2017-01-10_12-00-00)[0].txt";
     for (const Case& c : cases) {
@@ -347,36 +353,81 @@ TEST_F(MenuGameStartMissionTest, AKeptMissionBookedOrReplacedElsewhereIsNotGiven
         ASSERT_NO_FATAL_FAILURE(restart());
         // The other window's flight was logged meanwhile.
         write("RoF/data/" + theirs, "T:0 AType:15\n");
-        {
+        const std::string kept = readFile(pendingPath());
+        const std::string body = kept.substr(0, kept.size() - 4);
+        if (c.done == bookedIntoASave)
+            testsupport::writeFile(pendingPath(), body + "saved " + theirs + "\nend\n");
+        else if (c.done == takenUpByAnEndedWindow)
+            testsupport::writeFile(pendingPath(), body + "taken 0123456789abcdef\nend\n");
+        else {
             Database other;
             other.squadrons = db->squadrons;
             other.pilots = db->pilots;
             other.year = 1917;
             other.month = 1;
             other.day = 10;
-            other.pendingAs = PendingMission::nativePath();
-            other.pendingBytes = readFile(other.pendingAs);
             testing::internal::CaptureStderr();
-            if (c.done == booked)
-                EXPECT_TRUE(PendingMission::markBooked(other, theirs));
-            else if (c.done == takenUp)
-                EXPECT_TRUE(PendingMission::takeUp(other));
-            else
-                EXPECT_TRUE(PendingMission::store(other, MissionGenerator::instance->flights, EntireFile(),
-                                                  zel::Directory()));
+            EXPECT_TRUE(PendingMission::store(other, MissionGenerator::instance->flights, EntireFile(),
+                                              zel::Directory()));
             testing::internal::GetCapturedStderr();
         }
         Database::instance = db.get();
         const std::string out = testsupport::capturedLog("MenuGameStartMission", 4, [&] { enter(menu); });
-        EXPECT_NE(out.find("Generating mission file"), std::string::npos) << out;
-        EXPECT_FALSE(MissionGenerator::instance->resumed);
-        EXPECT_FALSE(menu->getWidget(zel::String("menuButton5"))->isVisible());
+        const bool givenBack = c.said == nullptr;
+        EXPECT_EQ(out.find("Generating mission file") == std::string::npos, givenBack) << out;
+        EXPECT_EQ(MissionGenerator::instance->resumed, givenBack);
+        EXPECT_EQ(menu->getWidget(zel::String("menuButton5"))->isVisible(), givenBack);
         EXPECT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
-        EXPECT_NE(text(menu, "note").find(c.said), std::string::npos) << text(menu, "note");
-        EXPECT_TRUE(MissionGenerator::instance->logFolderBefore.hasFile(zel::String(theirs))) << "listed now";
-        EXPECT_TRUE(PendingMission::held(*db).unbooked) << "the new mission is this window's";
+        if (givenBack) {
+            EXPECT_EQ(text(menu, "note"), "This mission was written before Vorn closed and its log has not been "
+                                          "booked: fly it, or say that it was not flown.");
+            EXPECT_FALSE(MissionGenerator::instance->logFolderBefore.hasFile(zel::String(theirs)))
+                << "listed when it was written";
+        } else {
+            // Followed by where another window's mission went, if one stood there.
+            EXPECT_EQ(text(menu, "note").rfind(c.said, 0), 0u) << text(menu, "note");
+            EXPECT_TRUE(MissionGenerator::instance->logFolderBefore.hasFile(zel::String(theirs))) << "listed now";
+            EXPECT_EQ(db->pendingBytes, readFile(pendingPath())) << "the new mission is this window's";
+        }
         menu->onLeave();
     }
+}
+
+// Continued after a restart, the player moved before asking for the next
+// mission (an invitation accepted): the kept mission follows the career as
+// it stands now, so it is not given back and the page says why; the new
+// mission is written for the squadron he serves in, and kept in its place.
+TEST_F(MenuGameStartMissionTest, AKeptMissionIsNotGivenBackAfterThePlayerMoved)
+{
+    zel::HandledMenu* menu = keptMenu();
+    {
+        MenuGameStartMission screen;
+        enter(menu);
+        menu->onLeave();
+    }
+    const std::string kept = readFile(pendingPath());
+    MenuGameStartMission screen;
+    ASSERT_NO_FATAL_FAILURE(restart());
+    ASSERT_TRUE(MissionGenerator::instance->resumed);
+    // The invitation's swap: the player and a pilot of another squadron.
+    const std::int32_t player = db->playerPilot;
+    const std::int32_t from = db->pilots[static_cast<std::size_t>(player)].squadron;
+    std::int32_t other = -1;
+    for (std::size_t i = 0; i < db->pilots.size() && other < 0; ++i)
+        if (db->pilots[i].squadron != from && db->pilots[i].alive != 0 &&
+            db->squadrons[static_cast<std::size_t>(db->pilots[i].squadron)].country ==
+                db->squadrons[static_cast<std::size_t>(from)].country)
+            other = static_cast<std::int32_t>(i);
+    ASSERT_GE(other, 0);
+    ASSERT_TRUE(db->swapPilots(player, other));
+    const std::string out = testsupport::capturedLog("MenuGameStartMission", 4, [&] { enter(menu); });
+    EXPECT_NE(out.find("Generating mission file"), std::string::npos) << out;
+    EXPECT_FALSE(MissionGenerator::instance->resumed);
+    EXPECT_EQ(text(menu, "note"), "The mission kept from before Vorn closed is not given back: your pilot serves in "
+                                  "another squadron than the one it was written for.");
+    EXPECT_EQ(MissionGenerator::instance->flights.front().squadron, db->pilots[static_cast<std::size_t>(player)].squadron);
+    EXPECT_NE(readFile(pendingPath()), kept);
+    EXPECT_FALSE(testsupport::pathExists(pendingPath() + ".kept")) << "this window's own, replaced";
 }
 
 // The kept mission's file, gone or not the kept one, is written again from
@@ -473,17 +524,6 @@ TEST_F(MenuGameStartMissionTest, AKeptMissionThatCannotBeWrittenAgainOffersOnlyN
          "No mission was written. The mission file is missing for the mission kept from before Vorn closed, and "
          "could not be written: File exists.",
          missionPath()},
-        // The next start of this copy found its saves held by another.
-        {"the career cannot be saved from this window",
-         [](MenuGameStartMissionTest& t, const std::vector<FlightEntry>&) {
-             zel::FolderLock::releaseAll();
-             t.heldSaves = std::make_unique<testsupport::FolderHolder>(testsupport::FolderHolder::copy,
-                                                                        t.folder + "/appdata/Vorn/Saves");
-             ASSERT_TRUE(t.heldSaves->held);
-         },
-         "No mission was written. The career cannot be saved from this window, so no mission is written for it: "
-         "another copy of the program is running with this folder.",
-         saveGamePath()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -503,7 +543,6 @@ TEST_F(MenuGameStartMissionTest, AKeptMissionThatCannotBeWrittenAgainOffersOnlyN
         ASSERT_NO_FATAL_FAILURE(restart());
         testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
         takenNames.reset();
-        heldSaves.reset();
         EXPECT_EQ(text(menu, "problem"), c.problem);
         EXPECT_EQ(text(menu, "problemFile"), "File: " + c.file);
         EXPECT_EQ(text(menu, "note"), "This mission was written before Vorn closed and its log has not been booked.");
@@ -519,9 +558,9 @@ TEST_F(MenuGameStartMissionTest, AKeptMissionThatCannotBeWrittenAgainOffersOnlyN
 }
 
 // A window that cannot hold what the copy that wrote the kept mission holds
-// gives it back no more, the mission file as kept or not: that copy books its
-// flight too. Unmarked (its saves held) it writes a new mission where it may;
-// without the missions folder (held, or stood down) it offers "Not flown".
+// gives it back no more, the mission file as kept or not: that copy flies
+// it. Without its saves (held, or stood down) it writes no mission either,
+// and the page says both; without the missions folder it offers "Not flown".
 TEST_F(MenuGameStartMissionTest, AKeptMissionIsNotGivenBackToAWindowThatCannotHoldItsFolders)
 {
     enum Held { saves, missions, userFolder };
@@ -536,15 +575,17 @@ TEST_F(MenuGameStartMissionTest, AKeptMissionIsNotGivenBackToAWindowThatCannotHo
         {"its saves held by the copy that wrote it", saves, false,
          "No mission was written. The career cannot be saved from this window, so no mission is written for it: "
          "another copy of the program is running with this folder.",
-         "could not be marked as this window's"},
+         "The mission kept from before Vorn closed is left to the Vorn that runs with this career's saves, where it "
+         "is flown (another copy of the program is running with the folder of its saves)."},
         {"the missions folder held by the copy that wrote it", missions, true,
          "No mission was written. The kept mission cannot be flown from this window: another copy of the program is "
          "running with this folder.",
          "written before Vorn closed"},
-        {"stood down for the copy that wrote it", userFolder, true,
-         "No mission was written. The kept mission cannot be flown from this window: this window writes nothing: "
-         "another copy of the program is running with its folder.",
-         "written before Vorn closed"},
+        {"stood down for the copy that wrote it", userFolder, false,
+         "No mission was written. The career cannot be saved from this window, so no mission is written for it: "
+         "this window writes nothing: another copy of the program is running with its folder.",
+         "The mission kept from before Vorn closed is left to the Vorn that runs with this career's saves, where it "
+         "is flown (this window writes nothing: another copy of the program is running with its folder)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -571,7 +612,10 @@ TEST_F(MenuGameStartMissionTest, AKeptMissionIsNotGivenBackToAWindowThatCannotHo
             EXPECT_FALSE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
             EXPECT_EQ(menu->getWidget(zel::String("menuButton5"))->isVisible(), c.resumed);
             EXPECT_EQ(text(menu, "problem"), c.problem);
-            EXPECT_NE(text(menu, "note").find(c.note), std::string::npos) << text(menu, "note");
+            if (c.resumed)
+                EXPECT_NE(text(menu, "note").find(c.note), std::string::npos) << text(menu, "note");
+            else
+                EXPECT_EQ(text(menu, "note"), c.note);
             EXPECT_EQ(readFile(pendingPath()), kept) << "the other copy's to book";
             EXPECT_EQ(readFile(missionPath()), mission);
             menu->onLeave();
@@ -613,28 +657,59 @@ TEST_F(MenuGameStartMissionTest, NotFlownGivesAnotherFlight)
     }
 }
 
-// A mission that cannot be kept leaves no earlier one kept in its place: a
-// restart must not bring back a mission other than the one in the file.
-TEST_F(MenuGameStartMissionTest, AMissionThatCannotBeKeptLeavesNoEarlierOneKept)
+// A mission that cannot be kept leaves the file there as it stood: a failed
+// write never removes the mission kept before, which a restart still gives
+// back where it may. The page says so.
+TEST_F(MenuGameStartMissionTest, AMissionThatCannotBeKeptLeavesTheKeptFileAsItStood)
 {
     zel::HandledMenu* menu = keptMenu();
     MenuGameStartMission screen;
     enter(menu);
-    ASSERT_TRUE(std::filesystem::exists(pendingPath()));
+    const std::string kept = readFile(pendingPath());
     menu->onLeave();
     db->careerSeed = 4711;
     takenNames = std::make_unique<platformtest::TakenTemporaryNames>(pendingPath());
     testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
     takenNames.reset();
-    EXPECT_FALSE(std::filesystem::exists(pendingPath()));
-    EXPECT_NE(text(menu, "note").find("This mission could not be kept beside the save"), std::string::npos)
-        << text(menu, "note");
+    EXPECT_EQ(readFile(pendingPath()), kept);
+    EXPECT_EQ(text(menu, "note"), "This mission could not be kept beside the save (File exists): if Vorn closes "
+                                  "before its log is booked, the flight is lost, and Saves/pendingmission.txt stays "
+                                  "as it was.");
     EXPECT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
 }
 
+// On a full disk (any write of the kept mission's file failing) the kept
+// mission is still given back, as no write is needed for it; "Not flown"
+// then writes a new mission but leaves the kept one's file as it stood.
+TEST_F(MenuGameStartMissionTest, AKeptMissionIsGivenBackWhereItsFileCannotBeWritten)
+{
+    zel::HandledMenu* menu = keptMenu();
+    std::string mission;
+    {
+        MenuGameStartMission screen;
+        enter(menu);
+        mission = readFile(missionPath());
+        menu->onLeave();
+    }
+    const std::string kept = readFile(pendingPath());
+    MenuGameStartMission screen;
+    ASSERT_NO_FATAL_FAILURE(restart());
+    takenNames = std::make_unique<platformtest::TakenTemporaryNames>(pendingPath());
+    testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
+    EXPECT_TRUE(MissionGenerator::instance->resumed);
+    EXPECT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
+    EXPECT_EQ(readFile(missionPath()), mission);
+
+    testsupport::capturedLog("MenuGameStartMission", 1, [&] { hit(menu, "menuButton5"); });
+    takenNames.reset();
+    EXPECT_NE(readFile(missionPath()), mission);
+    EXPECT_EQ(readFile(pendingPath()), kept) << "never removed for a write that failed";
+    EXPECT_NE(text(menu, "note").find("stays as it was"), std::string::npos) << text(menu, "note");
+}
+
 // Another window of this career kept its mission since this one wrote its
-// own: this window's next mission keeps that one beside the name, and so
-// does giving this one up where it cannot be kept; the briefing says so.
+// own: this window's next mission keeps that one beside the name, and where
+// this one cannot be kept, that one stays at the name; the briefing says so.
 TEST_F(MenuGameStartMissionTest, AMissionKeptByAnotherWindowIsKeptAndSaid)
 {
     const std::string kept = " Another mission of this career, kept on 15 January 1917, is kept as "
@@ -665,12 +740,13 @@ TEST_F(MenuGameStartMissionTest, AMissionKeptByAnotherWindowIsKeptAndSaid)
             takenNames = std::make_unique<platformtest::TakenTemporaryNames>(pendingPath());
         testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
         takenNames.reset();
-        EXPECT_TRUE(readFile(pendingPath() + ".kept") == theirs);
-        EXPECT_EQ(std::filesystem::exists(pendingPath()), keepable);
+        // Where this window's mission cannot be kept, the other's stays at the name.
+        EXPECT_TRUE(readFile(keepable ? pendingPath() + ".kept" : pendingPath()) == theirs);
+        EXPECT_EQ(testsupport::pathExists(pendingPath() + ".kept"), keepable);
         EXPECT_EQ(text(menu, "note"),
                   keepable ? kept.substr(1)
                            : "This mission could not be kept beside the save (File exists): if Vorn closes before "
-                             "its log is booked, the flight is lost." + kept);
+                             "its log is booked, the flight is lost, and Saves/pendingmission.txt stays as it was.");
         menu->onLeave();
     }
 }

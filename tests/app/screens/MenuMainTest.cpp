@@ -14,10 +14,12 @@
 #include "platform/HostileFiles.h"
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
+#include "career/PendingMission.h"
 #include "career/SaveGame.h"
 #include "platform/Preferences.h"
 #include "screens/NoticePage.h"
 #include "screens/StartupFiles.h"
+#include "support/Files.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -502,24 +504,37 @@ TEST_F(MenuMainTest, ContinueBringsBackTheMissionKeptForTheCareer)
         bool resumed;
         const char* notice;
         const char* logged;
+        // A line a window added behind the mission.
+        const char* behind = "";
     };
-    const char* const unsaved = "The mission written after your last save was not kept with it";
     const Case cases[] = {
         {"its own career", "Albert Ball", 6, squadron, true, "", ""},
         {"another career", "Mick Mannock", 6, squadron, false, "was for another career", ""},
         // Kept after a day of the war that was never saved.
-        {"a later day", "Albert Ball", 20, squadron, false, unsaved,
+        {"a later day", "Albert Ball", 20, squadron, false,
+         "The mission of 20 May 1917 was written after your last save, of 6 May 1917, and was not kept with it",
          "was written on 20.5.1917 after the career was last saved (on 6.5.1917)"},
         // Kept after an invitation, accepted on the day of the save, was never saved.
-        {"another squadron", "Albert Ball", 6, otherSquadron, false, unsaved,
+        {"another squadron", "Albert Ball", 6, otherSquadron, false,
+         "The mission of 6 May 1917 was written after your last save, of 6 May 1917, and was not kept with it",
          "was written on 6.5.1917 after the career was last saved (on 6.5.1917, when the player's pilot served in "
          "another squadron)"},
+        // Flown and booked in another window, whose save holds the booking.
+        {"booked into another save", "Albert Ball", 6, squadron, false,
+         "The mission of 6 May 1917 kept from before Vorn last closed was flown and its log booked into another save "
+         "of this career: it is not booked into this one.",
+         "has its log booked into another save of this career", "saved missionReport(1)[0].txt\n"},
+        // An earlier version's mark of a booking that no save may hold.
+        {"booked by an earlier version", "Albert Ball", 6, squadron, true, "", "",
+         "booked missionReport(1)[0].txt\n"},
     };
     for (const Case& c : cases) {
         setField(db->pilots[0].name, c.firstPilot);
         setDate(1917, 5, c.day);
         generator.flights.front().squadron = c.squadron;
         ASSERT_TRUE(generator.storePending(*db)) << c.what;
+        const std::string kept = testsupport::readFile(PendingMission::nativePath());
+        testsupport::writeFile(PendingMission::nativePath(), kept.substr(0, kept.size() - 4) + c.behind + "end\n");
         setField(db->pilots[0].name, "Albert Ball");
         setDate(1917, 5, 6);
         generator.flights.clear();

@@ -1,0 +1,246 @@
+#include "career/PendingMissionText.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "career/CareerIdentity.h"
+#include "platform/Directory.h"
+
+const char* const PendingMissionText::firstLine = "VORN PENDING MISSION 1";
+const std::size_t PendingMissionText::roomBehind = std::strlen("saved \n") + 3 * 255;
+
+namespace {
+
+// Names hold any byte but the ones that would end a field or a line.
+std::string escaped(const std::string& text)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == '%' || byte == 0x7F) {
+            out += '%';
+            out += hex[byte >> 4];
+            out += hex[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool unescaped(const std::string& field, std::string& out)
+{
+    out.clear();
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] != '%') {
+            out += field[i];
+            continue;
+        }
+        if (i + 2 >= field.size())
+            return false;
+        const int high = hexValue(field[i + 1]);
+        const int low = hexValue(field[i + 2]);
+        if (high < 0 || low < 0)
+            return false;
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return true;
+}
+
+bool number(const std::string& field, std::int32_t& value)
+{
+    if (field.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const long parsed = std::strtol(field.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || parsed < INT32_MIN || parsed > INT32_MAX)
+        return false;
+    value = static_cast<std::int32_t>(parsed);
+    return true;
+}
+
+std::vector<std::string> fieldsOf(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    while (start <= line.size()) {
+        std::size_t end = line.find(' ', start);
+        if (end == std::string::npos)
+            end = line.size();
+        fields.push_back(line.substr(start, end - start));
+        start = end + 1;
+    }
+    return fields;
+}
+
+// A career's digest has 32 lowercase hexadecimal digits, a window's mark 16.
+bool isLowerHex(const std::string& text, std::size_t digits)
+{
+    if (text.size() != digits)
+        return false;
+    for (const char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool PendingMissionText::parse(const std::string& bytes, std::string& why)
+{
+    if (!bytes.empty() && bytes.back() != '\n') {
+        why = "it ends inside a line";
+        return false;
+    }
+    std::size_t at = 0;
+    std::size_t n = 0;
+    auto nextLine = [&](std::string& line) {
+        const std::size_t end = bytes.find('\n', at);
+        if (end == std::string::npos)
+            return false;
+        line = bytes.substr(at, end - at);
+        at = end + 1;
+        ++n;
+        return true;
+    };
+    std::string line;
+    if (!nextLine(line) || line != firstLine) {
+        why = "it is no pending mission of this version";
+        return false;
+    }
+    // Names are escaped and a mission holds text only, so Vorn writes no zero
+    // byte: one is damage, which a number read up to it would hide.
+    if (const std::size_t zero = bytes.find('\0'); zero != std::string::npos) {
+        why = "it holds a zero byte at offset " + std::to_string(zero);
+        return false;
+    }
+    bool ended = false;
+    bool dated = false;
+    bool behind = false;
+    bool logged = false;
+    bool taken = false;
+    std::size_t lineStart = at;
+    for (; nextLine(line); lineStart = at) {
+        auto wrong = [&](const std::string& what) {
+            why = "line " + std::to_string(n) + ": " + what;
+            return false;
+        };
+        if (ended)
+            return wrong("text after the end");
+        const std::vector<std::string> fields = fieldsOf(line);
+        const std::string& key = fields.front();
+        if (key == "end" && fields.size() == 1) {
+            ended = true;
+            if (!behind)
+                written = lineStart;
+        } else if ((key == "taken" || key == "booked" || key == "saved") && fields.size() == 2) {
+            if (!behind)
+                written = lineStart;
+            behind = true;
+            std::string name;
+            if (key == "taken" && (taken || logged || !isLowerHex(fields[1], 16)))
+                return wrong("the mark of the window that took it up is broken or given twice");
+            if (key != "taken" && (!unescaped(fields[1], name) || name.empty()))
+                return wrong("a booked log's name is broken");
+            taken = taken || key == "taken";
+            logged = logged || key != "taken";
+            if (key == "saved")
+                ++saved;
+        } else if (behind) {
+            return wrong("the mission goes on after what was added behind it");
+        } else if (key == "date" && fields.size() == 4) {
+            for (int i = 0; i < 3; ++i)
+                if (!number(fields[static_cast<std::size_t>(i) + 1], date[i]))
+                    return wrong("the date is no three numbers");
+            dated = true;
+        } else if (key == "mark" && fields.size() == 2) {
+            std::string name;
+            if (marks.size() >= CareerIdentity::keptNames || !unescaped(fields[1], name))
+                return wrong("a pilot's name too many or broken");
+            marks.push_back(name);
+        } else if (key == "career" && fields.size() == 2) {
+            if (!career.empty() || !isLowerHex(fields[1], 32))
+                return wrong("the career is given twice or is no digest");
+            career = fields[1];
+        } else if (key == "flight" && fields.size() == 10) {
+            FlightEntry entry;
+            std::int32_t* numbers[7] = {&entry.pilot,    &entry.country,  &entry.skill,          &entry.kills,
+                                        &entry.missions, &entry.squadron, &entry.historicalPilot};
+            for (std::size_t i = 0; i < 7; ++i)
+                if (!number(fields[i + 1], *numbers[i]))
+                    return wrong("a plane's numbers are broken");
+            std::string type;
+            std::string name;
+            if (!unescaped(fields[8], type) || !unescaped(fields[9], name))
+                return wrong("a plane's type or pilot is broken");
+            if (flights.size() >= mostPlanes)
+                return wrong("more planes than a flight has");
+            entry.aircraftType = zel::String(type);
+            entry.name = zel::String(name);
+            flights.push_back(entry);
+        } else if (key == "log" && fields.size() == 2) {
+            std::string name;
+            if (!unescaped(fields[1], name))
+                return wrong("a log's name is broken");
+            logs.push_back(name);
+        } else if (key == "mission" && fields.size() == 2) {
+            std::int32_t size = 0;
+            if (hasMission || !number(fields[1], size) || size < 0)
+                return wrong("the mission's size is broken or given twice");
+            if (static_cast<std::size_t>(size) > bytes.size() - at)
+                return wrong("the mission runs past the end of the file");
+            mission = bytes.substr(at, static_cast<std::size_t>(size));
+            hasMission = true;
+            at += static_cast<std::size_t>(size);
+        } else {
+            return wrong("unknown text \"" + line.substr(0, 40) + "\"");
+        }
+    }
+    if (!ended || !dated || flights.empty()) {
+        why = "it is incomplete";
+        return false;
+    }
+    return true;
+}
+
+std::string PendingMissionText::compose(const std::int32_t (&date)[3], const CareerIdentity& career,
+                                        const std::vector<FlightEntry>& flights, const zel::Directory& logFolder,
+                                        const std::string* missionText)
+{
+    std::string text = std::string(firstLine) + "\n";
+    text += "date " + std::to_string(date[0]) + " " + std::to_string(date[1]) + " " + std::to_string(date[2]) + "\n";
+    for (const std::string& mark : career.getFirstNames())
+        text += "mark " + escaped(mark) + "\n";
+    if (!career.getDigest().empty())
+        text += "career " + career.getDigest() + "\n";
+    for (const FlightEntry& entry : flights)
+        text += "flight " + std::to_string(entry.pilot) + " " + std::to_string(entry.country) + " " +
+                std::to_string(entry.skill) + " " + std::to_string(entry.kills) + " " +
+                std::to_string(entry.missions) + " " + std::to_string(entry.squadron) + " " +
+                std::to_string(entry.historicalPilot) + " " + escaped(entry.aircraftType.getText()) + " " +
+                escaped(entry.name.getText()) + "\n";
+    for (unsigned i = 0; i < logFolder.getCount(); ++i)
+        if (!logFolder.isDirectory(i))
+            text += "log " + escaped(logFolder.getName(i).getText()) + "\n";
+    if (missionText != nullptr)
+        text += "mission " + std::to_string(missionText->size()) + "\n" + *missionText;
+    return text + "end\n";
+}
+
+std::string PendingMissionText::savedLine(const std::string& logName)
+{
+    return "saved " + escaped(logName) + "\n";
+}

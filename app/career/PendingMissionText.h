@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "career/FlightEntry.h"
+
+class CareerIdentity;
+
+namespace zel {
+class Directory;
+}
+
+// The kept mission's file as text: a first line, the career's date, what the
+// career was born as, the flight, the log folder's listing, the mission file's
+// bytes and "end". Lines a window adds stand behind the mission as written:
+// "saved <log>", the log of its flight booked into a save of the career.
+// Files of an earlier version may hold "taken <mark>" and "booked <log>"
+// there too; they are read and decide nothing.
+struct PendingMissionText {
+    static const char* const firstLine;
+    // A flight has a few planes a side.
+    static constexpr std::size_t mostPlanes = 64;
+    // What a window adds behind a mission, which must keep its file within
+    // its bound: the line of a log's name (255 bytes at most, escaped to
+    // three times that).
+    static const std::size_t roomBehind;
+
+    std::int32_t date[3] = {};
+    // The career it was written for: the names of its first pilots, and its
+    // digest, which files of an earlier version lack.
+    std::vector<std::string> marks;
+    std::string career;
+    std::vector<FlightEntry> flights;
+    std::vector<std::string> logs;
+    // The mission file's bytes; none in a file of an earlier version.
+    std::string mission;
+    bool hasMission = false;
+    // Where the mission as written ends and what windows added begins.
+    std::size_t written = 0;
+    // The "saved" lines behind it, counted: their names are only checked (a
+    // file at its bound holds some millions of them).
+    std::size_t saved = 0;
+
+    // Parses the whole file; why names the first line that is wrong. The
+    // mission's text is taken as the number of bytes its line gives.
+    bool parse(const std::string& bytes, std::string& why);
+
+    // The file of a mission as written, ending in "end".
+    static std::string compose(const std::int32_t (&date)[3], const CareerIdentity& career,
+                               const std::vector<FlightEntry>& flights, const zel::Directory& logFolder,
+                               const std::string* missionText);
+    // The line that says a log of the flight was booked into a save.
+    static std::string savedLine(const std::string& logName);
+};
