@@ -196,27 +196,29 @@ PendingMission::Outcome MissionGenerator::restorePending(Database& db, zel::Stri
 
 bool MissionGenerator::keepsResumed(Database& db)
 {
+    problem = zel::String("");
+    problemFile = zel::String("");
     if (!resumed)
         return false;
     const PendingMission::Back back = PendingMission::giveBack(db);
     if (back.kind == PendingMission::Back::given)
         return true;
-    resumed = false;
-    std::string why;
-    switch (back.kind) {
-    case PendingMission::Back::booked:
-        why = "has been flown and its log booked into another save of this career since this career was continued";
-        break;
-    case PendingMission::Back::moved:
-        why = "is not given back: " + back.why;
-        break;
-    case PendingMission::Back::held:
-        why = "is left to the Vorn that runs with this career's saves, where it is flown (" + back.why + ")";
-        break;
-    default:
-        why = "has been replaced or given up elsewhere since this career was continued";
-        break;
+    // Asked again at the next briefing: the Vorn holding the saves may end.
+    if (back.kind == PendingMission::Back::held) {
+        problem = zel::String("The mission kept from before Vorn closed is not flown from this window while another "
+                              "Vorn runs with this career's saves: ") +
+                  back.why + ".";
+        problemFile = zel::String(PendingMission::nativePath());
+        zel::Log::log("MissionGenerator", zel::String("The kept mission is not given back now: ") + back.why, 3);
+        return false;
     }
+    resumed = false;
+    const std::string why =
+        back.kind == PendingMission::Back::booked
+            ? "has been flown and its log booked into another save of this career since this career was continued"
+        : back.kind == PendingMission::Back::moved
+            ? "is not given back: " + back.why
+            : "has been replaced or given up elsewhere since this career was continued";
     zel::Log::log("MissionGenerator", zel::String("The kept mission is not given back: it ") + why, 3);
     notice = joined(notice, zel::String("The mission kept from before Vorn closed ") + why + ".");
     return false;

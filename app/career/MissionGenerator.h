@@ -56,9 +56,10 @@ public:
     // The mission held, kept beside the save with its log listing
     // (PendingMission::store).
     bool storePending(Database& db, zel::String* reason = nullptr, zel::String* note = nullptr) const;
-    // At each briefing: the mission put back stays resumed only while it may
-    // be given back (PendingMission::giveBack); otherwise it is resumed no
-    // more, and notice says why.
+    // At each briefing, whether the mission put back is given back now
+    // (PendingMission::giveBack). Where it may be given back no more it is
+    // resumed no more, and notice says why; while another Vorn holds the
+    // saves it stays resumed, and problem says why it is not flown now.
     bool keepsResumed(Database& db);
     // Puts the mission kept beside the save back (PendingMission::restore):
     // resumed, with a flight number of its own for the booking.

@@ -56,14 +56,16 @@ void MenuGameStartMission::showMission(const std::vector<FlightEntry>* givenUp)
     // kept is said with the next mission. It is judged by what holds now,
     // not at Continue: another window or machine of this career may have
     // replaced it or booked it since, and the player may have moved.
-    if (Database::instance != nullptr)
-        generator->keepsResumed(*Database::instance);
+    const bool givenBack = Database::instance != nullptr && generator->keepsResumed(*Database::instance);
     const zel::String earlier = generator->notice;
     generator->notice = zel::String("");
     const bool resumed = generator->resumed;
-    const bool written = resumed ? generator->restoreMissionFile("MenuGameStartMission")
-                                 : generator->generateMission(zel::String(MissionGenerator::templatePath),
-                                                              "MenuGameStartMission", givenUp);
+    // Still resumed but not given back: another Vorn runs with the saves, and
+    // nothing can be written here; the problem says so.
+    const bool written = givenBack   ? generator->restoreMissionFile("MenuGameStartMission")
+                         : !resumed ? generator->generateMission(zel::String(MissionGenerator::templatePath),
+                                                                  "MenuGameStartMission", givenUp)
+                                    : false;
     // Without its file the kept mission cannot be flown: only "Not flown" is
     // offered then, and the problem says so.
     const char* const ways = written ? ": fly it, or say that it was not flown." : ".";
@@ -74,8 +76,8 @@ void MenuGameStartMission::showMission(const std::vector<FlightEntry>* givenUp)
     // Said once: the next entry has news of its own.
     generator->notice = zel::String("");
     if (zel::Widget* notFlown = getWidget(zel::String("menuButton5"))) {
-        notFlown->setVisible(resumed);
-        notFlown->setEnabled(resumed);
+        notFlown->setVisible(resumed && givenBack);
+        notFlown->setEnabled(resumed && givenBack);
     }
     showOutcome(written);
     if (!written) {

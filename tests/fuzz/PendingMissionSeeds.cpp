@@ -1,9 +1,12 @@
 // Writes the seeds of the pending mission's fuzz target into the folder given:
 // missions kept, as the generator keeps them, for the small career the target
 // holds: a flight of both squadrons with the log folder as listed before it,
-// and the player alone against one enemy with nothing listed.
+// and the player alone against one enemy with nothing listed, once with what
+// windows add behind it.
 #include <cstdlib>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 
 #include "FuzzCareer.h"
@@ -71,5 +74,13 @@ int main(int argc, char** argv)
     addFlight(db, generator, {0, 12});
     listLogs(generator, {});
     keep(db, generator, folder, "player-and-one-enemy.txt");
+
+    // What windows added behind it: an earlier version's marks, then a log
+    // booked into a save.
+    std::ifstream in(folder + "/player-and-one-enemy.txt", std::ios::binary);
+    std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    kept.resize(kept.size() - std::string("end\n").size());
+    kept += "taken 0123456789abcdef\nbooked missionReport(1)[0].txt\nsaved missionReport(1)[0].txt\nend\n";
+    std::ofstream(folder + "/marks-behind.txt", std::ios::binary) << kept;
     return 0;
 }

@@ -582,6 +582,68 @@ TEST_F(CareerCycleWindowTest, AMissionWrittenAfterTheLastSaveIsSaidAfterARestart
     RecordProperty("seconds", static_cast<int>(elapsed()));
 }
 
+// The flight flown and booked, the window killed before any save: after the
+// restart the same mission is given back and the flight booked, once, in the
+// window that books it now. Saved then, the booking stands in the save and in
+// the kept mission's file, and the next start writes a new mission.
+TEST_F(CareerCycleWindowTest, AFlightBookedButNeverSavedIsBookedAfterARestart)
+{
+    ASSERT_TRUE(program.start(VORN_EXECUTABLE));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuMain"));
+    ASSERT_NO_FATAL_FAILURE(newCareer("menuButton1", "menuButton1", nullptr));
+    const std::string missionFile = rof + "/data/Missions/VornMission.Mission";
+    const std::string pending = program.path("user/Vorn/Saves/pendingmission.txt");
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
+    EXPECT_TRUE(ProgramRun::waitForFile(program.path("user/Vorn/Saves/savegame_v03.vorn"))) << tail();
+    ASSERT_NO_FATAL_FAILURE(nextMission());
+    const std::string mission = testsupport::readFile(missionFile);
+    int kills = -1;
+    ASSERT_NO_FATAL_FAILURE(fly(missionFile, "missionReport(1915-12-04_10-00-00)", kills));
+    const std::size_t first = mark;
+    programtest::xdotool("windowfocus " + program.window());
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameFinishMission"));
+    programtest::xdotool("mousemove --window " + program.window() + " 20 20");
+    ASSERT_NO_FATAL_FAILURE(reportShows(kills, first));
+    const std::string kept = testsupport::readFile(pending);
+    EXPECT_EQ(kept.find("\nsaved "), std::string::npos) << "no save holds the booking";
+
+    // Killed before any save.
+    ASSERT_TRUE(program.sendSignal(SIGKILL));
+    program.waitForExit();
+    EXPECT_EQ(program.endingSignal(), SIGKILL);
+    mark = 0;
+    ASSERT_TRUE(program.start(VORN_EXECUTABLE));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuMain"));
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton2"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
+    EXPECT_NE(program.log().find("The mission written before Vorn closed is back"), std::string::npos) << tail();
+    ASSERT_NO_FATAL_FAILURE(nextMission());
+    EXPECT_EQ(program.log().find("Generating mission file"), std::string::npos) << "a mission was written anew";
+    EXPECT_EQ(testsupport::readFile(missionFile), mission);
+    const std::size_t flown = mark;
+    programtest::xdotool("windowfocus " + program.window());
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameFinishMission"));
+    programtest::xdotool("mousemove --window " + program.window() + " 20 20");
+    ASSERT_NO_FATAL_FAILURE(reportShows(kills, flown));
+
+    // Saved on the way back to the title: the kept mission's file names the log.
+    ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
+    ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuMain"));
+    EXPECT_EQ(testsupport::readFile(pending),
+              kept.substr(0, kept.size() - 4) + "saved missionReport(1915-12-04_10-00-00)[0].txt\nend\n");
+    ASSERT_NO_FATAL_FAILURE(restartAndContinue());
+    EXPECT_EQ(program.log().find("The mission written before Vorn closed is back"), std::string::npos) << tail();
+    ASSERT_NO_FATAL_FAILURE(nextMission());
+    EXPECT_NE(program.log().find("Generating mission file"), std::string::npos) << tail();
+    ASSERT_TRUE(program.close());
+    EXPECT_EQ(program.waitForExit(), 0) << tail();
+    RecordProperty("seconds", static_cast<int>(elapsed()));
+}
+
 // A file where the folder of the saves should be stops a save for root as for
 // a player: "Save and back to the title" says why and where and stays in the
 // office, until the way is clear.

@@ -558,34 +558,31 @@ TEST_F(MenuGameStartMissionTest, AKeptMissionThatCannotBeWrittenAgainOffersOnlyN
 }
 
 // A window that cannot hold what the copy that wrote the kept mission holds
-// gives it back no more, the mission file as kept or not: that copy flies
-// it. Without its saves (held, or stood down) it writes no mission either,
-// and the page says both; without the missions folder it offers "Not flown".
+// does not fly it, the mission file as kept or not: that copy flies it.
+// Without its saves (held, or stood down) nothing can be written, and the
+// page says why; without the missions folder it offers "Not flown". Once the
+// other copy has gone, the next entry gives the mission back.
 TEST_F(MenuGameStartMissionTest, AKeptMissionIsNotGivenBackToAWindowThatCannotHoldItsFolders)
 {
     enum Held { saves, missions, userFolder };
     struct Case {
         const char* what;
         Held held;
-        bool resumed;
+        bool notFlown;
         const char* problem;
-        const char* note;
     };
     const Case cases[] = {
         {"its saves held by the copy that wrote it", saves, false,
-         "No mission was written. The career cannot be saved from this window, so no mission is written for it: "
-         "another copy of the program is running with this folder.",
-         "The mission kept from before Vorn closed is left to the Vorn that runs with this career's saves, where it "
-         "is flown (another copy of the program is running with the folder of its saves)."},
+         "No mission was written. The mission kept from before Vorn closed is not flown from this window while "
+         "another Vorn runs with this career's saves: another copy of the program is running with the folder of its "
+         "saves."},
         {"the missions folder held by the copy that wrote it", missions, true,
          "No mission was written. The kept mission cannot be flown from this window: another copy of the program is "
-         "running with this folder.",
-         "written before Vorn closed"},
+         "running with this folder."},
         {"stood down for the copy that wrote it", userFolder, false,
-         "No mission was written. The career cannot be saved from this window, so no mission is written for it: "
-         "this window writes nothing: another copy of the program is running with its folder.",
-         "The mission kept from before Vorn closed is left to the Vorn that runs with this career's saves, where it "
-         "is flown (this window writes nothing: another copy of the program is running with its folder)."},
+         "No mission was written. The mission kept from before Vorn closed is not flown from this window while "
+         "another Vorn runs with this career's saves: this window writes nothing: another copy of the program is "
+         "running with its folder."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -608,21 +605,20 @@ TEST_F(MenuGameStartMissionTest, AKeptMissionIsNotGivenBackToAWindowThatCannotHo
             if (c.held == userFolder)
                 zel::FolderLock::standDown(user);
             testsupport::capturedLog("MenuGameStartMission", 3, [&] { enter(menu); });
-            EXPECT_EQ(MissionGenerator::instance->resumed, c.resumed);
+            EXPECT_TRUE(MissionGenerator::instance->resumed) << "given back once the other has gone";
             EXPECT_FALSE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
-            EXPECT_EQ(menu->getWidget(zel::String("menuButton5"))->isVisible(), c.resumed);
+            EXPECT_EQ(menu->getWidget(zel::String("menuButton5"))->isVisible(), c.notFlown);
             EXPECT_EQ(text(menu, "problem"), c.problem);
-            if (c.resumed)
-                EXPECT_NE(text(menu, "note").find(c.note), std::string::npos) << text(menu, "note");
-            else
-                EXPECT_EQ(text(menu, "note"), c.note);
+            EXPECT_EQ(text(menu, "note"), "This mission was written before Vorn closed and its log has not been booked.");
             EXPECT_EQ(readFile(pendingPath()), kept) << "the other copy's to book";
             EXPECT_EQ(readFile(missionPath()), mission);
             menu->onLeave();
         }
         testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
         zel::FolderLock::releaseAll();
+        EXPECT_TRUE(MissionGenerator::instance->resumed);
         EXPECT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled()) << "flown once the other has gone";
+        EXPECT_EQ(readFile(missionPath()), mission);
     }
 }
 
