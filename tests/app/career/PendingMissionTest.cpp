@@ -589,8 +589,14 @@ TEST_F(PendingMissionTest, AMissionOfThisCareerThisWindowDidNotWriteIsKept)
         // This window read the other's mission at its name before writing.
         bool readFirst;
         bool keeps;
+        // What a window added behind it there: a log booked into a save is
+        // a flight that can be flown nowhere any more.
+        const char* behind = "";
     };
     const Case cases[] = {
+        {"its log booked into a save there", [](Database&) {}, false, false, "saved x[0].txt\n"},
+        {"booked there by an earlier version", [](Database&) {}, false, true,
+         "taken 0123456789abcdef\nbooked x[0].txt\n"},
         {"a later day", [](Database& d) { d.day = 19; }, false, true},
         {"the same day, another flight", [](Database&) {}, false, true},
         {"a day this window has passed", [](Database& d) { d.day = 2; }, false, true},
@@ -616,6 +622,8 @@ TEST_F(PendingMissionTest, AMissionOfThisCareerThisWindowDidNotWriteIsKept)
             otherWindow.flights = generator->flights;
             otherWindow.flights.pop_back();
             ASSERT_TRUE(otherWindow.storePending(other));
+            const std::string stored = readFile(pendingPath());
+            writeFile(pendingPath(), stored.substr(0, stored.size() - 4) + c.behind + "end\n");
             const std::string elsewhere = readFile(pendingPath());
             if (c.readFirst) {
                 MissionGenerator restarted;
