@@ -220,6 +220,13 @@ protected:
     {
         int kills = -1;
         ASSERT_NO_FATAL_FAILURE(fly(missionFile, logName, kills));
+        ASSERT_NO_FATAL_FAILURE(bookFlight(kills));
+    }
+
+    // From the briefing of a mission flown: the finish page finds its log and
+    // books it, once, with every kill of the log on the report.
+    void bookFlight(int kills)
+    {
         const std::size_t flown = mark;
         programtest::xdotool("windowfocus " + program.window());
         ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
@@ -461,15 +468,7 @@ TEST_F(CareerCycleWindowTest, AMissionWrittenBeforeARestartIsBookedAfterIt)
     EXPECT_EQ(standsOut(kept, "MenuGameStartMission", "menuButton5"), 1) << "no way to say it was not flown";
 
     // Its log is booked, once, with every kill.
-    const std::size_t flown = mark;
-    programtest::xdotool("windowfocus " + program.window());
-    ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
-    ASSERT_NO_FATAL_FAILURE(entered("MenuGameFinishMission"));
-    programtest::xdotool("mousemove --window " + program.window() + " 20 20");
-    ASSERT_NO_FATAL_FAILURE(reportShows(kills, flown));
-    const std::string log = program.log();
-    EXPECT_EQ(log.find("MISSION FINISHED: 1", log.find("MISSION FINISHED: 1", flown) + 1), std::string::npos)
-        << "booked more than once";
+    ASSERT_NO_FATAL_FAILURE(bookFlight(kills));
 
     // Saved on the way back to the title.
     ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
@@ -599,12 +598,7 @@ TEST_F(CareerCycleWindowTest, AFlightBookedButNeverSavedIsBookedAfterARestart)
     const std::string mission = testsupport::readFile(missionFile);
     int kills = -1;
     ASSERT_NO_FATAL_FAILURE(fly(missionFile, "missionReport(1915-12-04_10-00-00)", kills));
-    const std::size_t first = mark;
-    programtest::xdotool("windowfocus " + program.window());
-    ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
-    ASSERT_NO_FATAL_FAILURE(entered("MenuGameFinishMission"));
-    programtest::xdotool("mousemove --window " + program.window() + " 20 20");
-    ASSERT_NO_FATAL_FAILURE(reportShows(kills, first));
+    ASSERT_NO_FATAL_FAILURE(bookFlight(kills));
     const std::string kept = testsupport::readFile(pending);
     EXPECT_EQ(kept.find("\nsaved "), std::string::npos) << "no save holds the booking";
 
@@ -621,12 +615,7 @@ TEST_F(CareerCycleWindowTest, AFlightBookedButNeverSavedIsBookedAfterARestart)
     ASSERT_NO_FATAL_FAILURE(nextMission());
     EXPECT_EQ(program.log().find("Generating mission file"), std::string::npos) << "a mission was written anew";
     EXPECT_EQ(testsupport::readFile(missionFile), mission);
-    const std::size_t flown = mark;
-    programtest::xdotool("windowfocus " + program.window());
-    ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
-    ASSERT_NO_FATAL_FAILURE(entered("MenuGameFinishMission"));
-    programtest::xdotool("mousemove --window " + program.window() + " 20 20");
-    ASSERT_NO_FATAL_FAILURE(reportShows(kills, flown));
+    ASSERT_NO_FATAL_FAILURE(bookFlight(kills));
 
     // Saved on the way back to the title: the kept mission's file names the log.
     ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
