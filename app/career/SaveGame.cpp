@@ -1,7 +1,6 @@
 #include "career/SaveGame.h"
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,324 +10,20 @@
 #include "career/CareerIdentity.h"
 #include "career/Database.h"
 #include "career/EarlierFile.h"
-#include "career/SaveCheck.h"
+#include "career/SaveFile.h"
+#include "career/SaveFormat.h"
 #include "career/SaveIdentity.h"
+#include "career/SaveImage.h"
 #include "career/SaveWords.h"
 #include "foundation/Log.h"
 #include "platform/AtomicFile.h"
-#include "platform/File.h"
 #include "platform/FolderLock.h"
 #include "platform/OpenFolder.h"
 #include "platform/Path.h"
 #include "platform/RefusedFiles.h"
 #include "platform/System.h"
 
-// The save is a raw image of the records in the machine's byte order; the
-// format is little-endian, so a big-endian build would need byte swapping.
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the save format is little-endian");
-
-// The bytes of a save, whole, in words: the block starts aligned for every
-// record type.
-class SaveImage {
-public:
-    explicit SaveImage(std::size_t size)
-        : words(new std::uint64_t[size / sizeof(std::uint64_t) + 1]), size(size)
-    {
-    }
-
-    unsigned char* bytes() { return reinterpret_cast<unsigned char*>(words.get()); }
-    const unsigned char* bytes() const { return reinterpret_cast<const unsigned char*>(words.get()); }
-    std::size_t getSize() const { return size; }
-    // Fewer bytes than made room for, when the file ended early.
-    void shorten(std::size_t to) { size = to < size ? to : size; }
-
-private:
-    std::unique_ptr<std::uint64_t[]> words;
-    std::size_t size;
-};
-
 namespace {
-
-// The whole save laid out in memory and written in one go; the career keeps
-// the block, so that the next store knows its own save again by its bytes.
-class SaveWriter {
-public:
-    explicit SaveWriter(std::size_t size)
-        : image(std::make_shared<SaveImage>(size))
-    {
-    }
-
-    void write(const void* data, std::size_t size)
-    {
-        std::memcpy(image->bytes() + offset, data, size);
-        offset += size;
-    }
-
-    template <typename Record>
-    void writeRecords(const std::vector<Record>& records)
-    {
-        const std::uint32_t count = static_cast<std::uint32_t>(records.size());
-        write(&count, sizeof count);
-        if (count > 0)
-            write(records.data(), records.size() * sizeof(Record));
-    }
-
-    const std::shared_ptr<SaveImage>& getImage() const { return image; }
-
-private:
-    std::shared_ptr<SaveImage> image;
-    std::size_t offset = 0;
-};
-
-// Reads a save in one go and copies its records out, never past the bytes the
-// file really has: every count is checked against them before anything is
-// allocated. One read and one copy cost less than growing the vectors first,
-// which would fill every record with zeros before the read overwrites them.
-// The bytes stay as read: a career loaded from them keeps them.
-class SaveReader {
-public:
-    SaveReader(zel::File& file, std::size_t size)
-    {
-        const std::shared_ptr<SaveImage> read = std::make_shared<SaveImage>(size);
-        // The file may have shrunk since it was measured: the read then fails.
-        if (size > 0 && file.read(read->bytes(), static_cast<unsigned>(size))) {
-            read->shorten(0);
-            unreadable = true;
-        }
-        image = read;
-    }
-    // Bytes read before, as a career keeps them.
-    explicit SaveReader(std::shared_ptr<const SaveImage> bytes)
-        : image(std::move(bytes))
-    {
-    }
-
-    bool isUnreadable() const { return unreadable; }
-    // The bytes as read.
-    const std::shared_ptr<const SaveImage>& getImage() const { return image; }
-    std::size_t remaining() const { return image->getSize() - offset; }
-
-    template <typename T>
-    bool take(T& value)
-    {
-        if (sizeof(T) > remaining())
-            return false;
-        std::memcpy(&value, bytes() + offset, sizeof(T));
-        offset += sizeof(T);
-        return true;
-    }
-
-    template <typename Record>
-    bool takeRecords(std::vector<Record>& records, const char* what, std::string& reason)
-    {
-        std::uint32_t count = 0;
-        if (!take(count)) {
-            reason = std::string("it ends before the number of ") + what;
-            return false;
-        }
-        if (count > remaining() / sizeof(Record)) {
-            reason = std::string("it claims ") + std::to_string(count) + " " + what + " but holds bytes for only " +
-                     std::to_string(remaining() / sizeof(Record));
-            return false;
-        }
-        static_assert(alignof(Record) <= alignof(std::uint64_t), "the buffer's alignment");
-        const std::size_t length = count * sizeof(Record);
-        // Records follow a 269-byte stride, so an array may start off its
-        // type's alignment: such an array is copied as bytes.
-        if (offset % alignof(Record) == 0) {
-            const Record* first = reinterpret_cast<const Record*>(bytes() + offset);
-            records.assign(first, first + count);
-        } else {
-            records.resize(count);
-            if (count > 0)
-                std::memcpy(records.data(), bytes() + offset, length);
-        }
-        offset += length;
-        return true;
-    }
-
-private:
-    const unsigned char* bytes() const { return image->bytes(); }
-
-    std::shared_ptr<const SaveImage> image;
-    std::size_t offset = 0;
-    bool unreadable = false;
-};
-
-template <std::size_t N>
-void forceTerminated(char (&text)[N])
-{
-    text[N - 1] = '\0';
-}
-
-// Everything loaded from a save before it may replace the career.
-struct SaveContents {
-    std::int32_t header[7] = {};
-    std::vector<SquadronRecord> squadrons;
-    std::vector<PilotRecord> pilots;
-    std::vector<EventLineRecord> eventLines;
-    std::vector<HistoricalSquadronRecord> historicalSquadrons;
-    std::vector<HistoricalPilotRecord> historicalPilots;
-    std::int32_t invitation[4] = {};
-};
-
-SaveCheck::Career viewOf(const SaveContents& save)
-{
-    return {save.header[0],
-            save.header[1],
-            save.header[2],
-            save.header[3],
-            save.squadrons,
-            save.pilots,
-            save.eventLines,
-            save.historicalSquadrons,
-            save.historicalPilots,
-            save.invitation[2],
-            save.invitation[3]};
-}
-
-SaveCheck::Career viewOf(const Database& db)
-{
-    return {db.playerPilot,
-            db.year,
-            db.month,
-            db.day,
-            db.squadrons,
-            db.pilots,
-            db.eventLines,
-            db.historicalSquadrons,
-            db.historicalPilots,
-            db.invitingSquadron,
-            db.lastInvitingSquadron};
-}
-
-// Texts are only cut to their field: that loses nothing a valid save holds.
-void terminateTexts(SaveContents& save)
-{
-    for (SquadronRecord& squadron : save.squadrons) {
-        forceTerminated(squadron.reserved);
-        forceTerminated(squadron.idText);
-        forceTerminated(squadron.baseTown);
-        forceTerminated(squadron.startDate);
-    }
-    for (PilotRecord& pilot : save.pilots)
-        forceTerminated(pilot.name);
-    for (EventLineRecord& line : save.eventLines)
-        forceTerminated(line.text);
-    for (HistoricalSquadronRecord& record : save.historicalSquadrons) {
-        forceTerminated(record.name);
-        forceTerminated(record.idText);
-        forceTerminated(record.scratchDate);
-    }
-    for (HistoricalPilotRecord& record : save.historicalPilots) {
-        forceTerminated(record.name);
-        forceTerminated(record.reservedText71);
-        forceTerminated(record.reservedText83);
-    }
-}
-
-template <typename Record>
-std::uint64_t bytesOf(const std::vector<Record>& records)
-{
-    return sizeof(std::uint32_t) + records.size() * std::uint64_t(sizeof(Record));
-}
-
-std::uint64_t saveSize(const Database& db)
-{
-    return 8 + 7 * 4 + bytesOf(db.squadrons) + bytesOf(db.pilots) + bytesOf(db.eventLines) +
-           bytesOf(db.historicalSquadrons) + bytesOf(db.historicalPilots) + 4 * 4;
-}
-
-bool storable(const Database& db, std::string& reason)
-{
-    const std::uint64_t size = saveSize(db);
-    if (size > SaveGame::largestFile) {
-        reason = "it would take " + std::to_string(size) + " bytes, more than the " +
-                 std::to_string(SaveGame::largestFile) + " bytes a save may hold";
-        return false;
-    }
-    return SaveCheck::validate(viewOf(db), reason);
-}
-
-void logRefusal(const zel::String& name, const zel::String& message)
-{
-    zel::Log::log("Database", zel::String("File ") + name + message, 3);
-}
-
-// Parses and validates the whole image; the result is usable only when true.
-bool readSave(SaveReader& reader, const zel::String& name, SaveContents& save)
-{
-    if (reader.isUnreadable()) {
-        logRefusal(name, " could not be read");
-        return false;
-    }
-    char signature[4] = {};
-    if (!reader.take(signature) || std::memcmp(signature, SaveIdentity::signature, 4) != 0) {
-        logRefusal(name, " is no save game");
-        return false;
-    }
-    std::uint32_t version = 0;
-    if (!reader.take(version)) {
-        logRefusal(name, " is damaged: it ends before its version");
-        return false;
-    }
-    if (version != SaveIdentity::version) {
-        logRefusal(name, " requires a newer version");
-        return false;
-    }
-    std::string reason;
-    bool ok = true;
-    for (std::int32_t& word : save.header)
-        if (ok && !reader.take(word)) {
-            reason = "it ends inside its header";
-            ok = false;
-        }
-    ok = ok && reader.takeRecords(save.squadrons, "squadrons", reason) &&
-         reader.takeRecords(save.pilots, "pilots", reason) &&
-         reader.takeRecords(save.eventLines, "event lines", reason) &&
-         reader.takeRecords(save.historicalSquadrons, "historical squadrons", reason) &&
-         reader.takeRecords(save.historicalPilots, "historical pilots", reason);
-    for (std::int32_t& word : save.invitation)
-        if (ok && !reader.take(word)) {
-            reason = "it ends inside its invitation words";
-            ok = false;
-        }
-    if (ok && reader.remaining() != 0) {
-        reason = std::to_string(reader.remaining()) + " unknown bytes follow the career";
-        ok = false;
-    }
-    if (ok)
-        terminateTexts(save);
-    ok = ok && SaveCheck::validate(viewOf(save), reason);
-    if (!ok)
-        logRefusal(name, zel::String(" is damaged: ") + zel::String(reason));
-    return ok;
-}
-
-// A save's file, read whole when it opens: a missing one, anything but a
-// regular file, or one too large, which the opener names in its own log
-// line, has no bytes and reads as no save game.
-struct SaveFile {
-    explicit SaveFile(const zel::String& source)
-        : file(source, 0, SaveGame::largestFile), opened(!file.hasError()),
-          reader(file, opened && file.getSize() > 0 ? static_cast<std::size_t>(file.getSize()) : 0)
-    {
-        file.close();
-    }
-
-    // What was refused is noted as it was read; what was not read, as it stands.
-    void noteRefused(const zel::String& source) const
-    {
-        if (opened && !reader.isUnreadable())
-            zel::RefusedFiles::note(source, zel::Fingerprint(reader.getImage()->bytes(), reader.getImage()->getSize()));
-        else
-            zel::RefusedFiles::note(source);
-    }
-
-    zel::File file;
-    bool opened;
-    SaveReader reader;
-};
 
 // What a file found at the save's name, or at its backup's, is to the career
 // being stored: the file this window last loaded or wrote there, or the very
@@ -346,11 +41,6 @@ struct Found {
     std::shared_ptr<const SaveImage> image;
     bool regular = false;
 };
-
-bool sameImage(const SaveImage& one, const SaveImage& other)
-{
-    return one.getSize() == other.getSize() && std::memcmp(one.bytes(), other.bytes(), one.getSize()) == 0;
-}
 
 // The careers a save found is asked about, each made out at the first
 // save found that may be of it: the one being stored, and the one this
@@ -384,7 +74,7 @@ public:
     // Whether the save, of other bytes than the window's, is of the career left.
     bool isLeft(const CareerIdentity& found, const SaveImage& image)
     {
-        return db.savedBytes != nullptr && !sameImage(*db.savedBytes, image) && left().sameCareer(found);
+        return db.savedBytes != nullptr && !db.savedBytes->sameBytes(image) && left().sameCareer(found);
     }
 
 private:
@@ -420,15 +110,15 @@ Found find(const StoreView& view, const std::string& taken, const zel::String& n
     // size in memory, to be refused.
     if (SaveIdentity::toldNoSave(taken, name))
         return found;
-    SaveFile earlier{zel::String(taken)};
-    if ((!earlier.opened || earlier.reader.isUnreadable()) && EarlierFile::unreadForNow(taken, SaveGame::largestFile)) {
+    const SaveFile earlier{zel::String(taken)};
+    if ((!earlier.wasOpened() || earlier.isUnreadable()) && EarlierFile::unreadForNow(taken, SaveFile::largestFile)) {
         found.kind = Found::unread;
         return found;
     }
-    SaveContents save;
-    if (!readSave(earlier.reader, name, save))
+    SaveFormat::Contents save;
+    if (!SaveFormat::read(earlier, name, save))
         return found;
-    if (sameImage(*earlier.reader.getImage(), view.written)) {
+    if (earlier.getImage()->sameBytes(view.written)) {
         found.kind = Found::own;
         return found;
     }
@@ -438,7 +128,7 @@ Found find(const StoreView& view, const std::string& taken, const zel::String& n
     found.regular = ::lstat(taken.c_str(), &entry) == 0 && S_ISREG(entry.st_mode);
     found.career = CareerIdentity(save.squadrons, save.pilots);
     const bool ofThisCareer = view.careers.held().sameCareer(found.career);
-    const bool ofCareerLeft = !ofThisCareer && view.careers.isLeft(found.career, *earlier.reader.getImage());
+    const bool ofCareerLeft = !ofThisCareer && view.careers.isLeft(found.career, *earlier.getImage());
     found.kind = !ofThisCareer && !ofCareerLeft ? Found::otherCareer
                  : !found.regular               ? Found::noSave
                  : ofThisCareer                 ? Found::sameCareer
@@ -446,7 +136,7 @@ Found find(const StoreView& view, const std::string& taken, const zel::String& n
     found.year = save.header[1];
     found.month = save.header[2];
     found.day = save.header[3];
-    found.image = earlier.reader.getImage();
+    found.image = earlier.getImage();
     return found;
 }
 
@@ -455,7 +145,7 @@ Found find(const StoreView& view, const std::string& taken, const zel::String& n
 bool buriedBy(const Found& older, const Found& taking)
 {
     return older.kind == Found::otherCareer && older.regular && taking.image != nullptr &&
-           older.career.sameCareer(taking.career) && !sameImage(*older.image, *taking.image);
+           older.career.sameCareer(taking.career) && !older.image->sameBytes(*taking.image);
 }
 
 // Whether the backup may hold a save of this career or of the one left: a
@@ -515,7 +205,7 @@ bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason,
 
     // A save that load would refuse is no save: the one there is kept.
     std::string refusal;
-    if (!storable(db, refusal)) {
+    if (!SaveFormat::storable(db, refusal)) {
         zel::Log::log("Database", zel::String("Not saving the career to ") + target + ": " + zel::String(refusal) +
                                       "; the previous save is kept",
                       2);
@@ -525,27 +215,14 @@ bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason,
     }
 
     zel::AtomicFile out(target);
-    SaveWriter writer(static_cast<std::size_t>(saveSize(db)));
-    std::int32_t header[9] = {0, 0, db.playerPilot, db.year, db.month, db.day, db.reserved1, db.reserved2,
-                              db.careerSeed};
-    std::memcpy(&header[0], SaveIdentity::signature, 4);
-    std::memcpy(&header[1], &SaveIdentity::version, 4);
-    writer.write(header, sizeof header);
-    writer.writeRecords(db.squadrons);
-    writer.writeRecords(db.pilots);
-    writer.writeRecords(db.eventLines);
-    writer.writeRecords(db.historicalSquadrons);
-    writer.writeRecords(db.historicalPilots);
-    const std::int32_t invitation[4] = {db.nextInvitationYear, db.nextInvitationMonth, db.invitingSquadron,
-                                        db.lastInvitingSquadron};
-    writer.write(invitation, sizeof invitation);
-    out.write(writer.getImage()->bytes(), writer.getImage()->getSize());
+    const std::shared_ptr<const SaveImage> image = SaveFormat::write(db);
+    out.write(image->bytes(), image->getSize());
     // A new career must not take the place of another for good, bytes that
     // are no save must not take the backup's, and a save of this career this
     // window did not load or write is kept where no save replaces it.
     const std::string native = out.getNativePath();
     Careers careers(db);
-    const StoreView view{db, native, *writer.getImage(), careers};
+    const StoreView view{db, native, *image, careers};
     SaveWords words(name, native, backupPath(name));
     const auto keep = [&words](SaveWords::Kept kind, bool atBackup, const Found& found) {
         words.kept(kind, atBackup, found.year, found.month, found.day);
@@ -613,7 +290,7 @@ bool SaveGame::store(Database& db, const zel::String& name, zel::String* reason,
     }
     words.say(out, note);
     db.savedAs = zel::String(native);
-    db.savedBytes = writer.getImage();
+    db.savedBytes = image;
     db.savedCareer = careers.held();
     return true;
 }
@@ -623,17 +300,17 @@ bool SaveGame::isWhole(const std::string& path)
     const zel::String shown(zel::OpenFolder::shownPath(path));
     if (SaveIdentity::toldNoSave(path, shown))
         return false;
-    SaveFile file{zel::String(path)};
-    SaveContents save;
-    return readSave(file.reader, shown, save);
+    const SaveFile file{zel::String(path)};
+    SaveFormat::Contents save;
+    return SaveFormat::read(file, shown, save);
 }
 
 bool SaveGame::load(Database& db, const zel::String& name)
 {
     const zel::String source = path(name);
-    SaveFile file(source);
-    SaveContents save;
-    if (!readSave(file.reader, name, save)) {
+    const SaveFile file(source);
+    SaveFormat::Contents save;
+    if (!SaveFormat::read(file, name, save)) {
         file.noteRefused(source);
         // What is there now is not this career: a save over it keeps it.
         if (db.savedAs == zel::String(zel::Path::toNative(source)))
@@ -642,24 +319,9 @@ bool SaveGame::load(Database& db, const zel::String& name)
     }
     zel::RefusedFiles::forget(source);
 
-    db.playerPilot = save.header[0];
-    db.year = save.header[1];
-    db.month = save.header[2];
-    db.day = save.header[3];
-    db.reserved1 = save.header[4];
-    db.reserved2 = save.header[5];
-    db.careerSeed = save.header[6];
-    db.squadrons = std::move(save.squadrons);
-    db.pilots = std::move(save.pilots);
-    db.eventLines = std::move(save.eventLines);
-    db.historicalSquadrons = std::move(save.historicalSquadrons);
-    db.historicalPilots = std::move(save.historicalPilots);
-    db.nextInvitationYear = save.invitation[0];
-    db.nextInvitationMonth = save.invitation[1];
-    db.invitingSquadron = save.invitation[2];
-    db.lastInvitingSquadron = save.invitation[3];
+    SaveFormat::replaceRecords(db, save);
     db.savedAs = zel::String(zel::Path::toNative(source));
-    db.savedBytes = file.reader.getImage();
+    db.savedBytes = file.getImage();
     db.savedCareer = db.bornAs();
     return true;
 }
