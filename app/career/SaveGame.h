@@ -9,7 +9,8 @@
 class Database;
 
 // The save game in the user data folder: a career's records as its format
-// lays them out (SaveFormat), stored against what stands at the save's names.
+// lays them out (SaveFormat), stored against what stands at the save's names
+// (SaveJudge).
 class SaveGame {
 public:
     // The one save the career screens write and continue.
@@ -54,6 +55,4 @@ public:
     // that career that this window did not read or write was made elsewhere
     // since, and is none of its to give up.
     static CareerIdentity careerLeft(const Database& db);
-    // The same, with the career the window holds already made out.
-    static CareerIdentity careerLeft(const Database& db, const CareerIdentity& held);
 };
