@@ -3,18 +3,20 @@
 #include <cstddef>
 
 #include "career/CareerIdentity.h"
+#include "career/SaveFile.h"
 #include "foundation/String.h"
 
 class Database;
 
-// The save game: a raw image of a career's records in the user data folder,
-// behind a signature and a version.
+// The save game in the user data folder: a career's records as its format
+// lays them out (SaveFormat), stored against what stands at the save's names
+// (SaveJudge).
 class SaveGame {
 public:
     // The one save the career screens write and continue.
     static const char* const defaultName;
     // Far beyond any career; the reader holds the whole file at once.
-    static constexpr std::size_t largestFile = std::size_t(256) << 20;
+    static constexpr std::size_t largestFile = SaveFile::largestFile;
 
     // Where a save of that name lies: the user data folder and the name. The
     // title looks for the save there, and store and load use it.
@@ -53,6 +55,4 @@ public:
     // that career that this window did not read or write was made elsewhere
     // since, and is none of its to give up.
     static CareerIdentity careerLeft(const Database& db);
-    // The same, with the career the window holds already made out.
-    static CareerIdentity careerLeft(const Database& db, const CareerIdentity& held);
 };
