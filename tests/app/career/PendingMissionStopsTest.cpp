@@ -1,8 +1,10 @@
-// The kept mission's file across a kill at each step of its writes: the
-// save's "saved" mark and the next mission written over a booked one. What
-// the next start recovers is judged as a player meets it: one file at the
-// kept mission's name, nothing set aside beside it that could be flown
-// nowhere, and the flight neither lost nor booked twice.
+// The kept mission's file where its writes are stopped or fail: a kill at
+// each step of the save's "saved" mark and of the next mission written over a
+// booked one, a full or read-only disk, files planted at its name, and the
+// mark of another machine's booking. What the next start makes of it is
+// judged as a player meets it: one file at the kept mission's name, nothing
+// set aside beside it that could be flown nowhere, and a flight neither lost
+// nor booked twice.
 #include <gtest/gtest.h>
 
 #include <chrono>
