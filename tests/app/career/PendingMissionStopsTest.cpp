@@ -1,0 +1,362 @@
+// The kept mission's file where its writes are stopped or fail: a kill at
+// each step of the save's "saved" mark and of the next mission written over a
+// booked one, a full or read-only disk, files planted at its name, and the
+// mark of another machine's booking. What the next start makes of it is
+// judged as a player meets it: one file at the kept mission's name, nothing
+// set aside beside it that could be flown nowhere, and a flight neither lost
+// nor booked twice.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "CareerRecords.h"
+#include "career/Database.h"
+#include "career/EntireFile.h"
+#include "career/MissionGenerator.h"
+#include "career/PendingMission.h"
+#include "platform/AtomicFile.h"
+#include "platform/Directory.h"
+#include "platform/FolderLock.h"
+#include "platform/TestSupport.h"
+#include "support/Files.h"
+#include "support/ScopedEnv.h"
+#include "support/ScratchFolder.h"
+
+namespace {
+
+using Step = zel::AtomicFile::Step;
+
+Step stopAt = Step::committed;
+
+class PendingMissionStopsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        appData = std::make_unique<testsupport::ScopedEnv>("APPDATA", folder.path.c_str());
+        db.year = 1916;
+        db.month = 6;
+        db.day = 7;
+        for (int i = 0; i < 2 * pilotsOfANewSquadron; ++i) {
+            PilotRecord pilot{};
+            setField(pilot.name, "Pilot " + std::to_string(i));
+            pilot.alive = 1;
+            pilot.squadron = i < pilotsOfANewSquadron ? 0 : 1;
+            pilot.country = i < pilotsOfANewSquadron ? 101 : 501;
+            pilot.missions = static_cast<std::uint16_t>(10 + i);
+            pilot.historicalPilot = -1;
+            db.pilots.push_back(pilot);
+        }
+        db.playerPilot = 0;
+        db.squadrons.resize(2);
+        for (int pilot : {0, 1, 2}) {
+            const PilotRecord& record = db.pilots[static_cast<std::size_t>(pilot)];
+            FlightEntry entry;
+            entry.pilot = pilot;
+            entry.name = zel::String(record.name);
+            entry.country = record.country;
+            entry.kills = record.kills;
+            entry.missions = record.missions;
+            entry.squadron = record.squadron;
+            entry.aircraftType = zel::String("nieuport11");
+            generator.flights.push_back(entry);
+        }
+    }
+
+    void TearDown() override
+    {
+        zel::AtomicFile::setStepHook(nullptr);
+        zel::FolderLock::releaseAll();
+    }
+
+    std::string saves() const { return folder.path + "/Vorn/Saves"; }
+    std::string pendingPath() const { return saves() + "/pendingmission.txt"; }
+
+    // What the kept mission looks at of a career.
+    static void copyCareer(const Database& from, Database& to)
+    {
+        to.squadrons = from.squadrons;
+        to.pilots = from.pilots;
+        to.year = from.year;
+        to.month = from.month;
+        to.day = from.day;
+        to.playerPilot = from.playerPilot;
+    }
+
+    // The career after the flight was booked: its pilots flew one more mission.
+    static void book(Database& career, const std::vector<FlightEntry>& flights)
+    {
+        for (const FlightEntry& entry : flights)
+            ++career.pilots[static_cast<std::size_t>(entry.pilot)].missions;
+    }
+
+    // As the next start does: the saves' folder held, what the kill left of
+    // the kept mission recovered as the start recovers it.
+    void recoverAsAtStart()
+    {
+        testing::internal::CaptureStderr();
+        zel::AtomicFile::recoverLeftFiles(zel::String(pendingPath()),
+                                          zel::AtomicFile::Reader(PendingMission::isWhole, PendingMission::largestFile));
+        testing::internal::GetCapturedStderr();
+        zel::FolderLock::releaseAll();
+    }
+
+    std::set<std::string> names() const
+    {
+        std::set<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(saves()))
+            found.insert(entry.path().filename().string());
+        return found;
+    }
+
+    testsupport::ScratchFolder folder;
+    std::unique_ptr<testsupport::ScopedEnv> appData;
+    Database db;
+    MissionGenerator generator;
+};
+
+// The flight's log booked and the career saved, then the "saved" mark or
+// the next mission written over the booked one, stopped at each step: after
+// the start's recovery the kept mission's name holds one file and nothing is
+// kept beside it, for no file there can be flown any more (the save booked
+// it); the career as saved gives nothing back.
+TEST_F(PendingMissionStopsTest, AStopWhileTheBookedMissionIsMarkedOrReplacedKeepsNothingAside)
+{
+    const Step steps[] = {Step::held, Step::closed, Step::waiting, Step::taken, Step::judged, Step::placed,
+                          Step::committed};
+    const std::string log = "missionReport(1916-06-07_10-00-00)[0].txt";
+    struct Operation {
+        const char* what;
+        bool markedFirst;
+    };
+    const Operation operations[] = {{"the saved mark", false}, {"the next mission over the marked one", true}};
+    for (const Operation& operation : operations) {
+        for (const Step step : steps) {
+            SCOPED_TRACE(std::string(operation.what) + ", stopped at step " + std::to_string(static_cast<int>(step)));
+            std::filesystem::remove_all(saves());
+            Database window;
+            copyCareer(db, window);
+            ASSERT_TRUE(generator.storePending(window));
+            book(window, generator.flights);
+            PendingMission::noteBooked(window, generator.flights, log);
+            if (operation.markedFirst) {
+                ASSERT_TRUE(PendingMission::markSaved(window));
+            }
+            const std::string before = testsupport::readFile(pendingPath());
+            stopAt = step;
+            const std::string ended = platformtest::inChild([&] {
+                zel::AtomicFile::setStepHook([](Step reached, const std::string&) {
+                    if (reached == stopAt)
+                        ::_exit(0);
+                });
+                testing::internal::CaptureStderr();
+                if (operation.markedFirst) {
+                    MissionGenerator next;
+                    next.flights = generator.flights;
+                    for (FlightEntry& entry : next.flights)
+                        ++entry.missions;
+                    next.storePending(window);
+                } else {
+                    PendingMission::markSaved(window);
+                }
+                return std::string("not stopped");
+            });
+            recoverAsAtStart();
+            EXPECT_EQ(names(), std::set<std::string>{"pendingmission.txt"}) << ended;
+            Database saved;
+            copyCareer(db, saved);
+            book(saved, generator.flights);
+            std::vector<FlightEntry> flights;
+            EntireFile mission;
+            zel::Directory listing;
+            testing::internal::CaptureStderr();
+            const PendingMission::Outcome outcome = PendingMission::restore(saved, flights, mission, listing);
+            testing::internal::GetCapturedStderr();
+            // The next mission, once it stands, is the one to fly.
+            const bool next = testsupport::readFile(pendingPath()).find("saved ") == std::string::npos &&
+                              operation.markedFirst;
+            EXPECT_EQ(outcome, next ? PendingMission::Outcome::resumed : PendingMission::Outcome::booked);
+            EXPECT_FALSE(testsupport::readFile(pendingPath()).empty()) << "was: " << before.size() << " bytes";
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Files planted at the kept mission's name as a hostile or an old version
+// leaves them: read within the bound, nothing raw said, and no flight given
+// back whose log a save booked.
+TEST_F(PendingMissionStopsTest, PlantedKeptFilesAreJudgedWithinTheirBound)
+{
+    ASSERT_TRUE(generator.storePending(db));
+    const std::string written = testsupport::readFile(pendingPath());
+    const std::string body = written.substr(0, written.size() - 4);
+    const std::string escape = "\x1b]0;owned\x07\x1b[2J";
+    std::string manySaved = body;
+    const std::string savedLine = "saved missionReport(1916-06-07_10-00-00)[0].txt\n";
+    while (manySaved.size() + savedLine.size() + 4 <= PendingMission::largestFile)
+        manySaved += savedLine;
+    manySaved += "end\n";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        PendingMission::Outcome outcome;
+    };
+    const Case cases[] = {
+        {"saved lines up to the bound", manySaved, PendingMission::Outcome::bookedElsewhere},
+        {"a saved log named with terminal escapes", body + "saved " + escape + "\nend\n",
+         PendingMission::Outcome::bookedElsewhere},
+        {"an earlier version's taken and booked marks", body + "taken 0123456789abcdef\nbooked x[0].txt\nend\n",
+         PendingMission::Outcome::resumed},
+        {"an earlier version's booked mark twice", body + "booked x[0].txt\nbooked y[0].txt\nend\n",
+         PendingMission::Outcome::resumed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::writeFile(pendingPath(), c.bytes);
+        Database continued;
+        copyCareer(db, continued);
+        std::vector<FlightEntry> flights;
+        EntireFile mission;
+        zel::Directory listing;
+        testing::internal::CaptureStderr();
+        const auto started = std::chrono::steady_clock::now();
+        const PendingMission::Outcome outcome = PendingMission::restore(continued, flights, mission, listing);
+        const double restoreSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        // The next mission written over it.
+        const auto writing = std::chrono::steady_clock::now();
+        MissionGenerator next;
+        next.flights = generator.flights;
+        const bool stored = next.storePending(continued);
+        const double storeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - writing).count();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_TRUE(stored);
+        EXPECT_EQ(said.find('\x1b'), std::string::npos) << said;
+        RecordProperty(std::string("restoreSeconds ") + c.what, std::to_string(restoreSeconds));
+        RecordProperty(std::string("storeSeconds ") + c.what, std::to_string(storeSeconds));
+        std::printf("%s: restore %.3f s, store %.3f s, %zu bytes\n", c.what, restoreSeconds, storeSeconds,
+                    c.bytes.size());
+        for (const auto& entry : std::filesystem::directory_iterator(saves()))
+            if (entry.path().filename() != "pendingmission.txt")
+                std::filesystem::remove(entry.path());
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The saves' folder on a file system of its own, full or read-only; skipped
+// where none can be mounted (not root).
+class PendingMissionDiskTest : public PendingMissionStopsTest {
+protected:
+    void SetUp() override
+    {
+        PendingMissionStopsTest::SetUp();
+        std::filesystem::create_directories(saves());
+        if (std::system(("mount -t tmpfs -o size=1m tmpfs '" + saves() + "' 2>/dev/null").c_str()) != 0)
+            GTEST_SKIP() << "no file system can be mounted here";
+        mounted = true;
+    }
+    void TearDown() override
+    {
+        zel::FolderLock::releaseAll();
+        if (mounted)
+            (void)std::system(("umount -l '" + saves() + "'").c_str());
+        PendingMissionStopsTest::TearDown();
+    }
+    bool mounted = false;
+};
+
+// Each write of the kept mission's file on a full or read-only disk: the
+// next mission over this window's mission or over another window's, and the
+// saved mark. It fails, says why, and leaves the file there as it stood with
+// nothing beside it.
+TEST_F(PendingMissionDiskTest, AWriteThatFailsLeavesTheKeptFileAsItStood)
+{
+    enum Write { nextOverOwn, nextOverAnother, savedMark };
+    const char* const what[] = {"the next mission over this window's", "the next mission over another window's",
+                                "the saved mark"};
+    for (const bool readOnly : {false, true}) {
+        for (const Write write : {nextOverOwn, nextOverAnother, savedMark}) {
+            SCOPED_TRACE(std::string(what[write]) + (readOnly ? ", read-only" : ", full"));
+            ::unlink((saves() + "/filler").c_str());
+            (void)std::system(("mount -o remount,rw '" + saves() + "'").c_str());
+            for (const auto& entry : std::filesystem::directory_iterator(saves()))
+                std::filesystem::remove(entry.path());
+            Database window;
+            copyCareer(db, window);
+            ASSERT_TRUE(generator.storePending(window));
+            PendingMission::noteBooked(window, generator.flights, "missionReport(1916-06-07_10-00-00)[0].txt");
+            if (write == nextOverAnother)
+                window.pendingAs.clear();
+            const std::string before = testsupport::readFile(pendingPath());
+            if (readOnly)
+                ASSERT_EQ(std::system(("mount -o remount,ro '" + saves() + "'").c_str()), 0);
+            else
+                (void)std::system(("dd if=/dev/zero of='" + saves() + "/filler' bs=4k 2>/dev/null").c_str());
+            testing::internal::CaptureStderr();
+            bool written = false;
+            zel::String reason;
+            if (write == savedMark) {
+                written = PendingMission::markSaved(window);
+            } else {
+                MissionGenerator next;
+                next.flights = generator.flights;
+                for (FlightEntry& entry : next.flights)
+                    ++entry.missions;
+                written = next.storePending(window, &reason);
+            }
+            const std::string said = testing::internal::GetCapturedStderr();
+            EXPECT_FALSE(written) << said;
+            EXPECT_EQ(testsupport::readFile(pendingPath()), before) << said;
+            std::set<std::string> there = names();
+            there.erase("filler");
+            EXPECT_EQ(there, std::set<std::string>{"pendingmission.txt"}) << said;
+        }
+    }
+    (void)std::system(("mount -o remount,rw '" + saves() + "'").c_str());
+}
+
+} // namespace
+
+namespace {
+
+// Two machines with synced saves' folders, each continuing its own copy of
+// the career: machine B books its own flight of the kept mission and saves;
+// machine A's player had flown the mission in A's simulator with Vorn
+// closed, and continues after the sync. A's log was booked nowhere: its
+// flight is A's to book into A's career.
+TEST_F(PendingMissionStopsTest, AFlightFlownOnOneMachineIsNotRefusedForAnotherMachinesLog)
+{
+    ASSERT_TRUE(generator.storePending(db));
+    Database machineB;
+    copyCareer(db, machineB);
+    std::vector<FlightEntry> flights;
+    EntireFile mission;
+    zel::Directory listing;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(PendingMission::restore(machineB, flights, mission, listing), PendingMission::Outcome::resumed);
+    ASSERT_EQ(PendingMission::giveBack(machineB).kind, PendingMission::Back::given);
+    book(machineB, flights);
+    PendingMission::noteBooked(machineB, flights, "missionReport(1916-06-07_11-00-00)[0].txt");
+    ASSERT_TRUE(PendingMission::markSaved(machineB));
+
+    Database machineA;
+    copyCareer(db, machineA);
+    const PendingMission::Outcome outcome = PendingMission::restore(machineA, flights, mission, listing);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(outcome, PendingMission::Outcome::resumed);
+}
+
+} // namespace
