@@ -213,15 +213,20 @@ bool MissionGenerator::keepsResumed(Database& db)
         return false;
     }
     resumed = false;
-    const std::string why =
-        back.kind == PendingMission::Back::booked
-            ? "has been flown and its log booked into another save of this career since this career was continued"
-        : back.kind == PendingMission::Back::moved
-            ? "is not given back: " + back.why
-            : "has been replaced or given up elsewhere since this career was continued";
+    const std::string why = back.kind == PendingMission::Back::moved
+                                ? "is not given back: " + back.why
+                                : "has been replaced or given up elsewhere since this career was continued";
     zel::Log::log("MissionGenerator", zel::String("The kept mission is not given back: it ") + why, 3);
     notice = joined(notice, zel::String("The mission kept from before Vorn closed ") + why + ".");
     return false;
+}
+
+bool MissionGenerator::keepAfterSave(Database& db, zel::String* reason)
+{
+    if (!keptWithTheSave)
+        return true;
+    keptWithTheSave = false;
+    return storePending(db, reason);
 }
 
 bool MissionGenerator::generateMission(const zel::String& templateFile, const char* roadTag,
@@ -303,9 +308,16 @@ bool MissionGenerator::generateMission(const zel::String& templateFile, const ch
     zel::String unkept("");
     // Where a mission kept for this career by another window went instead.
     zel::String kept("");
+    // A flight booked here since the last save stays the kept one until a
+    // save holds it: this mission could come back to no save on disk before
+    // then, and is kept with the next save.
+    keptWithTheSave = PendingMission::waitsForSave(*db);
     // A failed write leaves the file there as it stood, whatever it holds.
-    const bool keptNow = storePending(*db, &reason, &kept);
-    if (!keptNow) {
+    const bool keptNow = !keptWithTheSave && storePending(*db, &reason, &kept);
+    if (keptWithTheSave) {
+        unkept = zel::String("This mission is kept beside the save once the career is saved: until then the flight "
+                             "booked before it stays kept there, and comes back if Vorn closes first.");
+    } else if (!keptNow) {
         struct stat there;
         const bool stands = ::lstat(PendingMission::nativePath().c_str(), &there) == 0;
         unkept = zel::String("This mission could not be kept beside the save (") + reason +
@@ -317,6 +329,7 @@ bool MissionGenerator::generateMission(const zel::String& templateFile, const ch
         // The mission just kept was never written for the simulator.
         if (keptNow)
             PendingMission::discard(*db, &kept);
+        keptWithTheSave = false;
         notice = kept;
         const std::string why = "The mission file could not be written: " + reason.getText() + ".";
         return refuse(why.c_str(), zel::String(zel::Path::toNative(path)));

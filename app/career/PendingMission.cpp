@@ -205,8 +205,7 @@ zel::AtomicFile::Earlier verdictOn(const Found& found)
     case Found::otherCareer:
         return zel::AtomicFile::Earlier::replaced;
     case Found::sameCareer:
-        // One whose log a save booked can be flown nowhere any more.
-        return found.kept.saved != 0 ? zel::AtomicFile::Earlier::replaced : zel::AtomicFile::Earlier::kept;
+        return zel::AtomicFile::Earlier::kept;
     case Found::noMission:
         return zel::AtomicFile::Earlier::refused;
     case Found::unread:
@@ -343,14 +342,6 @@ PendingMission::Outcome PendingMission::restore(Database& db, std::vector<Flight
         zel::Log::log(tag, zel::String("The pending mission ") + path + " is booked in the career already", 4);
         return Outcome::booked;
     }
-    // Its flight stands in the save that booked it: booked here too, it
-    // would stand in two continuations of the career.
-    if (kept.saved != 0) {
-        zel::Log::log(tag, zel::String("The pending mission ") + path + " of " + logDay(kept.date) +
-                               " has its log booked into another save of this career",
-                      3);
-        return Outcome::bookedElsewhere;
-    }
     if (stands.kind == Standing::unsaved) {
         // Another window's later state, as far as anything here tells,
         // unless this window wrote it: never this window's to replace.
@@ -393,10 +384,6 @@ PendingMission::Back PendingMission::giveBack(Database& db)
     PendingMissionText now;
     if (!unchanged && !(read && now.parse(bytes, why) && sameMission(now, bytes, mine, db.pendingBytes)))
         return back;
-    if ((unchanged ? mine : now).saved != 0) {
-        back.kind = Back::booked;
-        return back;
-    }
     const Standing stands = standing(db, mine);
     if (stands.kind != Standing::current) {
         back.kind = Back::moved;
@@ -493,15 +480,18 @@ Replaced replaceOwn(Database& db, std::string text, const char* what)
 
 } // namespace
 
-bool PendingMission::markSaved(Database& db)
+bool PendingMission::waitsForSave(const Database& db)
 {
-    if (db.pendingBooked.empty())
-        return true;
     PendingMissionText mine;
     std::string why;
+    return !db.pendingBooked.empty() && db.pendingAs == nativePath() && mine.parse(db.pendingBytes, why) &&
+           careerOf(mine).sameCareer(careerOf(db));
+}
+
+bool PendingMission::markSaved(Database& db)
+{
     // The booking stands in a save of the career it was made in only.
-    if (db.pendingAs != nativePath() || !mine.parse(db.pendingBytes, why) ||
-        !careerOf(mine).sameCareer(careerOf(db))) {
+    if (!waitsForSave(db)) {
         db.pendingBooked.clear();
         return true;
     }

@@ -22,10 +22,11 @@ class Directory;
 // career has booked its log, so that its log is booked once, as if Vorn had
 // never closed.
 //
-// What decides is what still holds: the career as held, the file's mission,
-// a log booked into a save (its "saved" line, written once a save holds the
-// booking), and the lock on the saves' folder, held by the Vorn that runs
-// with it. No mark of a window that may have ended decides anything.
+// What decides is what still holds: the career as held, the file's mission
+// and the lock on the saves' folder, held by the Vorn that runs with it. A
+// log booked into a save is named behind the mission ("saved", written once
+// a save holds the booking), and that very log is booked into no other save.
+// No mark of a window that may have ended decides anything.
 class PendingMission {
 public:
     // Beside the save, in the user data folder.
@@ -38,9 +39,8 @@ public:
     // Written atomically; false, with the reason, when it could not be, and
     // then the file found there stays as it stood. The file found there is
     // replaced when it holds bytes this window wrote or read there
-    // (Database::pendingBytes), the very bytes written now, a mission of
-    // another career or one whose log a save has booked; another mission of
-    // this career (kept by another window or machine, or written after the
+    // (Database::pendingBytes), the very bytes written now, or a mission of
+    // another career; another mission of this career (kept by another window or machine, or written after the
     // save this window continues) is kept as the file's name + ".kept"
     // (".kept.2" ...), and note, when given, says so in the player's words;
     // a file that reads as no kept mission is set aside (RefusedFiles).
@@ -56,30 +56,27 @@ public:
     enum class Outcome {
         none,            // no mission is kept
         resumed,         // the mission is back in the lists given
-        booked,          // the career as held has moved on past it
-        bookedElsewhere, // its log is booked into another save of the career
-        afterTheSave,    // written after the career as held was saved
-        otherCareer,     // it was written for another career
-        unreadable,      // the file is damaged; why says how
+        booked,       // the career as held has moved on past it
+        afterTheSave, // written after the career as held was saved
+        otherCareer,  // it was written for another career
+        unreadable,   // the file is damaged; why says how
     };
     // Puts the kept mission's flight, text and log listing back into the ones
-    // given when it belongs to the career as held, its pilots have not been
-    // booked since it was written and no save booked its log; otherwise
-    // leaves them as they are. day, when given, receives the mission's day as
-    // the pages write it.
+    // given when it belongs to the career as held and its pilots have not
+    // been booked since it was written; otherwise leaves them as they are.
+    // day, when given, receives the mission's day as the pages write it.
     static Outcome restore(Database& db, std::vector<FlightEntry>& flights, EntireFile& mission,
                            zel::Directory& logFolderBefore, zel::String* why = nullptr,
                            zel::String* day = nullptr);
 
     // At a briefing, the mission read at Continue is given back while its
-    // file still holds it with no log booked into a save, the career as held
-    // still stands as it did when it was written, and no other Vorn runs with
-    // the folder of the saves (this window holds it from then on).
+    // file still holds it, the career as held still stands as it did when it
+    // was written, and no other Vorn runs with the folder of the saves (this
+    // window holds it from then on).
     struct Back {
         enum Kind {
             given,
             replaced,  // the file holds another mission, or none
-            booked,    // a save of the career booked its log since
             moved,     // the player moved since (an invitation, a transfer)
             held,      // another Vorn runs with the saves, or they cannot be held
         } kind = replaced;
@@ -95,9 +92,13 @@ public:
     // The log booked in this window for the flight given, noted when that is
     // the kept mission's: its file is told once a save holds the booking.
     static void noteBooked(Database& db, const std::vector<FlightEntry>& flights, const std::string& logName);
+    // Whether the kept mission's flight is booked in this window, into its
+    // career as held, and no save holds the booking yet: the mission stays
+    // the kept one until a save does (a later mission could come back to no
+    // save on disk before then).
+    static bool waitsForSave(const Database& db);
     // After a save: adds the noted booking to the file while it holds this
-    // window's bytes of that career, so that no window gives the mission back.
-    // False, said in the log, when the file could not be written; the next
-    // save tries again.
+    // window's bytes of that career. False, said in the log, when the file
+    // could not be written; the next save tries again.
     static bool markSaved(Database& db);
 };

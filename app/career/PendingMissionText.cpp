@@ -157,8 +157,6 @@ bool PendingMissionText::parse(const std::string& bytes, std::string& why)
                 return wrong("a booked log's name is broken");
             taken = taken || key == "taken";
             logged = logged || key != "taken";
-            if (key == "saved")
-                ++saved;
         } else if (behind) {
             return wrong("the mission goes on after what was added behind it");
         } else if (key == "date" && fields.size() == 4) {

@@ -38,11 +38,10 @@ struct PendingMissionText {
     // The mission file's bytes; none in a file of an earlier version.
     std::string mission;
     bool hasMission = false;
-    // Where the mission as written ends and what windows added begins.
+    // Where the mission as written ends and what windows added begins; the
+    // lines there are only checked (a file at its bound holds some millions
+    // of them).
     std::size_t written = 0;
-    // The "saved" lines behind it, counted: their names are only checked (a
-    // file at its bound holds some millions of them).
-    std::size_t saved = 0;
 
     // Parses the whole file; why names the first line that is wrong. The
     // mission's text is taken as the number of bytes its line gives.

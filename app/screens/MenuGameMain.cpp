@@ -50,7 +50,7 @@ void setText(zel::HandledMenuExtension& screen, const char* name, const zel::Str
 
 } // namespace
 
-MenuGameMain::MenuGameMain(const MissionGenerator* generator)
+MenuGameMain::MenuGameMain(MissionGenerator* generator)
     : zel::HandledMenuExtension("MenuGameMain"), generator(generator)
 {
 }
@@ -118,9 +118,18 @@ void MenuGameMain::onEvent(zel::Widget* widget, int)
         zel::String reason;
         zel::String kept("");
         const bool saved = SaveGame::store(*Database::instance, saveName, &reason, &kept);
-        // The kept mission's log booked in this window now stands in a save.
-        if (saved)
+        // The kept mission's log booked in this window now stands in a save,
+        // and a mission written after that booking is kept in its place.
+        zel::String unkept;
+        if (saved) {
             PendingMission::markSaved(*Database::instance);
+            if (generator != nullptr && !generator->keepAfterSave(*Database::instance, &unkept))
+                kept = MissionGenerator::joined(kept, zel::String("The mission written since could not be kept beside "
+                                                                  "the save (") +
+                                                          unkept +
+                                                          "): if Vorn closes before its log is booked, the flight is "
+                                                          "lost.");
+        }
         showSaveProblem(saved ? zel::String("") : zel::String("The career was not saved: ") + reason + ".",
                         saved ? zel::String("")
                               : zel::String("File: ") + zel::Path::toNative(SaveGame::path(saveName)));

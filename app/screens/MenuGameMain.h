@@ -9,8 +9,9 @@ class MissionGenerator;
 // next mission or invitation, and the save.
 class MenuGameMain : public zel::HandledMenuExtension {
 public:
-    // The generator's word about the kept mission is shown here too.
-    explicit MenuGameMain(const MissionGenerator* generator);
+    // The generator's word about the kept mission is shown here too, and a
+    // mission that waited for a save is kept by it.
+    explicit MenuGameMain(MissionGenerator* generator);
     ~MenuGameMain() override;
 
     void onEnter() override;
@@ -18,7 +19,7 @@ public:
     void onEvent(zel::Widget* widget, int kind) override;
 
 private:
-    const MissionGenerator* generator;
+    MissionGenerator* generator;
     // Why the last save failed and its file, or nothing.
     void showSaveProblem(const zel::String& problem, const zel::String& file);
 

@@ -117,11 +117,6 @@ void resumePendingMission(Database& db, MissionGenerator& generator)
         generator.notice = zel::String("The mission kept from before Vorn last closed could not be read (") + why +
                            "); its log cannot be booked.";
         break;
-    case PendingMission::Outcome::bookedElsewhere:
-        generator.notice = zel::String("The mission of ") + day +
-                           " kept from before Vorn last closed was flown and its log booked into another save of "
-                           "this career: it is not booked into this one.";
-        break;
     case PendingMission::Outcome::afterTheSave:
         generator.notice = zel::String("The mission of ") + day + " was written after your last save, of " +
                            db.day + " " + Calendar::monthName(db.month) + " " + db.year +

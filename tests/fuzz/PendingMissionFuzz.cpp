@@ -1,7 +1,7 @@
 // Fuzz target: the mission kept beside the save ("Saves/pendingmission.txt"),
 // as a career continued after a restart reads it back. A mission given back
 // is kept again at once and must read back the same: its flight and the log
-// listing taken before it; its booking saved, it is never given back again. A refused file is never replaced unseen: every
+// listing taken before it; its booking saved, the file names its log. A refused file is never replaced unseen: every
 // other one is written over at once and must be found kept aside, byte for
 // byte; the rest leave their refusal standing while the next input takes the
 // same name. A file read well is never set aside.
@@ -88,14 +88,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (generator.restorePending(db) != PendingMission::Outcome::resumed ||
         !sameFlights(generator.flights, flights) || namesOf(generator.logFolderBefore) != logs)
         __builtin_trap();
-    // Given back, flown, and its booking saved: no continuation of the career
-    // gets it back again.
+    // Given back, flown, and its booking saved: the file names the log and
+    // still reads as the same mission.
     if (PendingMission::giveBack(db).kind != PendingMission::Back::given)
         __builtin_trap();
-    PendingMission::noteBooked(db, generator.flights, "missionReport(fuzz)[0].txt");
+    const std::string log = "missionReport(fuzz)[0].txt";
+    PendingMission::noteBooked(db, generator.flights, log);
+    if (!PendingMission::waitsForSave(db))
+        __builtin_trap();
     if (!PendingMission::markSaved(db))
         std::abort();
-    if (generator.restorePending(db) != PendingMission::Outcome::bookedElsewhere)
+    if (testsupport::readFile(file).find("\nsaved " + log + "\n") == std::string::npos ||
+        generator.restorePending(db) != PendingMission::Outcome::resumed || !sameFlights(generator.flights, flights))
         __builtin_trap();
     return 0;
 }

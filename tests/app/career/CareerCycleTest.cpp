@@ -442,9 +442,10 @@ TEST_F(CareerCycleTest, TwoWindowsFlyingOneKeptMissionBookEachFlightOnce)
     const std::string logA = "missionReport(1917-05-02_10-00-00)";
     const std::string logB = "missionReport(1917-05-02_11-00-00)";
     const Case cases[] = {
-        // The booking reached a save there: its flight is booked nowhere else.
+        // The booking reached a save there: that log is booked nowhere else,
+        // and B's own flight into B's career.
         {"A flies, books and saves, then B's briefing", false,
-         {flyA, finishA, saveA, briefingB, flyB, finishB}, logA, logB, false},
+         {flyA, finishA, saveA, briefingB, flyB, finishB}, logA, logB, true},
         // Each machine books the flight flown in its own simulator.
         {"A flies and books unsaved, then B's briefing", false, {flyA, finishA, briefingB, flyB, finishB}, logA, logB,
          true},

@@ -2,13 +2,11 @@
 // each step of the save's "saved" mark and of the next mission written over a
 // booked one, a full or read-only disk, files planted at its name, and the
 // mark of another machine's booking. What the next start makes of it is
-// judged as a player meets it: one file at the kept mission's name, nothing
-// set aside beside it that could be flown nowhere, and a flight neither lost
-// nor booked twice.
+// judged as a player meets it: a whole file at the kept mission's name,
+// nothing lost, and a flight neither lost nor booked twice.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -124,10 +122,11 @@ protected:
 
 // The flight's log booked and the career saved, then the "saved" mark or
 // the next mission written over the booked one, stopped at each step: after
-// the start's recovery the kept mission's name holds one file and nothing is
-// kept beside it, for no file there can be flown any more (the save booked
-// it); the career as saved gives nothing back.
-TEST_F(PendingMissionStopsTest, AStopWhileTheBookedMissionIsMarkedOrReplacedKeepsNothingAside)
+// the start's recovery the kept mission's name holds the file as it stood or
+// as it was to be written, whole; a copy of the other, whole too, may stand
+// kept beside it (nothing is removed on a guess), and nothing else does. The
+// career as saved gives back only the next mission, once it stands.
+TEST_F(PendingMissionStopsTest, AStopWhileTheBookedMissionIsMarkedOrReplacedLosesNothing)
 {
     const Step steps[] = {Step::held, Step::closed, Step::waiting, Step::taken, Step::judged, Step::placed,
                           Step::committed};
@@ -150,6 +149,34 @@ TEST_F(PendingMissionStopsTest, AStopWhileTheBookedMissionIsMarkedOrReplacedKeep
                 ASSERT_TRUE(PendingMission::markSaved(window));
             }
             const std::string before = testsupport::readFile(pendingPath());
+            // What the write leaves there when it is not stopped, by a copy of
+            // the window; then the file as it stood again.
+            const auto write = [&](Database& career) {
+                if (operation.markedFirst) {
+                    MissionGenerator next;
+                    next.flights = generator.flights;
+                    for (FlightEntry& entry : next.flights)
+                        ++entry.missions;
+                    next.storePending(career);
+                } else {
+                    PendingMission::markSaved(career);
+                }
+            };
+            std::string after;
+            {
+                Database copy;
+                copyCareer(window, copy);
+                copy.pendingAs = window.pendingAs;
+                copy.pendingBytes = window.pendingBytes;
+                copy.pendingBooked = window.pendingBooked;
+                testing::internal::CaptureStderr();
+                write(copy);
+                testing::internal::GetCapturedStderr();
+                after = testsupport::readFile(pendingPath());
+                std::filesystem::remove(pendingPath());
+                testsupport::writeFile(pendingPath(), before);
+            }
+            ASSERT_NE(after, before);
             stopAt = step;
             const std::string ended = platformtest::inChild([&] {
                 zel::AtomicFile::setStepHook([](Step reached, const std::string&) {
@@ -157,19 +184,19 @@ TEST_F(PendingMissionStopsTest, AStopWhileTheBookedMissionIsMarkedOrReplacedKeep
                         ::_exit(0);
                 });
                 testing::internal::CaptureStderr();
-                if (operation.markedFirst) {
-                    MissionGenerator next;
-                    next.flights = generator.flights;
-                    for (FlightEntry& entry : next.flights)
-                        ++entry.missions;
-                    next.storePending(window);
-                } else {
-                    PendingMission::markSaved(window);
-                }
+                write(window);
                 return std::string("not stopped");
             });
             recoverAsAtStart();
-            EXPECT_EQ(names(), std::set<std::string>{"pendingmission.txt"}) << ended;
+            const std::string standing = testsupport::readFile(pendingPath());
+            EXPECT_TRUE(standing == before || standing == after) << ended;
+            for (const std::string& name : names()) {
+                if (name == "pendingmission.txt")
+                    continue;
+                EXPECT_EQ(name, "pendingmission.txt.kept") << ended;
+                const std::string beside = testsupport::readFile(saves() + "/" + name);
+                EXPECT_TRUE(beside != standing && (beside == before || beside == after)) << name;
+            }
             Database saved;
             copyCareer(db, saved);
             book(saved, generator.flights);
@@ -180,10 +207,8 @@ TEST_F(PendingMissionStopsTest, AStopWhileTheBookedMissionIsMarkedOrReplacedKeep
             const PendingMission::Outcome outcome = PendingMission::restore(saved, flights, mission, listing);
             testing::internal::GetCapturedStderr();
             // The next mission, once it stands, is the one to fly.
-            const bool next = testsupport::readFile(pendingPath()).find("saved ") == std::string::npos &&
-                              operation.markedFirst;
+            const bool next = operation.markedFirst && standing == after;
             EXPECT_EQ(outcome, next ? PendingMission::Outcome::resumed : PendingMission::Outcome::booked);
-            EXPECT_FALSE(testsupport::readFile(pendingPath()).empty()) << "was: " << before.size() << " bytes";
         }
     }
 }
@@ -193,8 +218,8 @@ TEST_F(PendingMissionStopsTest, AStopWhileTheBookedMissionIsMarkedOrReplacedKeep
 namespace {
 
 // Files planted at the kept mission's name as a hostile or an old version
-// leaves them: read within the bound, nothing raw said, and no flight given
-// back whose log a save booked.
+// leaves them: read within the bound and nothing raw said; what windows
+// added behind the mission refuses nothing.
 TEST_F(PendingMissionStopsTest, PlantedKeptFilesAreJudgedWithinTheirBound)
 {
     ASSERT_TRUE(generator.storePending(db));
@@ -212,9 +237,9 @@ TEST_F(PendingMissionStopsTest, PlantedKeptFilesAreJudgedWithinTheirBound)
         PendingMission::Outcome outcome;
     };
     const Case cases[] = {
-        {"saved lines up to the bound", manySaved, PendingMission::Outcome::bookedElsewhere},
+        {"saved lines up to the bound", manySaved, PendingMission::Outcome::resumed},
         {"a saved log named with terminal escapes", body + "saved " + escape + "\nend\n",
-         PendingMission::Outcome::bookedElsewhere},
+         PendingMission::Outcome::resumed},
         {"an earlier version's taken and booked marks", body + "taken 0123456789abcdef\nbooked x[0].txt\nend\n",
          PendingMission::Outcome::resumed},
         {"an earlier version's booked mark twice", body + "booked x[0].txt\nbooked y[0].txt\nend\n",
@@ -229,23 +254,17 @@ TEST_F(PendingMissionStopsTest, PlantedKeptFilesAreJudgedWithinTheirBound)
         EntireFile mission;
         zel::Directory listing;
         testing::internal::CaptureStderr();
-        const auto started = std::chrono::steady_clock::now();
         const PendingMission::Outcome outcome = PendingMission::restore(continued, flights, mission, listing);
-        const double restoreSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const bool given = PendingMission::giveBack(continued).kind == PendingMission::Back::given;
         // The next mission written over it.
-        const auto writing = std::chrono::steady_clock::now();
         MissionGenerator next;
         next.flights = generator.flights;
         const bool stored = next.storePending(continued);
-        const double storeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - writing).count();
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(given, c.outcome == PendingMission::Outcome::resumed);
         EXPECT_TRUE(stored);
         EXPECT_EQ(said.find('\x1b'), std::string::npos) << said;
-        RecordProperty(std::string("restoreSeconds ") + c.what, std::to_string(restoreSeconds));
-        RecordProperty(std::string("storeSeconds ") + c.what, std::to_string(storeSeconds));
-        std::printf("%s: restore %.3f s, store %.3f s, %zu bytes\n", c.what, restoreSeconds, storeSeconds,
-                    c.bytes.size());
         for (const auto& entry : std::filesystem::directory_iterator(saves()))
             if (entry.path().filename() != "pendingmission.txt")
                 std::filesystem::remove(entry.path());

@@ -188,12 +188,12 @@ TEST_F(PendingMissionTest, ItComesBackOnlyToItsCareerUnbooked)
 
 // Window A wrote the mission and window B read it at Continue, both on one
 // Saves folder; then something happens meanwhile, and B's briefing asks what
-// holds now: B gives the mission back while its file holds it with no log
-// booked into a save, B's career stands as it did, and no other Vorn holds
-// the saves. A window that ended, a booking never saved and the marks of an
-// earlier version decide nothing. A third window continuing the save asks
-// the file the same way.
-TEST_F(PendingMissionTest, AKeptMissionIsGivenBackUntilASaveBookedIt)
+// holds now: B gives the mission back while its file holds it, B's career
+// stands as it did, and no other Vorn holds the saves. A window that ended,
+// a booking (saved or not) and the marks of an earlier version refuse
+// nothing: only the very log a save booked is booked nowhere else. A third
+// window continuing the save asks the file the same way.
+TEST_F(PendingMissionTest, AKeptMissionIsGivenBackWhileItsFileHoldsIt)
 {
     using Step = void (*)(Database& a, Database& b, MissionGenerator& writer);
     struct Case {
@@ -201,6 +201,8 @@ TEST_F(PendingMissionTest, AKeptMissionIsGivenBackUntilASaveBookedIt)
         Step meanwhile;
         PendingMission::Back::Kind forB;
         PendingMission::Outcome third;
+        // Whether B may book A's log, had B's flight made it.
+        bool logOfABookable;
     };
     static const std::string log = "missionReport(1916-06-07_10-00-00)[0].txt";
     // A flight booked in the window given, and that window's career saved.
@@ -216,22 +218,20 @@ TEST_F(PendingMissionTest, AKeptMissionIsGivenBackUntilASaveBookedIt)
         writeFile(PendingMission::nativePath(), bytes + line + "end\n");
     };
     const Case cases[] = {
-        {"nothing happened", [](Database&, Database&, MissionGenerator&) {},
-         PendingMission::Back::given, PendingMission::Outcome::resumed},
+        {"nothing happened", [](Database&, Database&, MissionGenerator&) {}, PendingMission::Back::given,
+         PendingMission::Outcome::resumed, true},
         {"A booked its log and closed unsaved",
-         [](Database& a, Database&, MissionGenerator& writer) {
-             PendingMission::noteBooked(a, writer.flights, log);
-         },
-         PendingMission::Back::given, PendingMission::Outcome::resumed},
+         [](Database& a, Database&, MissionGenerator& writer) { PendingMission::noteBooked(a, writer.flights, log); },
+         PendingMission::Back::given, PendingMission::Outcome::resumed, true},
         {"A booked its log and saved",
          [](Database& a, Database&, MissionGenerator& writer) { bookAndSave(a, writer.flights); },
-         PendingMission::Back::booked, PendingMission::Outcome::bookedElsewhere},
+         PendingMission::Back::given, PendingMission::Outcome::resumed, false},
         {"A wrote the same mission again, booked it and saved",
          [](Database& a, Database&, MissionGenerator& writer) {
              EXPECT_TRUE(writer.storePending(a));
              bookAndSave(a, writer.flights);
          },
-         PendingMission::Back::booked, PendingMission::Outcome::bookedElsewhere},
+         PendingMission::Back::given, PendingMission::Outcome::resumed, false},
         {"A wrote another mission",
          [](Database& a, Database&, MissionGenerator& writer) {
              zel::Directory::Entry entry;
@@ -239,20 +239,17 @@ TEST_F(PendingMissionTest, AKeptMissionIsGivenBackUntilASaveBookedIt)
              writer.logFolderBefore.add(entry);
              EXPECT_TRUE(writer.storePending(a));
          },
-         PendingMission::Back::replaced, PendingMission::Outcome::resumed},
-        {"A gave it up",
-         [](Database& a, Database&, MissionGenerator&) { PendingMission::discard(a); },
-         PendingMission::Back::replaced, PendingMission::Outcome::none},
+         PendingMission::Back::replaced, PendingMission::Outcome::resumed, true},
+        {"A gave it up", [](Database& a, Database&, MissionGenerator&) { PendingMission::discard(a); },
+         PendingMission::Back::replaced, PendingMission::Outcome::none, true},
         {"an earlier version's window took it up and ended",
          [](Database&, Database&, MissionGenerator&) { added("taken 0123456789abcdef\n"); },
-         PendingMission::Back::given, PendingMission::Outcome::resumed},
+         PendingMission::Back::given, PendingMission::Outcome::resumed, true},
         {"an earlier version's window booked it and ended unsaved",
-         [](Database&, Database&, MissionGenerator&) {
-             added("taken 0123456789abcdef\nbooked " + log + "\n");
-         },
-         PendingMission::Back::given, PendingMission::Outcome::resumed},
-        // Another machine booked it into its save, and the sync tool brought
-        // its file here.
+         [](Database&, Database&, MissionGenerator&) { added("taken 0123456789abcdef\nbooked " + log + "\n"); },
+         PendingMission::Back::given, PendingMission::Outcome::resumed, true},
+        // Another machine booked its own flight into its save, and the sync
+        // tool brought its file here.
         {"synced from a machine that booked it and saved",
          [](Database&, Database&, MissionGenerator&) {
              const std::string path = PendingMission::nativePath();
@@ -260,10 +257,10 @@ TEST_F(PendingMissionTest, AKeptMissionIsGivenBackUntilASaveBookedIt)
              std::filesystem::remove(path);
              writeFile(path, mine.substr(0, mine.size() - 4) + "saved " + log + "\nend\n");
          },
-         PendingMission::Back::booked, PendingMission::Outcome::bookedElsewhere},
+         PendingMission::Back::given, PendingMission::Outcome::resumed, false},
         {"the player moved to another squadron",
-         [](Database&, Database& b, MissionGenerator&) { b.pilots[0].squadron = 1; },
-         PendingMission::Back::moved, PendingMission::Outcome::resumed},
+         [](Database&, Database& b, MissionGenerator&) { b.pilots[0].squadron = 1; }, PendingMission::Back::moved,
+         PendingMission::Outcome::resumed, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -280,6 +277,7 @@ TEST_F(PendingMissionTest, AKeptMissionIsGivenBackUntilASaveBookedIt)
         testing::internal::CaptureStderr();
         ASSERT_EQ(continued.restorePending(b), PendingMission::Outcome::resumed);
         c.meanwhile(a, b, writer);
+        const bool bookable = !PendingMission::bookedElsewhere(b, log);
         const PendingMission::Back back = PendingMission::giveBack(b);
         Database third;
         copyCareer(*db, third);
@@ -288,6 +286,7 @@ TEST_F(PendingMissionTest, AKeptMissionIsGivenBackUntilASaveBookedIt)
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(back.kind, c.forB);
         EXPECT_EQ(outcome, c.third);
+        EXPECT_EQ(bookable, c.logOfABookable);
         if (back.kind == PendingMission::Back::given) {
             EXPECT_EQ(b.pendingBytes, readFile(PendingMission::nativePath())) << "B's from now on";
         }
@@ -589,12 +588,12 @@ TEST_F(PendingMissionTest, AMissionOfThisCareerThisWindowDidNotWriteIsKept)
         // This window read the other's mission at its name before writing.
         bool readFirst;
         bool keeps;
-        // What a window added behind it there: a log booked into a save is
-        // a flight that can be flown nowhere any more.
+        // What a window added behind it there: a log booked into a save
+        // there leaves the mission one this career may still fly.
         const char* behind = "";
     };
     const Case cases[] = {
-        {"its log booked into a save there", [](Database&) {}, false, false, "saved x[0].txt\n"},
+        {"its log booked into a save there", [](Database&) {}, false, true, "saved x[0].txt\n"},
         {"booked there by an earlier version", [](Database&) {}, false, true,
          "taken 0123456789abcdef\nbooked x[0].txt\n"},
         {"a later day", [](Database& d) { d.day = 19; }, false, true},

@@ -7,7 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
+#include <ostream>
 #include <string>
 
 #include "CareerWindowFixture.h"
@@ -64,129 +64,145 @@ protected:
     }
 };
 
-// The flight booked, then the window ended (closed, SIGTERM, SIGKILL) on the
-// combat report, in the office, after a save, or after the next mission was
-// written unsaved. After the restart a flight no save holds is given back and
-// booked once; one a save holds is not; and the saved mark names the log once.
-TEST_F(KeptMissionWindowTest, AFlightBookedThenEndedAnywhereIsBookedOnceInTheCareerThatGoesOn)
+// Where and how the window ended after the flight was booked.
+struct Ending {
+    enum Where { onTheReport, inTheOffice, afterTheSave } where;
+    int how;  // 0 for the window's close button, else the signal
+    bool givenBack;
+    const char* name;
+};
+
+void PrintTo(const Ending& ending, std::ostream* out)
 {
-    enum Where { onTheReport, inTheOffice, afterTheSave };
-    struct Case {
-        const char* what;
-        Where where;
-        int how;  // 0 for the window's close button, else the signal
-        bool givenBack;
-    };
-    const Case cases[] = {
-        {"closed on the combat report", onTheReport, 0, true},
-        {"SIGTERM on the combat report", onTheReport, SIGTERM, true},
-        {"closed in the office unsaved", inTheOffice, 0, true},
-        {"SIGKILL in the office unsaved", inTheOffice, SIGKILL, true},
-        {"SIGKILL after the save", afterTheSave, SIGKILL, false},
-    };
+    *out << ending.name;
+}
+
+class KeptMissionEndTest : public KeptMissionWindowTest, public ::testing::WithParamInterface<Ending> {};
+
+// The flight booked, then the window ended (closed, SIGTERM, SIGKILL) on the
+// combat report, in the office, or after a save. After the restart a flight
+// no save holds is given back and booked once; one a save holds is not; and
+// the saved mark names the log once.
+TEST_P(KeptMissionEndTest, AFlightBookedThenEndedIsBookedOnceInTheCareerThatGoesOn)
+{
+    const Ending& c = GetParam();
     const std::string missionFile = rof + "/data/Missions/VornMission.Mission";
     const std::string pending = program.path("user/Vorn/Saves/pendingmission.txt");
     const std::string save = program.path("user/Vorn/Saves/savegame_v03.vorn");
-    int n = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(program.path("user/Vorn"));
-        std::filesystem::remove_all(rof + "/data/Missions");
-        std::filesystem::create_directories(rof + "/data/Missions");
-        mark = 0;
-        ASSERT_TRUE(program.start(VORN_EXECUTABLE));
-        ASSERT_NO_FATAL_FAILURE(entered("MenuMain"));
-        ASSERT_NO_FATAL_FAILURE(newCareer("menuButton1", "menuButton1", nullptr));
+    ASSERT_TRUE(program.start(VORN_EXECUTABLE));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuMain"));
+    ASSERT_NO_FATAL_FAILURE(newCareer("menuButton1", "menuButton1", nullptr));
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
+    ASSERT_TRUE(ProgramRun::waitForFile(save)) << tail();
+    ASSERT_NO_FATAL_FAILURE(nextMission());
+    const std::string mission = testsupport::readFile(missionFile);
+    const std::string log = "missionReport(1915-12-04_10-00-00)";
+    ASSERT_NO_FATAL_FAILURE(flyAndBook(missionFile, log));
+    if (c.where != Ending::onTheReport) {
+        ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
+        ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
+    }
+    if (c.where == Ending::afterTheSave) {
         ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
-        ASSERT_TRUE(ProgramRun::waitForFile(save)) << tail();
-        ASSERT_NO_FATAL_FAILURE(nextMission());
-        const std::string mission = testsupport::readFile(missionFile);
-        const std::string log = "missionReport(1915-12-0" + std::to_string(++n) + "_10-00-00)";
-        ASSERT_NO_FATAL_FAILURE(flyAndBook(missionFile, log));
-        if (c.where != onTheReport) {
-            ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
-            ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
-        }
-        if (c.where == afterTheSave) {
-            ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
-            ASSERT_TRUE(platformtest::waitUntil(
-                [&] { return testsupport::readFile(pending).find("\nsaved ") != std::string::npos; }))
-                << tail();
-        }
-        ASSERT_NO_FATAL_FAILURE(end(c.how));
+        ASSERT_TRUE(platformtest::waitUntil(
+            [&] { return testsupport::readFile(pending).find("\nsaved ") != std::string::npos; }))
+            << tail();
+    }
+    ASSERT_NO_FATAL_FAILURE(end(c.how));
 
+    ASSERT_NO_FATAL_FAILURE(continueToBriefing());
+    const bool back = program.log().find("Generating mission file") == std::string::npos;
+    EXPECT_EQ(back, c.givenBack) << tail();
+    if (back) {
+        EXPECT_EQ(testsupport::readFile(missionFile), mission);
+        ASSERT_NO_FATAL_FAILURE(bookTheWaitingLog());
+        ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
+        ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
+        ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
+        ASSERT_TRUE(platformtest::waitUntil(
+            [&] { return testsupport::readFile(pending).find("\nsaved ") != std::string::npos; }))
+            << tail();
+    }
+    if (back) {
+        EXPECT_EQ(count(testsupport::readFile(pending), "\nsaved "), 1u);
+    }
+    ASSERT_TRUE(program.close());
+    program.waitForExit();
+    // Started again, the flight booked in a save is given back nowhere.
+    if (back) {
         ASSERT_NO_FATAL_FAILURE(continueToBriefing());
-        const bool back = program.log().find("Generating mission file") == std::string::npos;
-        EXPECT_EQ(back, c.givenBack) << tail();
-        if (back) {
-            EXPECT_EQ(testsupport::readFile(missionFile), mission);
-            ASSERT_NO_FATAL_FAILURE(flyAndBook(missionFile, log + "-again"));
-            ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
-            ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
-            ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
-            ASSERT_TRUE(platformtest::waitUntil(
-                [&] { return testsupport::readFile(pending).find("\nsaved ") != std::string::npos; }))
-                << tail();
-        }
-        EXPECT_LE(count(testsupport::readFile(pending), "\nsaved "), 1u);
-        ASSERT_TRUE(program.close());
-        program.waitForExit();
-        // Started again, the flight booked in a save is given back nowhere.
-        ASSERT_NO_FATAL_FAILURE(continueToBriefing());
-        if (back) {
-            EXPECT_NE(program.log().find("Generating mission file"), std::string::npos) << tail();
-        }
+        EXPECT_NE(program.log().find("Generating mission file"), std::string::npos) << tail();
         ASSERT_TRUE(program.close());
         program.waitForExit();
     }
 }
 
-// The flight booked, the next mission written, and the window killed before
-// any save: the flight flown is lost with what followed the save, and the
-// first page says so naming the day of the flight that was flown.
-TEST_F(KeptMissionWindowTest, AFlightLostWithTheNextMissionIsNamedByItsDay)
+INSTANTIATE_TEST_SUITE_P(Endings, KeptMissionEndTest,
+                         ::testing::Values(Ending{Ending::onTheReport, 0, true, "ClosedOnTheReport"},
+                                           Ending{Ending::onTheReport, SIGTERM, true, "EndedOnTheReport"},
+                                           Ending{Ending::inTheOffice, 0, true, "ClosedInTheOfficeUnsaved"},
+                                           Ending{Ending::inTheOffice, SIGKILL, true, "KilledInTheOfficeUnsaved"},
+                                           Ending{Ending::afterTheSave, SIGKILL, false, "KilledAfterTheSave"}),
+                         [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+
+class NextMissionBeforeASaveTest : public KeptMissionWindowTest, public ::testing::WithParamInterface<bool> {};
+
+// The flight booked and the next mission written before any save: the
+// flight booked stays the kept mission until a save holds it. Killed then,
+// the next start gives that flight back and books it; saved, the next
+// mission is kept with the save, flown with Vorn closed and booked after the
+// next start.
+TEST_P(NextMissionBeforeASaveTest, TheNextMissionIsKeptWithTheSave)
 {
+    const bool saved = GetParam();
     const std::string missionFile = rof + "/data/Missions/VornMission.Mission";
+    const std::string pending = program.path("user/Vorn/Saves/pendingmission.txt");
     ASSERT_TRUE(program.start(VORN_EXECUTABLE));
     ASSERT_NO_FATAL_FAILURE(entered("MenuMain"));
     ASSERT_NO_FATAL_FAILURE(newCareer("menuButton1", "menuButton1", nullptr));
     ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
     ASSERT_TRUE(ProgramRun::waitForFile(program.path("user/Vorn/Saves/savegame_v03.vorn"))) << tail();
     ASSERT_NO_FATAL_FAILURE(nextMission());
-    const std::string first = testsupport::readFile(program.path("user/Vorn/Saves/pendingmission.txt"));
+    const std::string first = testsupport::readFile(missionFile);
+    const std::string kept = testsupport::readFile(pending);
     ASSERT_NO_FATAL_FAILURE(flyAndBook(missionFile, "missionReport(1915-12-04_10-00-00)"));
     ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
     ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
     ASSERT_NO_FATAL_FAILURE(nextMission());
-    const std::string second = testsupport::readFile(program.path("user/Vorn/Saves/pendingmission.txt"));
-    ASSERT_TRUE(program.sendSignal(SIGKILL));
-    program.waitForExit();
-    mark = 0;
-    ASSERT_TRUE(program.start(VORN_EXECUTABLE));
-    ASSERT_NO_FATAL_FAILURE(entered("MenuMain"));
-    ASSERT_NO_FATAL_FAILURE(hit("menuButton2"));
-    ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
-    // The day of a kept mission as the log writes days: "1.12.1915".
-    const auto dayOf = [](const std::string& kept) {
-        const std::size_t at = kept.find("\ndate ");
-        std::istringstream date(kept.substr(at + 6, kept.find('\n', at + 1) - at - 6));
-        int year = 0, month = 0, day = 0;
-        date >> year >> month >> day;
-        return std::to_string(day) + "." + std::to_string(month) + "." + std::to_string(year);
-    };
-    const std::string log = program.log();
-    const std::size_t said = log.find("after the career was last saved");
-    ASSERT_NE(said, std::string::npos) << tail();
-    const std::size_t from = log.rfind('\n', said) + 1;
-    const std::string line = log.substr(from, log.find('\n', said) - from);
-    RecordProperty("flownDay", dayOf(first));
-    RecordProperty("nextDay", dayOf(second));
-    // What is lost is the flight flown; the next mission was never flown.
-    EXPECT_NE(line.find("written on " + dayOf(first) + " "), std::string::npos)
-        << "flown on " << dayOf(first) << ", next mission of " << dayOf(second) << "; said: " << line;
+    const std::string next = testsupport::readFile(missionFile);
+    ASSERT_NE(next, first);
+    EXPECT_EQ(testsupport::readFile(pending), kept) << "the flight booked stays the kept one";
+    EXPECT_TRUE(writes("MenuGameStartMission", "note")) << "the page says when the mission is kept";
+    if (saved) {
+        ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
+        ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
+        ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
+        // The booking marked, then the next mission kept in its place.
+        ASSERT_TRUE(platformtest::waitUntil([&] {
+            const std::string now = testsupport::readFile(pending);
+            return !now.empty() && now != kept && now.find("\nsaved ") == std::string::npos;
+        })) << tail();
+        ASSERT_TRUE(program.close());
+        program.waitForExit();
+        int kills = -1;
+        ASSERT_NO_FATAL_FAILURE(fly(missionFile, "missionReport(1915-12-05_10-00-00)", kills));
+    } else {
+        ASSERT_TRUE(program.sendSignal(SIGKILL));
+        program.waitForExit();
+    }
+
+    ASSERT_NO_FATAL_FAILURE(continueToBriefing());
+    EXPECT_EQ(program.log().find("Generating mission file"), std::string::npos) << "not given back\n" << tail();
+    EXPECT_EQ(testsupport::readFile(missionFile), saved ? next : first);
+    ASSERT_NO_FATAL_FAILURE(bookTheWaitingLog());
     ASSERT_TRUE(program.close());
     program.waitForExit();
 }
+
+INSTANTIATE_TEST_SUITE_P(Endings, NextMissionBeforeASaveTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "SavedAfterTheNextMission" : "KilledBeforeAnySave");
+                         });
 
 } // namespace
 

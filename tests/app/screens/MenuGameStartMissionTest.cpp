@@ -318,13 +318,13 @@ TEST_F(MenuGameStartMissionTest, AMissionKeptBeforeARestartIsShownUntilItWasNotF
     EXPECT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
 }
 
-// Read at Continue, the kept mission is given back at a briefing only while
-// its file still holds it with no log booked into a save: booked into
-// another save or replaced since, a new mission is written with the logs
-// there now listed, so the other window's log is not this one's flight, and
-// the page says why. An earlier version's mark of a window that took it up
-// and ended refuses nothing.
-TEST_F(MenuGameStartMissionTest, AKeptMissionBookedOrReplacedElsewhereIsNotGivenBack)
+// Read at Continue, the kept mission is given back at a briefing while its
+// file still holds it: replaced since, a new mission is written with the
+// logs there now listed, so the other window's log is not this one's flight,
+// and the page says why. A log booked into another window's save and an
+// earlier version's mark of a window that took it up and ended refuse
+// nothing: this window's flight is its own.
+TEST_F(MenuGameStartMissionTest, AKeptMissionReplacedElsewhereIsNotGivenBack)
 {
     enum Elsewhere { bookedIntoASave, takenUpByAnEndedWindow, replaced };
     struct Case {
@@ -333,9 +333,7 @@ TEST_F(MenuGameStartMissionTest, AKeptMissionBookedOrReplacedElsewhereIsNotGiven
         const char* said;  // nullptr: given back
     };
     const Case cases[] = {
-        {"booked into another window's save", bookedIntoASave,
-         "The mission kept from before Vorn closed has been flown and its log booked into another save of this "
-         "career since this career was continued."},
+        {"its log booked into another window's save", bookedIntoASave, nullptr},
         {"taken up by an earlier version's window that ended", takenUpByAnEndedWindow, nullptr},
         {"replaced by another window's mission", replaced,
          "The mission kept from before Vorn closed has been replaced or given up elsewhere since this career was "
@@ -651,6 +649,43 @@ TEST_F(MenuGameStartMissionTest, NotFlownGivesAnotherFlight)
         EXPECT_EQ(MissionGenerator::instance->flights.front().pilot, db->playerPilot);
         EXPECT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
     }
+}
+
+// A mission written after a booking of the kept mission's flight that no
+// save holds yet could come back to no save on disk: the flight booked stays
+// kept until a save holds it, the page says so, and the save then keeps the
+// new mission in its place.
+TEST_F(MenuGameStartMissionTest, AMissionWrittenAfterAnUnsavedBookingIsKeptWithTheSave)
+{
+    zel::HandledMenu* menu = keptMenu();
+    MenuGameStartMission screen;
+    enter(menu);
+    menu->onLeave();
+    const std::string kept = readFile(pendingPath());
+    // The finish page booked the flight; the war went on.
+    const std::vector<FlightEntry> flown = MissionGenerator::instance->flights;
+    PendingMission::noteBooked(*db, flown, "missionReport(2017-01-10_12-00-00)[0].txt");
+    for (const FlightEntry& entry : flown)
+        ++db->pilots[static_cast<std::size_t>(entry.pilot)].missions;
+    db->careerSeed = 4711;
+    testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
+    EXPECT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
+    EXPECT_EQ(readFile(pendingPath()), kept);
+    EXPECT_EQ(text(menu, "note"), "This mission is kept beside the save once the career is saved: until then the "
+                                  "flight booked before it stays kept there, and comes back if Vorn closes first.");
+    const std::vector<FlightEntry> next = MissionGenerator::instance->flights;
+
+    // The office's save: the booking is marked, then the new mission kept.
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(PendingMission::markSaved(*db));
+    EXPECT_TRUE(MissionGenerator::instance->keepAfterSave(*db));
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(MissionGenerator::instance->keptWithTheSave);
+    MissionGenerator restarted;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(restarted.restorePending(*db), PendingMission::Outcome::resumed);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(flightOf(restarted.flights), flightOf(next));
 }
 
 // A mission that cannot be kept leaves the file there as it stood: a failed

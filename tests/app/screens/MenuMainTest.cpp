@@ -519,11 +519,9 @@ TEST_F(MenuMainTest, ContinueBringsBackTheMissionKeptForTheCareer)
          "The mission of 6 May 1917 was written after your last save, of 6 May 1917, and was not kept with it",
          "was written on 6.5.1917 after the career was last saved (on 6.5.1917, when the player's pilot served in "
          "another squadron)"},
-        // Flown and booked in another window, whose save holds the booking.
-        {"booked into another save", "Albert Ball", 6, squadron, false,
-         "The mission of 6 May 1917 kept from before Vorn last closed was flown and its log booked into another save "
-         "of this career: it is not booked into this one.",
-         "has its log booked into another save of this career", "saved missionReport(1)[0].txt\n"},
+        // Flown and booked in another window, whose save holds that log: this
+        // career's own flight of it is booked here.
+        {"booked into another save", "Albert Ball", 6, squadron, true, "", "", "saved missionReport(1)[0].txt\n"},
         // An earlier version's mark of a booking that no save may hold.
         {"booked by an earlier version", "Albert Ball", 6, squadron, true, "", "",
          "booked missionReport(1)[0].txt\n"},
