@@ -126,6 +126,38 @@ bool isKeptFile(const Stage::Entry& entry, const struct stat& kept)
     return Stage::Identity{kept.st_dev, kept.st_ino} == entry.held;
 }
 
+// Whether the regular file at the name in old/ holds what the one at the
+// name in folder does, both described as they stand: the same file, as the
+// stage keeps it, or, where a copy of the tree without its links (cp -r,
+// rsync -a) made them two, the same bytes.
+bool holdsKept(int folder, int kept, const std::string& name, const struct stat& now, const struct stat& keptInfo)
+{
+    if (identityOf(now) == identityOf(keptInfo))
+        return true;
+    if (!S_ISREG(now.st_mode) || !S_ISREG(keptInfo.st_mode) || now.st_size != keptInfo.st_size)
+        return false;
+    const int files[2] = {::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC),
+                          ::openat(kept, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+    bool same = files[0] >= 0 && files[1] >= 0;
+    char buffers[2][65536];
+    for (off_t left = now.st_size; same && left > 0;) {
+        ssize_t counts[2] = {0, 0};
+        for (int f = 0; f < 2 && same; ++f) {
+            do
+                counts[f] = ::pread(files[f], buffers[f], sizeof buffers[f], now.st_size - left);
+            while (counts[f] < 0 && errno == EINTR);
+            same = counts[f] > 0;
+        }
+        same = same && counts[0] == counts[1] &&
+               std::memcmp(buffers[0], buffers[1], static_cast<std::size_t>(counts[0])) == 0;
+        left -= counts[0];
+    }
+    for (const int file : files)
+        if (file >= 0)
+            ::close(file);
+    return same;
+}
+
 int openFolderIn(int folder, const char* name)
 {
     return ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -336,11 +368,12 @@ bool Stage::holdsAnotherFile(const Entry& entry) const
         // Known against its second name in old/ while that stands, and by
         // its size once the stage has put it back.
         struct stat keptInfo;
-        if (lookAt(kept, entry.name, keptInfo) == Look::present)
-            return current != identityOf(keptInfo);
         struct stat now;
-        return lookAt(folder, entry.name, now) != Look::present ||
-               static_cast<std::uint64_t>(now.st_size) != entry.heldBytes.size;
+        if (lookAt(folder, entry.name, now) != Look::present)
+            return false;
+        if (lookAt(kept, entry.name, keptInfo) == Look::present)
+            return !holdsKept(folder, kept, entry.name, now, keptInfo);
+        return static_cast<std::uint64_t>(now.st_size) != entry.heldBytes.size;
     }
     return entry.kind == 'n' || current != entry.held;
 }
@@ -425,8 +458,9 @@ Stage::Step Stage::takeStep(const Entry& entry, Failure& failure) const
         failure = {entry.name, "another file stands at the name since its run gave it its file", true};
         return Step::refused;
     }
-    Identity current;
-    const Look at = look == Look::failed ? Look::failed : lookAt(folder, entry.name, current);
+    struct stat now;
+    const Look at = look == Look::failed ? Look::failed : lookAt(folder, entry.name, now);
+    const Identity current = at == Look::present ? identityOf(now) : Identity();
     if (at == Look::failed) {
         failure = {entry.name, std::strerror(errno)};
         return Step::refused;
@@ -453,13 +487,13 @@ Stage::Step Stage::takeStep(const Entry& entry, Failure& failure) const
         keptLook = lookAt(kept, entry.name, keptInfo);
         keptWhole = keptLook == Look::present && isKeptFile(entry, keptInfo);
         if (!entry.madeBytes.digest.empty())
-            same = keptWhole && current == identityOf(keptInfo);
+            same = keptWhole && holdsKept(folder, kept, entry.name, now, keptInfo);
     }
     if (!same && keptWhole) {
         failure = {entry.name, "another file stands at the name since the run began", true};
         return Step::refused;
     }
-    if (!keptWhole || (entry.kind == 'o' && identityOf(keptInfo) != current)) {
+    if (!keptWhole) {
         failure = {entry.name, keptLook == Look::absent ? "the file it held is no longer kept"
                                                         : "the stage holds another file for it than its run kept"};
         return Step::refused;
