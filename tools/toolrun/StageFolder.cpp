@@ -112,22 +112,19 @@ Stage::Opened StageFolder::open(int folder, const std::string& stageName, Openin
     // Where that cannot be tried, as no folder can be made beside it, the
     // stage is named for what it shows, and no run could write there either.
     bool modesKept = true;
-    struct stat shown;
     int untried = 0;
-    const auto cannotTry = [&] {
+    const auto cannotTry = [&](const char* shows) {
         closeIfOpen(stage);
-        why = std::string("it shows that others may write in it, and whether its disk keeps modes cannot be "
-                          "tried: ") +
+        why = std::string("it shows ") + shows + ", and whether its disk keeps owners and modes cannot be tried: " +
               std::strerror(untried);
         return Opened::failed;
     };
-    if (found == Opened::anotherUsers && ::fstatat(folder, stageName.c_str(), &shown, AT_SYMLINK_NOFOLLOW) == 0 &&
-        !FolderModes::isKept(shown)) {
+    if (found == Opened::anotherUsers) {
         if (!FolderModes::keptIn(folder, Stage::freshName(), untried)) {
             modesKept = false;
             found = openOwnFolder(folder, stageName.c_str(), stage, error, true);
         } else if (untried != 0) {
-            return cannotTry();
+            return cannotTry("another user as its owner");
         }
     }
     if (found != Opened::ours) {
@@ -145,7 +142,7 @@ Stage::Opened StageFolder::open(int folder, const std::string& stageName, Openin
     const bool closed =
         ::fstat(stage, &info) == 0 && (!modesKept || !FolderModes::othersMayWrite(info, folder, untried));
     if (untried != 0)
-        return cannotTry();
+        return cannotTry("that others may write in it");
     if (!closed) {
         closeIfOpen(stage);
         return Opened::openToOthers;

@@ -122,25 +122,29 @@ TEST(LeftCommitsMoved, ADecidedSetIsFinishedOnceInEachCopyOfItsTree)
 }
 
 // Where every file shows the mount's owner, a stage is known by its record
-// alone: a disk mounted as another user's shows the run's own stage as his.
+// alone: a disk mounted as another user's shows the run's own stage as his,
+// open to all or closed to all but him, as a desktop mount (umask=022)
+// shows it to a run of root's.
 TEST(LeftCommitsMoved, ADecidedSetIsFinishedOnADiskWithoutModesAndBackOnAnotherDevice)
 {
     struct Case {
         const char* title;
         bool comesBack;
         uid_t owner;
+        mode_t shown;
     };
     const Case cases[] = {
-        {"the disk as it was", false, 0},
-        {"the disk back on another device", true, 0},
-        {"the disk mounted as another user's", false, 65534},
+        {"the disk as it was", false, 0, 0777},
+        {"the disk back on another device", true, 0, 0777},
+        {"the disk mounted as another user's", false, 65534, 0777},
+        {"the disk mounted as another user's, closed to others", false, 65534, 0755},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         const bool comesBack = c.comesBack;
         testsupport::ScratchFolder scratch;
         ASSERT_FALSE(scratch.path.empty());
-        toolruntest::ModelessDisk disk(scratch.path, c.owner);
+        toolruntest::ModelessDisk disk(scratch.path, c.owner, c.shown);
         std::string why;
         if (!disk.mount(why))
             GTEST_SKIP() << why;
@@ -148,7 +152,7 @@ TEST(LeftCommitsMoved, ADecidedSetIsFinishedOnADiskWithoutModesAndBackOnAnotherD
         killHalfIn(set);
         struct stat info;
         ASSERT_EQ(::stat(set.folders[0].c_str(), &info), 0);
-        ASSERT_NE(info.st_mode & S_IWOTH, 0u) << "the disk shows the modes it is given";
+        ASSERT_EQ(info.st_mode & 0777, c.shown) << "the disk shows the modes it is given";
         ASSERT_EQ(info.st_uid, c.owner);
         if (comesBack && !disk.comeBackElsewhere(why))
             GTEST_SKIP() << why;
