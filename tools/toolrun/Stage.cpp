@@ -254,7 +254,10 @@ Stage::Stage(Stage&& other) noexcept
 bool Stage::make(const std::vector<std::string>& names, int& error)
 {
     CommitSteps::reached("make the stage");
-    if (::mkdirat(folder, stageName.c_str(), 0700) == 0)
+    // Its records may be read by name by any user (its new/ and old/ are its
+    // user's alone): a run of another user's in a folder they share tells by
+    // them which names a set left half in there holds, and writes none.
+    if (::mkdirat(folder, stageName.c_str(), 0711) == 0)
         made = true;
     if (!made || (stage = openFolderIn(folder, stageName.c_str())) < 0) {
         error = errno;
@@ -264,7 +267,7 @@ bool Stage::make(const std::vector<std::string>& names, int& error)
     // records, and only the names they give are ever removed from it.
     CommitSteps::reached("write the plan");
     records.insert("plan");
-    if (!createWhole(stage, "plan", StageRecord::ofPlan(names), 0600, nullptr, error))
+    if (!createWhole(stage, "plan", StageRecord::ofPlan(names), 0644, nullptr, error))
         return false;
     CommitSteps::reached("make new/");
     if (::mkdirat(stage, "new", 0700) != 0 || (fresh = openFolderIn(stage, "new")) < 0) {
@@ -334,7 +337,7 @@ bool Stage::writePart(const Part& part, int& error)
 {
     CommitSteps::reached("write the part");
     records.insert("part");
-    return createWhole(stage, "part", StageRecord::ofPart(part), 0600, nullptr, error);
+    return createWhole(stage, "part", StageRecord::ofPart(part), 0644, nullptr, error);
 }
 
 bool Stage::readPart(Part& part) const
@@ -386,6 +389,21 @@ bool Stage::isDone(const Part& part) const
             return false;
     }
     return !part.entries.empty();
+}
+
+bool Stage::mayHaveTakenAName(const Part& part) const
+{
+    return std::any_of(part.entries.begin(), part.entries.end(), [this](const Entry& entry) {
+        struct stat info;
+        const Look look = lookAt(folder, entry.name, info);
+        if (look != Look::present || !S_ISREG(info.st_mode))
+            return look == Look::failed;
+        if (entry.madeBytes.digest.empty())
+            return identityOf(info) == entry.made;
+        Bytes now;
+        return static_cast<std::uint64_t>(info.st_size) == entry.madeBytes.size &&
+               (!bytesAt(folder, entry.name, &entry.madeBytes.size, now) || now.digest == entry.madeBytes.digest);
+    });
 }
 
 bool Stage::hasTakenAName(const Part& part) const

@@ -139,6 +139,10 @@ public:
     // Whether any name of the part holds the file made for it, taken from
     // new/: only a decided set gives a name its file.
     bool hasTakenAName(const Part& part) const;
+    // Whether a name of the part may hold the file made for it, as a run
+    // that may not open the stage sees it: a name that holds its bytes, or
+    // whose file cannot be read to tell.
+    bool mayHaveTakenAName(const Part& part) const;
     bool decide(int& error);
     bool turnBack(int& error);
     // Written once every share of the set holds its names as decided, before

@@ -194,3 +194,18 @@ bool StageFolder::readPart(int stage, Stage::Part& part)
     std::string text;
     return readRecord(stage, "part", text) && StageRecord::readPart(text, part);
 }
+
+StageFolder::Record StageFolder::readPartOf(int folder, const std::string& name, Stage::Part& part)
+{
+    // Opened only to be passed through: another user's stage may be.
+    const int stage = ::openat(folder, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int file = stage >= 0 ? ::openat(stage, "part", O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1;
+    const Record record = file >= 0 ? (readPart(stage, part) ? Record::read : Record::none)
+                          : errno == ENOENT ? Record::none
+                                            : Record::unreadable;
+    if (file >= 0)
+        ::close(file);
+    if (stage >= 0)
+        ::close(stage);
+    return record;
+}

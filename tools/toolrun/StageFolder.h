@@ -31,4 +31,9 @@ public:
     // The stage's part; false where there is no whole part (a run killed
     // before it was written), or one of no form this writer gives.
     static bool readPart(int stage, Stage::Part& part);
+    // The part of the stage of that name in the folder, whoever's it is, as
+    // far as this user may read it: read whole; none whole there, as a run
+    // killed before it wrote its part leaves it; or not to be read.
+    enum class Record { read, none, unreadable };
+    static Record readPartOf(int folder, const std::string& name, Stage::Part& part);
 };

@@ -70,13 +70,16 @@ std::string stageIn(const fs::path& folder)
 }
 
 // One user's commit killed at a step, in a folder all may write: another
-// user's next run cannot open its stage (0700), or, where the stage was
-// opened to all, its new/; root can open any. Either way the stage is
-// another user's, which no run of his mends: the run names it, leaves it as
-// it is, and writes. The stage's owner's next run then finds it as it was
-// and finishes or removes it as its run decided; where the other user wrote
-// a name of its set meanwhile, it puts the set back, and that name keeps the
-// other user's file.
+// user's next run may read the stage's records (it is made 0711, its plan
+// and part 0644), but not its new/ (0700); root can open any. Either way the
+// stage is another user's, which no run of his mends: the run names it and
+// leaves it as it is. It writes where it writes no name of the stage's set
+// that may be half in; where it would, it writes nothing and says why, and
+// where the stage's record cannot be read, as an earlier version made it,
+// it writes nothing in that folder. The stage's owner's next run then finds
+// it as it was and finishes or removes it as its run decided; where the
+// other user wrote a name of its set meanwhile, it puts the set back, and
+// that name keeps the other user's file.
 TEST(LeftCommits, AStageOfAnotherUsersIsNamedAndLeftAsItIsAndTheRunGoesOn)
 {
     if (::geteuid() != 0)
@@ -91,14 +94,30 @@ TEST(LeftCommits, AStageOfAnotherUsersIsNamedAndLeftAsItIsAndTheRunGoesOn)
         int occurrence;
         bool decided;
         const char* written;  // by the other user's run
+        const char* refused;  // why the other user's run writes nothing, after the file's path; nullptr: it writes
     };
+    const char* const halfIn = ": a name of a set a killed run left half in: {} is another user's (user ";
+    const char* const unread = ": another user's stage stands in its folder, {} (of user 0), whose record this "
+                               "user cannot read";
     const Case cases[] = {
-        {"root's stage, decided, one name taken", 0, nobody, 0777, 0, "take a name", 2, true, "next.txt"},
-        {"root's stage opened to all but its new/", 0, nobody, 0777, 0755, "take a name", 2, true, "next.txt"},
-        {"root's stage in a folder with the sticky bit", 0, nobody, 01777, 0, "take a name", 2, true, "next.txt"},
-        {"root's stage, killed before its decision", 0, nobody, 0777, 0, "write the part", 1, false, "next.txt"},
-        {"another user's stage found by root", nobody, 0, 0777, 0, "take a name", 2, true, "next.txt"},
-        {"root's stage, a name of its set written since", 0, nobody, 0777, 0, "take a name", 2, true, "kept.txt"},
+        {"root's stage, decided, one name taken", 0, nobody, 0777, 0, "take a name", 2, true, "next.txt", nullptr},
+        {"root's stage opened to all but its new/", 0, nobody, 0777, 0755, "take a name", 2, true, "next.txt",
+         nullptr},
+        {"root's stage in a folder with the sticky bit", 0, nobody, 01777, 0, "take a name", 2, true, "next.txt",
+         nullptr},
+        {"root's stage, killed before its decision", 0, nobody, 0777, 0, "write the part", 1, false, "next.txt",
+         nullptr},
+        {"root's stage, killed before its decision, a name of its set written", 0, nobody, 0777, 0,
+         "write the part", 1, false, "kept.txt", nullptr},
+        {"another user's stage found by root", nobody, 0, 0777, 0, "take a name", 2, true, "next.txt", nullptr},
+        {"root's stage, decided, none of its names taken, one written", 0, nobody, 0777, 0, "take a name", 1, true,
+         "kept.txt", nullptr},
+        {"root's stage, one name taken, another written", 0, nobody, 0777, 0, "take a name", 2, true, "kept.txt",
+         halfIn},
+        {"another user's stage found by root, one name taken, another written", nobody, 0, 0777, 0, "take a name",
+         2, true, "kept.txt", halfIn},
+        {"root's stage only its user may pass through, as an earlier version made it", 0, nobody, 0777, 0700,
+         "take a name", 2, true, "next.txt", unread},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -145,14 +164,26 @@ TEST(LeftCommits, AStageOfAnotherUsersIsNamedAndLeftAsItIsAndTheRunGoesOn)
         });
         if (said == "skip")
             GTEST_SKIP() << "the child cannot become another user";
-        EXPECT_EQ(said, "written\n" + (folder / stage).string() +
-                            ": left as it is: it is another user's, and no run of this user's mends it\n");
+        const std::string named =
+            (folder / stage).string() + ": left as it is: it is another user's, and no run of this user's mends it\n";
+        if (c.refused == nullptr) {
+            EXPECT_EQ(said, "written\n" + named);
+        } else {
+            std::string refused = c.refused;
+            refused.replace(refused.find("{}"), 2, (folder / stage).string());
+            EXPECT_EQ(said.rfind("not written: " + next + refused, 0), 0u) << said;
+            EXPECT_NE(said.find("; no file was written\n" + named), std::string::npos) << said;
+        }
         Contents expected = killed;
-        expected[c.written] = "next";
+        if (c.refused == nullptr)
+            expected[c.written] = "next";
         EXPECT_EQ(contentsOf(folder), expected);
         EXPECT_EQ(treeOf(folder / stage), stageTree);
-        const bool ofTheSet = set.after[0].count(c.written) != 0;
+        const bool changedItsSet = c.refused == nullptr && set.after[0].count(c.written) != 0;
 
+        if (c.stageMode != 0) {
+            ASSERT_EQ(::chmod((folder / stage).c_str(), 0711), 0);
+        }
         const std::string owners = platformtest::inChild([&]() -> std::string {
             if (!become(c.maker))
                 return "cannot become the stage's owner";
@@ -161,8 +192,9 @@ TEST(LeftCommits, AStageOfAnotherUsersIsNamedAndLeftAsItIsAndTheRunGoesOn)
             return toolruntest::nextRunTakes(set, error, saidByOwner) ? std::string() : error;
         });
         EXPECT_EQ(owners, "");
-        expected = c.decided && !ofTheSet ? set.after[0] : set.before[0];
-        expected[c.written] = "next";
+        expected = c.decided && !changedItsSet ? set.after[0] : set.before[0];
+        if (c.refused == nullptr)
+            expected[c.written] = "next";
         EXPECT_EQ(contentsOf(folder), expected);
     }
 }
@@ -302,7 +334,8 @@ TEST(LeftCommits, AStageWithoutAPlanIsMendedByItsPartAlone)
 // its folders, once that folder's share is gone, stands for no share of the
 // set: the lead's record is not kept for it (and every later run told the set
 // was finished again), nor does a follower's share take it for its lead's
-// stage (and every run fail). The entry is left as it is.
+// stage: it is a share whose lead's folder holds nothing of its set. The
+// entry is left as it is.
 TEST(LeftCommits, AnEntryAtTheStageNameOfASetStandsForNoShareOfIt)
 {
     enum class Planted { anotherUsersFolder, file, folderWithoutRecord };
@@ -348,7 +381,8 @@ TEST(LeftCommits, AnEntryAtTheStageNameOfASetStandsForNoShareOfIt)
                 // lead's folder alone keeps its record for the follower's
                 // share, which a run that holds that folder alone finishes.
                 // Before the decision, a run that holds the lead's folder
-                // alone removes its share.
+                // alone keeps its record too: the lead's share goes by hand,
+                // as a backup put back over its folder takes it.
                 if (c.inFollower) {
                     const int leadNames = static_cast<int>(set.after[lead].size());
                     toolruntest::runUntilKilled(toolruntest::indexOf(steps, "take a name", leadNames + 1), fullRun);
@@ -358,7 +392,7 @@ TEST(LeftCommits, AnEntryAtTheStageNameOfASetStandsForNoShareOfIt)
                 }
                 toolruntest::runUntilKilled(toolruntest::indexOf(steps, "decide"), fullRun);
                 const std::string name = stageIn(set.folders[left]);
-                runIn(lead);
+                fs::remove_all(set.folders[lead] / name);
                 return name;
             }();
             ASSERT_FALSE(stage.empty());
@@ -379,7 +413,9 @@ TEST(LeftCommits, AnEntryAtTheStageNameOfASetStandsForNoShareOfIt)
             SetOfFiles held = set;
             if (!holdingBoth)
                 held.folders = {set.folders[left]};
-            const bool leadUnseen = !holdingBoth && !c.inFollower;  // gone, or a copied tree's: left
+            // A follower whose lead's share is gone, held or not, cannot
+            // tell whether its set was decided: left.
+            const bool leadUnseen = !c.inFollower;
             for (int run = 0; run < 2; ++run) {
                 SCOPED_TRACE("run " + std::to_string(run + 1));
                 std::string error;
