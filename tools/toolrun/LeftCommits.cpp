@@ -162,8 +162,6 @@ std::string sayOf(const Found& found)
     return ToolRun::prefix() + found.folder->shown();
 }
 
-// Removes a share whose names are all as its set was decided; a lead's
-// record stays, with its decision, while a follower's share may remain.
 // Whether a follower's share of a lead's set may remain once those in the
 // folders this run holds are mended: only where fewer are held than the lead
 // records, in a folder at a path a follower recorded.
@@ -204,6 +202,8 @@ void clearUndecided(Found& found)
                       found.stage->name(), "); its names hold what they held when it was killed");
 }
 
+// Removes a share whose names are all as its set was decided; a lead's
+// record stays, with its decision, while a follower's share may remain.
 void clearMended(Found& found, const std::string& said)
 {
     const bool keepRecord = found.part.lead && followersRemain(found);
