@@ -132,10 +132,11 @@ Stage::Opened StageFolder::open(int folder, const std::string& stageName, Openin
             why = std::strerror(error);
         return found;
     }
-    // The writer makes its stage for its own user alone and writes its plan
-    // first: a folder that another may write in, or without a whole record,
-    // is none a run made, whoever's it is; its files are not the run's to
-    // remove. One of those a run killed as it began leaves holds nothing.
+    // The writer makes its stage for its own user alone to write in, and
+    // writes its plan first: a folder that another may write in, or without
+    // a whole record, is none a run made, whoever's it is; its files are not
+    // the run's to remove. One of those a run killed as it began leaves holds
+    // nothing.
     struct stat info;
     std::string text;
     Stage::Part part;
