@@ -569,9 +569,9 @@ class KilledRuns(ToolTest):
                     process = importing(other)
                     _, err = process.communicate(timeout=300)
                     self.assertEqual(process.returncode, 1, err)
-                    self.assertRegex(err, b": a name of a set a killed run left half in: others may write in .*"
-                                          b"close it \\(chmod -R go-w .*\\), and the next run finishes it; no file "
-                                          b"was written\n")
+                    self.assertRegex(err, b": a name of a set a killed run had begun to give its files: others may "
+                                          b"write in .*close it \\(chmod -R go-w .*\\), and the next run finishes it; "
+                                          b"no file was written\n")
                     self.assertEqual(files(other), copied)
                     clean(self, err, "refused")
                 subprocess.run(["chmod", "-R", "go-w"] + stages, check=True)

@@ -569,8 +569,10 @@ bool mendShares(const std::vector<Found*>& shares, const std::vector<HeldFolder*
 }
 
 // A stage no run of this user's mends (another user's, or one others may
-// write in) whose set may be half in: no run writes a name of that set,
-// whoever's the stage seems, as its files would stand over that set half in.
+// write in) that may have given a name its file was decided: no run writes a
+// name of its set, whoever's the stage seems, as its files would stand over
+// that set half in, or, once the stage's own run puts the set back for the
+// name written, keep the set's bytes among names that hold none of them.
 // One whose record cannot be read keeps the run from every name of its
 // folder. Another user's that has taken none leaves the run free.
 void keepFromNames(std::size_t f, const HeldFolder& folder, const std::string& name, Stage::Opened opened,
@@ -592,13 +594,14 @@ void keepFromNames(std::size_t f, const HeldFolder& folder, const std::string& n
         left.names.insert(entry.name);
     if (left.everyName)
         left.why = "another user's stage stands in its folder, " + stage + " (of " + owner +
-                   "), whose record this user cannot read: whether its killed run left this name half in cannot be "
-                   "told, and no run of this user's writes in that folder until a run of that user's has finished it";
+                   "), whose record this user cannot read: whether its killed run had begun to give this name its "
+                   "file cannot be told, and no run of this user's writes in that folder until a run of that user's "
+                   "has finished it";
     else if (opened == Stage::Opened::anotherUsers)
-        left.why = "a name of a set a killed run left half in: " + stage + " is another user's (" + owner +
-                   "), and no run of this user's writes its names: a run of that user's finishes it";
+        left.why = "a name of a set a killed run had begun to give its files: " + stage + " is another user's (" +
+                   owner + "), and no run of this user's writes its names: a run of that user's finishes it";
     else
-        left.why = "a name of a set a killed run left half in: others may write in " + stage +
+        left.why = "a name of a set a killed run had begun to give its files: others may write in " + stage +
                    ", and no run writes its names until it is closed to them: where only a copy, or a disk that "
                    "keeps no modes, opened it, close it (chmod -R go-w " +
                    stage + "), and the next run finishes it";

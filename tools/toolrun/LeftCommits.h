@@ -66,9 +66,9 @@ class HeldFolder;
 class LeftCommits {
 public:
     // Names of a folder the run may not write: those of a set a killed run
-    // left half in, in a stage no run of this user's mends, or, where that
-    // stage's record cannot be read, every name of the folder. why tells
-    // which stage, and what to do.
+    // had begun to give its files, in a stage no run of this user's mends,
+    // or, where that stage's record cannot be read, every name of the
+    // folder. why tells which stage, and what to do.
     struct HalfIn {
         std::size_t folder;  // among those mend was given
         std::set<std::string> names;

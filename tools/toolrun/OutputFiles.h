@@ -38,11 +38,11 @@ public:
     // mends what killed runs left in them, saying what it did: for a tool
     // that looks at what the folders hold before it commits. False, with the
     // reason, where a folder cannot be held, what was left there cannot be
-    // mended, or a file added would take a name of a set a killed run left
-    // half in that the mend leaves as it is (see LeftCommits::HalfIn); the
-    // reason then ends in "; no file was written". The folders
-    // are held until the object goes; a later take that needs another folder
-    // lets them all go and takes them all again.
+    // mended, or a file added would take a name of a set a killed run had
+    // begun to give its files that the mend leaves as it is (see
+    // LeftCommits::HalfIn); the reason then ends in "; no file was written".
+    // The folders are held until the object goes; a later take that needs
+    // another folder lets them all go and takes them all again.
     bool take(std::string& error);
     // Takes the folders where take has not, then writes. False, with
     // "<path>: <the system's reason>" and what became of the names in error,
@@ -63,8 +63,8 @@ private:
     // folder's path led to.
     std::vector<HeldFolder> folders;
     std::map<std::string, std::size_t> heldAt;
-    // Names the mend found in a set a killed run left half in, which this
-    // run does not finish: none of its files may take one.
+    // Names of sets a killed run had begun to give their files, which the
+    // mend leaves as they are: none of this run's files may take one.
     std::vector<LeftCommits::HalfIn> halfIn;
     // Each file's folder among them, and its name there.
     std::vector<std::size_t> folderOf;

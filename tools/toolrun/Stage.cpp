@@ -256,7 +256,8 @@ bool Stage::make(const std::vector<std::string>& names, int& error)
     CommitSteps::reached("make the stage");
     // Its records may be read by name by any user (its new/ and old/ are its
     // user's alone): a run of another user's in a folder they share tells by
-    // them which names a set left half in there holds, and writes none.
+    // them which names a set a killed run had begun to give its files holds,
+    // and writes none.
     if (::mkdirat(folder, stageName.c_str(), 0711) == 0)
         made = true;
     if (!made || (stage = openFolderIn(folder, stageName.c_str())) < 0) {

@@ -497,7 +497,8 @@ TEST(LeftCommitsMoved, AHalfInSetBroughtFromADiskWithoutModesIsNotWrittenOver)
             testing::internal::CaptureStderr();
             EXPECT_FALSE(over.commit(error));
             const std::string said = testing::internal::GetCapturedStderr();
-            EXPECT_NE(error.find(": a name of a set a killed run left half in: others may write in "),
+            EXPECT_NE(error.find(": a name of a set a killed run had begun to give its files: others may write "
+                                 "in "),
                       std::string::npos)
                 << error;
             EXPECT_NE(error.find("close it (chmod -R go-w "), std::string::npos) << error;

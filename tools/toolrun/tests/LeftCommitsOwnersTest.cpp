@@ -61,7 +61,8 @@ TEST(LeftCommits, AStageOfAnotherUsersIsNamedAndLeftAsItIsAndTheRunGoesOn)
         const char* written;  // by the other user's run
         const char* refused;  // why the other user's run writes nothing, after the file's path; nullptr: it writes
     };
-    const char* const halfIn = ": a name of a set a killed run left half in: {} is another user's (user ";
+    const char* const halfIn =
+        ": a name of a set a killed run had begun to give its files: {} is another user's (user ";
     const char* const unread = ": another user's stage stands in its folder, {} (of user 0), whose record this "
                                "user cannot read";
     const Case cases[] = {
@@ -81,6 +82,11 @@ TEST(LeftCommits, AStageOfAnotherUsersIsNamedAndLeftAsItIsAndTheRunGoesOn)
          halfIn},
         {"another user's stage found by root, one name taken, another written", nobody, 0, 0777, 0, "take a name",
          2, true, "kept.txt", halfIn},
+        // Its owner's run would put the set back for the name written, all
+        // but that name: a file read from the set's and written there would
+        // stand among names without the set's bytes.
+        {"root's stage, every name taken, one written", 0, nobody, 0777, 0, "remove the record of the stage", 1, true,
+         "kept.txt", halfIn},
         {"root's stage only its user may pass through, as an earlier version made it", 0, nobody, 0777, 0700,
          "take a name", 2, true, "next.txt", unread},
     };
