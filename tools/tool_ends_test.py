@@ -394,6 +394,14 @@ class KilledRuns(ToolTest):
     def test_a_killed_import_is_finished_once_on_a_disk_without_modes(self):
         self.a_killed_import_is_finished_once("on a disk without modes")
 
+    # A killed import's tree on a disk that keeps no modes, copied with its
+    # modes (cp -a) to one that keeps them: its stages show that others may
+    # write in them, so no run mends them, and the import there writes
+    # nothing over its set half in: it ends 1 and says how to close them.
+    # Closed, the next import finishes the set once.
+    def test_a_killed_import_copied_from_a_disk_without_modes_is_not_written_over(self):
+        self.a_killed_import_is_finished_once("copied from a disk without modes")
+
     # One folder of a killed import, copied alone into another install, is
     # not written over while it waits for files of its set: the run there
     # ends 1 and says what to do, until the first install's run finishes the
@@ -550,6 +558,25 @@ class KilledRuns(ToolTest):
             mount(image, disk)
             root = os.path.join(disk, "game")
             killed_half_in(root)
+            if where == "copied from a disk without modes":
+                shutil.rmtree(other, ignore_errors=True)
+                subprocess.run(["cp", "-a", root, other], check=True)
+                copied = files(other)
+                stages = [os.path.join(other, folder, name) for folder in folders
+                          for name in os.listdir(os.path.join(other, folder)) if name.startswith(".vorn-commit-")]
+                self.assertEqual(len(stages), 2)
+                for _ in range(2):
+                    process = importing(other)
+                    _, err = process.communicate(timeout=300)
+                    self.assertEqual(process.returncode, 1, err)
+                    self.assertRegex(err, b": a name of a set a killed run had begun to give its files: others may "
+                                          b"write in .*close it \\(chmod -R go-w .*\\), and the next run finishes it; "
+                                          b"no file was written\n")
+                    self.assertEqual(files(other), copied)
+                    clean(self, err, "refused")
+                subprocess.run(["chmod", "-R", "go-w"] + stages, check=True)
+                finished(other, "copied from a disk without modes, then closed")
+                return
             self.assertTrue(os.stat(os.path.join(root, folders[0])).st_mode & 0o002, "modes kept")
             finished(root, "on a disk that keeps no modes")
             killed_half_in(root)

@@ -15,7 +15,7 @@ const mode_t othersWrite = S_IWGRP | S_IWOTH;
 
 bool FolderModes::isKept(const struct stat& madeClosed)
 {
-    return (madeClosed.st_mode & othersWrite) == 0;
+    return (madeClosed.st_mode & othersWrite) == 0 && madeClosed.st_uid == ::geteuid();
 }
 
 bool FolderModes::othersMayWrite(const struct stat& folder, int parent, int& failure)

@@ -6,9 +6,13 @@
 #include <memory>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "foundation/Log.h"
 #include "toolrun/HeldFolder.h"
 #include "toolrun/Stage.h"
+#include "toolrun/StageFolder.h"
 #include "toolrun/ToolRun.h"
 
 namespace {
@@ -62,10 +66,12 @@ Stage::Opened openShare(const std::string& path, const std::string& name, HeldFo
 }
 
 // Whether a folder that follows the lead may still hold its share of the
-// set: a stage of the writer's there with a follower's part. The lead's
-// decision stays until none does; anything else at the name stands for no
-// share of it.
-bool followerMayRemain(const Stage::FolderRecord& follower, const std::string& name)
+// set: a stage of the writer's there with a follower's part, or one that
+// cannot be opened. The lead's record stays until none does; anything else
+// at the name stands for no share of it. A folder that is not there any
+// more may, where asked: a decided set's share moved out of sight may still
+// have names to change; an undecided one's has none.
+bool followerMayRemain(const Stage::FolderRecord& follower, const std::string& name, bool unseenMay)
 {
     HeldFolder folder;
     std::unique_ptr<Stage> stage;
@@ -73,23 +79,14 @@ bool followerMayRemain(const Stage::FolderRecord& follower, const std::string& n
     bool whole = false;
     std::string why;
     const Stage::Opened opened = openShare(follower.path, name, folder, stage, part, whole, why);
-    return opened == Stage::Opened::failed || (whole && !part.lead);
-}
-
-// Whether one of the folders this run holds is the folder at the path.
-bool isHeld(const std::string& path, const std::vector<HeldFolder*>& folders)
-{
-    const HeldFolder recorded = HeldFolder::open(path, path);
-    const auto isRecorded = [&](const HeldFolder* folder) { return folder->isSame(recorded); };
-    return recorded.isOpen() && std::any_of(folders.begin(), folders.end(), isRecorded);
+    return opened == Stage::Opened::failed ? folder.isOpen() || unseenMay : whole && !part.lead;
 }
 
 // A follower's lead is the lead's share of its set's name among the folders
 // this run holds, wherever the tree that holds them stands now: a tree moved
 // or copied keeps its shares together, and a copy's shares are its own. Only
 // a lead in none of them is looked for at the path its follower recorded.
-bool decisionOf(Found& found, const std::vector<Found>& all, const std::vector<HeldFolder*>& folders,
-                Stage::Decision& decision, std::string& why)
+bool decisionOf(Found& found, const std::vector<Found>& all, Stage::Decision& decision, std::string& why)
 {
     if (!found.whole) {
         decision = found.stage->decision();
@@ -105,58 +102,54 @@ bool decisionOf(Found& found, const std::vector<Found>& all, const std::vector<H
     const auto heldLead = std::find_if(all.begin(), all.end(), [&](const Found& other) {
         return other.whole && other.part.lead && other.stage->name() == found.stage->name();
     });
-    if (heldLead != all.end()) {
-        decision = heldLead->stage->decision();
-        found.settled = heldLead->stage->isSettled();
-        found.leadDone = found.settled || heldLead->stage->isKeptRecord();
-        return true;
-    }
     HeldFolder leader;
-    std::unique_ptr<Stage> lead;
-    Stage::Part part;
-    bool whole = false;
-    std::string failure;
-    switch (openShare(found.part.leader.path, found.stage->name(), leader, lead, part, whole, failure)) {
-    case Stage::Opened::ours:
-        // A lead at the path may be another copy's, settled before or after
-        // this share was copied: its mark says only that this share's names
-        // are this share's to give as decided.
-        decision = lead->decision();
-        found.leadDone = whole && part.lead && (lead->isKeptRecord() || lead->isSettled());
-        // A lead's stage loses its decision first as it is removed: a share
-        // that took a name was decided all the same, and its lead is done.
-        if (decision == Stage::Decision::none && found.stage->hasTakenAName(found.part)) {
-            decision = Stage::Decision::forward;
-            found.leadDone = true;
-        }
-        return true;
-    case Stage::Opened::failed:
-        if (!leader.isOpen()) {
+    std::unique_ptr<Stage> opened;
+    const Stage* lead = heldLead != all.end() ? heldLead->stage.get() : nullptr;
+    if (lead != nullptr) {
+        found.settled = lead->isSettled();
+        found.leadDone = found.settled || lead->isKeptRecord();
+    } else {
+        Stage::Part part;
+        bool whole = false;
+        std::string failure;
+        switch (openShare(found.part.leader.path, found.stage->name(), leader, opened, part, whole, failure)) {
+        case Stage::Opened::ours:
+            // A lead at the path may be another copy's, settled before or
+            // after this share was copied: its mark says only that this
+            // share's names are this share's to give as decided.
+            lead = opened.get();
+            found.leadDone = whole && part.lead && (lead->isKeptRecord() || lead->isSettled());
+            break;
+        case Stage::Opened::failed:
+            if (leader.isOpen()) {
+                why = found.part.leader.path + ": " + failure;
+                return false;
+            }
             // Moved with its lead to where this run does not look: taken for
             // decided, a share outside the folders this run holds.
             decision = Stage::Decision::forward;
             return true;
-        }
-        break;
-    default:
-        // A lead's stage goes only after every follower's: without one of the
-        // writer's in its folder, held by this run, the set was never
-        // decided. Another user's at the name is none of it. A folder this
-        // run does not hold may be the lead's of another copy of the tree,
-        // whose own lead is elsewhere: taken for decided. A share that gave
-        // a name its file, or has none to give, was decided, and its lead
-        // is done with it: no run can turn it back without that lead.
-        if (isHeld(found.part.leader.path, folders)) {
-            decision = Stage::Decision::none;
-        } else {
+        default:
+            // A lead's stage goes only after every follower's, decided or not:
+            // without one of the writer's at its name, its decision went with
+            // it, or is another copy's elsewhere. Another user's at the name
+            // is none of it. A share that gave a name its file, or has none
+            // to give, was decided, and its lead is done with it: no run can
+            // turn it back without that lead.
             decision = Stage::Decision::forward;
             found.leadDone = found.part.entries.empty() || found.stage->hasTakenAName(found.part);
             found.leadGone = true;
+            return true;
         }
-        return true;
     }
-    why = found.part.leader.path + ": " + failure;
-    return false;
+    decision = lead->decision();
+    // A stage that has taken a name is decided: a lead's stage loses its
+    // decision first as it is removed, once its own names are done.
+    if (decision == Stage::Decision::none && found.stage->hasTakenAName(found.part)) {
+        decision = Stage::Decision::forward;
+        found.leadDone = true;
+    }
+    return true;
 }
 
 std::string whereOf(const Found& found)
@@ -169,15 +162,37 @@ std::string sayOf(const Found& found)
     return ToolRun::prefix() + found.folder->shown();
 }
 
+// Whether a follower's share of a lead's set may remain once those in the
+// folders this run holds are mended: only where fewer are held than the lead
+// records, in a folder at a path a follower recorded.
+bool followersRemain(const Found& lead)
+{
+    bool remains = false;
+    const bool decided = lead.decision != Stage::Decision::none;
+    if (lead.followersHere < lead.part.followers.size() && !lead.settled)
+        for (const Stage::FolderRecord& follower : lead.part.followers)
+            remains = remains || followerMayRemain(follower, lead.stage->name(), decided);
+    return remains;
+}
+
+// A set never decided: each share goes, and its names keep what they hold.
+// A lead's record stays, undecided, while a follower's share may remain, so
+// that share is known for never decided, not taken for one whose lead's
+// decision went as its stage was removed.
 void clearUndecided(Found& found)
 {
     // A run killed while it cleared its stage had done its commit where
     // every name holds its file: said so, as the names hold the new set.
+    const bool keepRecord = found.whole && found.part.lead && followersRemain(found);
     std::size_t removed = 0;
     const bool done = found.whole && found.stage->isDone(found.part);
-    if (!found.stage->clear(false, removed))
+    if (!found.stage->clear(keepRecord, removed))
         zel::Log::say(ToolRun::prefix(), whereOf(found),
                       ": what a killed run left there cannot all be removed, and stays");
+    else if (keepRecord)
+        zel::Log::say(ToolRun::prefix(), whereOf(found),
+                      ": kept, with its record of a set never decided, while another folder of the set may still hold "
+                      "files of it");
     else if (done)
         zel::Log::say(sayOf(found), ": removed what a killed run left once its commit was done (", removed,
                       " file(s) in ", found.stage->name(), "); its ", found.part.entries.size(),
@@ -189,18 +204,6 @@ void clearUndecided(Found& found)
 
 // Removes a share whose names are all as its set was decided; a lead's
 // record stays, with its decision, while a follower's share may remain.
-// Whether a follower's share of a lead's set may remain once those in the
-// folders this run holds are mended: only where fewer are held than the lead
-// records, in a folder at a path a follower recorded.
-bool followersRemain(const Found& lead)
-{
-    bool remains = false;
-    if (lead.followersHere < lead.part.followers.size() && !lead.settled)
-        for (const Stage::FolderRecord& follower : lead.part.followers)
-            remains = remains || followerMayRemain(follower, lead.stage->name());
-    return remains;
-}
-
 void clearMended(Found& found, const std::string& said)
 {
     const bool keepRecord = found.part.lead && followersRemain(found);
@@ -319,7 +322,7 @@ std::string shareOutside(const std::vector<Found*>& shares)
         const bool held = recorded.isOpen() && std::any_of(shares.begin(), shares.end(), [&](const Found* share) {
                               return share->folder->isSame(recorded);
                           });
-        if (!held && followerMayRemain(follower, lead->stage->name()))
+        if (!held && followerMayRemain(follower, lead->stage->name(), true))
             return follower.path;
     }
     return std::string();
@@ -349,6 +352,10 @@ void clearSettled(Found& found)
 // that a set is finished, put back whole, or left as the kill left it.
 bool mendSet(const std::vector<Found*>& shares, const std::vector<HeldFolder*>& folders, std::string& error)
 {
+    for (Found* share : shares)
+        if (share->part.lead)
+            share->followersHere = static_cast<std::size_t>(
+                std::count_if(shares.begin(), shares.end(), [](const Found* other) { return !other->part.lead; }));
     if (shares.front()->decision == Stage::Decision::none) {
         for (Found* share : shares)
             clearUndecided(*share);
@@ -422,10 +429,6 @@ bool mendSet(const std::vector<Found*>& shares, const std::vector<HeldFolder*>& 
                           "or puts it back");
         return true;
     }
-    for (Found* share : shares)
-        if (share->part.lead)
-            share->followersHere = static_cast<std::size_t>(
-                std::count_if(shares.begin(), shares.end(), [](const Found* other) { return !other->part.lead; }));
     // A lead's stage kept for its followers holds no names to change.
     std::vector<Found*> changing;
     Found* kept = nullptr;
@@ -565,6 +568,46 @@ bool mendShares(const std::vector<Found*>& shares, const std::vector<HeldFolder*
     return true;
 }
 
+// A stage no run of this user's mends (another user's, or one others may
+// write in) that may have given a name its file was decided: no run writes a
+// name of its set, whoever's the stage seems, as its files would stand over
+// that set half in, or, once the stage's own run puts the set back for the
+// name written, keep the set's bytes among names that hold none of them.
+// One whose record cannot be read keeps the run from every name of its
+// folder. Another user's that has taken none leaves the run free.
+void keepFromNames(std::size_t f, const HeldFolder& folder, const std::string& name, Stage::Opened opened,
+                   std::vector<LeftCommits::HalfIn>& halfIn)
+{
+    Stage::Part part;
+    const StageFolder::Record record = StageFolder::readPartOf(folder.get(), name, part);
+    const Stage unopened(folder.get(), name);
+    if (record == StageFolder::Record::none ||
+        (record == StageFolder::Record::read && !unopened.mayHaveTakenAName(part)))
+        return;
+    const std::string stage = LeftCommits::shownIn(folder, name);
+    struct stat info;
+    const std::string owner = ::fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0
+                                  ? "user " + std::to_string(static_cast<unsigned long>(info.st_uid))
+                                  : std::string("its owner");
+    LeftCommits::HalfIn left{f, {}, record == StageFolder::Record::unreadable, std::string()};
+    for (const Stage::Entry& entry : part.entries)
+        left.names.insert(entry.name);
+    if (left.everyName)
+        left.why = "another user's stage stands in its folder, " + stage + " (of " + owner +
+                   "), whose record this user cannot read: whether its killed run had begun to give this name its "
+                   "file cannot be told, and no run of this user's writes in that folder until a run of that user's "
+                   "has finished it";
+    else if (opened == Stage::Opened::anotherUsers)
+        left.why = "a name of a set a killed run had begun to give its files: " + stage + " is another user's (" +
+                   owner + "), and no run of this user's writes its names: a run of that user's finishes it";
+    else
+        left.why = "a name of a set a killed run had begun to give its files: others may write in " + stage +
+                   ", and no run writes its names until it is closed to them: where only a copy, or a disk that "
+                   "keeps no modes, opened it, close it (chmod -R go-w " +
+                   stage + "), and the next run finishes it";
+    halfIn.push_back(std::move(left));
+}
+
 } // namespace
 
 std::string LeftCommits::shownIn(const HeldFolder& folder, const std::string& name)
@@ -573,10 +616,12 @@ std::string LeftCommits::shownIn(const HeldFolder& folder, const std::string& na
     return shown.empty() || shown.back() == '/' ? shown + name : shown + "/" + name;
 }
 
-bool LeftCommits::mend(std::vector<HeldFolder*>& folders, std::string& error)
+bool LeftCommits::mend(std::vector<HeldFolder*>& folders, std::vector<HalfIn>& halfIn, std::string& error)
 {
     std::vector<Found> found;
-    for (HeldFolder* folder : folders)
+    halfIn.clear();
+    for (std::size_t f = 0; f < folders.size(); ++f) {
+        HeldFolder* folder = folders[f];
         for (const std::string& name : folder->names()) {
             if (!Stage::isStageName(name))
                 continue;
@@ -589,7 +634,8 @@ bool LeftCommits::mend(std::vector<HeldFolder*>& folders, std::string& error)
             Found stage{folder, std::make_unique<Stage>(folder->get(), name), {}, false};
             std::string why;
             const char* notOurs = nullptr;
-            switch (stage.stage->open(why)) {
+            const Stage::Opened opened = stage.stage->open(why);
+            switch (opened) {
             case Stage::Opened::ours:
                 break;
             case Stage::Opened::absent:
@@ -620,14 +666,17 @@ bool LeftCommits::mend(std::vector<HeldFolder*>& folders, std::string& error)
             }
             if (notOurs != nullptr) {
                 zel::Log::say(ToolRun::prefix(), shownIn(*folder, name), ": left as it is: ", notOurs);
+                if (opened == Stage::Opened::anotherUsers || opened == Stage::Opened::openToOthers)
+                    keepFromNames(f, *folder, name, opened, halfIn);
                 continue;
             }
             stage.whole = stage.stage->readPart(stage.part);
             found.push_back(std::move(stage));
         }
+    }
     for (Found& stage : found) {
         std::string why;
-        if (!decisionOf(stage, found, folders, stage.decision, why)) {
+        if (!decisionOf(stage, found, stage.decision, why)) {
             error = whereOf(stage) + ": " + why + staysAfter(0);
             return false;
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,32 +34,54 @@ class HeldFolder;
 // would stand half in the set and half in this run's, and goes on where its
 // shares there are done. Once every name of the set holds what its decision
 // gives it, the lead's stage is marked settled before any stage goes, and is
-// then removed without looking for its followers. A follower whose lead's
-// folder, not held, holds nothing of the set any more is finished as
-// decided where it took a name; one none of whose names waits for its file
-// any more, which no run can put back without its lead, is removed, and its
-// names keep what they hold. Its shares are known by the stage's name,
-// drawn at random for the set, in a stage of the writer's among the folders
-// a run holds, never by the number a folder had on its device nor by the
-// paths its part records: a tree moved keeps its shares together, and a
+// then removed without looking for its followers. A lead's stage goes only
+// after its followers', decided or not: while a follower's may remain, a
+// lead's keeps its record. A follower whose lead's folder, held or not,
+// holds nothing of the set any more (a backup put back over the follower's,
+// a folder copied alone) is finished as decided where it took a name, as a
+// stage that has taken a name is decided; one none of whose names waits for
+// its file any more, which no run can put back without its lead, is
+// removed, and its names keep what they hold; one that took none and waits
+// cannot tell whether its set was decided, and is left with the run writing
+// nothing until it is removed by hand. Its shares are known by the stage's
+// name, drawn at random for the set, in a stage of the writer's among the
+// folders a run holds, never by the number a folder had on its device nor by
+// the paths its part records: a tree moved keeps its shares together, and a
 // copy's shares are the copy's.
 // A path recorded is looked at only for a share in none of the folders a run
 // holds; anything else at that name in another folder stands for no share.
 //
 // Nothing is taken for a killed run's in a folder that cannot be locked: a
 // run there may still be writing. Only a stage of the writer's is mended (see
-// Stage): another user's, whether this user may open it or not, a link or a
-// file at a stage's name, and a folder of this user's without the writer's
-// record are each named and left as they are, and the run goes on; an empty
-// one is removed. What stands at the name is told by the one look that
-// opened it. A stage of this user's that cannot be opened is not passed by:
-// the run writes nothing.
+// StageFolder): another user's, whether this user may open it or not, one
+// that others may write in, a link or a file at a stage's name, and a folder
+// of this user's without the writer's record are each named and left as they
+// are, and the run goes on; an empty one is removed. But whoever's a stage
+// seems and whatever its modes show, a set half in is never written over:
+// where such a stage may have given a name of its set its file, the run
+// writes no name of that set, and where its record cannot be read, nothing
+// in its folder (see HalfIn). What stands at the name is told by the one
+// look that opened it. A stage of this user's that cannot be opened is not
+// passed by: the run writes nothing.
 class LeftCommits {
 public:
+    // Names of a folder the run may not write: those of a set a killed run
+    // had begun to give its files, in a stage no run of this user's mends,
+    // or, where that stage's record cannot be read, every name of the
+    // folder. why tells which stage, and what to do.
+    struct HalfIn {
+        std::size_t folder;  // among those mend was given
+        std::set<std::string> names;
+        bool everyName;
+        std::string why;
+    };
+
     // Says on standard error what it did, names escaped. False, with the
     // reason in error, where a stage cannot be mended: the stage then stays
-    // as it is, and the run writes nothing.
-    static bool mend(std::vector<HeldFolder*>& folders, std::string& error);
+    // as it is, and the run writes nothing. Where it leaves a stage of
+    // another user's, or one that others may write in, as it is, the names
+    // of its set that may be half in are in halfIn.
+    static bool mend(std::vector<HeldFolder*>& folders, std::vector<HalfIn>& halfIn, std::string& error);
 
     // The folder's name in what a run says, and a name in it.
     static std::string shownIn(const HeldFolder& folder, const std::string& name);

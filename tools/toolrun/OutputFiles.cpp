@@ -133,6 +133,11 @@ bool OutputFiles::take(std::string& error)
             error = files[i].first + ": named twice among the files of one run" + nothingWritten;
             return false;
         }
+        for (const LeftCommits::HalfIn& left : halfIn)
+            if (left.folder == folderOf[i] && (left.everyName || left.names.count(nameOf[i]) != 0)) {
+                error = files[i].first + ": " + left.why + nothingWritten;
+                return false;
+            }
     }
     return true;
 }
@@ -141,6 +146,7 @@ bool OutputFiles::holdAll(const std::vector<std::pair<std::string, std::string>>
 {
     folders.clear();
     heldAt.clear();
+    halfIn.clear();
     std::vector<std::size_t> indexOf;
     for (const auto& folderPath : wanted) {
         HeldFolder folder = HeldFolder::open(folderPath.first.empty() ? "." : folderPath.first,
@@ -192,7 +198,7 @@ bool OutputFiles::holdAll(const std::vector<std::pair<std::string, std::string>>
     std::vector<HeldFolder*> holding;
     for (HeldFolder& folder : folders)
         holding.push_back(&folder);
-    if (!LeftCommits::mend(holding, error)) {
+    if (!LeftCommits::mend(holding, halfIn, error)) {
         error += nothingWritten;
         return false;
     }
@@ -287,7 +293,9 @@ bool OutputFiles::commit(std::string& error)
         failedAt = firstIn(0);
     std::size_t removed = 0;
     if (failure != 0) {
-        for (std::size_t f = 0; f < made; ++f)
+        // The lead's stage goes last, as its followers' are known for never
+        // decided by it.
+        for (std::size_t f = made; f-- > 0;)
             stages[f].clear(false, removed);
         error = reasonFor(failedAt, failure) + nothingWritten;
         return false;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "toolrun/HeldFolder.h"
+#include "toolrun/LeftCommits.h"
 
 // The files one run of a tool writes, all written whole or none. Each folder
 // they go to is held first (two runs never write one folder at once), and
@@ -36,10 +37,12 @@ public:
     // Holds the folders given and those of the files added so far, and
     // mends what killed runs left in them, saying what it did: for a tool
     // that looks at what the folders hold before it commits. False, with the
-    // reason, where a folder cannot be held or what was left there cannot be
-    // mended; the reason then ends in "; no file was written". The folders
-    // are held until the object goes; a later take that needs another folder
-    // lets them all go and takes them all again.
+    // reason, where a folder cannot be held, what was left there cannot be
+    // mended, or a file added would take a name of a set a killed run had
+    // begun to give its files that the mend leaves as it is (see
+    // LeftCommits::HalfIn); the reason then ends in "; no file was written".
+    // The folders are held until the object goes; a later take that needs
+    // another folder lets them all go and takes them all again.
     bool take(std::string& error);
     // Takes the folders where take has not, then writes. False, with
     // "<path>: <the system's reason>" and what became of the names in error,
@@ -60,6 +63,9 @@ private:
     // folder's path led to.
     std::vector<HeldFolder> folders;
     std::map<std::string, std::size_t> heldAt;
+    // Names of sets a killed run had begun to give their files, which the
+    // mend leaves as they are: none of this run's files may take one.
+    std::vector<LeftCommits::HalfIn> halfIn;
     // Each file's folder among them, and its name there.
     std::vector<std::size_t> folderOf;
     std::vector<std::string> nameOf;

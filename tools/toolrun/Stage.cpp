@@ -17,9 +17,8 @@
 #include <unistd.h>
 
 #include "foundation/MD5.h"
-#include "platform/OpenFolder.h"
 #include "toolrun/CommitSteps.h"
-#include "toolrun/FolderModes.h"
+#include "toolrun/StageFolder.h"
 #include "toolrun/StageRecord.h"
 
 namespace {
@@ -27,8 +26,6 @@ namespace {
 const char stagePrefix[] = ".vorn-commit-";
 const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 const std::size_t randomLength = 12;
-// A part names each file of a set once: far below this for any set.
-const off_t largestPart = off_t(64) << 20;
 
 enum class Look { absent, present, failed };
 
@@ -118,10 +115,10 @@ bool isMadeFile(int fresh, const Stage::Entry& entry)
 }
 
 // Whether the file in old/, looked at now, is the one the part records as
-// kept (a link or a pipe too, kept as it stood): of the size recorded. Its second name there is the stage's own from
-// the keeping on; what the name holds is compared with it as both stand now,
-// never with a number recorded on another device. A part of the first form
-// records its identity alone.
+// kept (a link or a pipe too, kept as it stood): of the size recorded. Its
+// second name there is the stage's own from the keeping on; what the name
+// holds is compared with it as both stand now, never with a number recorded
+// on another device. A part of the first form records its identity alone.
 bool isKeptFile(const Stage::Entry& entry, const struct stat& kept)
 {
     if (!entry.madeBytes.digest.empty())
@@ -129,78 +126,43 @@ bool isKeptFile(const Stage::Entry& entry, const struct stat& kept)
     return Stage::Identity{kept.st_dev, kept.st_ino} == entry.held;
 }
 
+// Whether the regular file at the name in old/ holds what the one at the
+// name in folder does, both described as they stand: the same file, as the
+// stage keeps it, or, where a copy of the tree without its links (cp -r,
+// rsync -a) made them two, the same bytes.
+bool holdsKept(int folder, int kept, const std::string& name, const struct stat& now, const struct stat& keptInfo)
+{
+    if (identityOf(now) == identityOf(keptInfo))
+        return true;
+    if (!S_ISREG(now.st_mode) || !S_ISREG(keptInfo.st_mode) || now.st_size != keptInfo.st_size)
+        return false;
+    const int files[2] = {::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC),
+                          ::openat(kept, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+    bool same = files[0] >= 0 && files[1] >= 0;
+    char buffers[2][65536];
+    for (off_t left = now.st_size; same && left > 0;) {
+        ssize_t counts[2] = {0, 0};
+        for (int f = 0; f < 2 && same; ++f) {
+            do
+                counts[f] = ::pread(files[f], buffers[f], sizeof buffers[f], now.st_size - left);
+            while (counts[f] < 0 && errno == EINTR);
+            same = counts[f] > 0;
+        }
+        same = same && counts[0] == counts[1] &&
+               std::memcmp(buffers[0], buffers[1], static_cast<std::size_t>(counts[0])) == 0;
+        left -= counts[0];
+    }
+    for (const int file : files)
+        if (file >= 0)
+            ::close(file);
+    return same;
+}
+
 int openFolderIn(int folder, const char* name)
 {
     return ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-// What stands at a name of the stage's form, told by the one look that opened
-// it: a folder of this user's is opened again through that look, so that the
-// folder whose owner was read is the one opened, whatever stands at the name
-// by then.
-Stage::Opened openOwnFolder(int folder, const char* name, int& opened, int& error, bool anyOwner = false)
-{
-    opened = -1;
-    const int found = ::openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (found < 0) {
-        error = errno;
-        return error == ENOENT ? Stage::Opened::absent : Stage::Opened::failed;
-    }
-    struct stat info;
-    Stage::Opened what = Stage::Opened::ours;
-    if (::fstat(found, &info) != 0) {
-        error = errno;
-        what = Stage::Opened::failed;
-    } else if (S_ISLNK(info.st_mode)) {
-        what = Stage::Opened::link;
-    } else if (!S_ISDIR(info.st_mode)) {
-        what = Stage::Opened::noFolder;
-    } else if (info.st_uid != ::geteuid() && !anyOwner) {
-        what = Stage::Opened::anotherUsers;
-    } else if ((opened = ::openat(found, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0) {
-        error = errno;
-        what = Stage::Opened::failed;
-    }
-    ::close(found);
-    return what;
-}
-
-// The whole text of a record in the stage: a regular file, never a link.
-bool readRecord(int stage, const char* name, std::string& text)
-{
-    const int file = ::openat(stage, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (file < 0)
-        return false;
-    struct stat info;
-    bool read = ::fstat(file, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= largestPart;
-    if (read) {
-        text.resize(static_cast<std::size_t>(info.st_size));
-        std::size_t got = 0;
-        while (read && got < text.size()) {
-            const ssize_t count = ::read(file, &text[got], text.size() - got);
-            if (count > 0)
-                got += static_cast<std::size_t>(count);
-            else if (count < 0 && errno == EINTR)
-                continue;
-            else
-                read = false;
-        }
-    }
-    ::close(file);
-    return read;
-}
-
-// Whether the folder holds nothing but what a run killed as it began its
-// stage leaves: no name at all, or a plan it had not yet written to.
-bool isLeftEmpty(int stage)
-{
-    const std::vector<std::string> names = zel::OpenFolder::namesIn(stage);
-    if (names.empty())
-        return true;
-    struct stat info;
-    return names.size() == 1 && names.front() == "plan" &&
-           ::fstatat(stage, "plan", &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) && info.st_size == 0;
-}
 
 void closeIfOpen(int& descriptor)
 {
@@ -292,7 +254,11 @@ Stage::Stage(Stage&& other) noexcept
 bool Stage::make(const std::vector<std::string>& names, int& error)
 {
     CommitSteps::reached("make the stage");
-    if (::mkdirat(folder, stageName.c_str(), 0700) == 0)
+    // Its records may be read by name by any user (its new/ and old/ are its
+    // user's alone): a run of another user's in a folder they share tells by
+    // them which names a set a killed run had begun to give its files holds,
+    // and writes none.
+    if (::mkdirat(folder, stageName.c_str(), 0711) == 0)
         made = true;
     if (!made || (stage = openFolderIn(folder, stageName.c_str())) < 0) {
         error = errno;
@@ -302,7 +268,7 @@ bool Stage::make(const std::vector<std::string>& names, int& error)
     // records, and only the names they give are ever removed from it.
     CommitSteps::reached("write the plan");
     records.insert("plan");
-    if (!createWhole(stage, "plan", StageRecord::ofPlan(names), 0600, nullptr, error))
+    if (!createWhole(stage, "plan", StageRecord::ofPlan(names), 0644, nullptr, error))
         return false;
     CommitSteps::reached("make new/");
     if (::mkdirat(stage, "new", 0700) != 0 || (fresh = openFolderIn(stage, "new")) < 0) {
@@ -319,95 +285,13 @@ bool Stage::make(const std::vector<std::string>& names, int& error)
 
 Stage::Opened Stage::open(std::string& why)
 {
-    int error = 0;
-    Opened found = openOwnFolder(folder, stageName.c_str(), stage, error);
-    // A file system that keeps no modes shows every file as the mount's
-    // owner's, whoever wrote it, and lets every user who may write there
-    // write each file: neither owner nor mode tells whose a stage is, nor
-    // keeps anyone from its names. There a stage is known by its record
-    // alone, and a run of any user finishes or removes it as decided, as
-    // leaving it would leave its set half in under the files that run writes.
-    // Where that cannot be tried, as no folder can be made beside it, the
-    // stage is named for what it shows, and no run could write there either.
-    bool modesKept = true;
-    struct stat shown;
-    int untried = 0;
-    const auto cannotTry = [&] {
-        closeIfOpen(stage);
-        why = std::string("it shows that others may write in it, and whether its disk keeps modes cannot be "
-                          "tried: ") +
-              std::strerror(untried);
-        return Opened::failed;
-    };
-    if (found == Opened::anotherUsers && ::fstatat(folder, stageName.c_str(), &shown, AT_SYMLINK_NOFOLLOW) == 0 &&
-        !FolderModes::isKept(shown)) {
-        if (!FolderModes::keptIn(folder, freshName(), untried)) {
-            modesKept = false;
-            found = openOwnFolder(folder, stageName.c_str(), stage, error, true);
-        } else if (untried != 0) {
-            return cannotTry();
-        }
-    }
-    if (found != Opened::ours) {
-        if (found == Opened::failed)
-            why = std::strerror(error);
-        return found;
-    }
-    // The writer makes its stage for its own user alone and writes its plan
-    // first: a folder that another may write in, or without a whole record,
-    // is none a run made, whoever's it is; its files are not the run's to
-    // remove. One of those a run killed as it began leaves holds nothing.
-    struct stat info;
-    std::string text;
-    Part part;
-    const bool closed =
-        ::fstat(stage, &info) == 0 && (!modesKept || !FolderModes::othersMayWrite(info, folder, untried));
-    if (untried != 0)
-        return cannotTry();
-    if (!closed) {
-        closeIfOpen(stage);
-        return Opened::openToOthers;
-    }
-    const bool plan =
-        closed && readRecord(stage, "plan", text) && StageRecord::readPlan(text, [](const std::string&) {});
-    const bool whole = closed && readPart(part);
-    if (!plan && !whole) {
-        const Opened what = closed && isLeftEmpty(stage) ? Opened::empty : Opened::noRecord;
-        if (what == Opened::noRecord)
-            closeIfOpen(stage);
-        return what;
-    }
-    // A run killed while it made them left one or both out. The writer makes
-    // them in its stage for its own user alone: anything else there is no
-    // stage it can mend.
-    for (auto [name, descriptor] : {std::pair<const char*, int*>{"new", &fresh}, {"old", &kept}}) {
-        const Opened inner = openOwnFolder(stage, name, *descriptor, error, !modesKept);
-        if (inner == Opened::ours || inner == Opened::absent)
-            continue;
-        why = std::string("its ") + name + "/ " +
-              (inner == Opened::anotherUsers ? std::string("is another user's")
-               : inner == Opened::link       ? std::string("is a link")
-               : inner == Opened::noFolder   ? std::string("is no folder")
-                                             : std::string("cannot be opened: ") + std::strerror(error));
-        return Opened::failed;
-    }
-    // Of what lies in new/ and old/, only the names the records give are
-    // ever removed: those are kept that stand there, as few as its files,
-    // however many a record names.
-    std::set<std::string> present;
-    for (const int files : {fresh, kept})
-        if (files >= 0)
-            for (std::string& name : zel::OpenFolder::namesIn(files))
-                present.insert(std::move(name));
-    const auto plannedIfPresent = [&](const std::string& name) {
-        if (present.count(name) != 0)
-            planned.insert(name);
-    };
-    if (plan)
-        StageRecord::readPlan(text, plannedIfPresent);
-    for (const Entry& entry : part.entries)
-        plannedIfPresent(entry.name);
-    return Opened::ours;
+    StageFolder::Opening opening;
+    const Opened found = StageFolder::open(folder, stageName, opening, why);
+    stage = opening.stage;
+    fresh = opening.fresh;
+    kept = opening.kept;
+    planned = std::move(opening.planned);
+    return found;
 }
 
 bool Stage::removeEmpty()
@@ -454,13 +338,12 @@ bool Stage::writePart(const Part& part, int& error)
 {
     CommitSteps::reached("write the part");
     records.insert("part");
-    return createWhole(stage, "part", StageRecord::ofPart(part), 0600, nullptr, error);
+    return createWhole(stage, "part", StageRecord::ofPart(part), 0644, nullptr, error);
 }
 
 bool Stage::readPart(Part& part) const
 {
-    std::string text;
-    return readRecord(stage, "part", text) && StageRecord::readPart(text, part);
+    return StageFolder::readPart(stage, part);
 }
 
 bool Stage::holdsMade(const Entry& entry) const
@@ -489,11 +372,12 @@ bool Stage::holdsAnotherFile(const Entry& entry) const
         // Known against its second name in old/ while that stands, and by
         // its size once the stage has put it back.
         struct stat keptInfo;
-        if (lookAt(kept, entry.name, keptInfo) == Look::present)
-            return current != identityOf(keptInfo);
         struct stat now;
-        return lookAt(folder, entry.name, now) != Look::present ||
-               static_cast<std::uint64_t>(now.st_size) != entry.heldBytes.size;
+        if (lookAt(folder, entry.name, now) != Look::present)
+            return false;
+        if (lookAt(kept, entry.name, keptInfo) == Look::present)
+            return !holdsKept(folder, kept, entry.name, now, keptInfo);
+        return static_cast<std::uint64_t>(now.st_size) != entry.heldBytes.size;
     }
     return entry.kind == 'n' || current != entry.held;
 }
@@ -506,6 +390,21 @@ bool Stage::isDone(const Part& part) const
             return false;
     }
     return !part.entries.empty();
+}
+
+bool Stage::mayHaveTakenAName(const Part& part) const
+{
+    return std::any_of(part.entries.begin(), part.entries.end(), [this](const Entry& entry) {
+        struct stat info;
+        const Look look = lookAt(folder, entry.name, info);
+        if (look != Look::present || !S_ISREG(info.st_mode))
+            return look == Look::failed;
+        if (entry.madeBytes.digest.empty())
+            return identityOf(info) == entry.made;
+        Bytes now;
+        return static_cast<std::uint64_t>(info.st_size) == entry.madeBytes.size &&
+               (!bytesAt(folder, entry.name, &entry.madeBytes.size, now) || now.digest == entry.madeBytes.digest);
+    });
 }
 
 bool Stage::hasTakenAName(const Part& part) const
@@ -578,8 +477,9 @@ Stage::Step Stage::takeStep(const Entry& entry, Failure& failure) const
         failure = {entry.name, "another file stands at the name since its run gave it its file", true};
         return Step::refused;
     }
-    Identity current;
-    const Look at = look == Look::failed ? Look::failed : lookAt(folder, entry.name, current);
+    struct stat now;
+    const Look at = look == Look::failed ? Look::failed : lookAt(folder, entry.name, now);
+    const Identity current = at == Look::present ? identityOf(now) : Identity();
     if (at == Look::failed) {
         failure = {entry.name, std::strerror(errno)};
         return Step::refused;
@@ -606,13 +506,13 @@ Stage::Step Stage::takeStep(const Entry& entry, Failure& failure) const
         keptLook = lookAt(kept, entry.name, keptInfo);
         keptWhole = keptLook == Look::present && isKeptFile(entry, keptInfo);
         if (!entry.madeBytes.digest.empty())
-            same = keptWhole && current == identityOf(keptInfo);
+            same = keptWhole && holdsKept(folder, kept, entry.name, now, keptInfo);
     }
     if (!same && keptWhole) {
         failure = {entry.name, "another file stands at the name since the run began", true};
         return Step::refused;
     }
-    if (!keptWhole || (entry.kind == 'o' && identityOf(keptInfo) != current)) {
+    if (!keptWhole) {
         failure = {entry.name, keptLook == Look::absent ? "the file it held is no longer kept"
                                                         : "the stage holds another file for it than its run kept"};
         return Step::refused;
@@ -756,9 +656,9 @@ bool Stage::clear(bool keepRecord, std::size_t& removed)
         return false;
     };
     // The decision goes first: without it the stage is only removed, and
-    // then the mark that its set is settled. Kept,
-    // it still tells a name whose new file is here from one that took it, so
-    // the kept files go before the new ones. The part goes after the files,
+    // then the mark that its set is settled. Kept, it still tells a name
+    // whose new file is here from one that took it, so the kept files go
+    // before the new ones. The part goes after the files,
     // so that a run killed meanwhile leaves the next one what the names hold,
     // and the plan last, so that what stays is still known for the writer's.
     const auto removeRecords = [&](std::initializer_list<const char*> names) {

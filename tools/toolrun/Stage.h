@@ -26,17 +26,17 @@
 //   settled     in the lead's stage only, beside its decision: every name of
 //               every folder holds what the decision gives it, and only the
 //               stages are left to remove, in any order.
-// A folder at a stage's name is taken for a stage only where it is this
-// user's, no other may write in it (as far as its file system keeps modes:
-// see FolderModes), and it holds a whole plan or part: the writer's own.
+// Whose a folder at a stage's name is, and whether it is the writer's, is
+// told as it is opened (see StageFolder).
 // A file the stage made or kept is known by what the part records of it,
 // its size and digest, never by a number a device gave it: a disk that
-// comes back on another device gives every file another. Of what lies in it only the names these record are ever
-// removed, never what a listing finds. Once a lead's share is done while a
-// follower's may remain, the lead's stage keeps its part and its decision
-// alone, without new/ and old/. Outside it, only a name its part records is
-// ever given a file, given back what it held, or removed, only while it
-// holds the file recorded, and only the file the part records for it.
+// comes back on another device gives every file another. Of what lies in it
+// only the names these record are ever removed, never what a listing finds.
+// Once a lead's share is done while a follower's may remain, the lead's
+// stage keeps its part and its decision alone, without new/ and old/.
+// Outside it, only a name its part records is ever given a file, given back
+// what it held, or removed, only while it holds the file recorded, and only
+// the file the part records for it.
 class Stage {
 public:
     struct Identity {
@@ -111,10 +111,8 @@ public:
     // Made for the names given, which its plan records before new/ and old/
     // are made. False, with the reason in error, where it cannot be made.
     bool make(const std::vector<std::string>& names, int& error);
-    // Whose the stage is, and whether it is a folder, is told by what was
-    // opened, never by another look at the name. A stage of this user's is
-    // opened with its new/ and old/; where one of them cannot be, failed,
-    // with the reason in why.
+    // Opened as StageFolder::open tells: a stage of this user's with its
+    // new/ and old/.
     Opened open(std::string& why);
     // Removes an empty stage open found.
     bool removeEmpty();
@@ -141,6 +139,10 @@ public:
     // Whether any name of the part holds the file made for it, taken from
     // new/: only a decided set gives a name its file.
     bool hasTakenAName(const Part& part) const;
+    // Whether a name of the part may hold the file made for it, as a run
+    // that may not open the stage sees it: a name that holds its bytes, or
+    // whose file cannot be read to tell.
+    bool mayHaveTakenAName(const Part& part) const;
     bool decide(int& error);
     bool turnBack(int& error);
     // Written once every share of the set holds its names as decided, before

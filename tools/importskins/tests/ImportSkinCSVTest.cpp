@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/Log.h"
@@ -283,6 +284,49 @@ TEST_F(ImportSkinCSVTest, TheNextImportAppendsToWhatAKilledImportDecided)
     EXPECT_NE(log.find("finished the commit a killed run had begun"), std::string::npos) << log;
     EXPECT_EQ(listFiles("Data/Historical/Pilots"), std::set<std::string>{"Karl von Berg.txt"});
     EXPECT_EQ(listFiles("Data/Historical/Squadrons"), std::set<std::string>{"501011.txt"});
+}
+
+// The tree of an import killed with one of its files given its name, copied
+// by a tool that does not keep hard links (cp -r, rsync -a): the stage's
+// second names of the files it replaces become files of their own. The
+// copy's next import finishes the killed one, as in a copy made with cp -a,
+// and says nothing of files put there since, as none was.
+TEST_F(ImportSkinCSVTest, AKilledImportCopiedWithoutItsLinksIsFinishedInTheCopy)
+{
+    const std::string table = BERG_ROW + "albatrosd3,501011,1917-01-15,1917-06-30,red_one,,x,2\n" +
+                              "spad7,101022,1917-02-01,1917-07-01,blue,Jean Martin,x,1\n";
+    import(table);
+    const std::set<std::string> pilots = listFiles("Data/Historical/Pilots");
+    const std::set<std::string> squadrons = listFiles("Data/Historical/Squadrons");
+    std::vector<std::pair<std::string, std::string>> once;
+    for (const auto& [folder, names] : {std::make_pair(PILOTS, pilots), std::make_pair(SQUADRONS, squadrons)})
+        for (const std::string& name : names)
+            once.emplace_back(folder + name, readFile(folder + name));
+    const auto killedImport = [] { ImportSkinCSV tool(zel::String("table.csv")); };
+    const int firstTake = toolruntest::indexOf(toolruntest::runUntilKilled(0, killedImport), "take a name");
+    ASSERT_GT(firstTake, 0);
+    for (const char* copy : {"cp -r", "rsync -a"}) {
+        SCOPED_TRACE(copy);
+        if (std::string(copy) == "rsync -a" && std::system("command -v rsync >/dev/null") != 0)
+            continue;  // rsync is no package the tests install
+        ASSERT_EQ(std::system("rm -rf Data copy"), 0);
+        for (const char* sub : {"Data", "Data/Historical", "Data/Historical/Pilots", "Data/Historical/Squadrons"})
+            ::mkdir(sub, 0755);
+        for (const auto& file : once)
+            writeFile(file.first, file.second);
+        ASSERT_EQ(toolruntest::runUntilKilled(firstTake + 1, killedImport).size(),
+                  static_cast<std::size_t>(firstTake + 1));
+        ASSERT_EQ(std::system((std::string("mkdir copy && ") + copy + " Data table.csv copy/").c_str()), 0);
+        ASSERT_EQ(::chdir("copy"), 0);
+        import(table);
+        ASSERT_EQ(::chdir(".."), 0);
+        EXPECT_NE(log.find("finished the commit a killed run had begun"), std::string::npos) << log;
+        EXPECT_EQ(log.find("put there since"), std::string::npos) << log;
+        for (const auto& file : once)
+            EXPECT_EQ(readFile("copy/" + file.first), file.second + file.second + file.second) << file.first;
+        EXPECT_EQ(listFiles("copy/Data/Historical/Pilots"), pilots);
+        EXPECT_EQ(listFiles("copy/Data/Historical/Squadrons"), squadrons);
+    }
 }
 
 TEST_F(ImportSkinCSVTest, ParseRowsSplitsFieldsOutsideQuotes)

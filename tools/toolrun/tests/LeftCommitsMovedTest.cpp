@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "support/ScratchFolder.h"
+#include "toolrun/OutputFiles.h"
 #include "toolrun/tests/KilledRun.h"
 #include "toolrun/tests/ModelessDisk.h"
 #include "toolrun/tests/SetOfFiles.h"
@@ -122,25 +123,29 @@ TEST(LeftCommitsMoved, ADecidedSetIsFinishedOnceInEachCopyOfItsTree)
 }
 
 // Where every file shows the mount's owner, a stage is known by its record
-// alone: a disk mounted as another user's shows the run's own stage as his.
+// alone: a disk mounted as another user's shows the run's own stage as his,
+// open to all or closed to all but him, as a desktop mount (umask=022)
+// shows it to a run of root's.
 TEST(LeftCommitsMoved, ADecidedSetIsFinishedOnADiskWithoutModesAndBackOnAnotherDevice)
 {
     struct Case {
         const char* title;
         bool comesBack;
         uid_t owner;
+        mode_t shown;
     };
     const Case cases[] = {
-        {"the disk as it was", false, 0},
-        {"the disk back on another device", true, 0},
-        {"the disk mounted as another user's", false, 65534},
+        {"the disk as it was", false, 0, 0777},
+        {"the disk back on another device", true, 0, 0777},
+        {"the disk mounted as another user's", false, 65534, 0777},
+        {"the disk mounted as another user's, closed to others", false, 65534, 0755},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         const bool comesBack = c.comesBack;
         testsupport::ScratchFolder scratch;
         ASSERT_FALSE(scratch.path.empty());
-        toolruntest::ModelessDisk disk(scratch.path, c.owner);
+        toolruntest::ModelessDisk disk(scratch.path, c.owner, c.shown);
         std::string why;
         if (!disk.mount(why))
             GTEST_SKIP() << why;
@@ -148,7 +153,7 @@ TEST(LeftCommitsMoved, ADecidedSetIsFinishedOnADiskWithoutModesAndBackOnAnotherD
         killHalfIn(set);
         struct stat info;
         ASSERT_EQ(::stat(set.folders[0].c_str(), &info), 0);
-        ASSERT_NE(info.st_mode & S_IWOTH, 0u) << "the disk shows the modes it is given";
+        ASSERT_EQ(info.st_mode & 0777, c.shown) << "the disk shows the modes it is given";
         ASSERT_EQ(info.st_uid, c.owner);
         if (comesBack && !disk.comeBackElsewhere(why))
             GTEST_SKIP() << why;
@@ -434,6 +439,159 @@ TEST(LeftCommitsMoved, ACopiedFollowerIsFinishedWhileItsLeadIsBeingRemoved)
     EXPECT_TRUE(toolruntest::nextRunTakes(install, error, said)) << error;
     EXPECT_NE(said.find("finished the commit a killed run had begun"), std::string::npos) << said;
     EXPECT_EQ(install.now()[1 - lead], set.after[1 - lead]);
+}
+
+// A tree killed half in on a disk that keeps no modes, then moved or copied
+// with its modes to one that keeps them: its stages show that others may
+// write in them, so no run of this user's mends them, and no run writes a
+// name of their set, which would stand over it half in. The run writes
+// nothing and says how to close them; closed, the next run finishes the set.
+TEST(LeftCommitsMoved, AHalfInSetBroughtFromADiskWithoutModesIsNotWrittenOver)
+{
+    struct Case {
+        const char* title;
+        const char* command;  // from {from} to {to}
+    };
+    const Case cases[] = {
+        {"moved to another disk", "mv '{from}' '{to}'"},
+        {"copied with cp -a", "cp -a '{from}' '{to}'"},
+        {"copied with cp -r under umask 002", "umask 002 && cp -r '{from}' '{to}'"},
+        {"copied with rsync -a", "rsync -a '{from}/' '{to}'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        if (std::string(c.command).rfind("rsync", 0) == 0 && std::system("command -v rsync >/dev/null") != 0)
+            continue;  // rsync is no package the tests install
+        testsupport::ScratchFolder scratch;
+        ASSERT_FALSE(scratch.path.empty());
+        toolruntest::ModelessDisk disk(scratch.path);
+        std::string why;
+        if (!disk.mount(why))
+            GTEST_SKIP() << why;
+        const fs::path from = disk.root() / "tree";
+        const fs::path to = fs::path(scratch.path) / "tree";
+        const SetOfFiles set = toolruntest::setIn(from, true);
+        killHalfIn(set);
+        std::string command = c.command;
+        command.replace(command.find("{from}"), 6, from.string());
+        command.replace(command.find("{to}"), 4, to.string());
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        const SetOfFiles moved = setUnder(set, from, to);
+        const std::vector<toolruntest::Contents> killed = moved.now();
+        std::vector<fs::path> stages;
+        for (const fs::path& folder : moved.folders)
+            for (const auto& entry : fs::directory_iterator(folder))
+                if (entry.path().filename().string().rfind(".vorn-commit-", 0) == 0)
+                    stages.push_back(entry.path());
+        ASSERT_EQ(stages.size(), 2u);
+        struct stat info;
+        ASSERT_EQ(::stat(stages.front().c_str(), &info), 0);
+        ASSERT_NE(info.st_mode & (S_IWGRP | S_IWOTH), 0u) << "the copy shows the stage open to others";
+
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run + 1));
+            OutputFiles over;
+            for (const fs::path& folder : moved.folders)
+                over.add((folder / "kept.txt").string(), "over");
+            std::string error;
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(over.commit(error));
+            const std::string said = testing::internal::GetCapturedStderr();
+            EXPECT_NE(error.find(": a name of a set a killed run had begun to give its files: others may write "
+                                 "in "),
+                      std::string::npos)
+                << error;
+            EXPECT_NE(error.find("close it (chmod -R go-w "), std::string::npos) << error;
+            EXPECT_NE(said.find(": left as it is: others may write in it"), std::string::npos) << said;
+            EXPECT_EQ(moved.now(), killed);
+        }
+        for (const fs::path& stage : stages)
+            ASSERT_EQ(std::system(("chmod -R go-w '" + stage.string() + "'").c_str()), 0);
+        expectFinishedOnce(moved);
+    }
+}
+
+// A follower's folder put back from a backup taken after the kill, once the
+// tree's own run has finished the set and removed its stages, or while that
+// run removes the lead's stage, whose decision goes first. A share that took
+// a name was decided, and is finished as it was, as the README promises
+// such a folder is not written over; one that took none cannot tell whether
+// its set was decided: the run leaves it and writes nothing, until it is
+// removed by hand.
+TEST(LeftCommitsMoved, AFollowerPutBackFromABackupIsFinishedOrLeft)
+{
+    struct Case {
+        const char* title;
+        int followerTaken;  // of its names, before the kill; the lead's all are
+        bool leadBeingRemoved;
+    };
+    const Case cases[] = {
+        {"one of its names taken, the set finished since", 1, false},
+        {"one of its names taken, the lead's stage being removed", 1, true},
+        {"none of its names taken, the set finished since", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const Trees trees;
+        ASSERT_FALSE(trees.scratch.path.empty());
+        const SetOfFiles& set = trees.set;
+        const fs::path backup = trees.other / "backup";
+        const auto fullRun = [&] { set.commitAll(); };
+        const auto mendTree = [&] { toolruntest::nextRun(set); };
+        set.plant();
+        const std::vector<std::string> steps = toolruntest::runUntilKilled(0, fullRun);
+        ASSERT_EQ(steps.back(), "done");
+        const std::size_t follower = set.takenLast();
+        const std::size_t lead = 1 - follower;
+        const int killAt = toolruntest::indexOf(steps, "take a name",
+                                                static_cast<int>(set.after[lead].size()) + c.followerTaken + 1);
+        ASSERT_GT(killAt, 0);
+        const auto killed = [&] {
+            set.plant();
+            toolruntest::runUntilKilled(killAt, fullRun);
+            fs::create_directories(trees.other);
+            ASSERT_TRUE(copiedOver(set.folders[follower], backup));
+        };
+        killed();
+        if (c.leadBeingRemoved) {
+            // The follower's stage goes first; the lead's first record is its
+            // decision.
+            const std::vector<std::string> mendSteps = toolruntest::runUntilKilled(0, mendTree);
+            ASSERT_EQ(mendSteps.back(), "done");
+            int decisionRemoved = toolruntest::indexOf(mendSteps, "remove the stage");
+            ASSERT_GT(decisionRemoved, 0);
+            while (decisionRemoved < static_cast<int>(mendSteps.size()) &&
+                   mendSteps[decisionRemoved - 1] != "remove the record of the stage")
+                ++decisionRemoved;
+            ASSERT_EQ(mendSteps[decisionRemoved - 1], "remove the record of the stage");
+            killed();
+            toolruntest::runUntilKilled(decisionRemoved + 1, mendTree);
+        } else {
+            toolruntest::nextRun(set);
+            ASSERT_EQ(set.now(), set.after);
+        }
+        ASSERT_TRUE(copiedOver(backup, set.folders[follower]));
+        const std::vector<toolruntest::Contents> putBack = set.now();
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run + 1));
+            std::string error;
+            std::string said;
+            const bool taken = toolruntest::nextRunTakes(set, error, said);
+            if (c.followerTaken == 0) {
+                EXPECT_FALSE(taken);
+                EXPECT_NE(error.find("the folder that leads its set, holds nothing of it any more, and names here "
+                                     "still wait for their files"),
+                          std::string::npos)
+                    << error;
+                EXPECT_EQ(set.now(), putBack);
+                continue;
+            }
+            EXPECT_TRUE(taken) << error;
+            EXPECT_EQ(run == 0, said.find("finished the commit a killed run had begun") != std::string::npos) << said;
+            EXPECT_EQ(set.now(), set.after);
+            EXPECT_FALSE(holdsAStage(set.folders[follower]));
+        }
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -25,8 +26,13 @@ namespace toolruntest {
 class ModelessDisk {
 public:
     // In a scratch folder of the test's, which outlives the disk.
-    // owner: the user every file shows as its owner's, the mount's own.
-    explicit ModelessDisk(const std::filesystem::path& scratch, uid_t owner = 0) : scratch(scratch), owner(owner) {}
+    // owner: the user every file shows as its owner's, the mount's own;
+    // shown: the mode every folder shows (0777, ntfs-3g's own, or closed to
+    // all but that owner, 0755, as desktop mounts give with umask=022).
+    explicit ModelessDisk(const std::filesystem::path& scratch, uid_t owner = 0, mode_t shown = 0777)
+        : scratch(scratch), owner(owner), shown(shown)
+    {
+    }
     ~ModelessDisk()
     {
         for (auto mount = mounted.rbegin(); mount != mounted.rend(); ++mount) {
@@ -111,7 +117,9 @@ private:
     {
         std::filesystem::create_directories(at);
         const dev_t unmounted = deviceOf(at);
-        const std::string options = "uid=" + std::to_string(owner) + ",no_detach";
+        char mask[8];
+        std::snprintf(mask, sizeof mask, "%03o", static_cast<unsigned>(0777 & ~shown));
+        const std::string options = "uid=" + std::to_string(owner) + ",umask=" + mask + ",no_detach";
         const pid_t driver = ::fork();
         if (driver < 0)
             return false;
@@ -148,6 +156,7 @@ private:
 
     std::filesystem::path scratch;
     uid_t owner;
+    mode_t shown;
     // Each mount, and the driver that serves it.
     std::vector<std::pair<std::filesystem::path, pid_t>> mounted;
 };

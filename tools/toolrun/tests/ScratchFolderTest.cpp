@@ -149,17 +149,24 @@ TEST(ScratchFolder, AKillWhileARunRemovesItsFolderLeavesItForTheNextRun)
     }
 }
 
-// On a disk that keeps no modes every folder shows 0777: a killed run's
-// folder there is still known by its owner and its mark, and removed by the
-// next run, as a run with TMPDIR there leaves one every time it is killed.
+// On a disk that keeps no modes every folder shows the mount's owner and
+// modes: a killed run's folder there is still known by its owner and its
+// mark, and removed by the next run, as a run with TMPDIR there leaves one
+// every time it is killed.
 TEST(ScratchFolder, AKilledRunsFolderOnADiskWithoutModesIsRemoved)
 {
-    // Every file shows the mount's owner, the run's user or another.
-    for (const uid_t owner : {uid_t(0), uid_t(65534)}) {
-        SCOPED_TRACE("the disk mounted as user " + std::to_string(owner) + "'s");
+    // Every file shows the mount's owner, the run's user or another, open to
+    // all or closed as a desktop mount shows it.
+    struct Case {
+        uid_t owner;
+        mode_t shown;
+    };
+    for (const Case c : {Case{0, 0777}, Case{65534, 0777}, Case{65534, 0755}}) {
+        SCOPED_TRACE("the disk mounted as user " + std::to_string(c.owner) + "'s, showing mode " +
+                     std::to_string(c.shown));
         testsupport::ScratchFolder scratch;
         ASSERT_FALSE(scratch.path.empty());
-        toolruntest::ModelessDisk disk(scratch.path, owner);
+        toolruntest::ModelessDisk disk(scratch.path, c.owner, c.shown);
         std::string why;
         if (!disk.mount(why))
             GTEST_SKIP() << why;
@@ -175,7 +182,8 @@ TEST(ScratchFolder, AKilledRunsFolderOnADiskWithoutModesIsRemoved)
         ASSERT_EQ(killed.size(), 1u);
         struct stat info;
         ASSERT_EQ(::stat((parent / *killed.begin()).c_str(), &info), 0);
-        ASSERT_NE(info.st_mode & S_IWOTH, 0u) << "the disk shows the modes it is given";
+        ASSERT_EQ(info.st_mode & 0777, c.shown) << "the disk shows the modes it is given";
+        ASSERT_EQ(info.st_uid, c.owner);
         testing::internal::CaptureStderr();
         {
             const ScratchFolder next("tooltest");
