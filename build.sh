@@ -15,7 +15,7 @@ run_packages=(cmake ninja-build g++ pkg-config libsdl1.2-compat-dev libx11-dev l
 # DejaVu faces of fonts-dejavu-extra too.
 test_packages=("${run_packages[@]}" clang libclang-rt-14-dev llvm googletest libgtest-dev libgmock-dev
                libbenchmark-dev python3 libfreetype-dev zlib1g-dev fonts-dejavu-core fonts-dejavu-extra xvfb xauth
-               xdotool imagemagick ntfs-3g libegl1)
+               xdotool imagemagick ntfs-3g libegl1 rsync)
 
 install_packages() {
     local missing=()

@@ -308,7 +308,7 @@ TEST_F(ImportSkinCSVTest, AKilledImportCopiedWithoutItsLinksIsFinishedInTheCopy)
     for (const char* copy : {"cp -r", "rsync -a"}) {
         SCOPED_TRACE(copy);
         if (std::string(copy) == "rsync -a" && std::system("command -v rsync >/dev/null") != 0)
-            continue;  // rsync is no package the tests install
+            continue;  // rsync, which the test command installs, is missing
         ASSERT_EQ(std::system("rm -rf Data copy"), 0);
         for (const char* sub : {"Data", "Data/Historical", "Data/Historical/Pilots", "Data/Historical/Squadrons"})
             ::mkdir(sub, 0755);

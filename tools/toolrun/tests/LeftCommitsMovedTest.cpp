@@ -461,7 +461,7 @@ TEST(LeftCommitsMoved, AHalfInSetBroughtFromADiskWithoutModesIsNotWrittenOver)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         if (std::string(c.command).rfind("rsync", 0) == 0 && std::system("command -v rsync >/dev/null") != 0)
-            continue;  // rsync is no package the tests install
+            continue;  // rsync, which the test command installs, is missing
         testsupport::ScratchFolder scratch;
         ASSERT_FALSE(scratch.path.empty());
         toolruntest::ModelessDisk disk(scratch.path);
