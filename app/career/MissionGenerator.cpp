@@ -302,8 +302,7 @@ bool MissionGenerator::generateMission(const zel::String& templateFile, const ch
     const zel::String path = missionFile(rofDirectory);
     // The kept mission first: after a kill between the two writes the kept
     // one is written again when it is shown, so the simulator never flies a
-    // mission the kept one does not describe. Nothing kept is better than an
-    // earlier mission kept in its place.
+    // mission the kept one does not describe.
     zel::String reason;
     zel::String unkept("");
     // Where a mission kept for this career by another window went instead.
@@ -335,7 +334,7 @@ bool MissionGenerator::generateMission(const zel::String& templateFile, const ch
         return refuse(why.c_str(), zel::String(zel::Path::toNative(path)));
     }
     // A flight is lost only where there is one: said of a written mission.
-    notice = unkept.isEmpty() ? kept : kept.isEmpty() ? unkept : unkept + " " + kept;
+    notice = joined(unkept, kept);
     return true;
 }
 
