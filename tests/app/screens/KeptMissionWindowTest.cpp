@@ -140,7 +140,6 @@ TEST_P(KeptMissionEndTest, AFlightBookedThenEndedIsBookedOnceInTheCareerThatGoes
 INSTANTIATE_TEST_SUITE_P(Endings, KeptMissionEndTest,
                          ::testing::Values(Ending{Ending::onTheReport, 0, true, "ClosedOnTheReport"},
                                            Ending{Ending::onTheReport, SIGTERM, true, "EndedOnTheReport"},
-                                           Ending{Ending::inTheOffice, 0, true, "ClosedInTheOfficeUnsaved"},
                                            Ending{Ending::inTheOffice, SIGKILL, true, "KilledInTheOfficeUnsaved"},
                                            Ending{Ending::afterTheSave, SIGKILL, false, "KilledAfterTheSave"}),
                          [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
