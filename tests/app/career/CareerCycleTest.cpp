@@ -26,6 +26,7 @@
 #include "career/MissionGenerator.h"
 #include "career/MissionSimulator.h"
 #include "career/PendingMission.h"
+#include "career/PendingMissionText.h"
 #include "career/PlaneBlocks.h"
 #include "career/SaveGame.h"
 #include "career/SquadronSimulator.h"
@@ -462,6 +463,13 @@ TEST_F(CareerCycleTest, TwoWindowsFlyingOneKeptMissionBookEachFlightOnce)
         // save since B was shown the mission.
         {"B's briefing first, then A flies, books and saves in the same simulator", true,
          {briefingB, flyA, finishA, saveA, finishB}, logA, "", true},
+        // So too once A has gone on: its next mission, written after the
+        // save or kept with it, takes the kept file's place, and B must
+        // still not book the log A's save holds.
+        {"B's briefing first, then A flies, books, saves and writes its next mission in the same simulator", true,
+         {briefingB, flyA, finishA, saveA, briefingA, finishB}, logA, "", true},
+        {"B's briefing first, then A flies, books, writes its next mission and saves in the same simulator", true,
+         {briefingB, flyA, finishA, briefingA, saveA, finishB}, logA, "", true},
     };
     Database career;
     career.random = zel::Random(401);
@@ -548,6 +556,7 @@ TEST_F(CareerCycleTest, TwoWindowsFlyingOneKeptMissionBookEachFlightOnce)
             activate(window);
             ASSERT_TRUE(SaveGame::store(window.db, name));
             EXPECT_TRUE(PendingMission::markSaved(window.db));
+            EXPECT_TRUE(window.generator.keepAfterSave(window.db));
         };
 
         ::testing::internal::CaptureStderr();
@@ -601,6 +610,96 @@ TEST_F(CareerCycleTest, TwoWindowsFlyingOneKeptMissionBookEachFlightOnce)
     }
     Configuration::reset();
     Configuration::load((folder + "/vornsettings.ini").c_str());
+    Database::instance = nullptr;
+    MissionGenerator::instance = nullptr;
+}
+
+// The next mission asked for before the save that holds the flight booked
+// waits for that save to be kept. Flown and booked, or skipped, before the
+// save, it is none to come back after a restart; and whatever the save keeps
+// is a flight a briefing showed, not one the war drew for other squadrons
+// when the report moved it on.
+TEST_F(CareerCycleTest, AMissionKeptWithTheSaveIsTheFlightItsBriefingShowed)
+{
+    const char* const name = "Saves/savegame_v03.vorn";
+    const std::string pending = folder + "/appdata/Vorn/Saves/pendingmission.txt";
+    for (const bool flown : {true, false}) {
+        SCOPED_TRACE(flown ? "the next mission flown and booked before the save" : "the next mission skipped");
+        std::filesystem::remove_all(folder + "/appdata/Vorn/Saves");
+        Database db;
+        MissionGenerator generator;
+        CombatReport report(&generator.flights);
+        Database::instance = &db;
+        MissionGenerator::instance = &generator;
+        db.random = zel::Random(601);
+        SquadronSimulator::random = zel::Random(602);
+        MissionSimulator::fixedSeed = 603;
+        db.careerSeed = 604;
+        ::testing::internal::CaptureStderr();
+        const zel::String begins = War::newCareer(db, 0, 1917, 5, 1);
+        int year = 0;
+        int month = 0;
+        int day = 0;
+        EventLineWords::dateParts(begins, year, month, day);
+        War::simulateWarUntil(db, year, month, day);
+        ASSERT_TRUE(SaveGame::store(db, name));
+        // A flight of the mission the window shows flown, its log booked as
+        // the finish page books it, then the report moves the war on.
+        int logs = 0;
+        const auto flyAndBook = [&]() {
+            std::vector<MissionLogWriter::Plane> planes;
+            for (const FlightEntry& entry : generator.flights)
+                planes.push_back({entry.name.getText(), entry.country, entry.aircraftType.getText()});
+            MissionLogWriter writer(planes, 700u + static_cast<unsigned>(logs));
+            writer.generate(400);
+            const std::string log = "missionReport(1917-05-0" + std::to_string(++logs) + "_10-00-00)[0].txt";
+            ASSERT_TRUE(writer.writeFiles(rof + "/data/" + log, 250));
+            report.clear();
+            ASSERT_TRUE(report.loadLog(zel::String(rof + "/data/" + log)));
+            ASSERT_TRUE(report.applyToDatabase());
+            PendingMission::noteBooked(db, generator.flights, log);
+        };
+        ASSERT_TRUE(generator.generateMission());
+        const std::vector<FlightEntry> first = generator.flights;
+        ASSERT_NO_FATAL_FAILURE(flyAndBook());
+        SquadronSimulator::simulateSquadrons();
+        // The next mission before any save: it waits for the save.
+        ASSERT_TRUE(generator.generateMission());
+        ASSERT_TRUE(generator.keptWithTheSave);
+        const std::vector<FlightEntry> next = generator.flights;
+        if (flown) {
+            ASSERT_NO_FATAL_FAILURE(flyAndBook());
+        }
+        SquadronSimulator::simulateSquadrons();
+        // The office's save.
+        ASSERT_TRUE(SaveGame::store(db, name));
+        EXPECT_TRUE(PendingMission::markSaved(db));
+        EXPECT_TRUE(generator.keepAfterSave(db));
+        ::testing::internal::GetCapturedStderr();
+
+        PendingMissionText kept;
+        std::string why;
+        ASSERT_TRUE(kept.parse(testsupport::readFile(pending), why)) << why;
+        const auto pilotsOf = [](const std::vector<FlightEntry>& flight) {
+            std::vector<int> pilots;
+            for (const FlightEntry& entry : flight)
+                pilots.push_back(entry.pilot);
+            return pilots;
+        };
+        const std::vector<int> keptPilots = pilotsOf(kept.flights);
+        EXPECT_TRUE(keptPilots == pilotsOf(first) || keptPilots == pilotsOf(next))
+            << "the kept mission's flight is none a briefing showed; its first pilot is " << keptPilots.front()
+            << ", the player " << db.playerPilot;
+
+        // Started again: the mission flown or skipped before the save is
+        // not given back.
+        Database restarted;
+        MissionGenerator again;
+        ::testing::internal::CaptureStderr();
+        ASSERT_TRUE(SaveGame::load(restarted, name));
+        EXPECT_NE(again.restorePending(restarted), PendingMission::Outcome::resumed);
+        ::testing::internal::GetCapturedStderr();
+    }
     Database::instance = nullptr;
     MissionGenerator::instance = nullptr;
 }
