@@ -463,6 +463,10 @@ TEST_F(CareerCycleTest, TwoWindowsFlyingOneKeptMissionBookEachFlightOnce)
         // save since B was shown the mission.
         {"B's briefing first, then A flies, books and saves in the same simulator", true,
          {briefingB, flyA, finishA, saveA, finishB}, logA, "", true},
+        // So too where B's briefing comes after that save: the log named
+        // there stands in A's save, not in the one B continued.
+        {"A flies, books and saves, then B's briefing in the same simulator", true,
+         {flyA, finishA, saveA, briefingB, finishB}, logA, "", true},
         // So too once A has gone on: its next mission, written after the
         // save or kept with it, takes the kept file's place, and B must
         // still not book the log A's save holds.
