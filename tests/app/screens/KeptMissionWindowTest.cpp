@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
+#include <set>
 #include <string>
 
 #include "CareerWindowFixture.h"
+#include "career/PendingMissionText.h"
 #include "support/Files.h"
 
 namespace {
@@ -202,6 +204,52 @@ INSTANTIATE_TEST_SUITE_P(Endings, NextMissionBeforeASaveTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "SavedAfterTheNextMission" : "KilledBeforeAnySave");
                          });
+
+// The next mission asked for before the save, then skipped on the finish
+// page ("not flown": on to the report, which moves the war on), then the
+// career saved: what the save keeps for a restart is a flight of the mission
+// file the briefing wrote, not the last flight the war drew for other
+// squadrons on its way to the next day.
+TEST_F(KeptMissionWindowTest, ANextMissionSkippedBeforeTheSaveIsNotKeptAsAnotherFlight)
+{
+    const std::string missionFile = rof + "/data/Missions/VornMission.Mission";
+    const std::string pending = program.path("user/Vorn/Saves/pendingmission.txt");
+    ASSERT_TRUE(program.start(VORN_EXECUTABLE));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuMain"));
+    ASSERT_NO_FATAL_FAILURE(newCareer("menuButton1", "menuButton1", nullptr));
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
+    ASSERT_TRUE(ProgramRun::waitForFile(program.path("user/Vorn/Saves/savegame_v03.vorn"))) << tail();
+    ASSERT_NO_FATAL_FAILURE(nextMission());
+    ASSERT_NO_FATAL_FAILURE(flyAndBook(missionFile, "missionReport(1915-12-04_10-00-00)"));
+    ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
+    ASSERT_NO_FATAL_FAILURE(nextMission());
+    const std::string kept = testsupport::readFile(pending);
+    std::set<std::string> written;
+    // A pilot with more than four kills is named "name/kills" there.
+    for (const careerwindow::Plane& plane : careerwindow::planesOf(missionFile))
+        written.insert(plane.name.substr(0, plane.name.find('/')));
+    // Skipped: the finish page's way on without a log.
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameFinishMission"));
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton3"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameCombatReport"));
+    ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
+    ASSERT_TRUE(platformtest::waitUntil([&] { return testsupport::readFile(pending) != kept; })) << tail();
+
+    PendingMissionText now;
+    std::string why;
+    ASSERT_TRUE(now.parse(testsupport::readFile(pending), why)) << why;
+    std::size_t strangers = 0;
+    for (const FlightEntry& entry : now.flights)
+        strangers += written.count(entry.name.getText()) == 0 ? 1 : 0;
+    EXPECT_EQ(strangers, 0u) << strangers << " of the " << now.flights.size()
+                             << " pilots kept are of no plane of the mission file's " << written.size();
+    ASSERT_TRUE(program.close());
+    program.waitForExit();
+}
 
 } // namespace
 
