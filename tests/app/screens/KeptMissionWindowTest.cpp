@@ -205,6 +205,54 @@ INSTANTIATE_TEST_SUITE_P(Endings, NextMissionBeforeASaveTest, ::testing::Bool(),
                              return std::string(info.param ? "SavedAfterTheNextMission" : "KilledBeforeAnySave");
                          });
 
+// A career continued from the save made before a flight was booked, on
+// another machine whose saves are synced, or after that save was put back:
+// the kept mission's file names the log another save of the career holds.
+// The mission may be given back, but that log is not booked into a second
+// save of the career, and the finish page says why.
+TEST_F(KeptMissionWindowTest, ALogASaveOfTheCareerHoldsIsNotBookedIntoAnEarlierOne)
+{
+    const std::string missionFile = rof + "/data/Missions/VornMission.Mission";
+    const std::string pending = program.path("user/Vorn/Saves/pendingmission.txt");
+    const std::string save = program.path("user/Vorn/Saves/savegame_v03.vorn");
+    ASSERT_TRUE(program.start(VORN_EXECUTABLE));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuMain"));
+    ASSERT_NO_FATAL_FAILURE(newCareer("menuButton1", "menuButton1", nullptr));
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
+    ASSERT_TRUE(ProgramRun::waitForFile(save)) << tail();
+    const std::string before = testsupport::readFile(save);
+    ASSERT_NO_FATAL_FAILURE(nextMission());
+    ASSERT_NO_FATAL_FAILURE(flyAndBook(missionFile, "missionReport(1915-12-04_10-00-00)"));
+    ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
+    ASSERT_TRUE(platformtest::waitUntil(
+        [&] { return testsupport::readFile(pending).find("\nsaved ") != std::string::npos; }))
+        << tail();
+    ASSERT_TRUE(program.close());
+    program.waitForExit();
+
+    // The other continuation: the save from before the booking.
+    testsupport::writeFile(save, before);
+    ASSERT_NO_FATAL_FAILURE(continueToBriefing());
+    if (program.log().find("Generating mission file") != std::string::npos)
+        return;  // not given back: nothing to book twice
+    const std::size_t from = mark;
+    programtest::xdotool("windowfocus " + program.window());
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameFinishMission"));
+    programtest::xdotool("mousemove --window " + program.window() + " 20 20");
+    // Refused, or booked and on to the report.
+    ASSERT_TRUE(platformtest::waitUntil([&] {
+        const std::string log = program.log();
+        return log.find("booked into another save of the career", from) != std::string::npos ||
+               log.find("MenuGameCombatReport: onEntered()", from) != std::string::npos;
+    })) << tail();
+    EXPECT_EQ(program.log().find("MISSION FINISHED: 1", from), std::string::npos) << "booked into a second save";
+    ASSERT_TRUE(program.close());
+    program.waitForExit();
+}
+
 // The next mission asked for before the save, then skipped on the finish
 // page ("not flown": on to the report, which moves the war on), then the
 // career saved: what the save keeps for a restart is a flight of the mission
