@@ -9,6 +9,7 @@
 #include "CareerScreensFixture.h"
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
+#include "career/PendingMission.h"
 #include "career/SaveGame.h"
 #include "support/Files.h"
 #include "platform/TestSupport.h"
@@ -351,6 +352,44 @@ TEST_F(MenuGameMainTest, TheWordAboutAKeptMissionIsSaidInTheOffice)
     enter(menu);
     EXPECT_EQ(text(menu, "note"), "The mission written after your last save was not kept with it.");
     EXPECT_EQ(generator.notice.getText(), "The mission written after your last save was not kept with it.");
+}
+
+// The next mission asked for after a booking no save held waits for the
+// office's save. Where another machine's mission of this career has come to
+// the kept mission's name meanwhile, the save keeps it aside rather than
+// replace it, and the office says so, as the briefing does for a mission kept
+// at once.
+TEST_F(MenuGameMainTest, AMissionKeptWithTheSaveSaysWhereAnotherOneWent)
+{
+    MissionGenerator generator;
+    for (int pilot : {0, 1}) {
+        FlightEntry entry;
+        entry.pilot = pilot;
+        entry.name = zel::String(db->pilots[static_cast<std::size_t>(pilot)].name);
+        entry.country = 501;
+        entry.squadron = squadron;
+        entry.aircraftType = zel::String("albatrosd2");
+        generator.flights.push_back(entry);
+    }
+    ASSERT_TRUE(generator.storePending(*db));
+    PendingMission::noteBooked(*db, generator.flights, "missionReport(1916-03-05_10-00-00)[0].txt");
+    ASSERT_TRUE(PendingMission::waitsForSave(*db));
+    generator.keptWithTheSave = true;
+    // Another machine's mission of this career, synced in.
+    const std::string pending = folder + "/appdata/Vorn/Saves/pendingmission.txt";
+    std::string elsewhere = readFile(pending);
+    const std::size_t date = elsewhere.find("date 1916 3 5\n");
+    ASSERT_NE(date, std::string::npos);
+    elsewhere.replace(date, std::string("date 1916 3 5").size(), "date 1916 3 6");
+    testsupport::writeFile(pending, elsewhere);
+
+    MenuGameMain screen(&generator);
+    enter(menu);
+    testing::internal::CaptureStderr();
+    hit(menu, "menuButton4");
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(std::filesystem::exists(pending + ".kept"));
+    EXPECT_NE(text(menu, "note").find("Saves/pendingmission.txt.kept"), std::string::npos) << text(menu, "note");
 }
 
 TEST_F(MenuGameMainTest, WithoutACareerNothingIsIndexedOrSaved)
