@@ -622,13 +622,18 @@ TEST_F(CareerCycleTest, TwoWindowsFlyingOneKeptMissionBookEachFlightOnce)
 // waits for that save to be kept. Flown and booked, or skipped, before the
 // save, it is none to come back after a restart; and whatever the save keeps
 // is a flight a briefing showed, not one the war drew for other squadrons
-// when the report moved it on.
+// when the report moved it on. Unflown, with the window killed once the save
+// stood (before the kept file was told), it comes back after the restart, or
+// the first page names its day: its briefing said it was kept with the save.
 TEST_F(CareerCycleTest, AMissionKeptWithTheSaveIsTheFlightItsBriefingShowed)
 {
     const char* const name = "Saves/savegame_v03.vorn";
     const std::string pending = folder + "/appdata/Vorn/Saves/pendingmission.txt";
-    for (const bool flown : {true, false}) {
-        SCOPED_TRACE(flown ? "the next mission flown and booked before the save" : "the next mission skipped");
+    enum Then { flown, skipped, killedAfterTheSave };
+    for (const Then then : {flown, skipped, killedAfterTheSave}) {
+        SCOPED_TRACE(then == flown     ? "the next mission flown and booked before the save"
+                     : then == skipped ? "the next mission skipped before the save"
+                                       : "killed once the save stood");
         std::filesystem::remove_all(folder + "/appdata/Vorn/Saves");
         Database db;
         MissionGenerator generator;
@@ -671,14 +676,17 @@ TEST_F(CareerCycleTest, AMissionKeptWithTheSaveIsTheFlightItsBriefingShowed)
         ASSERT_TRUE(generator.generateMission());
         ASSERT_TRUE(generator.keptWithTheSave);
         const std::vector<FlightEntry> next = generator.flights;
-        if (flown) {
+        if (then == flown) {
             ASSERT_NO_FATAL_FAILURE(flyAndBook());
         }
-        SquadronSimulator::simulateSquadrons();
+        if (then != killedAfterTheSave)
+            SquadronSimulator::simulateSquadrons();
         // The office's save.
         ASSERT_TRUE(SaveGame::store(db, name));
-        EXPECT_TRUE(PendingMission::markSaved(db));
-        EXPECT_TRUE(generator.keepAfterSave(db));
+        if (then != killedAfterTheSave) {
+            EXPECT_TRUE(PendingMission::markSaved(db));
+            EXPECT_TRUE(generator.keepAfterSave(db));
+        }
         ::testing::internal::GetCapturedStderr();
 
         PendingMissionText kept;
@@ -696,13 +704,19 @@ TEST_F(CareerCycleTest, AMissionKeptWithTheSaveIsTheFlightItsBriefingShowed)
             << ", the player " << db.playerPilot;
 
         // Started again: the mission flown or skipped before the save is
-        // not given back.
+        // not given back; one never flown is, or is named.
         Database restarted;
         MissionGenerator again;
         ::testing::internal::CaptureStderr();
         ASSERT_TRUE(SaveGame::load(restarted, name));
-        EXPECT_NE(again.restorePending(restarted), PendingMission::Outcome::resumed);
+        const bool back = again.restorePending(restarted) == PendingMission::Outcome::resumed;
         ::testing::internal::GetCapturedStderr();
+        if (then != killedAfterTheSave) {
+            EXPECT_FALSE(back);
+        } else {
+            EXPECT_TRUE(back || !again.notice.isEmpty())
+                << "the mission its briefing said was kept with the save is lost unsaid";
+        }
     }
     Database::instance = nullptr;
     MissionGenerator::instance = nullptr;
