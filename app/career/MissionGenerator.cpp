@@ -180,12 +180,14 @@ zel::Random& MissionGenerator::aircraftDraws()
 
 bool MissionGenerator::storePending(Database& db, zel::String* reason, zel::String* note) const
 {
-    return PendingMission::store(db, flights, lines, logFolderBefore, reason, note);
+    const std::string record = PendingMission::recordOf(db, flights, lines, logFolderBefore, reason);
+    return !record.empty() && PendingMission::store(db, record, reason, note);
 }
 
 PendingMission::Outcome MissionGenerator::restorePending(Database& db, zel::String* why, zel::String* day)
 {
     resumed = false;
+    recordForTheSave.clear();
     const PendingMission::Outcome outcome = PendingMission::restore(db, flights, lines, logFolderBefore, why, day);
     if (outcome == PendingMission::Outcome::resumed) {
         ++playerFlightNumber;
@@ -221,12 +223,13 @@ bool MissionGenerator::keepsResumed(Database& db)
     return false;
 }
 
-bool MissionGenerator::keepAfterSave(Database& db, zel::String* reason)
+bool MissionGenerator::keepAfterSave(Database& db, zel::String* reason, zel::String* note)
 {
-    if (!keptWithTheSave)
+    if (recordForTheSave.empty())
         return true;
-    keptWithTheSave = false;
-    return storePending(db, reason);
+    const std::string record = std::move(recordForTheSave);
+    recordForTheSave.clear();
+    return PendingMission::store(db, record, reason, note);
 }
 
 bool MissionGenerator::generateMission(const zel::String& templateFile, const char* roadTag,
@@ -309,11 +312,13 @@ bool MissionGenerator::generateMission(const zel::String& templateFile, const ch
     zel::String kept("");
     // A flight booked here since the last save stays the kept one until a
     // save holds it: this mission could come back to no save on disk before
-    // then, and is kept with the next save.
-    keptWithTheSave = PendingMission::waitsForSave(*db);
+    // then, and is kept, as written now, with the next save.
+    const std::string record = PendingMission::recordOf(*db, flights, lines, logFolderBefore, &reason);
+    recordForTheSave = !record.empty() && PendingMission::waitsForSave(*db) ? record : std::string();
     // A failed write leaves the file there as it stood, whatever it holds.
-    const bool keptNow = !keptWithTheSave && storePending(*db, &reason, &kept);
-    if (keptWithTheSave) {
+    const bool keptNow =
+        recordForTheSave.empty() && !record.empty() && PendingMission::store(*db, record, &reason, &kept);
+    if (!recordForTheSave.empty()) {
         unkept = zel::String("This mission is kept beside the save once the career is saved: until then the flight "
                              "booked before it stays kept there, and comes back if Vorn closes first.");
     } else if (!keptNow) {
@@ -328,7 +333,7 @@ bool MissionGenerator::generateMission(const zel::String& templateFile, const ch
         // The mission just kept was never written for the simulator.
         if (keptNow)
             PendingMission::discard(*db, &kept);
-        keptWithTheSave = false;
+        recordForTheSave.clear();
         notice = kept;
         const std::string why = "The mission file could not be written: " + reason.getText() + ".";
         return refuse(why.c_str(), zel::String(zel::Path::toNative(path)));

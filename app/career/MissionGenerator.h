@@ -81,12 +81,15 @@ public:
     // The flight was put back from the mission kept before Vorn closed: it is
     // shown, not written anew, until its log is booked or it was not flown.
     bool resumed = false;
-    // The mission written waits for the next save to be kept: the flight
-    // booked before it, which no save held yet, stayed the kept one.
-    bool keptWithTheSave = false;
+    // The record of the mission written (PendingMission::recordOf) while it
+    // waits for the next save to be kept: the flight booked before it, which
+    // no save held yet, stayed the kept one. Empty when none waits; booked or
+    // skipped, or the career continued or begun anew, it waits no more.
+    std::string recordForTheSave;
     // After a save: keeps the mission that waited for it. False, with the
-    // reason, when it could not be kept.
-    bool keepAfterSave(Database& db, zel::String* reason = nullptr);
+    // reason, when it could not be kept; note says where another mission
+    // found there went.
+    bool keepAfterSave(Database& db, zel::String* reason = nullptr, zel::String* note = nullptr);
     // The simulator's log folder as listed when the mission held was written:
     // a log missing from it is the new one.
     zel::Directory logFolderBefore;

@@ -235,12 +235,12 @@ void sayKept(const Found& found, const std::string& keptAs, zel::String* note)
             zel::String(shown + "/" + zel::Path::nameOf(keptAs)) + " rather than replaced.";
 }
 
-bool tooLarge(zel::String* reason)
+std::string tooLarge(zel::String* reason)
 {
     if (reason != nullptr)
         *reason = zel::String("the mission is larger than the ") + static_cast<int>(PendingMission::largestFile >> 20) +
                   " MB kept beside the save";
-    return false;
+    return std::string();
 }
 
 // The file at the kept mission's name as it is now; false when it is gone or
@@ -253,8 +253,9 @@ bool readNow(std::string& bytes)
 
 } // namespace
 
-bool PendingMission::store(Database& db, const std::vector<FlightEntry>& flights, const EntireFile& mission,
-                           const zel::Directory& logFolderBefore, zel::String* reason, zel::String* note)
+std::string PendingMission::recordOf(const Database& db, const std::vector<FlightEntry>& flights,
+                                     const EntireFile& mission, const zel::Directory& logFolderBefore,
+                                     zel::String* reason)
 {
     const bool hasMission = mission.getLineCount() > 0;
     const std::string missionText = hasMission ? mission.text() : std::string();
@@ -265,6 +266,21 @@ bool PendingMission::store(Database& db, const std::vector<FlightEntry>& flights
                                                    hasMission ? &missionText : nullptr);
     if (text.size() + PendingMissionText::roomBehind > largestFile)
         return tooLarge(reason);
+    return text;
+}
+
+bool PendingMission::store(Database& db, const std::string& record, zel::String* reason, zel::String* note)
+{
+    // The logs booked into saves of this career stay named: a window of it
+    // that holds an earlier mission would book one of them again.
+    std::string text = record;
+    PendingMissionText mine;
+    std::string why;
+    if (db.pendingAs == nativePath() && mine.parse(db.pendingBytes, why) && careerOf(mine).sameCareer(careerOf(db))) {
+        const std::string carried = mine.savedLines(db.pendingBytes);
+        if (record.size() + carried.size() + PendingMissionText::roomBehind <= largestFile)
+            text = record.substr(0, record.size() - std::strlen("end\n")) + carried + "end\n";
+    }
 
     zel::FolderLock::createFolders(zel::Path::toNative(zel::System::getDataFolder() + "Saves"));
     zel::AtomicFile out(SaveGame::path(zel::String(fileName)));
@@ -404,20 +420,15 @@ PendingMission::Back PendingMission::giveBack(Database& db)
     return back;
 }
 
-bool PendingMission::bookedElsewhere(const Database& db, const std::string& logName)
+bool PendingMission::bookedElsewhere(const std::string& logName)
 {
     std::string bytes;
-    if (db.pendingAs != nativePath() || !readNow(bytes) || bytes == db.pendingBytes)
-        return false;
-    PendingMissionText mine;
     PendingMissionText now;
     std::string why;
-    if (!mine.parse(db.pendingBytes, why) || !now.parse(bytes, why) ||
-        !sameMission(now, bytes, mine, db.pendingBytes))
+    if (!readNow(bytes) || !now.parse(bytes, why))
         return false;
     const std::string line = "\n" + PendingMissionText::savedLine(logName);
-    return bytes.find(line, now.written - 1) != std::string::npos &&
-           db.pendingBytes.find(line, mine.written - 1) == std::string::npos;
+    return bytes.find(line, now.written - 1) != std::string::npos;
 }
 
 void PendingMission::noteBooked(Database& db, const std::vector<FlightEntry>& flights, const std::string& logName)
@@ -442,7 +453,7 @@ enum class Replaced { written, notOurs, failed };
 
 // Replaces the kept mission's file with text, only while it holds the bytes
 // this window last wrote or read there; anything put there since stays.
-Replaced replaceOwn(Database& db, std::string text, const char* what)
+Replaced replaceOwn(Database& db, std::string text, const char* what, zel::String* reason)
 {
     const std::string path = PendingMission::nativePath();
     if (text.size() > PendingMission::largestFile) {
@@ -472,6 +483,8 @@ Replaced replaceOwn(Database& db, std::string text, const char* what)
         zel::Log::log(tag, zel::String("The pending mission ") + path + " could not be written with " + what + ": " +
                                out.getReason(),
                       2);
+        if (reason != nullptr)
+            *reason = zel::String(out.getReason());
         return Replaced::failed;
     }
     db.pendingBytes = std::move(text);
@@ -488,7 +501,7 @@ bool PendingMission::waitsForSave(const Database& db)
            careerOf(mine).sameCareer(careerOf(db));
 }
 
-bool PendingMission::markSaved(Database& db)
+bool PendingMission::markSaved(Database& db, zel::String* reason)
 {
     // The booking stands in a save of the career it was made in only.
     if (!waitsForSave(db)) {
@@ -497,7 +510,7 @@ bool PendingMission::markSaved(Database& db)
     }
     const std::string text = db.pendingBytes.substr(0, db.pendingBytes.size() - std::strlen("end\n")) +
                              PendingMissionText::savedLine(db.pendingBooked) + "end\n";
-    if (replaceOwn(db, text, "the log booked into the save") == Replaced::failed)
+    if (replaceOwn(db, text, "the log booked into the save", reason) == Replaced::failed)
         return false;
     db.pendingBooked.clear();
     return true;

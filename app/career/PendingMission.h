@@ -25,8 +25,9 @@ class Directory;
 // What decides is what still holds: the career as held, the file's mission
 // and the lock on the saves' folder, held by the Vorn that runs with it. A
 // log booked into a save is named behind the mission ("saved", written once
-// a save holds the booking), and that very log is booked into no other save.
-// No mark of a window that may have ended decides anything.
+// a save holds the booking, and carried into the file of each later mission
+// of the career), and that very log is booked into no other save. No mark of
+// a window that may have ended decides anything.
 class PendingMission {
 public:
     // Beside the save, in the user data folder.
@@ -36,16 +37,24 @@ public:
     // Where it is kept, after path mapping.
     static std::string nativePath();
 
-    // Written atomically; false, with the reason, when it could not be, and
+    // The file of a mission as written for the career as held now: its day,
+    // its career, the flight, the log folder's listing and the mission's
+    // text. Empty, with the reason, when it would not fit the file's bound.
+    static std::string recordOf(const Database& db, const std::vector<FlightEntry>& flights,
+                                const EntireFile& mission, const zel::Directory& logFolderBefore,
+                                zel::String* reason = nullptr);
+    // Keeps a record recordOf made, written atomically, with the logs the
+    // file this window holds there names as booked into saves of this career
+    // carried behind it; false, with the reason, when it could not be, and
     // then the file found there stays as it stood. The file found there is
     // replaced when it holds bytes this window wrote or read there
     // (Database::pendingBytes), the very bytes written now, or a mission of
-    // another career; another mission of this career (kept by another window or machine, or written after the
-    // save this window continues) is kept as the file's name + ".kept"
-    // (".kept.2" ...), and note, when given, says so in the player's words;
-    // a file that reads as no kept mission is set aside (RefusedFiles).
-    static bool store(Database& db, const std::vector<FlightEntry>& flights, const EntireFile& mission,
-                      const zel::Directory& logFolderBefore, zel::String* reason = nullptr,
+    // another career; another mission of this career (kept by another window
+    // or machine, or written after the save this window continues) is kept
+    // as the file's name + ".kept" (".kept.2" ...), and note, when given,
+    // says so in the player's words; a file that reads as no kept mission is
+    // set aside (RefusedFiles).
+    static bool store(Database& db, const std::string& record, zel::String* reason = nullptr,
                       zel::String* note = nullptr);
     // No mission is kept any more; what is found there is judged as store
     // judges it, and note, when given, says where one was kept.
@@ -86,9 +95,10 @@ public:
     static Back giveBack(Database& db);
 
     // The finish page books a flight's log once: not where the kept mission's
-    // file says that very log was booked into a save elsewhere (another
-    // machine flying in this simulator) since this window read it.
-    static bool bookedElsewhere(const Database& db, const std::string& logName);
+    // file names that very log as booked into a save of the career (by
+    // another window continuing another save, or another machine flying in
+    // this simulator).
+    static bool bookedElsewhere(const std::string& logName);
     // The log booked in this window for the flight given, noted when that is
     // the kept mission's: its file is told once a save holds the booking.
     static void noteBooked(Database& db, const std::vector<FlightEntry>& flights, const std::string& logName);
@@ -98,7 +108,7 @@ public:
     // save on disk before then).
     static bool waitsForSave(const Database& db);
     // After a save: adds the noted booking to the file while it holds this
-    // window's bytes of that career. False, said in the log, when the file
+    // window's bytes of that career. False, with the reason, when the file
     // could not be written; the next save tries again.
-    static bool markSaved(Database& db);
+    static bool markSaved(Database& db, zel::String* reason = nullptr);
 };

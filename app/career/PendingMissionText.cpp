@@ -242,3 +242,17 @@ std::string PendingMissionText::savedLine(const std::string& logName)
 {
     return "saved " + escaped(logName) + "\n";
 }
+
+std::string PendingMissionText::savedLines(const std::string& bytes) const
+{
+    std::string lines;
+    for (std::size_t at = written; at < bytes.size();) {
+        const std::size_t end = bytes.find('\n', at);
+        if (end == std::string::npos)
+            break;
+        if (bytes.compare(at, 6, "saved ") == 0)
+            lines.append(bytes, at, end + 1 - at);
+        at = end + 1;
+    }
+    return lines;
+}

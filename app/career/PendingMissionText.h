@@ -53,4 +53,6 @@ struct PendingMissionText {
                                const std::string* missionText);
     // The line that says a log of the flight was booked into a save.
     static std::string savedLine(const std::string& logName);
+    // The "saved" lines of a file parse read, in their order.
+    std::string savedLines(const std::string& bytes) const;
 };

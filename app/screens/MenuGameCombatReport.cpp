@@ -102,9 +102,12 @@ MenuGameCombatReport::~MenuGameCombatReport() = default;
 
 void MenuGameCombatReport::onEnter()
 {
-    // Booked or skipped, the mission kept from before a restart is done with.
-    if (generator != nullptr)
+    // Booked or skipped, the mission kept from before a restart is done with,
+    // and so is one that waited for a save to be kept.
+    if (generator != nullptr) {
         generator->resumed = false;
+        generator->recordForTheSave.clear();
+    }
     Database* db = Database::instance;
     if (db != nullptr)
         db->careerSeed = random.getInt(0, highestSeed);

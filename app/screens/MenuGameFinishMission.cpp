@@ -166,26 +166,25 @@ void MenuGameFinishMission::loadAndBook(const zel::String& path)
             showProblem(unbooked->second.said);
         return;
     }
+    // Another window or machine booked this very log into a save of the
+    // career.
+    Database* db = Database::instance;
+    const std::string logName = nameOf(path).getText();
+    if (PendingMission::bookedElsewhere(logName)) {
+        zel::Log::log(tag, zel::String("Mission log ") + path + " left alone: booked into another save of the career",
+                      3);
+        const zel::String said = zel::String("The mission log ") + nameOf(path) +
+                                 " is booked into another save of this career already: it is not booked again.";
+        showProblem(said);
+        unbookedLogs[path] = Unbooked{std::move(stamp), said};
+        return;
+    }
     combatReport.clear();
     if (!combatReport.loadLog(path, stamp)) {
         // Only said, not booked: the right log may still come.
         const zel::String said = combatReport.mappedNobody() ? notOfThisMission(path) : zel::String("");
         if (!said.isEmpty())
             showProblem(said);
-        unbookedLogs[path] = Unbooked{std::move(stamp), said};
-        return;
-    }
-    // Another machine flying in this simulator booked this very log into a
-    // save of the career since this window wrote or took up the mission.
-    Database* db = Database::instance;
-    const std::string logName = nameOf(path).getText();
-    if (db != nullptr && PendingMission::bookedElsewhere(*db, logName)) {
-        zel::Log::log(tag, zel::String("Mission log ") + path + " left alone: booked into another save of the career",
-                      3);
-        const zel::String said = zel::String("The mission log ") + nameOf(path) +
-                                 " was booked into another save of this career since this mission was shown here: "
-                                 "it is not booked again.";
-        showProblem(said);
         unbookedLogs[path] = Unbooked{std::move(stamp), said};
         return;
     }

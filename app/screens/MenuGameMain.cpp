@@ -119,14 +119,18 @@ void MenuGameMain::onEvent(zel::Widget* widget, int)
         zel::String kept("");
         const bool saved = SaveGame::store(*Database::instance, saveName, &reason, &kept);
         // The kept mission's log booked in this window now stands in a save,
-        // and a mission written after that booking is kept in its place.
-        zel::String unkept;
+        // and a mission written after that booking is kept in its place once
+        // the file names the log.
         if (saved) {
-            PendingMission::markSaved(*Database::instance);
-            if (generator != nullptr && !generator->keepAfterSave(*Database::instance, &unkept))
+            zel::String why;
+            if (!PendingMission::markSaved(*Database::instance, &why))
+                kept = MissionGenerator::joined(
+                    kept, zel::String("The kept mission's file could not be told which log this save booked (") + why +
+                              "): save again once that is put right.");
+            else if (generator != nullptr && !generator->keepAfterSave(*Database::instance, &why, &kept))
                 kept = MissionGenerator::joined(kept, zel::String("The mission written since could not be kept beside "
                                                                   "the save (") +
-                                                          unkept +
+                                                          why +
                                                           "): if Vorn closes before its log is booked, the flight is "
                                                           "lost.");
         }

@@ -91,6 +91,7 @@ void MenuNewCareer::reset()
     // A mission kept for the career held before is none of this one's.
     if (generator != nullptr) {
         generator->resumed = false;
+        generator->recordForTheSave.clear();
         generator->notice = zel::String("");
     }
 

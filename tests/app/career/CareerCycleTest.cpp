@@ -548,7 +548,7 @@ TEST_F(CareerCycleTest, TwoWindowsFlyingOneKeptMissionBookEachFlightOnce)
                     continue;
                 window.report.clear();
                 if (!window.report.loadLog(zel::String(window.rof + "/data/" + logName.getText())) ||
-                    PendingMission::bookedElsewhere(window.db, logName.getText()))
+                    PendingMission::bookedElsewhere(logName.getText()))
                     continue;
                 EXPECT_TRUE(window.report.applyToDatabase());
                 PendingMission::noteBooked(window.db, window.generator.flights, logName.getText());
@@ -623,8 +623,9 @@ TEST_F(CareerCycleTest, TwoWindowsFlyingOneKeptMissionBookEachFlightOnce)
 // save, it is none to come back after a restart; and whatever the save keeps
 // is a flight a briefing showed, not one the war drew for other squadrons
 // when the report moved it on. Unflown, with the window killed once the save
-// stood (before the kept file was told), it comes back after the restart, or
-// the first page names its day: its briefing said it was kept with the save.
+// stood (before the kept file was told), the flight booked is the save's and
+// not given back, and the next briefing writes that next mission again as it
+// was: the career as saved draws it alike.
 TEST_F(CareerCycleTest, AMissionKeptWithTheSaveIsTheFlightItsBriefingShowed)
 {
     const char* const name = "Saves/savegame_v03.vorn";
@@ -674,7 +675,7 @@ TEST_F(CareerCycleTest, AMissionKeptWithTheSaveIsTheFlightItsBriefingShowed)
         SquadronSimulator::simulateSquadrons();
         // The next mission before any save: it waits for the save.
         ASSERT_TRUE(generator.generateMission());
-        ASSERT_TRUE(generator.keptWithTheSave);
+        ASSERT_FALSE(generator.recordForTheSave.empty());
         const std::vector<FlightEntry> next = generator.flights;
         if (then == flown) {
             ASSERT_NO_FATAL_FAILURE(flyAndBook());
@@ -711,11 +712,14 @@ TEST_F(CareerCycleTest, AMissionKeptWithTheSaveIsTheFlightItsBriefingShowed)
         ASSERT_TRUE(SaveGame::load(restarted, name));
         const bool back = again.restorePending(restarted) == PendingMission::Outcome::resumed;
         ::testing::internal::GetCapturedStderr();
-        if (then != killedAfterTheSave) {
-            EXPECT_FALSE(back);
-        } else {
-            EXPECT_TRUE(back || !again.notice.isEmpty())
-                << "the mission its briefing said was kept with the save is lost unsaid";
+        EXPECT_FALSE(back);
+        if (then == killedAfterTheSave) {
+            Database::instance = &restarted;
+            MissionGenerator::instance = &again;
+            ::testing::internal::CaptureStderr();
+            ASSERT_TRUE(again.generateMission());
+            ::testing::internal::GetCapturedStderr();
+            EXPECT_EQ(pilotsOf(again.flights), pilotsOf(next));
         }
     }
     Database::instance = nullptr;

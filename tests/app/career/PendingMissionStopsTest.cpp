@@ -100,8 +100,8 @@ protected:
     void recoverAsAtStart()
     {
         testing::internal::CaptureStderr();
-        zel::AtomicFile::recoverLeftFiles(zel::String(pendingPath()),
-                                          zel::AtomicFile::Reader(PendingMission::isWhole, PendingMission::largestFile));
+        zel::AtomicFile::recoverLeftFiles(
+            zel::String(pendingPath()), zel::AtomicFile::Reader(PendingMission::isWhole, PendingMission::largestFile));
         testing::internal::GetCapturedStderr();
         zel::FolderLock::releaseAll();
     }

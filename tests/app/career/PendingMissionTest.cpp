@@ -277,7 +277,7 @@ TEST_F(PendingMissionTest, AKeptMissionIsGivenBackWhileItsFileHoldsIt)
         testing::internal::CaptureStderr();
         ASSERT_EQ(continued.restorePending(b), PendingMission::Outcome::resumed);
         c.meanwhile(a, b, writer);
-        const bool bookable = !PendingMission::bookedElsewhere(b, log);
+        const bool bookable = !PendingMission::bookedElsewhere(log);
         const PendingMission::Back back = PendingMission::giveBack(b);
         Database third;
         copyCareer(*db, third);
@@ -696,7 +696,8 @@ TEST_F(PendingMissionTest, AMissionOfTheCareerAWindowLeftForANewOneIsKept)
         ASSERT_TRUE(SaveGame::load(other, zel::String(SaveGame::defaultName)));
         other.day = 28;
         Database& writer = otherWindowWrites ? other : window;
-        ASSERT_TRUE(PendingMission::store(writer, flightOf(writer), EntireFile(), zel::Directory()));
+        ASSERT_TRUE(PendingMission::store(
+            writer, PendingMission::recordOf(writer, flightOf(writer), EntireFile(), zel::Directory())));
         const std::string left = readFile(pendingPath());
 
         // New Career, as War::newCareer leaves the window's record of its save.
@@ -704,7 +705,9 @@ TEST_F(PendingMissionTest, AMissionOfTheCareerAWindowLeftForANewOneIsKept)
         window.savedAs = zel::String("");
         zel::String note("");
         testing::internal::CaptureStderr();
-        ASSERT_TRUE(PendingMission::store(window, flightOf(window), EntireFile(), zel::Directory(), nullptr, &note));
+        ASSERT_TRUE(PendingMission::store(
+            window, PendingMission::recordOf(window, flightOf(window), EntireFile(), zel::Directory()), nullptr,
+            &note));
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_NE(readFile(pendingPath()), left);
         if (!otherWindowWrites) {
@@ -753,7 +756,9 @@ TEST_F(PendingMissionTest, WhatWindowsAddKeepsTheFileWithinItsBound)
     EXPECT_FALSE(storeLeaving(room - 1, reason));
     EXPECT_EQ(reason.getText(), "the mission is larger than the 16 MB kept beside the save");
 
+    // A file of a window that carries no booked log behind it.
     generator->lines.clear();
+    db->pendingAs.clear();
     ASSERT_TRUE(generator->storePending(*db));
     std::string full = readFile(pendingPath());
     full.resize(full.size() - 4);

@@ -178,11 +178,15 @@ TEST_P(NextMissionBeforeASaveTest, TheNextMissionIsKeptWithTheSave)
         ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
         ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
         ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
-        // The booking marked, then the next mission kept in its place.
+        // The booking marked, then the next mission kept in its place, the
+        // log booked carried behind it.
+        const std::string body = kept.substr(0, kept.size() - std::string("end\n").size());
         ASSERT_TRUE(platformtest::waitUntil([&] {
             const std::string now = testsupport::readFile(pending);
-            return !now.empty() && now != kept && now.find("\nsaved ") == std::string::npos;
+            return !now.empty() && now.compare(0, body.size(), body) != 0;
         })) << tail();
+        EXPECT_NE(testsupport::readFile(pending).find("\nsaved missionReport(1915-12-04_10-00-00)[0].txt\n"),
+                  std::string::npos);
         ASSERT_TRUE(program.close());
         program.waitForExit();
         int kills = -1;
@@ -255,9 +259,9 @@ TEST_F(KeptMissionWindowTest, ALogASaveOfTheCareerHoldsIsNotBookedIntoAnEarlierO
 
 // The next mission asked for before the save, then skipped on the finish
 // page ("not flown": on to the report, which moves the war on), then the
-// career saved: what the save keeps for a restart is a flight of the mission
-// file the briefing wrote, not the last flight the war drew for other
-// squadrons on its way to the next day.
+// career saved: the flight booked before it stays the kept one, and the
+// skipped one is kept nowhere, least of all as the last flight the war drew
+// for other squadrons on its way to the next day.
 TEST_F(KeptMissionWindowTest, ANextMissionSkippedBeforeTheSaveIsNotKeptAsAnotherFlight)
 {
     const std::string missionFile = rof + "/data/Missions/VornMission.Mission";
@@ -267,16 +271,22 @@ TEST_F(KeptMissionWindowTest, ANextMissionSkippedBeforeTheSaveIsNotKeptAsAnother
     ASSERT_NO_FATAL_FAILURE(newCareer("menuButton1", "menuButton1", nullptr));
     ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
     ASSERT_TRUE(ProgramRun::waitForFile(program.path("user/Vorn/Saves/savegame_v03.vorn"))) << tail();
+    // The pilots of each mission file the briefings wrote; one with more than
+    // four kills is named "name/kills" there.
+    const auto pilotsOf = [](const std::string& file) {
+        std::set<std::string> names;
+        for (const careerwindow::Plane& plane : careerwindow::planesOf(file))
+            names.insert(plane.name.substr(0, plane.name.find('/')));
+        return names;
+    };
     ASSERT_NO_FATAL_FAILURE(nextMission());
+    const std::set<std::string> first = pilotsOf(missionFile);
     ASSERT_NO_FATAL_FAILURE(flyAndBook(missionFile, "missionReport(1915-12-04_10-00-00)"));
     ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
     ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
     ASSERT_NO_FATAL_FAILURE(nextMission());
     const std::string kept = testsupport::readFile(pending);
-    std::set<std::string> written;
-    // A pilot with more than four kills is named "name/kills" there.
-    for (const careerwindow::Plane& plane : careerwindow::planesOf(missionFile))
-        written.insert(plane.name.substr(0, plane.name.find('/')));
+    const std::set<std::string> next = pilotsOf(missionFile);
     // Skipped: the finish page's way on without a log.
     ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
     ASSERT_NO_FATAL_FAILURE(entered("MenuGameFinishMission"));
@@ -290,11 +300,14 @@ TEST_F(KeptMissionWindowTest, ANextMissionSkippedBeforeTheSaveIsNotKeptAsAnother
     PendingMissionText now;
     std::string why;
     ASSERT_TRUE(now.parse(testsupport::readFile(pending), why)) << why;
+    // The flight booked stays kept, now named as booked into the save; the
+    // next one, skipped, is kept nowhere.
     std::size_t strangers = 0;
     for (const FlightEntry& entry : now.flights)
-        strangers += written.count(entry.name.getText()) == 0 ? 1 : 0;
+        strangers += first.count(entry.name.getText()) == 0 ? 1 : 0;
     EXPECT_EQ(strangers, 0u) << strangers << " of the " << now.flights.size()
-                             << " pilots kept are of no plane of the mission file's " << written.size();
+                             << " pilots kept are of no plane of the first mission file's " << first.size()
+                             << " (the next one's: " << next.size() << ")";
     ASSERT_TRUE(program.close());
     program.waitForExit();
 }

@@ -169,7 +169,8 @@ TEST_F(MenuGameFinishMissionTest, AFlightIsRefusedOnlyWhereThatVeryLogWasBookedI
         ASSERT_TRUE(generator->storePending(*db));
         const std::string written = testsupport::readFile(PendingMission::nativePath());
         std::filesystem::remove(PendingMission::nativePath());
-        testsupport::writeFile(PendingMission::nativePath(), written.substr(0, written.size() - 4) + c.behind + "end\n");
+        testsupport::writeFile(PendingMission::nativePath(),
+                               written.substr(0, written.size() - 4) + c.behind + "end\n");
         writeLog(flown, finishedMission());
         zel::HandledMenu* page = makeMenu("MenuGameFinishMission", {"date", "problem", "menuBack"});
         MenuGameFinishMission screen(generator.get());
@@ -180,9 +181,8 @@ TEST_F(MenuGameFinishMissionTest, AFlightIsRefusedOnlyWhereThatVeryLogWasBookedI
         EXPECT_EQ(pilot(1), (Career{c.booked ? 4 : 3, c.booked ? 8 : 7, 1}));
         EXPECT_EQ(said.find("left alone: booked into another save of the career") != std::string::npos, !c.booked)
             << said;
-        const std::string problem = "The mission log " + flown +
-                                    " was booked into another save of this career since this mission was shown here: "
-                                    "it is not booked again.";
+        const std::string problem =
+            "The mission log " + flown + " is booked into another save of this career already: it is not booked again.";
         EXPECT_EQ(text(page, "problem"), c.booked ? "" : problem);
         if (c.booked)
             continue;

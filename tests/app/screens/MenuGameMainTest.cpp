@@ -374,7 +374,8 @@ TEST_F(MenuGameMainTest, AMissionKeptWithTheSaveSaysWhereAnotherOneWent)
     ASSERT_TRUE(generator.storePending(*db));
     PendingMission::noteBooked(*db, generator.flights, "missionReport(1916-03-05_10-00-00)[0].txt");
     ASSERT_TRUE(PendingMission::waitsForSave(*db));
-    generator.keptWithTheSave = true;
+    generator.recordForTheSave =
+        PendingMission::recordOf(*db, generator.flights, generator.lines, generator.logFolderBefore);
     // Another machine's mission of this career, synced in.
     const std::string pending = folder + "/appdata/Vorn/Saves/pendingmission.txt";
     std::string elsewhere = readFile(pending);

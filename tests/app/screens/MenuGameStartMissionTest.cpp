@@ -344,6 +344,8 @@ TEST_F(MenuGameStartMissionTest, AKeptMissionReplacedElsewhereIsNotGivenBack)
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(folder + "/appdata/Vorn/Saves");
         std::filesystem::remove(rof + "/data/" + theirs);
+        // A window that never met the files of the case before.
+        db->pendingAs.clear();
         zel::HandledMenu* menu = keptMenu();
         MenuGameStartMission screen;
         enter(menu);
@@ -365,8 +367,9 @@ TEST_F(MenuGameStartMissionTest, AKeptMissionReplacedElsewhereIsNotGivenBack)
             other.month = 1;
             other.day = 10;
             testing::internal::CaptureStderr();
-            EXPECT_TRUE(PendingMission::store(other, MissionGenerator::instance->flights, EntireFile(),
-                                              zel::Directory()));
+            EXPECT_TRUE(PendingMission::store(
+                other, PendingMission::recordOf(other, MissionGenerator::instance->flights, EntireFile(),
+                                                zel::Directory())));
             testing::internal::GetCapturedStderr();
         }
         Database::instance = db.get();
@@ -423,7 +426,8 @@ TEST_F(MenuGameStartMissionTest, AKeptMissionIsNotGivenBackAfterThePlayerMoved)
     EXPECT_FALSE(MissionGenerator::instance->resumed);
     EXPECT_EQ(text(menu, "note"), "The mission kept from before Vorn closed is not given back: your pilot serves in "
                                   "another squadron than the one it was written for.");
-    EXPECT_EQ(MissionGenerator::instance->flights.front().squadron, db->pilots[static_cast<std::size_t>(player)].squadron);
+    EXPECT_EQ(MissionGenerator::instance->flights.front().squadron,
+              db->pilots[static_cast<std::size_t>(player)].squadron);
     EXPECT_NE(readFile(pendingPath()), kept);
     EXPECT_FALSE(testsupport::pathExists(pendingPath() + ".kept")) << "this window's own, replaced";
 }
@@ -510,7 +514,8 @@ TEST_F(MenuGameStartMissionTest, AKeptMissionThatCannotBeWrittenAgainOffersOnlyN
     const Case cases[] = {
         {"kept without the mission's text, as an earlier version kept it",
          [](MenuGameStartMissionTest& t, const std::vector<FlightEntry>& flights) {
-             ASSERT_TRUE(PendingMission::store(*t.db, flights, EntireFile(), zel::Directory()));
+             const std::string record = PendingMission::recordOf(*t.db, flights, EntireFile(), zel::Directory());
+             ASSERT_TRUE(PendingMission::store(*t.db, record));
          },
          "No mission was written. The mission file is gone, and the mission kept from before Vorn closed holds no "
          "copy of it: say that it was not flown, and a new one is written.",
@@ -607,7 +612,8 @@ TEST_F(MenuGameStartMissionTest, AKeptMissionIsNotGivenBackToAWindowThatCannotHo
             EXPECT_FALSE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
             EXPECT_EQ(menu->getWidget(zel::String("menuButton5"))->isVisible(), c.notFlown);
             EXPECT_EQ(text(menu, "problem"), c.problem);
-            EXPECT_EQ(text(menu, "note"), "This mission was written before Vorn closed and its log has not been booked.");
+            EXPECT_EQ(text(menu, "note"),
+                      "This mission was written before Vorn closed and its log has not been booked.");
             EXPECT_EQ(readFile(pendingPath()), kept) << "the other copy's to book";
             EXPECT_EQ(readFile(missionPath()), mission);
             menu->onLeave();
@@ -680,7 +686,7 @@ TEST_F(MenuGameStartMissionTest, AMissionWrittenAfterAnUnsavedBookingIsKeptWithT
     EXPECT_TRUE(PendingMission::markSaved(*db));
     EXPECT_TRUE(MissionGenerator::instance->keepAfterSave(*db));
     testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(MissionGenerator::instance->keptWithTheSave);
+    EXPECT_TRUE(MissionGenerator::instance->recordForTheSave.empty());
     MissionGenerator restarted;
     testing::internal::CaptureStderr();
     EXPECT_EQ(restarted.restorePending(*db), PendingMission::Outcome::resumed);
@@ -761,8 +767,9 @@ TEST_F(MenuGameStartMissionTest, AMissionKeptByAnotherWindowIsKeptAndSaid)
             elsewhere.year = 1917;
             elsewhere.month = 1;
             elsewhere.day = 15;
-            ASSERT_TRUE(PendingMission::store(elsewhere, MissionGenerator::instance->flights, EntireFile(),
-                                              zel::Directory()));
+            ASSERT_TRUE(PendingMission::store(
+                elsewhere, PendingMission::recordOf(elsewhere, MissionGenerator::instance->flights, EntireFile(),
+                                                    zel::Directory())));
         }
         Database::instance = db.get();
         const std::string theirs = readFile(pendingPath());
