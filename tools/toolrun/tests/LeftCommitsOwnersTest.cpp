@@ -16,6 +16,7 @@
 #include "support/ScratchFolder.h"
 #include "toolrun/OutputFiles.h"
 #include "toolrun/Stage.h"
+#include "toolrun/StageRecord.h"
 #include "toolrun/tests/KilledRun.h"
 #include "toolrun/tests/SetOfFiles.h"
 #include "toolrun/tests/StageTrees.h"
@@ -60,6 +61,7 @@ TEST(LeftCommits, AStageOfAnotherUsersIsNamedAndLeftAsItIsAndTheRunGoesOn)
         bool decided;
         const char* written;  // by the other user's run
         const char* refused;  // why the other user's run writes nothing, after the file's path; nullptr: it writes
+        mode_t makersUmask = 022;
     };
     const char* const halfIn =
         ": a name of a set a killed run had begun to give its files: {} is another user's (user ";
@@ -89,6 +91,12 @@ TEST(LeftCommits, AStageOfAnotherUsersIsNamedAndLeftAsItIsAndTheRunGoesOn)
          "kept.txt", halfIn},
         {"root's stage only its user may pass through, as an earlier version made it", 0, nobody, 0777, 0700,
          "take a name", 2, true, "next.txt", unread},
+        // A user whose umask closes what he makes to others (077, 027) still
+        // leaves stages whose records another user reads.
+        {"root's stage made under umask 077, killed before its decision", 0, nobody, 0777, 0, "write the part", 1,
+         false, "next.txt", nullptr, 077},
+        {"root's stage made under umask 027, decided, one name taken", 0, nobody, 0777, 0, "take a name", 2, true,
+         "next.txt", nullptr, 027},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -104,6 +112,7 @@ TEST(LeftCommits, AStageOfAnotherUsersIsNamedAndLeftAsItIsAndTheRunGoesOn)
                 ASSERT_EQ(::chown((folder / file.first).c_str(), c.maker, c.maker), 0);
         };
         const auto makersCommit = [&] {
+            ::umask(c.makersUmask);
             if (become(c.maker))
                 set.commitAll();
         };
@@ -421,3 +430,59 @@ TEST(LeftCommits, AnEntryAtTheStageNameOfASetStandsForNoShareOfIt)
 }
 
 } // namespace
+
+namespace {
+
+// The bytes this process has read so far, as the system counts them.
+unsigned long long bytesReadSoFar()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    unsigned long long value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return 0;
+}
+
+} // namespace
+
+// A record at a stage's name that no run of this user's mends (here one
+// that others may write in, as anybody who may write the folder can plant)
+// costs a run what the folder and the record hold, read once: not a read of
+// a file for each time the record names it. A part names each file of a set
+// once; one that names a file again and again is no record the writer gives.
+TEST(LeftCommits, ARecordNamingAFileOverAndOverCostsOneReadOfIt)
+{
+    testsupport::ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    const fs::path folder = fs::path(scratch.path) / "out";
+    fs::create_directories(folder);
+    const std::size_t big = std::size_t(1) << 20;
+    std::ofstream(folder / "big.bin", std::ios::binary) << std::string(big, 'b');
+    const fs::path planted = folder / Stage::freshName();
+    fs::create_directories(planted);
+    ASSERT_EQ(::chmod(planted.c_str(), 0777), 0);
+    Stage::Part part;
+    Stage::Entry entry;
+    entry.madeBytes = {big, std::string(32, '0')};
+    entry.name = "big.bin";
+    part.entries.assign(1000, entry);
+    std::ofstream(planted / "part", std::ios::binary) << StageRecord::ofPart(part);
+
+    const std::string said = platformtest::inChild([&]() -> std::string {
+        OutputFiles out;
+        out.add((folder / "next.txt").string(), "next");
+        std::string error;
+        testing::internal::CaptureStderr();
+        const unsigned long long before = bytesReadSoFar();
+        const bool committed = out.commit(error);
+        const unsigned long long read = bytesReadSoFar() - before;
+        testing::internal::GetCapturedStderr();
+        if (!committed)
+            return "not written: " + error;
+        return read < 16 * big ? std::string("written") : "read " + std::to_string(read >> 20) + " MiB";
+    });
+    EXPECT_EQ(said, "written");
+    EXPECT_EQ(toolruntest::readFile(folder / "next.txt"), "next");
+}
