@@ -486,3 +486,36 @@ TEST(LeftCommits, ARecordNamingAFileOverAndOverCostsOneReadOfIt)
     EXPECT_EQ(said, "written");
     EXPECT_EQ(toolruntest::readFile(folder / "next.txt"), "next");
 }
+
+// The writer names each file of a share, and each folder that follows a set,
+// once: a part that names one again is read as none it gives, whatever else
+// it holds, so that no run looks at a file or a folder once for each time.
+TEST(StageRecord, APartNamingAFileOrAFollowerTwiceIsNoneTheWriterGives)
+{
+    const auto entry = [](const char* name) {
+        Stage::Entry made;
+        made.madeBytes = {1, std::string(32, 'a')};
+        made.name = name;
+        return made;
+    };
+    const auto follower = [](const char* path) { return Stage::FolderRecord{{1, 2}, path}; };
+    struct Case {
+        const char* title;
+        std::vector<Stage::Entry> entries;
+        std::vector<Stage::FolderRecord> followers;
+        bool read;
+    };
+    const Case cases[] = {
+        {"each named once", {entry("a.txt"), entry("b.txt")}, {follower("/x"), follower("/y")}, true},
+        {"a file named twice, apart", {entry("a.txt"), entry("b.txt"), entry("a.txt")}, {}, false},
+        {"a follower named twice", {entry("a.txt")}, {follower("/x"), follower("/y"), follower("/x")}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        Stage::Part part;
+        part.entries = c.entries;
+        part.followers = c.followers;
+        Stage::Part read;
+        EXPECT_EQ(StageRecord::readPart(StageRecord::ofPart(part), read), c.read);
+    }
+}
