@@ -199,7 +199,7 @@ void clearUndecided(Found& found)
                       " file(s) hold their names");
     else
         zel::Log::say(sayOf(found), ": removed what a killed run left (", removed, " file(s) in ",
-                      found.stage->name(), "); its names hold what they held when it was killed");
+                      found.stage->name(), "); it holds no decision of its set, and its names keep what they hold");
 }
 
 // Removes a share whose names are all as its set was decided; a lead's
@@ -344,7 +344,7 @@ void clearSettled(Found& found)
                       removed, " file(s) in ", found.stage->name(), ")");
     else
         zel::Log::say(sayOf(found), ": removed what a killed run left once its commit was done (", removed,
-                      " file(s) in ", found.stage->name(), "); every name of its set holds its file");
+                      " file(s) in ", found.stage->name(), "); every name of its set took its file");
 }
 
 // The shares of one set in the folders this run holds, followers before the
