@@ -625,8 +625,8 @@ void leaveAsItIs(std::size_t f, const HeldFolder& folder, const std::string& nam
                    ", whose record this user cannot read: it may be a stage whose killed run had begun to give this "
                    "name its file, or a folder put there that no run made; no run of this user's writes in that "
                    "folder while it stands: a run of " +
-                   (open ? "its owner's" : std::string("that user's")) + " finishes or removes a stage of its own, and " +
-                   who + " or an administrator can remove any other";
+                   (open ? "its owner's" : std::string("that user's")) +
+                   " finishes or removes a stage of its own, and " + who + " or an administrator can remove any other";
     else if (unknown)
         left.why = what +
                    ", whose set was decided but whose record of it is damaged: whether its killed run had given this "
