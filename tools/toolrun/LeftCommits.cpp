@@ -597,6 +597,9 @@ void leaveAsItIs(std::size_t f, const HeldFolder& folder, const std::string& nam
     if (record == Record::damaged && !unknown)
         said += "; its record of a set is damaged or unfinished, and it holds no decision: no name took a file of "
                 "that set";
+    else if (open && record == Record::none && !unknown)
+        said += "; it holds no record of its set: its killed run had given all of that set's names their files, or "
+                "none, and nothing of it is half in";
     else if (open && !unknown && !taken)
         said += "; none of its names holds a file of its set: that set is not in, and a run that writes one of its "
                 "names before it is mended drops it";

@@ -512,20 +512,28 @@ TEST(LeftCommitsMoved, AHalfInSetBroughtFromADiskWithoutModesIsNotWrittenOver)
 }
 
 // The same tree killed before any name took its file: its stages in the copy
-// leave a run free, and every run names them with what to do, and says that
-// the killed run's set is not in and is dropped where a run writes its names
-// first. Closed, the next run removes a set never decided, or puts back one
-// decided for the names written since, and says what they hold now.
+// leave a run free, and every run names them with what to do, and says what
+// their records tell: nothing of the set is half in, and where a record says
+// which names it was for, a run that writes one of them first drops it.
+// Closed, the next run removes a set never decided, or puts back one decided
+// for the names written since, and says what they hold now.
 TEST(LeftCommitsMoved, ASetBroughtFromADiskWithoutModesBeforeItTookANameIsDroppedAsSaid)
 {
     struct Case {
         const char* title;
         const char* killedAt;
-        const char* mended;  // in what the run after the stages are closed says
+        const char* said;    // of each stage, by every run before they are closed
+        const char* mended;  // by the run after
     };
     const Case cases[] = {
-        {"never decided", "write the part", "it holds no decision of its set, and its names keep what they hold"},
-        {"decided, no name taken", "take a name", "and 1 a file put there since"},
+        {"killed before its record of the set", "write the part",
+         "; it holds no record of its set: its killed run had given all of that set's names their files, or none, "
+         "and nothing of it is half in\n",
+         "it holds no decision of its set, and its names keep what they hold"},
+        {"decided, no name taken", "take a name",
+         "; none of its names holds a file of its set: that set is not in, and a run that writes one of its names "
+         "before it is mended drops it\n",
+         "and 1 a file put there since"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -557,10 +565,7 @@ TEST(LeftCommitsMoved, ASetBroughtFromADiskWithoutModesBeforeItTookANameIsDroppe
             EXPECT_TRUE(over.commit(error)) << error;
             const std::string said = testing::internal::GetCapturedStderr();
             EXPECT_NE(said.find("close it (chmod -R go-w "), std::string::npos) << said;
-            EXPECT_NE(said.find("; none of its names holds a file of its set: that set is not in, and a run that "
-                                "writes one of its names before it is mended drops it\n"),
-                      std::string::npos)
-                << said;
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
         }
         for (const fs::path& folder : moved.folders)
             for (const auto& entry : fs::directory_iterator(folder))
