@@ -601,8 +601,8 @@ void leaveAsItIs(std::size_t f, const HeldFolder& folder, const std::string& nam
         said += "; it holds no record of its set: its killed run had given all of that set's names their files, or "
                 "none, and nothing of it is half in";
     else if (open && !unknown && !taken)
-        said += "; none of its names holds a file of its set: that set is not in, and a run that writes one of its "
-                "names before it is mended drops it";
+        said += "; none of its names holds a file of its set, and a run that writes one of them before it is "
+                "mended drops that set";
     else if (open && taken)
         said += "; it may have given names of its set their files, and no run writes those until then";
     else if (open)

@@ -531,8 +531,8 @@ TEST(LeftCommitsMoved, ASetBroughtFromADiskWithoutModesBeforeItTookANameIsDroppe
          "and nothing of it is half in\n",
          "it holds no decision of its set, and its names keep what they hold"},
         {"decided, no name taken", "take a name",
-         "; none of its names holds a file of its set: that set is not in, and a run that writes one of its names "
-         "before it is mended drops it\n",
+         "; none of its names holds a file of its set, and a run that writes one of them before it is mended drops "
+         "that set\n",
          "and 1 a file put there since"},
     };
     for (const Case& c : cases) {

@@ -205,8 +205,8 @@ TEST(LeftCommits, AFolderAtAStageNameIsClearedOnlyOfWhatItsRecordNames)
         {"a stage of the writer's that all may write in", Kind::openToAll,
          ": left as it is: others may write in it, and no run mends it until it is closed to them: where only a "
          "copy, or a disk that keeps no modes, opened it, close it (chmod -R go-w {}), and the next run mends it; "
-         "none of its names holds a file of its set: that set is not in, and a run that writes one of its names "
-         "before it is mended drops it\n",
+         "none of its names holds a file of its set, and a run that writes one of them before it is mended drops "
+         "that set\n",
          {}},
         {"a stage of the writer's holding files it did not make", Kind::recordWithOthers,
          ": what a killed run left there cannot all be removed, and stays\n",
