@@ -199,7 +199,7 @@ void clearUndecided(Found& found)
                       " file(s) hold their names");
     else
         zel::Log::say(sayOf(found), ": removed what a killed run left (", removed, " file(s) in ",
-                      found.stage->name(), "); its names hold what they held when it was killed");
+                      found.stage->name(), "); it holds no decision of its set, and its names keep what they hold");
 }
 
 // Removes a share whose names are all as its set was decided; a lead's
@@ -344,7 +344,7 @@ void clearSettled(Found& found)
                       removed, " file(s) in ", found.stage->name(), ")");
     else
         zel::Log::say(sayOf(found), ": removed what a killed run left once its commit was done (", removed,
-                      " file(s) in ", found.stage->name(), "); every name of its set holds its file");
+                      " file(s) in ", found.stage->name(), "); every name of its set took its file");
 }
 
 // The shares of one set in the folders this run holds, followers before the
@@ -569,35 +569,73 @@ bool mendShares(const std::vector<Found*>& shares, const std::vector<HeldFolder*
 }
 
 // A stage no run of this user's mends (another user's, or one others may
-// write in) that may have given a name its file was decided: no run writes a
-// name of its set, whoever's the stage seems, as its files would stand over
-// that set half in, or, once the stage's own run puts the set back for the
-// name written, keep the set's bytes among names that hold none of them.
-// One whose record cannot be read keeps the run from every name of its
-// folder. Another user's that has taken none leaves the run free.
-void keepFromNames(std::size_t f, const HeldFolder& folder, const std::string& name, Stage::Opened opened,
-                   std::vector<LeftCommits::HalfIn>& halfIn)
+// write in, as a copy from a disk that keeps no modes shows it) is named with
+// what to do, and left as it is. One that may have given a name its file was
+// decided: no run writes a name of its set, whoever's the stage seems, as its
+// files would stand over that set half in, or, once the stage's own run puts
+// the set back for the name written, keep the set's bytes among names that
+// hold none of them. One that cannot tell which names took their files (its
+// record cannot be read, or is damaged beside its decision) keeps the run
+// from every name of its folder. One that has given none leaves the run
+// free: a set its run had decided is then dropped, as the run that mends it
+// puts it back for the names written meanwhile, and the words say so.
+void leaveAsItIs(std::size_t f, const HeldFolder& folder, const std::string& name, Stage::Opened opened,
+                 std::vector<LeftCommits::HalfIn>& halfIn)
 {
+    using Record = StageFolder::Record;
     Stage::Part part;
-    const StageFolder::Record record = StageFolder::readPartOf(folder.get(), name, part);
-    const Stage unopened(folder.get(), name);
-    if (record == StageFolder::Record::none ||
-        (record == StageFolder::Record::read && !unopened.mayHaveTakenAName(part)))
-        return;
+    Stage::Decision decision = Stage::Decision::none;
+    const Record record = StageFolder::readPartOf(folder.get(), name, part, decision);
+    const bool unknown = record == Record::unreadable || (record != Record::read && decision != Stage::Decision::none);
+    const bool taken = record == Record::read && Stage(folder.get(), name).mayHaveTakenAName(part);
+    const bool open = opened == Stage::Opened::openToOthers;
     const std::string stage = LeftCommits::shownIn(folder, name);
+    std::string said = open ? "others may write in it, and no run mends it until it is closed to them: where only a "
+                              "copy, or a disk that keeps no modes, opened it, close it (chmod -R go-w " +
+                                  stage + "), and the next run mends it"
+                            : std::string("it is another user's, and no run of this user's mends it");
+    if (record == Record::damaged && !unknown)
+        said += "; its record of a set is damaged or unfinished, and it holds no decision: no name took a file of "
+                "that set";
+    else if (open && record == Record::none && !unknown)
+        said += "; it holds no record of its set: its killed run had given all of that set's names their files, or "
+                "none, and nothing of it is half in";
+    else if (open && !unknown && !taken)
+        said += "; none of its names holds a file of its set, and a run that writes one of them before it is "
+                "mended drops that set";
+    else if (open && taken)
+        said += "; it may have given names of its set their files, and no run writes those until then";
+    else if (open)
+        said += "; which names of its set took their files cannot be told, and no run writes in this folder while "
+                "it stands";
+    zel::Log::say(ToolRun::prefix(), stage, ": left as it is: ", said);
+    if (!unknown && !taken)
+        return;
+
     struct stat info;
     const std::string owner = ::fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0
                                   ? "user " + std::to_string(static_cast<unsigned long>(info.st_uid))
                                   : std::string("its owner");
-    LeftCommits::HalfIn left{f, {}, record == StageFolder::Record::unreadable, std::string()};
+    LeftCommits::HalfIn left{f, {}, unknown, std::string()};
     for (const Stage::Entry& entry : part.entries)
         left.names.insert(entry.name);
-    if (left.everyName)
-        left.why = "another user's stage stands in its folder, " + stage + " (of " + owner +
-                   "), whose record this user cannot read: whether its killed run had begun to give this name its "
-                   "file cannot be told, and no run of this user's writes in that folder until a run of that user's "
-                   "has finished it";
-    else if (opened == Stage::Opened::anotherUsers)
+    const std::string who = open ? "its owner (" + owner + ")" : std::string("that user");
+    const std::string what = open ? "others may write in " + stage + ", a folder at a stage's name in its folder"
+                                  : "another user's folder stands at a stage's name in its folder, " + stage +
+                                        " (of " + owner + ")";
+    if (record == Record::unreadable)
+        left.why = what +
+                   ", whose record this user cannot read: it may be a stage whose killed run had begun to give this "
+                   "name its file, or a folder put there that no run made; no run of this user's writes in that "
+                   "folder while it stands: a run of " +
+                   (open ? "its owner's" : std::string("that user's")) +
+                   " finishes or removes a stage of its own, and " + who + " or an administrator can remove any other";
+    else if (unknown)
+        left.why = what +
+                   ", whose set was decided but whose record of it is damaged: whether its killed run had given this "
+                   "name its file cannot be told, and no run writes in that folder while it stands: " +
+                   who + " or an administrator can put its files right and remove it";
+    else if (!open)
         left.why = "a name of a set a killed run had begun to give its files: " + stage + " is another user's (" +
                    owner + "), and no run of this user's writes its names: a run of that user's finishes it";
     else
@@ -641,16 +679,14 @@ bool LeftCommits::mend(std::vector<HeldFolder*>& folders, std::vector<HalfIn>& h
             case Stage::Opened::absent:
                 continue;
             case Stage::Opened::anotherUsers:
-                notOurs = "it is another user's, and no run of this user's mends it";
-                break;
+            case Stage::Opened::openToOthers:
+                leaveAsItIs(f, *folder, name, opened, halfIn);
+                continue;
             case Stage::Opened::link:
                 notOurs = "it is a link, and no run made it";
                 break;
             case Stage::Opened::noFolder:
                 notOurs = "it is no folder, and no run made it";
-                break;
-            case Stage::Opened::openToOthers:
-                notOurs = "others may write in it, and no run of this user's mends it";
                 break;
             case Stage::Opened::noRecord:
                 notOurs = "it holds no record of a commit, and may be somebody's";
@@ -666,8 +702,6 @@ bool LeftCommits::mend(std::vector<HeldFolder*>& folders, std::vector<HalfIn>& h
             }
             if (notOurs != nullptr) {
                 zel::Log::say(ToolRun::prefix(), shownIn(*folder, name), ": left as it is: ", notOurs);
-                if (opened == Stage::Opened::anotherUsers || opened == Stage::Opened::openToOthers)
-                    keepFromNames(f, *folder, name, opened, halfIn);
                 continue;
             }
             stage.whole = stage.stage->readPart(stage.part);

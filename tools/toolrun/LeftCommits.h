@@ -56,19 +56,24 @@ class HeldFolder;
 // StageFolder): another user's, whether this user may open it or not, one
 // that others may write in, a link or a file at a stage's name, and a folder
 // of this user's without the writer's record are each named and left as they
-// are, and the run goes on; an empty one is removed. But whoever's a stage
-// seems and whatever its modes show, a set half in is never written over:
-// where such a stage may have given a name of its set its file, the run
-// writes no name of that set, and where its record cannot be read, nothing
-// in its folder (see HalfIn). What stands at the name is told by the one
+// are, and the run goes on; an empty one is removed. A stage named so is said
+// with what to do (a stage others may write in, how to close it) and what its
+// record tells: one none of whose names took its file leaves the run free, and
+// its killed run's set is dropped where a run writes one of its names before
+// it is mended. But whoever's a stage seems and whatever its modes show, a
+// set half in is never written over: where such a stage may have given a name
+// of its set its file, the run writes no name of that set, and where its
+// record cannot be read, or is damaged beside its decision, nothing in its
+// folder (see HalfIn). What stands at the name is told by the one
 // look that opened it. A stage of this user's that cannot be opened is not
 // passed by: the run writes nothing.
 class LeftCommits {
 public:
     // Names of a folder the run may not write: those of a set a killed run
     // had begun to give its files, in a stage no run of this user's mends,
-    // or, where that stage's record cannot be read, every name of the
-    // folder. why tells which stage, and what to do.
+    // or, where that stage's record cannot be read or is damaged beside its
+    // decision, every name of the folder. why tells which stage, and what to
+    // do.
     struct HalfIn {
         std::size_t folder;  // among those mend was given
         std::set<std::string> names;

@@ -171,14 +171,18 @@ void closeIfOpen(int& descriptor)
 }
 
 // Creates the file new, writes it whole and closes it, every step checked.
+// A record is given its mode as it stands, whatever the umask narrows it to
+// (see Stage::make).
 bool createWhole(int folder, const std::string& name, const std::string& bytes, mode_t mode,
-                 Stage::Identity* made, int& error)
+                 Stage::Identity* made, int& error, bool record = false)
 {
     const int file = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (file < 0) {
         error = errno;
         return false;
     }
+    if (record)
+        ::fchmod(file, mode);
     bool whole = true;
     for (std::size_t written = 0; whole && written < bytes.size();) {
         const ssize_t count = ::write(file, bytes.data() + written, bytes.size() - written);
@@ -257,18 +261,23 @@ bool Stage::make(const std::vector<std::string>& names, int& error)
     // Its records may be read by name by any user (its new/ and old/ are its
     // user's alone): a run of another user's in a folder they share tells by
     // them which names a set a killed run had begun to give its files holds,
-    // and writes none.
+    // and writes none. Their modes are given as they stand: a umask that
+    // closes a user's files to others (027, 077) would hide them, and a record
+    // that cannot be read keeps every other user's run from the whole folder.
+    // Where a disk keeps no modes the change does nothing, and where it fails
+    // the records stay this user's alone, which only keeps others out.
     if (::mkdirat(folder, stageName.c_str(), 0711) == 0)
         made = true;
     if (!made || (stage = openFolderIn(folder, stageName.c_str())) < 0) {
         error = errno;
         return false;
     }
+    ::fchmod(stage, 0711);
     // Before any file is in it: a stage is known for the writer's by its
     // records, and only the names they give are ever removed from it.
     CommitSteps::reached("write the plan");
     records.insert("plan");
-    if (!createWhole(stage, "plan", StageRecord::ofPlan(names), 0644, nullptr, error))
+    if (!createWhole(stage, "plan", StageRecord::ofPlan(names), 0644, nullptr, error, true))
         return false;
     CommitSteps::reached("make new/");
     if (::mkdirat(stage, "new", 0700) != 0 || (fresh = openFolderIn(stage, "new")) < 0) {
@@ -338,7 +347,7 @@ bool Stage::writePart(const Part& part, int& error)
 {
     CommitSteps::reached("write the part");
     records.insert("part");
-    return createWhole(stage, "part", StageRecord::ofPart(part), 0644, nullptr, error);
+    return createWhole(stage, "part", StageRecord::ofPart(part), 0644, nullptr, error, true);
 }
 
 bool Stage::readPart(Part& part) const

@@ -196,14 +196,26 @@ bool StageFolder::readPart(int stage, Stage::Part& part)
     return readRecord(stage, "part", text) && StageRecord::readPart(text, part);
 }
 
-StageFolder::Record StageFolder::readPartOf(int folder, const std::string& name, Stage::Part& part)
+StageFolder::Record StageFolder::readPartOf(int folder, const std::string& name, Stage::Part& part,
+                                            Stage::Decision& decision)
 {
     // Opened only to be passed through: another user's stage may be.
+    decision = Stage::Decision::none;
     const int stage = ::openat(folder, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     const int file = stage >= 0 ? ::openat(stage, "part", O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1;
-    const Record record = file >= 0 ? (readPart(stage, part) ? Record::read : Record::none)
-                          : errno == ENOENT ? Record::none
-                                            : Record::unreadable;
+    Record record = file >= 0 ? (readPart(stage, part) ? Record::read : Record::damaged)
+                    : errno == ENOENT ? Record::none
+                                      : Record::unreadable;
+    // Turned back, or else decided: as Stage::decision tells it.
+    struct stat info;
+    for (const char* mark : {"back", "forward"}) {
+        if (stage < 0 || record == Record::unreadable || decision != Stage::Decision::none)
+            break;
+        if (::fstatat(stage, mark, &info, AT_SYMLINK_NOFOLLOW) == 0)
+            decision = mark[0] == 'b' ? Stage::Decision::back : Stage::Decision::forward;
+        else if (errno != ENOENT)
+            record = Record::unreadable;
+    }
     if (file >= 0)
         ::close(file);
     if (stage >= 0)

@@ -32,8 +32,10 @@ public:
     // before it was written), or one of no form this writer gives.
     static bool readPart(int stage, Stage::Part& part);
     // The part of the stage of that name in the folder, whoever's it is, as
-    // far as this user may read it: read whole; none whole there, as a run
-    // killed before it wrote its part leaves it; or not to be read.
-    enum class Record { read, none, unreadable };
-    static Record readPartOf(int folder, const std::string& name, Stage::Part& part);
+    // far as this user may read it: read whole; none there, as a run killed
+    // before it wrote its part leaves it; one that is not whole or of no
+    // form the writer gives (a run killed as it wrote it leaves one); or not
+    // to be read. And its decision, where the part can be read at all.
+    enum class Record { read, none, damaged, unreadable };
+    static Record readPartOf(int folder, const std::string& name, Stage::Part& part, Stage::Decision& decision);
 };

@@ -1,7 +1,11 @@
 #include "toolrun/StageRecord.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdint>
+#include <numeric>
+#include <utility>
 
 namespace {
 
@@ -65,6 +69,20 @@ private:
     const std::string& text;
     std::size_t at = 0;
 };
+
+// Whether no two of the records give the same name: sorted by their places
+// in the list, four bytes each, never copied.
+template <typename Record>
+bool namesEachOnce(const std::vector<Record>& records, std::string Record::*name)
+{
+    std::vector<std::uint32_t> order(records.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return records[a].*name < records[b].*name; });
+    return std::adjacent_find(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+               return records[a].*name == records[b].*name;
+           }) == order.end();
+}
 
 void put(std::string& text, const std::string& word)
 {
@@ -134,13 +152,18 @@ bool StageRecord::readPart(const std::string& text, Stage::Part& part)
     }
     while (words.next(word)) {
         if (word == "end")
-            return words.atEnd();
+            // The writer names each file of its share, and each folder that
+            // follows its set, once: a record that names one again is none of
+            // its, and would have a run look at one file or folder as often as
+            // its bytes can say it.
+            return words.atEnd() && namesEachOnce(part.entries, &Stage::Entry::name) &&
+                   namesEachOnce(part.followers, &Stage::FolderRecord::path);
         if (word == "follower") {
             Stage::FolderRecord follower;
             if (!part.lead || !words.identity(follower.folder) || !words.next(follower.path) ||
                 follower.path.empty())
                 return false;
-            part.followers.push_back(follower);
+            part.followers.push_back(std::move(follower));
         } else if (word == "file") {
             Stage::Entry entry;
             std::string kind;
@@ -150,7 +173,7 @@ bool StageRecord::readPart(const std::string& text, Stage::Part& part)
                 !words.next(entry.name) || !isFileName(entry.name))
                 return false;
             entry.kind = kind[0];
-            part.entries.push_back(entry);
+            part.entries.push_back(std::move(entry));
         } else {
             return false;
         }

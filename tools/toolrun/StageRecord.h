@@ -13,7 +13,8 @@
 class StageRecord {
 public:
     static std::string ofPart(const Stage::Part& part);
-    // False for one that is not whole, or of no form this writer gives.
+    // False for one that is not whole, or of no form this writer gives: one
+    // that names a file, or a folder that follows its set, twice is none.
     static bool readPart(const std::string& text, Stage::Part& part);
     // The names a stage is made for, written before any file is put in it.
     static std::string ofPlan(const std::vector<std::string>& names);

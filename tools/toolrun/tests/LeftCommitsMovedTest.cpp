@@ -511,6 +511,78 @@ TEST(LeftCommitsMoved, AHalfInSetBroughtFromADiskWithoutModesIsNotWrittenOver)
     }
 }
 
+// The same tree killed before any name took its file: its stages in the copy
+// leave a run free, and every run names them with what to do, and says what
+// their records tell: nothing of the set is half in, and where a record says
+// which names it was for, a run that writes one of them first drops it.
+// Closed, the next run removes a set never decided, or puts back one decided
+// for the names written since, and says what they hold now.
+TEST(LeftCommitsMoved, ASetBroughtFromADiskWithoutModesBeforeItTookANameIsDroppedAsSaid)
+{
+    struct Case {
+        const char* title;
+        const char* killedAt;
+        const char* said;    // of each stage, by every run before they are closed
+        const char* mended;  // by the run after
+    };
+    const Case cases[] = {
+        {"killed before its record of the set", "write the part",
+         "; it holds no record of its set: its killed run had given all of that set's names their files, or none, "
+         "and nothing of it is half in\n",
+         "it holds no decision of its set, and its names keep what they hold"},
+        {"decided, no name taken", "take a name",
+         "; none of its names holds a file of its set, and a run that writes one of them before it is mended drops "
+         "that set\n",
+         "and 1 a file put there since"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        testsupport::ScratchFolder scratch;
+        ASSERT_FALSE(scratch.path.empty());
+        toolruntest::ModelessDisk disk(scratch.path);
+        std::string why;
+        if (!disk.mount(why))
+            GTEST_SKIP() << why;
+        const fs::path from = disk.root() / "tree";
+        const fs::path to = fs::path(scratch.path) / "tree";
+        const SetOfFiles set = toolruntest::setIn(from, true);
+        set.plant();
+        const std::vector<std::string> steps = toolruntest::runUntilKilled(0, [&] { set.commitAll(); });
+        ASSERT_EQ(steps.back(), "done");
+        set.plant();
+        toolruntest::runUntilKilled(toolruntest::indexOf(steps, c.killedAt), [&] { set.commitAll(); });
+        ASSERT_EQ(set.now()[0].count("kept.txt"), 1u);
+        ASSERT_EQ(std::system(("cp -a '" + from.string() + "' '" + to.string() + "'").c_str()), 0);
+        const SetOfFiles moved = setUnder(set, from, to);
+
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run + 1));
+            OutputFiles over;
+            for (const fs::path& folder : moved.folders)
+                over.add((folder / "kept.txt").string(), "over " + std::to_string(run));
+            std::string error;
+            testing::internal::CaptureStderr();
+            EXPECT_TRUE(over.commit(error)) << error;
+            const std::string said = testing::internal::GetCapturedStderr();
+            EXPECT_NE(said.find("close it (chmod -R go-w "), std::string::npos) << said;
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        }
+        for (const fs::path& folder : moved.folders)
+            for (const auto& entry : fs::directory_iterator(folder))
+                if (entry.path().filename().string().rfind(".vorn-commit-", 0) == 0) {
+                    ASSERT_EQ(std::system(("chmod -R go-w '" + entry.path().string() + "'").c_str()), 0);
+                }
+        std::string error;
+        std::string said;
+        EXPECT_TRUE(toolruntest::nextRunTakes(moved, error, said)) << error;
+        EXPECT_NE(said.find(c.mended), std::string::npos) << said;
+        for (const fs::path& folder : moved.folders) {
+            EXPECT_FALSE(holdsAStage(folder)) << folder;
+            EXPECT_EQ(toolruntest::readFile(folder / "kept.txt"), "over 1");
+        }
+    }
+}
+
 // A follower's folder put back from a backup taken after the kill, once the
 // tree's own run has finished the set and removed its stages, or while that
 // run removes the lead's stage, whose decision goes first. A share that took

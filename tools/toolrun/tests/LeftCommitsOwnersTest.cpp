@@ -16,6 +16,7 @@
 #include "support/ScratchFolder.h"
 #include "toolrun/OutputFiles.h"
 #include "toolrun/Stage.h"
+#include "toolrun/StageRecord.h"
 #include "toolrun/tests/KilledRun.h"
 #include "toolrun/tests/SetOfFiles.h"
 #include "toolrun/tests/StageTrees.h"
@@ -60,11 +61,15 @@ TEST(LeftCommits, AStageOfAnotherUsersIsNamedAndLeftAsItIsAndTheRunGoesOn)
         bool decided;
         const char* written;  // by the other user's run
         const char* refused;  // why the other user's run writes nothing, after the file's path; nullptr: it writes
+        mode_t makersUmask = 022;
     };
     const char* const halfIn =
         ": a name of a set a killed run had begun to give its files: {} is another user's (user ";
-    const char* const unread = ": another user's stage stands in its folder, {} (of user 0), whose record this "
-                               "user cannot read";
+    const char* const unread = ": another user's folder stands at a stage's name in its folder, {} (of user 0), "
+                               "whose record this user cannot read: it may be a stage whose killed run had begun to "
+                               "give this name its file, or a folder put there that no run made; no run of this "
+                               "user's writes in that folder while it stands: a run of that user's finishes or "
+                               "removes a stage of its own, and that user or an administrator can remove any other";
     const Case cases[] = {
         {"root's stage, decided, one name taken", 0, nobody, 0777, 0, "take a name", 2, true, "next.txt", nullptr},
         {"root's stage opened to all but its new/", 0, nobody, 0777, 0755, "take a name", 2, true, "next.txt",
@@ -89,6 +94,12 @@ TEST(LeftCommits, AStageOfAnotherUsersIsNamedAndLeftAsItIsAndTheRunGoesOn)
          "kept.txt", halfIn},
         {"root's stage only its user may pass through, as an earlier version made it", 0, nobody, 0777, 0700,
          "take a name", 2, true, "next.txt", unread},
+        // A user whose umask closes what he makes to others (077, 027) still
+        // leaves stages whose records another user reads.
+        {"root's stage made under umask 077, killed before its decision", 0, nobody, 0777, 0, "write the part", 1,
+         false, "next.txt", nullptr, 077},
+        {"root's stage made under umask 027, decided, one name taken", 0, nobody, 0777, 0, "take a name", 2, true,
+         "next.txt", nullptr, 027},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -104,6 +115,7 @@ TEST(LeftCommits, AStageOfAnotherUsersIsNamedAndLeftAsItIsAndTheRunGoesOn)
                 ASSERT_EQ(::chown((folder / file.first).c_str(), c.maker, c.maker), 0);
         };
         const auto makersCommit = [&] {
+            ::umask(c.makersUmask);
             if (become(c.maker))
                 set.commitAll();
         };
@@ -183,14 +195,19 @@ TEST(LeftCommits, AFolderAtAStageNameIsClearedOnlyOfWhatItsRecordNames)
     struct Case {
         const char* title;
         Kind kind;
-        const char* said;  // after the folder's path
+        const char* said;  // after the folder's path, which stands for {} in it
         std::vector<std::string> removed;
     };
     const Case cases[] = {
         {"a folder of new/, old/, a part of no form and notes", Kind::noRecord,
          ": left as it is: it holds no record of a commit, and may be somebody's\n", {}},
+        // Written, as the set took no name: it is dropped, as the words say.
         {"a stage of the writer's that all may write in", Kind::openToAll,
-         ": left as it is: others may write in it, and no run of this user's mends it\n", {}},
+         ": left as it is: others may write in it, and no run mends it until it is closed to them: where only a "
+         "copy, or a disk that keeps no modes, opened it, close it (chmod -R go-w {}), and the next run mends it; "
+         "none of its names holds a file of its set, and a run that writes one of them before it is mended drops "
+         "that set\n",
+         {}},
         {"a stage of the writer's holding files it did not make", Kind::recordWithOthers,
          ": what a killed run left there cannot all be removed, and stays\n",
          {"new/a.txt", "old/a.txt", "part", "old"}},
@@ -244,7 +261,10 @@ TEST(LeftCommits, AFolderAtAStageNameIsClearedOnlyOfWhatItsRecordNames)
         testing::internal::CaptureStderr();
         EXPECT_TRUE(out.commit(error)) << error;
         const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(said, planted.string() + c.said);
+        std::string expectedSaid = c.said;
+        if (expectedSaid.find("{}") != std::string::npos)
+            expectedSaid.replace(expectedSaid.find("{}"), 2, planted.string());
+        EXPECT_EQ(said, planted.string() + expectedSaid);
         EXPECT_EQ(toolruntest::readFile(folder / "next.txt"), "next");
         std::map<std::string, std::string> expected = before;
         for (const std::string& removed : c.removed)
@@ -421,3 +441,120 @@ TEST(LeftCommits, AnEntryAtTheStageNameOfASetStandsForNoShareOfIt)
 }
 
 } // namespace
+
+namespace {
+
+// The bytes this process has read so far, as the system counts them.
+unsigned long long bytesReadSoFar()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    unsigned long long value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return 0;
+}
+
+} // namespace
+
+// A record at a stage's name that no run of this user's mends (here one
+// that others may write in, as anybody who may write the folder can plant)
+// costs a run what the folder and the record hold, read once: not a read of
+// a file for each time the record names it. A part names each file of a set
+// once; one that names a file again and again is no record the writer gives,
+// and is said to be damaged: beside no decision, its set took no name, and
+// the run writes; beside one, which names took their files cannot be told,
+// and the run writes nothing in that folder.
+TEST(LeftCommits, ARecordNamingAFileOverAndOverCostsOneReadOfIt)
+{
+    struct Case {
+        const char* title;
+        const char* decision;  // the mark planted beside the record, if any
+        const char* said;      // in what the run says, or in why it writes nothing
+    };
+    const Case cases[] = {
+        {"beside no decision", nullptr,
+         ": left as it is: others may write in it, and no run mends it until it is closed to them: where only a "
+         "copy, or a disk that keeps no modes, opened it, close it (chmod -R go-w {}), and the next run mends it; its "
+         "record of a set is damaged or unfinished, and it holds no decision: no name took a file of that set\n"},
+        {"beside a decision", "forward",
+         "not written: {next}: others may write in {}, a folder at a stage's name in its folder, whose set was "
+         "decided but whose record of it is damaged: whether its killed run had given this name its file cannot be "
+         "told, and no run writes in that folder while it stands"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        testsupport::ScratchFolder scratch;
+        ASSERT_FALSE(scratch.path.empty());
+        const fs::path folder = fs::path(scratch.path) / "out";
+        fs::create_directories(folder);
+        const std::size_t big = std::size_t(1) << 20;
+        std::ofstream(folder / "big.bin", std::ios::binary) << std::string(big, 'b');
+        const fs::path planted = folder / Stage::freshName();
+        fs::create_directories(planted);
+        ASSERT_EQ(::chmod(planted.c_str(), 0777), 0);
+        Stage::Part part;
+        Stage::Entry entry;
+        entry.madeBytes = {big, std::string(32, '0')};
+        entry.name = "big.bin";
+        part.entries.assign(1000, entry);
+        std::ofstream(planted / "part", std::ios::binary) << StageRecord::ofPart(part);
+        if (c.decision != nullptr)
+            std::ofstream(planted / c.decision) << "";
+
+        const std::string next = (folder / "next.txt").string();
+        const std::string said = platformtest::inChild([&]() -> std::string {
+            OutputFiles out;
+            out.add(next, "next");
+            std::string error;
+            testing::internal::CaptureStderr();
+            const unsigned long long before = bytesReadSoFar();
+            const bool committed = out.commit(error);
+            const unsigned long long read = bytesReadSoFar() - before;
+            const std::string stderrText = testing::internal::GetCapturedStderr();
+            if (read >= 16 * big)
+                return "read " + std::to_string(read >> 20) + " MiB";
+            return (committed ? std::string() : "not written: " + error + "\n") + stderrText;
+        });
+        std::string expected = c.said;
+        expected.replace(expected.find("{}"), 2, planted.string());
+        if (expected.find("{next}") != std::string::npos)
+            expected.replace(expected.find("{next}"), 6, next);
+        EXPECT_NE(said.find(expected), std::string::npos) << said;
+        EXPECT_EQ(fs::exists(next), c.decision == nullptr);
+    }
+}
+
+// The writer names each file of a share, and each folder that follows a set,
+// once: a part that names one again is read as none it gives, whatever else
+// it holds, so that no run looks at a file or a folder once for each time.
+TEST(StageRecord, APartNamingAFileOrAFollowerTwiceIsNoneTheWriterGives)
+{
+    const auto entry = [](const char* name) {
+        Stage::Entry made;
+        made.madeBytes = {1, std::string(32, 'a')};
+        made.name = name;
+        return made;
+    };
+    const auto follower = [](const char* path) { return Stage::FolderRecord{{1, 2}, path}; };
+    struct Case {
+        const char* title;
+        std::vector<Stage::Entry> entries;
+        std::vector<Stage::FolderRecord> followers;
+        bool read;
+    };
+    const Case cases[] = {
+        {"each named once", {entry("a.txt"), entry("b.txt")}, {follower("/x"), follower("/y")}, true},
+        {"a file named twice, apart", {entry("a.txt"), entry("b.txt"), entry("a.txt")}, {}, false},
+        {"a follower named twice", {entry("a.txt")}, {follower("/x"), follower("/y"), follower("/x")}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        Stage::Part part;
+        part.entries = c.entries;
+        part.followers = c.followers;
+        Stage::Part read;
+        EXPECT_EQ(StageRecord::readPart(StageRecord::ofPart(part), read), c.read);
+    }
+}
