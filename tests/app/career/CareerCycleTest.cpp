@@ -49,6 +49,19 @@ struct Cycle {
     int month;
 };
 
+// A new career and the war up to its first day, as the new-career screen
+// makes them; gives the first day.
+zel::String beginCareer(Database& db, int service, int year, int month, int day)
+{
+    const zel::String begins = War::newCareer(db, service, year, month, day);
+    int firstYear = 0;
+    int firstMonth = 0;
+    int firstDay = 0;
+    EventLineWords::dateParts(begins, firstYear, firstMonth, firstDay);
+    War::simulateWarUntil(db, firstYear, firstMonth, firstDay);
+    return begins;
+}
+
 std::ostream& operator<<(std::ostream& out, const Cycle& c)
 {
     return out << "service " << c.service << " seed " << c.seed << " from " << c.year << "-" << c.month;
@@ -130,12 +143,7 @@ TEST_P(CareerCycleTest, NewCareerToMissionToSavedCareer)
     // first of the chosen month or the first day a squadron of the service
     // flew a type of the game.
     ::testing::internal::CaptureStderr();
-    const zel::String begins = War::newCareer(db, c.service, c.year, c.month, 1);
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    EventLineWords::dateParts(begins, year, month, day);
-    War::simulateWarUntil(db, year, month, day);
+    const zel::String begins = beginCareer(db, c.service, c.year, c.month, 1);
     SquadronSimulator::progressInvitationDate(db.random.getInt(1, db.random.getInt(2, 4)));
     ::testing::internal::GetCapturedStderr();
     ASSERT_GE(begins.getText(), EventLineWords::date(c.year, c.month, 1).getText());
@@ -266,12 +274,7 @@ TEST_F(CareerCycleTest, AMissionWrittenAfterAnUnsavedMoveIsNotTakenAsBooked)
     generator.random = new zel::Random(103);
     db.careerSeed = 104;
     ::testing::internal::CaptureStderr();
-    const zel::String begins = War::newCareer(db, 0, 1917, 5, 1);
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    EventLineWords::dateParts(begins, year, month, day);
-    War::simulateWarUntil(db, year, month, day);
+    const zel::String begins = beginCareer(db, 0, 1917, 5, 1);
     ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(SaveGame::store(db, "Saves/savegame_v03.vorn"));
 
@@ -338,12 +341,7 @@ TEST_F(CareerCycleTest, TwoWindowsThatBothFlyKeepEachOthersDays)
     SquadronSimulator::random = zel::Random(302);
     first.careerSeed = 304;
     ::testing::internal::CaptureStderr();
-    const zel::String begins = War::newCareer(first, 2, 1917, 5, 1);
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    EventLineWords::dateParts(begins, year, month, day);
-    War::simulateWarUntil(first, year, month, day);
+    const zel::String begins = beginCareer(first, 2, 1917, 5, 1);
     ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(SaveGame::store(first, name));
 
@@ -480,12 +478,7 @@ TEST_F(CareerCycleTest, TwoWindowsFlyingOneKeptMissionBookEachFlightOnce)
     SquadronSimulator::random = zel::Random(402);
     career.careerSeed = 404;
     ::testing::internal::CaptureStderr();
-    const zel::String begins = War::newCareer(career, 2, 1917, 5, 1);
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    EventLineWords::dateParts(begins, year, month, day);
-    War::simulateWarUntil(career, year, month, day);
+    const zel::String begins = beginCareer(career, 2, 1917, 5, 1);
     ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(SaveGame::store(career, name));
     const std::string save = testsupport::readFile(zel::Path::toNative(SaveGame::path(zel::String(name))));
@@ -646,12 +639,7 @@ TEST_F(CareerCycleTest, AMissionKeptWithTheSaveIsTheFlightItsBriefingShowed)
         MissionSimulator::fixedSeed = 603;
         db.careerSeed = 604;
         ::testing::internal::CaptureStderr();
-        const zel::String begins = War::newCareer(db, 0, 1917, 5, 1);
-        int year = 0;
-        int month = 0;
-        int day = 0;
-        EventLineWords::dateParts(begins, year, month, day);
-        War::simulateWarUntil(db, year, month, day);
+        const zel::String begins = beginCareer(db, 0, 1917, 5, 1);
         ASSERT_TRUE(SaveGame::store(db, name));
         // A flight of the mission the window shows flown, its log booked as
         // the finish page books it, then the report moves the war on.

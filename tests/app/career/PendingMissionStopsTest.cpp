@@ -77,17 +77,6 @@ protected:
     std::string saves() const { return folder.path + "/Vorn/Saves"; }
     std::string pendingPath() const { return saves() + "/pendingmission.txt"; }
 
-    // What the kept mission looks at of a career.
-    static void copyCareer(const Database& from, Database& to)
-    {
-        to.squadrons = from.squadrons;
-        to.pilots = from.pilots;
-        to.year = from.year;
-        to.month = from.month;
-        to.day = from.day;
-        to.playerPilot = from.playerPilot;
-    }
-
     // The career after the flight was booked: its pilots flew one more mission.
     static void book(Database& career, const std::vector<FlightEntry>& flights)
     {

@@ -90,17 +90,6 @@ protected:
 
     std::string pendingPath() const { return folder.path + "/Vorn/Saves/pendingmission.txt"; }
 
-    // What the pending mission looks at of a career.
-    static void copyCareer(const Database& from, Database& to)
-    {
-        to.squadrons = from.squadrons;
-        to.pilots = from.pilots;
-        to.year = from.year;
-        to.month = from.month;
-        to.day = from.day;
-        to.playerPilot = from.playerPilot;
-    }
-
     static std::vector<std::string> namesBefore(const MissionGenerator& generator)
     {
         std::vector<std::string> names;

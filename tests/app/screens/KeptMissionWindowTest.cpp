@@ -24,6 +24,24 @@ using programtest::ProgramRun;
 
 class KeptMissionWindowTest : public CareerCycleWindowTest {
 protected:
+    void SetUp() override
+    {
+        CareerCycleWindowTest::SetUp();
+        missionFile = rof + "/data/Missions/VornMission.Mission";
+        pending = program.path("user/Vorn/Saves/pendingmission.txt");
+        save = program.path("user/Vorn/Saves/savegame_v03.vorn");
+    }
+
+    // A new career, saved before anything is flown.
+    void startASavedCareer()
+    {
+        ASSERT_TRUE(program.start(VORN_EXECUTABLE));
+        ASSERT_NO_FATAL_FAILURE(entered("MenuMain"));
+        ASSERT_NO_FATAL_FAILURE(newCareer("menuButton1", "menuButton1", nullptr));
+        ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
+        ASSERT_TRUE(ProgramRun::waitForFile(save)) << tail();
+    }
+
     // Started again and the career continued, up to the briefing.
     void continueToBriefing()
     {
@@ -64,6 +82,10 @@ protected:
             ++n;
         return n;
     }
+
+    std::string missionFile;
+    std::string pending;
+    std::string save;
 };
 
 // Where and how the window ended after the flight was booked.
@@ -88,14 +110,7 @@ class KeptMissionEndTest : public KeptMissionWindowTest, public ::testing::WithP
 TEST_P(KeptMissionEndTest, AFlightBookedThenEndedIsBookedOnceInTheCareerThatGoesOn)
 {
     const Ending& c = GetParam();
-    const std::string missionFile = rof + "/data/Missions/VornMission.Mission";
-    const std::string pending = program.path("user/Vorn/Saves/pendingmission.txt");
-    const std::string save = program.path("user/Vorn/Saves/savegame_v03.vorn");
-    ASSERT_TRUE(program.start(VORN_EXECUTABLE));
-    ASSERT_NO_FATAL_FAILURE(entered("MenuMain"));
-    ASSERT_NO_FATAL_FAILURE(newCareer("menuButton1", "menuButton1", nullptr));
-    ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
-    ASSERT_TRUE(ProgramRun::waitForFile(save)) << tail();
+    ASSERT_NO_FATAL_FAILURE(startASavedCareer());
     ASSERT_NO_FATAL_FAILURE(nextMission());
     const std::string mission = testsupport::readFile(missionFile);
     const std::string log = "missionReport(1915-12-04_10-00-00)";
@@ -156,13 +171,7 @@ class NextMissionBeforeASaveTest : public KeptMissionWindowTest, public ::testin
 TEST_P(NextMissionBeforeASaveTest, TheNextMissionIsKeptWithTheSave)
 {
     const bool saved = GetParam();
-    const std::string missionFile = rof + "/data/Missions/VornMission.Mission";
-    const std::string pending = program.path("user/Vorn/Saves/pendingmission.txt");
-    ASSERT_TRUE(program.start(VORN_EXECUTABLE));
-    ASSERT_NO_FATAL_FAILURE(entered("MenuMain"));
-    ASSERT_NO_FATAL_FAILURE(newCareer("menuButton1", "menuButton1", nullptr));
-    ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
-    ASSERT_TRUE(ProgramRun::waitForFile(program.path("user/Vorn/Saves/savegame_v03.vorn"))) << tail();
+    ASSERT_NO_FATAL_FAILURE(startASavedCareer());
     ASSERT_NO_FATAL_FAILURE(nextMission());
     const std::string first = testsupport::readFile(missionFile);
     const std::string kept = testsupport::readFile(pending);
@@ -216,14 +225,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, NextMissionBeforeASaveTest, ::testing::Bool(),
 // save of the career, and the finish page says why.
 TEST_F(KeptMissionWindowTest, ALogASaveOfTheCareerHoldsIsNotBookedIntoAnEarlierOne)
 {
-    const std::string missionFile = rof + "/data/Missions/VornMission.Mission";
-    const std::string pending = program.path("user/Vorn/Saves/pendingmission.txt");
-    const std::string save = program.path("user/Vorn/Saves/savegame_v03.vorn");
-    ASSERT_TRUE(program.start(VORN_EXECUTABLE));
-    ASSERT_NO_FATAL_FAILURE(entered("MenuMain"));
-    ASSERT_NO_FATAL_FAILURE(newCareer("menuButton1", "menuButton1", nullptr));
-    ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
-    ASSERT_TRUE(ProgramRun::waitForFile(save)) << tail();
+    ASSERT_NO_FATAL_FAILURE(startASavedCareer());
     const std::string before = testsupport::readFile(save);
     ASSERT_NO_FATAL_FAILURE(nextMission());
     ASSERT_NO_FATAL_FAILURE(flyAndBook(missionFile, "missionReport(1915-12-04_10-00-00)"));
@@ -264,13 +266,7 @@ TEST_F(KeptMissionWindowTest, ALogASaveOfTheCareerHoldsIsNotBookedIntoAnEarlierO
 // for other squadrons on its way to the next day.
 TEST_F(KeptMissionWindowTest, ANextMissionSkippedBeforeTheSaveIsNotKeptAsAnotherFlight)
 {
-    const std::string missionFile = rof + "/data/Missions/VornMission.Mission";
-    const std::string pending = program.path("user/Vorn/Saves/pendingmission.txt");
-    ASSERT_TRUE(program.start(VORN_EXECUTABLE));
-    ASSERT_NO_FATAL_FAILURE(entered("MenuMain"));
-    ASSERT_NO_FATAL_FAILURE(newCareer("menuButton1", "menuButton1", nullptr));
-    ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
-    ASSERT_TRUE(ProgramRun::waitForFile(program.path("user/Vorn/Saves/savegame_v03.vorn"))) << tail();
+    ASSERT_NO_FATAL_FAILURE(startASavedCareer());
     // The pilots of each mission file the briefings wrote; one with more than
     // four kills is named "name/kills" there.
     const auto pilotsOf = [](const std::string& file) {
@@ -349,8 +345,6 @@ protected:
 // comes back and is booked and saved once.
 TEST_F(FullDiskWindowTest, AFlightFlownWhileTheDiskIsFullIsNeverLost)
 {
-    const std::string missionFile = rof + "/data/Missions/VornMission.Mission";
-    const std::string pending = user + "/Vorn/Saves/pendingmission.txt";
     ASSERT_TRUE(program.start(VORN_EXECUTABLE));
     ASSERT_NO_FATAL_FAILURE(entered("MenuMain"));
     ASSERT_NO_FATAL_FAILURE(newCareer("menuButton1", "menuButton1", nullptr));
@@ -358,7 +352,7 @@ TEST_F(FullDiskWindowTest, AFlightFlownWhileTheDiskIsFullIsNeverLost)
     ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
     ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
     ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
-    ASSERT_TRUE(ProgramRun::waitForFile(user + "/Vorn/Saves/savegame_v03.vorn")) << tail();
+    ASSERT_TRUE(ProgramRun::waitForFile(save)) << tail();
     ASSERT_TRUE(program.close());
     program.waitForExit();
     const std::string kept = testsupport::readFile(pending);
