@@ -291,7 +291,11 @@ TEST_F(KeptMissionWindowTest, ANextMissionSkippedBeforeTheSaveIsNotKeptAsAnother
     ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
     ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
     ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
-    ASSERT_TRUE(platformtest::waitUntil([&] { return testsupport::readFile(pending) != kept; })) << tail();
+    // The file is set aside for a moment while it is replaced.
+    ASSERT_TRUE(platformtest::waitUntil([&] {
+        const std::string now = testsupport::readFile(pending);
+        return !now.empty() && now != kept;
+    })) << tail();
 
     PendingMissionText now;
     std::string why;
