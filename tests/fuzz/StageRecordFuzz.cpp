@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
     if (plan) {
         std::vector<std::string> again;
-        if (!StageRecord::readPlan(StageRecord::ofPlan(names), [&](const std::string& name) { again.push_back(name); }) ||
-            again != names)
+        const auto keep = [&](const std::string& name) { again.push_back(name); };
+        if (!StageRecord::readPlan(StageRecord::ofPlan(names), keep) || again != names)
             std::abort();
     }
     return 0;
