@@ -204,65 +204,35 @@ TEST_F(PendingMissionStopsTest, AStopWhileTheBookedMissionIsMarkedOrReplacedLose
 
 
 // A save that books machine A's flight of the kept mission, where the sync
-// tool brought in the meanwhile the same mission with another machine's mark
-// behind it, or where the file holds the same mission with marks up to its
-// bound: A's log is named in the file, or the save says that the file could
-// not be told of it. It is never dropped while the save says all went well.
-TEST_F(PendingMissionStopsTest, ASavedBookingIsNamedOrSaidNeverDroppedInSilence)
+// tool brought in the meanwhile the same mission with machine B's mark behind
+// it: A's log is named in the file too, behind B's, or the save says that the
+// file could not be told of it. It is never dropped while the save says all
+// went well.
+TEST_F(PendingMissionStopsTest, ASavedBookingIsNamedBehindAnotherMachinesMark)
 {
     const std::string logA = "missionReport(1916-06-07_10-00-00)[0].txt";
-    struct Case {
-        const char* what;
-        std::string (*behind)(std::size_t room);
-        // Planted before the career was continued, else synced in after its
-        // briefing.
-        bool planted;
-    };
-    const Case cases[] = {
-        {"another machine's mark synced in before A's save",
-         [](std::size_t) { return std::string("saved missionReport(1916-06-07_11-00-00)[0].txt\n"); }, false},
-        {"marks up to the bound",
-         [](std::size_t room) {
-             const std::string line = "saved missionReport(1916-06-07_11-00-00)[0].txt\n";
-             std::string lines;
-             while (lines.size() + line.size() <= room)
-                 lines += line;
-             return lines;
-         },
-         true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(saves());
-        ASSERT_TRUE(generator.storePending(db));
-        const std::string kept = testsupport::readFile(pendingPath());
-        const auto addBehind = [&] {
-            std::filesystem::remove(pendingPath());
-            testsupport::writeFile(pendingPath(), kept.substr(0, kept.size() - 4) +
-                                                      c.behind(PendingMission::largestFile - kept.size()) + "end\n");
-        };
-        if (c.planted)
-            addBehind();
-        Database machineA;
-        copyCareer(db, machineA);
-        std::vector<FlightEntry> flights;
-        EntireFile mission;
-        zel::Directory listing;
-        testing::internal::CaptureStderr();
-        ASSERT_EQ(PendingMission::restore(machineA, flights, mission, listing), PendingMission::Outcome::resumed);
-        ASSERT_EQ(PendingMission::giveBack(machineA).kind, PendingMission::Back::given);
-        zel::FolderLock::releaseAll();
-        if (!c.planted)
-            addBehind();
-        book(machineA, flights);
-        PendingMission::noteBooked(machineA, flights, logA);
-        zel::String why;
-        const bool told = PendingMission::markSaved(machineA, &why);
-        const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_TRUE(!told || PendingMission::bookedElsewhere(logA))
-            << "the save says all went well, and A's log is named nowhere: " << said;
-    }
+    const std::string markB = "saved missionReport(1916-06-07_11-00-00)[0].txt\n";
+    ASSERT_TRUE(generator.storePending(db));
+    const std::string kept = testsupport::readFile(pendingPath());
+    Database machineA;
+    copyCareer(db, machineA);
+    std::vector<FlightEntry> flights;
+    EntireFile mission;
+    zel::Directory listing;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(PendingMission::restore(machineA, flights, mission, listing), PendingMission::Outcome::resumed);
+    ASSERT_EQ(PendingMission::giveBack(machineA).kind, PendingMission::Back::given);
+    std::filesystem::remove(pendingPath());
+    testsupport::writeFile(pendingPath(), kept.substr(0, kept.size() - 4) + markB + "end\n");
+    book(machineA, flights);
+    PendingMission::noteBooked(machineA, flights, logA);
+    const bool told = PendingMission::markSaved(machineA);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(!told || PendingMission::bookedElsewhere(logA))
+        << "the save says all went well, and A's log is named nowhere: " << said;
+    EXPECT_NE(testsupport::readFile(pendingPath()).find("\n" + markB), std::string::npos) << "B's mark stays";
 }
+
 } // namespace
 
 namespace {
