@@ -146,6 +146,9 @@ const Directory::Entry& Directory::describedEntry(unsigned index) const
 
 void Directory::add(const Entry& entry)
 {
+    // Added in any order: a name before the last is searched for one by one.
+    if (!entries.empty() && entry.name.getText() < entries.back().name.getText())
+        inNameOrder = false;
     entries.push_back(entry);
 }
 

@@ -508,6 +508,15 @@ bool PendingMission::markSaved(Database& db, zel::String* reason)
         db.pendingBooked.clear();
         return true;
     }
+    // The same mission with what another window or machine added behind it
+    // since: the booking goes behind that.
+    std::string bytes;
+    PendingMissionText mine;
+    PendingMissionText now;
+    std::string why;
+    if (readNow(bytes) && bytes != db.pendingBytes && mine.parse(db.pendingBytes, why) && now.parse(bytes, why) &&
+        sameMission(now, bytes, mine, db.pendingBytes))
+        db.pendingBytes = bytes;
     const std::string text = db.pendingBytes.substr(0, db.pendingBytes.size() - std::strlen("end\n")) +
                              PendingMissionText::savedLine(db.pendingBooked) + "end\n";
     if (replaceOwn(db, text, "the log booked into the save", reason) == Replaced::failed)

@@ -202,6 +202,37 @@ TEST_F(PendingMissionStopsTest, AStopWhileTheBookedMissionIsMarkedOrReplacedLose
     }
 }
 
+
+// A save that books machine A's flight of the kept mission, where the sync
+// tool brought in the meanwhile the same mission with machine B's mark behind
+// it: A's log is named in the file too, behind B's, or the save says that the
+// file could not be told of it. It is never dropped while the save says all
+// went well.
+TEST_F(PendingMissionStopsTest, ASavedBookingIsNamedBehindAnotherMachinesMark)
+{
+    const std::string logA = "missionReport(1916-06-07_10-00-00)[0].txt";
+    const std::string markB = "saved missionReport(1916-06-07_11-00-00)[0].txt\n";
+    ASSERT_TRUE(generator.storePending(db));
+    const std::string kept = testsupport::readFile(pendingPath());
+    Database machineA;
+    copyCareer(db, machineA);
+    std::vector<FlightEntry> flights;
+    EntireFile mission;
+    zel::Directory listing;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(PendingMission::restore(machineA, flights, mission, listing), PendingMission::Outcome::resumed);
+    ASSERT_EQ(PendingMission::giveBack(machineA).kind, PendingMission::Back::given);
+    std::filesystem::remove(pendingPath());
+    testsupport::writeFile(pendingPath(), kept.substr(0, kept.size() - 4) + markB + "end\n");
+    book(machineA, flights);
+    PendingMission::noteBooked(machineA, flights, logA);
+    const bool told = PendingMission::markSaved(machineA);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(!told || PendingMission::bookedElsewhere(logA))
+        << "the save says all went well, and A's log is named nowhere: " << said;
+    EXPECT_NE(testsupport::readFile(pendingPath()).find("\n" + markB), std::string::npos) << "B's mark stays";
+}
+
 } // namespace
 
 namespace {

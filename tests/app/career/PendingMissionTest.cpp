@@ -130,6 +130,36 @@ TEST_F(PendingMissionTest, TheFlightAndTheListingComeBackAsWritten)
     EXPECT_EQ(namesBefore(restarted), listed);
 }
 
+// A kept listing whose lines stand in another order than the folder's (a
+// file edited by hand, or written by another program): every log it names is
+// still known as listed before the mission, never taken for its flight's.
+TEST_F(PendingMissionTest, EveryLogAKeptListingNamesIsKnownWhateverItsOrder)
+{
+    ASSERT_TRUE(generator->storePending(*db));
+    // The two log lines in reverse byte order.
+    const std::string written = readFile(pendingPath());
+    std::string reversed = written;
+    const std::string a = "log a%20log%20with%20blanks[0].txt\n";
+    const std::string m = "log missionReport(1916-06-01_10-00-00)[0].txt\n";
+    for (const std::string& line : {a, m}) {
+        const std::size_t at = reversed.find(line);
+        ASSERT_NE(at, std::string::npos);
+        reversed.erase(at, line.size());
+    }
+    reversed.insert(reversed.rfind("end\n"), m + a);
+    std::filesystem::remove(pendingPath());
+    writeFile(pendingPath(), reversed);
+
+    MissionGenerator restarted;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(restarted.restorePending(*db), PendingMission::Outcome::resumed);
+    testing::internal::GetCapturedStderr();
+    for (const char* name : {"missionReport(1916-06-01_10-00-00)[0].txt", "a log with blanks[0].txt"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(restarted.logFolderBefore.hasFile(zel::String(name))) << "taken for a log of the flight";
+    }
+}
+
 // Kept only for the career it was written for, and only while its pilots
 // stand as they did: a booking, a death or the war's next step ends it.
 TEST_F(PendingMissionTest, ItComesBackOnlyToItsCareerUnbooked)

@@ -259,6 +259,33 @@ TEST_F(KeptMissionWindowTest, ALogASaveOfTheCareerHoldsIsNotBookedIntoAnEarlierO
     program.waitForExit();
 }
 
+// The mission flown and booked here while the sync tool brought in the same
+// mission with another machine's booking of its own flight named behind it:
+// the save here names this window's log too, behind the other's.
+TEST_F(KeptMissionWindowTest, ASaveNamesItsLogBehindAnotherMachinesSyncedBooking)
+{
+    ASSERT_NO_FATAL_FAILURE(startASavedCareer());
+    ASSERT_NO_FATAL_FAILURE(nextMission());
+    ASSERT_NO_FATAL_FAILURE(flyAndBook(missionFile, "missionReport(1915-12-04_10-00-00)"));
+    ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
+    const std::string kept = testsupport::readFile(pending);
+    const std::string other = "\nsaved missionReport(1915-12-04_11-00-00)[0].txt\n";
+    const std::string synced = kept.substr(0, kept.size() - 5) + other + "end\n";
+    std::filesystem::remove(pending);
+    testsupport::writeFile(pending, synced);
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
+    // The office's note is set once the save and its word to the kept file are done.
+    ASSERT_TRUE(writes("MenuGameMain", "note")) << tail();
+    const std::string now = testsupport::readFile(pending);
+    EXPECT_NE(now.find(other), std::string::npos) << "the other machine's booking stays named";
+    EXPECT_NE(now.find("\nsaved missionReport(1915-12-04_10-00-00)[0].txt\n"), std::string::npos)
+        << "this window's booking named nowhere\n"
+        << tail();
+    ASSERT_TRUE(program.close());
+    program.waitForExit();
+}
+
 // The next mission asked for before the save, then skipped on the finish
 // page ("not flown": on to the report, which moves the war on), then the
 // career saved: the flight booked before it stays the kept one, and the
