@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -257,6 +258,12 @@ std::string PendingMission::recordOf(const Database& db, const std::vector<Fligh
                                      const EntireFile& mission, const zel::Directory& logFolderBefore,
                                      zel::String* reason)
 {
+    if (logFolderBefore.getCount() > PendingMissionText::mostLogs) {
+        if (reason != nullptr)
+            *reason = zel::String("the simulator's log folder holds more than ") +
+                      static_cast<int>(PendingMissionText::mostLogs) + " files";
+        return std::string();
+    }
     const bool hasMission = mission.getLineCount() > 0;
     const std::string missionText = hasMission ? mission.text() : std::string();
     if (missionText.size() + PendingMissionText::roomBehind > largestFile)
@@ -373,13 +380,15 @@ PendingMission::Outcome PendingMission::restore(Database& db, std::vector<Flight
 
     flights = kept.flights;
     takeLines(kept.mission, mission);
+    // Searched by name: a listing written in another order is put in order.
+    std::sort(kept.logs.begin(), kept.logs.end());
     zel::Directory listing;
-    for (const std::string& name : kept.logs) {
+    for (std::string& name : kept.logs) {
         zel::Directory::Entry entry;
-        entry.name = zel::String(name);
+        entry.name = zel::String(std::move(name));
         listing.add(entry);
     }
-    logFolderBefore = listing;
+    logFolderBefore = std::move(listing);
     zel::Log::log(tag, zel::String("The mission written before Vorn closed is back: ") +
                            static_cast<int>(kept.flights.size()) + " planes, " + static_cast<int>(kept.logs.size()) +
                            " logs listed before it",
@@ -427,8 +436,7 @@ bool PendingMission::bookedElsewhere(const std::string& logName)
     std::string why;
     if (!readNow(bytes) || !now.parse(bytes, why))
         return false;
-    const std::string line = "\n" + PendingMissionText::savedLine(logName);
-    return bytes.find(line, now.written - 1) != std::string::npos;
+    return now.namesSaved(bytes, logName);
 }
 
 void PendingMission::noteBooked(Database& db, const std::vector<FlightEntry>& flights, const std::string& logName)
@@ -457,11 +465,12 @@ Replaced replaceOwn(Database& db, std::string text, const char* what, zel::Strin
 {
     const std::string path = PendingMission::nativePath();
     if (text.size() > PendingMission::largestFile) {
-        zel::Log::log(tag, zel::String("The pending mission ") + path + " would grow past " +
-                               static_cast<int>(PendingMission::largestFile >> 20) + " MB: " + what +
-                               " is not added to it",
-                      2);
-        return Replaced::notOurs;
+        const zel::String why = zel::String("the file would grow past ") +
+                                static_cast<int>(PendingMission::largestFile >> 20) + " MB";
+        zel::Log::log(tag, zel::String("The pending mission ") + path + " is not written with " + what + ": " + why, 2);
+        if (reason != nullptr)
+            *reason = why;
+        return Replaced::failed;
     }
     std::string bytes;
     if (!readNow(bytes) || bytes != db.pendingBytes) {

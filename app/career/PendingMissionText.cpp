@@ -193,6 +193,8 @@ bool PendingMissionText::parse(const std::string& bytes, std::string& why)
             std::string name;
             if (!unescaped(fields[1], name))
                 return wrong("a log's name is broken");
+            if (logs.size() >= mostLogs)
+                return wrong("more logs listed than a log folder holds");
             logs.push_back(name);
         } else if (key == "mission" && fields.size() == 2) {
             std::int32_t size = 0;
@@ -255,4 +257,20 @@ std::string PendingMissionText::savedLines(const std::string& bytes) const
         at = end + 1;
     }
     return lines;
+}
+
+bool PendingMissionText::namesSaved(const std::string& bytes, const std::string& logName) const
+{
+    const std::size_t key = std::strlen("saved ");
+    std::string name;
+    for (std::size_t at = written; at < bytes.size();) {
+        const std::size_t end = bytes.find('\n', at);
+        if (end == std::string::npos)
+            break;
+        if (bytes.compare(at, key, "saved ") == 0 && unescaped(bytes.substr(at + key, end - at - key), name) &&
+            name == logName)
+            return true;
+        at = end + 1;
+    }
+    return false;
 }

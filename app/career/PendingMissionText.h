@@ -23,6 +23,9 @@ struct PendingMissionText {
     static const char* const firstLine;
     // A flight has a few planes a side.
     static constexpr std::size_t mostPlanes = 64;
+    // The logs listed before the mission: more than a log folder holds in
+    // years of flying, and a bound on what a planted file costs to read.
+    static constexpr std::size_t mostLogs = 1 << 18;
     // What a window adds behind a mission, which must keep its file within
     // its bound: the line of a log's name (255 bytes at most, escaped to
     // three times that).
@@ -55,4 +58,7 @@ struct PendingMissionText {
     static std::string savedLine(const std::string& logName);
     // The "saved" lines of a file parse read, in their order.
     std::string savedLines(const std::string& bytes) const;
+    // Whether a "saved" line of a file parse read names the log, read as
+    // parse reads it.
+    bool namesSaved(const std::string& bytes, const std::string& logName) const;
 };

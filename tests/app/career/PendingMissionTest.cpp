@@ -12,6 +12,7 @@
 #include "career/Database.h"
 #include "career/EntireFile.h"
 #include "career/MissionGenerator.h"
+#include "career/PendingMissionText.h"
 #include "career/SaveGame.h"
 #include "platform/Directory.h"
 #include "platform/FolderHolders.h"
@@ -74,7 +75,8 @@ protected:
             entry.aircraftType = zel::String(pilot == 4 ? "albatrosd2" : "nieuport11");
             generator->flights.push_back(entry);
         }
-        for (const char* name : {"missionReport(1916-06-01_10-00-00)[0].txt", "a log with blanks[0].txt"}) {
+        // In name order, as a folder is read.
+        for (const char* name : {"a log with blanks[0].txt", "missionReport(1916-06-01_10-00-00)[0].txt"}) {
             zel::Directory::Entry entry;
             entry.name = zel::String(name);
             generator->logFolderBefore.add(entry);
@@ -158,6 +160,38 @@ TEST_F(PendingMissionTest, EveryLogAKeptListingNamesIsKnownWhateverItsOrder)
         SCOPED_TRACE(name);
         EXPECT_TRUE(restarted.logFolderBefore.hasFile(zel::String(name))) << "taken for a log of the flight";
     }
+}
+
+// A listing of more logs than a log folder holds is neither kept nor read
+// back: a planted file costs no more to read than one Vorn writes.
+TEST_F(PendingMissionTest, AListingPastItsBoundIsNeitherKeptNorRead)
+{
+    ASSERT_TRUE(generator->storePending(*db));
+    const std::string written = readFile(pendingPath());
+    std::string lines;
+    for (std::size_t i = 0; i <= PendingMissionText::mostLogs; ++i)
+        lines += "log x\n";
+    std::string planted = written;
+    planted.insert(planted.find("log "), lines);
+    std::filesystem::remove(pendingPath());
+    writeFile(pendingPath(), planted);
+    MissionGenerator restarted;
+    zel::String why;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(restarted.restorePending(*db, &why), PendingMission::Outcome::unreadable);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(restarted.logFolderBefore.getCount(), 0u);
+
+    for (std::size_t i = generator->logFolderBefore.getCount(); i <= PendingMissionText::mostLogs; ++i) {
+        zel::Directory::Entry entry;
+        entry.name = zel::String("z" + std::to_string(i));
+        generator->logFolderBefore.add(entry);
+    }
+    zel::String reason;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(generator->storePending(*db, &reason));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(reason.getText(), "the simulator's log folder holds more than 262144 files");
 }
 
 // Kept only for the career it was written for, and only while its pilots
@@ -275,6 +309,17 @@ TEST_F(PendingMissionTest, AKeptMissionIsGivenBackWhileItsFileHoldsIt)
              const std::string mine = readFile(path);
              std::filesystem::remove(path);
              writeFile(path, mine.substr(0, mine.size() - 4) + "saved " + log + "\nend\n");
+         },
+         PendingMission::Back::given, PendingMission::Outcome::resumed, false},
+        {"synced with its saved line escaped otherwise than Vorn escapes it",
+         [](Database&, Database&, MissionGenerator&) {
+             const std::string path = PendingMission::nativePath();
+             const std::string mine = readFile(path);
+             std::string name = log;
+             for (std::size_t at = name.find('('); at != std::string::npos; at = name.find('(', at))
+                 name.replace(at, 1, "%28");
+             std::filesystem::remove(path);
+             writeFile(path, mine.substr(0, mine.size() - 4) + "saved " + name + "\nend\n");
          },
          PendingMission::Back::given, PendingMission::Outcome::resumed, false},
         {"the player moved to another squadron",
@@ -791,8 +836,11 @@ TEST_F(PendingMissionTest, WhatWindowsAddKeepsTheFileWithinItsBound)
     ASSERT_EQ(restarted.restorePending(*db), PendingMission::Outcome::resumed);
     ASSERT_EQ(PendingMission::giveBack(*db).kind, PendingMission::Back::given);
     PendingMission::noteBooked(*db, restarted.flights, "x[0].txt");
-    EXPECT_TRUE(PendingMission::markSaved(*db)) << "nothing to try again";
+    // No save can name the log there: said, and tried again at the next.
+    EXPECT_FALSE(PendingMission::markSaved(*db, &reason));
     testing::internal::GetCapturedStderr();
+    EXPECT_EQ(reason.getText(), "the file would grow past 16 MB");
+    EXPECT_EQ(db->pendingBooked, "x[0].txt");
     EXPECT_EQ(readFile(pendingPath()), full);
 }
 
