@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,13 @@ inline void writeFile(const std::string& path, const std::vector<unsigned char>&
 
 inline std::string readFile(const std::string& path)
 {
+    // Read in blocks: byte by byte, a file of some megabytes takes seconds
+    // in the sanitizer build.
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ostringstream bytes;
+    if (in && in.peek() != std::ifstream::traits_type::eof())
+        bytes << in.rdbuf();
+    return bytes.str();
 }
 
 inline bool pathExists(const std::string& path)

@@ -55,8 +55,7 @@ protected:
 
     std::string readSave() const
     {
-        std::ifstream in(savePath, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return testsupport::readFile(savePath);
     }
 
     void writeSave(const std::string& bytes) const
