@@ -842,6 +842,24 @@ TEST_F(PendingMissionTest, WhatWindowsAddKeepsTheFileWithinItsBound)
     EXPECT_EQ(reason.getText(), "the file would grow past 16 MB");
     EXPECT_EQ(db->pendingBooked, "x[0].txt");
     EXPECT_EQ(readFile(pendingPath()), full);
+
+    // The mission written since waits for a save, which the office follows
+    // with the file's word and then keeps that mission: the file does not
+    // shrink, so a later save keeps it all the same.
+    restarted.lines.insertLine(0, zel::String("the mission written since"));
+    restarted.flights[0].missions += 1;
+    restarted.recordForTheSave = PendingMission::recordOf(*db, restarted.flights, restarted.lines,
+                                                          generator->logFolderBefore);
+    ASSERT_FALSE(restarted.recordForTheSave.empty());
+    testing::internal::CaptureStderr();
+    for (int save = 0; save < 3 && readFile(pendingPath()) == full; ++save) {
+        if (PendingMission::markSaved(*db, &reason)) {
+            EXPECT_TRUE(restarted.keepAfterSave(*db, &reason)) << reason.getText();
+        }
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE(readFile(pendingPath()).find("the mission written since"), std::string::npos)
+        << "every save is told \"" << reason.getText() << "\" and the mission written since is never kept";
 }
 
 TEST_F(PendingMissionTest, AFileThatCannotBeWrittenGivesItsReason)
