@@ -528,8 +528,14 @@ bool PendingMission::markSaved(Database& db, zel::String* reason)
         db.pendingBytes = bytes;
     const std::string text = db.pendingBytes.substr(0, db.pendingBytes.size() - std::strlen("end\n")) +
                              PendingMissionText::savedLine(db.pendingBooked) + "end\n";
-    if (replaceOwn(db, text, "the log booked into the save", reason) == Replaced::failed)
+    if (replaceOwn(db, text, "the log booked into the save", reason) == Replaced::failed) {
+        // The file keeps its size while it holds this mission: a booking it
+        // has no room for is said once, and the mission written since is
+        // kept with the next save.
+        if (text.size() > largestFile)
+            db.pendingBooked.clear();
         return false;
+    }
     db.pendingBooked.clear();
     return true;
 }

@@ -109,6 +109,7 @@ public:
     static bool waitsForSave(const Database& db);
     // After a save: adds the noted booking to the file while it holds this
     // window's bytes of that career. False, with the reason, when the file
-    // could not be written; the next save tries again.
+    // could not be written; the next save tries again, unless the file had
+    // no room for the line within its bound.
     static bool markSaved(Database& db, zel::String* reason = nullptr);
 };

@@ -836,11 +836,10 @@ TEST_F(PendingMissionTest, WhatWindowsAddKeepsTheFileWithinItsBound)
     ASSERT_EQ(restarted.restorePending(*db), PendingMission::Outcome::resumed);
     ASSERT_EQ(PendingMission::giveBack(*db).kind, PendingMission::Back::given);
     PendingMission::noteBooked(*db, restarted.flights, "x[0].txt");
-    // No save can name the log there: said, and tried again at the next.
+    // No save can name the log there: said once.
     EXPECT_FALSE(PendingMission::markSaved(*db, &reason));
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(reason.getText(), "the file would grow past 16 MB");
-    EXPECT_EQ(db->pendingBooked, "x[0].txt");
     EXPECT_EQ(readFile(pendingPath()), full);
 
     // The mission written since waits for a save, which the office follows
