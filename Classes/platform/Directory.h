@@ -37,6 +37,8 @@ public:
     virtual ~Directory();
     Directory(const Directory&) = default;
     Directory& operator=(const Directory&) = default;
+    Directory(Directory&&) = default;
+    Directory& operator=(Directory&&) = default;
 
     // Appends the matching entries; callers clear first. False when the folder
     // cannot be read or nothing in it matches.
