@@ -110,6 +110,6 @@ public:
     // After a save: adds the noted booking to the file while it holds this
     // window's bytes of that career. False, with the reason, when the file
     // could not be written; the next save tries again, unless the file had
-    // no room for the line within its bound.
+    // no room for the line within its bound: then the booking is given up.
     static bool markSaved(Database& db, zel::String* reason = nullptr);
 };

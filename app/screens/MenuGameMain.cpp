@@ -123,11 +123,14 @@ void MenuGameMain::onEvent(zel::Widget* widget, int)
         // the file names the log.
         if (saved) {
             zel::String why;
-            if (!PendingMission::markSaved(*Database::instance, &why))
+            const bool named = PendingMission::markSaved(*Database::instance, &why);
+            // A booking the file has no room for is given up, not tried again.
+            const bool again = !named && !Database::instance->pendingBooked.empty();
+            if (!named)
                 kept = MissionGenerator::joined(
                     kept, zel::String("The kept mission's file could not be told which log this save booked (") + why +
-                              "): save again once that is put right.");
-            else if (generator != nullptr && !generator->keepAfterSave(*Database::instance, &why, &kept))
+                              (again ? "): save again once that is put right." : ")."));
+            if (!again && generator != nullptr && !generator->keepAfterSave(*Database::instance, &why, &kept))
                 kept = MissionGenerator::joined(kept, zel::String("The mission written since could not be kept beside "
                                                                   "the save (") +
                                                           why +

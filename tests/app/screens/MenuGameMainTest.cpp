@@ -393,6 +393,49 @@ TEST_F(MenuGameMainTest, AMissionKeptWithTheSaveSaysWhereAnotherOneWent)
     EXPECT_NE(text(menu, "note").find("Saves/pendingmission.txt.kept"), std::string::npos) << text(menu, "note");
 }
 
+// The kept mission's file synced in filled to its bound behind this
+// window's mission: no save can name the log booked there. The office says
+// so once, with nothing to try again, and keeps the mission written since.
+TEST_F(MenuGameMainTest, ABookingTheKeptFileHasNoRoomForIsSaidAndTheNextMissionKept)
+{
+    MissionGenerator generator;
+    for (int pilot : {0, 1}) {
+        FlightEntry entry;
+        entry.pilot = pilot;
+        entry.name = zel::String(db->pilots[static_cast<std::size_t>(pilot)].name);
+        entry.country = 501;
+        entry.squadron = squadron;
+        entry.aircraftType = zel::String("albatrosd2");
+        generator.flights.push_back(entry);
+    }
+    ASSERT_TRUE(generator.storePending(*db));
+    PendingMission::noteBooked(*db, generator.flights, "missionReport(1916-03-05_10-00-00)[0].txt");
+    ASSERT_TRUE(PendingMission::waitsForSave(*db));
+    generator.flights[1].kills = 1;
+    generator.recordForTheSave =
+        PendingMission::recordOf(*db, generator.flights, generator.lines, generator.logFolderBefore);
+    const std::string waiting = generator.recordForTheSave;
+    const std::string pending = folder + "/appdata/Vorn/Saves/pendingmission.txt";
+    std::string full = readFile(pending);
+    full.resize(full.size() - std::string("end\n").size());
+    const std::string filler = "saved " + std::string(4091, 'y') + "\n";
+    while (PendingMission::largestFile - full.size() - 4 > 2 * filler.size())
+        full += filler;
+    full += "saved " + std::string(PendingMission::largestFile - full.size() - 4 - 7, 'y') + "\nend\n";
+    ASSERT_EQ(full.size(), PendingMission::largestFile);
+    std::filesystem::remove(pending);
+    testsupport::writeFile(pending, full);
+
+    MenuGameMain screen(&generator);
+    enter(menu);
+    testing::internal::CaptureStderr();
+    hit(menu, "menuButton4");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(text(menu, "note"), "The career was saved. The kept mission's file could not be told which log this "
+                                  "save booked (the file would grow past 16 MB).");
+    EXPECT_EQ(readFile(pending), waiting) << "the mission written since is kept";
+}
+
 TEST_F(MenuGameMainTest, WithoutACareerNothingIsIndexedOrSaved)
 {
     struct Case {
