@@ -264,6 +264,12 @@ std::string PendingMission::recordOf(const Database& db, const std::vector<Fligh
                       static_cast<int>(PendingMissionText::mostLogs) + " files";
         return std::string();
     }
+    if (static_cast<std::size_t>(mission.getLineCount()) > PendingMissionText::mostMissionLines) {
+        if (reason != nullptr)
+            *reason = zel::String("the mission has more than ") +
+                      static_cast<int>(PendingMissionText::mostMissionLines) + " lines";
+        return std::string();
+    }
     const bool hasMission = mission.getLineCount() > 0;
     const std::string missionText = hasMission ? mission.text() : std::string();
     if (missionText.size() + PendingMissionText::roomBehind > largestFile)

@@ -203,6 +203,8 @@ bool PendingMissionText::parse(const std::string& bytes, std::string& why)
             if (static_cast<std::size_t>(size) > bytes.size() - at)
                 return wrong("the mission runs past the end of the file");
             mission = bytes.substr(at, static_cast<std::size_t>(size));
+            if (lineCount(mission) > mostMissionLines)
+                return wrong("the mission has more lines than a mission file holds");
             hasMission = true;
             at += static_cast<std::size_t>(size);
         } else {
@@ -273,4 +275,15 @@ bool PendingMissionText::namesSaved(const std::string& bytes, const std::string&
         at = end + 1;
     }
     return false;
+}
+
+std::size_t PendingMissionText::lineCount(const std::string& text)
+{
+    std::size_t lines = 0;
+    std::size_t start = 0;
+    for (std::size_t end = text.find("\r\n"); end != std::string::npos; end = text.find("\r\n", start)) {
+        ++lines;
+        start = end + 2;
+    }
+    return lines + (start < text.size() ? 1 : 0);
 }

@@ -26,6 +26,9 @@ struct PendingMissionText {
     // The logs listed before the mission: more than a log folder holds in
     // years of flying, and a bound on what a planted file costs to read.
     static constexpr std::size_t mostLogs = 1 << 18;
+    // The mission file's lines, ended by CR LF: more than a mission holds,
+    // and a bound on what a planted file of empty lines costs to hold.
+    static constexpr std::size_t mostMissionLines = 1 << 20;
     // What a window adds behind a mission, which must keep its file within
     // its bound: the line of a log's name (255 bytes at most, escaped to
     // three times that).
@@ -54,6 +57,8 @@ struct PendingMissionText {
     static std::string compose(const std::int32_t (&date)[3], const CareerIdentity& career,
                                const std::vector<FlightEntry>& flights, const zel::Directory& logFolder,
                                const std::string* missionText);
+    // The lines of a mission's text, each ended by CR LF but the last.
+    static std::size_t lineCount(const std::string& text);
     // The line that says a log of the flight was booked into a save.
     static std::string savedLine(const std::string& logName);
     // The "saved" lines of a file parse read, in their order.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -162,36 +163,71 @@ TEST_F(PendingMissionTest, EveryLogAKeptListingNamesIsKnownWhateverItsOrder)
     }
 }
 
-// A listing of more logs than a log folder holds is neither kept nor read
-// back: a planted file costs no more to read than one Vorn writes.
-TEST_F(PendingMissionTest, AListingPastItsBoundIsNeitherKeptNorRead)
+// A listing of more logs than a log folder holds, or a mission of more lines
+// than a mission file holds, is neither kept nor read back: a planted file
+// costs no more to hold than one Vorn writes.
+TEST_F(PendingMissionTest, WhatPassesItsBoundIsNeitherKeptNorRead)
 {
-    ASSERT_TRUE(generator->storePending(*db));
-    const std::string written = readFile(pendingPath());
-    std::string lines;
-    for (std::size_t i = 0; i <= PendingMissionText::mostLogs; ++i)
-        lines += "log x\n";
-    std::string planted = written;
-    planted.insert(planted.find("log "), lines);
-    std::filesystem::remove(pendingPath());
-    writeFile(pendingPath(), planted);
-    MissionGenerator restarted;
-    zel::String why;
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(restarted.restorePending(*db, &why), PendingMission::Outcome::unreadable);
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(restarted.logFolderBefore.getCount(), 0u);
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> plant;
+        std::function<void(MissionGenerator&)> grow;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"logs",
+         [](std::string& file) {
+             std::string lines;
+             for (std::size_t i = 0; i <= PendingMissionText::mostLogs; ++i)
+                 lines += "log x\n";
+             file.insert(file.find("log "), lines);
+         },
+         [](MissionGenerator& generator) {
+             for (std::size_t i = generator.logFolderBefore.getCount(); i <= PendingMissionText::mostLogs; ++i) {
+                 zel::Directory::Entry entry;
+                 entry.name = zel::String("z" + std::to_string(i));
+                 generator.logFolderBefore.add(entry);
+             }
+         },
+         "the simulator's log folder holds more than 262144 files"},
+        {"mission lines",
+         [](std::string& file) {
+             std::string text;
+             for (std::size_t i = 0; i <= PendingMissionText::mostMissionLines; ++i)
+                 text += "\r\n";
+             file.insert(file.rfind("end\n"), "mission " + std::to_string(text.size()) + "\n" + text);
+         },
+         [](MissionGenerator& generator) {
+             for (std::size_t i = 0; i <= PendingMissionText::mostMissionLines; ++i)
+                 generator.lines.insertLine(generator.lines.getLineCount(), zel::String(""));
+         },
+         "the mission has more than 1048576 lines"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MissionGenerator writer;
+        writer.flights = generator->flights;
+        writer.logFolderBefore = generator->logFolderBefore;
+        std::filesystem::remove(pendingPath());
+        ASSERT_TRUE(writer.storePending(*db));
+        std::string planted = readFile(pendingPath());
+        c.plant(planted);
+        std::filesystem::remove(pendingPath());
+        writeFile(pendingPath(), planted);
+        MissionGenerator restarted;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(restarted.restorePending(*db), PendingMission::Outcome::unreadable);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(restarted.logFolderBefore.getCount(), 0u);
+        EXPECT_EQ(restarted.lines.getLineCount(), 0);
 
-    for (std::size_t i = generator->logFolderBefore.getCount(); i <= PendingMissionText::mostLogs; ++i) {
-        zel::Directory::Entry entry;
-        entry.name = zel::String("z" + std::to_string(i));
-        generator->logFolderBefore.add(entry);
+        c.grow(writer);
+        zel::String reason;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(writer.storePending(*db, &reason));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(reason.getText(), c.reason);
     }
-    zel::String reason;
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(generator->storePending(*db, &reason));
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(reason.getText(), "the simulator's log folder holds more than 262144 files");
 }
 
 // Kept only for the career it was written for, and only while its pilots
