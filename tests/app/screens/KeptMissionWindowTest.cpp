@@ -53,6 +53,18 @@ protected:
         ASSERT_NO_FATAL_FAILURE(nextMission());
     }
 
+    // From the combat report to the office, and the career saved there: the
+    // save names the log booked behind the kept mission.
+    void saveFromTheReport()
+    {
+        ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
+        ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
+        ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
+        ASSERT_TRUE(platformtest::waitUntil(
+            [&] { return testsupport::readFile(pending).find("\nsaved ") != std::string::npos; }))
+            << tail();
+    }
+
     void end(int how)
     {
         if (how == 0) {
@@ -133,12 +145,7 @@ TEST_P(KeptMissionEndTest, AFlightBookedThenEndedIsBookedOnceInTheCareerThatGoes
     if (back) {
         EXPECT_EQ(testsupport::readFile(missionFile), mission);
         ASSERT_NO_FATAL_FAILURE(bookTheWaitingLog());
-        ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
-        ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
-        ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
-        ASSERT_TRUE(platformtest::waitUntil(
-            [&] { return testsupport::readFile(pending).find("\nsaved ") != std::string::npos; }))
-            << tail();
+        ASSERT_NO_FATAL_FAILURE(saveFromTheReport());
     }
     if (back) {
         EXPECT_EQ(count(testsupport::readFile(pending), "\nsaved "), 1u);
@@ -229,12 +236,7 @@ TEST_F(KeptMissionWindowTest, ALogASaveOfTheCareerHoldsIsNotBookedIntoAnEarlierO
     const std::string before = testsupport::readFile(save);
     ASSERT_NO_FATAL_FAILURE(nextMission());
     ASSERT_NO_FATAL_FAILURE(flyAndBook(missionFile, "missionReport(1915-12-04_10-00-00)"));
-    ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
-    ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
-    ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
-    ASSERT_TRUE(platformtest::waitUntil(
-        [&] { return testsupport::readFile(pending).find("\nsaved ") != std::string::npos; }))
-        << tail();
+    ASSERT_NO_FATAL_FAILURE(saveFromTheReport());
     ASSERT_TRUE(program.close());
     program.waitForExit();
 
@@ -409,12 +411,7 @@ TEST_F(FullDiskWindowTest, AFlightFlownWhileTheDiskIsFullIsNeverLost)
     ASSERT_NO_FATAL_FAILURE(continueToBriefing());
     EXPECT_EQ(program.log().find("Generating mission file"), std::string::npos) << "not given back\n" << tail();
     ASSERT_NO_FATAL_FAILURE(bookTheWaitingLog());
-    ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
-    ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
-    ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
-    ASSERT_TRUE(platformtest::waitUntil(
-        [&] { return testsupport::readFile(pending).find("\nsaved ") != std::string::npos; }))
-        << tail();
+    ASSERT_NO_FATAL_FAILURE(saveFromTheReport());
     ASSERT_TRUE(program.close());
     program.waitForExit();
 }

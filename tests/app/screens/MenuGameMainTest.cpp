@@ -50,6 +50,23 @@ protected:
         Database::instance = db.get();
     }
 
+    // A mission kept, its flight's log booked in this window and not saved.
+    void keepABookedFlight(MissionGenerator& generator)
+    {
+        for (int pilot : {0, 1}) {
+            FlightEntry entry;
+            entry.pilot = pilot;
+            entry.name = zel::String(db->pilots[static_cast<std::size_t>(pilot)].name);
+            entry.country = 501;
+            entry.squadron = squadron;
+            entry.aircraftType = zel::String("albatrosd2");
+            generator.flights.push_back(entry);
+        }
+        ASSERT_TRUE(generator.storePending(*db));
+        PendingMission::noteBooked(*db, generator.flights, "missionReport(1916-03-05_10-00-00)[0].txt");
+        ASSERT_TRUE(PendingMission::waitsForSave(*db));
+    }
+
     zel::HandledMenu* menu = nullptr;
     int squadron = -1;
 };
@@ -362,18 +379,7 @@ TEST_F(MenuGameMainTest, TheWordAboutAKeptMissionIsSaidInTheOffice)
 TEST_F(MenuGameMainTest, AMissionKeptWithTheSaveSaysWhereAnotherOneWent)
 {
     MissionGenerator generator;
-    for (int pilot : {0, 1}) {
-        FlightEntry entry;
-        entry.pilot = pilot;
-        entry.name = zel::String(db->pilots[static_cast<std::size_t>(pilot)].name);
-        entry.country = 501;
-        entry.squadron = squadron;
-        entry.aircraftType = zel::String("albatrosd2");
-        generator.flights.push_back(entry);
-    }
-    ASSERT_TRUE(generator.storePending(*db));
-    PendingMission::noteBooked(*db, generator.flights, "missionReport(1916-03-05_10-00-00)[0].txt");
-    ASSERT_TRUE(PendingMission::waitsForSave(*db));
+    ASSERT_NO_FATAL_FAILURE(keepABookedFlight(generator));
     generator.recordForTheSave =
         PendingMission::recordOf(*db, generator.flights, generator.lines, generator.logFolderBefore);
     // Another machine's mission of this career, synced in.
@@ -399,18 +405,7 @@ TEST_F(MenuGameMainTest, AMissionKeptWithTheSaveSaysWhereAnotherOneWent)
 TEST_F(MenuGameMainTest, ABookingTheKeptFileHasNoRoomForIsSaidAndTheNextMissionKept)
 {
     MissionGenerator generator;
-    for (int pilot : {0, 1}) {
-        FlightEntry entry;
-        entry.pilot = pilot;
-        entry.name = zel::String(db->pilots[static_cast<std::size_t>(pilot)].name);
-        entry.country = 501;
-        entry.squadron = squadron;
-        entry.aircraftType = zel::String("albatrosd2");
-        generator.flights.push_back(entry);
-    }
-    ASSERT_TRUE(generator.storePending(*db));
-    PendingMission::noteBooked(*db, generator.flights, "missionReport(1916-03-05_10-00-00)[0].txt");
-    ASSERT_TRUE(PendingMission::waitsForSave(*db));
+    ASSERT_NO_FATAL_FAILURE(keepABookedFlight(generator));
     generator.flights[1].kills = 1;
     generator.recordForTheSave =
         PendingMission::recordOf(*db, generator.flights, generator.lines, generator.logFolderBefore);
