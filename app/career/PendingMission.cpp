@@ -252,6 +252,29 @@ bool readNow(std::string& bytes)
     return zel::WholeFile::read(PendingMission::nativePath(), PendingMission::largestFile, bytes);
 }
 
+// The file as it stands, while it holds the mission this window holds
+// (mine, its bytes parsed), with whatever other windows or machines added
+// behind it since.
+bool holdsMine(const Database& db, const PendingMissionText& mine, std::string& bytes)
+{
+    if (!readNow(bytes))
+        return false;
+    if (bytes == db.pendingBytes)
+        return true;
+    PendingMissionText now;
+    std::string why;
+    return now.parse(bytes, why) && sameMission(now, bytes, mine, db.pendingBytes);
+}
+
+// Whether this window's booking waits for a save to be named in the file:
+// the file it holds is of the career it books into; mine is that file read.
+bool bookingWaits(const Database& db, PendingMissionText& mine)
+{
+    std::string why;
+    return !db.pendingBooked.empty() && db.pendingAs == PendingMission::nativePath() &&
+           mine.parse(db.pendingBytes, why) && careerOf(mine).sameCareer(careerOf(db));
+}
+
 } // namespace
 
 std::string PendingMission::recordOf(const Database& db, const std::vector<FlightEntry>& flights,
@@ -410,10 +433,7 @@ PendingMission::Back PendingMission::giveBack(Database& db)
     if (db.pendingAs != nativePath() || !mine.parse(db.pendingBytes, why))
         return back;
     std::string bytes;
-    const bool read = readNow(bytes);
-    const bool unchanged = read && bytes == db.pendingBytes;
-    PendingMissionText now;
-    if (!unchanged && !(read && now.parse(bytes, why) && sameMission(now, bytes, mine, db.pendingBytes)))
+    if (!holdsMine(db, mine, bytes))
         return back;
     const Standing stands = standing(db, mine);
     if (stands.kind != Standing::current) {
@@ -511,26 +531,21 @@ Replaced replaceOwn(Database& db, std::string text, const char* what, zel::Strin
 bool PendingMission::waitsForSave(const Database& db)
 {
     PendingMissionText mine;
-    std::string why;
-    return !db.pendingBooked.empty() && db.pendingAs == nativePath() && mine.parse(db.pendingBytes, why) &&
-           careerOf(mine).sameCareer(careerOf(db));
+    return bookingWaits(db, mine);
 }
 
 bool PendingMission::markSaved(Database& db, zel::String* reason)
 {
     // The booking stands in a save of the career it was made in only.
-    if (!waitsForSave(db)) {
+    PendingMissionText mine;
+    if (!bookingWaits(db, mine)) {
         db.pendingBooked.clear();
         return true;
     }
     // The same mission with what another window or machine added behind it
     // since: the booking goes behind that.
     std::string bytes;
-    PendingMissionText mine;
-    PendingMissionText now;
-    std::string why;
-    if (readNow(bytes) && bytes != db.pendingBytes && mine.parse(db.pendingBytes, why) && now.parse(bytes, why) &&
-        sameMission(now, bytes, mine, db.pendingBytes))
+    if (holdsMine(db, mine, bytes))
         db.pendingBytes = bytes;
     const std::string text = db.pendingBytes.substr(0, db.pendingBytes.size() - std::strlen("end\n")) +
                              PendingMissionText::savedLine(db.pendingBooked) + "end\n";
