@@ -97,6 +97,21 @@ bool isLowerHex(const std::string& text, std::size_t digits)
     return true;
 }
 
+// Each "saved" line from the offset on, by where it begins and where its
+// newline stands, until each answers false.
+template <typename Each>
+void eachSavedLine(const std::string& bytes, std::size_t from, Each each)
+{
+    for (std::size_t at = from; at < bytes.size();) {
+        const std::size_t end = bytes.find('\n', at);
+        if (end == std::string::npos)
+            return;
+        if (bytes.compare(at, std::strlen("saved "), "saved ") == 0 && !each(at, end))
+            return;
+        at = end + 1;
+    }
+}
+
 } // namespace
 
 bool PendingMissionText::parse(const std::string& bytes, std::string& why)
@@ -250,31 +265,23 @@ std::string PendingMissionText::savedLine(const std::string& logName)
 std::string PendingMissionText::savedLines(const std::string& bytes) const
 {
     std::string lines;
-    for (std::size_t at = written; at < bytes.size();) {
-        const std::size_t end = bytes.find('\n', at);
-        if (end == std::string::npos)
-            break;
-        if (bytes.compare(at, 6, "saved ") == 0)
-            lines.append(bytes, at, end + 1 - at);
-        at = end + 1;
-    }
+    eachSavedLine(bytes, written, [&](std::size_t at, std::size_t end) {
+        lines.append(bytes, at, end + 1 - at);
+        return true;
+    });
     return lines;
 }
 
 bool PendingMissionText::namesSaved(const std::string& bytes, const std::string& logName) const
 {
     const std::size_t key = std::strlen("saved ");
+    bool named = false;
     std::string name;
-    for (std::size_t at = written; at < bytes.size();) {
-        const std::size_t end = bytes.find('\n', at);
-        if (end == std::string::npos)
-            break;
-        if (bytes.compare(at, key, "saved ") == 0 && unescaped(bytes.substr(at + key, end - at - key), name) &&
-            name == logName)
-            return true;
-        at = end + 1;
-    }
-    return false;
+    eachSavedLine(bytes, written, [&](std::size_t at, std::size_t end) {
+        named = unescaped(bytes.substr(at + key, end - at - key), name) && name == logName;
+        return !named;
+    });
+    return named;
 }
 
 std::size_t PendingMissionText::lineCount(const std::string& text)
