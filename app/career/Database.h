@@ -12,6 +12,7 @@
 #include "career/EventLineRecord.h"
 #include "career/HistoricalPilotRecord.h"
 #include "career/HistoricalSquadronRecord.h"
+#include "career/PendingHeld.h"
 #include "career/PilotRecord.h"
 #include "career/SquadronRecord.h"
 #include "foundation/Random.h"
@@ -96,15 +97,9 @@ public:
     // What the career of savedBytes was born as, where a load or a store
     // made it out already; unknown otherwise, and then read from savedBytes.
     CareerIdentity savedCareer;
-    // The pending mission's file (native path) and its bytes as this window
-    // last wrote them there, or read them there unless as a mission written
-    // after the save it continues; empty when none. Other bytes found there
-    // are none of this window's to replace. Not part of the save.
-    std::string pendingAs;
-    std::string pendingBytes;
-    // The log booked in this window for that mission's flight, told to its
-    // file once a save holds the booking (PendingMission::markSaved).
-    std::string pendingBooked;
+    // The kept mission's file as this window holds it, and the logs booked
+    // here that a save is to name there. Not part of the save.
+    PendingHeld pending;
 
     // French, English, German, American first names, then the family names in the same order.
     EntireFile nameLists[8];

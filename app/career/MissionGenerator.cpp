@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "career/Aircraft.h"
+#include "career/Calendar.h"
 #include "career/Configuration.h"
 #include "career/Database.h"
 #include "career/FlightDraw.h"
@@ -180,19 +181,18 @@ zel::Random& MissionGenerator::aircraftDraws()
 
 bool MissionGenerator::storePending(Database& db, zel::String* reason, zel::String* note) const
 {
-    const std::string record = PendingMission::recordOf(db, flights, lines, logFolderBefore, reason);
+    const PendingMission::Record record = PendingMission::recordOf(db, flights, lines, logFolderBefore, reason);
     return !record.empty() && PendingMission::store(db, record, reason, note);
 }
 
-PendingMission::Outcome MissionGenerator::restorePending(Database& db, zel::String* why, zel::String* day)
+PendingMission::Outcome MissionGenerator::restorePending(Database& db, PendingMission::Told* told)
 {
-    resumed = false;
-    recordForTheSave.clear();
-    const PendingMission::Outcome outcome = PendingMission::restore(db, flights, lines, logFolderBefore, why, day);
-    if (outcome == PendingMission::Outcome::resumed) {
+    recordForTheSave = PendingMission::Record();
+    const PendingMission::Outcome outcome = PendingMission::restore(db, flights, lines, logFolderBefore, told);
+    resumed = outcome == PendingMission::Outcome::resumed;
+    flightAwaited = resumed;
+    if (resumed)
         ++playerFlightNumber;
-        resumed = true;
-    }
     return outcome;
 }
 
@@ -207,8 +207,8 @@ bool MissionGenerator::keepsResumed(Database& db)
         return true;
     // Asked again at the next briefing: the Vorn holding the saves may end.
     if (back.kind == PendingMission::Back::held) {
-        problem = zel::String("The mission kept from before Vorn closed is not flown from this window while another "
-                              "Vorn runs with this career's saves: ") +
+        problem = zel::String("The mission kept beside the save is not flown from this window while another Vorn "
+                              "runs with this career's saves: ") +
                   back.why + ".";
         problemFile = zel::String(PendingMission::nativePath());
         zel::Log::log("MissionGenerator", zel::String("The kept mission is not given back now: ") + back.why, 3);
@@ -218,18 +218,18 @@ bool MissionGenerator::keepsResumed(Database& db)
     const std::string why = back.kind == PendingMission::Back::moved
                                 ? "is not given back: " + back.why
                                 : "has been replaced or given up elsewhere since this career was continued";
-    zel::Log::log("MissionGenerator", zel::String("The kept mission is not given back: it ") + why, 3);
+    zel::Log::log("MissionGenerator", zel::String("The kept mission ") + why, 3);
     notice = joined(notice, zel::String("The mission kept from before Vorn closed ") + why + ".");
     return false;
 }
 
 bool MissionGenerator::keepAfterSave(Database& db, zel::String* reason, zel::String* note)
 {
-    if (recordForTheSave.empty())
-        return true;
-    const std::string record = std::move(recordForTheSave);
-    recordForTheSave.clear();
-    return PendingMission::store(db, record, reason, note);
+    // Tried again with the next save where it could not be kept now.
+    if (!PendingMission::markSaved(db, &recordForTheSave, reason, note))
+        return false;
+    recordForTheSave = PendingMission::Record();
+    return true;
 }
 
 bool MissionGenerator::generateMission(const zel::String& templateFile, const char* roadTag,
@@ -310,17 +310,25 @@ bool MissionGenerator::generateMission(const zel::String& templateFile, const ch
     zel::String unkept("");
     // Where a mission kept for this career by another window went instead.
     zel::String kept("");
-    // A flight booked here since the last save stays the kept one until a
-    // save holds it: this mission could come back to no save on disk before
-    // then, and is kept, as written now, with the next save.
-    const std::string record = PendingMission::recordOf(*db, flights, lines, logFolderBefore, &reason);
-    recordForTheSave = !record.empty() && PendingMission::waitsForSave(*db) ? record : std::string();
+    // A flight booked here that no save holds yet stays the kept one until a
+    // save does: this mission could come back to no save on disk before
+    // then, and is kept, as written now, with the next save. Meanwhile the
+    // file notes it, so that a start after Vorn closed names it.
+    PendingMission::Record record = PendingMission::recordOf(*db, flights, lines, logFolderBefore, &reason);
+    const bool waits = !record.empty() && PendingMission::waitsForSave(*db);
+    recordForTheSave = waits ? std::move(record) : PendingMission::Record();
     // A failed write leaves the file there as it stood, whatever it holds.
-    const bool keptNow =
-        recordForTheSave.empty() && !record.empty() && PendingMission::store(*db, record, &reason, &kept);
-    if (!recordForTheSave.empty()) {
-        unkept = zel::String("This mission is kept beside the save once the career is saved: until then the flight "
-                             "booked before it stays kept there, and comes back if Vorn closes first.");
+    const bool keptNow = !waits && !record.empty() && PendingMission::store(*db, record, &reason, &kept);
+    if (waits) {
+        const std::int32_t* keptDay = db->pending.date;
+        unkept = zel::String("Save the career before you close Vorn: this mission is kept beside the save only once "
+                             "the career is saved, and a flight of it flown with Vorn closed before then is lost. "
+                             "Until then the mission of ") +
+                 keptDay[2] + " " + Calendar::monthName(keptDay[1]) + " " + keptDay[0] +
+                 ", whose flight is booked here, stays the kept one, and comes back if Vorn closes first.";
+        if (!PendingMission::noteUnkept(*db, recordForTheSave.date, &reason))
+            unkept = unkept + " This mission could not be noted beside the save (" + reason +
+                     "), so a start after Vorn closes will not name it.";
     } else if (!keptNow) {
         struct stat there;
         const bool stands = ::lstat(PendingMission::nativePath().c_str(), &there) == 0;
@@ -330,14 +338,14 @@ bool MissionGenerator::generateMission(const zel::String& templateFile, const ch
         zel::Log::log(roadTag, unkept, 2);
     }
     if (!storeMission(path, &reason)) {
-        // The mission just kept was never written for the simulator.
-        if (keptNow)
-            PendingMission::discard(*db, &kept);
-        recordForTheSave.clear();
+        // A mission kept stays kept: it names the logs booked into saves, and
+        // is written for the simulator when it is given back.
+        recordForTheSave = PendingMission::Record();
         notice = kept;
         const std::string why = "The mission file could not be written: " + reason.getText() + ".";
         return refuse(why.c_str(), zel::String(zel::Path::toNative(path)));
     }
+    flightAwaited = true;
     // A flight is lost only where there is one: said of a written mission.
     notice = joined(unkept, kept);
     return true;

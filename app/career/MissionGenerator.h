@@ -63,7 +63,7 @@ public:
     bool keepsResumed(Database& db);
     // Puts the mission kept beside the save back (PendingMission::restore):
     // resumed, with a flight number of its own for the booking.
-    PendingMission::Outcome restorePending(Database& db, zel::String* why = nullptr, zel::String* day = nullptr);
+    PendingMission::Outcome restorePending(Database& db, PendingMission::Told* told = nullptr);
 
     // Why the last generateMission wrote nothing, in the player's words, and
     // the file it concerns (empty when none); both empty after a success.
@@ -81,14 +81,19 @@ public:
     // The flight was put back from the mission kept before Vorn closed: it is
     // shown, not written anew, until its log is booked or it was not flown.
     bool resumed = false;
+    // A mission for the player was written or put back here, and is neither
+    // booked nor skipped yet: no invitation moves the player before it is
+    // done with, as the flight may be flown already.
+    bool flightAwaited = false;
     // The record of the mission written (PendingMission::recordOf) while it
     // waits for the next save to be kept: the flight booked before it, which
     // no save held yet, stayed the kept one. Empty when none waits; booked or
     // skipped, or the career continued or begun anew, it waits no more.
-    std::string recordForTheSave;
-    // After a save: keeps the mission that waited for it. False, with the
-    // reason, when it could not be kept; note says where another mission
-    // found there went.
+    PendingMission::Record recordForTheSave;
+    // After a save: names every log it holds in the kept mission's file and
+    // keeps the mission that waited for it, in one write
+    // (PendingMission::markSaved). False, with the reason, when the file
+    // could not be written; note says where another mission found there went.
     bool keepAfterSave(Database& db, zel::String* reason = nullptr, zel::String* note = nullptr);
     // The simulator's log folder as listed when the mission held was written:
     // a log missing from it is the new one.

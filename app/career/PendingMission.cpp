@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "career/Calendar.h"
-#include "career/CareerIdentity.h"
 #include "career/Database.h"
 #include "career/EarlierFile.h"
 #include "career/EntireFile.h"
@@ -36,16 +35,12 @@ std::string PendingMission::nativePath()
 namespace {
 
 const char* const tag = "PendingMission";
+const std::string endLine = "end\n";
 
 template <std::size_t N>
 std::string fieldText(const char (&field)[N])
 {
     return std::string(field, strnlen(field, N));
-}
-
-const CareerIdentity& careerOf(const Database& db)
-{
-    return db.bornAs();
 }
 
 CareerIdentity careerOf(const PendingMissionText& kept)
@@ -79,11 +74,16 @@ long dayNumber(std::int32_t year, std::int32_t month, std::int32_t day)
     return year * 10000L + month * 100L + day;
 }
 
-// How the career as held stands to the kept mission. The career only moves
-// forward: days, missions and kills grow and the dead stay dead, so a career
-// ahead of the mission's flight has booked it (or passed it by), and one that
-// lacks what the flight shows was saved before the mission was written (or,
-// held in a window, has moved since).
+long dayNumber(const std::int32_t (&date)[3])
+{
+    return dayNumber(date[0], date[1], date[2]);
+}
+
+// How the career as held stands to a mission of that day and flight. The
+// career only moves forward: days, missions and kills grow and the dead stay
+// dead, so a career ahead of the mission's flight has booked it (or passed it
+// by), and one that lacks what the flight shows was saved before the mission
+// was written (or, held in a window, has moved since).
 struct Standing {
     enum { booked, unsaved, current } kind = current;
     // For unsaved progress on the day of the save: what the save lacks, in
@@ -92,17 +92,17 @@ struct Standing {
     std::string shown;
 };
 
-Standing standing(const Database& db, const PendingMissionText& kept)
+Standing standing(const Database& db, const std::int32_t (&date)[3], const std::vector<FlightEntry>& flights)
 {
     Standing result;
-    const long keptDay = dayNumber(kept.date[0], kept.date[1], kept.date[2]);
+    const long keptDay = dayNumber(date);
     const long careerDay = dayNumber(db.year, db.month, db.day);
     if (keptDay != careerDay) {
         result.kind = keptDay < careerDay ? Standing::booked : Standing::unsaved;
         result.shown = "your career is on another day than the one it was written for";
         return result;
     }
-    for (const FlightEntry& entry : kept.flights) {
+    for (const FlightEntry& entry : flights) {
         const PilotRecord* pilot = heldPilot(db, entry);
         if (pilot != nullptr && (pilot->alive == 0 || pilot->missions > entry.missions || pilot->kills > entry.kills)) {
             result.kind = Standing::booked;
@@ -110,7 +110,9 @@ Standing standing(const Database& db, const PendingMissionText& kept)
             return result;
         }
     }
-    const FlightEntry& player = kept.flights.front();
+    if (flights.empty())
+        return result;
+    const FlightEntry& player = flights.front();
     const PilotRecord* held = heldPilot(db, player);
     const auto lack = [&result](const char* lacking, const char* shown) {
         result.lacking = lacking;
@@ -123,8 +125,8 @@ Standing standing(const Database& db, const PendingMissionText& kept)
              "your pilot serves in another squadron than the one it was written for");
     else if (held->missions < player.missions)
         lack("the player's pilot had flown fewer missions", "your pilot had flown more missions when it was written");
-    for (std::size_t i = 1; i < kept.flights.size() && result.lacking.empty(); ++i) {
-        const FlightEntry& entry = kept.flights[i];
+    for (std::size_t i = 1; i < flights.size() && result.lacking.empty(); ++i) {
+        const FlightEntry& entry = flights[i];
         const PilotRecord* pilot = heldPilot(db, entry);
         if (pilot == nullptr || pilot->squadron != entry.squadron || pilot->missions != entry.missions ||
             pilot->kills != entry.kills)
@@ -133,6 +135,18 @@ Standing standing(const Database& db, const PendingMissionText& kept)
     if (!result.lacking.empty())
         result.kind = Standing::unsaved;
     return result;
+}
+
+// Planes and pilots as written, numbers and names alike: the same flight.
+bool sameFlight(const std::vector<FlightEntry>& a, const std::vector<FlightEntry>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].pilot != b[i].pilot || a[i].name != b[i].name || a[i].aircraftType != b[i].aircraftType ||
+            a[i].kills != b[i].kills || a[i].missions != b[i].missions || a[i].squadron != b[i].squadron)
+            return false;
+    return true;
 }
 
 // The text storeFile wrote, line by line again.
@@ -149,20 +163,80 @@ void takeLines(const std::string& text, EntireFile& lines)
     }
 }
 
-// The same mission is the same bytes as written: the date, the career, the
-// flight, the listing and the text, whatever windows added behind them.
-// Written again alike elsewhere, it is the same flight to book.
-bool sameMission(const PendingMissionText& a, const std::string& aBytes, const PendingMissionText& b,
-                 const std::string& bBytes)
+// The window holds these bytes of the file from now on, with what they are.
+void hold(PendingHeld& held, std::string bytes, std::size_t written, const std::int32_t (&date)[3],
+          CareerIdentity career, std::vector<FlightEntry> flights)
 {
-    return a.written == b.written && aBytes.compare(0, a.written, bBytes, 0, b.written) == 0;
+    held.path = PendingMission::nativePath();
+    held.bytes = std::move(bytes);
+    held.written = written;
+    std::copy(std::begin(date), std::end(date), std::begin(held.date));
+    held.career = std::move(career);
+    held.flights = std::move(flights);
+}
+
+bool holdsAny(const PendingHeld& held)
+{
+    return !held.bytes.empty() && held.path == PendingMission::nativePath();
+}
+
+// The file at the kept mission's name as it is now: whether it holds the
+// mission this window holds, with whatever other windows or machines added
+// behind it since. Compared with what this window holds before it is parsed:
+// a file at its bound takes seconds to parse.
+struct Now {
+    bool read = false;
+    bool parsed = false;
+    bool mine = false;
+    std::string bytes;
+    // Where its mission as written ends.
+    std::size_t written = 0;
+    // Parsed only where it is not the window's own bytes.
+    PendingMissionText text;
+};
+
+Now fileNow(const Database& db)
+{
+    Now now;
+    now.read = zel::WholeFile::read(PendingMission::nativePath(), PendingMission::largestFile, now.bytes);
+    if (!now.read)
+        return now;
+    const PendingHeld& held = db.pending;
+    if (holdsAny(held) && now.bytes == held.bytes) {
+        now.parsed = now.mine = true;
+        now.written = held.written;
+        return now;
+    }
+    std::string why;
+    now.parsed = now.text.parse(now.bytes, why);
+    if (!now.parsed)
+        return now;
+    now.written = now.text.written;
+    // The same mission is the same bytes as written: the date, the career,
+    // the flight, the listing and the text. Written again alike elsewhere, it
+    // is the same flight to book.
+    now.mine = holdsAny(held) && now.written == held.written &&
+               now.bytes.compare(0, now.written, held.bytes, 0, held.written) == 0;
+    return now;
+}
+
+// The lines naming this window's logs that a save holds and the file as read
+// does not name yet.
+std::string unnamedLines(const Database& db, const Now& now, bool ofThisCareer)
+{
+    std::string lines;
+    for (const std::string& log : db.pending.unnamed)
+        if (!ofThisCareer || !PendingMissionText::namesSaved(now.bytes, now.written, log))
+            lines += PendingMissionText::savedLine(log);
+    return lines;
 }
 
 // What a file found at the kept mission's name is to the career as held:
-// one this window wrote or read there, or the very bytes written now, is its
-// own; a mission of this career with other bytes is another window's,
-// another machine's, or one written after the save continued, and is never
-// this window's to replace or remove while it could still be flown.
+// one this window wrote or read there (ownFound: its mission with what others
+// added since), or the very bytes written now, is its own; a mission of this
+// career with other bytes is another window's, another machine's, or one
+// written after the save continued, and is never this window's to replace or
+// remove while it could still be flown.
 struct Found {
     enum Kind { own, sameCareer, otherCareer, noMission, unread } kind = noMission;
     PendingMissionText kept;
@@ -170,7 +244,7 @@ struct Found {
     bool careerLeft = false;
 };
 
-Found find(const Database& db, const std::string& taken, const std::string* written)
+Found find(const Database& db, const std::string& taken, const std::string& ownFound, const std::string& written)
 {
     Found found;
     std::string bytes;
@@ -179,8 +253,8 @@ Found find(const Database& db, const std::string& taken, const std::string* writ
             found.kind = Found::unread;
         return found;
     }
-    if ((!db.pendingAs.empty() && db.pendingAs == PendingMission::nativePath() && bytes == db.pendingBytes) ||
-        (written != nullptr && bytes == *written)) {
+    if ((holdsAny(db.pending) && bytes == db.pending.bytes) || (!ownFound.empty() && bytes == ownFound) ||
+        bytes == written) {
         found.kind = Found::own;
         return found;
     }
@@ -191,7 +265,7 @@ Found find(const Database& db, const std::string& taken, const std::string* writ
     struct stat entry {};
     const bool regular = ::lstat(taken.c_str(), &entry) == 0 && S_ISREG(entry.st_mode);
     const CareerIdentity career = careerOf(found.kept);
-    const bool ofThisCareer = career.sameCareer(careerOf(db));
+    const bool ofThisCareer = career.sameCareer(db.bornAs());
     found.careerLeft = !ofThisCareer && career.sameCareer(SaveGame::careerLeft(db));
     found.kind = !ofThisCareer && !found.careerLeft ? Found::otherCareer
                  : regular                          ? Found::sameCareer
@@ -236,94 +310,138 @@ void sayKept(const Found& found, const std::string& keptAs, zel::String* note)
             zel::String(shown + "/" + zel::Path::nameOf(keptAs)) + " rather than replaced.";
 }
 
-std::string tooLarge(zel::String* reason)
+zel::String pastTheBound()
+{
+    return zel::String("the file would grow past ") + static_cast<int>(PendingMission::largestFile >> 20) + " MB";
+}
+
+PendingMission::Record tooLarge(zel::String* reason)
 {
     if (reason != nullptr)
         *reason = zel::String("the mission is larger than the ") + static_cast<int>(PendingMission::largestFile >> 20) +
                   " MB kept beside the save";
-    return std::string();
+    return PendingMission::Record();
 }
 
-// The file at the kept mission's name as it is now; false when it is gone or
-// unreadable. Compared with what this window holds before it is parsed: a
-// file at its bound takes seconds to parse.
-bool readNow(std::string& bytes)
-{
-    return zel::WholeFile::read(PendingMission::nativePath(), PendingMission::largestFile, bytes);
-}
+enum class Rewritten { written, notOurs, noRoom, failed };
 
-// The file as it stands, while it holds the mission this window holds
-// (mine, its bytes parsed), with whatever other windows or machines added
-// behind it since.
-bool holdsMine(const Database& db, const PendingMissionText& mine, std::string& bytes)
+// Writes the file again with the same mission, only while it holds the
+// mission this window holds: what others added behind it stays, the logs a
+// save of this window holds are named behind that, and then the line of a
+// mission not kept, when given (an earlier one goes).
+Rewritten rewrite(Database& db, const std::string& unkept, const char* what, zel::String* reason)
 {
-    if (!readNow(bytes))
-        return false;
-    if (bytes == db.pendingBytes)
-        return true;
-    PendingMissionText now;
-    std::string why;
-    return now.parse(bytes, why) && sameMission(now, bytes, mine, db.pendingBytes);
-}
-
-// Whether this window's booking waits for a save to be named in the file:
-// the file it holds is of the career it books into; mine is that file read.
-bool bookingWaits(const Database& db, PendingMissionText& mine)
-{
-    std::string why;
-    return !db.pendingBooked.empty() && db.pendingAs == PendingMission::nativePath() &&
-           mine.parse(db.pendingBytes, why) && careerOf(mine).sameCareer(careerOf(db));
+    const std::string path = PendingMission::nativePath();
+    const Now now = fileNow(db);
+    if (!now.mine || !db.pending.career.sameCareer(db.bornAs())) {
+        zel::Log::log(tag, zel::String("The pending mission ") + path + " holds no longer what this window " +
+                               "wrote or read there for its career: " + what + " is not added to it",
+                      3);
+        return Rewritten::notOurs;
+    }
+    const std::string text = now.bytes.substr(0, now.written) +
+                             PendingMissionText::linesBehind(now.bytes, now.written) + unnamedLines(db, now, true) +
+                             unkept + endLine;
+    if (text.size() > PendingMission::largestFile) {
+        zel::Log::log(tag, zel::String("The pending mission ") + path + " is not written with " + what + ": " +
+                               pastTheBound(),
+                      2);
+        if (reason != nullptr)
+            *reason = pastTheBound();
+        return Rewritten::noRoom;
+    }
+    if (text != now.bytes) {
+        zel::AtomicFile out(SaveGame::path(zel::String(PendingMission::fileName)));
+        out.write(text.data(), text.size());
+        const zel::AtomicFile::Judge judge = [&](const std::string& taken) {
+            std::string found;
+            if (zel::WholeFile::read(taken, PendingMission::largestFile, found) && found == now.bytes)
+                return zel::AtomicFile::Earlier::replaced;
+            errno = EBUSY;
+            return zel::AtomicFile::Earlier::unread;
+        };
+        if (!out.commit(judge)) {
+            zel::Log::log(tag, zel::String("The pending mission ") + path + " could not be written with " + what +
+                                   ": " + out.getReason(),
+                          2);
+            if (reason != nullptr)
+                *reason = zel::String(out.getReason());
+            return Rewritten::failed;
+        }
+    }
+    db.pending.bytes = text;
+    db.pending.unnamed.clear();
+    return Rewritten::written;
 }
 
 } // namespace
 
-std::string PendingMission::recordOf(const Database& db, const std::vector<FlightEntry>& flights,
-                                     const EntireFile& mission, const zel::Directory& logFolderBefore,
-                                     zel::String* reason)
+PendingMission::Record PendingMission::recordOf(const Database& db, const std::vector<FlightEntry>& flights,
+                                                const EntireFile& mission, const zel::Directory& logFolderBefore,
+                                                zel::String* reason)
 {
     if (logFolderBefore.getCount() > PendingMissionText::mostLogs) {
         if (reason != nullptr)
             *reason = zel::String("the simulator's log folder holds more than ") +
                       static_cast<int>(PendingMissionText::mostLogs) + " files";
-        return std::string();
+        return Record();
     }
     if (static_cast<std::size_t>(mission.getLineCount()) > PendingMissionText::mostMissionLines) {
         if (reason != nullptr)
             *reason = zel::String("the mission has more than ") +
                       static_cast<int>(PendingMissionText::mostMissionLines) + " lines";
-        return std::string();
+        return Record();
     }
     const bool hasMission = mission.getLineCount() > 0;
     const std::string missionText = hasMission ? mission.text() : std::string();
     if (missionText.size() + PendingMissionText::roomBehind > largestFile)
         return tooLarge(reason);
-    const std::int32_t date[3] = {db.year, db.month, db.day};
-    std::string text = PendingMissionText::compose(date, careerOf(db), flights, logFolderBefore,
-                                                   hasMission ? &missionText : nullptr);
-    if (text.size() + PendingMissionText::roomBehind > largestFile)
+    Record record;
+    record.date[0] = db.year;
+    record.date[1] = db.month;
+    record.date[2] = db.day;
+    record.career = db.bornAs();
+    record.flights = flights;
+    record.text = PendingMissionText::compose(record.date, record.career, flights, logFolderBefore,
+                                              hasMission ? &missionText : nullptr);
+    if (record.text.size() + PendingMissionText::roomBehind > largestFile)
         return tooLarge(reason);
-    return text;
+    return record;
 }
 
-bool PendingMission::store(Database& db, const std::string& record, zel::String* reason, zel::String* note)
+bool PendingMission::store(Database& db, const Record& record, zel::String* reason, zel::String* note)
 {
     // The logs booked into saves of this career stay named: a window of it
-    // that holds an earlier mission would book one of them again.
-    std::string text = record;
-    PendingMissionText mine;
-    std::string why;
-    if (db.pendingAs == nativePath() && mine.parse(db.pendingBytes, why) && careerOf(mine).sameCareer(careerOf(db))) {
-        const std::string carried = mine.savedLines(db.pendingBytes);
-        if (record.size() + carried.size() + PendingMissionText::roomBehind <= largestFile)
-            text = record.substr(0, record.size() - std::strlen("end\n")) + carried + "end\n";
-    }
+    // that holds an earlier mission would book one of them again. Those of a
+    // file of this career not this window's stay named in it too, where it
+    // is kept aside.
+    const Now now = fileNow(db);
+    const bool ofThisCareer =
+        now.parsed && (now.mine ? db.pending.career : careerOf(now.text)).sameCareer(record.career);
+    const std::string carried = ofThisCareer ? PendingMissionText::savedLines(now.bytes, now.written) : std::string();
+    const std::string named = unnamedLines(db, now, ofThisCareer);
+    const std::string body = record.text.substr(0, record.text.size() - endLine.size());
+    std::string text;
+    if (body.size() + carried.size() + named.size() + endLine.size() <= largestFile)
+        text = body + carried + named + endLine;
+    else if (body.size() + named.size() + endLine.size() <= largestFile)
+        text = body + named + endLine;
+    else
+        text = record.text;
+    const bool namedDropped = !named.empty() && text.size() == record.text.size();
+    if (text.size() - record.text.size() < carried.size() + named.size())
+        zel::Log::log(tag, zel::String("The pending mission ") + nativePath() + " has no room for the logs booked " +
+                               (namedDropped ? "into saves" : "into earlier saves") + " behind the mission: " +
+                               pastTheBound(),
+                      2);
 
     zel::FolderLock::createFolders(zel::Path::toNative(zel::System::getDataFolder() + "Saves"));
     zel::AtomicFile out(SaveGame::path(zel::String(fileName)));
     out.write(text.data(), text.size());
     std::vector<Found> keptMissions;
+    const std::string ownFound = now.mine ? now.bytes : std::string();
     const zel::AtomicFile::Judge judge = [&](const std::string& taken) {
-        Found found = find(db, taken, &text);
+        Found found = find(db, taken, ownFound, text);
         const zel::AtomicFile::Earlier verdict = verdictOn(found);
         if (verdict == zel::AtomicFile::Earlier::kept)
             keptMissions.push_back(std::move(found));
@@ -338,20 +456,22 @@ bool PendingMission::store(Database& db, const std::string& record, zel::String*
     const std::vector<std::string>& kept = out.getKeptEarlier();
     for (std::size_t i = 0; i < kept.size() && i < keptMissions.size(); ++i)
         sayKept(keptMissions[i], kept[i], note);
-    db.pendingAs = nativePath();
-    db.pendingBytes = std::move(text);
-    // A booking noted was of the mission replaced.
-    db.pendingBooked.clear();
+    if (namedDropped && note != nullptr)
+        *note = *note + (note->isEmpty() ? "" : " ") +
+                zel::String("The kept mission's file has no room to name the logs this save booked (") +
+                pastTheBound() + ").";
+    hold(db.pending, std::move(text), body.size(), record.date, record.career, record.flights);
+    // A booking noted was of the mission replaced; the logs of saves are
+    // named, or had no room.
+    db.pending.keptBooked.clear();
+    db.pending.unnamed.clear();
     return true;
 }
 
 PendingMission::Outcome PendingMission::restore(Database& db, std::vector<FlightEntry>& flights,
-                                                EntireFile& mission, zel::Directory& logFolderBefore,
-                                                zel::String* why, zel::String* day)
+                                                EntireFile& mission, zel::Directory& logFolderBefore, Told* told)
 {
-    // A continued career starts from its save: no booking of this window
-    // stands in it.
-    db.pendingBooked.clear();
+    db.pending.forgetBookings();
     const std::string path = nativePath();
     // Nothing kept, or a folder in its place, is no pending mission; any
     // other file there is read within the bound, or refused and said.
@@ -375,21 +495,24 @@ PendingMission::Outcome PendingMission::restore(Database& db, std::vector<Flight
             zel::RefusedFiles::note(zel::String(path), zel::Fingerprint(bytes.data(), bytes.size()));
         else
             zel::RefusedFiles::note(zel::String(path));
-        if (why != nullptr)
-            *why = zel::String(problem);
+        if (told != nullptr)
+            told->why = zel::String(problem);
         return Outcome::unreadable;
     }
     zel::RefusedFiles::forget(zel::String(path));
-    const std::string known = db.pendingAs == path ? db.pendingBytes : std::string();
-    db.pendingAs = path;
-    db.pendingBytes = bytes;
-    if (!careerOf(kept).sameCareer(careerOf(db))) {
+    const std::string known = db.pending.path == path ? db.pending.bytes : std::string();
+    hold(db.pending, bytes, kept.written, kept.date, careerOf(kept), kept.flights);
+    if (!careerOf(kept).sameCareer(db.bornAs())) {
         zel::Log::log(tag, zel::String("The pending mission ") + path + " was written for another career", 3);
         return Outcome::otherCareer;
     }
-    if (day != nullptr)
-        *day = dayText(kept.date);
-    const Standing stands = standing(db, kept);
+    const long careerDay = dayNumber(db.year, db.month, db.day);
+    if (told != nullptr) {
+        told->day = dayText(kept.date);
+        if (kept.unkept[0] != 0 && dayNumber(kept.unkept) >= careerDay)
+            told->unkeptDay = dayText(kept.unkept);
+    }
+    const Standing stands = standing(db, kept.date, kept.flights);
     if (stands.kind == Standing::booked) {
         zel::Log::log(tag, zel::String("The pending mission ") + path + " is booked in the career already", 4);
         return Outcome::booked;
@@ -397,12 +520,16 @@ PendingMission::Outcome PendingMission::restore(Database& db, std::vector<Flight
     if (stands.kind == Standing::unsaved) {
         // Another window's later state, as far as anything here tells,
         // unless this window wrote it: never this window's to replace.
-        if (bytes != known)
-            db.pendingAs.clear();
+        if (bytes != known) {
+            db.pending.path.clear();
+            db.pending.bytes.clear();
+        }
+        if (told != nullptr)
+            told->why = zel::String(stands.shown);
         const std::string lacking = stands.lacking.empty() ? std::string() : ", when " + stands.lacking;
         zel::Log::log(tag, zel::String("The pending mission ") + path + " was written on " + logDay(kept.date) +
-                               " after the career was last saved (on " + db.day + "." + db.month + "." + db.year +
-                               lacking + "): Vorn closed without saving it, so its log cannot be booked",
+                               ", not for the career as saved (on " + db.day + "." + db.month + "." + db.year +
+                               lacking + "): its log cannot be booked",
                       3);
         return Outcome::afterTheSave;
     }
@@ -425,17 +552,21 @@ PendingMission::Outcome PendingMission::restore(Database& db, std::vector<Flight
     return Outcome::resumed;
 }
 
+bool PendingMission::standsAsWritten(const Database& db, const std::int32_t (&date)[3],
+                                     const std::vector<FlightEntry>& flights)
+{
+    return !flights.empty() && standing(db, date, flights).kind == Standing::current;
+}
+
 PendingMission::Back PendingMission::giveBack(Database& db)
 {
     Back back;
-    PendingMissionText mine;
-    std::string why;
-    if (db.pendingAs != nativePath() || !mine.parse(db.pendingBytes, why))
+    if (!holdsAny(db.pending))
         return back;
-    std::string bytes;
-    if (!holdsMine(db, mine, bytes))
+    const Now now = fileNow(db);
+    if (!now.mine)
         return back;
-    const Standing stands = standing(db, mine);
+    const Standing stands = standing(db, db.pending.date, db.pending.flights);
     if (stands.kind != Standing::current) {
         back.kind = Back::moved;
         back.why = stands.shown;
@@ -450,7 +581,7 @@ PendingMission::Back PendingMission::giveBack(Database& db)
         return back;
     }
     // This window's from now on: what others added behind it included.
-    db.pendingBytes = bytes;
+    db.pending.bytes = now.bytes;
     back.kind = Back::given;
     return back;
 }
@@ -460,105 +591,58 @@ bool PendingMission::bookedElsewhere(const std::string& logName)
     std::string bytes;
     PendingMissionText now;
     std::string why;
-    if (!readNow(bytes) || !now.parse(bytes, why))
+    if (!zel::WholeFile::read(nativePath(), largestFile, bytes) || !now.parse(bytes, why))
         return false;
-    return now.namesSaved(bytes, logName);
+    return PendingMissionText::namesSaved(bytes, now.written, logName);
 }
 
 void PendingMission::noteBooked(Database& db, const std::vector<FlightEntry>& flights, const std::string& logName)
 {
-    PendingMissionText mine;
-    std::string why;
-    if (db.pendingAs != nativePath() || !mine.parse(db.pendingBytes, why) || mine.flights.size() != flights.size())
-        return;
-    for (std::size_t i = 0; i < flights.size(); ++i) {
-        const FlightEntry& a = mine.flights[i];
-        const FlightEntry& b = flights[i];
-        if (a.pilot != b.pilot || a.name != b.name || a.aircraftType != b.aircraftType || a.kills != b.kills ||
-            a.missions != b.missions || a.squadron != b.squadron)
-            return;
-    }
-    db.pendingBooked = logName;
+    PendingHeld& held = db.pending;
+    held.unsaved.push_back(logName);
+    if (holdsAny(held) && sameFlight(held.flights, flights) && held.career.sameCareer(db.bornAs()))
+        held.keptBooked = logName;
 }
-
-namespace {
-
-enum class Replaced { written, notOurs, failed };
-
-// Replaces the kept mission's file with text, only while it holds the bytes
-// this window last wrote or read there; anything put there since stays.
-Replaced replaceOwn(Database& db, std::string text, const char* what, zel::String* reason)
-{
-    const std::string path = PendingMission::nativePath();
-    if (text.size() > PendingMission::largestFile) {
-        const zel::String why = zel::String("the file would grow past ") +
-                                static_cast<int>(PendingMission::largestFile >> 20) + " MB";
-        zel::Log::log(tag, zel::String("The pending mission ") + path + " is not written with " + what + ": " + why, 2);
-        if (reason != nullptr)
-            *reason = why;
-        return Replaced::failed;
-    }
-    std::string bytes;
-    if (!readNow(bytes) || bytes != db.pendingBytes) {
-        zel::Log::log(tag, zel::String("The pending mission ") + path + " holds no longer what this window " +
-                               "wrote or read there: " + what + " is not added to it",
-                      3);
-        return Replaced::notOurs;
-    }
-    zel::AtomicFile out(SaveGame::path(zel::String(PendingMission::fileName)));
-    out.write(text.data(), text.size());
-    const zel::AtomicFile::Judge judge = [&](const std::string& taken) {
-        std::string found;
-        if (zel::WholeFile::read(taken, PendingMission::largestFile, found) && found == db.pendingBytes)
-            return zel::AtomicFile::Earlier::replaced;
-        errno = EBUSY;
-        return zel::AtomicFile::Earlier::unread;
-    };
-    if (!out.commit(judge)) {
-        zel::Log::log(tag, zel::String("The pending mission ") + path + " could not be written with " + what + ": " +
-                               out.getReason(),
-                      2);
-        if (reason != nullptr)
-            *reason = zel::String(out.getReason());
-        return Replaced::failed;
-    }
-    db.pendingBytes = std::move(text);
-    return Replaced::written;
-}
-
-} // namespace
 
 bool PendingMission::waitsForSave(const Database& db)
 {
-    PendingMissionText mine;
-    return bookingWaits(db, mine);
+    return !db.pending.keptBooked.empty();
 }
 
-bool PendingMission::markSaved(Database& db, zel::String* reason)
+bool PendingMission::noteUnkept(Database& db, const std::int32_t (&date)[3], zel::String* reason)
 {
-    // The booking stands in a save of the career it was made in only.
-    PendingMissionText mine;
-    if (!bookingWaits(db, mine)) {
-        db.pendingBooked.clear();
+    const Rewritten done = rewrite(db, PendingMissionText::unkeptLine(date), "the mission not kept", reason);
+    if (done == Rewritten::notOurs && reason != nullptr)
+        *reason = zel::String("it holds another mission than the one this window kept there");
+    return done == Rewritten::written;
+}
+
+bool PendingMission::markSaved(Database& db, const Record* waited, zel::String* reason, zel::String* note)
+{
+    // The save holds every booking made here so far.
+    PendingHeld& held = db.pending;
+    held.unnamed.insert(held.unnamed.end(), held.unsaved.begin(), held.unsaved.end());
+    held.unsaved.clear();
+    held.keptBooked.clear();
+    if (waited != nullptr && !waited->empty())
+        return store(db, *waited, reason, note);
+    if (held.unnamed.empty())
         return true;
-    }
-    // The same mission with what another window or machine added behind it
-    // since: the booking goes behind that.
-    std::string bytes;
-    if (holdsMine(db, mine, bytes))
-        db.pendingBytes = bytes;
-    const std::string text = db.pendingBytes.substr(0, db.pendingBytes.size() - std::strlen("end\n")) +
-                             PendingMissionText::savedLine(db.pendingBooked) + "end\n";
-    if (replaceOwn(db, text, "the log booked into the save", reason) == Replaced::failed) {
-        // The file keeps its size while it holds this mission: a booking it
-        // has no room for is said once, and the mission written since is
-        // kept with the next save.
-        if (text.size() > largestFile)
-            db.pendingBooked.clear();
+    switch (rewrite(db, std::string(), "the logs booked into the save", reason)) {
+    case Rewritten::written:
+        return true;
+    case Rewritten::notOurs:
+        // The next mission this window keeps names them.
+        return true;
+    case Rewritten::noRoom:
+        // The file keeps its size while it holds this mission: logs it has
+        // no room for are said once, not tried again.
+        held.unnamed.clear();
         return false;
+    case Rewritten::failed:
+        break;
     }
-    db.pendingBooked.clear();
-    return true;
+    return false;
 }
 
 bool PendingMission::isWhole(const std::string& path)
@@ -567,26 +651,4 @@ bool PendingMission::isWhole(const std::string& path)
     PendingMissionText kept;
     std::string why;
     return zel::WholeFile::read(path, largestFile, bytes) && kept.parse(bytes, why);
-}
-
-void PendingMission::discard(Database& db, zel::String* note)
-{
-    const std::string path = nativePath();
-    // A kept record that could not be read is set aside, not deleted, and
-    // one of this career that this window did not write is kept.
-    Found judged;
-    const zel::AtomicFile::Judge judge = [&](const std::string& taken) {
-        judged = find(db, taken, nullptr);
-        return verdictOn(judged);
-    };
-    std::string keptAs;
-    const int error = zel::AtomicFile::remove(zel::String(path), judge, &keptAs);
-    if (error == 0 && !keptAs.empty())
-        sayKept(judged, keptAs, note);
-    if (error == 0)
-        db.pendingAs.clear();
-    // In a folder another copy holds the writer has said why already.
-    if (error != 0 && error != EBUSY)
-        zel::Log::log(tag,
-                      zel::String("The pending mission ") + path + " could not be removed: " + std::strerror(error), 2);
 }

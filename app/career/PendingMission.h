@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "career/CareerIdentity.h"
 #include "career/FlightEntry.h"
 #include "foundation/String.h"
 
@@ -23,11 +25,12 @@ class Directory;
 // never closed.
 //
 // What decides is what still holds: the career as held, the file's mission
-// and the lock on the saves' folder, held by the Vorn that runs with it. A
-// log booked into a save is named behind the mission ("saved", written once
-// a save holds the booking, and carried into the file of each later mission
-// of the career), and that very log is booked into no other save. No mark of
-// a window that may have ended decides anything.
+// and the lock on the saves' folder, held by the Vorn that runs with it. One
+// rule says what the file names: every write of it names every log a save of
+// this window holds, whichever mission's flight it was, and carries the logs
+// the file it replaces named, so that a log booked into a save is booked into
+// no other save of the career. No mark of a window that may have ended
+// decides anything.
 class PendingMission {
 public:
     // Beside the save, in the user data folder.
@@ -37,46 +40,57 @@ public:
     // Where it is kept, after path mapping.
     static std::string nativePath();
 
-    // The file of a mission as written for the career as held now: its day,
-    // its career, the flight, the log folder's listing and the mission's
-    // text. Empty, with the reason, when it would not fit the file's bound.
-    static std::string recordOf(const Database& db, const std::vector<FlightEntry>& flights,
-                                const EntireFile& mission, const zel::Directory& logFolderBefore,
-                                zel::String* reason = nullptr);
-    // Keeps a record recordOf made, written atomically, with the logs the
-    // file this window holds there names as booked into saves of this career
-    // carried behind it; false, with the reason, when it could not be, and
-    // then the file found there stays as it stood. The file found there is
-    // replaced when it holds bytes this window wrote or read there
-    // (Database::pendingBytes), the very bytes written now, or a mission of
-    // another career; another mission of this career (kept by another window
-    // or machine, or written after the save this window continues) is kept
-    // as the file's name + ".kept" (".kept.2" ...), and note, when given,
-    // says so in the player's words; a file that reads as no kept mission is
-    // set aside (RefusedFiles).
-    static bool store(Database& db, const std::string& record, zel::String* reason = nullptr,
+    // The file of a mission as written for the career as held now, with what
+    // a window holds of it once it is kept: its day, career and flight.
+    struct Record {
+        std::string text;
+        std::int32_t date[3] = {};
+        CareerIdentity career;
+        std::vector<FlightEntry> flights;
+        bool empty() const { return text.empty(); }
+    };
+    // Empty, with the reason, when it would not fit the file's bound.
+    static Record recordOf(const Database& db, const std::vector<FlightEntry>& flights, const EntireFile& mission,
+                           const zel::Directory& logFolderBefore, zel::String* reason = nullptr);
+    // Keeps a record recordOf made, written atomically, with the logs named
+    // behind it that the file found there names (when it is of this career)
+    // and those a save of this window holds; false, with the reason, when it
+    // could not be, and then the file found there stays as it stood. The file
+    // found there is replaced when it holds this window's mission (with what
+    // other windows or machines added behind it), the very bytes written now,
+    // or a mission of another career; another mission of this career (kept
+    // by another window or machine, or written after the save this window
+    // continues) is kept as the file's name + ".kept" (".kept.2" ...), and
+    // note, when given, says so in the player's words; a file that reads as
+    // no kept mission is set aside (RefusedFiles).
+    static bool store(Database& db, const Record& record, zel::String* reason = nullptr,
                       zel::String* note = nullptr);
-    // No mission is kept any more; what is found there is judged as store
-    // judges it, and note, when given, says where one was kept.
-    static void discard(Database& db, zel::String* note = nullptr);
     // Whether the file at the native path reads as a kept mission, whole.
     static bool isWhole(const std::string& path);
 
     enum class Outcome {
-        none,            // no mission is kept
-        resumed,         // the mission is back in the lists given
+        none,         // no mission is kept
+        resumed,      // the mission is back in the lists given
         booked,       // the career as held has moved on past it
-        afterTheSave, // written after the career as held was saved
+        afterTheSave, // written for the career as it stood after the save
         otherCareer,  // it was written for another career
         unreadable,   // the file is damaged; why says how
+    };
+    // What restore tells the pages, in their words: the kept mission's day;
+    // for unreadable, what is wrong; for afterTheSave, how the career stands
+    // otherwise; and the day of a mission written into the simulator after
+    // the kept one and not kept with any save, where the career held has not
+    // gone past it (empty when none).
+    struct Told {
+        zel::String day;
+        zel::String why;
+        zel::String unkeptDay;
     };
     // Puts the kept mission's flight, text and log listing back into the ones
     // given when it belongs to the career as held and its pilots have not
     // been booked since it was written; otherwise leaves them as they are.
-    // day, when given, receives the mission's day as the pages write it.
     static Outcome restore(Database& db, std::vector<FlightEntry>& flights, EntireFile& mission,
-                           zel::Directory& logFolderBefore, zel::String* why = nullptr,
-                           zel::String* day = nullptr);
+                           zel::Directory& logFolderBefore, Told* told = nullptr);
 
     // At a briefing, the mission read at Continue is given back while its
     // file still holds it, the career as held still stands as it did when it
@@ -86,30 +100,41 @@ public:
         enum Kind {
             given,
             replaced,  // the file holds another mission, or none
-            moved,     // the player moved since (an invitation, a transfer)
+            moved,     // the career stands otherwise than when it was written
             held,      // another Vorn runs with the saves, or they cannot be held
         } kind = replaced;
         // For moved, what stands otherwise; for held, who holds the folder.
         std::string why;
     };
     static Back giveBack(Database& db);
+    // Whether the career as held stands as it did when a mission of that day
+    // and flight was written: neither flown since nor moved.
+    static bool standsAsWritten(const Database& db, const std::int32_t (&date)[3],
+                                const std::vector<FlightEntry>& flights);
 
     // The finish page books a flight's log once: not where the kept mission's
     // file names that very log as booked into a save of the career (by
     // another window continuing another save, or another machine flying in
     // this simulator).
     static bool bookedElsewhere(const std::string& logName);
-    // The log booked in this window for the flight given, noted when that is
-    // the kept mission's: its file is told once a save holds the booking.
+    // A log booked in this window for the flight given: named in the file
+    // once a save holds it, and, where it is the kept mission's flight, the
+    // mission stays the kept one until then.
     static void noteBooked(Database& db, const std::vector<FlightEntry>& flights, const std::string& logName);
-    // Whether the kept mission's flight is booked in this window, into its
-    // career as held, and no save holds the booking yet: the mission stays
-    // the kept one until a save does (a later mission could come back to no
-    // save on disk before then).
+    // Whether the kept mission's flight is booked in this window and no save
+    // holds the booking yet: a later mission could come back to no save on
+    // disk before then, and waits for the next save to be kept.
     static bool waitsForSave(const Database& db);
-    // After a save: adds the noted booking to the file while it holds this
-    // window's bytes of that career. False, with the reason, when the file
-    // could not be written; the next save tries again, unless the file had
-    // no room for the line within its bound: then the booking is given up.
-    static bool markSaved(Database& db, zel::String* reason = nullptr);
+    // A mission of that day written into the simulator while it waits for
+    // the next save: noted behind the kept mission, so that the next start
+    // names it. False, with the reason, when the file could not be written.
+    static bool noteUnkept(Database& db, const std::int32_t (&date)[3], zel::String* reason = nullptr);
+    // After a save: every log it holds named in the file, in one write with
+    // the mission that waited for it (given, kept in the file's place), else
+    // behind the mission this window holds there. False, with the reason,
+    // when the file could not be written: the logs are named by the next
+    // write, unless the file had no room for them within its bound, and then
+    // they are given up (reason says so too).
+    static bool markSaved(Database& db, const Record* waited = nullptr, zel::String* reason = nullptr,
+                          zel::String* note = nullptr);
 };

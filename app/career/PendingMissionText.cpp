@@ -161,6 +161,15 @@ bool PendingMissionText::parse(const std::string& bytes, std::string& why)
             ended = true;
             if (!behind)
                 written = lineStart;
+        } else if (key == "unkept" && fields.size() == 4) {
+            if (!behind)
+                written = lineStart;
+            behind = true;
+            if (unkept[0] != 0)
+                return wrong("a mission not kept is given twice");
+            for (int i = 0; i < 3; ++i)
+                if (!number(fields[static_cast<std::size_t>(i) + 1], unkept[i]) || unkept[i] <= 0)
+                    return wrong("the day of a mission not kept is no three numbers");
         } else if ((key == "taken" || key == "booked" || key == "saved") && fields.size() == 2) {
             if (!behind)
                 written = lineStart;
@@ -262,7 +271,12 @@ std::string PendingMissionText::savedLine(const std::string& logName)
     return "saved " + escaped(logName) + "\n";
 }
 
-std::string PendingMissionText::savedLines(const std::string& bytes) const
+std::string PendingMissionText::unkeptLine(const std::int32_t (&date)[3])
+{
+    return "unkept " + std::to_string(date[0]) + " " + std::to_string(date[1]) + " " + std::to_string(date[2]) + "\n";
+}
+
+std::string PendingMissionText::savedLines(const std::string& bytes, std::size_t written)
 {
     std::string lines;
     eachSavedLine(bytes, written, [&](std::size_t at, std::size_t end) {
@@ -272,7 +286,21 @@ std::string PendingMissionText::savedLines(const std::string& bytes) const
     return lines;
 }
 
-bool PendingMissionText::namesSaved(const std::string& bytes, const std::string& logName) const
+std::string PendingMissionText::linesBehind(const std::string& bytes, std::size_t written)
+{
+    std::string lines;
+    for (std::size_t at = written; at < bytes.size();) {
+        const std::size_t end = bytes.find('\n', at);
+        if (end == std::string::npos)
+            break;
+        if (bytes.compare(at, std::strlen("unkept "), "unkept ") != 0 && bytes.compare(at, end - at, "end") != 0)
+            lines.append(bytes, at, end + 1 - at);
+        at = end + 1;
+    }
+    return lines;
+}
+
+bool PendingMissionText::namesSaved(const std::string& bytes, std::size_t written, const std::string& logName)
 {
     const std::size_t key = std::strlen("saved ");
     bool named = false;

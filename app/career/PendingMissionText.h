@@ -16,9 +16,12 @@ class Directory;
 // The kept mission's file as text: a first line, the career's date, what the
 // career was born as, the flight, the log folder's listing, the mission file's
 // bytes and "end". Lines a window adds stand behind the mission as written:
-// "saved <log>", the log of its flight booked into a save of the career.
-// Files of an earlier version may hold "taken <mark>" and "booked <log>"
-// there too; they are read and decide nothing.
+// "saved <log>", a log booked into a save of the career, the flight of this
+// mission or of another, carried into the file of each later mission; and
+// at most one "unkept <year> <month> <day>", a mission written into the
+// simulator after this one and not kept, as no save came after it. Files of
+// an earlier version may hold "taken <mark>" and "booked <log>" there too;
+// they are read and decide nothing.
 struct PendingMissionText {
     static const char* const firstLine;
     // A flight has a few planes a side.
@@ -48,6 +51,8 @@ struct PendingMissionText {
     // lines there are only checked (a file at its bound holds some millions
     // of them).
     std::size_t written = 0;
+    // The day of the mission written after it and not kept; none when 0.
+    std::int32_t unkept[3] = {};
 
     // Parses the whole file; why names the first line that is wrong. The
     // mission's text is taken as the number of bytes its line gives.
@@ -59,11 +64,15 @@ struct PendingMissionText {
                                const std::string* missionText);
     // The lines of a mission's text, each ended by CR LF but the last.
     static std::size_t lineCount(const std::string& text);
-    // The line that says a log of the flight was booked into a save.
+    // The line that says a log was booked into a save.
     static std::string savedLine(const std::string& logName);
-    // The "saved" lines of a file parse read, in their order.
-    std::string savedLines(const std::string& bytes) const;
-    // Whether a "saved" line of a file parse read names the log, read as
-    // parse reads it.
-    bool namesSaved(const std::string& bytes, const std::string& logName) const;
+    // The line that says a mission of that day was written and not kept.
+    static std::string unkeptLine(const std::int32_t (&date)[3]);
+    // Of a file parse read whole, whose mission as written ends at the
+    // offset given: its "saved" lines, in their order; every line behind the
+    // mission but "unkept" and "end", which a rewrite of the same mission
+    // carries; and whether a "saved" line names the log, read as parse reads it.
+    static std::string savedLines(const std::string& bytes, std::size_t written);
+    static std::string linesBehind(const std::string& bytes, std::size_t written);
+    static bool namesSaved(const std::string& bytes, std::size_t written, const std::string& logName);
 };

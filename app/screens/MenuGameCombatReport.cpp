@@ -106,7 +106,8 @@ void MenuGameCombatReport::onEnter()
     // and so is one that waited for a save to be kept.
     if (generator != nullptr) {
         generator->resumed = false;
-        generator->recordForTheSave.clear();
+        generator->flightAwaited = false;
+        generator->recordForTheSave = PendingMission::Record();
     }
     Database* db = Database::instance;
     if (db != nullptr)

@@ -118,24 +118,26 @@ void MenuGameMain::onEvent(zel::Widget* widget, int)
         zel::String reason;
         zel::String kept("");
         const bool saved = SaveGame::store(*Database::instance, saveName, &reason, &kept);
-        // The kept mission's log booked in this window now stands in a save,
-        // and a mission written after that booking is kept in its place once
-        // the file names the log.
+        // Every log booked here now stands in a save: the kept mission's
+        // file names them, and a mission written since, which waited for
+        // this save, is kept in its place, in one write.
         if (saved) {
+            Database& db = *Database::instance;
             zel::String why;
-            const bool named = PendingMission::markSaved(*Database::instance, &why);
-            // A booking the file has no room for is given up, not tried again.
-            const bool again = !named && !Database::instance->pendingBooked.empty();
-            if (!named)
+            const bool named = generator != nullptr ? generator->keepAfterSave(db, &why, &kept)
+                                                    : PendingMission::markSaved(db, nullptr, &why, &kept);
+            const bool waited = generator != nullptr && !generator->recordForTheSave.empty();
+            // Logs the file has no room for are given up, not tried again.
+            const bool again = waited || !db.pending.unnamed.empty();
+            if (!named && waited)
                 kept = MissionGenerator::joined(
-                    kept, zel::String("The kept mission's file could not be told which log this save booked (") + why +
-                              (again ? "): save again once that is put right." : ")."));
-            if (!again && generator != nullptr && !generator->keepAfterSave(*Database::instance, &why, &kept))
-                kept = MissionGenerator::joined(kept, zel::String("The mission written since could not be kept beside "
-                                                                  "the save (") +
-                                                          why +
-                                                          "): if Vorn closes before its log is booked, the flight is "
-                                                          "lost.");
+                    kept, zel::String("The mission written since could not be kept beside the save (") + why +
+                              "): save again once that is put right, as until then a flight of it flown with Vorn "
+                              "closed is lost.");
+            else if (!named)
+                kept = MissionGenerator::joined(
+                    kept, zel::String("The kept mission's file could not be told which logs this save booked (") +
+                              why + (again ? "): save again once that is put right." : ")."));
         }
         showSaveProblem(saved ? zel::String("") : zel::String("The career was not saved: ") + reason + ".",
                         saved ? zel::String("")
@@ -154,8 +156,10 @@ void MenuGameMain::onEvent(zel::Widget* widget, int)
         }
         return;
     }
+    // A mission written or kept for the player and not yet done with comes
+    // first: its flight may be flown already, and a move would lose it.
+    const bool awaited = generator != nullptr && generator->flightAwaited;
+    const bool invited = !awaited && SquadronSimulator::checkInvitation();
     if (zel::HandledMenu* menu = getHandledMenu())
-        menu->setNextState(zel::String(SquadronSimulator::checkInvitation() ? "MenuGameInvite" : "MenuGameStartMission"));
-    else
-        SquadronSimulator::checkInvitation();
+        menu->setNextState(zel::String(invited ? "MenuGameInvite" : "MenuGameStartMission"));
 }

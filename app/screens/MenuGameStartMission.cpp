@@ -16,6 +16,9 @@ namespace {
 
 const int firstLine = 3;
 const char* const resumedNotice = "This mission was written before Vorn closed and its log has not been booked";
+// Not flown from here: another Vorn that holds the saves or the missions
+// folder may have written it.
+const char* const heldNotice = "This mission is kept beside the save and its log has not been booked.";
 // Far more planes than a flight ever has: every line widget a layout may define.
 const int lastLine = firstLine + 63;
 
@@ -68,8 +71,9 @@ void MenuGameStartMission::showMission(const std::vector<FlightEntry>* givenUp)
                                     : false;
     // Without its file the kept mission cannot be flown: only "Not flown" is
     // offered then, and the problem says so.
-    const char* const ways = written ? ": fly it, or say that it was not flown." : ".";
-    zel::String notice = resumed ? zel::String(resumedNotice) + ways : zel::String("");
+    zel::String notice = !resumed ? zel::String("")
+                         : written ? zel::String(resumedNotice) + ": fly it, or say that it was not flown."
+                                   : zel::String(heldNotice);
     notice = MissionGenerator::joined(MissionGenerator::joined(notice, earlier), generator->notice);
     if (zel::Widget* note = getWidget(zel::String("note")))
         note->setText(zel::DrawnText::ofSystemText(notice.getText()));

@@ -103,29 +103,41 @@ zel::String fileLine(const std::string& path)
 }
 
 // The mission written before Vorn closed comes back to the briefing while its
-// log is not booked; one that cannot be booked into this career is said so.
+// log is not booked; one that cannot be booked into this career is said so,
+// and so is a mission written into the simulator after it and never kept.
 void resumePendingMission(Database& db, MissionGenerator& generator)
 {
-    zel::String why;
-    zel::String day;
-    switch (generator.restorePending(db, &why, &day)) {
+    PendingMission::Told told;
+    const zel::String saveDay = zel::String(db.day) + " " + Calendar::monthName(db.month) + " " + db.year;
+    switch (generator.restorePending(db, &told)) {
     case PendingMission::Outcome::otherCareer:
         generator.notice = zel::String("The mission written before Vorn last closed was for another career; its "
                                        "log cannot be booked into this one.");
         break;
     case PendingMission::Outcome::unreadable:
-        generator.notice = zel::String("The mission kept from before Vorn last closed could not be read (") + why +
-                           "); its log cannot be booked.";
+        generator.notice = zel::String("The mission kept from before Vorn last closed could not be read (") +
+                           told.why + "); its log cannot be booked.";
         break;
     case PendingMission::Outcome::afterTheSave:
-        generator.notice = zel::String("The mission of ") + day + " was written after your last save, of " +
-                           db.day + " " + Calendar::monthName(db.month) + " " + db.year +
-                           ", and was not kept with it: Vorn closed without saving, and what happened after the "
-                           "save is lost, that mission's flight with it.";
+        // Of another day it can only have been written after the save; of the
+        // same day, the save may as well have been made after a move.
+        generator.notice =
+            told.day != saveDay
+                ? zel::String("The mission of ") + told.day + " was written after your last save, of " + saveDay +
+                      ", and was not kept with it: what happened after the save is lost, that mission's flight with "
+                      "it."
+                : zel::String("The mission of ") + told.day + " kept beside your save was written for the career as "
+                      "it stood otherwise than the save holds it (" + told.why +
+                      "): it is not given back, and its flight is not booked.";
         break;
     default:
         break;
     }
+    if (!told.unkeptDay.isEmpty())
+        generator.notice = MissionGenerator::joined(
+            generator.notice, zel::String("A mission of ") + told.unkeptDay +
+                                  " was written into the simulator after your last save and was not kept with it, as "
+                                  "the career was not saved after its briefing: a flight of it is not booked.");
 }
 
 } // namespace

@@ -88,10 +88,13 @@ void MenuNewCareer::reset()
     if (!acceptChoice(service, year, month) || Database::instance == nullptr)
         return;
     firstDay = War::newCareer(*Database::instance, service, year, month, 1);
-    // A mission kept for the career held before is none of this one's.
+    // A mission kept for the career held before is none of this one's, nor
+    // are the logs booked into it.
+    Database::instance->pending.forgetBookings();
     if (generator != nullptr) {
         generator->resumed = false;
-        generator->recordForTheSave.clear();
+        generator->flightAwaited = false;
+        generator->recordForTheSave = PendingMission::Record();
         generator->notice = zel::String("");
     }
 

@@ -588,7 +588,7 @@ int fit(const std::string& data, const std::string& language, bool list, std::ve
     MissionGenerator::instance->storePending(*db);
     --db->day;
     // As after a restart, which knows nothing of what the window before wrote.
-    db->pendingAs.clear();
+    db->pending.path.clear();
     run.enter("MenuMain");
     run.hit("MenuMain", "menuButton2");
     run.enter("MenuGameMain");

@@ -262,7 +262,7 @@ TEST_F(CareerJudgesTest, EveryJudgeAsksWhatTheCareerWasBornAs)
                 restarted.restorePending(db) != PendingMission::Outcome::otherCareer;
             testing::internal::GetCapturedStderr();
             // Taken up, it would be the window's own.
-            db.pendingAs.clear();
+            db.pending.path.clear();
             ASSERT_TRUE(storePending(db, "nieuport11"));
             sameBy["pending mission"] = readFile(pendingPath + ".kept") == foundMission;
         }

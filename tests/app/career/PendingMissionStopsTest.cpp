@@ -155,9 +155,7 @@ TEST_F(PendingMissionStopsTest, AStopWhileTheBookedMissionIsMarkedOrReplacedLose
             {
                 Database copy;
                 copyCareer(window, copy);
-                copy.pendingAs = window.pendingAs;
-                copy.pendingBytes = window.pendingBytes;
-                copy.pendingBooked = window.pendingBooked;
+                copy.pending = window.pending;
                 testing::internal::CaptureStderr();
                 write(copy);
                 testing::internal::GetCapturedStderr();
@@ -338,7 +336,7 @@ TEST_F(PendingMissionDiskTest, AWriteThatFailsLeavesTheKeptFileAsItStood)
             ASSERT_TRUE(generator.storePending(window));
             PendingMission::noteBooked(window, generator.flights, "missionReport(1916-06-07_10-00-00)[0].txt");
             if (write == nextOverAnother)
-                window.pendingAs.clear();
+                window.pending.path.clear();
             const std::string before = testsupport::readFile(pendingPath());
             if (readOnly)
                 ASSERT_EQ(std::system(("mount -o remount,ro '" + saves() + "'").c_str()), 0);

@@ -297,7 +297,7 @@ TEST_F(PendingMissionTest, AKeptMissionIsGivenBackWhileItsFileHoldsIt)
     // A flight booked in the window given, and that window's career saved.
     static const auto bookAndSave = [](Database& d, const std::vector<FlightEntry>& flights) {
         PendingMission::noteBooked(d, flights, log);
-        EXPECT_EQ(d.pendingBooked, log);
+        EXPECT_EQ(d.pending.keptBooked, log);
         EXPECT_TRUE(PendingMission::markSaved(d));
     };
     // What an earlier version's window added behind the mission.
@@ -329,7 +329,8 @@ TEST_F(PendingMissionTest, AKeptMissionIsGivenBackWhileItsFileHoldsIt)
              EXPECT_TRUE(writer.storePending(a));
          },
          PendingMission::Back::replaced, PendingMission::Outcome::resumed, true},
-        {"A gave it up", [](Database& a, Database&, MissionGenerator&) { PendingMission::discard(a); },
+        {"the file was removed",
+         [](Database&, Database&, MissionGenerator&) { std::filesystem::remove(PendingMission::nativePath()); },
          PendingMission::Back::replaced, PendingMission::Outcome::none, true},
         {"an earlier version's window took it up and ended",
          [](Database&, Database&, MissionGenerator&) { added("taken 0123456789abcdef\n"); },
@@ -388,7 +389,7 @@ TEST_F(PendingMissionTest, AKeptMissionIsGivenBackWhileItsFileHoldsIt)
         EXPECT_EQ(outcome, c.third);
         EXPECT_EQ(bookable, c.logOfABookable);
         if (back.kind == PendingMission::Back::given) {
-            EXPECT_EQ(b.pendingBytes, readFile(PendingMission::nativePath())) << "B's from now on";
+            EXPECT_EQ(b.pending.bytes, readFile(PendingMission::nativePath())) << "B's from now on";
         }
         EXPECT_TRUE(PendingMission::isWhole(PendingMission::nativePath()) || c.third == PendingMission::Outcome::none);
     }
@@ -416,12 +417,11 @@ TEST_F(PendingMissionTest, AKeptMissionIsNotGivenBackWhileAnotherVornHoldsTheSav
     zel::FolderLock::releaseAll();
 }
 
-// A booking reaches the kept mission's file only once a save holds it, and
-// only for the kept mission's own flight, of the career that booked it: a
-// flight that was not kept, a new career or a new mission written since
-// leaves the file as it is. A save that cannot write it tries again at the
-// next save.
-TEST_F(PendingMissionTest, OnlyASavedBookingOfTheKeptFlightIsWrittenIntoItsFile)
+// A booking reaches the kept mission's file once a save holds it, whichever
+// mission's flight it was, behind the mission of the career that booked it
+// kept there now: a file of a career begun anew since stays as it is. A save
+// that cannot write it tries again at the next save.
+TEST_F(PendingMissionTest, EveryLogASaveHoldsIsNamedInTheFileOfItsCareer)
 {
     const std::string log = "a log with blanks[0].txt";
     struct Case {
@@ -435,7 +435,7 @@ TEST_F(PendingMissionTest, OnlyASavedBookingOfTheKeptFlightIsWrittenIntoItsFile)
          [](Database&, MissionGenerator&, std::vector<FlightEntry>& booked) {
              booked.front().aircraftType = zel::String("x");
          },
-         false},
+         true},
         {"a new career begun before the save",
          [](Database& db, MissionGenerator&, std::vector<FlightEntry>&) {
              for (PilotRecord& pilot : db.pilots)
@@ -447,7 +447,7 @@ TEST_F(PendingMissionTest, OnlyASavedBookingOfTheKeptFlightIsWrittenIntoItsFile)
              generator.flights.pop_back();
              EXPECT_TRUE(generator.storePending(db));
          },
-         false},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -456,17 +456,16 @@ TEST_F(PendingMissionTest, OnlyASavedBookingOfTheKeptFlightIsWrittenIntoItsFile)
         std::filesystem::remove_all(folder.path + "/Vorn/Saves");
         ASSERT_TRUE(generator->storePending(*db));
         std::vector<FlightEntry> booked = generator->flights;
-        const std::string written = readFile(pendingPath());
         c.between(*db, *generator, booked);
         PendingMission::noteBooked(*db, booked, log);
         testing::internal::CaptureStderr();
         const std::string before = readFile(pendingPath());
         EXPECT_TRUE(PendingMission::markSaved(*db));
         testing::internal::GetCapturedStderr();
-        EXPECT_EQ(readFile(pendingPath()), c.marked ? written.substr(0, written.size() - 4) +
+        EXPECT_EQ(readFile(pendingPath()), c.marked ? before.substr(0, before.size() - 4) +
                                                           "saved a%20log%20with%20blanks[0].txt\nend\n"
                                                     : before);
-        EXPECT_EQ(db->pendingBooked, "");
+        EXPECT_EQ(db->pending.keptBooked, "");
     }
 
     TearDown();
@@ -498,7 +497,7 @@ TEST_F(PendingMissionTest, WhatWindowsAddStandsBehindTheMissionAsWritten)
     const std::string mark = "taken 0123456789abcdef\n";
     const std::string earlier = body + mark + "booked x[0].txt\nend\n";
     writeFile(pendingPath(), earlier);
-    db->pendingBytes = earlier;
+    db->pending.bytes = earlier;
     PendingMission::noteBooked(*db, generator->flights, "a log with blanks[0].txt");
     testing::internal::CaptureStderr();
     ASSERT_TRUE(PendingMission::markSaved(*db));
@@ -580,7 +579,7 @@ TEST_F(PendingMissionTest, AMoveOfThePlayerAfterTheSaveIsNeverTakenAsBooked)
         testing::internal::CaptureStderr();
         EXPECT_EQ(restarted.restorePending(saved), PendingMission::Outcome::afterTheSave);
         const std::string out = testing::internal::GetCapturedStderr();
-        EXPECT_NE(out.find("was written on 7.6.1916 after the career was last saved " + std::string(c.said)),
+        EXPECT_NE(out.find("was written on 7.6.1916, not for the career as saved " + std::string(c.said)),
                   std::string::npos)
             << out;
         EXPECT_EQ(out.find("is booked in the career already"), std::string::npos) << out;
@@ -657,11 +656,11 @@ TEST_F(PendingMissionTest, ADamagedFileIsSaidAndChangesNothing)
         SCOPED_TRACE(c.what);
         writeFile(pendingPath(), c.bytes);
         MissionGenerator restarted;
-        zel::String why;
+        PendingMission::Told told;
         testing::internal::CaptureStderr();
-        EXPECT_EQ(restarted.restorePending(*db, &why), PendingMission::Outcome::unreadable);
+        EXPECT_EQ(restarted.restorePending(*db, &told), PendingMission::Outcome::unreadable);
         const std::string log = testing::internal::GetCapturedStderr();
-        EXPECT_NE(why.getText().find(c.why), std::string::npos) << why.getText();
+        EXPECT_NE(told.why.getText().find(c.why), std::string::npos) << told.why.getText();
         EXPECT_NE(log.find(pendingPath() + " is damaged: "), std::string::npos) << log;
         EXPECT_FALSE(restarted.resumed);
         EXPECT_TRUE(restarted.flights.empty());
@@ -674,10 +673,11 @@ TEST_F(PendingMissionTest, ADamagedFileIsSaidAndChangesNothing)
 
 // Another window of the same career (a second copy sharing the saves, a
 // folder synced between machines) kept its mission at the name since this
-// window read it: this window's mission never replaces it, nor does giving
-// this window's up remove it; it is kept beside the name, and the page and
-// the log say so. What this window wrote or read there, and another career's
-// mission, go as before; so does the very text written now.
+// window read it: this window's mission never replaces it; it is kept beside
+// the name, and the page and the log say so, and the logs it names as booked
+// into saves stay named behind this window's mission too. What this window
+// wrote or read there, and another career's mission, go as before; so does
+// the very text written now.
 TEST_F(PendingMissionTest, AMissionOfThisCareerThisWindowDidNotWriteIsKept)
 {
     const std::string kept = pendingPath() + ".kept";
@@ -691,79 +691,71 @@ TEST_F(PendingMissionTest, AMissionOfThisCareerThisWindowDidNotWriteIsKept)
         // What a window added behind it there: a log booked into a save
         // there leaves the mission one this career may still fly.
         const char* behind = "";
+        // Of that, what stays named behind this window's mission.
+        const char* carried = "";
     };
     const Case cases[] = {
-        {"its log booked into a save there", [](Database&) {}, false, true, "saved x[0].txt\n"},
+        {"its log booked into a save there", [](Database&) {}, false, true, "saved x[0].txt\n", "saved x[0].txt\n"},
         {"booked there by an earlier version", [](Database&) {}, false, true,
          "taken 0123456789abcdef\nbooked x[0].txt\n"},
         {"a later day", [](Database& d) { d.day = 19; }, false, true},
         {"the same day, another flight", [](Database&) {}, false, true},
         {"a day this window has passed", [](Database& d) { d.day = 2; }, false, true},
-        {"read as this window's own career", [](Database&) {}, true, false},
+        {"read as this window's own career", [](Database&) {}, true, false, "saved x[0].txt\n", "saved x[0].txt\n"},
         {"read as written after this window's save", [](Database& d) { d.day = 19; }, true, true},
-        {"another career's", [](Database& d) { setField(d.pilots[3].name, "Otto Lang"); }, false, false},
+        {"another career's", [](Database& d) { setField(d.pilots[3].name, "Otto Lang"); }, false, false,
+         "saved x[0].txt\n"},
     };
-    for (const bool giveUp : {false, true}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.what) + (giveUp ? ", given up" : ""));
-            std::filesystem::remove_all(folder.path + "/Vorn/Saves");
-            Database window;
-            copyCareer(*db, window);
-            ASSERT_TRUE(generator->storePending(window));
-            const std::string own = readFile(pendingPath());
-            // The other window had never met this one's mission.
-            std::filesystem::remove(pendingPath());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder.path + "/Vorn/Saves");
+        Database window;
+        copyCareer(*db, window);
+        ASSERT_TRUE(generator->storePending(window));
+        const std::string own = readFile(pendingPath());
+        // The other window had never met this one's mission.
+        std::filesystem::remove(pendingPath());
 
-            Database other;
-            copyCareer(*db, other);
-            c.elsewhere(other);
-            MissionGenerator otherWindow;
-            otherWindow.flights = generator->flights;
-            otherWindow.flights.pop_back();
-            ASSERT_TRUE(otherWindow.storePending(other));
-            const std::string stored = readFile(pendingPath());
-            writeFile(pendingPath(), stored.substr(0, stored.size() - 4) + c.behind + "end\n");
-            const std::string elsewhere = readFile(pendingPath());
-            if (c.readFirst) {
-                MissionGenerator restarted;
-                testing::internal::CaptureStderr();
-                restarted.restorePending(window);
-                testing::internal::GetCapturedStderr();
-            }
-
-            zel::String note("");
+        Database other;
+        copyCareer(*db, other);
+        c.elsewhere(other);
+        MissionGenerator otherWindow;
+        otherWindow.flights = generator->flights;
+        otherWindow.flights.pop_back();
+        ASSERT_TRUE(otherWindow.storePending(other));
+        const std::string stored = readFile(pendingPath());
+        writeFile(pendingPath(), stored.substr(0, stored.size() - 4) + c.behind + "end\n");
+        const std::string elsewhere = readFile(pendingPath());
+        if (c.readFirst) {
+            MissionGenerator restarted;
             testing::internal::CaptureStderr();
-            if (giveUp) {
-                PendingMission::discard(window, &note);
-            } else {
-                ASSERT_TRUE(generator->storePending(window, nullptr, &note));
-            }
-            const std::string log = testing::internal::GetCapturedStderr();
-            EXPECT_EQ(testsupport::pathExists(pendingPath()), !giveUp);
-            if (!giveUp) {
-                EXPECT_EQ(readFile(pendingPath()), own);
-            }
-            EXPECT_FALSE(testsupport::pathExists(kept + ".2"));
-            if (!c.keeps) {
-                EXPECT_FALSE(testsupport::pathExists(kept)) << log;
-                EXPECT_EQ(note, "");
-                continue;
-            }
-            EXPECT_EQ(readFile(kept), elsewhere);
-            const std::string day = std::to_string(other.day);
-            EXPECT_NE(log.find("The pending mission " + pendingPath() + " held a mission of this career of " + day +
-                               ".6.1916, not the one this window last wrote or took up there: it is kept as " + kept +
-                               ", not replaced"),
-                      std::string::npos)
-                << log;
-            EXPECT_EQ(note, "Another mission of this career, kept on " + day +
-                                " June 1916, is kept as Saves/pendingmission.txt.kept rather than replaced.");
-            // Its own now, the window's next mission replaces it.
-            if (!giveUp) {
-                ASSERT_TRUE(generator->storePending(window, nullptr, &note));
-                EXPECT_FALSE(testsupport::pathExists(kept + ".2"));
-            }
+            restarted.restorePending(window);
+            testing::internal::GetCapturedStderr();
         }
+
+        zel::String note("");
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(generator->storePending(window, nullptr, &note));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(readFile(pendingPath()), own.substr(0, own.size() - 4) + c.carried + "end\n");
+        EXPECT_FALSE(testsupport::pathExists(kept + ".2"));
+        if (!c.keeps) {
+            EXPECT_FALSE(testsupport::pathExists(kept)) << log;
+            EXPECT_EQ(note, "");
+            continue;
+        }
+        EXPECT_EQ(readFile(kept), elsewhere);
+        const std::string day = std::to_string(other.day);
+        EXPECT_NE(log.find("The pending mission " + pendingPath() + " held a mission of this career of " + day +
+                           ".6.1916, not the one this window last wrote or took up there: it is kept as " + kept +
+                           ", not replaced"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(note, "Another mission of this career, kept on " + day +
+                            " June 1916, is kept as Saves/pendingmission.txt.kept rather than replaced.");
+        // Its own now, the window's next mission replaces it.
+        ASSERT_TRUE(generator->storePending(window, nullptr, &note));
+        EXPECT_FALSE(testsupport::pathExists(kept + ".2"));
     }
 }
 
@@ -858,7 +850,7 @@ TEST_F(PendingMissionTest, WhatWindowsAddKeepsTheFileWithinItsBound)
 
     // A file of a window that carries no booked log behind it.
     generator->lines.clear();
-    db->pendingAs.clear();
+    db->pending.path.clear();
     ASSERT_TRUE(generator->storePending(*db));
     std::string full = readFile(pendingPath());
     full.resize(full.size() - 4);
@@ -873,7 +865,7 @@ TEST_F(PendingMissionTest, WhatWindowsAddKeepsTheFileWithinItsBound)
     ASSERT_EQ(PendingMission::giveBack(*db).kind, PendingMission::Back::given);
     PendingMission::noteBooked(*db, restarted.flights, "x[0].txt");
     // No save can name the log there: said once.
-    EXPECT_FALSE(PendingMission::markSaved(*db, &reason));
+    EXPECT_FALSE(PendingMission::markSaved(*db, nullptr, &reason));
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(reason.getText(), "the file would grow past 16 MB");
     EXPECT_EQ(readFile(pendingPath()), full);
@@ -887,11 +879,8 @@ TEST_F(PendingMissionTest, WhatWindowsAddKeepsTheFileWithinItsBound)
                                                           generator->logFolderBefore);
     ASSERT_FALSE(restarted.recordForTheSave.empty());
     testing::internal::CaptureStderr();
-    for (int save = 0; save < 3 && readFile(pendingPath()) == full; ++save) {
-        if (PendingMission::markSaved(*db, &reason)) {
-            EXPECT_TRUE(restarted.keepAfterSave(*db, &reason)) << reason.getText();
-        }
-    }
+    for (int save = 0; save < 3 && readFile(pendingPath()) == full; ++save)
+        restarted.keepAfterSave(*db, &reason);
     testing::internal::GetCapturedStderr();
     EXPECT_NE(readFile(pendingPath()).find("the mission written since"), std::string::npos)
         << "every save is told \"" << reason.getText() << "\" and the mission written since is never kept";

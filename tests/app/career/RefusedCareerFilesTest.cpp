@@ -86,11 +86,6 @@ TEST(RefusedCareerFiles, AreKeptAsideBeforeANewOneIsWritten)
     const CareerFile cases[] = {
         {save, loadSave, storeSave},
         {pending, restorePending, storePending},
-        {pending, restorePending,
-         [](Database& db) {
-             PendingMission::discard(db);
-             return true;
-         }},
     };
     for (const CareerFile& c : cases) {
         for (const bool touched : {false, true}) {

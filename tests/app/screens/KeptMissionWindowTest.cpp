@@ -188,7 +188,11 @@ TEST_P(NextMissionBeforeASaveTest, TheNextMissionIsKeptWithTheSave)
     ASSERT_NO_FATAL_FAILURE(nextMission());
     const std::string next = testsupport::readFile(missionFile);
     ASSERT_NE(next, first);
-    EXPECT_EQ(testsupport::readFile(pending), kept) << "the flight booked stays the kept one";
+    // The mission written is noted behind it, for a start after Vorn closed.
+    const std::string noted = testsupport::readFile(pending);
+    EXPECT_EQ(noted.substr(0, kept.size() - 4), kept.substr(0, kept.size() - 4))
+        << "the flight booked stays the kept one";
+    EXPECT_EQ(noted.compare(kept.size() - 4, 7, "unkept "), 0) << "the mission written is noted";
     EXPECT_TRUE(writes("MenuGameStartMission", "note")) << "the page says when the mission is kept";
     if (saved) {
         ASSERT_NO_FATAL_FAILURE(hit("menuBack"));

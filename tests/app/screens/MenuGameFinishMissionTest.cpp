@@ -208,7 +208,7 @@ TEST_F(MenuGameFinishMissionTest, ABookedLogReachesTheKeptMissionWithTheSave)
     frame();
     ASSERT_EQ(next(menu), "MenuGameCombatReport");
     EXPECT_EQ(testsupport::readFile(PendingMission::nativePath()), written) << "no save holds it yet";
-    EXPECT_EQ(db->pendingBooked, "missionReport(1)[0].txt");
+    EXPECT_EQ(db->pending.keptBooked, "missionReport(1)[0].txt");
     testing::internal::CaptureStderr();
     EXPECT_TRUE(PendingMission::markSaved(*db));
     testing::internal::GetCapturedStderr();

@@ -400,35 +400,50 @@ TEST_F(MenuGameMainTest, AMissionKeptWithTheSaveSaysWhereAnotherOneWent)
 }
 
 // The kept mission's file synced in filled to its bound behind this
-// window's mission: no save can name the log booked there. The office says
-// so once, with nothing to try again, and keeps the mission written since.
-TEST_F(MenuGameMainTest, ABookingTheKeptFileHasNoRoomForIsSaidAndTheNextMissionKept)
+// window's mission: no save can name the log booked there. With a mission
+// written since waiting for the save, the log is named behind that mission,
+// kept in the same write, before what others named; without one, the office
+// says so once, with nothing to try again.
+TEST_F(MenuGameMainTest, ABookingTheKeptFileHasNoRoomForIsNamedBehindTheNextMissionOrSaid)
 {
-    MissionGenerator generator;
-    ASSERT_NO_FATAL_FAILURE(keepABookedFlight(generator));
-    generator.flights[1].kills = 1;
-    generator.recordForTheSave =
-        PendingMission::recordOf(*db, generator.flights, generator.lines, generator.logFolderBefore);
-    const std::string waiting = generator.recordForTheSave;
     const std::string pending = folder + "/appdata/Vorn/Saves/pendingmission.txt";
-    std::string full = readFile(pending);
-    full.resize(full.size() - std::string("end\n").size());
-    const std::string filler = "saved " + std::string(4091, 'y') + "\n";
-    while (PendingMission::largestFile - full.size() - 4 > 2 * filler.size())
-        full += filler;
-    full += "saved " + std::string(PendingMission::largestFile - full.size() - 4 - 7, 'y') + "\nend\n";
-    ASSERT_EQ(full.size(), PendingMission::largestFile);
-    std::filesystem::remove(pending);
-    testsupport::writeFile(pending, full);
+    for (const bool waited : {true, false}) {
+        SCOPED_TRACE(waited ? "a mission waited for the save" : "none waited");
+        std::filesystem::remove(pending);
+        db->pending = PendingHeld();
+        MissionGenerator generator;
+        ASSERT_NO_FATAL_FAILURE(keepABookedFlight(generator));
+        generator.flights[1].kills = 1;
+        if (waited)
+            generator.recordForTheSave =
+                PendingMission::recordOf(*db, generator.flights, generator.lines, generator.logFolderBefore);
+        const std::string waiting = generator.recordForTheSave.text;
+        std::string full = readFile(pending);
+        full.resize(full.size() - std::string("end\n").size());
+        const std::string filler = "saved " + std::string(4091, 'y') + "\n";
+        while (PendingMission::largestFile - full.size() - 4 > 2 * filler.size())
+            full += filler;
+        full += "saved " + std::string(PendingMission::largestFile - full.size() - 4 - 7, 'y') + "\nend\n";
+        ASSERT_EQ(full.size(), PendingMission::largestFile);
+        std::filesystem::remove(pending);
+        testsupport::writeFile(pending, full);
 
-    MenuGameMain screen(&generator);
-    enter(menu);
-    testing::internal::CaptureStderr();
-    hit(menu, "menuButton4");
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(text(menu, "note"), "The career was saved. The kept mission's file could not be told which log this "
-                                  "save booked (the file would grow past 16 MB).");
-    EXPECT_EQ(readFile(pending), waiting) << "the mission written since is kept";
+        MenuGameMain screen(&generator);
+        enter(menu);
+        testing::internal::CaptureStderr();
+        hit(menu, "menuButton4");
+        testing::internal::GetCapturedStderr();
+        if (waited) {
+            EXPECT_EQ(text(menu, "note"), "The career was saved.");
+            EXPECT_EQ(readFile(pending), waiting.substr(0, waiting.size() - 4) +
+                                             "saved missionReport(1916-03-05_10-00-00)[0].txt\nend\n")
+                << "the mission written since is kept";
+        } else {
+            EXPECT_EQ(text(menu, "note"), "The career was saved. The kept mission's file could not be told which "
+                                          "logs this save booked (the file would grow past 16 MB).");
+            EXPECT_EQ(readFile(pending), full);
+        }
+    }
 }
 
 TEST_F(MenuGameMainTest, WithoutACareerNothingIsIndexedOrSaved)

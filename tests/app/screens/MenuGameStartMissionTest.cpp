@@ -259,7 +259,11 @@ TEST_F(MenuGameStartMissionTest, NothingIsWrittenWhenTheMissionCannotBeMade)
         EXPECT_EQ(text(menu, "line3"), "") << c.what;
         EXPECT_EQ(text(menu, "line12"), "") << c.what;
         EXPECT_EQ(readFile(missionPath()), previousMission) << c.what;
-        EXPECT_FALSE(std::filesystem::exists(pendingPath())) << c.what << ": a mission not written is kept";
+        // A mission kept before its file could not be written stays kept: the
+        // file names the logs booked into saves, and a restart gives the
+        // mission back and writes its file then.
+        const bool keptFirst = std::string(c.what) == "mission file cannot be written";
+        EXPECT_EQ(std::filesystem::exists(pendingPath()), keptFirst) << c.what;
         EXPECT_EQ(next(menu), "") << c.what;
     }
 }
@@ -345,7 +349,7 @@ TEST_F(MenuGameStartMissionTest, AKeptMissionReplacedElsewhereIsNotGivenBack)
         std::filesystem::remove_all(folder + "/appdata/Vorn/Saves");
         std::filesystem::remove(rof + "/data/" + theirs);
         // A window that never met the files of the case before.
-        db->pendingAs.clear();
+        db->pending.path.clear();
         zel::HandledMenu* menu = keptMenu();
         MenuGameStartMission screen;
         enter(menu);
@@ -388,7 +392,7 @@ TEST_F(MenuGameStartMissionTest, AKeptMissionReplacedElsewhereIsNotGivenBack)
             // Followed by where another window's mission went, if one stood there.
             EXPECT_EQ(text(menu, "note").rfind(c.said, 0), 0u) << text(menu, "note");
             EXPECT_TRUE(MissionGenerator::instance->logFolderBefore.hasFile(zel::String(theirs))) << "listed now";
-            EXPECT_EQ(db->pendingBytes, readFile(pendingPath())) << "the new mission is this window's";
+            EXPECT_EQ(db->pending.bytes, readFile(pendingPath())) << "the new mission is this window's";
         }
         menu->onLeave();
     }
@@ -514,7 +518,7 @@ TEST_F(MenuGameStartMissionTest, AKeptMissionThatCannotBeWrittenAgainOffersOnlyN
     const Case cases[] = {
         {"kept without the mission's text, as an earlier version kept it",
          [](MenuGameStartMissionTest& t, const std::vector<FlightEntry>& flights) {
-             const std::string record = PendingMission::recordOf(*t.db, flights, EntireFile(), zel::Directory());
+             const PendingMission::Record record = PendingMission::recordOf(*t.db, flights, EntireFile(), zel::Directory());
              ASSERT_TRUE(PendingMission::store(*t.db, record));
          },
          "No mission was written. The mission file is gone, and the mission kept from before Vorn closed holds no "
@@ -548,7 +552,7 @@ TEST_F(MenuGameStartMissionTest, AKeptMissionThatCannotBeWrittenAgainOffersOnlyN
         takenNames.reset();
         EXPECT_EQ(text(menu, "problem"), c.problem);
         EXPECT_EQ(text(menu, "problemFile"), "File: " + c.file);
-        EXPECT_EQ(text(menu, "note"), "This mission was written before Vorn closed and its log has not been booked.");
+        EXPECT_EQ(text(menu, "note"), "This mission is kept beside the save and its log has not been booked.");
         EXPECT_FALSE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
         EXPECT_TRUE(menu->getWidget(zel::String("menuButton5"))->isEnabled());
         EXPECT_FALSE(std::filesystem::exists(missionPath()));
@@ -576,14 +580,14 @@ TEST_F(MenuGameStartMissionTest, AKeptMissionIsNotGivenBackToAWindowThatCannotHo
     };
     const Case cases[] = {
         {"its saves held by the copy that wrote it", saves, false,
-         "No mission was written. The mission kept from before Vorn closed is not flown from this window while "
+         "No mission was written. The mission kept beside the save is not flown from this window while "
          "another Vorn runs with this career's saves: another copy of the program is running with the folder of its "
          "saves."},
         {"the missions folder held by the copy that wrote it", missions, true,
          "No mission was written. The kept mission cannot be flown from this window: another copy of the program is "
          "running with this folder."},
         {"stood down for the copy that wrote it", userFolder, false,
-         "No mission was written. The mission kept from before Vorn closed is not flown from this window while "
+         "No mission was written. The mission kept beside the save is not flown from this window while "
          "another Vorn runs with this career's saves: this window writes nothing: another copy of the program is "
          "running with its folder."},
     };
@@ -612,8 +616,7 @@ TEST_F(MenuGameStartMissionTest, AKeptMissionIsNotGivenBackToAWindowThatCannotHo
             EXPECT_FALSE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
             EXPECT_EQ(menu->getWidget(zel::String("menuButton5"))->isVisible(), c.notFlown);
             EXPECT_EQ(text(menu, "problem"), c.problem);
-            EXPECT_EQ(text(menu, "note"),
-                      "This mission was written before Vorn closed and its log has not been booked.");
+            EXPECT_EQ(text(menu, "note"), "This mission is kept beside the save and its log has not been booked.");
             EXPECT_EQ(readFile(pendingPath()), kept) << "the other copy's to book";
             EXPECT_EQ(readFile(missionPath()), mission);
             menu->onLeave();
@@ -676,17 +679,21 @@ TEST_F(MenuGameStartMissionTest, AMissionWrittenAfterAnUnsavedBookingIsKeptWithT
     db->careerSeed = 4711;
     testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
     EXPECT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
-    EXPECT_EQ(readFile(pendingPath()), kept);
-    EXPECT_EQ(text(menu, "note"), "This mission is kept beside the save once the career is saved: until then the "
-                                  "flight booked before it stays kept there, and comes back if Vorn closes first.");
+    EXPECT_EQ(readFile(pendingPath()), kept.substr(0, kept.size() - 4) + "unkept 1917 1 10\nend\n")
+        << "the mission written is noted for a start after Vorn closed";
+    EXPECT_EQ(text(menu, "note"),
+              "Save the career before you close Vorn: this mission is kept beside the save only once the career is "
+              "saved, and a flight of it flown with Vorn closed before then is lost. Until then the mission of 10 "
+              "January 1917, whose flight is booked here, stays the kept one, and comes back if Vorn closes first.");
     const std::vector<FlightEntry> next = MissionGenerator::instance->flights;
 
-    // The office's save: the booking is marked, then the new mission kept.
+    // The office's save: the new mission kept, with the booking named behind it.
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(PendingMission::markSaved(*db));
     EXPECT_TRUE(MissionGenerator::instance->keepAfterSave(*db));
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(MissionGenerator::instance->recordForTheSave.empty());
+    EXPECT_TRUE(PendingMission::bookedElsewhere("missionReport(2017-01-10_12-00-00)[0].txt"));
+    EXPECT_EQ(readFile(pendingPath()).find("\nunkept "), std::string::npos);
     MissionGenerator restarted;
     testing::internal::CaptureStderr();
     EXPECT_EQ(restarted.restorePending(*db), PendingMission::Outcome::resumed);

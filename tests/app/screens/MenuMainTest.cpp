@@ -513,12 +513,23 @@ TEST_F(MenuMainTest, ContinueBringsBackTheMissionKeptForTheCareer)
         // Kept after a day of the war that was never saved.
         {"a later day", "Albert Ball", 20, squadron, false,
          "The mission of 20 May 1917 was written after your last save, of 6 May 1917, and was not kept with it",
-         "was written on 20.5.1917 after the career was last saved (on 6.5.1917)"},
-        // Kept after an invitation, accepted on the day of the save, was never saved.
+         "was written on 20.5.1917, not for the career as saved (on 6.5.1917)"},
+        // Kept after an invitation accepted on the day of the save and never
+        // saved, or kept before an invitation that was saved (an earlier
+        // version let the player move while a mission was kept): the words
+        // hold for either.
         {"another squadron", "Albert Ball", 6, otherSquadron, false,
-         "The mission of 6 May 1917 was written after your last save, of 6 May 1917, and was not kept with it",
-         "was written on 6.5.1917 after the career was last saved (on 6.5.1917, when the player's pilot served in "
+         "The mission of 6 May 1917 kept beside your save was written for the career as it stood otherwise than the "
+         "save holds it (your pilot serves in another squadron than the one it was written for): it is not given "
+         "back, and its flight is not booked.",
+         "was written on 6.5.1917, not for the career as saved (on 6.5.1917, when the player's pilot served in "
          "another squadron)"},
+        // A mission written into the simulator after it, while a flight booked
+        // waited for a save that never came.
+        {"a mission written after it and not kept", "Albert Ball", 6, squadron, true,
+         "A mission of 20 May 1917 was written into the simulator after your last save and was not kept with it, as "
+         "the career was not saved after its briefing: a flight of it is not booked.",
+         "", "unkept 1917 5 20\n"},
         // Flown and booked in another window, whose save holds that log: this
         // career's own flight of it is booked here.
         {"booked into another save", "Albert Ball", 6, squadron, true, "", "", "saved missionReport(1)[0].txt\n"},
