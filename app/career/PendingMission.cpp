@@ -333,9 +333,9 @@ Rewritten rewrite(Database& db, const std::string& unkept, const char* what, zel
 {
     const std::string path = PendingMission::nativePath();
     const Now now = fileNow(db);
-    if (!now.mine || !db.pending.career.sameCareer(db.bornAs())) {
+    if (!now.mine) {
         zel::Log::log(tag, zel::String("The pending mission ") + path + " holds no longer what this window " +
-                               "wrote or read there for its career: " + what + " is not added to it",
+                               "wrote or read there: " + what + " is not added to it",
                       3);
         return Rewritten::notOurs;
     }
@@ -471,7 +471,6 @@ bool PendingMission::store(Database& db, const Record& record, zel::String* reas
 PendingMission::Outcome PendingMission::restore(Database& db, std::vector<FlightEntry>& flights,
                                                 EntireFile& mission, zel::Directory& logFolderBefore, Told* told)
 {
-    db.pending.forgetBookings();
     const std::string path = nativePath();
     // Nothing kept, or a folder in its place, is no pending mission; any
     // other file there is read within the bound, or refused and said.
@@ -506,11 +505,16 @@ PendingMission::Outcome PendingMission::restore(Database& db, std::vector<Flight
         zel::Log::log(tag, zel::String("The pending mission ") + path + " was written for another career", 3);
         return Outcome::otherCareer;
     }
-    const long careerDay = dayNumber(db.year, db.month, db.day);
+    // A mission noted as written after it and not kept, where the career
+    // has not gone past its day: its flight is booked nowhere.
+    const bool unkept = kept.unkept[0] != 0 && dayNumber(kept.unkept) >= dayNumber(db.year, db.month, db.day);
+    if (unkept)
+        zel::Log::log(tag, zel::String("The pending mission ") + path + " notes a mission of " + logDay(kept.unkept) +
+                               " written into the simulator after it and kept with no save: its log cannot be booked",
+                      3);
     if (told != nullptr) {
         told->day = dayText(kept.date);
-        if (kept.unkept[0] != 0 && dayNumber(kept.unkept) >= careerDay)
-            told->unkeptDay = dayText(kept.unkept);
+        told->unkeptDay = unkept ? dayText(kept.unkept) : zel::String("");
     }
     const Standing stands = standing(db, kept.date, kept.flights);
     if (stands.kind == Standing::booked) {
@@ -600,7 +604,7 @@ void PendingMission::noteBooked(Database& db, const std::vector<FlightEntry>& fl
 {
     PendingHeld& held = db.pending;
     held.unsaved.push_back(logName);
-    if (holdsAny(held) && sameFlight(held.flights, flights) && held.career.sameCareer(db.bornAs()))
+    if (holdsAny(held) && sameFlight(held.flights, flights))
         held.keptBooked = logName;
 }
 

@@ -88,9 +88,7 @@ void MenuNewCareer::reset()
     if (!acceptChoice(service, year, month) || Database::instance == nullptr)
         return;
     firstDay = War::newCareer(*Database::instance, service, year, month, 1);
-    // A mission kept for the career held before is none of this one's, nor
-    // are the logs booked into it.
-    Database::instance->pending.forgetBookings();
+    // A mission kept for the career held before is none of this one's.
     if (generator != nullptr) {
         generator->resumed = false;
         generator->flightAwaited = false;

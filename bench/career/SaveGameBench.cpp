@@ -1,4 +1,5 @@
-// Save and load of a large career against plain fwrite/fread of the same bytes.
+// Save and load of a large career against plain fwrite/fread of the same
+// bytes, and the office's save after a flight against the same save alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -13,9 +14,14 @@
 #include "BenchStatistics.h"
 #include "career/LargeCareer.h"
 #include "career/Database.h"
+#include "career/EntireFile.h"
+#include "career/FlightEntry.h"
+#include "career/PendingMission.h"
 #include "career/SaveGame.h"
+#include "platform/Directory.h"
 #include "platform/Path.h"
 #include "platform/System.h"
+#include "support/Files.h"
 #include "support/ScopedEnv.h"
 #include "support/ScratchFolder.h"
 
@@ -202,6 +208,94 @@ void BM_StoreBesideABackupAgainstSyncedFwrite(benchmark::State& state)
     state.counters["ratio"] = times.secondOverFirst();
 }
 
+// A kept mission of the size a real one has beside the large career: its
+// flight, a log folder listing of some hundreds of names, the mission's text.
+struct KeptMission {
+    explicit KeptMission(LargeCareer& c) : career(c)
+    {
+        for (int pilot : {0, 1, 2, 12, 13, 14}) {
+            const PilotRecord& record = c.db.pilots[static_cast<std::size_t>(pilot)];
+            FlightEntry entry;
+            entry.pilot = pilot;
+            entry.name = zel::String(record.name);
+            entry.country = record.country;
+            entry.squadron = record.squadron;
+            entry.aircraftType = zel::String("albatrosd2");
+            flights.push_back(entry);
+        }
+        zel::Directory listing;
+        for (int i = 0; i < 600; ++i) {
+            zel::Directory::Entry entry;
+            entry.name = zel::String("missionReport(1917-04-" + std::to_string(10 + i / 100) + "_10-" +
+                                     std::to_string(10 + i % 50) + "-00)[" + std::to_string(i % 3) + "].txt");
+            listing.add(entry);
+        }
+        EntireFile mission;
+        for (int i = 0; i < 400; ++i)
+            mission.insertLine(mission.getLineCount(), zel::String("  XPos = 95543.1;"));
+        if (!PendingMission::store(c.db, PendingMission::recordOf(c.db, flights, mission, listing)))
+            std::abort();
+        held = c.db.pending;
+        bytes = testsupport::readFile(PendingMission::nativePath());
+    }
+
+    // The kept file, and what the window holds of it, as before a booking.
+    void reset()
+    {
+        testsupport::writeFile(PendingMission::nativePath(), bytes);
+        career.db.pending = held;
+    }
+
+    LargeCareer& career;
+    std::vector<FlightEntry> flights;
+    PendingHeld held;
+    std::string bytes;
+};
+
+KeptMission& keptMission()
+{
+    static KeptMission instance(career());
+    return instance;
+}
+
+// Named, so that tools/instructions.sh counts each in one profile.
+__attribute__((noinline)) bool saveAlone(LargeCareer& c)
+{
+    return SaveGame::store(c.db, saveName);
+}
+
+__attribute__((noinline)) bool saveWithABooking(LargeCareer& c, const std::vector<FlightEntry>& flights)
+{
+    PendingMission::noteBooked(c.db, flights, "missionReport(1917-05-06_10-00-00)[0].txt");
+    return SaveGame::store(c.db, saveName) && PendingMission::markSaved(c.db);
+}
+
+// The goal: the office's save with a booking waiting (the store, then the
+// kept mission's file told the log) within 1.25 times the same save without
+// one, both timed in every iteration so that a busy machine slows both alike.
+void BM_SaveWithABookingAgainstWithout(benchmark::State& state)
+{
+    LargeCareer& c = career();
+    KeptMission& kept = keptMission();
+    benchsupport::PairedTimes times;
+    for (auto _ : state) {
+        kept.reset();
+        times.run(
+            [&] {
+                if (!saveAlone(c))
+                    state.SkipWithError("save failed");
+            },
+            [&] {
+                if (!saveWithABooking(c, kept.flights))
+                    state.SkipWithError("save with a booking failed");
+            });
+    }
+    state.counters["save_ms"] = times.first();
+    state.counters["booking_ms"] = times.second();
+    state.counters["ratio"] = times.secondOverFirst();
+    state.counters["cpu_ratio"] = times.cpuSecondOverFirst();
+}
+
 BENCHMARK(BM_StoreCareer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainFwrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainFwriteSynced)->Unit(benchmark::kMillisecond);
@@ -210,5 +304,6 @@ BENCHMARK(BM_PlainFread)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadAgainstFread)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreAgainstSyncedFwrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreBesideABackupAgainstSyncedFwrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveWithABookingAgainstWithout)->Unit(benchmark::kMillisecond);
 
 } // namespace

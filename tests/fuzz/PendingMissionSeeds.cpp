@@ -76,11 +76,12 @@ int main(int argc, char** argv)
     keep(db, generator, folder, "player-and-one-enemy.txt");
 
     // What windows added behind it: an earlier version's marks, then a log
-    // booked into a save.
+    // booked into a save and a mission written after it and not kept.
     std::ifstream in(folder + "/player-and-one-enemy.txt", std::ios::binary);
     std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     kept.resize(kept.size() - std::string("end\n").size());
-    kept += "taken 0123456789abcdef\nbooked missionReport(1)[0].txt\nsaved missionReport(1)[0].txt\nend\n";
+    kept += "taken 0123456789abcdef\nbooked missionReport(1)[0].txt\nsaved missionReport(1)[0].txt\n"
+            "unkept 2016 6 2\nend\n";
     std::ofstream(folder + "/marks-behind.txt", std::ios::binary) << kept;
     return 0;
 }

@@ -121,6 +121,33 @@ protected:
     std::string rof;
 };
 
+// A career continued from its save, or begun anew, goes on from where no
+// booking made in the window stands: none waits, and no save names one.
+TEST_F(CareerCycleTest, ACareerLoadedOrBegunAnewHoldsNoBookingOfTheWindow)
+{
+    const char* const save = "Saves/savegame_v03.vorn";
+    Database db;
+    beginCareer(db, 0, 1916, 8, 1);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(SaveGame::store(db, save));
+    for (const bool begunAnew : {false, true}) {
+        SCOPED_TRACE(begunAnew ? "begun anew" : "continued");
+        MissionGenerator generator;
+        ASSERT_TRUE(generator.generateMission());
+        const std::string kept = testsupport::readFile(PendingMission::nativePath());
+        PendingMission::noteBooked(db, generator.flights, "missionReport(1916-08-01_10-00-00)[0].txt");
+        ASSERT_TRUE(PendingMission::waitsForSave(db));
+        if (begunAnew)
+            War::newCareer(db, 1, 1916, 8, 1);
+        else
+            ASSERT_TRUE(SaveGame::load(db, save));
+        EXPECT_FALSE(PendingMission::waitsForSave(db));
+        EXPECT_TRUE(PendingMission::markSaved(db));
+        EXPECT_EQ(testsupport::readFile(PendingMission::nativePath()), kept);
+    }
+    testing::internal::GetCapturedStderr();
+}
+
 TEST_P(CareerCycleTest, NewCareerToMissionToSavedCareer)
 {
     const Cycle c = GetParam();

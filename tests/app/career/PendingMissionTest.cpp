@@ -418,9 +418,8 @@ TEST_F(PendingMissionTest, AKeptMissionIsNotGivenBackWhileAnotherVornHoldsTheSav
 }
 
 // A booking reaches the kept mission's file once a save holds it, whichever
-// mission's flight it was, behind the mission of the career that booked it
-// kept there now: a file of a career begun anew since stays as it is. A save
-// that cannot write it tries again at the next save.
+// mission's flight it was, behind the mission kept there now. A save that
+// cannot write it tries again at the next save.
 TEST_F(PendingMissionTest, EveryLogASaveHoldsIsNamedInTheFileOfItsCareer)
 {
     const std::string log = "a log with blanks[0].txt";
@@ -436,12 +435,6 @@ TEST_F(PendingMissionTest, EveryLogASaveHoldsIsNamedInTheFileOfItsCareer)
              booked.front().aircraftType = zel::String("x");
          },
          true},
-        {"a new career begun before the save",
-         [](Database& db, MissionGenerator&, std::vector<FlightEntry>&) {
-             for (PilotRecord& pilot : db.pilots)
-                 setField(pilot.name, std::string("New ") + pilot.name);
-         },
-         false},
         {"a new mission kept before the save",
          [](Database& db, MissionGenerator& generator, std::vector<FlightEntry>&) {
              generator.flights.pop_back();

@@ -197,6 +197,8 @@ protected:
             return invited || log.find("MenuGameStartMission: onEntered()", mark) != std::string::npos;
         });
         if (invited) {
+            // Beside "Decline" stands "Accept", not the page.
+            notButtons.insert("menuButton4");
             ASSERT_NO_FATAL_FAILURE(entered("MenuGameInvite"));
             ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
             ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
@@ -341,6 +342,134 @@ TEST_F(KeptMissionWindowTest, ANextMissionSkippedBeforeTheSaveIsNotKeptAsAnother
     EXPECT_EQ(strangers, 0u) << strangers << " of the " << now.flights.size()
                              << " pilots kept are of no plane of the first mission file's " << first.size()
                              << " (the next one's: " << next.size() << ")";
+    ASSERT_TRUE(program.close());
+    program.waitForExit();
+}
+
+// The README's way with an invitation due: the mission written, Vorn
+// closed, the mission flown, Vorn started again and the career continued.
+// "Next Mission" leads to the briefing first, where the kept mission is given
+// back and its flight booked; the invitation is asked for at the next one.
+TEST_F(KeptMissionWindowTest, AnInvitationWaitsUntilTheKeptMissionsFlightIsBooked)
+{
+    ASSERT_NO_FATAL_FAILURE(startASavedCareer());
+    ASSERT_NO_FATAL_FAILURE(nextMission());
+    ASSERT_TRUE(program.close());
+    program.waitForExit();
+    int kills = -1;
+    ASSERT_NO_FATAL_FAILURE(fly(missionFile, "missionReport(1915-12-04_10-00-00)", kills));
+    // The save's last four numbers: the next invitation's year and month, the
+    // squadron chosen (-2 none) and the one last declined. Due this month.
+    std::string bytes = testsupport::readFile(save);
+    ASSERT_GT(bytes.size(), 32u);
+    std::memcpy(&bytes[bytes.size() - 16], &bytes[12], 8);
+    testsupport::writeFile(save, bytes);
+
+    mark = 0;
+    ASSERT_TRUE(program.start(VORN_EXECUTABLE));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuMain"));
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton2"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
+    const std::size_t asked = mark;
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton1"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameStartMission"));
+    EXPECT_EQ(program.log().find("NEXT INVITATION", asked), std::string::npos) << "asked before the briefing";
+    EXPECT_EQ(program.log().find("Generating mission file"), std::string::npos) << "not given back\n" << tail();
+    ASSERT_NO_FATAL_FAILURE(bookTheWaitingLog());
+    ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
+    const std::size_t next = mark;
+    ASSERT_NO_FATAL_FAILURE(nextMission());
+    EXPECT_NE(program.log().find("CURRENT DATE: ", next), std::string::npos) << "asked once the flight is booked";
+    ASSERT_TRUE(program.close());
+    program.waitForExit();
+}
+
+// A mission flown and booked, the next one written before the save, flown
+// and booked too, then the career saved: the save names both logs. The save
+// from before them comes back with the first mission (as a sync tool, a
+// backup or a ".kept" renamed may bring them), every log booked into saves
+// named behind it: that mission is given back, and of the logs new since it
+// was written only the one flown now is booked; the others are said.
+TEST_F(KeptMissionWindowTest, ALogBookedIntoASaveIsRefusedWhicheverMissionItWasTheFlightOf)
+{
+    const std::string first = "missionReport(1915-12-04_10-00-00)";
+    const std::string second = "missionReport(1915-12-05_10-00-00)";
+    const std::string now = "missionReport(1915-12-06_10-00-00)";
+    ASSERT_NO_FATAL_FAILURE(startASavedCareer());
+    const std::string before = testsupport::readFile(save);
+    ASSERT_NO_FATAL_FAILURE(nextMission());
+    const std::string keptFirst = testsupport::readFile(pending);
+    ASSERT_NO_FATAL_FAILURE(flyAndBook(missionFile, first));
+    ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
+    ASSERT_NO_FATAL_FAILURE(nextMission());
+    ASSERT_NO_FATAL_FAILURE(flyAndBook(missionFile, second));
+    ASSERT_NO_FATAL_FAILURE(saveFromTheReport());
+    ASSERT_TRUE(program.close());
+    program.waitForExit();
+    const std::string saved = testsupport::readFile(pending);
+    for (const std::string& log : {first, second})
+        EXPECT_NE(saved.find("\nsaved " + log + "[0].txt\n"), std::string::npos) << log << " named nowhere";
+
+    PendingMissionText text;
+    std::string why;
+    ASSERT_TRUE(text.parse(saved, why)) << why;
+    testsupport::writeFile(save, before);
+    std::filesystem::remove(pending);
+    testsupport::writeFile(pending, keptFirst.substr(0, keptFirst.size() - 4) +
+                                        PendingMissionText::savedLines(saved, text.written) + "end\n");
+    ASSERT_NO_FATAL_FAILURE(continueToBriefing());
+    ASSERT_EQ(program.log().find("Generating mission file"), std::string::npos) << "not given back\n" << tail();
+    int kills = -1;
+    ASSERT_NO_FATAL_FAILURE(fly(missionFile, now, kills));
+    const std::size_t from = mark;
+    ASSERT_NO_FATAL_FAILURE(bookTheWaitingLog());
+    const std::string log = program.log().substr(from);
+    for (const std::string& refused : {first, second})
+        EXPECT_NE(log.find(refused + "[0].txt left alone: booked into another save of the career"), std::string::npos)
+            << refused << "\n" << tail();
+    EXPECT_EQ(log.find(now + "[0].txt left alone"), std::string::npos) << tail();
+    ASSERT_TRUE(program.close());
+    program.waitForExit();
+}
+
+// A flight booked, the next mission written before any save and flown with
+// Vorn closed: the next start gives back the flight booked, and names the
+// mission written after it, whose flight is booked nowhere.
+TEST_F(KeptMissionWindowTest, AMissionWrittenAndNotKeptIsNamedAtTheNextStart)
+{
+    const std::string first = "missionReport(1915-12-04_10-00-00)";
+    const std::string second = "missionReport(1915-12-05_10-00-00)";
+    ASSERT_NO_FATAL_FAILURE(startASavedCareer());
+    ASSERT_NO_FATAL_FAILURE(nextMission());
+    const std::string firstMission = testsupport::readFile(missionFile);
+    ASSERT_NO_FATAL_FAILURE(flyAndBook(missionFile, first));
+    ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
+    ASSERT_NO_FATAL_FAILURE(nextMission());
+    ASSERT_NE(testsupport::readFile(pending).find("\nunkept "), std::string::npos);
+    ASSERT_TRUE(program.close());
+    program.waitForExit();
+    int kills = -1;
+    ASSERT_NO_FATAL_FAILURE(fly(missionFile, second, kills));
+
+    mark = 0;
+    ASSERT_TRUE(program.start(VORN_EXECUTABLE));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuMain"));
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton2"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
+    EXPECT_NE(program.log().find("written into the simulator after it and kept with no save"), std::string::npos)
+        << tail();
+    EXPECT_TRUE(writes("MenuGameMain", "note")) << "the office names the mission not kept";
+    ASSERT_NO_FATAL_FAILURE(nextMission());
+    EXPECT_EQ(program.log().find("Generating mission file"), std::string::npos) << "not given back\n" << tail();
+    EXPECT_EQ(testsupport::readFile(missionFile), firstMission);
+    const std::size_t from = mark;
+    ASSERT_NO_FATAL_FAILURE(bookTheWaitingLog());
+    EXPECT_NE(program.log().find(second + "[0].txt left alone: a log of this mission is booked already", from),
+              std::string::npos)
+        << tail();
     ASSERT_TRUE(program.close());
     program.waitForExit();
 }

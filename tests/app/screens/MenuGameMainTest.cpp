@@ -182,6 +182,31 @@ TEST_F(MenuGameMainTest, NextMissionNamesInvitationOrMissionStart)
     }
 }
 
+// A mission written or kept for the player that is neither booked nor
+// skipped comes first: its flight may be flown already (with Vorn closed, as
+// the README has it), and a move to another squadron would lose it. The
+// invitation waits, unasked, for the next mission.
+TEST_F(MenuGameMainTest, NoInvitationWhileAMissionWaitsForItsFlight)
+{
+    setDate(1916, 7, 2);
+    db->invitingSquadron = 1;
+    MissionGenerator generator;
+    MenuGameMain screen(&generator);
+    for (const bool awaited : {true, false}) {
+        SCOPED_TRACE(awaited ? "awaited" : "done with");
+        generator.flightAwaited = awaited;
+        enter(menu);
+        menu->setNextState(zel::String("Elsewhere"));
+        testing::internal::CaptureStderr();
+        hit(menu, "menuButton1");
+        const std::string out = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(next(menu), awaited ? "MenuGameStartMission" : "MenuGameInvite");
+        EXPECT_EQ(out.find("NEXT INVITATION: ") == std::string::npos, awaited) << out;
+        EXPECT_EQ(db->invitingSquadron, 1);
+        menu->onLeave();
+    }
+}
+
 TEST_F(MenuGameMainTest, SaveButtonsWriteTheCareer)
 {
     MenuGameMain screen(nullptr);

@@ -14,6 +14,7 @@
 #include "career/EntireFile.h"
 #include "career/MissionGenerator.h"
 #include "career/PendingMission.h"
+#include "career/PendingMissionText.h"
 #include "foundation/Random.h"
 #include "platform/Directory.h"
 #include "platform/FolderHolders.h"
@@ -430,6 +431,9 @@ TEST_F(MenuGameStartMissionTest, AKeptMissionIsNotGivenBackAfterThePlayerMoved)
     EXPECT_FALSE(MissionGenerator::instance->resumed);
     EXPECT_EQ(text(menu, "note"), "The mission kept from before Vorn closed is not given back: your pilot serves in "
                                   "another squadron than the one it was written for.");
+    EXPECT_NE(out.find("[MissionGenerator] The kept mission is not given back: your pilot serves in another squadron"),
+              std::string::npos)
+        << out;
     EXPECT_EQ(MissionGenerator::instance->flights.front().squadron,
               db->pilots[static_cast<std::size_t>(player)].squadron);
     EXPECT_NE(readFile(pendingPath()), kept);
@@ -699,6 +703,80 @@ TEST_F(MenuGameStartMissionTest, AMissionWrittenAfterAnUnsavedBookingIsKeptWithT
     EXPECT_EQ(restarted.restorePending(*db), PendingMission::Outcome::resumed);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(flightOf(restarted.flights), flightOf(next));
+}
+
+// Missions written one after another while the first one's booked flight
+// waits for a save: each briefing names the mission that stays kept, the
+// first, and the file notes the last one written, which a start after Vorn
+// closed names. A save then keeps the last, with every log booked named.
+TEST_F(MenuGameStartMissionTest, EachMissionWrittenBeforeASaveNamesTheFlightThatStaysKept)
+{
+    zel::HandledMenu* menu = keptMenu();
+    MenuGameStartMission screen;
+    std::vector<std::string> logs;
+    for (int mission = 0; mission < 3; ++mission) {
+        SCOPED_TRACE(mission);
+        testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
+        ASSERT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
+        if (mission > 0) {
+            EXPECT_NE(text(menu, "note").find("Until then the mission of 10 January 1917, whose flight is booked here, "
+                                              "stays the kept one"),
+                      std::string::npos)
+                << text(menu, "note");
+            EXPECT_NE(readFile(pendingPath()).find("\nunkept 1917 1 " + std::to_string(10 + 2 * mission) + "\n"),
+                      std::string::npos);
+        }
+        menu->onLeave();
+        // The finish page booked the flight; the war went on two days.
+        const std::vector<FlightEntry> flown = MissionGenerator::instance->flights;
+        logs.push_back("missionReport(2017-01-1" + std::to_string(mission) + "_12-00-00)[0].txt");
+        PendingMission::noteBooked(*db, flown, logs.back());
+        for (const FlightEntry& entry : flown)
+            ++db->pilots[static_cast<std::size_t>(entry.pilot)].missions;
+        db->day += 2;
+        db->careerSeed += 1;
+    }
+    EXPECT_EQ(readFile(pendingPath()).find("date 1917 1 10\n"), std::string(PendingMissionText::firstLine).size() + 1);
+
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(MissionGenerator::instance->keepAfterSave(*db));
+    testing::internal::GetCapturedStderr();
+    const std::string kept = readFile(pendingPath());
+    EXPECT_NE(kept.find("date 1917 1 14\n"), std::string::npos) << "the last mission written";
+    EXPECT_EQ(kept.find("\nunkept "), std::string::npos);
+    for (const std::string& log : logs)
+        EXPECT_TRUE(PendingMission::bookedElsewhere(log)) << log;
+}
+
+// A save whose word to the kept mission's file failed (the disk filled
+// between the two writes) still holds the booking: the next mission is kept
+// at once, with the log named behind it, not held for another save.
+TEST_F(MenuGameStartMissionTest, ASaveWhoseWordToTheKeptFileFailedLetsTheNextMissionBeKept)
+{
+    zel::HandledMenu* menu = keptMenu();
+    MenuGameStartMission screen;
+    testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
+    menu->onLeave();
+    const std::string log = "missionReport(2017-01-10_12-00-00)[0].txt";
+    const std::vector<FlightEntry> flown = MissionGenerator::instance->flights;
+    PendingMission::noteBooked(*db, flown, log);
+    for (const FlightEntry& entry : flown)
+        ++db->pilots[static_cast<std::size_t>(entry.pilot)].missions;
+    db->careerSeed = 4711;
+    const std::string before = readFile(pendingPath());
+    takenNames = std::make_unique<platformtest::TakenTemporaryNames>(pendingPath());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(MissionGenerator::instance->keepAfterSave(*db));
+    testing::internal::GetCapturedStderr();
+    takenNames.reset();
+    EXPECT_EQ(readFile(pendingPath()), before);
+    EXPECT_FALSE(PendingMission::waitsForSave(*db));
+
+    testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
+    EXPECT_EQ(text(menu, "note"), "");
+    EXPECT_TRUE(MissionGenerator::instance->recordForTheSave.empty());
+    EXPECT_NE(readFile(pendingPath()), before) << "the next mission is kept at once";
+    EXPECT_TRUE(PendingMission::bookedElsewhere(log));
 }
 
 // A mission that cannot be kept leaves the file there as it stood: a failed
