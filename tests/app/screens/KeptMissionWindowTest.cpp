@@ -354,22 +354,16 @@ TEST_F(KeptMissionWindowTest, AnInvitationWaitsUntilTheKeptMissionsFlightIsBooke
 {
     ASSERT_NO_FATAL_FAILURE(startASavedCareer());
     ASSERT_NO_FATAL_FAILURE(nextMission());
-    ASSERT_TRUE(program.close());
-    program.waitForExit();
-    int kills = -1;
-    ASSERT_NO_FATAL_FAILURE(fly(missionFile, "missionReport(1915-12-04_10-00-00)", kills));
-    // The save's last four numbers: the next invitation's year and month, the
-    // squadron chosen (-2 none) and the one last declined. Due this month.
-    std::string bytes = testsupport::readFile(save);
-    ASSERT_GT(bytes.size(), 32u);
-    std::memcpy(&bytes[bytes.size() - 16], &bytes[12], 8);
-    testsupport::writeFile(save, bytes);
-
-    mark = 0;
-    ASSERT_TRUE(program.start(VORN_EXECUTABLE));
-    ASSERT_NO_FATAL_FAILURE(entered("MenuMain"));
-    ASSERT_NO_FATAL_FAILURE(hit("menuButton2"));
-    ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
+    ASSERT_NO_FATAL_FAILURE(restartAndContinue([&] {
+        int kills = -1;
+        ASSERT_NO_FATAL_FAILURE(fly(missionFile, "missionReport(1915-12-04_10-00-00)", kills));
+        // The save's last four numbers: the next invitation's year and month,
+        // the squadron chosen (-2 none) and the one last declined. Due now.
+        std::string bytes = testsupport::readFile(save);
+        ASSERT_GT(bytes.size(), 32u);
+        std::memcpy(&bytes[bytes.size() - 16], &bytes[12], 8);
+        testsupport::writeFile(save, bytes);
+    }));
     const std::size_t asked = mark;
     ASSERT_NO_FATAL_FAILURE(hit("menuButton1"));
     ASSERT_NO_FATAL_FAILURE(entered("MenuGameStartMission"));
@@ -449,16 +443,10 @@ TEST_F(KeptMissionWindowTest, AMissionWrittenAndNotKeptIsNamedAtTheNextStart)
     ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
     ASSERT_NO_FATAL_FAILURE(nextMission());
     ASSERT_NE(testsupport::readFile(pending).find("\nunkept "), std::string::npos);
-    ASSERT_TRUE(program.close());
-    program.waitForExit();
-    int kills = -1;
-    ASSERT_NO_FATAL_FAILURE(fly(missionFile, second, kills));
-
-    mark = 0;
-    ASSERT_TRUE(program.start(VORN_EXECUTABLE));
-    ASSERT_NO_FATAL_FAILURE(entered("MenuMain"));
-    ASSERT_NO_FATAL_FAILURE(hit("menuButton2"));
-    ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
+    ASSERT_NO_FATAL_FAILURE(restartAndContinue([&] {
+        int kills = -1;
+        ASSERT_NO_FATAL_FAILURE(fly(missionFile, second, kills));
+    }));
     EXPECT_NE(program.log().find("written into the simulator after it and kept with no save"), std::string::npos)
         << tail();
     EXPECT_TRUE(writes("MenuGameMain", "note")) << "the office names the mission not kept";
