@@ -122,9 +122,11 @@ TEST_F(PendingMissionStopsTest, AStopWhileTheBookedMissionIsMarkedOrReplacedLose
     const std::string log = "missionReport(1916-06-07_10-00-00)[0].txt";
     struct Operation {
         const char* what;
-        bool markedFirst;
+        enum { savedMark, nextOverMarked, waitedWithTheMark } kind;
     };
-    const Operation operations[] = {{"the saved mark", false}, {"the next mission over the marked one", true}};
+    const Operation operations[] = {{"the saved mark", Operation::savedMark},
+                                    {"the next mission over the marked one", Operation::nextOverMarked},
+                                    {"the mission that waited, kept with the mark", Operation::waitedWithTheMark}};
     for (const Operation& operation : operations) {
         for (const Step step : steps) {
             SCOPED_TRACE(std::string(operation.what) + ", stopped at step " + std::to_string(static_cast<int>(step)));
@@ -134,19 +136,23 @@ TEST_F(PendingMissionStopsTest, AStopWhileTheBookedMissionIsMarkedOrReplacedLose
             ASSERT_TRUE(generator.storePending(window));
             book(window, generator.flights);
             PendingMission::noteBooked(window, generator.flights, log);
-            if (operation.markedFirst) {
+            if (operation.kind == Operation::nextOverMarked) {
                 ASSERT_TRUE(PendingMission::markSaved(window));
             }
             const std::string before = testsupport::readFile(pendingPath());
             // What the write leaves there when it is not stopped, by a copy of
             // the window; then the file as it stood again.
             const auto write = [&](Database& career) {
-                if (operation.markedFirst) {
-                    MissionGenerator next;
-                    next.flights = generator.flights;
-                    for (FlightEntry& entry : next.flights)
-                        ++entry.missions;
+                MissionGenerator next;
+                next.flights = generator.flights;
+                for (FlightEntry& entry : next.flights)
+                    ++entry.missions;
+                if (operation.kind == Operation::nextOverMarked) {
                     next.storePending(career);
+                } else if (operation.kind == Operation::waitedWithTheMark) {
+                    const PendingMission::Record waited =
+                        PendingMission::recordOf(career, next.flights, next.lines, next.logFolderBefore);
+                    PendingMission::markSaved(career, &waited);
                 } else {
                     PendingMission::markSaved(career);
                 }
@@ -194,7 +200,7 @@ TEST_F(PendingMissionStopsTest, AStopWhileTheBookedMissionIsMarkedOrReplacedLose
             const PendingMission::Outcome outcome = PendingMission::restore(saved, flights, mission, listing);
             testing::internal::GetCapturedStderr();
             // The next mission, once it stands, is the one to fly.
-            const bool next = operation.markedFirst && standing == after;
+            const bool next = operation.kind != Operation::savedMark && standing == after;
             EXPECT_EQ(outcome, next ? PendingMission::Outcome::resumed : PendingMission::Outcome::booked);
         }
     }
@@ -316,16 +322,18 @@ protected:
 };
 
 // Each write of the kept mission's file on a full or read-only disk: the
-// next mission over this window's mission or over another window's, and the
-// saved mark. It fails, says why, and leaves the file there as it stood with
-// nothing beside it.
+// next mission over this window's mission or over another window's, the
+// saved mark, the mission that waited kept with it, and the note of a
+// mission not kept. It fails, says why, and leaves the file there as it stood
+// with nothing beside it.
 TEST_F(PendingMissionDiskTest, AWriteThatFailsLeavesTheKeptFileAsItStood)
 {
-    enum Write { nextOverOwn, nextOverAnother, savedMark };
+    enum Write { nextOverOwn, nextOverAnother, savedMark, waitedWithTheMark, unkeptNote };
     const char* const what[] = {"the next mission over this window's", "the next mission over another window's",
-                                "the saved mark"};
+                                "the saved mark", "the mission that waited, with the mark",
+                                "the note of a mission not kept"};
     for (const bool readOnly : {false, true}) {
-        for (const Write write : {nextOverOwn, nextOverAnother, savedMark}) {
+        for (const Write write : {nextOverOwn, nextOverAnother, savedMark, waitedWithTheMark, unkeptNote}) {
             SCOPED_TRACE(std::string(what[write]) + (readOnly ? ", read-only" : ", full"));
             ::unlink((saves() + "/filler").c_str());
             (void)std::system(("mount -o remount,rw '" + saves() + "'").c_str());
@@ -347,6 +355,17 @@ TEST_F(PendingMissionDiskTest, AWriteThatFailsLeavesTheKeptFileAsItStood)
             zel::String reason;
             if (write == savedMark) {
                 written = PendingMission::markSaved(window);
+            } else if (write == unkeptNote) {
+                const std::int32_t day[3] = {1916, 6, 9};
+                written = PendingMission::noteUnkept(window, day, &reason);
+            } else if (write == waitedWithTheMark) {
+                MissionGenerator next;
+                next.flights = generator.flights;
+                for (FlightEntry& entry : next.flights)
+                    ++entry.missions;
+                const PendingMission::Record waited =
+                    PendingMission::recordOf(window, next.flights, next.lines, next.logFolderBefore);
+                written = PendingMission::markSaved(window, &waited, &reason);
             } else {
                 MissionGenerator next;
                 next.flights = generator.flights;
