@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,136 @@ TEST(LeftCommitsModeless, ASetBroughtFromADiskWithoutModesBeforeItTookANameIsDro
         for (const fs::path& folder : moved.folders) {
             EXPECT_FALSE(holdsAStage(folder)) << folder;
             EXPECT_EQ(toolruntest::readFile(folder / "kept.txt"), "over 1");
+        }
+    }
+}
+
+// What a line of a run's words tells a developer to do, as a shell command:
+// close stages (chmod -R go-w ...) or remove one by hand; empty where it
+// tells neither.
+std::string commandIn(const std::string& line)
+{
+    const std::string close = "(chmod -R go-w ";
+    const std::size_t closing = line.find(close);
+    if (closing != std::string::npos) {
+        const std::size_t end = line.find(')', closing);
+        return end == std::string::npos ? std::string() : line.substr(closing + 1, end - closing - 1);
+    }
+    const std::size_t remove = line.find("remove /");
+    const std::size_t byHand = line.find(" by hand", remove);
+    if (remove == std::string::npos || byHand == std::string::npos)
+        return std::string();
+    return "rm -rf '" + line.substr(remove + 7, byHand - remove - 7) + "'";
+}
+
+// The next run of the tool that wrote the set, which writes its names again:
+// it holds the folders and mends what was left there. What it said.
+bool nextRunOnItsNames(const SetOfFiles& set, std::string& error, std::string& said)
+{
+    OutputFiles next;
+    for (std::size_t f = 0; f < set.folders.size(); ++f)
+        for (const auto& file : set.after[f])
+            next.add((set.folders[f] / file.first).string(), "next");
+    testing::internal::CaptureStderr();
+    const bool taken = next.take(error);
+    said = testing::internal::GetCapturedStderr();
+    return taken;
+}
+
+std::vector<std::string> linesOf(const std::string& words)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(words);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// A set whose lead had taken some of its names and the follower none, killed
+// on a disk that keeps no modes, its tree then moved or copied: both its
+// stages show open to others. A developer follows the words of each refusal
+// as they stand, one line of them (the last, which the run ends with, or the
+// first that says what to do) or all, and runs again. Whichever he follows,
+// the set ends whole, finished as its run decided, or the run is refused
+// again, writing nothing, with words that still say what to do: a stage of
+// the set closed while the other is not is that set's other half, never one
+// gone, nor one in a folder the run does not hold.
+TEST(LeftCommitsModeless, WhicheverLineOfARefusalIsFollowedTheSetEndsWhole)
+{
+    enum class Follow { lastLine, firstLine, everyLine };
+    struct Case {
+        const char* title;
+        const char* command;  // from {from} to {to}
+        Follow follow;
+    };
+    const Case cases[] = {
+        {"moved, the last line followed", "mv '{from}' '{to}'", Follow::lastLine},
+        {"moved, the first line followed", "mv '{from}' '{to}'", Follow::firstLine},
+        {"moved, every line followed", "mv '{from}' '{to}'", Follow::everyLine},
+        {"copied with cp -a, the last line followed", "cp -a '{from}' '{to}'", Follow::lastLine},
+        {"copied with cp -a, the first line followed", "cp -a '{from}' '{to}'", Follow::firstLine},
+        {"copied with cp -a, every line followed", "cp -a '{from}' '{to}'", Follow::everyLine},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        testsupport::ScratchFolder scratch;
+        ASSERT_FALSE(scratch.path.empty());
+        toolruntest::ModelessDisk disk(scratch.path);
+        std::string why;
+        if (!disk.mount(why))
+            GTEST_SKIP() << why;
+        const SetOfFiles probe = toolruntest::setIn(disk.root() / "probe", true);
+        probe.plant();
+        const std::vector<std::string> steps = toolruntest::runUntilKilled(0, [&] { probe.commitAll(); });
+        ASSERT_EQ(steps.back(), "done");
+        // Each tree's lead is the folder whose lock comes first, as its disk
+        // numbers them: every one of its names is taken before the follower's.
+        for (int taken = 1;; ++taken) {
+            const std::string tree = "tree" + std::to_string(taken);
+            const fs::path from = disk.root() / tree;
+            const fs::path to = fs::path(scratch.path) / tree;
+            const SetOfFiles set = toolruntest::setIn(from, true);
+            set.plant();
+            if (taken > static_cast<int>(set.after[1 - set.takenLast()].size()))
+                break;
+            SCOPED_TRACE("the lead killed with " + std::to_string(taken) + " of its names taken");
+            toolruntest::runUntilKilled(toolruntest::indexOf(steps, "take a name", taken + 1),
+                                        [&] { set.commitAll(); });
+            std::string command = c.command;
+            command.replace(command.find("{from}"), 6, from.string());
+            command.replace(command.find("{to}"), 4, to.string());
+            ASSERT_EQ(std::system(command.c_str()), 0) << command;
+            const SetOfFiles moved = setUnder(set, from, to);
+            const std::vector<toolruntest::Contents> killed = moved.now();
+            ASSERT_NE(killed, set.after);
+
+            bool ended = false;
+            for (int run = 0; run < 4 && !ended; ++run) {
+                SCOPED_TRACE("run " + std::to_string(run + 1));
+                std::string error;
+                std::string said;
+                ended = nextRunOnItsNames(moved, error, said);
+                if (ended) {
+                    EXPECT_EQ(moved.now(), set.after) << said;
+                    for (const fs::path& folder : moved.folders)
+                        EXPECT_FALSE(holdsAStage(folder)) << said;
+                    break;
+                }
+                EXPECT_EQ(moved.now(), killed) << error;
+                const std::vector<std::string> lines = linesOf(said + error + "\n");
+                std::vector<std::string> commands;
+                for (const std::string& line : lines)
+                    if (!commandIn(line).empty())
+                        commands.push_back(commandIn(line));
+                if (c.follow == Follow::lastLine)
+                    commands = {commandIn(lines.back())};
+                else if (c.follow == Follow::firstLine && !commands.empty())
+                    commands.resize(1);
+                ASSERT_FALSE(commands.empty() || commands.front().empty()) << said << error;
+                for (const std::string& followed : commands)
+                    ASSERT_EQ(std::system(followed.c_str()), 0) << followed;
+            }
+            EXPECT_TRUE(ended) << "still refused with its words followed";
         }
     }
 }
