@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,6 +30,58 @@ using toolruntest::holdsAStage;
 using toolruntest::killHalfIn;
 using toolruntest::SetOfFiles;
 using toolruntest::setUnder;
+
+// What a line of a run's words tells a developer to do, as a shell command:
+// close stages (chmod -R go-w ...) or remove one by hand; empty where it
+// tells neither.
+std::string commandIn(const std::string& line)
+{
+    const std::size_t closing = line.find("(chmod -R go-w ");
+    if (closing != std::string::npos) {
+        const std::size_t end = line.find(')', closing);
+        return end == std::string::npos ? std::string() : line.substr(closing + 1, end - closing - 1);
+    }
+    const std::size_t remove = line.find("remove /");
+    const std::size_t byHand = line.find(" by hand", remove);
+    if (remove == std::string::npos || byHand == std::string::npos)
+        return std::string();
+    return "rm -rf '" + line.substr(remove + 7, byHand - remove - 7) + "'";
+}
+
+// The next run of the tool that wrote the set, which writes its names again:
+// it holds the folders and mends what was left there. What it said.
+bool nextRunOnItsNames(const SetOfFiles& set, std::string& error, std::string& said)
+{
+    OutputFiles next;
+    for (std::size_t f = 0; f < set.folders.size(); ++f)
+        for (const auto& file : set.after[f])
+            next.add((set.folders[f] / file.first).string(), "next");
+    testing::internal::CaptureStderr();
+    const bool taken = next.take(error);
+    said = testing::internal::GetCapturedStderr();
+    return taken;
+}
+
+std::vector<std::string> linesOf(const std::string& words)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(words);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The stages a line tells to close; the scratch folders' paths hold no
+// spaces.
+std::set<fs::path> stagesClosedBy(const std::string& line)
+{
+    std::istringstream command(commandIn(line));
+    std::set<fs::path> stages;
+    std::string word;
+    for (command >> word >> word >> word; command >> word;)
+        stages.insert(word);
+    return stages;
+}
 
 // A tree killed half in on a disk that keeps no modes, then moved or copied
 // with its modes to one that keeps them: its stages show that others may
@@ -67,14 +120,14 @@ TEST(LeftCommitsModeless, AHalfInSetBroughtFromADiskWithoutModesIsNotWrittenOver
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         const SetOfFiles moved = setUnder(set, from, to);
         const std::vector<toolruntest::Contents> killed = moved.now();
-        std::vector<fs::path> stages;
+        std::set<fs::path> stages;
         for (const fs::path& folder : moved.folders)
             for (const auto& entry : fs::directory_iterator(folder))
                 if (entry.path().filename().string().rfind(".vorn-commit-", 0) == 0)
-                    stages.push_back(entry.path());
+                    stages.insert(entry.path());
         ASSERT_EQ(stages.size(), 2u);
         struct stat info;
-        ASSERT_EQ(::stat(stages.front().c_str(), &info), 0);
+        ASSERT_EQ(::stat(stages.begin()->c_str(), &info), 0);
         ASSERT_NE(info.st_mode & (S_IWGRP | S_IWOTH), 0u) << "the copy shows the stage open to others";
 
         for (int run = 0; run < 2; ++run) {
@@ -90,8 +143,12 @@ TEST(LeftCommitsModeless, AHalfInSetBroughtFromADiskWithoutModesIsNotWrittenOver
                                  "in "),
                       std::string::npos)
                 << error;
-            EXPECT_NE(error.find("close it (chmod -R go-w "), std::string::npos) << error;
-            EXPECT_NE(said.find(": left as it is: others may write in it"), std::string::npos) << said;
+            // Whichever line is followed, every stage of the set closes.
+            EXPECT_EQ(stagesClosedBy(error), stages) << error;
+            for (const std::string& line : linesOf(said)) {
+                EXPECT_NE(line.find(": left as it is: others may write in it"), std::string::npos) << line;
+                EXPECT_EQ(stagesClosedBy(line), stages) << line;
+            }
             EXPECT_EQ(moved.now(), killed);
         }
         for (const fs::path& stage : stages)
@@ -153,7 +210,7 @@ TEST(LeftCommitsModeless, ASetBroughtFromADiskWithoutModesBeforeItTookANameIsDro
             testing::internal::CaptureStderr();
             EXPECT_TRUE(over.commit(error)) << error;
             const std::string said = testing::internal::GetCapturedStderr();
-            EXPECT_NE(said.find("close it (chmod -R go-w "), std::string::npos) << said;
+            EXPECT_NE(said.find("(chmod -R go-w "), std::string::npos) << said;
             EXPECT_NE(said.find(c.said), std::string::npos) << said;
         }
         for (const fs::path& folder : moved.folders)
@@ -170,47 +227,6 @@ TEST(LeftCommitsModeless, ASetBroughtFromADiskWithoutModesBeforeItTookANameIsDro
             EXPECT_EQ(toolruntest::readFile(folder / "kept.txt"), "over 1");
         }
     }
-}
-
-// What a line of a run's words tells a developer to do, as a shell command:
-// close stages (chmod -R go-w ...) or remove one by hand; empty where it
-// tells neither.
-std::string commandIn(const std::string& line)
-{
-    const std::string close = "(chmod -R go-w ";
-    const std::size_t closing = line.find(close);
-    if (closing != std::string::npos) {
-        const std::size_t end = line.find(')', closing);
-        return end == std::string::npos ? std::string() : line.substr(closing + 1, end - closing - 1);
-    }
-    const std::size_t remove = line.find("remove /");
-    const std::size_t byHand = line.find(" by hand", remove);
-    if (remove == std::string::npos || byHand == std::string::npos)
-        return std::string();
-    return "rm -rf '" + line.substr(remove + 7, byHand - remove - 7) + "'";
-}
-
-// The next run of the tool that wrote the set, which writes its names again:
-// it holds the folders and mends what was left there. What it said.
-bool nextRunOnItsNames(const SetOfFiles& set, std::string& error, std::string& said)
-{
-    OutputFiles next;
-    for (std::size_t f = 0; f < set.folders.size(); ++f)
-        for (const auto& file : set.after[f])
-            next.add((set.folders[f] / file.first).string(), "next");
-    testing::internal::CaptureStderr();
-    const bool taken = next.take(error);
-    said = testing::internal::GetCapturedStderr();
-    return taken;
-}
-
-std::vector<std::string> linesOf(const std::string& words)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(words);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 // A set whose lead had taken some of its names and the follower none, killed
