@@ -323,13 +323,14 @@ TEST(LeftCommits, AStageWithoutAPlanIsMendedByItsPartAlone)
 
 // What another user, or anybody, puts at the name of a set's stage in one of
 // its folders, once that folder's share is gone, stands for no share of the
-// set: the lead's record is not kept for it (and every later run told the set
+// set, whoever may write in it, where it holds no record of the set: the
+// lead's record is not kept for it (and every later run told the set
 // was finished again), nor does a follower's share take it for its lead's
 // stage: it is a share whose lead's folder holds nothing of its set. The
 // entry is left as it is.
 TEST(LeftCommits, AnEntryAtTheStageNameOfASetStandsForNoShareOfIt)
 {
-    enum class Planted { anotherUsersFolder, file, folderWithoutRecord };
+    enum class Planted { anotherUsersFolder, file, folderWithoutRecord, openFolderWithoutRecord };
     struct Case {
         const char* title;
         Planted planted;
@@ -338,6 +339,8 @@ TEST(LeftCommits, AnEntryAtTheStageNameOfASetStandsForNoShareOfIt)
     const Case cases[] = {
         {"another user's folder where the follower's share was", Planted::anotherUsersFolder, true},
         {"a file where the follower's share was", Planted::file, true},
+        {"a folder others may write in, without a record, where the follower's share was",
+         Planted::openFolderWithoutRecord, true},
         {"another user's folder where the lead's stage was", Planted::anotherUsersFolder, false},
         {"a file where the lead's stage was", Planted::file, false},
         {"a folder without a record where the lead's stage was", Planted::folderWithoutRecord, false},
@@ -396,6 +399,9 @@ TEST(LeftCommits, AnEntryAtTheStageNameOfASetStandsForNoShareOfIt)
                 std::ofstream(planted / "notes.txt") << "somebody's";
                 if (c.planted == Planted::anotherUsersFolder) {
                     ASSERT_EQ(::chown(planted.c_str(), nobody, nobody), 0);
+                }
+                if (c.planted == Planted::openFolderWithoutRecord) {
+                    ASSERT_EQ(::chmod(planted.c_str(), 0777), 0);
                 }
             }
             const std::map<std::string, std::string> plantedTree =
