@@ -55,19 +55,25 @@ void LeftStage::leave(const std::vector<const LeftStage*>& stages, const std::ve
     }
     const std::string them = opened == 1 ? "it" : "them";
     const std::string closeAll = "close " + them + " (chmod -R go-w " + openList + ")";
+    // A set whose stages are not all one user's, as its run made them, is
+    // finished by no user's run, whatever is closed.
+    const bool oneOwner = (opened == 0 && ours.empty()) || opened == stages.size();
     const bool setHalfIn =
         std::any_of(stages.begin(), stages.end(), [](const LeftStage* left) { return left->taken || left->unknown; }) ||
         std::any_of(ours.begin(), ours.end(), [](const Own& share) { return share.mayHaveTakenAName; });
 
     for (const LeftStage* left : stages) {
         std::string said =
-            !left->open   ? std::string("it is another user's, and no run of this user's mends it")
+            !left->open   ? "it is another user's, and no run of this user's mends it" +
+                              (opened == 0 ? std::string()
+                                           : "; others may write in " + openSaid + " of its set: where only a copy, "
+                                             "or a disk that keeps no modes, opened " + them + ", " + closeAll)
             : opened == 1 ? "others may write in it, and no run mends it until it is closed to them: where only a "
                             "copy, or a disk that keeps no modes, opened it, " +
-                                closeAll + ", and the next run mends it"
+                                closeAll + (oneOwner ? ", and the next run mends it" : "")
                           : "others may write in it and in the other stages of its set, and no run mends it until "
                             "they are closed to them: where only a copy, or a disk that keeps no modes, opened them, " +
-                                closeAll + ", and the next run mends the set";
+                                closeAll + (oneOwner ? ", and the next run mends the set" : "");
         if (left->record == Record::damaged && !setHalfIn)
             said += "; its record of a set is damaged or unfinished, and it holds no decision: no name took a file of "
                     "that set";
@@ -93,7 +99,8 @@ void LeftStage::leave(const std::vector<const LeftStage*>& stages, const std::ve
                       "of this user's mends",
                       opened == 0 ? std::string()
                                   : ": others may write in " + openSaid + "; where only a copy, or a disk that keeps "
-                                    "no modes, opened " + them + ", " + closeAll + ", and the next run mends the set");
+                                    "no modes, opened " + them + ", " + closeAll +
+                                    (oneOwner ? ", and the next run mends the set" : ""));
     if (!setHalfIn)
         return;
 
@@ -104,12 +111,14 @@ void LeftStage::leave(const std::vector<const LeftStage*>& stages, const std::ve
         why += "others may write in " + openSaid + ", and no run writes its names until " +
                (opened == 1 ? "it is" : "they are") +
                " closed to them: where only a copy, or a disk that keeps no modes, opened " + them + ", " + closeAll +
-               ", and the next run finishes it";
+               (oneOwner ? ", and the next run finishes it" : "");
     for (const LeftStage* left : stages)
         if (!left->open)
             why += std::string(why.back() == ' ' ? "" : "; ") + shownOf(*left) + " is another user's (" +
-                   ownerOf(*folders[left->folder], left->stageName) +
-                   "), and no run of this user's writes its names: a run of that user's finishes it";
+                   ownerOf(*folders[left->folder], left->stageName) + "), and no run of this user's writes its names" +
+                   (oneOwner ? ": a run of that user's finishes it"
+                             : ", nor a run of that user's while other stages of the set are this user's: no run "
+                               "finishes it until its stages are one user's, as its run made them");
     for (const Own& share : ours)
         halfIn.push_back({share.folder, share.names, false, why});
     for (const LeftStage* left : stages) {

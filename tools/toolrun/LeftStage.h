@@ -48,7 +48,9 @@ public:
     // whose names cannot be told; halfIn says so, with words that name every
     // stage to close. Where none may have, the run is free: a set its run had
     // decided is then dropped, as the run that mends it puts it back for the
-    // names written meanwhile, and the words say so.
+    // names written meanwhile, and the words say so. A set whose stages are
+    // not all one user's, as its run made them, is finished by no user's run:
+    // the words say so, and promise nothing of the next run.
     static void leave(const std::vector<const LeftStage*>& stages, const std::vector<Own>& ours,
                       const std::vector<HeldFolder*>& folders, std::vector<LeftCommits::HalfIn>& halfIn);
 

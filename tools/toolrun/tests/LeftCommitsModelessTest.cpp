@@ -48,20 +48,6 @@ std::string commandIn(const std::string& line)
     return "rm -rf '" + line.substr(remove + 7, byHand - remove - 7) + "'";
 }
 
-// The next run of the tool that wrote the set, which writes its names again:
-// it holds the folders and mends what was left there. What it said.
-bool nextRunOnItsNames(const SetOfFiles& set, std::string& error, std::string& said)
-{
-    OutputFiles next;
-    for (std::size_t f = 0; f < set.folders.size(); ++f)
-        for (const auto& file : set.after[f])
-            next.add((set.folders[f] / file.first).string(), "next");
-    testing::internal::CaptureStderr();
-    const bool taken = next.take(error);
-    said = testing::internal::GetCapturedStderr();
-    return taken;
-}
-
 std::vector<std::string> linesOf(const std::string& words)
 {
     std::vector<std::string> lines;
@@ -292,7 +278,7 @@ TEST(LeftCommitsModeless, WhicheverLineOfARefusalIsFollowedTheSetEndsWhole)
                 SCOPED_TRACE("run " + std::to_string(run + 1));
                 std::string error;
                 std::string said;
-                ended = nextRunOnItsNames(moved, error, said);
+                ended = toolruntest::nextRunOnItsNames(moved, error, said);
                 if (ended) {
                     EXPECT_EQ(moved.now(), set.after) << said;
                     for (const fs::path& folder : moved.folders)
