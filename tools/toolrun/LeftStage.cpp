@@ -85,7 +85,7 @@ void LeftStage::leave(const std::vector<const LeftStage*>& stages, const std::ve
                     "mended drops that set";
         else if (left->open && left->taken)
             said += "; it may have given names of its set their files, and no run writes those until then";
-        else if (left->open && left->unknown)
+        else if (left->open && left->record != Record::read)
             said += "; which names of its set took their files cannot be told, and no run writes in this folder while "
                     "it stands";
         else if (left->open)
