@@ -10,6 +10,7 @@ import ctypes
 import fcntl
 import itertools
 import os
+import re
 import resource
 import shutil
 import subprocess
@@ -569,9 +570,13 @@ class KilledRuns(ToolTest):
                     process = importing(other)
                     _, err = process.communicate(timeout=300)
                     self.assertEqual(process.returncode, 1, err)
-                    self.assertRegex(err, b": a name of a set a killed run had begun to give its files: others may "
-                                          b"write in .*close it \\(chmod -R go-w .*\\), and the next run finishes it; "
-                                          b"no file was written\n")
+                    # The line it ends with names both stages of the set.
+                    ended = re.search(b": a name of a set a killed run had begun to give its files: others may write "
+                                      b"in .*close them \\(chmod -R go-w ([^)]*)\\), and the next run finishes it; "
+                                      b"no file was written\n$", err)
+                    self.assertIsNotNone(ended, err)
+                    self.assertEqual(sorted(os.path.join(other, name.decode()) for name in ended.group(1).split()),
+                                     sorted(stages))
                     self.assertEqual(files(other), copied)
                     clean(self, err, "refused")
                 subprocess.run(["chmod", "-R", "go-w"] + stages, check=True)

@@ -6,11 +6,9 @@
 #include <memory>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include "foundation/Log.h"
 #include "toolrun/HeldFolder.h"
+#include "toolrun/LeftStage.h"
 #include "toolrun/Stage.h"
 #include "toolrun/StageFolder.h"
 #include "toolrun/ToolRun.h"
@@ -568,84 +566,6 @@ bool mendShares(const std::vector<Found*>& shares, const std::vector<HeldFolder*
     return true;
 }
 
-// A stage no run of this user's mends (another user's, or one others may
-// write in, as a copy from a disk that keeps no modes shows it) is named with
-// what to do, and left as it is. One that may have given a name its file was
-// decided: no run writes a name of its set, whoever's the stage seems, as its
-// files would stand over that set half in, or, once the stage's own run puts
-// the set back for the name written, keep the set's bytes among names that
-// hold none of them. One that cannot tell which names took their files (its
-// record cannot be read, or is damaged beside its decision) keeps the run
-// from every name of its folder. One that has given none leaves the run
-// free: a set its run had decided is then dropped, as the run that mends it
-// puts it back for the names written meanwhile, and the words say so.
-void leaveAsItIs(std::size_t f, const HeldFolder& folder, const std::string& name, Stage::Opened opened,
-                 std::vector<LeftCommits::HalfIn>& halfIn)
-{
-    using Record = StageFolder::Record;
-    Stage::Part part;
-    Stage::Decision decision = Stage::Decision::none;
-    const Record record = StageFolder::readPartOf(folder.get(), name, part, decision);
-    const bool unknown = record == Record::unreadable || (record != Record::read && decision != Stage::Decision::none);
-    const bool taken = record == Record::read && Stage(folder.get(), name).mayHaveTakenAName(part);
-    const bool open = opened == Stage::Opened::openToOthers;
-    const std::string stage = LeftCommits::shownIn(folder, name);
-    std::string said = open ? "others may write in it, and no run mends it until it is closed to them: where only a "
-                              "copy, or a disk that keeps no modes, opened it, close it (chmod -R go-w " +
-                                  stage + "), and the next run mends it"
-                            : std::string("it is another user's, and no run of this user's mends it");
-    if (record == Record::damaged && !unknown)
-        said += "; its record of a set is damaged or unfinished, and it holds no decision: no name took a file of "
-                "that set";
-    else if (open && record == Record::none && !unknown)
-        said += "; it holds no record of its set: its killed run had given all of that set's names their files, or "
-                "none, and nothing of it is half in";
-    else if (open && !unknown && !taken)
-        said += "; none of its names holds a file of its set, and a run that writes one of them before it is "
-                "mended drops that set";
-    else if (open && taken)
-        said += "; it may have given names of its set their files, and no run writes those until then";
-    else if (open)
-        said += "; which names of its set took their files cannot be told, and no run writes in this folder while "
-                "it stands";
-    zel::Log::say(ToolRun::prefix(), stage, ": left as it is: ", said);
-    if (!unknown && !taken)
-        return;
-
-    struct stat info;
-    const std::string owner = ::fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0
-                                  ? "user " + std::to_string(static_cast<unsigned long>(info.st_uid))
-                                  : std::string("its owner");
-    LeftCommits::HalfIn left{f, {}, unknown, std::string()};
-    for (const Stage::Entry& entry : part.entries)
-        left.names.insert(entry.name);
-    const std::string who = open ? "its owner (" + owner + ")" : std::string("that user");
-    const std::string what = open ? "others may write in " + stage + ", a folder at a stage's name in its folder"
-                                  : "another user's folder stands at a stage's name in its folder, " + stage +
-                                        " (of " + owner + ")";
-    if (record == Record::unreadable)
-        left.why = what +
-                   ", whose record this user cannot read: it may be a stage whose killed run had begun to give this "
-                   "name its file, or a folder put there that no run made; no run of this user's writes in that "
-                   "folder while it stands: a run of " +
-                   (open ? "its owner's" : std::string("that user's")) +
-                   " finishes or removes a stage of its own, and " + who + " or an administrator can remove any other";
-    else if (unknown)
-        left.why = what +
-                   ", whose set was decided but whose record of it is damaged: whether its killed run had given this "
-                   "name its file cannot be told, and no run writes in that folder while it stands: " +
-                   who + " or an administrator can put its files right and remove it";
-    else if (!open)
-        left.why = "a name of a set a killed run had begun to give its files: " + stage + " is another user's (" +
-                   owner + "), and no run of this user's writes its names: a run of that user's finishes it";
-    else
-        left.why = "a name of a set a killed run had begun to give its files: others may write in " + stage +
-                   ", and no run writes its names until it is closed to them: where only a copy, or a disk that "
-                   "keeps no modes, opened it, close it (chmod -R go-w " +
-                   stage + "), and the next run finishes it";
-    halfIn.push_back(std::move(left));
-}
-
 } // namespace
 
 std::string LeftCommits::shownIn(const HeldFolder& folder, const std::string& name)
@@ -657,6 +577,7 @@ std::string LeftCommits::shownIn(const HeldFolder& folder, const std::string& na
 bool LeftCommits::mend(std::vector<HeldFolder*>& folders, std::vector<HalfIn>& halfIn, std::string& error)
 {
     std::vector<Found> found;
+    std::vector<LeftStage> left;
     halfIn.clear();
     for (std::size_t f = 0; f < folders.size(); ++f) {
         HeldFolder* folder = folders[f];
@@ -680,7 +601,7 @@ bool LeftCommits::mend(std::vector<HeldFolder*>& folders, std::vector<HalfIn>& h
                 continue;
             case Stage::Opened::anotherUsers:
             case Stage::Opened::openToOthers:
-                leaveAsItIs(f, *folder, name, opened, halfIn);
+                left.emplace_back(f, *folder, name, opened);
                 continue;
             case Stage::Opened::link:
                 notOurs = "it is a link, and no run made it";
@@ -708,6 +629,41 @@ bool LeftCommits::mend(std::vector<HeldFolder*>& folders, std::vector<HalfIn>& h
             found.push_back(std::move(stage));
         }
     }
+    // A stage of a set here that no run of this user's mends is that set's
+    // share, never one gone nor one in a folder this run does not hold: the
+    // set is judged whole with its shares here that are this user's, which
+    // are then left as they are.
+    const auto ofSet = [](const LeftStage& stage, const std::string& name) {
+        return stage.isShare() && stage.name() == name;
+    };
+    const auto leftWithSet = [&](const Found& stage) {
+        return stage.whole && std::any_of(left.begin(), left.end(), [&](const LeftStage& share) {
+                   return ofSet(share, stage.stage->name());
+               });
+    };
+    std::vector<bool> judged(left.size(), false);
+    for (std::size_t l = 0; l < left.size(); ++l) {
+        if (judged[l])
+            continue;
+        std::vector<const LeftStage*> stages{&left[l]};
+        for (std::size_t other = l + 1; other < left.size(); ++other)
+            if (left[l].isShare() && ofSet(left[other], left[l].name())) {
+                judged[other] = true;
+                stages.push_back(&left[other]);
+            }
+        std::vector<LeftStage::Own> ours;
+        for (const Found& stage : found)
+            if (stage.whole && ofSet(left[l], stage.stage->name())) {
+                const auto f = std::find(folders.begin(), folders.end(), stage.folder) - folders.begin();
+                LeftStage::Own share{static_cast<std::size_t>(f), whereOf(stage), {},
+                                     stage.stage->mayHaveTakenAName(stage.part)};
+                for (const Stage::Entry& entry : stage.part.entries)
+                    share.names.insert(entry.name);
+                ours.push_back(std::move(share));
+            }
+        LeftStage::leave(stages, ours, folders, halfIn);
+    }
+    found.erase(std::remove_if(found.begin(), found.end(), leftWithSet), found.end());
     for (Found& stage : found) {
         std::string why;
         if (!decisionOf(stage, found, stage.decision, why)) {

@@ -56,24 +56,27 @@ class HeldFolder;
 // StageFolder): another user's, whether this user may open it or not, one
 // that others may write in, a link or a file at a stage's name, and a folder
 // of this user's without the writer's record are each named and left as they
-// are, and the run goes on; an empty one is removed. A stage named so is said
-// with what to do (a stage others may write in, how to close it) and what its
-// record tells: one none of whose names took its file leaves the run free, and
-// its killed run's set is dropped where a run writes one of its names before
-// it is mended. But whoever's a stage seems and whatever its modes show, a
-// set half in is never written over: where such a stage may have given a name
-// of its set its file, the run writes no name of that set, and where its
-// record cannot be read, or is damaged beside its decision, nothing in its
-// folder (see HalfIn). What stands at the name is told by the one
-// look that opened it. A stage of this user's that cannot be opened is not
-// passed by: the run writes nothing.
+// are, and the run goes on; an empty one is removed. One of the first two
+// that holds a record of a set is that set's share like any other (see
+// LeftStage): the set is judged whole, its other shares here are left as they
+// are with it, and each is said with what to do, every line naming every
+// stage of the set to close, and what the set's records tell: one none of
+// whose names took a file leaves the run free, and its killed run's set is
+// dropped where a run writes one of its names before it is mended. But
+// whoever's a stage seems and whatever its modes show, a set half in is
+// never written over: where a share of it may have given a name its file,
+// the run writes no name of that set, and where a share's record cannot be
+// read, or is damaged beside its decision, nothing in its folder (see
+// HalfIn). What stands at the name is told by the one look that opened it. A
+// stage of this user's that cannot be opened is not passed by: the run
+// writes nothing.
 class LeftCommits {
 public:
     // Names of a folder the run may not write: those of a set a killed run
-    // had begun to give its files, in a stage no run of this user's mends,
-    // or, where that stage's record cannot be read or is damaged beside its
-    // decision, every name of the folder. why tells which stage, and what to
-    // do.
+    // had begun to give its files, a stage of which no run of this user's
+    // mends, or, where a share's record cannot be read or is damaged beside
+    // its decision, every name of its folder. why tells which stages, and
+    // what to do: every stage of the set to close.
     struct HalfIn {
         std::size_t folder;  // among those mend was given
         std::set<std::string> names;
@@ -83,9 +86,9 @@ public:
 
     // Says on standard error what it did, names escaped. False, with the
     // reason in error, where a stage cannot be mended: the stage then stays
-    // as it is, and the run writes nothing. Where it leaves a stage of
-    // another user's, or one that others may write in, as it is, the names
-    // of its set that may be half in are in halfIn.
+    // as it is, and the run writes nothing. Where it leaves a set with a
+    // stage of another user's, or one that others may write in, as it is,
+    // the names of that set that may be half in are in halfIn.
     static bool mend(std::vector<HeldFolder*>& folders, std::vector<HalfIn>& halfIn, std::string& error);
 
     // The folder's name in what a run says, and a name in it.

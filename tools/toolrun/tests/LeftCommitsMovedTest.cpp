@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +13,7 @@
 #include "toolrun/OutputFiles.h"
 #include "toolrun/tests/KilledRun.h"
 #include "toolrun/tests/ModelessDisk.h"
+#include "toolrun/tests/MovedTrees.h"
 #include "toolrun/tests/SetOfFiles.h"
 
 // A set across two folders, killed once its decision is made and one of its
@@ -25,55 +25,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using toolruntest::copiedOver;
+using toolruntest::expectFinishedOnce;
+using toolruntest::holdsAStage;
+using toolruntest::killHalfIn;
 using toolruntest::SetOfFiles;
-
-bool holdsAStage(const fs::path& folder)
-{
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().filename().string().rfind(".vorn-commit-", 0) == 0)
-            return true;
-    return false;
-}
-
-// Killed with the set half in: the second of its names about to take its file.
-void killHalfIn(const SetOfFiles& set)
-{
-    set.plant();
-    const std::vector<std::string> steps = toolruntest::runUntilKilled(0, [&] { set.commitAll(); });
-    ASSERT_EQ(steps.back(), "done");
-    set.plant();
-    const int secondTake = toolruntest::indexOf(steps, "take a name", 2);
-    ASSERT_GT(secondTake, 0);
-    toolruntest::runUntilKilled(secondTake, [&] { set.commitAll(); });
-    ASSERT_NE(set.now(), set.after);
-    ASSERT_NE(set.now(), set.before);
-}
-
-// Two runs on the set's folders: the first finishes it, the second finds
-// nothing left.
-void expectFinishedOnce(const SetOfFiles& set)
-{
-    for (int run = 0; run < 2; ++run) {
-        SCOPED_TRACE("run " + std::to_string(run + 1));
-        std::string error;
-        std::string said;
-        EXPECT_TRUE(toolruntest::nextRunTakes(set, error, said)) << error;
-        EXPECT_EQ(run == 0, said.find("finished the commit a killed run had begun") != std::string::npos) << said;
-        if (run > 0) {
-            EXPECT_EQ(said, "");
-        }
-        EXPECT_EQ(set.now(), set.after);
-        for (const fs::path& folder : set.folders)
-            EXPECT_FALSE(holdsAStage(folder)) << folder;
-    }
-}
-
-// The folder copied as `cp -a` copies it, over what stood at to.
-bool copiedOver(const fs::path& from, const fs::path& to)
-{
-    fs::remove_all(to);
-    return std::system(("cp -a '" + from.string() + "' '" + to.string() + "'").c_str()) == 0;
-}
+using toolruntest::setUnder;
 
 // A set across two folders of a tree, and a place beside it for a copy or
 // a move.
@@ -83,14 +40,6 @@ struct Trees {
     fs::path other = fs::path(scratch.path) / "other";
     SetOfFiles set = toolruntest::setIn(tree, true);
 };
-
-SetOfFiles setUnder(const SetOfFiles& set, const fs::path& from, const fs::path& to)
-{
-    SetOfFiles moved = set;
-    for (fs::path& folder : moved.folders)
-        folder = to / fs::relative(folder, from);
-    return moved;
-}
 
 TEST(LeftCommitsMoved, ADecidedSetIsFinishedOnceInEachCopyOfItsTree)
 {
@@ -439,148 +388,6 @@ TEST(LeftCommitsMoved, ACopiedFollowerIsFinishedWhileItsLeadIsBeingRemoved)
     EXPECT_TRUE(toolruntest::nextRunTakes(install, error, said)) << error;
     EXPECT_NE(said.find("finished the commit a killed run had begun"), std::string::npos) << said;
     EXPECT_EQ(install.now()[1 - lead], set.after[1 - lead]);
-}
-
-// A tree killed half in on a disk that keeps no modes, then moved or copied
-// with its modes to one that keeps them: its stages show that others may
-// write in them, so no run of this user's mends them, and no run writes a
-// name of their set, which would stand over it half in. The run writes
-// nothing and says how to close them; closed, the next run finishes the set.
-TEST(LeftCommitsMoved, AHalfInSetBroughtFromADiskWithoutModesIsNotWrittenOver)
-{
-    struct Case {
-        const char* title;
-        const char* command;  // from {from} to {to}
-    };
-    const Case cases[] = {
-        {"moved to another disk", "mv '{from}' '{to}'"},
-        {"copied with cp -a", "cp -a '{from}' '{to}'"},
-        {"copied with cp -r under umask 002", "umask 002 && cp -r '{from}' '{to}'"},
-        {"copied with rsync -a", "rsync -a '{from}/' '{to}'"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.title);
-        if (std::string(c.command).rfind("rsync", 0) == 0 && std::system("command -v rsync >/dev/null") != 0)
-            continue;  // rsync, which the test command installs, is missing
-        testsupport::ScratchFolder scratch;
-        ASSERT_FALSE(scratch.path.empty());
-        toolruntest::ModelessDisk disk(scratch.path);
-        std::string why;
-        if (!disk.mount(why))
-            GTEST_SKIP() << why;
-        const fs::path from = disk.root() / "tree";
-        const fs::path to = fs::path(scratch.path) / "tree";
-        const SetOfFiles set = toolruntest::setIn(from, true);
-        killHalfIn(set);
-        std::string command = c.command;
-        command.replace(command.find("{from}"), 6, from.string());
-        command.replace(command.find("{to}"), 4, to.string());
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-        const SetOfFiles moved = setUnder(set, from, to);
-        const std::vector<toolruntest::Contents> killed = moved.now();
-        std::vector<fs::path> stages;
-        for (const fs::path& folder : moved.folders)
-            for (const auto& entry : fs::directory_iterator(folder))
-                if (entry.path().filename().string().rfind(".vorn-commit-", 0) == 0)
-                    stages.push_back(entry.path());
-        ASSERT_EQ(stages.size(), 2u);
-        struct stat info;
-        ASSERT_EQ(::stat(stages.front().c_str(), &info), 0);
-        ASSERT_NE(info.st_mode & (S_IWGRP | S_IWOTH), 0u) << "the copy shows the stage open to others";
-
-        for (int run = 0; run < 2; ++run) {
-            SCOPED_TRACE("run " + std::to_string(run + 1));
-            OutputFiles over;
-            for (const fs::path& folder : moved.folders)
-                over.add((folder / "kept.txt").string(), "over");
-            std::string error;
-            testing::internal::CaptureStderr();
-            EXPECT_FALSE(over.commit(error));
-            const std::string said = testing::internal::GetCapturedStderr();
-            EXPECT_NE(error.find(": a name of a set a killed run had begun to give its files: others may write "
-                                 "in "),
-                      std::string::npos)
-                << error;
-            EXPECT_NE(error.find("close it (chmod -R go-w "), std::string::npos) << error;
-            EXPECT_NE(said.find(": left as it is: others may write in it"), std::string::npos) << said;
-            EXPECT_EQ(moved.now(), killed);
-        }
-        for (const fs::path& stage : stages)
-            ASSERT_EQ(std::system(("chmod -R go-w '" + stage.string() + "'").c_str()), 0);
-        expectFinishedOnce(moved);
-    }
-}
-
-// The same tree killed before any name took its file: its stages in the copy
-// leave a run free, and every run names them with what to do, and says what
-// their records tell: nothing of the set is half in, and where a record says
-// which names it was for, a run that writes one of them first drops it.
-// Closed, the next run removes a set never decided, or puts back one decided
-// for the names written since, and says what they hold now.
-TEST(LeftCommitsMoved, ASetBroughtFromADiskWithoutModesBeforeItTookANameIsDroppedAsSaid)
-{
-    struct Case {
-        const char* title;
-        const char* killedAt;
-        const char* said;    // of each stage, by every run before they are closed
-        const char* mended;  // by the run after
-    };
-    const Case cases[] = {
-        {"killed before its record of the set", "write the part",
-         "; it holds no record of its set: its killed run had given all of that set's names their files, or none, "
-         "and nothing of it is half in\n",
-         "it holds no decision of its set, and its names keep what they hold"},
-        {"decided, no name taken", "take a name",
-         "; none of its names holds a file of its set, and a run that writes one of them before it is mended drops "
-         "that set\n",
-         "and 1 a file put there since"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.title);
-        testsupport::ScratchFolder scratch;
-        ASSERT_FALSE(scratch.path.empty());
-        toolruntest::ModelessDisk disk(scratch.path);
-        std::string why;
-        if (!disk.mount(why))
-            GTEST_SKIP() << why;
-        const fs::path from = disk.root() / "tree";
-        const fs::path to = fs::path(scratch.path) / "tree";
-        const SetOfFiles set = toolruntest::setIn(from, true);
-        set.plant();
-        const std::vector<std::string> steps = toolruntest::runUntilKilled(0, [&] { set.commitAll(); });
-        ASSERT_EQ(steps.back(), "done");
-        set.plant();
-        toolruntest::runUntilKilled(toolruntest::indexOf(steps, c.killedAt), [&] { set.commitAll(); });
-        ASSERT_EQ(set.now()[0].count("kept.txt"), 1u);
-        ASSERT_EQ(std::system(("cp -a '" + from.string() + "' '" + to.string() + "'").c_str()), 0);
-        const SetOfFiles moved = setUnder(set, from, to);
-
-        for (int run = 0; run < 2; ++run) {
-            SCOPED_TRACE("run " + std::to_string(run + 1));
-            OutputFiles over;
-            for (const fs::path& folder : moved.folders)
-                over.add((folder / "kept.txt").string(), "over " + std::to_string(run));
-            std::string error;
-            testing::internal::CaptureStderr();
-            EXPECT_TRUE(over.commit(error)) << error;
-            const std::string said = testing::internal::GetCapturedStderr();
-            EXPECT_NE(said.find("close it (chmod -R go-w "), std::string::npos) << said;
-            EXPECT_NE(said.find(c.said), std::string::npos) << said;
-        }
-        for (const fs::path& folder : moved.folders)
-            for (const auto& entry : fs::directory_iterator(folder))
-                if (entry.path().filename().string().rfind(".vorn-commit-", 0) == 0) {
-                    ASSERT_EQ(std::system(("chmod -R go-w '" + entry.path().string() + "'").c_str()), 0);
-                }
-        std::string error;
-        std::string said;
-        EXPECT_TRUE(toolruntest::nextRunTakes(moved, error, said)) << error;
-        EXPECT_NE(said.find(c.mended), std::string::npos) << said;
-        for (const fs::path& folder : moved.folders) {
-            EXPECT_FALSE(holdsAStage(folder)) << folder;
-            EXPECT_EQ(toolruntest::readFile(folder / "kept.txt"), "over 1");
-        }
-    }
 }
 
 // A follower's folder put back from a backup taken after the kill, once the

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -323,13 +324,14 @@ TEST(LeftCommits, AStageWithoutAPlanIsMendedByItsPartAlone)
 
 // What another user, or anybody, puts at the name of a set's stage in one of
 // its folders, once that folder's share is gone, stands for no share of the
-// set: the lead's record is not kept for it (and every later run told the set
+// set, whoever may write in it, where it holds no record of the set: the
+// lead's record is not kept for it (and every later run told the set
 // was finished again), nor does a follower's share take it for its lead's
 // stage: it is a share whose lead's folder holds nothing of its set. The
 // entry is left as it is.
 TEST(LeftCommits, AnEntryAtTheStageNameOfASetStandsForNoShareOfIt)
 {
-    enum class Planted { anotherUsersFolder, file, folderWithoutRecord };
+    enum class Planted { anotherUsersFolder, file, folderWithoutRecord, openFolderWithoutRecord };
     struct Case {
         const char* title;
         Planted planted;
@@ -338,6 +340,8 @@ TEST(LeftCommits, AnEntryAtTheStageNameOfASetStandsForNoShareOfIt)
     const Case cases[] = {
         {"another user's folder where the follower's share was", Planted::anotherUsersFolder, true},
         {"a file where the follower's share was", Planted::file, true},
+        {"a folder others may write in, without a record, where the follower's share was",
+         Planted::openFolderWithoutRecord, true},
         {"another user's folder where the lead's stage was", Planted::anotherUsersFolder, false},
         {"a file where the lead's stage was", Planted::file, false},
         {"a folder without a record where the lead's stage was", Planted::folderWithoutRecord, false},
@@ -397,6 +401,9 @@ TEST(LeftCommits, AnEntryAtTheStageNameOfASetStandsForNoShareOfIt)
                 if (c.planted == Planted::anotherUsersFolder) {
                     ASSERT_EQ(::chown(planted.c_str(), nobody, nobody), 0);
                 }
+                if (c.planted == Planted::openFolderWithoutRecord) {
+                    ASSERT_EQ(::chmod(planted.c_str(), 0777), 0);
+                }
             }
             const std::map<std::string, std::string> plantedTree =
                 c.planted == Planted::file ? std::map<std::string, std::string>{} : treeOf(planted);
@@ -438,6 +445,51 @@ TEST(LeftCommits, AnEntryAtTheStageNameOfASetStandsForNoShareOfIt)
             }
         }
     }
+}
+
+// A set across two folders, killed with one of its lead's names taken, whose
+// stages are no longer one user's: the follower's given to another user, the
+// lead's opened to all, as hands and copies may leave them. No user's run can
+// finish it, and no line says the next run will: each run writes no name of
+// the set and names what stands in the way, the stage others may write in to
+// close and the stages to be one user's again. Once they are, the set is
+// finished.
+TEST(LeftCommits, ASetWhoseStagesAreNotOneUsersIsSaidSoUntilTheyAre)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a stage to another user";
+    testsupport::ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    const SetOfFiles set = toolruntest::setIn(scratch.path, true);
+    set.plant();
+    const std::vector<std::string> steps = toolruntest::runUntilKilled(0, [&] { set.commitAll(); });
+    ASSERT_EQ(steps.back(), "done");
+    set.plant();
+    toolruntest::runUntilKilled(toolruntest::indexOf(steps, "take a name", 2), [&] { set.commitAll(); });
+    const std::size_t follower = set.takenLast();
+    const fs::path lead = set.folders[1 - follower] / stageIn(set.folders[1 - follower]);
+    const fs::path given = set.folders[follower] / stageIn(set.folders[follower]);
+    const auto run = [](const std::string& command) { return std::system(command.c_str()); };
+    ASSERT_EQ(run("chmod -R o+w '" + lead.string() + "' && chown -R 65534 '" + given.string() + "'"), 0);
+    const std::vector<Contents> killed = set.now();
+    for (const bool leadOpen : {true, false}) {
+        SCOPED_TRACE(leadOpen ? "the lead's stage open to others" : "the lead's stage closed");
+        std::string error;
+        std::string said;
+        EXPECT_FALSE(toolruntest::nextRunOnItsNames(set, error, said));
+        EXPECT_NE(error.find(given.string() + " is another user's (user 65534)"), std::string::npos) << error;
+        EXPECT_NE(error.find("no run finishes it until its stages are one user's"), std::string::npos) << error;
+        EXPECT_EQ(error.find("(chmod -R go-w " + lead.string() + ")") != std::string::npos, leadOpen) << error;
+        EXPECT_EQ((said + error).find("the next run"), std::string::npos) << said << error;
+        EXPECT_EQ(set.now(), killed);
+        ASSERT_EQ(run("chmod -R go-w '" + lead.string() + "'"), 0);
+    }
+    ASSERT_EQ(run("chown -R 0 '" + given.string() + "'"), 0);
+    std::string error;
+    std::string said;
+    EXPECT_TRUE(toolruntest::nextRunTakes(set, error, said)) << error;
+    EXPECT_NE(said.find("finished the commit a killed run had begun"), std::string::npos) << said;
+    EXPECT_EQ(set.now(), set.after);
 }
 
 } // namespace

@@ -127,6 +127,20 @@ inline bool nextRunTakes(const SetOfFiles& set, std::string& error, std::string&
     return taken;
 }
 
+// The next run of the tool that wrote the set, which writes its names again:
+// it holds the folders and mends what was left there. What it said.
+inline bool nextRunOnItsNames(const SetOfFiles& set, std::string& error, std::string& said)
+{
+    OutputFiles next;
+    for (std::size_t f = 0; f < set.folders.size(); ++f)
+        for (const auto& file : set.after[f])
+            next.add((set.folders[f] / file.first).string(), "next");
+    testing::internal::CaptureStderr();
+    const bool taken = next.take(error);
+    said = testing::internal::GetCapturedStderr();
+    return taken;
+}
+
 // The next run on the folders, for a test that looks only at what it left.
 inline void nextRun(const SetOfFiles& set)
 {
