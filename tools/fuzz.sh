@@ -31,6 +31,9 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 mkdir -p "$build/artifacts"
+# A target's scratch folder is made in the working folder: the build's, never
+# the source tree.
+cd "$build"
 status=0
 for target in "${targets[@]}"; do
     corpus="$build/corpus/$target"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include <fcntl.h>
@@ -19,6 +20,23 @@ std::string ownerOf(const HeldFolder& folder, const std::string& name)
     return ::fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0
                ? "user " + std::to_string(static_cast<unsigned long>(info.st_uid))
                : std::string("its owner");
+}
+
+// A path as a shell command takes it, followed as it stands: quoted where
+// it holds anything but the characters no shell gives a meaning (a blank
+// would split it, a "$" or ";" would do worse).
+std::string commandWord(const std::string& path)
+{
+    const bool plain = !path.empty() && std::all_of(path.begin(), path.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               std::string_view("_./@%+=:,-").find(c) != std::string_view::npos;
+    });
+    if (plain)
+        return path;
+    std::string quoted = "'";
+    for (const char c : path)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
 }
 
 } // namespace
@@ -50,7 +68,7 @@ void LeftStage::leave(const std::vector<const LeftStage*>& stages, const std::ve
     std::string openList;
     std::string openSaid;
     for (std::size_t o = 0; o < opened; ++o) {
-        openList += (o == 0 ? "" : " ") + openStages[o];
+        openList += (o == 0 ? "" : " ") + commandWord(openStages[o]);
         openSaid += (o == 0 ? "" : o + 1 == opened ? " and " : ", ") + openStages[o];
     }
     const std::string them = opened == 1 ? "it" : "them";

@@ -492,6 +492,35 @@ TEST(LeftCommits, ASetWhoseStagesAreNotOneUsersIsSaidSoUntilTheyAre)
     EXPECT_EQ(set.now(), set.after);
 }
 
+// The command the words give to close a stage others may write in, run as
+// it stands by a shell, closes that very stage whatever its path holds (a
+// blank, a quote, a "$"), and the next run then finishes the set.
+TEST(LeftCommits, TheCommandTheWordsGiveClosesTheStageTheyName)
+{
+    testsupport::ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    const fs::path root = fs::path(scratch.path) / "it's a $HOME; copy";
+    const SetOfFiles set = toolruntest::setIn(root, false);
+    set.plant();
+    const std::vector<std::string> steps = toolruntest::runUntilKilled(0, [&] { set.commitAll(); });
+    ASSERT_EQ(steps.back(), "done");
+    set.plant();
+    toolruntest::runUntilKilled(toolruntest::indexOf(steps, "take a name", 2), [&] { set.commitAll(); });
+    const fs::path stage = set.folders[0] / stageIn(set.folders[0]);
+    fs::permissions(stage, fs::perms::others_write, fs::perm_options::add);
+    std::string error;
+    std::string said;
+    EXPECT_FALSE(toolruntest::nextRunOnItsNames(set, error, said));
+    const std::size_t from = error.find("(chmod -R go-w ");
+    ASSERT_NE(from, std::string::npos) << error;
+    const std::size_t to = error.find("), ", from);
+    ASSERT_NE(to, std::string::npos) << error;
+    ASSERT_EQ(std::system(error.substr(from + 1, to - from - 1).c_str()), 0) << error;
+    EXPECT_EQ(fs::status(stage).permissions() & fs::perms::others_write, fs::perms::none) << error;
+    EXPECT_TRUE(toolruntest::nextRunTakes(set, error, said)) << error;
+    EXPECT_EQ(set.now(), set.after);
+}
+
 } // namespace
 
 namespace {
