@@ -752,6 +752,60 @@ TEST_F(PendingMissionTest, AMissionOfThisCareerThisWindowDidNotWriteIsKept)
     }
 }
 
+// A log a save of this window holds stays named whatever the sync tool puts
+// at the name meanwhile: another machine's mission of this career, written
+// before that machine met the booking, names nothing, and the window's next
+// writes carry the logs of its own saves behind theirs.
+TEST_F(PendingMissionTest, TheLogsOfThisWindowsSavesStayNamedOverAnotherMachinesMission)
+{
+    const std::string first = "missionReport(1916-06-07_10-00-00)[0].txt";
+    const std::string second = "missionReport(1916-06-08_10-00-00)[0].txt";
+    enum Write { nextMission, savedMark };
+    for (const Write write : {nextMission, savedMark}) {
+        SCOPED_TRACE(write == nextMission ? "the next mission" : "the next save's mark");
+        std::filesystem::remove_all(folder.path + "/Vorn/Saves");
+        Database window;
+        copyCareer(*db, window);
+        ASSERT_TRUE(generator->storePending(window));
+        PendingMission::noteBooked(window, generator->flights, first);
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(PendingMission::markSaved(window));
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(PendingMission::bookedElsewhere(first));
+
+        // The other machine's mission, kept where the booking had not reached.
+        std::filesystem::remove(pendingPath());
+        {
+            Database other;
+            copyCareer(*db, other);
+            MissionGenerator otherWindow;
+            otherWindow.flights = generator->flights;
+            otherWindow.flights.pop_back();
+            ASSERT_TRUE(otherWindow.storePending(other));
+        }
+        ASSERT_FALSE(PendingMission::bookedElsewhere(first));
+
+        testing::internal::CaptureStderr();
+        if (write == nextMission) {
+            for (FlightEntry& entry : generator->flights)
+                ++entry.missions;
+            ASSERT_TRUE(generator->storePending(window));
+        } else {
+            PendingMission::noteBooked(window, generator->flights, second);
+            EXPECT_TRUE(PendingMission::markSaved(window));
+            MissionGenerator next;
+            next.flights = generator->flights;
+            for (FlightEntry& entry : next.flights)
+                ++entry.missions;
+            ASSERT_TRUE(next.storePending(window));
+            EXPECT_TRUE(PendingMission::bookedElsewhere(second));
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(PendingMission::bookedElsewhere(first))
+            << "a log this window's save holds is named nowhere on disk\n" << said;
+    }
+}
+
 // A window that left its career for a new one keeps a mission of the career
 // it left that another window wrote there since (two windows sharing the
 // saves): its player never saw that mission, whose log the other career's
