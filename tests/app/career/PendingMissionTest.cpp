@@ -664,6 +664,39 @@ TEST_F(PendingMissionTest, ADamagedFileIsSaidAndChangesNothing)
     EXPECT_EQ(restarted.restorePending(*db), PendingMission::Outcome::none);
 }
 
+// The day of a mission written and not kept, as a planted or damaged file
+// gives it: the office names only a day the calendar has, from the career's
+// day on; a day no calendar has is named as no day.
+TEST_F(PendingMissionTest, AMissionNotKeptIsNamedOnlyByARealDay)
+{
+    ASSERT_TRUE(generator->storePending(*db));
+    const std::string good = readFile(pendingPath());
+    const std::string body = good.substr(0, good.size() - 4);
+    struct Case {
+        const char* line;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"unkept 1916 6 7", "7 June 1916"},
+        {"unkept 1916 6 30", "30 June 1916"},
+        {"unkept 1916 6 2", ""},
+        {"unkept 1916 13 7", ""},
+        {"unkept 1916 6 32", ""},
+        {"unkept 1916 9 31", ""},
+        {"unkept 2147483647 2147483647 2147483647", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        writeFile(pendingPath(), body + c.line + "\nend\n");
+        MissionGenerator restarted;
+        PendingMission::Told told;
+        testing::internal::CaptureStderr();
+        restarted.restorePending(*db, &told);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(told.unkeptDay.getText(), c.named);
+    }
+}
+
 // Another window of the same career (a second copy sharing the saves, a
 // folder synced between machines) kept its mission at the name since this
 // window read it: this window's mission never replaces it; it is kept beside
