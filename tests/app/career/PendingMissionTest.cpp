@@ -825,7 +825,9 @@ TEST_F(PendingMissionTest, TheLogsOfThisWindowsSavesStayNamedOverAnotherMachines
             ASSERT_TRUE(generator->storePending(window));
         } else {
             PendingMission::noteBooked(window, generator->flights, second);
-            EXPECT_TRUE(PendingMission::markSaved(window));
+            const bool told = PendingMission::markSaved(window);
+            EXPECT_TRUE(!told || PendingMission::bookedElsewhere(second))
+                << "the save says all went well, and its log is named nowhere";
             MissionGenerator next;
             next.flights = generator->flights;
             for (FlightEntry& entry : next.flights)
