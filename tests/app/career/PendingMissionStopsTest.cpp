@@ -303,6 +303,54 @@ TEST_F(PendingMissionStopsTest, AStopWhileTheNextMissionIsNotedOrKeptWithTheSave
     }
 }
 
+// This window's next mission written where another machine's mission of the
+// career stands, with a log booked into a save there named behind it, stopped
+// at each step: after the start's recovery that log is named at the name, and
+// the other machine's mission stands at the name or beside it.
+TEST_F(PendingMissionStopsTest, AStopWhileAnotherMachinesMissionIsKeptAsideLosesNoNamedLog)
+{
+    const Step steps[] = {Step::held, Step::closed, Step::waiting, Step::taken, Step::judged, Step::placed,
+                          Step::committed};
+    const std::string theirs = "missionReport(1916-06-07_11-00-00)[0].txt";
+    for (const Step step : steps) {
+        SCOPED_TRACE("stopped at step " + std::to_string(static_cast<int>(step)));
+        std::filesystem::remove_all(saves());
+        {
+            Database other;
+            copyCareer(db, other);
+            ASSERT_TRUE(generator.storePending(other));
+        }
+        const std::string stored = testsupport::readFile(pendingPath());
+        const std::string before = stored.substr(0, stored.size() - 4) + "saved " + theirs + "\nend\n";
+        std::filesystem::remove(pendingPath());
+        testsupport::writeFile(pendingPath(), before);
+        Database window;
+        copyCareer(db, window);
+        window.day += 1;
+        MissionGenerator next;
+        next.flights = generator.flights;
+        for (FlightEntry& entry : next.flights)
+            ++entry.missions;
+        stopAt = step;
+        const std::string ended = platformtest::inChild([&] {
+            zel::AtomicFile::setStepHook([](Step reached, const std::string&) {
+                if (reached == stopAt)
+                    ::_exit(0);
+            });
+            testing::internal::CaptureStderr();
+            next.storePending(window);
+            return std::string("not stopped");
+        });
+        EXPECT_EQ(ended, "") << "stopped nowhere";
+        recoverAsAtStart();
+        EXPECT_TRUE(PendingMission::bookedElsewhere(theirs)) << "a log booked into a save is named nowhere";
+        bool found = false;
+        for (const std::string& name : names())
+            found = found || testsupport::readFile(saves() + "/" + name) == before;
+        EXPECT_TRUE(found) << "the other machine's mission is gone";
+    }
+}
+
 // A save that books machine A's flight of the kept mission, where the sync
 // tool brought in the meanwhile the same mission with machine B's mark behind
 // it: A's log is named in the file too, behind B's, or the save says that the
