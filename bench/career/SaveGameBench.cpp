@@ -211,7 +211,9 @@ void BM_StoreBesideABackupAgainstSyncedFwrite(benchmark::State& state)
 // A kept mission of the size a real one has beside the large career: its
 // flight, a log folder listing of some hundreds of names, the mission's text.
 struct KeptMission {
-    explicit KeptMission(LargeCareer& c) : career(c)
+    // savedLogs: the logs of earlier flights named behind the mission, as a
+    // career of that many booked flights carries them.
+    explicit KeptMission(LargeCareer& c, int savedLogs = 0) : career(c)
     {
         for (int pilot : {0, 1, 2, 12, 13, 14}) {
             const PilotRecord& record = c.db.pilots[static_cast<std::size_t>(pilot)];
@@ -235,8 +237,15 @@ struct KeptMission {
             mission.insertLine(mission.getLineCount(), zel::String("  XPos = 95543.1;"));
         if (!PendingMission::store(c.db, PendingMission::recordOf(c.db, flights, mission, listing)))
             std::abort();
-        held = c.db.pending;
         bytes = testsupport::readFile(PendingMission::nativePath());
+        std::string behind;
+        for (int i = 0; i < savedLogs; ++i)
+            behind += "saved missionReport(1916-" + std::to_string(10 + i % 3) + "-" + std::to_string(10 + i % 19) +
+                      "_" + std::to_string(10 + i / 57) + "-00-00)[0].txt\n";
+        bytes = bytes.substr(0, bytes.size() - std::string("end\n").size()) + behind + "end\n";
+        testsupport::writeFile(PendingMission::nativePath(), bytes);
+        c.db.pending.bytes = bytes;
+        held = c.db.pending;
     }
 
     // The kept file, and what the window holds of it, as before a booking.
@@ -258,6 +267,13 @@ KeptMission& keptMission()
     return instance;
 }
 
+// Three hundred flights booked: a career flown through the war.
+KeptMission& keptMissionOfALongCareer()
+{
+    static KeptMission instance(career(), 300);
+    return instance;
+}
+
 // Named, so that tools/instructions.sh counts each in one profile.
 __attribute__((noinline)) bool saveAlone(LargeCareer& c)
 {
@@ -273,10 +289,9 @@ __attribute__((noinline)) bool saveWithABooking(LargeCareer& c, const std::vecto
 // The goal: the office's save with a booking waiting (the store, then the
 // kept mission's file told the log) within 1.25 times the same save without
 // one, both timed in every iteration so that a busy machine slows both alike.
-void BM_SaveWithABookingAgainstWithout(benchmark::State& state)
+void saveWithABookingAgainstWithout(benchmark::State& state, KeptMission& kept)
 {
     LargeCareer& c = career();
-    KeptMission& kept = keptMission();
     benchsupport::PairedTimes times;
     for (auto _ : state) {
         kept.reset();
@@ -296,6 +311,18 @@ void BM_SaveWithABookingAgainstWithout(benchmark::State& state)
     state.counters["cpu_ratio"] = times.cpuSecondOverFirst();
 }
 
+void BM_SaveWithABookingAgainstWithout(benchmark::State& state)
+{
+    saveWithABookingAgainstWithout(state, keptMission());
+}
+
+// The same goal where the kept file names the logs of a long career: what
+// the save adds must not grow with the flights booked before.
+void BM_LongCareerBookedSaveAgainstSaveAlone(benchmark::State& state)
+{
+    saveWithABookingAgainstWithout(state, keptMissionOfALongCareer());
+}
+
 BENCHMARK(BM_StoreCareer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainFwrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainFwriteSynced)->Unit(benchmark::kMillisecond);
@@ -305,5 +332,6 @@ BENCHMARK(BM_LoadAgainstFread)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreAgainstSyncedFwrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreBesideABackupAgainstSyncedFwrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveWithABookingAgainstWithout)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongCareerBookedSaveAgainstSaveAlone)->Unit(benchmark::kMillisecond);
 
 } // namespace

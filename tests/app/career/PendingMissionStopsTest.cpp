@@ -207,6 +207,156 @@ TEST_F(PendingMissionStopsTest, AStopWhileTheBookedMissionIsMarkedOrReplacedLose
 }
 
 
+// The next mission written before the save while the kept flight's booking
+// waits, noted behind the kept mission, then kept with the save in place of
+// it, each write stopped at each step: after the start's recovery the career
+// as saved gets back the flight it lacks (the kept one before the save, the
+// next one after), or is told of the mission written and not kept; never
+// neither.
+TEST_F(PendingMissionStopsTest, AStopWhileTheNextMissionIsNotedOrKeptWithTheSaveLosesNothing)
+{
+    const Step steps[] = {Step::held, Step::closed, Step::waiting, Step::taken, Step::judged, Step::placed,
+                          Step::committed};
+    const std::string log = "missionReport(1916-06-07_10-00-00)[0].txt";
+    enum Operation { noted, keptWithTheSave };
+    for (const Operation operation : {noted, keptWithTheSave}) {
+        for (const Step step : steps) {
+            SCOPED_TRACE(std::string(operation == noted ? "noted" : "kept with the save") + ", stopped at step " +
+                         std::to_string(static_cast<int>(step)));
+            std::filesystem::remove_all(saves());
+            Database window;
+            copyCareer(db, window);
+            ASSERT_TRUE(generator.storePending(window));
+            book(window, generator.flights);
+            PendingMission::noteBooked(window, generator.flights, log);
+            ASSERT_TRUE(PendingMission::waitsForSave(window));
+            window.day += 1;
+            MissionGenerator next;
+            next.flights = generator.flights;
+            for (FlightEntry& entry : next.flights)
+                ++entry.missions;
+            const PendingMission::Record waited =
+                PendingMission::recordOf(window, next.flights, EntireFile(), zel::Directory());
+            ASSERT_FALSE(waited.empty());
+            testing::internal::CaptureStderr();
+            if (operation == keptWithTheSave) {
+                ASSERT_TRUE(PendingMission::noteUnkept(window, waited.date));
+            }
+            testing::internal::GetCapturedStderr();
+            const std::string before = testsupport::readFile(pendingPath());
+            const auto write = [&](Database& career) {
+                if (operation == noted)
+                    PendingMission::noteUnkept(career, waited.date);
+                else
+                    PendingMission::markSaved(career, &waited);
+            };
+            std::string after;
+            {
+                Database copy;
+                copyCareer(window, copy);
+                copy.pending = window.pending;
+                testing::internal::CaptureStderr();
+                write(copy);
+                testing::internal::GetCapturedStderr();
+                after = testsupport::readFile(pendingPath());
+                std::filesystem::remove(pendingPath());
+                testsupport::writeFile(pendingPath(), before);
+            }
+            ASSERT_NE(after, before);
+            stopAt = step;
+            const std::string ended = platformtest::inChild([&] {
+                zel::AtomicFile::setStepHook([](Step reached, const std::string&) {
+                    if (reached == stopAt)
+                        ::_exit(0);
+                });
+                testing::internal::CaptureStderr();
+                write(window);
+                return std::string("not stopped");
+            });
+            EXPECT_EQ(ended, "") << "stopped nowhere";
+            recoverAsAtStart();
+            const std::string standing = testsupport::readFile(pendingPath());
+            EXPECT_TRUE(standing == before || standing == after) << ended;
+            for (const std::string& name : names()) {
+                if (name == "pendingmission.txt")
+                    continue;
+                EXPECT_EQ(name, "pendingmission.txt.kept") << ended;
+            }
+            // The career as saved: without the booking where the save came
+            // after the note, with it where the mission waited for the save.
+            Database saved;
+            copyCareer(db, saved);
+            if (operation == keptWithTheSave) {
+                book(saved, generator.flights);
+                saved.day += 1;
+            }
+            std::vector<FlightEntry> flights;
+            EntireFile mission;
+            zel::Directory listing;
+            PendingMission::Told told;
+            testing::internal::CaptureStderr();
+            const PendingMission::Outcome outcome = PendingMission::restore(saved, flights, mission, listing, &told);
+            testing::internal::GetCapturedStderr();
+            const bool named = !told.unkeptDay.isEmpty();
+            if (operation == noted) {
+                EXPECT_EQ(outcome, PendingMission::Outcome::resumed);
+                EXPECT_EQ(named, standing == after);
+            } else {
+                EXPECT_TRUE(outcome == PendingMission::Outcome::resumed || named)
+                    << "the mission written before the save is neither given back nor named";
+            }
+        }
+    }
+}
+
+// This window's next mission written where another machine's mission of the
+// career stands, with a log booked into a save there named behind it, stopped
+// at each step: after the start's recovery that log is named at the name, and
+// the other machine's mission stands at the name or beside it.
+TEST_F(PendingMissionStopsTest, AStopWhileAnotherMachinesMissionIsKeptAsideLosesNoNamedLog)
+{
+    const Step steps[] = {Step::held, Step::closed, Step::waiting, Step::taken, Step::judged, Step::placed,
+                          Step::committed};
+    const std::string theirs = "missionReport(1916-06-07_11-00-00)[0].txt";
+    for (const Step step : steps) {
+        SCOPED_TRACE("stopped at step " + std::to_string(static_cast<int>(step)));
+        std::filesystem::remove_all(saves());
+        {
+            Database other;
+            copyCareer(db, other);
+            ASSERT_TRUE(generator.storePending(other));
+        }
+        const std::string stored = testsupport::readFile(pendingPath());
+        const std::string before = stored.substr(0, stored.size() - 4) + "saved " + theirs + "\nend\n";
+        std::filesystem::remove(pendingPath());
+        testsupport::writeFile(pendingPath(), before);
+        Database window;
+        copyCareer(db, window);
+        window.day += 1;
+        MissionGenerator next;
+        next.flights = generator.flights;
+        for (FlightEntry& entry : next.flights)
+            ++entry.missions;
+        stopAt = step;
+        const std::string ended = platformtest::inChild([&] {
+            zel::AtomicFile::setStepHook([](Step reached, const std::string&) {
+                if (reached == stopAt)
+                    ::_exit(0);
+            });
+            testing::internal::CaptureStderr();
+            next.storePending(window);
+            return std::string("not stopped");
+        });
+        EXPECT_EQ(ended, "") << "stopped nowhere";
+        recoverAsAtStart();
+        EXPECT_TRUE(PendingMission::bookedElsewhere(theirs)) << "a log booked into a save is named nowhere";
+        bool found = false;
+        for (const std::string& name : names())
+            found = found || testsupport::readFile(saves() + "/" + name) == before;
+        EXPECT_TRUE(found) << "the other machine's mission is gone";
+    }
+}
+
 // A save that books machine A's flight of the kept mission, where the sync
 // tool brought in the meanwhile the same mission with machine B's mark behind
 // it: A's log is named in the file too, behind B's, or the save says that the

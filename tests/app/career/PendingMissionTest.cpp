@@ -664,6 +664,39 @@ TEST_F(PendingMissionTest, ADamagedFileIsSaidAndChangesNothing)
     EXPECT_EQ(restarted.restorePending(*db), PendingMission::Outcome::none);
 }
 
+// The day of a mission written and not kept, as a planted or damaged file
+// gives it: the office names only a day the calendar has, from the career's
+// day on; a day no calendar has is named as no day.
+TEST_F(PendingMissionTest, AMissionNotKeptIsNamedOnlyByARealDay)
+{
+    ASSERT_TRUE(generator->storePending(*db));
+    const std::string good = readFile(pendingPath());
+    const std::string body = good.substr(0, good.size() - 4);
+    struct Case {
+        const char* line;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"unkept 1916 6 7", "7 June 1916"},
+        {"unkept 1916 6 30", "30 June 1916"},
+        {"unkept 1916 6 2", ""},
+        {"unkept 1916 13 7", ""},
+        {"unkept 1916 6 32", ""},
+        {"unkept 1916 9 31", ""},
+        {"unkept 2147483647 2147483647 2147483647", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        writeFile(pendingPath(), body + c.line + "\nend\n");
+        MissionGenerator restarted;
+        PendingMission::Told told;
+        testing::internal::CaptureStderr();
+        restarted.restorePending(*db, &told);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(told.unkeptDay.getText(), c.named);
+    }
+}
+
 // Another window of the same career (a second copy sharing the saves, a
 // folder synced between machines) kept its mission at the name since this
 // window read it: this window's mission never replaces it; it is kept beside
@@ -749,6 +782,62 @@ TEST_F(PendingMissionTest, AMissionOfThisCareerThisWindowDidNotWriteIsKept)
         // Its own now, the window's next mission replaces it.
         ASSERT_TRUE(generator->storePending(window, nullptr, &note));
         EXPECT_FALSE(testsupport::pathExists(kept + ".2"));
+    }
+}
+
+// A log a save of this window holds stays named whatever the sync tool puts
+// at the name meanwhile: another machine's mission of this career, written
+// before that machine met the booking, names nothing, and the window's next
+// writes carry the logs of its own saves behind theirs.
+TEST_F(PendingMissionTest, TheLogsOfThisWindowsSavesStayNamedOverAnotherMachinesMission)
+{
+    const std::string first = "missionReport(1916-06-07_10-00-00)[0].txt";
+    const std::string second = "missionReport(1916-06-08_10-00-00)[0].txt";
+    enum Write { nextMission, savedMark };
+    for (const Write write : {nextMission, savedMark}) {
+        SCOPED_TRACE(write == nextMission ? "the next mission" : "the next save's mark");
+        std::filesystem::remove_all(folder.path + "/Vorn/Saves");
+        Database window;
+        copyCareer(*db, window);
+        ASSERT_TRUE(generator->storePending(window));
+        PendingMission::noteBooked(window, generator->flights, first);
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(PendingMission::markSaved(window));
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(PendingMission::bookedElsewhere(first));
+
+        // The other machine's mission, kept where the booking had not reached.
+        std::filesystem::remove(pendingPath());
+        {
+            Database other;
+            copyCareer(*db, other);
+            MissionGenerator otherWindow;
+            otherWindow.flights = generator->flights;
+            otherWindow.flights.pop_back();
+            ASSERT_TRUE(otherWindow.storePending(other));
+        }
+        ASSERT_FALSE(PendingMission::bookedElsewhere(first));
+
+        testing::internal::CaptureStderr();
+        if (write == nextMission) {
+            for (FlightEntry& entry : generator->flights)
+                ++entry.missions;
+            ASSERT_TRUE(generator->storePending(window));
+        } else {
+            PendingMission::noteBooked(window, generator->flights, second);
+            const bool told = PendingMission::markSaved(window);
+            EXPECT_TRUE(!told || PendingMission::bookedElsewhere(second))
+                << "the save says all went well, and its log is named nowhere";
+            MissionGenerator next;
+            next.flights = generator->flights;
+            for (FlightEntry& entry : next.flights)
+                ++entry.missions;
+            ASSERT_TRUE(next.storePending(window));
+            EXPECT_TRUE(PendingMission::bookedElsewhere(second));
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(PendingMission::bookedElsewhere(first))
+            << "a log this window's save holds is named nowhere on disk\n" << said;
     }
 }
 

@@ -538,3 +538,96 @@ TEST_F(FullDiskWindowTest, AFlightFlownWhileTheDiskIsFullIsNeverLost)
 }
 
 } // namespace
+
+namespace {
+
+// The simulator's missions folder on a small file system of its own, which
+// the test fills; skipped where none can be mounted (not root).
+class FullMissionsFolderWindowTest : public KeptMissionWindowTest {
+protected:
+    void SetUp() override
+    {
+        KeptMissionWindowTest::SetUp();
+        missions = rof + "/data/Missions";
+    }
+    void TearDown() override
+    {
+        unmount();
+        KeptMissionWindowTest::TearDown();
+    }
+    // The folder as it stands, on a file system of its own, full.
+    bool mountFull()
+    {
+        const std::string standing = testsupport::readFile(missionFile);
+        if (std::system(("mount -t tmpfs -o size=1m tmpfs '" + missions + "' 2>/dev/null").c_str()) != 0)
+            return false;
+        mounted = true;
+        testsupport::writeFile(missionFile, standing);
+        (void)std::system(("dd if=/dev/zero of='" + missions + "/filler' bs=4k 2>/dev/null").c_str());
+        return true;
+    }
+    void unmount()
+    {
+        if (mounted)
+            (void)std::system(("umount -l '" + missions + "'").c_str());
+        mounted = false;
+    }
+
+    std::string missions;
+    bool mounted = false;
+};
+
+// The flight booked and saved; the next mission kept beside the save but
+// its file not written (the simulator's disk full), and Vorn closed. The
+// simulator still holds the mission flown, and the player flies it again.
+// The next start gives back no mission the simulator never had, so the log
+// of that flight flown again is booked as no other mission's flight.
+TEST_F(FullMissionsFolderWindowTest, AMissionNeverWrittenForTheSimulatorIsNotGivenBack)
+{
+    ASSERT_NO_FATAL_FAILURE(startASavedCareer());
+    ASSERT_NO_FATAL_FAILURE(nextMission());
+    const std::string first = testsupport::readFile(missionFile);
+    ASSERT_NO_FATAL_FAILURE(flyAndBook(missionFile, "missionReport(1915-12-04_10-00-00)"));
+    ASSERT_NO_FATAL_FAILURE(saveFromTheReport());
+    ASSERT_TRUE(program.close());
+    program.waitForExit();
+
+    if (!mountFull())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    mark = 0;
+    ASSERT_TRUE(program.start(VORN_EXECUTABLE));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuMain"));
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton2"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
+    notButtons = {"menuButton4"};
+    ASSERT_NO_FATAL_FAILURE(nextMission());
+    ASSERT_NE(program.log().find("No mission written: The mission file could not be written"), std::string::npos)
+        << tail();
+    ASSERT_TRUE(program.close());
+    program.waitForExit();
+    unmount();
+    ASSERT_EQ(testsupport::readFile(missionFile), first);
+
+    int kills = -1;
+    ASSERT_NO_FATAL_FAILURE(fly(missionFile, "missionReport(1915-12-05_10-00-00)", kills));
+    ASSERT_NO_FATAL_FAILURE(continueToBriefing());
+    EXPECT_NE(program.log().find("Generating mission file"), std::string::npos)
+        << "a mission the simulator never had is given back\n"
+        << tail();
+    const std::size_t from = mark;
+    programtest::xdotool("windowfocus " + program.window());
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameFinishMission"));
+    programtest::xdotool("mousemove --window " + program.window() + " 20 20");
+    // Booked, or left alone as no log of this mission.
+    platformtest::waitUntil([&] {
+        return program.log().find("MenuGameCombatReport: onEntered()", from) != std::string::npos;
+    });
+    EXPECT_EQ(program.log().find("MISSION FINISHED: 1", from), std::string::npos)
+        << "the first mission flown again is booked as the flight of another\n"
+        << tail();
+    ASSERT_TRUE(program.close());
+    program.waitForExit();
+}
+
+} // namespace

@@ -715,4 +715,69 @@ TEST_F(MenuGameStartMissionTest, ACopyThatMayNotSaveTheCareerWritesNoMissionForI
     EXPECT_FALSE(testsupport::HeldFolder(missions).held);
 }
 
+// A mission whose file could not be written for the simulator was never
+// flown: the kept mission's file stays as it stood before it, so that a
+// restart neither gives it back, with the previous mission's log of a flight
+// flown again (the simulator still holds that mission) booked as its own,
+// nor names it as written into the simulator.
+TEST_F(MenuGameStartMissionTest, AMissionWhoseFileCouldNotBeWrittenLeavesTheKeptFileAsItStood)
+{
+    struct Case {
+        const char* what;
+        bool savedFirst;  // the first mission's flight booked and saved, else booked only
+    };
+    const Case cases[] = {{"after a saved booking", true}, {"while a booking waits for the save", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        std::filesystem::remove_all(folder + "/appdata/Vorn/Saves");
+        std::filesystem::remove(rof + "/data/missionReport(2017-01-10_14-00-00)[0].txt");
+        zel::HandledMenu* menu = keptMenu();
+        MenuGameStartMission screen;
+        testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
+        menu->onLeave();
+        const std::string first = readFile(missionPath());
+        const std::vector<PilotRecord> asSaved = db->pilots;
+        const std::vector<FlightEntry> flown = MissionGenerator::instance->flights;
+        PendingMission::noteBooked(*db, flown, "missionReport(2017-01-10_12-00-00)[0].txt");
+        for (const FlightEntry& entry : flown)
+            ++db->pilots[static_cast<std::size_t>(entry.pilot)].missions;
+        db->careerSeed = 4711;
+        if (c.savedFirst) {
+            testing::internal::CaptureStderr();
+            ASSERT_TRUE(PendingMission::markSaved(*db));
+            testing::internal::GetCapturedStderr();
+        }
+        const std::string before = readFile(pendingPath());
+
+        takenNames = std::make_unique<platformtest::TakenTemporaryNames>(missionPath());
+        testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
+        takenNames.reset();
+        ASSERT_NE(text(menu, "problem").find("The mission file could not be written"), std::string::npos)
+            << text(menu, "problem");
+        menu->onLeave();
+        ASSERT_EQ(readFile(missionPath()), first);
+        EXPECT_TRUE(readFile(pendingPath()) == before) << "the kept file names a mission the simulator never had";
+
+        // Vorn closed; the simulator's mission, the first, flown again; the
+        // career continued from its save.
+        write("RoF/data/missionReport(2017-01-10_14-00-00)[0].txt", "T:0 AType:15\n");
+        if (!c.savedFirst)
+            db->pilots = asSaved;
+        db->pending.forgetBookings();
+        MissionGenerator restarted;
+        PendingMission::Told told;
+        testing::internal::CaptureStderr();
+        const PendingMission::Outcome outcome = restarted.restorePending(*db, &told);
+        testing::internal::GetCapturedStderr();
+        if (c.savedFirst) {
+            EXPECT_NE(outcome, PendingMission::Outcome::resumed)
+                << "a mission never written for the simulator is given back, and a flight of the one before "
+                   "booked as its own";
+        }
+        EXPECT_EQ(told.unkeptDay.getText(), "") << "a mission never written is named as written into the simulator";
+    }
+}
+
 } // namespace
