@@ -314,11 +314,15 @@ bool MissionGenerator::generateMission(const zel::String& templateFile, const ch
     // save does: this mission could come back to no save on disk before
     // then, and is kept, as written now, with the next save. Meanwhile the
     // file notes it, so that a start after Vorn closed names it.
+    // What the kept mission's file held before: it goes back to that where
+    // the simulator's file cannot be written.
+    const PendingHeld before = db->pending;
     PendingMission::Record record = PendingMission::recordOf(*db, flights, lines, logFolderBefore, &reason);
     const bool waits = !record.empty() && PendingMission::waitsForSave(*db);
     recordForTheSave = waits ? std::move(record) : PendingMission::Record();
     // A failed write leaves the file there as it stood, whatever it holds.
     const bool keptNow = !waits && !record.empty() && PendingMission::store(*db, record, &reason, &kept);
+    bool noted = false;
     if (waits) {
         const std::int32_t* keptDay = db->pending.date;
         unkept = zel::String("Save the career before you close Vorn: this mission is kept beside the save only once "
@@ -326,20 +330,28 @@ bool MissionGenerator::generateMission(const zel::String& templateFile, const ch
                              "Until then the mission of ") +
                  keptDay[2] + " " + Calendar::monthName(keptDay[1]) + " " + keptDay[0] +
                  ", whose flight is booked here, stays the kept one, and comes back if Vorn closes first.";
-        if (!PendingMission::noteUnkept(*db, recordForTheSave.date, &reason))
+        noted = PendingMission::noteUnkept(*db, recordForTheSave.date, &reason);
+        if (!noted)
             unkept = unkept + " This mission could not be noted beside the save (" + reason +
                      "), so a start after Vorn closes will not name it.";
     } else if (!keptNow) {
+        const std::int32_t today[3] = {db->year, db->month, db->day};
+        zel::String why;
+        noted = PendingMission::noteUnkept(*db, today, &why);
         struct stat there;
         const bool stands = ::lstat(PendingMission::nativePath().c_str(), &there) == 0;
         unkept = zel::String("This mission could not be kept beside the save (") + reason +
                  "): if Vorn closes before its log is booked, the flight is lost" +
-                 (stands ? zel::String(", and ") + PendingMission::fileName + " stays as it was." : zel::String("."));
+                 (noted    ? zel::String(", and the next start names it.")
+                  : stands ? zel::String(", and ") + PendingMission::fileName + " stays as it was."
+                           : zel::String("."));
         zel::Log::log(roadTag, unkept, 2);
     }
     if (!storeMission(path, &reason)) {
-        // A mission kept stays kept: it names the logs booked into saves, and
-        // is written for the simulator when it is given back.
+        // The simulator never had this mission: the kept file goes back to
+        // what it held, which the simulator's file still describes.
+        if (keptNow || noted)
+            PendingMission::takeBack(*db, before);
         recordForTheSave = PendingMission::Record();
         notice = kept;
         const std::string why = "The mission file could not be written: " + reason.getText() + ".";

@@ -220,14 +220,43 @@ Now fileNow(const Database& db)
     return now;
 }
 
-// The lines naming this window's logs that a save holds and the file as read
-// does not name yet.
-std::string unnamedLines(const Database& db, const Now& now, bool ofThisCareer)
+// Whether the file names a log in the very line Vorn writes for it, behind
+// the mission as written: searched for as bytes, so that a file naming a
+// long career's logs costs a search, not a parse, for each.
+bool holdsLine(const std::string& bytes, std::size_t written, const std::string& line)
 {
+    for (std::size_t at = bytes.find(line, written); at != std::string::npos; at = bytes.find(line, at + 1))
+        if (at == written || bytes[at - 1] == '\n')
+            return true;
+    return false;
+}
+
+// The lines naming the logs this window knows as booked into saves of the
+// career given (those its own file names, and those a save holds that no
+// file names yet) that the file as read does not name, where that file is
+// of the same career.
+std::string windowLines(const Database& db, const Now& now, bool sameCareer, const CareerIdentity& career)
+{
+    const PendingHeld& held = db.pending;
+    const auto named = [&](const std::string& line) {
+        return sameCareer && holdsLine(now.bytes, now.written, line);
+    };
     std::string lines;
-    for (const std::string& log : db.pending.unnamed)
-        if (!ofThisCareer || !PendingMissionText::namesSaved(now.bytes, now.written, log))
-            lines += PendingMissionText::savedLine(log);
+    if (holdsAny(held) && held.career.sameCareer(career) && !(sameCareer && now.bytes == held.bytes)) {
+        const std::string own = PendingMissionText::savedLines(held.bytes, held.written);
+        for (std::size_t at = 0; at < own.size();) {
+            const std::size_t end = own.find('\n', at) + 1;
+            const std::string line = own.substr(at, end - at);
+            if (!named(line))
+                lines += line;
+            at = end;
+        }
+    }
+    for (const std::string& log : held.unnamed) {
+        const std::string line = PendingMissionText::savedLine(log);
+        if (!named(line) && !holdsLine(lines, 0, line))
+            lines += line;
+    }
     return lines;
 }
 
@@ -325,26 +354,35 @@ PendingMission::Record tooLarge(zel::String* reason)
 
 enum class Rewritten { written, notOurs, noRoom, failed };
 
-// Writes the file again with the same mission, only while it holds the
-// mission this window holds: what others added behind it stays, the logs a
-// save of this window holds are named behind that, and then the line of a
-// mission not kept, when given (an earlier one goes).
-Rewritten rewrite(Database& db, const std::string& unkept, const char* what, zel::String* reason)
+// Writes the file again with the same mission, where it holds the mission
+// this window holds: what others added behind it stays, the logs this window
+// knows as booked into saves are named behind that, and then the line of a
+// mission not kept, when given (an earlier one goes). Given behindAny, a
+// mission of this career another window or machine put there takes the
+// names too, and stays theirs.
+Rewritten rewrite(Database& db, const std::string& unkept, bool behindAny, const char* what, zel::String* reason)
 {
     const std::string path = PendingMission::nativePath();
     const Now now = fileNow(db);
-    if (!now.mine) {
-        zel::Log::log(tag, zel::String("The pending mission ") + path + " holds no longer what this window " +
-                               "wrote or read there: " + what + " is not added to it",
+    const bool ofThisCareer = now.mine || (behindAny && now.parsed && holdsAny(db.pending) &&
+                                           careerOf(now.text).sameCareer(db.pending.career));
+    if (!ofThisCareer) {
+        zel::Log::log(tag, zel::String("The pending mission ") + path + " holds no mission of this career that " +
+                               "this window may add to: " + what + " not added to it",
                       3);
+        if (reason != nullptr)
+            *reason = zel::String("it holds no mission of this career");
         return Rewritten::notOurs;
     }
-    const std::string text = now.bytes.substr(0, now.written) +
-                             PendingMissionText::linesBehind(now.bytes, now.written) + unnamedLines(db, now, true) +
-                             unkept + endLine;
+    const std::string behind = PendingMissionText::linesBehind(now.bytes, now.written);
+    const std::string named = windowLines(db, now, true, db.pending.career);
+    const std::string noted = now.mine ? unkept : std::string();
+    std::string text;
+    text.reserve(now.written + behind.size() + named.size() + noted.size() + endLine.size());
+    text.append(now.bytes, 0, now.written).append(behind).append(named).append(noted).append(endLine);
     if (text.size() > PendingMission::largestFile) {
-        zel::Log::log(tag, zel::String("The pending mission ") + path + " is not written with " + what + ": " +
-                               pastTheBound(),
+        zel::Log::log(tag, zel::String("The pending mission ") + path + " is not written: " + what +
+                               " not added to it, as " + pastTheBound(),
                       2);
         if (reason != nullptr)
             *reason = pastTheBound();
@@ -361,15 +399,16 @@ Rewritten rewrite(Database& db, const std::string& unkept, const char* what, zel
             return zel::AtomicFile::Earlier::unread;
         };
         if (!out.commit(judge)) {
-            zel::Log::log(tag, zel::String("The pending mission ") + path + " could not be written with " + what +
-                                   ": " + out.getReason(),
+            zel::Log::log(tag, zel::String("The pending mission ") + path + " could not be written: " + what +
+                                   " not added to it, as " + out.getReason(),
                           2);
             if (reason != nullptr)
                 *reason = zel::String(out.getReason());
             return Rewritten::failed;
         }
     }
-    db.pending.bytes = text;
+    if (now.mine)
+        db.pending.bytes = std::move(text);
     db.pending.unnamed.clear();
     return Rewritten::written;
 }
@@ -419,7 +458,7 @@ bool PendingMission::store(Database& db, const Record& record, zel::String* reas
     const bool ofThisCareer =
         now.parsed && (now.mine ? db.pending.career : careerOf(now.text)).sameCareer(record.career);
     const std::string carried = ofThisCareer ? PendingMissionText::savedLines(now.bytes, now.written) : std::string();
-    const std::string named = unnamedLines(db, now, ofThisCareer);
+    const std::string named = windowLines(db, now, ofThisCareer, record.career);
     const std::string body = record.text.substr(0, record.text.size() - endLine.size());
     std::string text;
     if (body.size() + carried.size() + named.size() + endLine.size() <= largestFile)
@@ -592,12 +631,23 @@ PendingMission::Back PendingMission::giveBack(Database& db)
 
 bool PendingMission::bookedElsewhere(const std::string& logName)
 {
+    // The finish page asks of each new log: a file is parsed once for all of
+    // them, whatever its size, and its names looked up.
+    static std::string read;
+    static std::vector<std::string> names;
     std::string bytes;
-    PendingMissionText now;
-    std::string why;
-    if (!zel::WholeFile::read(nativePath(), largestFile, bytes) || !now.parse(bytes, why))
+    if (!zel::WholeFile::read(nativePath(), largestFile, bytes))
         return false;
-    return PendingMissionText::namesSaved(bytes, now.written, logName);
+    if (bytes != read) {
+        names.clear();
+        PendingMissionText now;
+        std::string why;
+        if (now.parse(bytes, why))
+            names = PendingMissionText::savedNames(bytes, now.written);
+        std::sort(names.begin(), names.end());
+        read = std::move(bytes);
+    }
+    return std::binary_search(names.begin(), names.end(), logName);
 }
 
 void PendingMission::noteBooked(Database& db, const std::vector<FlightEntry>& flights, const std::string& logName)
@@ -615,10 +665,57 @@ bool PendingMission::waitsForSave(const Database& db)
 
 bool PendingMission::noteUnkept(Database& db, const std::int32_t (&date)[3], zel::String* reason)
 {
-    const Rewritten done = rewrite(db, PendingMissionText::unkeptLine(date), "the mission not kept", reason);
-    if (done == Rewritten::notOurs && reason != nullptr)
-        *reason = zel::String("it holds another mission than the one this window kept there");
-    return done == Rewritten::written;
+    return rewrite(db, PendingMissionText::unkeptLine(date), false, "the mission not kept is", reason) ==
+           Rewritten::written;
+}
+
+bool PendingMission::takeBack(Database& db, const PendingHeld& before)
+{
+    const std::string path = nativePath();
+    const Now now = fileNow(db);
+    const auto keep = [&](const std::string& why) {
+        zel::Log::log(tag, zel::String("The pending mission ") + path + " keeps the mission just kept, whose file " +
+                               "the simulator never had: " + why,
+                      2);
+        return false;
+    };
+    if (!now.mine || now.bytes != db.pending.bytes)
+        return keep("it changed since");
+    const zel::AtomicFile::Judge judge = [&](const std::string& taken) {
+        std::string found;
+        if (zel::WholeFile::read(taken, largestFile, found) && found == now.bytes)
+            return zel::AtomicFile::Earlier::replaced;
+        errno = EBUSY;
+        return zel::AtomicFile::Earlier::unread;
+    };
+    if (!holdsAny(before)) {
+        const int error = zel::AtomicFile::remove(zel::String(path), judge);
+        if (error != 0)
+            return keep(std::strerror(error));
+        // The logs it named are named nowhere now: the next write names them.
+        db.pending = before;
+        return true;
+    }
+    std::string named;
+    const std::string lines = PendingMissionText::savedLines(now.bytes, now.written);
+    for (std::size_t at = 0; at < lines.size();) {
+        const std::size_t end = lines.find('\n', at) + 1;
+        const std::string line = lines.substr(at, end - at);
+        if (!holdsLine(before.bytes, before.written, line))
+            named += line;
+        at = end;
+    }
+    const std::string text = before.bytes.substr(0, before.bytes.size() - endLine.size()) + named + endLine;
+    if (text.size() > largestFile)
+        return keep(pastTheBound().getText());
+    zel::AtomicFile out(SaveGame::path(zel::String(fileName)));
+    out.write(text.data(), text.size());
+    if (!out.commit(judge))
+        return keep(out.getReason());
+    db.pending = before;
+    db.pending.bytes = text;
+    db.pending.unnamed.clear();
+    return true;
 }
 
 bool PendingMission::markSaved(Database& db, const Record* waited, zel::String* reason, zel::String* note)
@@ -632,12 +729,12 @@ bool PendingMission::markSaved(Database& db, const Record* waited, zel::String* 
         return store(db, *waited, reason, note);
     if (held.unnamed.empty())
         return true;
-    switch (rewrite(db, std::string(), "the logs booked into the save", reason)) {
+    switch (rewrite(db, std::string(), true, "the logs booked into the save are", reason)) {
     case Rewritten::written:
         return true;
     case Rewritten::notOurs:
         // The next mission this window keeps names them.
-        return true;
+        return false;
     case Rewritten::noRoom:
         // The file keeps its size while it holds this mission: logs it has
         // no room for are said once, not tried again.

@@ -7,6 +7,7 @@
 
 #include "career/CareerIdentity.h"
 #include "career/FlightEntry.h"
+#include "career/PendingHeld.h"
 #include "foundation/String.h"
 
 class Database;
@@ -125,10 +126,17 @@ public:
     // holds the booking yet: a later mission could come back to no save on
     // disk before then, and waits for the next save to be kept.
     static bool waitsForSave(const Database& db);
-    // A mission of that day written into the simulator while it waits for
-    // the next save: noted behind the kept mission, so that the next start
-    // names it. False, with the reason, when the file could not be written.
+    // A mission of that day written into the simulator and not kept (it
+    // waits for the next save, or could not be kept): noted behind the kept
+    // mission, so that the next start names it. False, with the reason, when
+    // the file could not be written.
     static bool noteUnkept(Database& db, const std::int32_t (&date)[3], zel::String* reason = nullptr);
+    // The simulator never had the mission just kept or noted (its file could
+    // not be written): the kept mission's file goes back to what the window
+    // held before (before), with every log named since still named, or, where
+    // the window held none, the mission just kept goes. False where the file
+    // changed meanwhile or could not be written: it stays as it stands.
+    static bool takeBack(Database& db, const PendingHeld& before);
     // After a save: every log it holds named in the file, in one write with
     // the mission that waited for it (given, kept in the file's place), else
     // behind the mission this window holds there. False, with the reason,

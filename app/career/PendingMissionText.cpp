@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "career/Calendar.h"
 #include "career/CareerIdentity.h"
 #include "platform/Directory.h"
 
@@ -170,6 +171,8 @@ bool PendingMissionText::parse(const std::string& bytes, std::string& why)
             for (int i = 0; i < 3; ++i)
                 if (!number(fields[static_cast<std::size_t>(i) + 1], unkept[i]) || unkept[i] <= 0)
                     return wrong("the day of a mission not kept is no three numbers");
+            if (unkept[0] > 9999 || unkept[1] > 12 || unkept[2] > Calendar::daysInMonth(unkept[0], unkept[1]))
+                return wrong("the day of a mission not kept is no day of the calendar");
         } else if ((key == "taken" || key == "booked" || key == "saved") && fields.size() == 2) {
             if (!behind)
                 written = lineStart;
@@ -288,28 +291,31 @@ std::string PendingMissionText::savedLines(const std::string& bytes, std::size_t
 
 std::string PendingMissionText::linesBehind(const std::string& bytes, std::size_t written)
 {
-    std::string lines;
-    for (std::size_t at = written; at < bytes.size();) {
-        const std::size_t end = bytes.find('\n', at);
-        if (end == std::string::npos)
+    // parse took the file whole: "end" is its last line, and at most one
+    // "unkept" line stands behind the mission.
+    const std::size_t end = bytes.size() >= written + 4 ? bytes.size() - 4 : written;
+    std::string lines = bytes.substr(written, end - written);
+    for (std::size_t at = lines.find("unkept "); at != std::string::npos; at = lines.find("unkept ", at + 1)) {
+        if (at == 0 || lines[at - 1] == '\n') {
+            const std::size_t next = lines.find('\n', at);
+            lines.erase(at, next == std::string::npos ? std::string::npos : next + 1 - at);
             break;
-        if (bytes.compare(at, std::strlen("unkept "), "unkept ") != 0 && bytes.compare(at, end - at, "end") != 0)
-            lines.append(bytes, at, end + 1 - at);
-        at = end + 1;
+        }
     }
     return lines;
 }
 
-bool PendingMissionText::namesSaved(const std::string& bytes, std::size_t written, const std::string& logName)
+std::vector<std::string> PendingMissionText::savedNames(const std::string& bytes, std::size_t written)
 {
     const std::size_t key = std::strlen("saved ");
-    bool named = false;
+    std::vector<std::string> names;
     std::string name;
     eachSavedLine(bytes, written, [&](std::size_t at, std::size_t end) {
-        named = unescaped(bytes.substr(at + key, end - at - key), name) && name == logName;
-        return !named;
+        if (unescaped(bytes.substr(at + key, end - at - key), name))
+            names.push_back(name);
+        return true;
     });
-    return named;
+    return names;
 }
 
 std::size_t PendingMissionText::lineCount(const std::string& text)

@@ -71,8 +71,8 @@ struct PendingMissionText {
     // Of a file parse read whole, whose mission as written ends at the
     // offset given: its "saved" lines, in their order; every line behind the
     // mission but "unkept" and "end", which a rewrite of the same mission
-    // carries; and whether a "saved" line names the log, read as parse reads it.
+    // carries; and the logs its "saved" lines name, read as parse reads them.
     static std::string savedLines(const std::string& bytes, std::size_t written);
     static std::string linesBehind(const std::string& bytes, std::size_t written);
-    static bool namesSaved(const std::string& bytes, std::size_t written, const std::string& logName);
+    static std::vector<std::string> savedNames(const std::string& bytes, std::size_t written);
 };

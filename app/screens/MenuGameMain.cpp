@@ -137,7 +137,10 @@ void MenuGameMain::onEvent(zel::Widget* widget, int)
             else if (!named)
                 kept = MissionGenerator::joined(
                     kept, zel::String("The kept mission's file could not be told which logs this save booked (") +
-                              why + (again ? "): save again once that is put right." : ")."));
+                              why +
+                              (again ? "): the next save, or the next mission kept, names them once it can be "
+                                       "written."
+                                     : ")."));
         }
         showSaveProblem(saved ? zel::String("") : zel::String("The career was not saved: ") + reason + ".",
                         saved ? zel::String("")

@@ -136,8 +136,8 @@ void resumePendingMission(Database& db, MissionGenerator& generator)
     if (!told.unkeptDay.isEmpty())
         generator.notice = MissionGenerator::joined(
             generator.notice, zel::String("A mission of ") + told.unkeptDay +
-                                  " was written into the simulator but not kept beside the save, as Vorn closed "
-                                  "before a save kept it: a flight of it is not booked.");
+                                  " was written into the simulator but not kept beside the save, so a flight of it "
+                                  "flown with Vorn closed is not booked.");
 }
 
 } // namespace

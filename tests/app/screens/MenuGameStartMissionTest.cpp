@@ -260,11 +260,7 @@ TEST_F(MenuGameStartMissionTest, NothingIsWrittenWhenTheMissionCannotBeMade)
         EXPECT_EQ(text(menu, "line3"), "") << c.what;
         EXPECT_EQ(text(menu, "line12"), "") << c.what;
         EXPECT_EQ(readFile(missionPath()), previousMission) << c.what;
-        // A mission kept before its file could not be written stays kept: the
-        // file names the logs booked into saves, and a restart gives the
-        // mission back and writes its file then.
-        const bool keptFirst = std::string(c.what) == "mission file cannot be written";
-        EXPECT_EQ(std::filesystem::exists(pendingPath()), keptFirst) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(pendingPath())) << c.what << ": a mission not written is kept";
         EXPECT_EQ(next(menu), "") << c.what;
     }
 }

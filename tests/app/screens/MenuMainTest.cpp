@@ -527,8 +527,8 @@ TEST_F(MenuMainTest, ContinueBringsBackTheMissionKeptForTheCareer)
         // A mission written into the simulator after it, while a flight booked
         // waited for a save that never came.
         {"a mission written after it and not kept", "Albert Ball", 6, squadron, true,
-         "A mission of 20 May 1917 was written into the simulator but not kept beside the save, as Vorn closed "
-         "before a save kept it: a flight of it is not booked.",
+         "A mission of 20 May 1917 was written into the simulator but not kept beside the save, so a flight of it "
+         "flown with Vorn closed is not booked.",
          "", "unkept 1917 5 20\n"},
         // Flown and booked in another window, whose save holds that log: this
         // career's own flight of it is booked here.
