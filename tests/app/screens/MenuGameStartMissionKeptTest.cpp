@@ -780,4 +780,52 @@ TEST_F(MenuGameStartMissionTest, AMissionWhoseFileCouldNotBeWrittenLeavesTheKept
     }
 }
 
+// A mission that waits for the save is in the simulator until a later one's
+// file is written: where that write fails, the save still keeps the waiting
+// mission, or the file still notes it, so that a start after Vorn closed
+// gives it back or names it.
+TEST_F(MenuGameStartMissionTest, AMissionWaitingForTheSaveOutlivesALaterOneNeverWritten)
+{
+    zel::HandledMenu* menu = keptMenu();
+    MenuGameStartMission screen;
+    testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
+    menu->onLeave();
+    const std::vector<FlightEntry> flown = MissionGenerator::instance->flights;
+    PendingMission::noteBooked(*db, flown, "missionReport(2017-01-10_12-00-00)[0].txt");
+    for (const FlightEntry& entry : flown)
+        ++db->pilots[static_cast<std::size_t>(entry.pilot)].missions;
+    db->day += 2;
+    db->careerSeed = 4711;
+    testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
+    ASSERT_FALSE(MissionGenerator::instance->recordForTheSave.empty());
+    menu->onLeave();
+    const std::string waiting = readFile(missionPath());
+    const std::vector<FlightEntry> next = MissionGenerator::instance->flights;
+
+    // Back at the office and on to the briefing again, with the missions
+    // folder unwritable: the simulator keeps the waiting mission.
+    takenNames = std::make_unique<platformtest::TakenTemporaryNames>(missionPath());
+    testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
+    takenNames.reset();
+    ASSERT_NE(text(menu, "problem").find("The mission file could not be written"), std::string::npos);
+    menu->onLeave();
+    ASSERT_EQ(readFile(missionPath()), waiting);
+
+    // The office's save; Vorn closes, and the career is continued.
+    testing::internal::CaptureStderr();
+    MissionGenerator::instance->keepAfterSave(*db);
+    testing::internal::GetCapturedStderr();
+    db->pending.forgetBookings();
+    MissionGenerator restarted;
+    PendingMission::Told told;
+    testing::internal::CaptureStderr();
+    const PendingMission::Outcome outcome = restarted.restorePending(*db, &told);
+    testing::internal::GetCapturedStderr();
+    const bool givenBack = outcome == PendingMission::Outcome::resumed && flightOf(restarted.flights) == flightOf(next);
+    const std::string kept = readFile(pendingPath());
+    EXPECT_TRUE(givenBack || told.unkeptDay.getText() == "12 January 1917")
+        << "the simulator's mission is neither kept nor named; the kept file ends:\n"
+        << kept.substr(kept.rfind("\nmission ") == std::string::npos ? 0 : kept.size() - 120);
+}
+
 } // namespace
