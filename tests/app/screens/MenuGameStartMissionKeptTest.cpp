@@ -828,4 +828,58 @@ TEST_F(MenuGameStartMissionTest, AMissionWaitingForTheSaveOutlivesALaterOneNever
         << kept.substr(kept.rfind("\nmission ") == std::string::npos ? 0 : kept.size() - 120);
 }
 
+// A kept file this window never held (another machine's mission of this
+// career, synced in; another career's) stands at the name as it stood when
+// this window's mission file cannot be written: a failed write removes none.
+TEST_F(MenuGameStartMissionTest, AMissionNeverWrittenForTheSimulatorLeavesTheFileFoundAsItStood)
+{
+    const std::string theirLog = "missionReport(2017-01-09_08-00-00)[0].txt";
+    struct Case {
+        const char* what;
+        bool sameCareer;
+    };
+    for (const Case& c : {Case{"another machine's mission of this career", true},
+                          Case{"another career's mission", false}}) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        {
+            Database elsewhere;
+            elsewhere.squadrons = db->squadrons;
+            elsewhere.pilots = db->pilots;
+            if (!c.sameCareer)
+                setField(elsewhere.pilots[3].name, "Otto Lang");
+            elsewhere.playerPilot = db->playerPilot;
+            elsewhere.year = 1917;
+            elsewhere.month = 1;
+            elsewhere.day = 9;
+            std::vector<FlightEntry> flights(1);
+            flights[0].pilot = elsewhere.playerPilot;
+            flights[0].name = zel::String(elsewhere.pilots[static_cast<std::size_t>(elsewhere.playerPilot)].name);
+            testing::internal::CaptureStderr();
+            ASSERT_TRUE(PendingMission::store(
+                elsewhere, PendingMission::recordOf(elsewhere, flights, EntireFile(), zel::Directory())));
+            PendingMission::noteBooked(elsewhere, flights, theirLog);
+            ASSERT_TRUE(PendingMission::markSaved(elsewhere));
+            testing::internal::GetCapturedStderr();
+        }
+        Database::instance = db.get();
+        const std::string theirs = readFile(pendingPath());
+        ASSERT_NE(theirs.find("saved " + theirLog), std::string::npos);
+
+        zel::HandledMenu* menu = keptMenu();
+        MenuGameStartMission screen;
+        takenNames = std::make_unique<platformtest::TakenTemporaryNames>(missionPath());
+        testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
+        takenNames.reset();
+        ASSERT_NE(text(menu, "problem").find("The mission file could not be written"), std::string::npos);
+        menu->onLeave();
+        EXPECT_TRUE(testsupport::pathExists(pendingPath())) << "removed for a write that failed";
+        EXPECT_TRUE(readFile(pendingPath()) == theirs) << readFile(pendingPath());
+        if (c.sameCareer) {
+            EXPECT_TRUE(PendingMission::bookedElsewhere(theirLog));
+        }
+    }
+}
+
 } // namespace
