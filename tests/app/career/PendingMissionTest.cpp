@@ -978,4 +978,44 @@ TEST_F(PendingMissionTest, AFileThatCannotBeWrittenGivesItsReason)
     EXPECT_EQ(reason.getText(), "Not a directory");
 }
 
+// A mission not kept (its file past the bound, say) is noted for the next
+// start while its flight is not booked: a save naming the flight of an
+// earlier mission not kept leaves the note of a later one, still unflown, in
+// place.
+TEST_F(PendingMissionTest, ASaveKeepsTheNoteOfALaterMissionNotKept)
+{
+    const auto fly = [this](const std::vector<FlightEntry>& flights, const std::string& log) {
+        PendingMission::noteBooked(*db, flights, log);
+        for (const FlightEntry& entry : flights)
+            ++db->pilots[static_cast<std::size_t>(entry.pilot)].missions;
+    };
+    ASSERT_TRUE(generator->storePending(*db));
+    fly(generator->flights, "missionReport(1916-06-07_10-00-00)[0].txt");
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(PendingMission::markSaved(*db));
+    // The next mission, not kept, noted; its flight booked.
+    db->day = 8;
+    const std::int32_t second[3] = {1916, 6, 8};
+    ASSERT_TRUE(PendingMission::noteUnkept(*db, second));
+    std::vector<FlightEntry> flown = generator->flights;
+    flown.pop_back();
+    fly(flown, "missionReport(1916-06-08_10-00-00)[0].txt");
+    // The one after it, not kept either, noted and not flown; then the save.
+    db->day = 9;
+    const std::int32_t third[3] = {1916, 6, 9};
+    ASSERT_TRUE(PendingMission::noteUnkept(*db, third));
+    ASSERT_TRUE(PendingMission::markSaved(*db));
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(PendingMission::bookedElsewhere("missionReport(1916-06-08_10-00-00)[0].txt"));
+
+    // Vorn closes; the career is continued from that save.
+    db->pending.forgetBookings();
+    MissionGenerator restarted;
+    PendingMission::Told told;
+    testing::internal::CaptureStderr();
+    restarted.restorePending(*db, &told);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(told.unkeptDay.getText(), "9 June 1916") << "the file lost the note:\n" << readFile(pendingPath());
+}
+
 } // namespace
