@@ -1018,4 +1018,36 @@ TEST_F(PendingMissionTest, ASaveKeepsTheNoteOfALaterMissionNotKept)
     EXPECT_EQ(told.unkeptDay.getText(), "9 June 1916") << "the file lost the note:\n" << readFile(pendingPath());
 }
 
+// After New Career the window still holds the mission of the career it
+// left: a log booked into a save of the new career is named in the new
+// career's file, not only behind the other career's mission, which the new
+// career's next mission replaces.
+TEST_F(PendingMissionTest, ALogOfANewCareersSaveIsNamedInItsOwnFile)
+{
+    const std::string log = "missionReport(1916-06-07_10-00-00)[0].txt";
+    ASSERT_TRUE(generator->storePending(*db));
+    // New Career: another career, its bookings none.
+    setField(db->pilots[3].name, "Otto Lang");
+    db->pending.forgetBookings();
+    // Its first mission could not be kept; its flight is booked and saved.
+    testing::internal::CaptureStderr();
+    const std::int32_t today[3] = {db->year, db->month, db->day};
+    PendingMission::noteUnkept(*db, today);
+    std::vector<FlightEntry> flown = generator->flights;
+    flown.pop_back();
+    PendingMission::noteBooked(*db, flown, log);
+    for (const FlightEntry& entry : flown)
+        ++db->pilots[static_cast<std::size_t>(entry.pilot)].missions;
+    PendingMission::markSaved(*db);
+    // Its next mission is kept.
+    db->day = 8;
+    generator->flights = flown;
+    for (FlightEntry& entry : generator->flights)
+        ++entry.missions;
+    ASSERT_TRUE(generator->storePending(*db));
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE(readFile(pendingPath()).find("\nsaved " + log + "\n"), std::string::npos)
+        << "a log booked into a save of this career is named nowhere";
+}
+
 } // namespace
