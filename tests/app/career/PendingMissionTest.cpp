@@ -1050,4 +1050,40 @@ TEST_F(PendingMissionTest, ALogOfANewCareersSaveIsNamedInItsOwnFile)
         << "a log booked into a save of this career is named nowhere";
 }
 
+// A log booked into a save that the kept file, at its bound, had no room to
+// name is named by the next mission kept, which has room for it: no booking
+// a save holds is given up for good.
+TEST_F(PendingMissionTest, ALogAFullFileCouldNotNameIsNamedByTheNextMissionKept)
+{
+    // The mission's text sized so that its file leaves room for the longest
+    // booked log's line, as WhatWindowsAddKeepsTheFileWithinItsBound does.
+    const std::size_t room = std::string("saved \n").size() + 3 * 255;
+    generator->lines.insertLine(0, zel::String("x"));
+    ASSERT_TRUE(generator->storePending(*db));
+    const std::size_t besides = readFile(pendingPath()).size() - std::string("x\r\n").size() - 1 + 8;
+    generator->lines.clear();
+    generator->lines.insertLine(0, zel::String(std::string(PendingMission::largestFile - room - besides - 2, 'x')));
+    std::filesystem::remove(pendingPath());
+    ASSERT_TRUE(generator->storePending(*db));
+    ASSERT_EQ(readFile(pendingPath()).size(), PendingMission::largestFile - room);
+
+    // Three saves, each booking a log of the longest name: the third finds no room.
+    std::vector<std::string> logs;
+    testing::internal::CaptureStderr();
+    for (const char c : {'a', 'b', 'c'}) {
+        logs.push_back(std::string(248, c) + "[0].txt");
+        PendingMission::noteBooked(*db, generator->flights, logs.back());
+        PendingMission::markSaved(*db);
+    }
+    // The next mission, of a small text, is kept.
+    generator->lines.clear();
+    for (FlightEntry& entry : generator->flights)
+        ++entry.missions;
+    ASSERT_TRUE(generator->storePending(*db));
+    testing::internal::GetCapturedStderr();
+    EXPECT_LT(readFile(pendingPath()).size(), std::size_t(4096));
+    for (const std::string& log : logs)
+        EXPECT_TRUE(PendingMission::bookedElsewhere(log)) << log.substr(0, 3) << "... booked into a save, named nowhere";
+}
+
 } // namespace
