@@ -387,6 +387,81 @@ TEST_F(PendingMissionStopsTest, ASavedBookingIsNamedBehindAnotherMachinesMark)
     EXPECT_NE(testsupport::readFile(pendingPath()).find("\n" + markB), std::string::npos) << "B's mark stays";
 }
 
+// A mission kept and then taken back, as its file for the simulator could
+// not be written, stopped at each step of the take-back: after the start's
+// recovery the name holds the mission just kept or what the window held
+// before (nothing, where it held none), whole, with every log named; beside
+// it stands at most a whole copy of either.
+TEST_F(PendingMissionStopsTest, AStopWhileAMissionIsTakenBackLosesNoNamedLog)
+{
+    const Step steps[] = {Step::held, Step::closed, Step::waiting, Step::taken, Step::judged, Step::placed,
+                          Step::committed};
+    const std::string log = "missionReport(1916-06-07_10-00-00)[0].txt";
+    for (const bool heldBefore : {true, false}) {
+        for (const Step step : steps) {
+            SCOPED_TRACE(std::string(heldBefore ? "a mission held before" : "none held before") +
+                         ", stopped at step " + std::to_string(static_cast<int>(step)));
+            std::filesystem::remove_all(saves());
+            Database window;
+            copyCareer(db, window);
+            testing::internal::CaptureStderr();
+            if (heldBefore) {
+                ASSERT_TRUE(generator.storePending(window));
+                book(window, generator.flights);
+                PendingMission::noteBooked(window, generator.flights, log);
+                ASSERT_TRUE(PendingMission::markSaved(window));
+            }
+            const PendingHeld held = window.pending;
+            MissionGenerator next;
+            next.flights = generator.flights;
+            for (FlightEntry& entry : next.flights)
+                ++entry.missions;
+            ASSERT_TRUE(next.storePending(window));
+            testing::internal::GetCapturedStderr();
+            const std::string kept = testsupport::readFile(pendingPath());
+            const auto standingNow = [&] {
+                return testsupport::pathExists(pendingPath()) ? testsupport::readFile(pendingPath()) : std::string();
+            };
+            std::string after;
+            {
+                Database copy;
+                copyCareer(window, copy);
+                copy.pending = window.pending;
+                testing::internal::CaptureStderr();
+                ASSERT_TRUE(PendingMission::takeBack(copy, held));
+                testing::internal::GetCapturedStderr();
+                after = standingNow();
+                std::filesystem::remove(pendingPath());
+                testsupport::writeFile(pendingPath(), kept);
+            }
+            ASSERT_NE(after, kept);
+            stopAt = step;
+            const std::string ended = platformtest::inChild([&] {
+                zel::AtomicFile::setStepHook([](Step reached, const std::string&) {
+                    if (reached == stopAt)
+                        ::_exit(0);
+                });
+                testing::internal::CaptureStderr();
+                PendingMission::takeBack(window, held);
+                return std::string("not stopped");
+            });
+            recoverAsAtStart();
+            const std::string standing = standingNow();
+            EXPECT_TRUE(standing == kept || standing == after) << ended;
+            for (const std::string& name : names()) {
+                if (name == "pendingmission.txt")
+                    continue;
+                EXPECT_EQ(name, "pendingmission.txt.kept") << ended;
+                const std::string beside = testsupport::readFile(saves() + "/" + name);
+                EXPECT_TRUE(beside != standing && (beside == kept || beside == after)) << name;
+            }
+            if (heldBefore) {
+                EXPECT_TRUE(PendingMission::bookedElsewhere(log)) << ended;
+            }
+        }
+    }
+}
+
 } // namespace
 
 namespace {
