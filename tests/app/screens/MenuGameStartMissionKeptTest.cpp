@@ -882,4 +882,44 @@ TEST_F(MenuGameStartMissionTest, AMissionNeverWrittenForTheSimulatorLeavesTheFil
     }
 }
 
+// The words of a mission that waits for the save and could not be noted
+// behind the kept one, where another machine's mission of this career took
+// the name meanwhile: they say what the file holds, never that it holds no
+// mission of this career, nor that the flight booked here comes back.
+TEST_F(MenuGameStartMissionTest, AMissionNotNotedBehindAnotherMachinesIsSaidTruly)
+{
+    zel::HandledMenu* menu = keptMenu();
+    MenuGameStartMission screen;
+    testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
+    menu->onLeave();
+    const std::vector<FlightEntry> flown = MissionGenerator::instance->flights;
+    PendingMission::noteBooked(*db, flown, "missionReport(2017-01-10_12-00-00)[0].txt");
+    for (const FlightEntry& entry : flown)
+        ++db->pilots[static_cast<std::size_t>(entry.pilot)].missions;
+    db->careerSeed = 4711;
+    // The sync tool brings another machine's mission of this career.
+    std::filesystem::remove(pendingPath());
+    {
+        Database elsewhere;
+        elsewhere.squadrons = db->squadrons;
+        elsewhere.pilots = db->pilots;
+        elsewhere.year = 1917;
+        elsewhere.month = 1;
+        elsewhere.day = 15;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(PendingMission::store(
+            elsewhere, PendingMission::recordOf(elsewhere, flown, EntireFile(), zel::Directory())));
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(elsewhere.bornAs().sameCareer(db->bornAs()));
+    }
+    Database::instance = db.get();
+    testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
+    ASSERT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
+    const std::string note = text(menu, "note");
+    EXPECT_NE(note.find("could not be noted beside the save"), std::string::npos) << note;
+    EXPECT_EQ(note.find("it holds no mission of this career"), std::string::npos) << note;
+    // The file holds theirs: the mission booked here comes back from nowhere.
+    EXPECT_EQ(note.find("comes back if Vorn closes first"), std::string::npos) << note;
+}
+
 } // namespace
