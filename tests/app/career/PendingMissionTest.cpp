@@ -1086,4 +1086,47 @@ TEST_F(PendingMissionTest, ALogAFullFileCouldNotNameIsNamedByTheNextMissionKept)
         EXPECT_TRUE(PendingMission::bookedElsewhere(log)) << log.substr(0, 3) << "... booked into a save, named nowhere";
 }
 
+// A log this window's save named behind another machine's mission stays
+// known to the window, as one named behind its own mission does: where that
+// machine's next mission, written before it met the name, takes the file's
+// place, this window's next mission names the log again.
+TEST_F(PendingMissionTest, ALogNamedBehindAnotherMachinesMissionStaysKnownToTheWindow)
+{
+    const std::string log = "missionReport(1916-06-07_10-00-00)[0].txt";
+    for (const bool behindTheirs : {false, true}) {
+        SCOPED_TRACE(behindTheirs ? "named behind the other machine's mission" : "named behind its own");
+        std::filesystem::remove_all(folder.path + "/Vorn/Saves");
+        Database window;
+        copyCareer(*db, window);
+        ASSERT_TRUE(generator->storePending(window));
+        Database other;
+        copyCareer(*db, other);
+        MissionGenerator otherWindow;
+        otherWindow.flights = generator->flights;
+        otherWindow.flights.pop_back();
+        if (behindTheirs) {
+            std::filesystem::remove(pendingPath());
+            ASSERT_TRUE(otherWindow.storePending(other));
+        }
+        PendingMission::noteBooked(window, generator->flights, log);
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(PendingMission::markSaved(window));
+        ASSERT_TRUE(PendingMission::bookedElsewhere(log));
+
+        // That machine's next mission, written before the sync brought it the
+        // name, comes in by the sync.
+        std::filesystem::remove(pendingPath());
+        for (FlightEntry& entry : otherWindow.flights)
+            ++entry.missions;
+        ASSERT_TRUE(otherWindow.storePending(other));
+        ASSERT_FALSE(PendingMission::bookedElsewhere(log));
+
+        for (FlightEntry& entry : generator->flights)
+            ++entry.missions;
+        ASSERT_TRUE(generator->storePending(window));
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(PendingMission::bookedElsewhere(log)) << "a log this window's save holds is named nowhere";
+    }
+}
+
 } // namespace
