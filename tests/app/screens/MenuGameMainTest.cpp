@@ -471,6 +471,50 @@ TEST_F(MenuGameMainTest, ABookingTheKeptFileHasNoRoomForIsNamedBehindTheNextMiss
     }
 }
 
+// A save whose logs the kept mission's file cannot be told of, as it holds
+// no mission of this career (it went, or another career's took the name),
+// promises only what holds: where it says that the next save names them,
+// the next save does.
+TEST_F(MenuGameMainTest, ASaveThatCouldNotNameItsLogsPromisesOnlyWhatTheNextSaveDoes)
+{
+    const std::string pending = folder + "/appdata/Vorn/Saves/pendingmission.txt";
+    const std::string log = "missionReport(1916-03-05_10-00-00)[0].txt";
+    struct Case {
+        const char* what;
+        void (*change)(const std::string& pending);
+    };
+    const Case cases[] = {
+        {"the file gone", [](const std::string& pending) { std::filesystem::remove(pending); }},
+        {"another career's mission there",
+         [](const std::string& pending) {
+             std::string theirs = readFile(pending);
+             const std::size_t career = theirs.find("\ncareer ") + std::string("\ncareer ").size();
+             theirs.replace(career, 32, std::string(32, '0'));
+             std::filesystem::remove(pending);
+             testsupport::writeFile(pending, theirs);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(pending);
+        db->pending = PendingHeld();
+        MissionGenerator generator;
+        ASSERT_NO_FATAL_FAILURE(keepABookedFlight(generator));
+        c.change(pending);
+        MenuGameMain screen(&generator);
+        enter(menu);
+        testing::internal::CaptureStderr();
+        hit(menu, "menuButton4");
+        const std::string first = text(menu, "note");
+        hit(menu, "menuButton4");
+        testing::internal::GetCapturedStderr();
+        if (first.find("the next save") != std::string::npos) {
+            EXPECT_TRUE(PendingMission::bookedElsewhere(log)) << "said at the first save: " << first
+                                                              << "\nand at the next: " << text(menu, "note");
+        }
+    }
+}
+
 TEST_F(MenuGameMainTest, WithoutACareerNothingIsIndexedOrSaved)
 {
     struct Case {
