@@ -1129,4 +1129,47 @@ TEST_F(PendingMissionTest, ALogNamedBehindAnotherMachinesMissionStaysKnownToTheW
     }
 }
 
+// The finish page asks of each new log whether the kept file names it: what
+// it answers follows the file's bytes as they stand at each question, not
+// what it read before, whatever keeps the size or the name alike.
+TEST_F(PendingMissionTest, WhetherALogIsBookedElsewhereFollowsTheFileAsItStands)
+{
+    ASSERT_TRUE(generator->storePending(*db));
+    const std::string kept = readFile(pendingPath());
+    const std::string body = kept.substr(0, kept.size() - 4);
+    const std::string other = folder.path + "/elsewhere.txt";
+    struct State {
+        const char* what;
+        std::string bytes;  // at the name; empty: nothing there
+        bool link;          // the name a link to a file of those bytes
+        bool namesA;
+        bool namesB;
+    };
+    const State states[] = {
+        {"A named", body + "saved a[0].txt\nend\n", false, true, false},
+        {"B named, the same size", body + "saved b[0].txt\nend\n", false, false, true},
+        {"A named, through a link", body + "saved a[0].txt\nend\n", true, true, false},
+        {"B named, damaged behind it", body + "saved b[0].txt\nlog x\nend\n", false, false, false},
+        {"nothing there", "", false, false, false},
+        {"B named again", body + "saved b[0].txt\nend\n", false, false, true},
+        {"both named, past the bound",
+         body + "saved a[0].txt\nsaved b[0].txt\n" + std::string(PendingMission::largestFile, '\n') + "end\n", false,
+         false, false},
+    };
+    testing::internal::CaptureStderr();
+    for (const State& state : states) {
+        SCOPED_TRACE(state.what);
+        std::filesystem::remove(pendingPath());
+        std::filesystem::remove(other);
+        if (!state.bytes.empty()) {
+            writeFile(state.link ? other : pendingPath(), state.bytes);
+            if (state.link)
+                std::filesystem::create_symlink(other, pendingPath());
+        }
+        EXPECT_EQ(PendingMission::bookedElsewhere("a[0].txt"), state.namesA);
+        EXPECT_EQ(PendingMission::bookedElsewhere("b[0].txt"), state.namesB);
+    }
+    testing::internal::GetCapturedStderr();
+}
+
 } // namespace
