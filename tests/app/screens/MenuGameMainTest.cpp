@@ -515,6 +515,34 @@ TEST_F(MenuGameMainTest, ASaveThatCouldNotNameItsLogsPromisesOnlyWhatTheNextSave
     }
 }
 
+// The logs a save holds that the kept mission's file could not be told of
+// stay known to the window when that very save is continued: the next
+// mission kept names them, as the office said it would.
+TEST_F(MenuGameMainTest, LogsASaveCouldNotNameAreNamedAfterThatSaveIsContinued)
+{
+    const std::string pending = folder + "/appdata/Vorn/Saves/pendingmission.txt";
+    const std::string log = "missionReport(1916-03-05_10-00-00)[0].txt";
+    MissionGenerator generator;
+    ASSERT_NO_FATAL_FAILURE(keepABookedFlight(generator));
+    MenuGameMain screen(&generator);
+    enter(menu);
+    testing::internal::CaptureStderr();
+    {
+        const platformtest::TakenTemporaryNames taken(pending);
+        hit(menu, "menuButton4");
+    }
+    ASSERT_NE(text(menu, "note").find("the next mission kept, names them"), std::string::npos) << text(menu, "note");
+
+    // Continue: the save just written is loaded, and the kept mission read.
+    ASSERT_TRUE(SaveGame::load(*db, SaveGame::defaultName));
+    generator.restorePending(*db);
+    // The next mission, kept.
+    generator.flights[1].kills = 1;
+    ASSERT_TRUE(generator.storePending(*db));
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(PendingMission::bookedElsewhere(log)) << "a log the save holds is named nowhere";
+}
+
 TEST_F(MenuGameMainTest, WithoutACareerNothingIsIndexedOrSaved)
 {
     struct Case {
