@@ -18,6 +18,7 @@
 #include "career/PlaneBlocks.h"
 #include "career/SaveGame.h"
 #include "foundation/Log.h"
+#include "platform/AtomicFile.h"
 #include "platform/Directory.h"
 #include "platform/FolderLock.h"
 #include "platform/Path.h"
@@ -303,20 +304,31 @@ bool MissionGenerator::generateMission(const zel::String& templateFile, const ch
         return refuse("The mission template has no Options block, behind which the planes are written.",
                       templateFile);
     const zel::String path = missionFile(rofDirectory);
-    // The kept mission first: after a kill between the two writes the kept
-    // one is written again when it is shown, so the simulator never flies a
-    // mission the kept one does not describe.
+    // The mission file is written whole beside its name first: where that
+    // fails (a full disk, a folder without write access) nothing is kept or
+    // noted for a mission the simulator never gets. The kept mission then,
+    // and only then the mission file takes its name: after a kill between
+    // the two, the kept one is written again when it is shown, so the
+    // simulator never flies a mission the kept one does not describe.
+    zel::AtomicFile missionOut(path);
+    const std::string missionText = lines.text();
+    missionOut.write(missionText.data(), missionText.size());
+    if (missionOut.hasError()) {
+        const std::string why = "The mission file could not be written: " + missionOut.getReason() + ".";
+        return refuse(why.c_str(), zel::String(zel::Path::toNative(path)));
+    }
     zel::String reason;
     zel::String unkept("");
     // Where a mission kept for this career by another window went instead.
     zel::String kept("");
+    // What the kept mission's file held, and the mission that waited for the
+    // save: both stand again where the mission file cannot take its name.
+    const PendingHeld before = db->pending;
+    const PendingMission::Record waitedBefore = recordForTheSave;
     // A flight booked here that no save holds yet stays the kept one until a
     // save does: this mission could come back to no save on disk before
     // then, and is kept, as written now, with the next save. Meanwhile the
     // file notes it, so that a start after Vorn closed names it.
-    // What the kept mission's file held before: it goes back to that where
-    // the simulator's file cannot be written.
-    const PendingHeld before = db->pending;
     PendingMission::Record record = PendingMission::recordOf(*db, flights, lines, logFolderBefore, &reason);
     const bool waits = !record.empty() && PendingMission::waitsForSave(*db);
     recordForTheSave = waits ? std::move(record) : PendingMission::Record();
@@ -330,14 +342,14 @@ bool MissionGenerator::generateMission(const zel::String& templateFile, const ch
                              "Until then the mission of ") +
                  keptDay[2] + " " + Calendar::monthName(keptDay[1]) + " " + keptDay[0] +
                  ", whose flight is booked here, stays the kept one, and comes back if Vorn closes first.";
-        noted = PendingMission::noteUnkept(*db, recordForTheSave.date, &reason);
+        noted = PendingMission::noteUnkept(*db, recordForTheSave.date, recordForTheSave.career, &reason);
         if (!noted)
             unkept = unkept + " This mission could not be noted beside the save (" + reason +
                      "), so a start after Vorn closes will not name it.";
     } else if (!keptNow) {
         const std::int32_t today[3] = {db->year, db->month, db->day};
         zel::String why;
-        noted = PendingMission::noteUnkept(*db, today, &why);
+        noted = PendingMission::noteUnkept(*db, today, record.empty() ? db->bornAs() : record.career, &why);
         struct stat there;
         const bool stands = ::lstat(PendingMission::nativePath().c_str(), &there) == 0;
         unkept = zel::String("This mission could not be kept beside the save (") + reason +
@@ -347,14 +359,14 @@ bool MissionGenerator::generateMission(const zel::String& templateFile, const ch
                            : zel::String("."));
         zel::Log::log(roadTag, unkept, 2);
     }
-    if (!storeMission(path, &reason)) {
+    if (!missionOut.commit()) {
         // The simulator never had this mission: the kept file goes back to
         // what it held, which the simulator's file still describes.
         if (keptNow || noted)
             PendingMission::takeBack(*db, before);
-        recordForTheSave = PendingMission::Record();
+        recordForTheSave = waitedBefore;
         notice = kept;
-        const std::string why = "The mission file could not be written: " + reason.getText() + ".";
+        const std::string why = "The mission file could not be written: " + missionOut.getReason() + ".";
         return refuse(why.c_str(), zel::String(zel::Path::toNative(path)));
     }
     flightAwaited = true;

@@ -31,15 +31,20 @@ struct PendingHeld {
     std::string keptBooked;
     // Every log booked here since the last save, whichever mission's.
     std::vector<std::string> unsaved;
-    // Logs a save holds that the file does not name yet: its write failed.
+    // Logs a save of this career holds that the window's own file does not
+    // name yet (its write failed, or they stand behind another's mission),
+    // and that career.
     std::vector<std::string> unnamed;
+    CareerIdentity unnamedCareer;
 
-    // A career continued or begun anew starts from its save: no booking of
-    // this window stands in it.
-    void forgetBookings()
+    // A career continued from a save, or begun anew, holds no booking made
+    // here since the last save; the logs a save holds stay to be named while
+    // the career goes on.
+    void forgetBookings(const CareerIdentity& careerNow)
     {
         keptBooked.clear();
         unsaved.clear();
-        unnamed.clear();
+        if (!unnamedCareer.sameCareer(careerNow))
+            unnamed.clear();
     }
 };

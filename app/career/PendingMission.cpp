@@ -252,10 +252,12 @@ std::string windowLines(const Database& db, const Now& now, bool sameCareer, con
             at = end;
         }
     }
-    for (const std::string& log : held.unnamed) {
-        const std::string line = PendingMissionText::savedLine(log);
-        if (!named(line) && !holdsLine(lines, 0, line))
-            lines += line;
+    if (held.unnamedCareer.sameCareer(career)) {
+        for (const std::string& log : held.unnamed) {
+            const std::string line = PendingMissionText::savedLine(log);
+            if (!named(line) && !holdsLine(lines, 0, line))
+                lines += line;
+        }
     }
     return lines;
 }
@@ -355,31 +357,32 @@ PendingMission::Record tooLarge(zel::String* reason)
 enum class Rewritten { written, notOurs, noRoom, failed };
 
 // Writes the file again with the same mission, where it holds the mission
-// this window holds: what others added behind it stays, the logs this window
-// knows as booked into saves are named behind that, and then the line of a
-// mission not kept, when given (an earlier one goes). Given behindAny, a
-// mission of this career another window or machine put there takes the
-// names too, and stays theirs.
-Rewritten rewrite(Database& db, const std::string& unkept, bool behindAny, const char* what, zel::String* reason)
+// this window holds, of the career given: what others added behind it stays,
+// the logs this window knows as booked into saves of that career are named
+// behind that, and the line of a mission not kept, when given, takes the
+// place of an earlier one. Given behindAny, a mission of that career another
+// window or machine put there takes the names too, and stays theirs.
+Rewritten rewrite(Database& db, const CareerIdentity& career, const std::string& unkept, bool behindAny,
+                  const char* what, zel::String* reason)
 {
     const std::string path = PendingMission::nativePath();
     const Now now = fileNow(db);
-    const bool ofThisCareer = now.mine || (behindAny && now.parsed && holdsAny(db.pending) &&
-                                           careerOf(now.text).sameCareer(db.pending.career));
-    if (!ofThisCareer) {
+    const bool mine = now.mine && db.pending.career.sameCareer(career);
+    if (!mine && !(behindAny && now.parsed && !now.mine && careerOf(now.text).sameCareer(career))) {
         zel::Log::log(tag, zel::String("The pending mission ") + path + " holds no mission of this career that " +
                                "this window may add to: " + what + " not added to it",
                       3);
         if (reason != nullptr)
-            *reason = zel::String("it holds no mission of this career");
+            *reason = zel::String(behindAny ? "it holds no mission of this career"
+                                            : "it holds no longer the mission this window kept there");
         return Rewritten::notOurs;
     }
-    const std::string behind = PendingMissionText::linesBehind(now.bytes, now.written);
-    const std::string named = windowLines(db, now, true, db.pending.career);
-    const std::string noted = now.mine ? unkept : std::string();
+    const std::string behind = unkept.empty() ? now.bytes.substr(now.written, now.bytes.size() - 4 - now.written)
+                                              : PendingMissionText::linesBehind(now.bytes, now.written);
+    const std::string named = windowLines(db, now, true, career);
     std::string text;
-    text.reserve(now.written + behind.size() + named.size() + noted.size() + endLine.size());
-    text.append(now.bytes, 0, now.written).append(behind).append(named).append(noted).append(endLine);
+    text.reserve(now.written + behind.size() + named.size() + unkept.size() + endLine.size());
+    text.append(now.bytes, 0, now.written).append(behind).append(named).append(unkept).append(endLine);
     if (text.size() > PendingMission::largestFile) {
         zel::Log::log(tag, zel::String("The pending mission ") + path + " is not written: " + what +
                                " not added to it, as " + pastTheBound(),
@@ -407,9 +410,12 @@ Rewritten rewrite(Database& db, const std::string& unkept, bool behindAny, const
             return Rewritten::failed;
         }
     }
-    if (now.mine)
+    // Named behind another's mission, they stay to be named in the window's
+    // own: that one may be replaced by a file that does not name them.
+    if (mine) {
         db.pending.bytes = std::move(text);
-    db.pending.unnamed.clear();
+        db.pending.unnamed.clear();
+    }
     return Rewritten::written;
 }
 
@@ -660,12 +666,14 @@ void PendingMission::noteBooked(Database& db, const std::vector<FlightEntry>& fl
 
 bool PendingMission::waitsForSave(const Database& db)
 {
-    return !db.pending.keptBooked.empty();
+    // Once the file holds another mission, that flight comes back nowhere.
+    return !db.pending.keptBooked.empty() && fileNow(db).mine;
 }
 
-bool PendingMission::noteUnkept(Database& db, const std::int32_t (&date)[3], zel::String* reason)
+bool PendingMission::noteUnkept(Database& db, const std::int32_t (&date)[3], const CareerIdentity& career,
+                                zel::String* reason)
 {
-    return rewrite(db, PendingMissionText::unkeptLine(date), false, "the mission not kept is", reason) ==
+    return rewrite(db, career, PendingMissionText::unkeptLine(date), false, "the mission not kept is", reason) ==
            Rewritten::written;
 }
 
@@ -720,8 +728,12 @@ bool PendingMission::takeBack(Database& db, const PendingHeld& before)
 
 bool PendingMission::markSaved(Database& db, const Record* waited, zel::String* reason, zel::String* note)
 {
-    // The save holds every booking made here so far.
+    // The save holds every booking made here so far, in the career it holds.
     PendingHeld& held = db.pending;
+    const CareerIdentity career = db.savedCareer.isKnown() ? db.savedCareer : db.bornAs();
+    if (!held.unnamedCareer.sameCareer(career))
+        held.unnamed.clear();
+    held.unnamedCareer = career;
     held.unnamed.insert(held.unnamed.end(), held.unsaved.begin(), held.unsaved.end());
     held.unsaved.clear();
     held.keptBooked.clear();
@@ -729,20 +741,13 @@ bool PendingMission::markSaved(Database& db, const Record* waited, zel::String* 
         return store(db, *waited, reason, note);
     if (held.unnamed.empty())
         return true;
-    switch (rewrite(db, std::string(), true, "the logs booked into the save are", reason)) {
-    case Rewritten::written:
+    zel::String why;
+    const Rewritten done = rewrite(db, career, std::string(), true, "the logs booked into the save are", &why);
+    if (done == Rewritten::written)
         return true;
-    case Rewritten::notOurs:
-        // The next mission this window keeps names them.
-        return false;
-    case Rewritten::noRoom:
-        // The file keeps its size while it holds this mission: logs it has
-        // no room for are said once, not tried again.
-        held.unnamed.clear();
-        return false;
-    case Rewritten::failed:
-        break;
-    }
+    if (reason != nullptr)
+        *reason = why + (done == Rewritten::failed ? ": the next save, or the next mission kept, names them"
+                                                   : ": the next mission kept names them");
     return false;
 }
 

@@ -130,7 +130,8 @@ public:
     // waits for the next save, or could not be kept): noted behind the kept
     // mission, so that the next start names it. False, with the reason, when
     // the file could not be written.
-    static bool noteUnkept(Database& db, const std::int32_t (&date)[3], zel::String* reason = nullptr);
+    static bool noteUnkept(Database& db, const std::int32_t (&date)[3], const CareerIdentity& career,
+                           zel::String* reason = nullptr);
     // The simulator never had the mission just kept or noted (its file could
     // not be written): the kept mission's file goes back to what the window
     // held before (before), with every log named since still named, or, where
@@ -139,10 +140,10 @@ public:
     static bool takeBack(Database& db, const PendingHeld& before);
     // After a save: every log it holds named in the file, in one write with
     // the mission that waited for it (given, kept in the file's place), else
-    // behind the mission this window holds there. False, with the reason,
-    // when the file could not be written: the logs are named by the next
-    // write, unless the file had no room for them within its bound, and then
-    // they are given up (reason says so too).
+    // behind the mission of this career the file holds. False, with the
+    // reason and what names them later, when they could not be named: the
+    // file could not be written, had no room for them, or holds no mission
+    // of this career.
     static bool markSaved(Database& db, const Record* waited = nullptr, zel::String* reason = nullptr,
                           zel::String* note = nullptr);
 };

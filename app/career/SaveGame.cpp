@@ -107,10 +107,11 @@ bool SaveGame::load(Database& db, const zel::String& name)
     zel::RefusedFiles::forget(source);
 
     SaveFormat::replaceRecords(db, save);
-    // The career goes on from its save: no booking made here stands in it.
-    db.pending.forgetBookings();
     db.savedAs = zel::String(zel::Path::toNative(source));
     db.savedBytes = file.getImage();
     db.savedCareer = db.bornAs();
+    // The career goes on from its save: no booking made here since the last
+    // save stands in it.
+    db.pending.forgetBookings(db.savedCareer);
     return true;
 }

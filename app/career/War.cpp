@@ -137,7 +137,7 @@ zel::String War::newCareer(Database& db, int service, int startYear, int startMo
     HistoricalData::load(db);
     db.savedAs = zel::String("");
     // No booking made here is of the new career.
-    db.pending.forgetBookings();
+    db.pending.forgetBookings(CareerIdentity());
     db.pilots.clear();
     db.squadrons.clear();
     db.year = 1915;

@@ -127,8 +127,6 @@ void MenuGameMain::onEvent(zel::Widget* widget, int)
             const bool named = generator != nullptr ? generator->keepAfterSave(db, &why, &kept)
                                                     : PendingMission::markSaved(db, nullptr, &why, &kept);
             const bool waited = generator != nullptr && !generator->recordForTheSave.empty();
-            // Logs the file has no room for are given up, not tried again.
-            const bool again = waited || !db.pending.unnamed.empty();
             if (!named && waited)
                 kept = MissionGenerator::joined(
                     kept, zel::String("The mission written since could not be kept beside the save (") + why +
@@ -137,10 +135,7 @@ void MenuGameMain::onEvent(zel::Widget* widget, int)
             else if (!named)
                 kept = MissionGenerator::joined(
                     kept, zel::String("The kept mission's file could not be told which logs this save booked (") +
-                              why +
-                              (again ? "): the next save, or the next mission kept, names them once it can be "
-                                       "written."
-                                     : ")."));
+                              why + ").");
         }
         showSaveProblem(saved ? zel::String("") : zel::String("The career was not saved: ") + reason + ".",
                         saved ? zel::String("")

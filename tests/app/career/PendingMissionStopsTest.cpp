@@ -240,13 +240,13 @@ TEST_F(PendingMissionStopsTest, AStopWhileTheNextMissionIsNotedOrKeptWithTheSave
             ASSERT_FALSE(waited.empty());
             testing::internal::CaptureStderr();
             if (operation == keptWithTheSave) {
-                ASSERT_TRUE(PendingMission::noteUnkept(window, waited.date));
+                ASSERT_TRUE(PendingMission::noteUnkept(window, waited.date, waited.career));
             }
             testing::internal::GetCapturedStderr();
             const std::string before = testsupport::readFile(pendingPath());
             const auto write = [&](Database& career) {
                 if (operation == noted)
-                    PendingMission::noteUnkept(career, waited.date);
+                    PendingMission::noteUnkept(career, waited.date, waited.career);
                 else
                     PendingMission::markSaved(career, &waited);
             };
@@ -582,7 +582,7 @@ TEST_F(PendingMissionDiskTest, AWriteThatFailsLeavesTheKeptFileAsItStood)
                 written = PendingMission::markSaved(window);
             } else if (write == unkeptNote) {
                 const std::int32_t day[3] = {1916, 6, 9};
-                written = PendingMission::noteUnkept(window, day, &reason);
+                written = PendingMission::noteUnkept(window, day, window.bornAs(), &reason);
             } else if (write == waitedWithTheMark) {
                 MissionGenerator next;
                 next.flights = generator.flights;

@@ -946,10 +946,10 @@ TEST_F(PendingMissionTest, WhatWindowsAddKeepsTheFileWithinItsBound)
     ASSERT_EQ(restarted.restorePending(*db), PendingMission::Outcome::resumed);
     ASSERT_EQ(PendingMission::giveBack(*db).kind, PendingMission::Back::given);
     PendingMission::noteBooked(*db, restarted.flights, "x[0].txt");
-    // No save can name the log there: said once.
+    // No save can name the log there: the next mission kept does.
     EXPECT_FALSE(PendingMission::markSaved(*db, nullptr, &reason));
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(reason.getText(), "the file would grow past 16 MB");
+    EXPECT_EQ(reason.getText(), "the file would grow past 16 MB: the next mission kept names them");
     EXPECT_EQ(readFile(pendingPath()), full);
 
     // The mission written since waits for a save, which the office follows
@@ -996,20 +996,20 @@ TEST_F(PendingMissionTest, ASaveKeepsTheNoteOfALaterMissionNotKept)
     // The next mission, not kept, noted; its flight booked.
     db->day = 8;
     const std::int32_t second[3] = {1916, 6, 8};
-    ASSERT_TRUE(PendingMission::noteUnkept(*db, second));
+    ASSERT_TRUE(PendingMission::noteUnkept(*db, second, db->bornAs()));
     std::vector<FlightEntry> flown = generator->flights;
     flown.pop_back();
     fly(flown, "missionReport(1916-06-08_10-00-00)[0].txt");
     // The one after it, not kept either, noted and not flown; then the save.
     db->day = 9;
     const std::int32_t third[3] = {1916, 6, 9};
-    ASSERT_TRUE(PendingMission::noteUnkept(*db, third));
+    ASSERT_TRUE(PendingMission::noteUnkept(*db, third, db->bornAs()));
     ASSERT_TRUE(PendingMission::markSaved(*db));
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(PendingMission::bookedElsewhere("missionReport(1916-06-08_10-00-00)[0].txt"));
 
     // Vorn closes; the career is continued from that save.
-    db->pending.forgetBookings();
+    db->pending.forgetBookings(db->bornAs());
     MissionGenerator restarted;
     PendingMission::Told told;
     testing::internal::CaptureStderr();
@@ -1028,11 +1028,11 @@ TEST_F(PendingMissionTest, ALogOfANewCareersSaveIsNamedInItsOwnFile)
     ASSERT_TRUE(generator->storePending(*db));
     // New Career: another career, its bookings none.
     setField(db->pilots[3].name, "Otto Lang");
-    db->pending.forgetBookings();
+    db->pending.forgetBookings(db->bornAs());
     // Its first mission could not be kept; its flight is booked and saved.
     testing::internal::CaptureStderr();
     const std::int32_t today[3] = {db->year, db->month, db->day};
-    PendingMission::noteUnkept(*db, today);
+    PendingMission::noteUnkept(*db, today, db->bornAs());
     std::vector<FlightEntry> flown = generator->flights;
     flown.pop_back();
     PendingMission::noteBooked(*db, flown, log);

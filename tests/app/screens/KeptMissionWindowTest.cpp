@@ -619,10 +619,9 @@ TEST_F(FullMissionsFolderWindowTest, AMissionNeverWrittenForTheSimulatorIsNotGiv
     ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
     ASSERT_NO_FATAL_FAILURE(entered("MenuGameFinishMission"));
     programtest::xdotool("mousemove --window " + program.window() + " 20 20");
-    // Booked, or left alone as no log of this mission.
-    platformtest::waitUntil([&] {
-        return program.log().find("MenuGameCombatReport: onEntered()", from) != std::string::npos;
-    });
+    // The end of the finish page's first scan, which books the log it takes
+    // for this mission's flight on its way.
+    ASSERT_NE(program.waitForLog("[MenuGameFinishMission] ---", from), std::string::npos) << tail();
     EXPECT_EQ(program.log().find("MISSION FINISHED: 1", from), std::string::npos)
         << "the first mission flown again is booked as the flight of another\n"
         << tail();

@@ -465,7 +465,8 @@ TEST_F(MenuGameMainTest, ABookingTheKeptFileHasNoRoomForIsNamedBehindTheNextMiss
                 << "the mission written since is kept";
         } else {
             EXPECT_EQ(text(menu, "note"), "The career was saved. The kept mission's file could not be told which "
-                                          "logs this save booked (the file would grow past 16 MB).");
+                                          "logs this save booked (the file would grow past 16 MB: the next mission "
+                                          "kept names them).");
             EXPECT_EQ(readFile(pending), full);
         }
     }

@@ -765,7 +765,7 @@ TEST_F(MenuGameStartMissionTest, AMissionWhoseFileCouldNotBeWrittenLeavesTheKept
         write("RoF/data/missionReport(2017-01-10_14-00-00)[0].txt", "T:0 AType:15\n");
         if (!c.savedFirst)
             db->pilots = asSaved;
-        db->pending.forgetBookings();
+        db->pending.forgetBookings(db->bornAs());
         MissionGenerator restarted;
         PendingMission::Told told;
         testing::internal::CaptureStderr();
@@ -815,7 +815,7 @@ TEST_F(MenuGameStartMissionTest, AMissionWaitingForTheSaveOutlivesALaterOneNever
     testing::internal::CaptureStderr();
     MissionGenerator::instance->keepAfterSave(*db);
     testing::internal::GetCapturedStderr();
-    db->pending.forgetBookings();
+    db->pending.forgetBookings(db->bornAs());
     MissionGenerator restarted;
     PendingMission::Told told;
     testing::internal::CaptureStderr();
@@ -882,10 +882,11 @@ TEST_F(MenuGameStartMissionTest, AMissionNeverWrittenForTheSimulatorLeavesTheFil
     }
 }
 
-// The words of a mission that waits for the save and could not be noted
-// behind the kept one, where another machine's mission of this career took
-// the name meanwhile: they say what the file holds, never that it holds no
-// mission of this career, nor that the flight booked here comes back.
+// A mission written after a booking no save holds, where another machine's
+// mission of this career took the name meanwhile: the flight booked here can
+// come back from nowhere, so the mission waits for no save; it is kept at
+// once, theirs kept beside it, and the words say so, never that the file
+// holds no mission of this career, nor that the flight booked here comes back.
 TEST_F(MenuGameStartMissionTest, AMissionNotNotedBehindAnotherMachinesIsSaidTruly)
 {
     zel::HandledMenu* menu = keptMenu();
@@ -916,7 +917,7 @@ TEST_F(MenuGameStartMissionTest, AMissionNotNotedBehindAnotherMachinesIsSaidTrul
     testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
     ASSERT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
     const std::string note = text(menu, "note");
-    EXPECT_NE(note.find("could not be noted beside the save"), std::string::npos) << note;
+    EXPECT_NE(note.find("is kept as Saves/pendingmission.txt.kept rather than replaced"), std::string::npos) << note;
     EXPECT_EQ(note.find("it holds no mission of this career"), std::string::npos) << note;
     // The file holds theirs: the mission booked here comes back from nowhere.
     EXPECT_EQ(note.find("comes back if Vorn closes first"), std::string::npos) << note;
