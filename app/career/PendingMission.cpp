@@ -638,22 +638,25 @@ PendingMission::Back PendingMission::giveBack(Database& db)
 bool PendingMission::bookedElsewhere(const std::string& logName)
 {
     // The finish page asks of each new log: a file is parsed once for all of
-    // them, whatever its size, and its names looked up.
+    // them, whatever its size, and each log looked for as the bytes of the
+    // line Vorn writes for it, or of one escaped otherwise.
     static std::string read;
-    static std::vector<std::string> names;
+    static bool whole = false;
+    static std::size_t written = 0;
+    static std::string otherwise;
     std::string bytes;
     if (!zel::WholeFile::read(nativePath(), largestFile, bytes))
         return false;
     if (bytes != read) {
-        names.clear();
         PendingMissionText now;
         std::string why;
-        if (now.parse(bytes, why))
-            names = PendingMissionText::savedNames(bytes, now.written);
-        std::sort(names.begin(), names.end());
+        whole = now.parse(bytes, why);
+        written = whole ? now.written : 0;
+        otherwise = whole ? PendingMissionText::savedOtherwise(bytes, written) : std::string();
         read = std::move(bytes);
     }
-    return std::binary_search(names.begin(), names.end(), logName);
+    const std::string line = PendingMissionText::savedLine(logName);
+    return whole && (holdsLine(read, written, line) || holdsLine(otherwise, 0, line));
 }
 
 void PendingMission::noteBooked(Database& db, const std::vector<FlightEntry>& flights, const std::string& logName)

@@ -305,17 +305,18 @@ std::string PendingMissionText::linesBehind(const std::string& bytes, std::size_
     return lines;
 }
 
-std::vector<std::string> PendingMissionText::savedNames(const std::string& bytes, std::size_t written)
+std::string PendingMissionText::savedOtherwise(const std::string& bytes, std::size_t written)
 {
     const std::size_t key = std::strlen("saved ");
-    std::vector<std::string> names;
+    std::string lines;
     std::string name;
     eachSavedLine(bytes, written, [&](std::size_t at, std::size_t end) {
-        if (unescaped(bytes.substr(at + key, end - at - key), name))
-            names.push_back(name);
+        const std::string field = bytes.substr(at + key, end - at - key);
+        if (unescaped(field, name) && escaped(name) != field)
+            lines += savedLine(name);
         return true;
     });
-    return names;
+    return lines;
 }
 
 std::size_t PendingMissionText::lineCount(const std::string& text)

@@ -71,8 +71,9 @@ struct PendingMissionText {
     // Of a file parse read whole, whose mission as written ends at the
     // offset given: its "saved" lines, in their order; every line behind the
     // mission but "unkept" and "end", which a rewrite of the same mission
-    // carries; and the logs its "saved" lines name, read as parse reads them.
+    // carries; and, of its "saved" lines escaped otherwise than savedLine
+    // escapes, the lines savedLine writes for the logs they name.
     static std::string savedLines(const std::string& bytes, std::size_t written);
     static std::string linesBehind(const std::string& bytes, std::size_t written);
-    static std::vector<std::string> savedNames(const std::string& bytes, std::size_t written);
+    static std::string savedOtherwise(const std::string& bytes, std::size_t written);
 };
