@@ -577,18 +577,25 @@ protected:
     bool mounted = false;
 };
 
-// The flight booked and saved; the next mission kept beside the save but
-// its file not written (the simulator's disk full), and Vorn closed. The
-// simulator still holds the mission flown, and the player flies it again.
-// The next start gives back no mission the simulator never had, so the log
-// of that flight flown again is booked as no other mission's flight.
+// A mission done with (skipped on the finish page) and the career saved;
+// the next mission's file not written (the simulator's disk full), and Vorn
+// closed. The simulator still holds the mission before, and the player flies
+// it. The next start gives back no mission the simulator never had, so the
+// log of that flight is booked as no other mission's flight.
 TEST_F(FullMissionsFolderWindowTest, AMissionNeverWrittenForTheSimulatorIsNotGivenBack)
 {
     ASSERT_NO_FATAL_FAILURE(startASavedCareer());
     ASSERT_NO_FATAL_FAILURE(nextMission());
     const std::string first = testsupport::readFile(missionFile);
-    ASSERT_NO_FATAL_FAILURE(flyAndBook(missionFile, "missionReport(1915-12-04_10-00-00)"));
-    ASSERT_NO_FATAL_FAILURE(saveFromTheReport());
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameFinishMission"));
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton3"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameCombatReport"));
+    const std::string saved = testsupport::readFile(save);
+    ASSERT_NO_FATAL_FAILURE(hit("menuBack"));
+    ASSERT_NO_FATAL_FAILURE(entered("MenuGameMain"));
+    ASSERT_NO_FATAL_FAILURE(hit("menuButton4"));
+    ASSERT_TRUE(platformtest::waitUntil([&] { return testsupport::readFile(save) != saved; })) << tail();
     ASSERT_TRUE(program.close());
     program.waitForExit();
 
