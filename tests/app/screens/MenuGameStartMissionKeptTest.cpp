@@ -924,3 +924,49 @@ TEST_F(MenuGameStartMissionTest, AMissionNotNotedBehindAnotherMachinesIsSaidTrul
 }
 
 } // namespace
+
+// The same where the mission file is written whole but cannot take its name
+// (a folder stands there): the mission was kept meanwhile, and the file found
+// there before it stands at the name again, whoever's it was.
+TEST_F(MenuGameStartMissionTest, AMissionFileThatCannotTakeItsNameLeavesTheFileFoundAsItStood)
+{
+    const std::string theirLog = "missionReport(2017-01-09_08-00-00)[0].txt";
+    for (const bool sameCareer : {true, false}) {
+        SCOPED_TRACE(sameCareer ? "another machine's mission of this career" : "another career's mission");
+        TearDown();
+        SetUp();
+        {
+            Database elsewhere;
+            elsewhere.squadrons = db->squadrons;
+            elsewhere.pilots = db->pilots;
+            if (!sameCareer)
+                setField(elsewhere.pilots[3].name, "Otto Lang");
+            elsewhere.playerPilot = db->playerPilot;
+            elsewhere.year = 1917;
+            elsewhere.month = 1;
+            elsewhere.day = 9;
+            std::vector<FlightEntry> flights(1);
+            flights[0].pilot = elsewhere.playerPilot;
+            flights[0].name = zel::String(elsewhere.pilots[static_cast<std::size_t>(elsewhere.playerPilot)].name);
+            testing::internal::CaptureStderr();
+            ASSERT_TRUE(PendingMission::store(
+                elsewhere, PendingMission::recordOf(elsewhere, flights, EntireFile(), zel::Directory())));
+            PendingMission::noteBooked(elsewhere, flights, theirLog);
+            ASSERT_TRUE(PendingMission::markSaved(elsewhere));
+            testing::internal::GetCapturedStderr();
+        }
+        Database::instance = db.get();
+        const std::string theirs = readFile(pendingPath());
+
+        std::filesystem::remove(missionPath());
+        std::filesystem::create_directories(missionPath());
+        zel::HandledMenu* menu = keptMenu();
+        MenuGameStartMission screen;
+        testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
+        ASSERT_NE(text(menu, "problem").find("The mission file could not be written"), std::string::npos)
+            << text(menu, "problem");
+        menu->onLeave();
+        EXPECT_TRUE(testsupport::pathExists(pendingPath())) << "removed for a write that failed";
+        EXPECT_TRUE(readFile(pendingPath()) == theirs) << readFile(pendingPath());
+    }
+}
