@@ -641,3 +641,38 @@ TEST_F(PendingMissionStopsTest, AFlightFlownOnOneMachineIsNotRefusedForAnotherMa
 }
 
 } // namespace
+
+namespace {
+
+// A file of this career at its bound, naming as many logs of distinct names
+// as fit, continued here; another machine names one more behind them; then a
+// booking here is saved. Each write looks for the logs this window knows in
+// the file as it stands: one pass over the file for all of them, not a search
+// for each, which at this size takes hours (the test's timeout ends it).
+TEST_F(PendingMissionStopsTest, ASaveNamesItsLogsInAFileAtItsBoundInOnePass)
+{
+    ASSERT_TRUE(generator.storePending(db));
+    const std::string written = testsupport::readFile(pendingPath());
+    std::string planted = written.substr(0, written.size() - 4);
+    for (unsigned n = 0; planted.size() + 200 < PendingMission::largestFile; ++n)
+        planted += "saved missionReport(" + std::to_string(n) + ")[0].txt\n";
+    testsupport::writeFile(pendingPath(), planted + "end\n");
+    Database continued;
+    copyCareer(db, continued);
+    std::vector<FlightEntry> flights;
+    EntireFile mission;
+    zel::Directory listing;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(PendingMission::restore(continued, flights, mission, listing), PendingMission::Outcome::resumed);
+    ASSERT_EQ(PendingMission::giveBack(continued).kind, PendingMission::Back::given);
+    testsupport::writeFile(pendingPath(), planted + "saved missionReport(other)[0].txt\nend\n");
+    book(continued, flights);
+    const std::string log = "missionReport(1916-06-07_10-00-00)[0].txt";
+    PendingMission::noteBooked(continued, flights, log);
+    const bool named = PendingMission::markSaved(continued);
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(named);
+    EXPECT_TRUE(PendingMission::bookedElsewhere(log));
+}
+
+} // namespace
