@@ -333,7 +333,8 @@ bool MissionGenerator::generateMission(const zel::String& templateFile, const ch
     const bool waits = !record.empty() && PendingMission::waitsForSave(*db);
     recordForTheSave = waits ? std::move(record) : PendingMission::Record();
     // A failed write leaves the file there as it stood, whatever it holds.
-    const bool keptNow = !waits && !record.empty() && PendingMission::store(*db, record, &reason, &kept);
+    PendingMission::Stood stood;
+    const bool keptNow = !waits && !record.empty() && PendingMission::store(*db, record, &reason, &kept, &stood);
     bool noted = false;
     if (waits) {
         const std::int32_t* keptDay = db->pending.date;
@@ -362,10 +363,10 @@ bool MissionGenerator::generateMission(const zel::String& templateFile, const ch
     if (!missionOut.commit()) {
         // The simulator never had this mission: the kept file goes back to
         // what it held, which the simulator's file still describes.
-        if (keptNow || noted)
-            PendingMission::takeBack(*db, before);
+        const bool takenBack = (keptNow || noted) && PendingMission::takeBack(*db, before, stood);
         recordForTheSave = waitedBefore;
-        notice = kept;
+        // A mission kept aside stands again where it was.
+        notice = takenBack && !stood.keptAs.empty() ? zel::String("") : kept;
         const std::string why = "The mission file could not be written: " + missionOut.getReason() + ".";
         return refuse(why.c_str(), zel::String(zel::Path::toNative(path)));
     }

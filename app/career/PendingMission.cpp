@@ -14,7 +14,9 @@
 #include "career/Database.h"
 #include "career/EarlierFile.h"
 #include "career/EntireFile.h"
+#include "career/LineSet.h"
 #include "career/PendingMissionText.h"
+#include "career/PendingNow.h"
 #include "career/SaveGame.h"
 #include "foundation/Log.h"
 #include "platform/AtomicFile.h"
@@ -180,86 +182,9 @@ bool holdsAny(const PendingHeld& held)
     return !held.bytes.empty() && held.path == PendingMission::nativePath();
 }
 
-// The file at the kept mission's name as it is now: whether it holds the
-// mission this window holds, with whatever other windows or machines added
-// behind it since. Compared with what this window holds before it is parsed:
-// a file at its bound takes seconds to parse.
-struct Now {
-    bool read = false;
-    bool parsed = false;
-    bool mine = false;
-    std::string bytes;
-    // Where its mission as written ends.
-    std::size_t written = 0;
-    // Parsed only where it is not the window's own bytes.
-    PendingMissionText text;
-};
-
-Now fileNow(const Database& db)
+PendingNow fileNow(const Database& db)
 {
-    Now now;
-    now.read = zel::WholeFile::read(PendingMission::nativePath(), PendingMission::largestFile, now.bytes);
-    if (!now.read)
-        return now;
-    const PendingHeld& held = db.pending;
-    if (holdsAny(held) && now.bytes == held.bytes) {
-        now.parsed = now.mine = true;
-        now.written = held.written;
-        return now;
-    }
-    std::string why;
-    now.parsed = now.text.parse(now.bytes, why);
-    if (!now.parsed)
-        return now;
-    now.written = now.text.written;
-    // The same mission is the same bytes as written: the date, the career,
-    // the flight, the listing and the text. Written again alike elsewhere, it
-    // is the same flight to book.
-    now.mine = holdsAny(held) && now.written == held.written &&
-               now.bytes.compare(0, now.written, held.bytes, 0, held.written) == 0;
-    return now;
-}
-
-// Whether the file names a log in the very line Vorn writes for it, behind
-// the mission as written: searched for as bytes, so that a file naming a
-// long career's logs costs a search, not a parse, for each.
-bool holdsLine(const std::string& bytes, std::size_t written, const std::string& line)
-{
-    for (std::size_t at = bytes.find(line, written); at != std::string::npos; at = bytes.find(line, at + 1))
-        if (at == written || bytes[at - 1] == '\n')
-            return true;
-    return false;
-}
-
-// The lines naming the logs this window knows as booked into saves of the
-// career given (those its own file names, and those a save holds that no
-// file names yet) that the file as read does not name, where that file is
-// of the same career.
-std::string windowLines(const Database& db, const Now& now, bool sameCareer, const CareerIdentity& career)
-{
-    const PendingHeld& held = db.pending;
-    const auto named = [&](const std::string& line) {
-        return sameCareer && holdsLine(now.bytes, now.written, line);
-    };
-    std::string lines;
-    if (holdsAny(held) && held.career.sameCareer(career) && !(sameCareer && now.bytes == held.bytes)) {
-        const std::string own = PendingMissionText::savedLines(held.bytes, held.written);
-        for (std::size_t at = 0; at < own.size();) {
-            const std::size_t end = own.find('\n', at) + 1;
-            const std::string line = own.substr(at, end - at);
-            if (!named(line))
-                lines += line;
-            at = end;
-        }
-    }
-    if (held.unnamedCareer.sameCareer(career)) {
-        for (const std::string& log : held.unnamed) {
-            const std::string line = PendingMissionText::savedLine(log);
-            if (!named(line) && !holdsLine(lines, 0, line))
-                lines += line;
-        }
-    }
-    return lines;
+    return PendingNow::readAt(PendingMission::nativePath(), PendingMission::largestFile, db.pending);
 }
 
 // What a file found at the kept mission's name is to the career as held:
@@ -273,6 +198,8 @@ struct Found {
     PendingMissionText kept;
     // Of the career this window left for a new one (SaveGame::careerLeft).
     bool careerLeft = false;
+    // Another's mission, as it stood in a file of its own.
+    std::string bytes;
 };
 
 Found find(const Database& db, const std::string& taken, const std::string& ownFound, const std::string& written)
@@ -301,6 +228,8 @@ Found find(const Database& db, const std::string& taken, const std::string& ownF
     found.kind = !ofThisCareer && !found.careerLeft ? Found::otherCareer
                  : regular                          ? Found::sameCareer
                                                     : Found::noMission;
+    if (regular && found.kind != Found::noMission)
+        found.bytes = std::move(bytes);
     return found;
 }
 
@@ -366,7 +295,7 @@ Rewritten rewrite(Database& db, const CareerIdentity& career, const std::string&
                   const char* what, zel::String* reason)
 {
     const std::string path = PendingMission::nativePath();
-    const Now now = fileNow(db);
+    const PendingNow now = fileNow(db);
     const bool mine = now.mine && db.pending.career.sameCareer(career);
     if (!mine && !(behindAny && now.parsed && !now.mine && careerOf(now.text).sameCareer(career))) {
         zel::Log::log(tag, zel::String("The pending mission ") + path + " holds no mission of this career that " +
@@ -379,7 +308,7 @@ Rewritten rewrite(Database& db, const CareerIdentity& career, const std::string&
     }
     const std::string behind = unkept.empty() ? now.bytes.substr(now.written, now.bytes.size() - 4 - now.written)
                                               : PendingMissionText::linesBehind(now.bytes, now.written);
-    const std::string named = windowLines(db, now, true, career);
+    const std::string named = now.windowLines(db.pending, true, career);
     std::string text;
     text.reserve(now.written + behind.size() + named.size() + unkept.size() + endLine.size());
     text.append(now.bytes, 0, now.written).append(behind).append(named).append(unkept).append(endLine);
@@ -454,17 +383,17 @@ PendingMission::Record PendingMission::recordOf(const Database& db, const std::v
     return record;
 }
 
-bool PendingMission::store(Database& db, const Record& record, zel::String* reason, zel::String* note)
+bool PendingMission::store(Database& db, const Record& record, zel::String* reason, zel::String* note, Stood* stood)
 {
     // The logs booked into saves of this career stay named: a window of it
     // that holds an earlier mission would book one of them again. Those of a
     // file of this career not this window's stay named in it too, where it
     // is kept aside.
-    const Now now = fileNow(db);
+    const PendingNow now = fileNow(db);
     const bool ofThisCareer =
         now.parsed && (now.mine ? db.pending.career : careerOf(now.text)).sameCareer(record.career);
     const std::string carried = ofThisCareer ? PendingMissionText::savedLines(now.bytes, now.written) : std::string();
-    const std::string named = windowLines(db, now, ofThisCareer, record.career);
+    const std::string named = now.windowLines(db.pending, ofThisCareer, record.career);
     const std::string body = record.text.substr(0, record.text.size() - endLine.size());
     std::string text;
     if (body.size() + carried.size() + named.size() + endLine.size() <= largestFile)
@@ -485,9 +414,15 @@ bool PendingMission::store(Database& db, const Record& record, zel::String* reas
     out.write(text.data(), text.size());
     std::vector<Found> keptMissions;
     const std::string ownFound = now.mine ? now.bytes : std::string();
+    bool judged = false;
+    Stood first;
     const zel::AtomicFile::Judge judge = [&](const std::string& taken) {
         Found found = find(db, taken, ownFound, text);
         const zel::AtomicFile::Earlier verdict = verdictOn(found);
+        // What stood at the name: any file found later came meanwhile.
+        if (!judged)
+            first.bytes = found.bytes;
+        judged = true;
         if (verdict == zel::AtomicFile::Earlier::kept)
             keptMissions.push_back(std::move(found));
         return verdict;
@@ -501,6 +436,11 @@ bool PendingMission::store(Database& db, const Record& record, zel::String* reas
     const std::vector<std::string>& kept = out.getKeptEarlier();
     for (std::size_t i = 0; i < kept.size() && i < keptMissions.size(); ++i)
         sayKept(keptMissions[i], kept[i], note);
+    if (stood != nullptr) {
+        *stood = std::move(first);
+        if (!stood->bytes.empty() && !kept.empty() && !keptMissions.empty() && keptMissions[0].bytes == stood->bytes)
+            stood->keptAs = kept[0];
+    }
     if (namedDropped && note != nullptr)
         *note = *note + (note->isEmpty() ? "" : " ") +
                 zel::String("The kept mission's file has no room to name the logs this save booked (") +
@@ -612,7 +552,7 @@ PendingMission::Back PendingMission::giveBack(Database& db)
     Back back;
     if (!holdsAny(db.pending))
         return back;
-    const Now now = fileNow(db);
+    const PendingNow now = fileNow(db);
     if (!now.mine)
         return back;
     const Standing stands = standing(db, db.pending.date, db.pending.flights);
@@ -637,26 +577,34 @@ PendingMission::Back PendingMission::giveBack(Database& db)
 
 bool PendingMission::bookedElsewhere(const std::string& logName)
 {
-    // The finish page asks of each new log: a file is parsed once for all of
-    // them, whatever its size, and each log looked for as the bytes of the
-    // line Vorn writes for it, or of one escaped otherwise.
-    static std::string read;
-    static bool whole = false;
-    static std::size_t written = 0;
-    static std::string otherwise;
+    // The finish page asks of each new log: a file is parsed and its lines
+    // sorted once for all of them, whatever its size, and each log looked up
+    // as the line Vorn writes for it, or as one escaped otherwise.
+    struct Read {
+        std::string bytes;
+        bool whole = false;
+        std::string otherwise;
+        LineSet lines;
+        LineSet otherLines;
+    };
+    static Read read;
     std::string bytes;
     if (!zel::WholeFile::read(nativePath(), largestFile, bytes))
         return false;
-    if (bytes != read) {
+    if (bytes != read.bytes) {
         PendingMissionText now;
         std::string why;
-        whole = now.parse(bytes, why);
-        written = whole ? now.written : 0;
-        otherwise = whole ? PendingMissionText::savedOtherwise(bytes, written) : std::string();
-        read = std::move(bytes);
+        read = Read();
+        read.whole = now.parse(bytes, why);
+        read.bytes = std::move(bytes);
+        if (read.whole) {
+            read.otherwise = PendingMissionText::savedOtherwise(read.bytes, now.written);
+            read.lines = LineSet(read.bytes, now.written);
+            read.otherLines = LineSet(read.otherwise, 0);
+        }
     }
     const std::string line = PendingMissionText::savedLine(logName);
-    return whole && (holdsLine(read, written, line) || holdsLine(otherwise, 0, line));
+    return read.whole && (read.lines.holds(line) || read.otherLines.holds(line));
 }
 
 void PendingMission::noteBooked(Database& db, const std::vector<FlightEntry>& flights, const std::string& logName)
@@ -680,10 +628,10 @@ bool PendingMission::noteUnkept(Database& db, const std::int32_t (&date)[3], con
            Rewritten::written;
 }
 
-bool PendingMission::takeBack(Database& db, const PendingHeld& before)
+bool PendingMission::takeBack(Database& db, const PendingHeld& before, const Stood& stood)
 {
     const std::string path = nativePath();
-    const Now now = fileNow(db);
+    const PendingNow now = fileNow(db);
     const auto keep = [&](const std::string& why) {
         zel::Log::log(tag, zel::String("The pending mission ") + path + " keeps the mission just kept, whose file " +
                                "the simulator never had: " + why,
@@ -699,6 +647,28 @@ bool PendingMission::takeBack(Database& db, const PendingHeld& before)
         errno = EBUSY;
         return zel::AtomicFile::Earlier::unread;
     };
+    if (!stood.bytes.empty()) {
+        zel::AtomicFile out(SaveGame::path(zel::String(fileName)));
+        out.write(stood.bytes.data(), stood.bytes.size());
+        if (!out.commit(judge))
+            return keep(out.getReason());
+        // Its copy kept aside goes, where it still holds those bytes (a kill
+        // before leaves a second copy of the same mission, no loss).
+        const zel::AtomicFile::Judge copy = [&](const std::string& taken) {
+            std::string found;
+            if (zel::WholeFile::read(taken, largestFile, found) && found == stood.bytes)
+                return zel::AtomicFile::Earlier::replaced;
+            errno = EBUSY;
+            return zel::AtomicFile::Earlier::unread;
+        };
+        const int error = stood.keptAs.empty() ? 0 : zel::AtomicFile::remove(zel::String(stood.keptAs), copy);
+        if (error != 0)
+            zel::Log::log(tag, zel::String("The mission kept as ") + stood.keptAs + " stands again at " + path +
+                                   ", and its copy stays: " + std::strerror(error),
+                          2);
+        db.pending = before;
+        return true;
+    }
     if (!holdsAny(before)) {
         const int error = zel::AtomicFile::remove(zel::String(path), judge);
         if (error != 0)
@@ -709,10 +679,11 @@ bool PendingMission::takeBack(Database& db, const PendingHeld& before)
     }
     std::string named;
     const std::string lines = PendingMissionText::savedLines(now.bytes, now.written);
+    const LineSet namedBefore(before.bytes, before.written);
     for (std::size_t at = 0; at < lines.size();) {
         const std::size_t end = lines.find('\n', at) + 1;
-        const std::string line = lines.substr(at, end - at);
-        if (!holdsLine(before.bytes, before.written, line))
+        const std::string_view line(lines.data() + at, end - at);
+        if (!namedBefore.holds(line))
             named += line;
         at = end;
     }

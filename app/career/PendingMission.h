@@ -64,8 +64,14 @@ public:
     // continues) is kept as the file's name + ".kept" (".kept.2" ...), and
     // note, when given, says so in the player's words; a file that reads as
     // no kept mission is set aside (RefusedFiles).
+    // What stood at the name before store replaced it or kept it aside:
+    // another's mission, in a file of its own, and where it was kept.
+    struct Stood {
+        std::string bytes;
+        std::string keptAs;
+    };
     static bool store(Database& db, const Record& record, zel::String* reason = nullptr,
-                      zel::String* note = nullptr);
+                      zel::String* note = nullptr, Stood* stood = nullptr);
     // Whether the file at the native path reads as a kept mission, whole.
     static bool isWhole(const std::string& path);
 
@@ -133,11 +139,13 @@ public:
     static bool noteUnkept(Database& db, const std::int32_t (&date)[3], const CareerIdentity& career,
                            zel::String* reason = nullptr);
     // The simulator never had the mission just kept or noted (its file could
-    // not be written): the kept mission's file goes back to what the window
-    // held before (before), with every log named since still named, or, where
-    // the window held none, the mission just kept goes. False where the file
-    // changed meanwhile or could not be written: it stays as it stands.
-    static bool takeBack(Database& db, const PendingHeld& before);
+    // not be written): another's mission that stood at the name (stood, from
+    // store) stands there again, its copy kept aside gone; else the kept
+    // mission's file goes back to what the window held before (before), with
+    // every log named since still named, or, where the window held none, the
+    // mission just kept goes. False where the file changed meanwhile or could
+    // not be written: it stays as it stands.
+    static bool takeBack(Database& db, const PendingHeld& before, const Stood& stood = Stood());
     // After a save: every log it holds named in the file, in one write with
     // the mission that waited for it (given, kept in the file's place), else
     // behind the mission of this career the file holds. False, with the

@@ -965,8 +965,10 @@ TEST_F(MenuGameStartMissionTest, AMissionFileThatCannotTakeItsNameLeavesTheFileF
         testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
         ASSERT_NE(text(menu, "problem").find("The mission file could not be written"), std::string::npos)
             << text(menu, "problem");
+        EXPECT_EQ(text(menu, "note").find("kept as"), std::string::npos) << text(menu, "note");
         menu->onLeave();
         EXPECT_TRUE(testsupport::pathExists(pendingPath())) << "removed for a write that failed";
         EXPECT_TRUE(readFile(pendingPath()) == theirs) << readFile(pendingPath());
+        EXPECT_FALSE(testsupport::pathExists(pendingPath() + ".kept")) << "a copy of it left kept aside";
     }
 }
