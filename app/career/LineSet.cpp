@@ -19,3 +19,18 @@ bool LineSet::holds(std::string_view line) const
 {
     return std::binary_search(lines.begin(), lines.end(), line);
 }
+
+std::string LineSet::notHeld(const std::string& text) const
+{
+    std::string missing;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            break;
+        const std::string_view line(text.data() + at, end + 1 - at);
+        if (!holds(line))
+            missing += line;
+        at = end + 1;
+    }
+    return missing;
+}

@@ -17,6 +17,9 @@ public:
 
     // Whether the text holds the line given (its '\n' included) as a line.
     bool holds(std::string_view line) const;
+    // The whole lines of the text given that the set does not hold, in
+    // their order.
+    std::string notHeld(const std::string& text) const;
 
 private:
     std::vector<std::string_view> lines;

@@ -270,6 +270,19 @@ void sayKept(const Found& found, const std::string& keptAs, zel::String* note)
             zel::String(shown + "/" + zel::Path::nameOf(keptAs)) + " rather than replaced.";
 }
 
+// A file found where one is replaced or removed goes only where it holds
+// the very bytes given; any other stays, and the write or removal fails.
+zel::AtomicFile::Judge holding(const std::string& bytes)
+{
+    return [&bytes](const std::string& taken) {
+        std::string found;
+        if (zel::WholeFile::read(taken, PendingMission::largestFile, found) && found == bytes)
+            return zel::AtomicFile::Earlier::replaced;
+        errno = EBUSY;
+        return zel::AtomicFile::Earlier::unread;
+    };
+}
+
 zel::String pastTheBound()
 {
     return zel::String("the file would grow past ") + static_cast<int>(PendingMission::largestFile >> 20) + " MB";
@@ -323,14 +336,7 @@ Rewritten rewrite(Database& db, const CareerIdentity& career, const std::string&
     if (text != now.bytes) {
         zel::AtomicFile out(SaveGame::path(zel::String(PendingMission::fileName)));
         out.write(text.data(), text.size());
-        const zel::AtomicFile::Judge judge = [&](const std::string& taken) {
-            std::string found;
-            if (zel::WholeFile::read(taken, PendingMission::largestFile, found) && found == now.bytes)
-                return zel::AtomicFile::Earlier::replaced;
-            errno = EBUSY;
-            return zel::AtomicFile::Earlier::unread;
-        };
-        if (!out.commit(judge)) {
+        if (!out.commit(holding(now.bytes))) {
             zel::Log::log(tag, zel::String("The pending mission ") + path + " could not be written: " + what +
                                    " not added to it, as " + out.getReason(),
                           2);
@@ -640,13 +646,7 @@ bool PendingMission::takeBack(Database& db, const PendingHeld& before, const Sto
     };
     if (!now.mine || now.bytes != db.pending.bytes)
         return keep("it changed since");
-    const zel::AtomicFile::Judge judge = [&](const std::string& taken) {
-        std::string found;
-        if (zel::WholeFile::read(taken, largestFile, found) && found == now.bytes)
-            return zel::AtomicFile::Earlier::replaced;
-        errno = EBUSY;
-        return zel::AtomicFile::Earlier::unread;
-    };
+    const zel::AtomicFile::Judge judge = holding(now.bytes);
     if (!stood.bytes.empty()) {
         zel::AtomicFile out(SaveGame::path(zel::String(fileName)));
         out.write(stood.bytes.data(), stood.bytes.size());
@@ -654,14 +654,8 @@ bool PendingMission::takeBack(Database& db, const PendingHeld& before, const Sto
             return keep(out.getReason());
         // Its copy kept aside goes, where it still holds those bytes (a kill
         // before leaves a second copy of the same mission, no loss).
-        const zel::AtomicFile::Judge copy = [&](const std::string& taken) {
-            std::string found;
-            if (zel::WholeFile::read(taken, largestFile, found) && found == stood.bytes)
-                return zel::AtomicFile::Earlier::replaced;
-            errno = EBUSY;
-            return zel::AtomicFile::Earlier::unread;
-        };
-        const int error = stood.keptAs.empty() ? 0 : zel::AtomicFile::remove(zel::String(stood.keptAs), copy);
+        const int error =
+            stood.keptAs.empty() ? 0 : zel::AtomicFile::remove(zel::String(stood.keptAs), holding(stood.bytes));
         if (error != 0)
             zel::Log::log(tag, zel::String("The mission kept as ") + stood.keptAs + " stands again at " + path +
                                    ", and its copy stays: " + std::strerror(error),
@@ -677,16 +671,8 @@ bool PendingMission::takeBack(Database& db, const PendingHeld& before, const Sto
         db.pending = before;
         return true;
     }
-    std::string named;
-    const std::string lines = PendingMissionText::savedLines(now.bytes, now.written);
-    const LineSet namedBefore(before.bytes, before.written);
-    for (std::size_t at = 0; at < lines.size();) {
-        const std::size_t end = lines.find('\n', at) + 1;
-        const std::string_view line(lines.data() + at, end - at);
-        if (!namedBefore.holds(line))
-            named += line;
-        at = end;
-    }
+    const std::string named =
+        LineSet(before.bytes, before.written).notHeld(PendingMissionText::savedLines(now.bytes, now.written));
     const std::string text = before.bytes.substr(0, before.bytes.size() - endLine.size()) + named + endLine;
     if (text.size() > largestFile)
         return keep(pastTheBound().getText());

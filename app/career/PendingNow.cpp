@@ -1,7 +1,6 @@
 #include "career/PendingNow.h"
 
 #include <set>
-#include <string_view>
 #include <vector>
 
 #include "career/LineSet.h"
@@ -42,14 +41,7 @@ std::string PendingNow::windowLines(const PendingHeld& heldFile, bool sameCareer
     // file for each would cost its size times their number.
     const LineSet inFile = sameCareer ? LineSet(bytes, written) : LineSet();
     const std::string ownLines = own ? PendingMissionText::savedLines(heldFile.bytes, heldFile.written) : std::string();
-    std::string lines;
-    for (std::size_t at = 0; at < ownLines.size();) {
-        const std::size_t end = ownLines.find('\n', at) + 1;
-        const std::string_view line(ownLines.data() + at, end - at);
-        if (!inFile.holds(line))
-            lines += line;
-        at = end;
-    }
+    std::string lines = inFile.notHeld(ownLines);
     const LineSet inOwn(ownLines, 0);
     std::set<std::string> added;
     for (const std::string& log : unnamed ? heldFile.unnamed : std::vector<std::string>()) {

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -95,6 +96,46 @@ protected:
         zel::FolderLock::releaseAll();
     }
 
+    std::string standingNow() const
+    {
+        return testsupport::pathExists(pendingPath()) ? testsupport::readFile(pendingPath()) : std::string();
+    }
+
+    // What the write given leaves at the name when it is not stopped, by a
+    // copy of the window; then the file as it stood (before) again.
+    std::string writtenByACopy(const Database& window, const std::function<void(Database&)>& write,
+                               const std::string& before) const
+    {
+        Database copy;
+        copyCareer(window, copy);
+        copy.pending = window.pending;
+        testing::internal::CaptureStderr();
+        write(copy);
+        testing::internal::GetCapturedStderr();
+        const std::string after = standingNow();
+        std::filesystem::remove(pendingPath());
+        testsupport::writeFile(pendingPath(), before);
+        return after;
+    }
+
+    // The write run in a child killed at the step given, then the start's
+    // recovery: where the child ended, as inChild tells it.
+    std::string stoppedAt(Step step, const std::function<void()>& write)
+    {
+        stopAt = step;
+        const std::string ended = platformtest::inChild([&] {
+            zel::AtomicFile::setStepHook([](Step reached, const std::string&) {
+                if (reached == stopAt)
+                    ::_exit(0);
+            });
+            testing::internal::CaptureStderr();
+            write();
+            return std::string("not stopped");
+        });
+        recoverAsAtStart();
+        return ended;
+    }
+
     std::set<std::string> names() const
     {
         std::set<std::string> found;
@@ -157,30 +198,9 @@ TEST_F(PendingMissionStopsTest, AStopWhileTheBookedMissionIsMarkedOrReplacedLose
                     PendingMission::markSaved(career);
                 }
             };
-            std::string after;
-            {
-                Database copy;
-                copyCareer(window, copy);
-                copy.pending = window.pending;
-                testing::internal::CaptureStderr();
-                write(copy);
-                testing::internal::GetCapturedStderr();
-                after = testsupport::readFile(pendingPath());
-                std::filesystem::remove(pendingPath());
-                testsupport::writeFile(pendingPath(), before);
-            }
+            const std::string after = writtenByACopy(window, write, before);
             ASSERT_NE(after, before);
-            stopAt = step;
-            const std::string ended = platformtest::inChild([&] {
-                zel::AtomicFile::setStepHook([](Step reached, const std::string&) {
-                    if (reached == stopAt)
-                        ::_exit(0);
-                });
-                testing::internal::CaptureStderr();
-                write(window);
-                return std::string("not stopped");
-            });
-            recoverAsAtStart();
+            const std::string ended = stoppedAt(step, [&] { write(window); });
             const std::string standing = testsupport::readFile(pendingPath());
             EXPECT_TRUE(standing == before || standing == after) << ended;
             for (const std::string& name : names()) {
@@ -250,31 +270,10 @@ TEST_F(PendingMissionStopsTest, AStopWhileTheNextMissionIsNotedOrKeptWithTheSave
                 else
                     PendingMission::markSaved(career, &waited);
             };
-            std::string after;
-            {
-                Database copy;
-                copyCareer(window, copy);
-                copy.pending = window.pending;
-                testing::internal::CaptureStderr();
-                write(copy);
-                testing::internal::GetCapturedStderr();
-                after = testsupport::readFile(pendingPath());
-                std::filesystem::remove(pendingPath());
-                testsupport::writeFile(pendingPath(), before);
-            }
+            const std::string after = writtenByACopy(window, write, before);
             ASSERT_NE(after, before);
-            stopAt = step;
-            const std::string ended = platformtest::inChild([&] {
-                zel::AtomicFile::setStepHook([](Step reached, const std::string&) {
-                    if (reached == stopAt)
-                        ::_exit(0);
-                });
-                testing::internal::CaptureStderr();
-                write(window);
-                return std::string("not stopped");
-            });
+            const std::string ended = stoppedAt(step, [&] { write(window); });
             EXPECT_EQ(ended, "") << "stopped nowhere";
-            recoverAsAtStart();
             const std::string standing = testsupport::readFile(pendingPath());
             EXPECT_TRUE(standing == before || standing == after) << ended;
             for (const std::string& name : names()) {
@@ -337,18 +336,8 @@ TEST_F(PendingMissionStopsTest, AStopWhileAnotherMachinesMissionIsKeptAsideLoses
         next.flights = generator.flights;
         for (FlightEntry& entry : next.flights)
             ++entry.missions;
-        stopAt = step;
-        const std::string ended = platformtest::inChild([&] {
-            zel::AtomicFile::setStepHook([](Step reached, const std::string&) {
-                if (reached == stopAt)
-                    ::_exit(0);
-            });
-            testing::internal::CaptureStderr();
-            next.storePending(window);
-            return std::string("not stopped");
-        });
+        const std::string ended = stoppedAt(step, [&] { next.storePending(window); });
         EXPECT_EQ(ended, "") << "stopped nowhere";
-        recoverAsAtStart();
         EXPECT_TRUE(PendingMission::bookedElsewhere(theirs)) << "a log booked into a save is named nowhere";
         bool found = false;
         for (const std::string& name : names())
@@ -389,73 +378,82 @@ TEST_F(PendingMissionStopsTest, ASavedBookingIsNamedBehindAnotherMachinesMark)
 
 // A mission kept and then taken back, as its file for the simulator could
 // not be written, stopped at each step of the take-back: after the start's
-// recovery the name holds the mission just kept or what the window held
-// before (nothing, where it held none), whole, with every log named; beside
+// recovery the name holds the mission just kept or what stood there before
+// (the window's own mission, nothing, or another machine's mission, which
+// the mission just kept had set aside), whole, with every log named; beside
 // it stands at most a whole copy of either.
 TEST_F(PendingMissionStopsTest, AStopWhileAMissionIsTakenBackLosesNoNamedLog)
 {
     const Step steps[] = {Step::held, Step::closed, Step::waiting, Step::taken, Step::judged, Step::placed,
                           Step::committed};
     const std::string log = "missionReport(1916-06-07_10-00-00)[0].txt";
-    for (const bool heldBefore : {true, false}) {
+    enum Before { ownHeld, none, anothersStood };
+    for (const Before stoodBefore : {ownHeld, none, anothersStood}) {
         for (const Step step : steps) {
-            SCOPED_TRACE(std::string(heldBefore ? "a mission held before" : "none held before") +
+            SCOPED_TRACE(std::string(stoodBefore == ownHeld ? "a mission held before"
+                                     : stoodBefore == none  ? "none held before"
+                                                            : "another machine's mission stood there") +
                          ", stopped at step " + std::to_string(static_cast<int>(step)));
             std::filesystem::remove_all(saves());
             Database window;
             copyCareer(db, window);
             testing::internal::CaptureStderr();
-            if (heldBefore) {
+            if (stoodBefore == ownHeld) {
                 ASSERT_TRUE(generator.storePending(window));
                 book(window, generator.flights);
                 PendingMission::noteBooked(window, generator.flights, log);
                 ASSERT_TRUE(PendingMission::markSaved(window));
+            } else if (stoodBefore == anothersStood) {
+                Database other;
+                copyCareer(db, other);
+                ASSERT_TRUE(generator.storePending(other));
+                book(other, generator.flights);
+                PendingMission::noteBooked(other, generator.flights, log);
+                ASSERT_TRUE(PendingMission::markSaved(other));
             }
+            const std::string theirs = stoodBefore == anothersStood ? standingNow() : std::string();
             const PendingHeld held = window.pending;
             MissionGenerator next;
             next.flights = generator.flights;
             for (FlightEntry& entry : next.flights)
                 ++entry.missions;
-            ASSERT_TRUE(next.storePending(window));
+            PendingMission::Stood stood;
+            ASSERT_TRUE(PendingMission::store(
+                window, PendingMission::recordOf(window, next.flights, EntireFile(), zel::Directory()), nullptr,
+                nullptr, &stood));
             testing::internal::GetCapturedStderr();
+            ASSERT_EQ(stood.bytes, theirs);
             const std::string kept = testsupport::readFile(pendingPath());
-            const auto standingNow = [&] {
-                return testsupport::pathExists(pendingPath()) ? testsupport::readFile(pendingPath()) : std::string();
-            };
-            std::string after;
-            {
-                Database copy;
-                copyCareer(window, copy);
-                copy.pending = window.pending;
-                testing::internal::CaptureStderr();
-                ASSERT_TRUE(PendingMission::takeBack(copy, held));
-                testing::internal::GetCapturedStderr();
-                after = standingNow();
-                std::filesystem::remove(pendingPath());
-                testsupport::writeFile(pendingPath(), kept);
-            }
+            bool takenBack = false;
+            const std::string after = writtenByACopy(
+                window, [&](Database& copy) { takenBack = PendingMission::takeBack(copy, held, stood); }, kept);
+            ASSERT_TRUE(takenBack);
             ASSERT_NE(after, kept);
-            stopAt = step;
-            const std::string ended = platformtest::inChild([&] {
-                zel::AtomicFile::setStepHook([](Step reached, const std::string&) {
-                    if (reached == stopAt)
-                        ::_exit(0);
-                });
-                testing::internal::CaptureStderr();
-                PendingMission::takeBack(window, held);
-                return std::string("not stopped");
-            });
-            recoverAsAtStart();
+            if (stoodBefore == anothersStood) {
+                ASSERT_EQ(after, theirs);
+                testsupport::writeFile(stood.keptAs, theirs);
+            }
+            const std::string ended = stoppedAt(step, [&] { PendingMission::takeBack(window, held, stood); });
             const std::string standing = standingNow();
             EXPECT_TRUE(standing == kept || standing == after) << ended;
+            bool theirsStands = standing == theirs;
             for (const std::string& name : names()) {
                 if (name == "pendingmission.txt")
                     continue;
-                EXPECT_EQ(name, "pendingmission.txt.kept") << ended;
+                // Where their mission was kept aside, the one just kept may be kept beside it.
+                EXPECT_TRUE(name == "pendingmission.txt.kept" ||
+                            (stoodBefore == anothersStood && name.rfind("pendingmission.txt.kept.", 0) == 0))
+                    << name << ": " << ended;
                 const std::string beside = testsupport::readFile(saves() + "/" + name);
-                EXPECT_TRUE(beside != standing && (beside == kept || beside == after)) << name;
+                // A kill after their mission stands again may leave its copy.
+                EXPECT_TRUE((beside != standing || beside == theirs) && (beside == kept || beside == after))
+                    << name;
+                theirsStands = theirsStands || beside == theirs;
             }
-            if (heldBefore) {
+            if (stoodBefore == anothersStood) {
+                EXPECT_TRUE(theirsStands) << "the other machine's mission is gone";
+            }
+            if (stoodBefore != none) {
                 EXPECT_TRUE(PendingMission::bookedElsewhere(log)) << ended;
             }
         }
