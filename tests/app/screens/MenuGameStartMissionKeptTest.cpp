@@ -831,6 +831,9 @@ TEST_F(MenuGameStartMissionTest, AMissionWaitingForTheSaveOutlivesALaterOneNever
 // A kept file this window never held (another machine's mission of this
 // career, synced in; another career's) stands at the name as it stood when
 // this window's mission file cannot be written: a failed write removes none.
+// The write fails before the mission is kept (no name for the file beside
+// it), or once it is kept (a folder stands at the name): the file kept aside
+// or replaced stands again, and no word says it is kept aside.
 TEST_F(MenuGameStartMissionTest, AMissionNeverWrittenForTheSimulatorLeavesTheFileFoundAsItStood)
 {
     const std::string theirLog = "missionReport(2017-01-09_08-00-00)[0].txt";
@@ -840,44 +843,56 @@ TEST_F(MenuGameStartMissionTest, AMissionNeverWrittenForTheSimulatorLeavesTheFil
     };
     for (const Case& c : {Case{"another machine's mission of this career", true},
                           Case{"another career's mission", false}}) {
-        SCOPED_TRACE(c.what);
-        TearDown();
-        SetUp();
-        {
-            Database elsewhere;
-            elsewhere.squadrons = db->squadrons;
-            elsewhere.pilots = db->pilots;
-            if (!c.sameCareer)
-                setField(elsewhere.pilots[3].name, "Otto Lang");
-            elsewhere.playerPilot = db->playerPilot;
-            elsewhere.year = 1917;
-            elsewhere.month = 1;
-            elsewhere.day = 9;
-            std::vector<FlightEntry> flights(1);
-            flights[0].pilot = elsewhere.playerPilot;
-            flights[0].name = zel::String(elsewhere.pilots[static_cast<std::size_t>(elsewhere.playerPilot)].name);
-            testing::internal::CaptureStderr();
-            ASSERT_TRUE(PendingMission::store(
-                elsewhere, PendingMission::recordOf(elsewhere, flights, EntireFile(), zel::Directory())));
-            PendingMission::noteBooked(elsewhere, flights, theirLog);
-            ASSERT_TRUE(PendingMission::markSaved(elsewhere));
-            testing::internal::GetCapturedStderr();
-        }
-        Database::instance = db.get();
-        const std::string theirs = readFile(pendingPath());
-        ASSERT_NE(theirs.find("saved " + theirLog), std::string::npos);
+        for (const bool keptFirst : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (keptFirst ? ", a folder at the mission file's name"
+                                                          : ", no name beside the mission file"));
+            TearDown();
+            SetUp();
+            {
+                Database elsewhere;
+                elsewhere.squadrons = db->squadrons;
+                elsewhere.pilots = db->pilots;
+                if (!c.sameCareer)
+                    setField(elsewhere.pilots[3].name, "Otto Lang");
+                elsewhere.playerPilot = db->playerPilot;
+                elsewhere.year = 1917;
+                elsewhere.month = 1;
+                elsewhere.day = 9;
+                std::vector<FlightEntry> flights(1);
+                flights[0].pilot = elsewhere.playerPilot;
+                flights[0].name =
+                    zel::String(elsewhere.pilots[static_cast<std::size_t>(elsewhere.playerPilot)].name);
+                testing::internal::CaptureStderr();
+                ASSERT_TRUE(PendingMission::store(
+                    elsewhere, PendingMission::recordOf(elsewhere, flights, EntireFile(), zel::Directory())));
+                PendingMission::noteBooked(elsewhere, flights, theirLog);
+                ASSERT_TRUE(PendingMission::markSaved(elsewhere));
+                testing::internal::GetCapturedStderr();
+            }
+            Database::instance = db.get();
+            const std::string theirs = readFile(pendingPath());
+            ASSERT_NE(theirs.find("saved " + theirLog), std::string::npos);
 
-        zel::HandledMenu* menu = keptMenu();
-        MenuGameStartMission screen;
-        takenNames = std::make_unique<platformtest::TakenTemporaryNames>(missionPath());
-        testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
-        takenNames.reset();
-        ASSERT_NE(text(menu, "problem").find("The mission file could not be written"), std::string::npos);
-        menu->onLeave();
-        EXPECT_TRUE(testsupport::pathExists(pendingPath())) << "removed for a write that failed";
-        EXPECT_TRUE(readFile(pendingPath()) == theirs) << readFile(pendingPath());
-        if (c.sameCareer) {
-            EXPECT_TRUE(PendingMission::bookedElsewhere(theirLog));
+            zel::HandledMenu* menu = keptMenu();
+            MenuGameStartMission screen;
+            if (keptFirst) {
+                std::filesystem::remove(missionPath());
+                std::filesystem::create_directories(missionPath());
+            } else {
+                takenNames = std::make_unique<platformtest::TakenTemporaryNames>(missionPath());
+            }
+            testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
+            takenNames.reset();
+            ASSERT_NE(text(menu, "problem").find("The mission file could not be written"), std::string::npos)
+                << text(menu, "problem");
+            EXPECT_EQ(text(menu, "note").find("kept as"), std::string::npos) << text(menu, "note");
+            menu->onLeave();
+            EXPECT_TRUE(testsupport::pathExists(pendingPath())) << "removed for a write that failed";
+            EXPECT_TRUE(readFile(pendingPath()) == theirs) << readFile(pendingPath());
+            EXPECT_FALSE(testsupport::pathExists(pendingPath() + ".kept")) << "a copy of it left kept aside";
+            if (c.sameCareer) {
+                EXPECT_TRUE(PendingMission::bookedElsewhere(theirLog));
+            }
         }
     }
 }
@@ -924,51 +939,3 @@ TEST_F(MenuGameStartMissionTest, AMissionNotNotedBehindAnotherMachinesIsSaidTrul
 }
 
 } // namespace
-
-// The same where the mission file is written whole but cannot take its name
-// (a folder stands there): the mission was kept meanwhile, and the file found
-// there before it stands at the name again, whoever's it was.
-TEST_F(MenuGameStartMissionTest, AMissionFileThatCannotTakeItsNameLeavesTheFileFoundAsItStood)
-{
-    const std::string theirLog = "missionReport(2017-01-09_08-00-00)[0].txt";
-    for (const bool sameCareer : {true, false}) {
-        SCOPED_TRACE(sameCareer ? "another machine's mission of this career" : "another career's mission");
-        TearDown();
-        SetUp();
-        {
-            Database elsewhere;
-            elsewhere.squadrons = db->squadrons;
-            elsewhere.pilots = db->pilots;
-            if (!sameCareer)
-                setField(elsewhere.pilots[3].name, "Otto Lang");
-            elsewhere.playerPilot = db->playerPilot;
-            elsewhere.year = 1917;
-            elsewhere.month = 1;
-            elsewhere.day = 9;
-            std::vector<FlightEntry> flights(1);
-            flights[0].pilot = elsewhere.playerPilot;
-            flights[0].name = zel::String(elsewhere.pilots[static_cast<std::size_t>(elsewhere.playerPilot)].name);
-            testing::internal::CaptureStderr();
-            ASSERT_TRUE(PendingMission::store(
-                elsewhere, PendingMission::recordOf(elsewhere, flights, EntireFile(), zel::Directory())));
-            PendingMission::noteBooked(elsewhere, flights, theirLog);
-            ASSERT_TRUE(PendingMission::markSaved(elsewhere));
-            testing::internal::GetCapturedStderr();
-        }
-        Database::instance = db.get();
-        const std::string theirs = readFile(pendingPath());
-
-        std::filesystem::remove(missionPath());
-        std::filesystem::create_directories(missionPath());
-        zel::HandledMenu* menu = keptMenu();
-        MenuGameStartMission screen;
-        testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
-        ASSERT_NE(text(menu, "problem").find("The mission file could not be written"), std::string::npos)
-            << text(menu, "problem");
-        EXPECT_EQ(text(menu, "note").find("kept as"), std::string::npos) << text(menu, "note");
-        menu->onLeave();
-        EXPECT_TRUE(testsupport::pathExists(pendingPath())) << "removed for a write that failed";
-        EXPECT_TRUE(readFile(pendingPath()) == theirs) << readFile(pendingPath());
-        EXPECT_FALSE(testsupport::pathExists(pendingPath() + ".kept")) << "a copy of it left kept aside";
-    }
-}
