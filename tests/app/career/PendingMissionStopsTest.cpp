@@ -136,6 +136,21 @@ protected:
         return ended;
     }
 
+    // A window that continues the career as saved and takes up the kept
+    // mission there: the mission's flight.
+    std::vector<FlightEntry> takeUp(Database& window) const
+    {
+        copyCareer(db, window);
+        std::vector<FlightEntry> flights;
+        EntireFile mission;
+        zel::Directory listing;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(PendingMission::restore(window, flights, mission, listing), PendingMission::Outcome::resumed);
+        EXPECT_EQ(PendingMission::giveBack(window).kind, PendingMission::Back::given);
+        testing::internal::GetCapturedStderr();
+        return flights;
+    }
+
     std::set<std::string> names() const
     {
         std::set<std::string> found;
@@ -358,13 +373,8 @@ TEST_F(PendingMissionStopsTest, ASavedBookingIsNamedBehindAnotherMachinesMark)
     ASSERT_TRUE(generator.storePending(db));
     const std::string kept = testsupport::readFile(pendingPath());
     Database machineA;
-    copyCareer(db, machineA);
-    std::vector<FlightEntry> flights;
-    EntireFile mission;
-    zel::Directory listing;
+    const std::vector<FlightEntry> flights = takeUp(machineA);
     testing::internal::CaptureStderr();
-    ASSERT_EQ(PendingMission::restore(machineA, flights, mission, listing), PendingMission::Outcome::resumed);
-    ASSERT_EQ(PendingMission::giveBack(machineA).kind, PendingMission::Back::given);
     std::filesystem::remove(pendingPath());
     testsupport::writeFile(pendingPath(), kept.substr(0, kept.size() - 4) + markB + "end\n");
     book(machineA, flights);
@@ -620,19 +630,16 @@ TEST_F(PendingMissionStopsTest, AFlightFlownOnOneMachineIsNotRefusedForAnotherMa
 {
     ASSERT_TRUE(generator.storePending(db));
     Database machineB;
-    copyCareer(db, machineB);
-    std::vector<FlightEntry> flights;
-    EntireFile mission;
-    zel::Directory listing;
+    std::vector<FlightEntry> flights = takeUp(machineB);
     testing::internal::CaptureStderr();
-    ASSERT_EQ(PendingMission::restore(machineB, flights, mission, listing), PendingMission::Outcome::resumed);
-    ASSERT_EQ(PendingMission::giveBack(machineB).kind, PendingMission::Back::given);
     book(machineB, flights);
     PendingMission::noteBooked(machineB, flights, "missionReport(1916-06-07_11-00-00)[0].txt");
     ASSERT_TRUE(PendingMission::markSaved(machineB));
 
     Database machineA;
     copyCareer(db, machineA);
+    EntireFile mission;
+    zel::Directory listing;
     const PendingMission::Outcome outcome = PendingMission::restore(machineA, flights, mission, listing);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(outcome, PendingMission::Outcome::resumed);
@@ -656,13 +663,8 @@ TEST_F(PendingMissionStopsTest, ASaveNamesItsLogsInAFileAtItsBoundInOnePass)
         planted += "saved missionReport(" + std::to_string(n) + ")[0].txt\n";
     testsupport::writeFile(pendingPath(), planted + "end\n");
     Database continued;
-    copyCareer(db, continued);
-    std::vector<FlightEntry> flights;
-    EntireFile mission;
-    zel::Directory listing;
+    const std::vector<FlightEntry> flights = takeUp(continued);
     testing::internal::CaptureStderr();
-    ASSERT_EQ(PendingMission::restore(continued, flights, mission, listing), PendingMission::Outcome::resumed);
-    ASSERT_EQ(PendingMission::giveBack(continued).kind, PendingMission::Back::given);
     testsupport::writeFile(pendingPath(), planted + "saved missionReport(other)[0].txt\nend\n");
     book(continued, flights);
     const std::string log = "missionReport(1916-06-07_10-00-00)[0].txt";

@@ -93,6 +93,17 @@ public:
                                                  "line5", "line6", "note", "menuButton4", "menuButton5", "menuBack"});
     }
 
+    // The finish page booked the flight of the mission shown, with the log
+    // given: the flight as it was flown.
+    std::vector<FlightEntry> bookShown(const std::string& log)
+    {
+        const std::vector<FlightEntry> flown = MissionGenerator::instance->flights;
+        PendingMission::noteBooked(*db, flown, log);
+        for (const FlightEntry& entry : flown)
+            ++db->pilots[static_cast<std::size_t>(entry.pilot)].missions;
+        return flown;
+    }
+
     // Vorn starts again and the career is continued: the kept mission is back.
     static void restart()
     {

@@ -439,10 +439,7 @@ TEST_F(MenuGameStartMissionTest, AMissionWrittenAfterAnUnsavedBookingIsKeptWithT
     menu->onLeave();
     const std::string kept = readFile(pendingPath());
     // The finish page booked the flight; the war went on.
-    const std::vector<FlightEntry> flown = MissionGenerator::instance->flights;
-    PendingMission::noteBooked(*db, flown, "missionReport(2017-01-10_12-00-00)[0].txt");
-    for (const FlightEntry& entry : flown)
-        ++db->pilots[static_cast<std::size_t>(entry.pilot)].missions;
+    const std::vector<FlightEntry> flown = bookShown("missionReport(2017-01-10_12-00-00)[0].txt");
     db->careerSeed = 4711;
     testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
     EXPECT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
@@ -491,11 +488,8 @@ TEST_F(MenuGameStartMissionTest, EachMissionWrittenBeforeASaveNamesTheFlightThat
         }
         menu->onLeave();
         // The finish page booked the flight; the war went on two days.
-        const std::vector<FlightEntry> flown = MissionGenerator::instance->flights;
         logs.push_back("missionReport(2017-01-1" + std::to_string(mission) + "_12-00-00)[0].txt");
-        PendingMission::noteBooked(*db, flown, logs.back());
-        for (const FlightEntry& entry : flown)
-            ++db->pilots[static_cast<std::size_t>(entry.pilot)].missions;
+        bookShown(logs.back());
         db->day += 2;
         db->careerSeed += 1;
     }
@@ -521,10 +515,7 @@ TEST_F(MenuGameStartMissionTest, ASaveWhoseWordToTheKeptFileFailedLetsTheNextMis
     testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
     menu->onLeave();
     const std::string log = "missionReport(2017-01-10_12-00-00)[0].txt";
-    const std::vector<FlightEntry> flown = MissionGenerator::instance->flights;
-    PendingMission::noteBooked(*db, flown, log);
-    for (const FlightEntry& entry : flown)
-        ++db->pilots[static_cast<std::size_t>(entry.pilot)].missions;
+    bookShown(log);
     db->careerSeed = 4711;
     const std::string before = readFile(pendingPath());
     takenNames = std::make_unique<platformtest::TakenTemporaryNames>(pendingPath());
@@ -739,10 +730,7 @@ TEST_F(MenuGameStartMissionTest, AMissionWhoseFileCouldNotBeWrittenLeavesTheKept
         menu->onLeave();
         const std::string first = readFile(missionPath());
         const std::vector<PilotRecord> asSaved = db->pilots;
-        const std::vector<FlightEntry> flown = MissionGenerator::instance->flights;
-        PendingMission::noteBooked(*db, flown, "missionReport(2017-01-10_12-00-00)[0].txt");
-        for (const FlightEntry& entry : flown)
-            ++db->pilots[static_cast<std::size_t>(entry.pilot)].missions;
+        const std::vector<FlightEntry> flown = bookShown("missionReport(2017-01-10_12-00-00)[0].txt");
         db->careerSeed = 4711;
         if (c.savedFirst) {
             testing::internal::CaptureStderr();
@@ -790,10 +778,7 @@ TEST_F(MenuGameStartMissionTest, AMissionWaitingForTheSaveOutlivesALaterOneNever
     MenuGameStartMission screen;
     testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
     menu->onLeave();
-    const std::vector<FlightEntry> flown = MissionGenerator::instance->flights;
-    PendingMission::noteBooked(*db, flown, "missionReport(2017-01-10_12-00-00)[0].txt");
-    for (const FlightEntry& entry : flown)
-        ++db->pilots[static_cast<std::size_t>(entry.pilot)].missions;
+    bookShown("missionReport(2017-01-10_12-00-00)[0].txt");
     db->day += 2;
     db->careerSeed = 4711;
     testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
@@ -908,10 +893,7 @@ TEST_F(MenuGameStartMissionTest, AMissionNotNotedBehindAnotherMachinesIsSaidTrul
     MenuGameStartMission screen;
     testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
     menu->onLeave();
-    const std::vector<FlightEntry> flown = MissionGenerator::instance->flights;
-    PendingMission::noteBooked(*db, flown, "missionReport(2017-01-10_12-00-00)[0].txt");
-    for (const FlightEntry& entry : flown)
-        ++db->pilots[static_cast<std::size_t>(entry.pilot)].missions;
+    const std::vector<FlightEntry> flown = bookShown("missionReport(2017-01-10_12-00-00)[0].txt");
     db->careerSeed = 4711;
     // The sync tool brings another machine's mission of this career.
     std::filesystem::remove(pendingPath());
