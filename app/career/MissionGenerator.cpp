@@ -363,16 +363,16 @@ bool MissionGenerator::generateMission(const zel::String& templateFile, const ch
     if (!missionOut.commit()) {
         // The simulator never had this mission: the kept file goes back to
         // what it held, which the simulator's file still describes.
+        // A mission kept aside stands again where it was, taken back.
         const bool takenBack = (keptNow || noted) && PendingMission::takeBack(*db, before, stood);
         recordForTheSave = waitedBefore;
-        // A mission kept aside stands again where it was.
-        notice = takenBack && !stood.keptAs.empty() ? zel::String("") : kept;
+        notice = takenBack ? kept : joined(stood.said, kept);
         const std::string why = "The mission file could not be written: " + missionOut.getReason() + ".";
         return refuse(why.c_str(), zel::String(zel::Path::toNative(path)));
     }
     flightAwaited = true;
     // A flight is lost only where there is one: said of a written mission.
-    notice = joined(unkept, kept);
+    notice = joined(unkept, joined(stood.said, kept));
     return true;
 }
 

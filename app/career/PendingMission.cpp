@@ -421,13 +421,16 @@ bool PendingMission::store(Database& db, const Record& record, zel::String* reas
     std::vector<Found> keptMissions;
     const std::string ownFound = now.mine ? now.bytes : std::string();
     bool judged = false;
+    bool firstKept = false;
     Stood first;
     const zel::AtomicFile::Judge judge = [&](const std::string& taken) {
         Found found = find(db, taken, ownFound, text);
         const zel::AtomicFile::Earlier verdict = verdictOn(found);
         // What stood at the name: any file found later came meanwhile.
-        if (!judged)
+        if (!judged) {
             first.bytes = found.bytes;
+            firstKept = verdict == zel::AtomicFile::Earlier::kept;
+        }
         judged = true;
         if (verdict == zel::AtomicFile::Earlier::kept)
             keptMissions.push_back(std::move(found));
@@ -440,13 +443,13 @@ bool PendingMission::store(Database& db, const Record& record, zel::String* reas
     }
     // The judge kept these in the order the writer did.
     const std::vector<std::string>& kept = out.getKeptEarlier();
-    for (std::size_t i = 0; i < kept.size() && i < keptMissions.size(); ++i)
-        sayKept(keptMissions[i], kept[i], note);
     if (stood != nullptr) {
         *stood = std::move(first);
-        if (!stood->bytes.empty() && !kept.empty() && !keptMissions.empty() && keptMissions[0].bytes == stood->bytes)
+        if (firstKept && !kept.empty())
             stood->keptAs = kept[0];
     }
+    for (std::size_t i = 0; i < kept.size() && i < keptMissions.size(); ++i)
+        sayKept(keptMissions[i], kept[i], i == 0 && stood != nullptr && !stood->keptAs.empty() ? &stood->said : note);
     if (namedDropped && note != nullptr)
         *note = *note + (note->isEmpty() ? "" : " ") +
                 zel::String("The kept mission's file has no room to name the logs this save booked (") +

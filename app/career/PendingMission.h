@@ -65,10 +65,13 @@ public:
     // note, when given, says so in the player's words; a file that reads as
     // no kept mission is set aside (RefusedFiles).
     // What stood at the name before store replaced it or kept it aside:
-    // another's mission, in a file of its own, and where it was kept.
+    // another's mission, in a file of its own, where it was kept, and the
+    // words that say so, given here rather than in note: they hold only
+    // while it stays kept there.
     struct Stood {
         std::string bytes;
         std::string keptAs;
+        zel::String said;
     };
     static bool store(Database& db, const Record& record, zel::String* reason = nullptr,
                       zel::String* note = nullptr, Stood* stood = nullptr);

@@ -921,3 +921,68 @@ TEST_F(MenuGameStartMissionTest, AMissionNotNotedBehindAnotherMachinesIsSaidTrul
 }
 
 } // namespace
+
+namespace {
+
+// Where and what another machine's mission comes at the kept file's name
+// while this window's kept one takes it.
+std::string arrivingAt;
+std::string arriving;
+
+// A mission file that cannot take its name, where a second mission of this
+// career came at the kept file's name while the first was kept aside: the
+// first stands at the name again, and the second, still kept beside it, is
+// still said.
+TEST_F(MenuGameStartMissionTest, AMissionKeptAsideThatStaysAsideIsSaidWhenTheMissionFileCannotTakeItsName)
+{
+    const auto keptElsewhere = [&](int day) {
+        Database elsewhere;
+        elsewhere.squadrons = db->squadrons;
+        elsewhere.pilots = db->pilots;
+        elsewhere.playerPilot = db->playerPilot;
+        elsewhere.year = 1917;
+        elsewhere.month = 1;
+        elsewhere.day = day;
+        std::vector<FlightEntry> flights(1);
+        flights[0].pilot = elsewhere.playerPilot;
+        flights[0].name = zel::String(elsewhere.pilots[static_cast<std::size_t>(elsewhere.playerPilot)].name);
+        std::filesystem::remove(pendingPath());
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(PendingMission::store(
+            elsewhere, PendingMission::recordOf(elsewhere, flights, EntireFile(), zel::Directory())));
+        testing::internal::GetCapturedStderr();
+        return readFile(pendingPath());
+    };
+    arriving = keptElsewhere(8);
+    const std::string first = keptElsewhere(9);
+    Database::instance = db.get();
+    arrivingAt = pendingPath();
+    zel::AtomicFile::setStepHook([](zel::AtomicFile::Step step, const std::string& target) {
+        if (step == zel::AtomicFile::Step::taken && target == arrivingAt) {
+            arrivingAt.clear();
+            testsupport::writeFile(target, arriving);
+        }
+    });
+
+    std::filesystem::remove(missionPath());
+    std::filesystem::create_directories(missionPath());
+    zel::HandledMenu* menu = keptMenu();
+    MenuGameStartMission screen;
+    testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
+    zel::AtomicFile::setStepHook(nullptr);
+    ASSERT_TRUE(arrivingAt.empty()) << "nothing came at the name";
+    ASSERT_NE(text(menu, "problem").find("The mission file could not be written"), std::string::npos)
+        << text(menu, "problem");
+    const std::string note = text(menu, "note");
+    menu->onLeave();
+    EXPECT_TRUE(readFile(pendingPath()) == first) << readFile(pendingPath());
+    std::string keptAs;
+    for (const auto& entry : std::filesystem::directory_iterator(folder + "/appdata/Vorn/Saves"))
+        if (entry.path().filename() != "pendingmission.txt" && readFile(entry.path().string()) == arriving)
+            keptAs = entry.path().filename().string();
+    ASSERT_FALSE(keptAs.empty()) << "the mission that came meanwhile is gone";
+    EXPECT_NE(note.find("is kept as Saves/" + keptAs + " rather than replaced"), std::string::npos)
+        << keptAs << " not said; note: \"" << note << "\"";
+}
+
+} // namespace
