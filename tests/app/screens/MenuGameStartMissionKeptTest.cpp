@@ -985,4 +985,47 @@ TEST_F(MenuGameStartMissionTest, AMissionKeptAsideThatStaysAsideIsSaidWhenTheMis
         << keptAs << " not said; note: \"" << note << "\"";
 }
 
+// A write of the kept file that fails once another machine's mission of this
+// career is kept aside (a folder came at the name meanwhile): the page never
+// says the file stays as it was, and says where that mission lies.
+TEST_F(MenuGameStartMissionTest, AMissionKeptAsideByAWriteThatFailedIsSaid)
+{
+    Database elsewhere;
+    elsewhere.squadrons = db->squadrons;
+    elsewhere.pilots = db->pilots;
+    elsewhere.playerPilot = db->playerPilot;
+    elsewhere.year = 1917;
+    elsewhere.month = 1;
+    elsewhere.day = 9;
+    std::vector<FlightEntry> flights(1);
+    flights[0].pilot = elsewhere.playerPilot;
+    flights[0].name = zel::String(elsewhere.pilots[static_cast<std::size_t>(elsewhere.playerPilot)].name);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(PendingMission::store(elsewhere,
+                                      PendingMission::recordOf(elsewhere, flights, EntireFile(), zel::Directory())));
+    testing::internal::GetCapturedStderr();
+    Database::instance = db.get();
+    const std::string theirs = readFile(pendingPath());
+    arrivingAt = pendingPath();
+    zel::AtomicFile::setStepHook([](zel::AtomicFile::Step step, const std::string& target) {
+        if (step == zel::AtomicFile::Step::taken && target == arrivingAt) {
+            arrivingAt.clear();
+            std::filesystem::create_directories(target);
+        }
+    });
+
+    zel::HandledMenu* menu = keptMenu();
+    MenuGameStartMission screen;
+    testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
+    zel::AtomicFile::setStepHook(nullptr);
+    ASSERT_TRUE(arrivingAt.empty()) << "nothing came at the name";
+    const std::string note = text(menu, "note");
+    menu->onLeave();
+    std::filesystem::remove_all(pendingPath());
+    ASSERT_TRUE(testsupport::pathExists(pendingPath() + ".kept"));
+    ASSERT_TRUE(readFile(pendingPath() + ".kept") == theirs);
+    EXPECT_EQ(note.find("stays as it was"), std::string::npos) << note;
+    EXPECT_NE(note.find("kept as Saves/pendingmission.txt.kept"), std::string::npos) << note;
+}
+
 } // namespace
