@@ -1028,4 +1028,35 @@ TEST_F(MenuGameStartMissionTest, AMissionKeptAsideByAWriteThatFailedIsSaid)
     EXPECT_NE(note.find("kept as Saves/pendingmission.txt.kept"), std::string::npos) << note;
 }
 
+// This window's kept mission, behind which another window of the career
+// named a log booked into its save while the next mission was being kept:
+// it is this window's to replace, and the log stays named at the name.
+TEST_F(MenuGameStartMissionTest, ALogNamedBehindThisWindowsMissionMeanwhileStaysNamed)
+{
+    zel::HandledMenu* menu = keptMenu();
+    MenuGameStartMission screen;
+    testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
+    menu->onLeave();
+    ASSERT_EQ(db->pending.bytes, readFile(pendingPath()));
+    db->careerSeed = 4711;
+    arrivingAt = pendingPath();
+    zel::AtomicFile::setStepHook([](zel::AtomicFile::Step step, const std::string& target) {
+        if (step == zel::AtomicFile::Step::waiting && target == arrivingAt) {
+            arrivingAt.clear();
+            const std::string bytes = readFile(target);
+            testsupport::writeFile(target, bytes.substr(0, bytes.size() - 4) +
+                                               "saved missionReport(2017-01-10_12-00-00)[0].txt\nend\n");
+        }
+    });
+    testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
+    zel::AtomicFile::setStepHook(nullptr);
+    ASSERT_TRUE(arrivingAt.empty()) << "nothing was named meanwhile";
+    ASSERT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
+    const std::string note = text(menu, "note");
+    menu->onLeave();
+    EXPECT_TRUE(PendingMission::bookedElsewhere("missionReport(2017-01-10_12-00-00)[0].txt"))
+        << "a log booked into another window's save can be booked again";
+    EXPECT_EQ(note.find("Another mission of this career"), std::string::npos) << note;
+}
+
 } // namespace
