@@ -351,8 +351,9 @@ bool MissionGenerator::generateMission(const zel::String& templateFile, const ch
         const std::int32_t today[3] = {db->year, db->month, db->day};
         zel::String why;
         noted = PendingMission::noteUnkept(*db, today, record.empty() ? db->bornAs() : record.career, &why);
+        // Not where a failed write kept a mission aside: the words say where.
         struct stat there;
-        const bool stands = ::lstat(PendingMission::nativePath().c_str(), &there) == 0;
+        const bool stands = kept.isEmpty() && ::lstat(PendingMission::nativePath().c_str(), &there) == 0;
         unkept = zel::String("This mission could not be kept beside the save (") + reason +
                  "): if Vorn closes before its log is booked, the flight is lost" +
                  (noted    ? zel::String(", and the next start names it.")

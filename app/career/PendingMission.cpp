@@ -194,7 +194,7 @@ PendingNow fileNow(const Database& db)
 // written after the save continued, and is never this window's to replace or
 // remove while it could still be flown.
 struct Found {
-    enum Kind { own, sameCareer, otherCareer, noMission, unread } kind = noMission;
+    enum Kind { own, ownGrown, sameCareer, otherCareer, noMission, unread } kind = noMission;
     PendingMissionText kept;
     // Of the career this window left for a new one (SaveGame::careerLeft).
     bool careerLeft = false;
@@ -219,6 +219,14 @@ Found find(const Database& db, const std::string& taken, const std::string& ownF
     std::string why;
     if (!found.kept.parse(bytes, why))
         return found;
+    // This window's mission with lines another window or machine named
+    // behind it since it was read: written again with them.
+    const PendingHeld& held = db.pending;
+    if (holdsAny(held) && found.kept.written == held.written &&
+        bytes.compare(0, held.written, held.bytes, 0, held.written) == 0) {
+        found.kind = Found::ownGrown;
+        return found;
+    }
     // A link keeps no bytes of its own: it is set aside as it is.
     struct stat entry {};
     const bool regular = ::lstat(taken.c_str(), &entry) == 0 && S_ISREG(entry.st_mode);
@@ -243,6 +251,9 @@ zel::AtomicFile::Earlier verdictOn(const Found& found)
         return zel::AtomicFile::Earlier::kept;
     case Found::noMission:
         return zel::AtomicFile::Earlier::refused;
+    case Found::ownGrown:
+        errno = EAGAIN;
+        break;
     case Found::unread:
         break;
     }
@@ -354,6 +365,37 @@ Rewritten rewrite(Database& db, const CareerIdentity& career, const std::string&
     return Rewritten::written;
 }
 
+// The record as store writes it. The logs booked into saves of this career
+// stay named: a window of it that holds an earlier mission would book one of
+// them again. Those of a file of this career not this window's stay named in
+// it too, where it is kept aside. namedDropped: the logs this window knows
+// had no room.
+std::string withLogs(const Database& db, const PendingMission::Record& record, const PendingNow& now,
+                     bool& namedDropped)
+{
+    const bool ofThisCareer =
+        now.parsed && (now.mine ? db.pending.career : careerOf(now.text)).sameCareer(record.career);
+    const std::string carried = ofThisCareer ? PendingMissionText::savedLines(now.bytes, now.written) : std::string();
+    const std::string named = now.windowLines(db.pending, ofThisCareer, record.career);
+    const std::string body = record.text.substr(0, record.text.size() - endLine.size());
+    const std::size_t bound = PendingMission::largestFile;
+    std::string text;
+    if (body.size() + carried.size() + named.size() + endLine.size() <= bound)
+        text = body + carried + named + endLine;
+    else if (body.size() + named.size() + endLine.size() <= bound)
+        text = body + named + endLine;
+    else
+        text = record.text;
+    namedDropped = !named.empty() && text.size() == record.text.size();
+    if (text.size() - record.text.size() < carried.size() + named.size())
+        zel::Log::log(tag, zel::String("The pending mission ") + PendingMission::nativePath() +
+                               " has no room for the logs booked " +
+                               (namedDropped ? "into saves" : "into earlier saves") + " behind the mission: " +
+                               pastTheBound(),
+                      2);
+    return text;
+}
+
 } // namespace
 
 PendingMission::Record PendingMission::recordOf(const Database& db, const std::vector<FlightEntry>& flights,
@@ -391,75 +433,69 @@ PendingMission::Record PendingMission::recordOf(const Database& db, const std::v
 
 bool PendingMission::store(Database& db, const Record& record, zel::String* reason, zel::String* note, Stood* stood)
 {
-    // The logs booked into saves of this career stay named: a window of it
-    // that holds an earlier mission would book one of them again. Those of a
-    // file of this career not this window's stay named in it too, where it
-    // is kept aside.
-    const PendingNow now = fileNow(db);
-    const bool ofThisCareer =
-        now.parsed && (now.mine ? db.pending.career : careerOf(now.text)).sameCareer(record.career);
-    const std::string carried = ofThisCareer ? PendingMissionText::savedLines(now.bytes, now.written) : std::string();
-    const std::string named = now.windowLines(db.pending, ofThisCareer, record.career);
-    const std::string body = record.text.substr(0, record.text.size() - endLine.size());
-    std::string text;
-    if (body.size() + carried.size() + named.size() + endLine.size() <= largestFile)
-        text = body + carried + named + endLine;
-    else if (body.size() + named.size() + endLine.size() <= largestFile)
-        text = body + named + endLine;
-    else
-        text = record.text;
-    const bool namedDropped = !named.empty() && text.size() == record.text.size();
-    if (text.size() - record.text.size() < carried.size() + named.size())
-        zel::Log::log(tag, zel::String("The pending mission ") + nativePath() + " has no room for the logs booked " +
-                               (namedDropped ? "into saves" : "into earlier saves") + " behind the mission: " +
-                               pastTheBound(),
-                      2);
-
-    zel::FolderLock::createFolders(zel::Path::toNative(zel::System::getDataFolder() + "Saves"));
-    zel::AtomicFile out(SaveGame::path(zel::String(fileName)));
-    out.write(text.data(), text.size());
-    std::vector<Found> keptMissions;
-    const std::string ownFound = now.mine ? now.bytes : std::string();
-    bool judged = false;
-    bool firstKept = false;
-    Stood first;
-    const zel::AtomicFile::Judge judge = [&](const std::string& taken) {
-        Found found = find(db, taken, ownFound, text);
-        const zel::AtomicFile::Earlier verdict = verdictOn(found);
-        // What stood at the name: any file found later came meanwhile.
-        if (!judged) {
-            first.bytes = found.bytes;
-            firstKept = verdict == zel::AtomicFile::Earlier::kept;
+    // Written again, a few times at the most, where this window's own
+    // mission grew meanwhile: the logs named behind it are carried, never
+    // kept aside as another's mission's.
+    for (int attempt = 1;; ++attempt) {
+        const PendingNow now = fileNow(db);
+        bool namedDropped = false;
+        std::string text = withLogs(db, record, now, namedDropped);
+        zel::FolderLock::createFolders(zel::Path::toNative(zel::System::getDataFolder() + "Saves"));
+        zel::AtomicFile out(SaveGame::path(zel::String(fileName)));
+        out.write(text.data(), text.size());
+        std::vector<Found> keptMissions;
+        const std::string ownFound = now.mine ? now.bytes : std::string();
+        bool judged = false;
+        bool firstKept = false;
+        bool grew = false;
+        Stood first;
+        const zel::AtomicFile::Judge judge = [&](const std::string& taken) {
+            Found found = find(db, taken, ownFound, text);
+            const zel::AtomicFile::Earlier verdict = verdictOn(found);
+            // What stood at the name: any file found later came meanwhile.
+            if (!judged) {
+                first.bytes = found.bytes;
+                firstKept = verdict == zel::AtomicFile::Earlier::kept;
+            }
+            judged = true;
+            grew = grew || found.kind == Found::ownGrown;
+            if (verdict == zel::AtomicFile::Earlier::kept)
+                keptMissions.push_back(std::move(found));
+            return verdict;
+        };
+        const bool committed = out.commit(judge);
+        // The judge kept these in the order the writer did, also where the
+        // write failed after.
+        const std::vector<std::string>& kept = out.getKeptEarlier();
+        if (!committed) {
+            for (std::size_t i = 0; i < kept.size() && i < keptMissions.size(); ++i)
+                sayKept(keptMissions[i], kept[i], note);
+            if (grew && attempt < 3)
+                continue;
+            if (reason != nullptr)
+                *reason = zel::String(out.getReason());
+            return false;
         }
-        judged = true;
-        if (verdict == zel::AtomicFile::Earlier::kept)
-            keptMissions.push_back(std::move(found));
-        return verdict;
-    };
-    if (!out.commit(judge)) {
-        if (reason != nullptr)
-            *reason = zel::String(out.getReason());
-        return false;
+        if (stood != nullptr) {
+            *stood = std::move(first);
+            if (firstKept && !kept.empty())
+                stood->keptAs = kept[0];
+        }
+        for (std::size_t i = 0; i < kept.size() && i < keptMissions.size(); ++i)
+            sayKept(keptMissions[i], kept[i],
+                    i == 0 && stood != nullptr && !stood->keptAs.empty() ? &stood->said : note);
+        if (namedDropped && note != nullptr)
+            *note = *note + (note->isEmpty() ? "" : " ") +
+                    zel::String("The kept mission's file has no room to name the logs this save booked (") +
+                    pastTheBound() + ").";
+        hold(db.pending, std::move(text), record.text.size() - endLine.size(), record.date, record.career,
+             record.flights);
+        // A booking noted was of the mission replaced; the logs of saves are
+        // named, or had no room.
+        db.pending.keptBooked.clear();
+        db.pending.unnamed.clear();
+        return true;
     }
-    // The judge kept these in the order the writer did.
-    const std::vector<std::string>& kept = out.getKeptEarlier();
-    if (stood != nullptr) {
-        *stood = std::move(first);
-        if (firstKept && !kept.empty())
-            stood->keptAs = kept[0];
-    }
-    for (std::size_t i = 0; i < kept.size() && i < keptMissions.size(); ++i)
-        sayKept(keptMissions[i], kept[i], i == 0 && stood != nullptr && !stood->keptAs.empty() ? &stood->said : note);
-    if (namedDropped && note != nullptr)
-        *note = *note + (note->isEmpty() ? "" : " ") +
-                zel::String("The kept mission's file has no room to name the logs this save booked (") +
-                pastTheBound() + ").";
-    hold(db.pending, std::move(text), body.size(), record.date, record.career, record.flights);
-    // A booking noted was of the mission replaced; the logs of saves are
-    // named, or had no room.
-    db.pending.keptBooked.clear();
-    db.pending.unnamed.clear();
-    return true;
 }
 
 PendingMission::Outcome PendingMission::restore(Database& db, std::vector<FlightEntry>& flights,
