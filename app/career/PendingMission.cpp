@@ -368,14 +368,16 @@ Rewritten rewrite(Database& db, const CareerIdentity& career, const std::string&
 // The record as store writes it. The logs booked into saves of this career
 // stay named: a window of it that holds an earlier mission would book one of
 // them again. Those of a file of this career not this window's stay named in
-// it too, where it is kept aside. namedDropped: the logs this window knows
-// had no room.
+// it too, where it is kept aside, as do those of files of it kept aside by an
+// earlier try (aside). namedDropped: the logs this window knows had no room.
 std::string withLogs(const Database& db, const PendingMission::Record& record, const PendingNow& now,
-                     bool& namedDropped)
+                     const std::string& aside, bool& namedDropped)
 {
     const bool ofThisCareer =
         now.parsed && (now.mine ? db.pending.career : careerOf(now.text)).sameCareer(record.career);
-    const std::string carried = ofThisCareer ? PendingMissionText::savedLines(now.bytes, now.written) : std::string();
+    std::string carried = ofThisCareer ? PendingMissionText::savedLines(now.bytes, now.written) : std::string();
+    const std::string notCarried = LineSet(carried, 0).notHeld(aside);
+    carried += notCarried;
     const std::string named = now.windowLines(db.pending, ofThisCareer, record.career);
     const std::string body = record.text.substr(0, record.text.size() - endLine.size());
     const std::size_t bound = PendingMission::largestFile;
@@ -436,10 +438,11 @@ bool PendingMission::store(Database& db, const Record& record, zel::String* reas
     // Written again, a few times at the most, where this window's own
     // mission grew meanwhile: the logs named behind it are carried, never
     // kept aside as another's mission's.
+    std::string aside;
     for (int attempt = 1;; ++attempt) {
         const PendingNow now = fileNow(db);
         bool namedDropped = false;
-        std::string text = withLogs(db, record, now, namedDropped);
+        std::string text = withLogs(db, record, now, aside, namedDropped);
         zel::FolderLock::createFolders(zel::Path::toNative(zel::System::getDataFolder() + "Saves"));
         zel::AtomicFile out(SaveGame::path(zel::String(fileName)));
         out.write(text.data(), text.size());
@@ -468,8 +471,11 @@ bool PendingMission::store(Database& db, const Record& record, zel::String* reas
         // write failed after.
         const std::vector<std::string>& kept = out.getKeptEarlier();
         if (!committed) {
-            for (std::size_t i = 0; i < kept.size() && i < keptMissions.size(); ++i)
+            for (std::size_t i = 0; i < kept.size() && i < keptMissions.size(); ++i) {
                 sayKept(keptMissions[i], kept[i], note);
+                if (careerOf(keptMissions[i].kept).sameCareer(record.career))
+                    aside += PendingMissionText::savedLines(keptMissions[i].bytes, keptMissions[i].kept.written);
+            }
             if (grew && attempt < 3)
                 continue;
             if (reason != nullptr)

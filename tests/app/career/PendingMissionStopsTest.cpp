@@ -676,3 +676,82 @@ TEST_F(PendingMissionStopsTest, ASaveNamesItsLogsInAFileAtItsBoundInOnePass)
 }
 
 } // namespace
+
+namespace {
+
+// Another window's copy of this window's mission, naming one more log, put
+// once at the kept file's name at the step given.
+Step namingStep = Step::waiting;
+std::string namingAt;
+std::string namedCopy;
+
+void nameAt(Step step, const std::string& target)
+{
+    if (step == namingStep && target == namingAt) {
+        namingAt.clear();
+        testsupport::writeFile(target, namedCopy);
+    }
+}
+
+// The window's flight a mission on.
+void missionOn(MissionGenerator& next, const MissionGenerator& generator)
+{
+    next.flights = generator.flights;
+    for (FlightEntry& entry : next.flights)
+        ++entry.missions;
+}
+
+// The copy of the mission at the kept file's name that names the log given too.
+void nameBehind(const std::string& path, const std::string& log)
+{
+    const std::string own = testsupport::readFile(path);
+    namedCopy = own.substr(0, own.size() - 4) + "saved " + log + "\nend\n";
+    namingAt = path;
+}
+
+// Another machine's mission of this career, naming a log booked into its
+// save, kept aside by this window's next mission, where another window's
+// copy of this window's mission, naming one more log, takes the name
+// meanwhile: the next mission, written again, names both logs, and theirs
+// stays kept beside it as said.
+TEST_F(PendingMissionStopsTest, AMissionGrownWhileAnotherMachinesIsKeptAsideLosesNeitherLog)
+{
+    const std::string theirLog = "missionReport(1916-06-08_09-00-00)[0].txt";
+    const std::string log = "missionReport(1916-06-07_11-00-00)[0].txt";
+    std::string theirs;
+    {
+        Database other;
+        copyCareer(db, other);
+        other.day += 1;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(generator.storePending(other));
+        testing::internal::GetCapturedStderr();
+        const std::string stored = testsupport::readFile(pendingPath());
+        theirs = stored.substr(0, stored.size() - 4) + "saved " + theirLog + "\nend\n";
+        std::filesystem::remove(pendingPath());
+    }
+    Database window;
+    copyCareer(db, window);
+    ASSERT_TRUE(generator.storePending(window));
+    nameBehind(pendingPath(), log);
+    // The sync tool brings theirs.
+    std::filesystem::remove(pendingPath());
+    testsupport::writeFile(pendingPath(), theirs);
+    namingStep = Step::taken;
+    MissionGenerator next;
+    missionOn(next, generator);
+    zel::AtomicFile::setStepHook(nameAt);
+    zel::String note("");
+    testing::internal::CaptureStderr();
+    const bool stored = next.storePending(window, nullptr, &note);
+    const std::string said = testing::internal::GetCapturedStderr();
+    zel::AtomicFile::setStepHook(nullptr);
+    ASSERT_TRUE(namingAt.empty()) << "nothing was named meanwhile";
+    ASSERT_TRUE(stored) << said;
+    EXPECT_TRUE(PendingMission::bookedElsewhere(log)) << said;
+    EXPECT_TRUE(PendingMission::bookedElsewhere(theirLog)) << "a log booked into their save is named only aside";
+    EXPECT_EQ(testsupport::readFile(pendingPath() + ".kept"), theirs);
+    EXPECT_NE(note.find("is kept as Saves/pendingmission.txt.kept rather than replaced"), std::string::npos) << note;
+}
+
+} // namespace
