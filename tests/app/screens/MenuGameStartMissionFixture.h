@@ -104,6 +104,16 @@ public:
         return flown;
     }
 
+    // The career as another machine holds it on a day of January 1917.
+    void onAnotherMachine(Database& elsewhere, int day) const
+    {
+        elsewhere.squadrons = db->squadrons;
+        elsewhere.pilots = db->pilots;
+        elsewhere.year = 1917;
+        elsewhere.month = 1;
+        elsewhere.day = day;
+    }
+
     // Vorn starts again and the career is continued: the kept mission is back.
     static void restart()
     {

@@ -601,11 +601,7 @@ TEST_F(MenuGameStartMissionTest, AMissionKeptByAnotherWindowIsKeptAndSaid)
         std::filesystem::remove(pendingPath());
         {
             Database elsewhere;
-            elsewhere.squadrons = db->squadrons;
-            elsewhere.pilots = db->pilots;
-            elsewhere.year = 1917;
-            elsewhere.month = 1;
-            elsewhere.day = 15;
+            onAnotherMachine(elsewhere, 15);
             ASSERT_TRUE(PendingMission::store(
                 elsewhere, PendingMission::recordOf(elsewhere, MissionGenerator::instance->flights, EntireFile(),
                                                     zel::Directory())));
@@ -835,14 +831,10 @@ TEST_F(MenuGameStartMissionTest, AMissionNeverWrittenForTheSimulatorLeavesTheFil
             SetUp();
             {
                 Database elsewhere;
-                elsewhere.squadrons = db->squadrons;
-                elsewhere.pilots = db->pilots;
+                onAnotherMachine(elsewhere, 9);
                 if (!c.sameCareer)
                     setField(elsewhere.pilots[3].name, "Otto Lang");
                 elsewhere.playerPilot = db->playerPilot;
-                elsewhere.year = 1917;
-                elsewhere.month = 1;
-                elsewhere.day = 9;
                 std::vector<FlightEntry> flights(1);
                 flights[0].pilot = elsewhere.playerPilot;
                 flights[0].name =
@@ -899,11 +891,7 @@ TEST_F(MenuGameStartMissionTest, AMissionNotNotedBehindAnotherMachinesIsSaidTrul
     std::filesystem::remove(pendingPath());
     {
         Database elsewhere;
-        elsewhere.squadrons = db->squadrons;
-        elsewhere.pilots = db->pilots;
-        elsewhere.year = 1917;
-        elsewhere.month = 1;
-        elsewhere.day = 15;
+        onAnotherMachine(elsewhere, 15);
         testing::internal::CaptureStderr();
         ASSERT_TRUE(PendingMission::store(
             elsewhere, PendingMission::recordOf(elsewhere, flown, EntireFile(), zel::Directory())));
@@ -937,12 +925,8 @@ TEST_F(MenuGameStartMissionTest, AMissionKeptAsideThatStaysAsideIsSaidWhenTheMis
 {
     const auto keptElsewhere = [&](int day) {
         Database elsewhere;
-        elsewhere.squadrons = db->squadrons;
-        elsewhere.pilots = db->pilots;
+        onAnotherMachine(elsewhere, day);
         elsewhere.playerPilot = db->playerPilot;
-        elsewhere.year = 1917;
-        elsewhere.month = 1;
-        elsewhere.day = day;
         std::vector<FlightEntry> flights(1);
         flights[0].pilot = elsewhere.playerPilot;
         flights[0].name = zel::String(elsewhere.pilots[static_cast<std::size_t>(elsewhere.playerPilot)].name);
@@ -991,12 +975,8 @@ TEST_F(MenuGameStartMissionTest, AMissionKeptAsideThatStaysAsideIsSaidWhenTheMis
 TEST_F(MenuGameStartMissionTest, AMissionKeptAsideByAWriteThatFailedIsSaid)
 {
     Database elsewhere;
-    elsewhere.squadrons = db->squadrons;
-    elsewhere.pilots = db->pilots;
+    onAnotherMachine(elsewhere, 9);
     elsewhere.playerPilot = db->playerPilot;
-    elsewhere.year = 1917;
-    elsewhere.month = 1;
-    elsewhere.day = 9;
     std::vector<FlightEntry> flights(1);
     flights[0].pilot = elsewhere.playerPilot;
     flights[0].name = zel::String(elsewhere.pilots[static_cast<std::size_t>(elsewhere.playerPilot)].name);
