@@ -85,6 +85,14 @@ protected:
             ++career.pilots[static_cast<std::size_t>(entry.pilot)].missions;
     }
 
+    // The career's mission kept, and its flight booked with the log given.
+    void flyAndBook(Database& career, const std::string& log)
+    {
+        ASSERT_TRUE(generator.storePending(career));
+        book(career, generator.flights);
+        PendingMission::noteBooked(career, generator.flights, log);
+    }
+
     // As the next start does: the saves' folder held, what the kill left of
     // the kept mission recovered as the start recovers it.
     void recoverAsAtStart()
@@ -189,9 +197,7 @@ TEST_F(PendingMissionStopsTest, AStopWhileTheBookedMissionIsMarkedOrReplacedLose
             std::filesystem::remove_all(saves());
             Database window;
             copyCareer(db, window);
-            ASSERT_TRUE(generator.storePending(window));
-            book(window, generator.flights);
-            PendingMission::noteBooked(window, generator.flights, log);
+            ASSERT_NO_FATAL_FAILURE(flyAndBook(window, log));
             if (operation.kind == Operation::nextOverMarked) {
                 ASSERT_TRUE(PendingMission::markSaved(window));
             }
@@ -261,9 +267,7 @@ TEST_F(PendingMissionStopsTest, AStopWhileTheNextMissionIsNotedOrKeptWithTheSave
             std::filesystem::remove_all(saves());
             Database window;
             copyCareer(db, window);
-            ASSERT_TRUE(generator.storePending(window));
-            book(window, generator.flights);
-            PendingMission::noteBooked(window, generator.flights, log);
+            ASSERT_NO_FATAL_FAILURE(flyAndBook(window, log));
             ASSERT_TRUE(PendingMission::waitsForSave(window));
             window.day += 1;
             MissionGenerator next;
@@ -409,16 +413,12 @@ TEST_F(PendingMissionStopsTest, AStopWhileAMissionIsTakenBackLosesNoNamedLog)
             copyCareer(db, window);
             testing::internal::CaptureStderr();
             if (stoodBefore == ownHeld) {
-                ASSERT_TRUE(generator.storePending(window));
-                book(window, generator.flights);
-                PendingMission::noteBooked(window, generator.flights, log);
+                ASSERT_NO_FATAL_FAILURE(flyAndBook(window, log));
                 ASSERT_TRUE(PendingMission::markSaved(window));
             } else if (stoodBefore == anothersStood) {
                 Database other;
                 copyCareer(db, other);
-                ASSERT_TRUE(generator.storePending(other));
-                book(other, generator.flights);
-                PendingMission::noteBooked(other, generator.flights, log);
+                ASSERT_NO_FATAL_FAILURE(flyAndBook(other, log));
                 ASSERT_TRUE(PendingMission::markSaved(other));
             }
             const std::string theirs = stoodBefore == anothersStood ? standingNow() : std::string();
