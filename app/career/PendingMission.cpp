@@ -222,8 +222,7 @@ Found find(const Database& db, const std::string& taken, const std::string& ownF
     // This window's mission with lines another window or machine named
     // behind it since it was read: written again with them.
     const PendingHeld& held = db.pending;
-    if (holdsAny(held) && found.kept.written == held.written &&
-        bytes.compare(0, held.written, held.bytes, 0, held.written) == 0) {
+    if (holdsAny(held) && PendingNow::sameMission(held, bytes, found.kept.written)) {
         found.kind = Found::ownGrown;
         return found;
     }

@@ -26,8 +26,7 @@ PendingNow PendingNow::readAt(const std::string& path, std::size_t largest, cons
     // The same mission is the same bytes as written: the date, the career,
     // the flight, the listing and the text. Written again alike elsewhere, it
     // is the same flight to book.
-    now.mine = now.held && now.written == held.written &&
-               now.bytes.compare(0, now.written, held.bytes, 0, held.written) == 0;
+    now.mine = now.held && sameMission(held, now.bytes, now.written);
     return now;
 }
 

@@ -25,6 +25,13 @@ struct PendingNow {
     // window holds.
     static PendingNow readAt(const std::string& path, std::size_t largest, const PendingHeld& held);
 
+    // Whether bytes whose mission as written ends at written hold the very
+    // mission the window holds, whatever lines stand behind it.
+    static bool sameMission(const PendingHeld& held, const std::string& bytes, std::size_t written)
+    {
+        return written == held.written && bytes.compare(0, written, held.bytes, 0, held.written) == 0;
+    }
+
     // The lines naming the logs the window knows as booked into saves of
     // the career given (those its own file names, and those a save holds
     // that no file names yet) that this file does not name, where it is of
