@@ -1086,6 +1086,37 @@ TEST_F(PendingMissionTest, ALogAFullFileCouldNotNameIsNamedByTheNextMissionKept)
         EXPECT_TRUE(PendingMission::bookedElsewhere(log)) << log.substr(0, 3) << "... booked into a save, named nowhere";
 }
 
+// A long career's logs, booked into its saves and named behind its kept
+// mission, then a next mission whose text leaves room behind it for one
+// booked log's line: the logs stay named in the file, or the briefing says
+// that they could not be. They are never dropped unsaid.
+TEST_F(PendingMissionTest, ALargeNextMissionDropsNoNamedLogUnsaid)
+{
+    const std::size_t room = std::string("saved \n").size() + 3 * 255;
+    generator->lines.insertLine(0, zel::String("x"));
+    ASSERT_TRUE(generator->storePending(*db));
+    const std::size_t besides = readFile(pendingPath()).size() - std::string("x\r\n").size() - 1 + 8;
+    generator->lines.clear();
+    ASSERT_TRUE(generator->storePending(*db));
+    std::vector<std::string> logs;
+    testing::internal::CaptureStderr();
+    for (int i = 10; i < 50; ++i) {
+        logs.push_back("missionReport(1916-06-07_10-00-" + std::to_string(i) + ")[0].txt");
+        PendingMission::noteBooked(*db, generator->flights, logs.back());
+        ASSERT_TRUE(PendingMission::markSaved(*db));
+    }
+    generator->lines.insertLine(0, zel::String(std::string(PendingMission::largestFile - room - besides - 2, 'x')));
+    zel::String note("");
+    const bool stored = generator->storePending(*db, nullptr, &note);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(stored);
+    std::size_t named = 0;
+    for (const std::string& log : logs)
+        named += PendingMission::bookedElsewhere(log) ? 1 : 0;
+    EXPECT_TRUE(named == logs.size() || !note.isEmpty())
+        << named << " of " << logs.size() << " logs booked into saves named, and nothing said";
+}
+
 // A log this window's save named behind another machine's mission stays
 // known to the window, as one named behind its own mission does: where that
 // machine's next mission, written before it met the name, takes the file's
