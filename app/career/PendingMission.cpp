@@ -368,9 +368,9 @@ Rewritten rewrite(Database& db, const CareerIdentity& career, const std::string&
 // stay named: a window of it that holds an earlier mission would book one of
 // them again. Those of a file of this career not this window's stay named in
 // it too, where it is kept aside, as do those of files of it kept aside by an
-// earlier try (aside). namedDropped: the logs this window knows had no room.
+// earlier try (aside). dropped: some of those logs had no room.
 std::string withLogs(const Database& db, const PendingMission::Record& record, const PendingNow& now,
-                     const std::string& aside, bool& namedDropped)
+                     const std::string& aside, bool& dropped)
 {
     const bool ofThisCareer =
         now.parsed && (now.mine ? db.pending.career : careerOf(now.text)).sameCareer(record.career);
@@ -387,12 +387,10 @@ std::string withLogs(const Database& db, const PendingMission::Record& record, c
         text = body + named + endLine;
     else
         text = record.text;
-    namedDropped = !named.empty() && text.size() == record.text.size();
-    if (text.size() - record.text.size() < carried.size() + named.size())
+    dropped = text.size() - record.text.size() < carried.size() + named.size();
+    if (dropped)
         zel::Log::log(tag, zel::String("The pending mission ") + PendingMission::nativePath() +
-                               " has no room for the logs booked " +
-                               (namedDropped ? "into saves" : "into earlier saves") + " behind the mission: " +
-                               pastTheBound(),
+                               " has no room for the logs booked into saves behind the mission: " + pastTheBound(),
                       2);
     return text;
 }
@@ -440,8 +438,8 @@ bool PendingMission::store(Database& db, const Record& record, zel::String* reas
     std::string aside;
     for (int attempt = 1;; ++attempt) {
         const PendingNow now = fileNow(db);
-        bool namedDropped = false;
-        std::string text = withLogs(db, record, now, aside, namedDropped);
+        bool dropped = false;
+        std::string text = withLogs(db, record, now, aside, dropped);
         zel::FolderLock::createFolders(zel::Path::toNative(zel::System::getDataFolder() + "Saves"));
         zel::AtomicFile out(SaveGame::path(zel::String(fileName)));
         out.write(text.data(), text.size());
@@ -489,10 +487,11 @@ bool PendingMission::store(Database& db, const Record& record, zel::String* reas
         for (std::size_t i = 0; i < kept.size() && i < keptMissions.size(); ++i)
             sayKept(keptMissions[i], kept[i],
                     i == 0 && stood != nullptr && !stood->keptAs.empty() ? &stood->said : note);
-        if (namedDropped && note != nullptr)
+        if (dropped && note != nullptr)
             *note = *note + (note->isEmpty() ? "" : " ") +
-                    zel::String("The kept mission's file has no room to name the logs this save booked (") +
-                    pastTheBound() + ").";
+                    zel::String("The kept mission's file has no room to name the logs booked into saves of this "
+                                "career (") +
+                    pastTheBound() + "): a save from before one of them, brought back, could book it again.";
         hold(db.pending, std::move(text), record.text.size() - endLine.size(), record.date, record.career,
              record.flights);
         // A booking noted was of the mission replaced; the logs of saves are
