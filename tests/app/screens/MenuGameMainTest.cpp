@@ -427,8 +427,9 @@ TEST_F(MenuGameMainTest, AMissionKeptWithTheSaveSaysWhereAnotherOneWent)
 // The kept mission's file synced in filled to its bound behind this
 // window's mission: no save can name the log booked there. With a mission
 // written since waiting for the save, the log is named behind that mission,
-// kept in the same write, before what others named; without one, the office
-// says so once, with nothing to try again.
+// kept in the same write, before what others named, and the office says
+// that theirs had no room; without one, the office says so once, with
+// nothing to try again.
 TEST_F(MenuGameMainTest, ABookingTheKeptFileHasNoRoomForIsNamedBehindTheNextMissionOrSaid)
 {
     const std::string pending = folder + "/appdata/Vorn/Saves/pendingmission.txt";
@@ -459,7 +460,10 @@ TEST_F(MenuGameMainTest, ABookingTheKeptFileHasNoRoomForIsNamedBehindTheNextMiss
         hit(menu, "menuButton4");
         testing::internal::GetCapturedStderr();
         if (waited) {
-            EXPECT_EQ(text(menu, "note"), "The career was saved.");
+            EXPECT_EQ(text(menu, "note"),
+                      "The career was saved. The kept mission's file has no room to name the logs booked into "
+                      "saves of this career (the file would grow past 16 MB): a save from before one of them, "
+                      "brought back, could book it again.");
             EXPECT_EQ(readFile(pending), waiting.substr(0, waiting.size() - 4) +
                                              "saved missionReport(1916-03-05_10-00-00)[0].txt\nend\n")
                 << "the mission written since is kept";
