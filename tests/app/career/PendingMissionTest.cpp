@@ -1117,6 +1117,77 @@ TEST_F(PendingMissionTest, ALargeNextMissionDropsNoNamedLogUnsaid)
         << named << " of " << logs.size() << " logs booked into saves named, and nothing said";
 }
 
+// Logs booked into saves that a large mission had no room to name, which
+// its briefing said, stay known to the window: the next mission kept, with
+// room for them, names them again, as one after a save without room does.
+TEST_F(PendingMissionTest, LogsALargeMissionHadNoRoomForAreNamedByTheNextMissionKept)
+{
+    const std::size_t room = std::string("saved \n").size() + 3 * 255;
+    generator->lines.insertLine(0, zel::String("x"));
+    ASSERT_TRUE(generator->storePending(*db));
+    const std::size_t besides = readFile(pendingPath()).size() - std::string("x\r\n").size() - 1 + 8;
+    generator->lines.clear();
+    ASSERT_TRUE(generator->storePending(*db));
+    std::vector<std::string> logs;
+    testing::internal::CaptureStderr();
+    for (int i = 10; i < 50; ++i) {
+        logs.push_back("missionReport(1916-06-07_10-00-" + std::to_string(i) + ")[0].txt");
+        PendingMission::noteBooked(*db, generator->flights, logs.back());
+        ASSERT_TRUE(PendingMission::markSaved(*db));
+    }
+    generator->lines.insertLine(0, zel::String(std::string(PendingMission::largestFile - room - besides - 2, 'x')));
+    zel::String note("");
+    ASSERT_TRUE(generator->storePending(*db, nullptr, &note));
+    ASSERT_NE(note.getText().find("has no room to name the logs"), std::string::npos) << note.getText();
+
+    // The next mission, of a small text.
+    generator->lines.clear();
+    for (FlightEntry& entry : generator->flights)
+        ++entry.missions;
+    ASSERT_TRUE(generator->storePending(*db));
+    testing::internal::GetCapturedStderr();
+    ASSERT_LT(readFile(pendingPath()).size(), std::size_t(8192));
+    for (const std::string& log : logs)
+        EXPECT_TRUE(PendingMission::bookedElsewhere(log)) << log << " booked into a save, named nowhere for good";
+}
+
+// Others named logs behind this window's mission up to near the bound; a
+// larger next mission has no room for them, and its file cannot take its
+// name, so the kept file goes back: to this window's mission with every log
+// named there since.
+TEST_F(PendingMissionTest, ATakeBackAfterANextMissionWithoutRoomNamesTheLogsNamedThereSince)
+{
+    ASSERT_TRUE(generator->storePending(*db));
+    std::string grown = readFile(pendingPath());
+    grown.resize(grown.size() - 4);
+    std::vector<std::string> theirs;
+    for (int i = 0; grown.size() + 64 + 4096 < PendingMission::largestFile; ++i) {
+        theirs.push_back("l" + std::to_string(i) + "[0].txt");
+        grown += PendingMissionText::savedLine(theirs.back());
+    }
+    grown += "end\n";
+    writeFile(pendingPath(), grown);
+    ASSERT_TRUE(PendingMission::bookedElsewhere(theirs.front()));
+
+    const PendingHeld before = db->pending;
+    generator->lines.insertLine(0, zel::String(std::string(8192, 'x')));
+    for (FlightEntry& entry : generator->flights)
+        ++entry.missions;
+    const PendingMission::Record record =
+        PendingMission::recordOf(*db, generator->flights, generator->lines, generator->logFolderBefore);
+    ASSERT_FALSE(record.empty());
+    zel::String note("");
+    PendingMission::Stood stood;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(PendingMission::store(*db, record, nullptr, &note, &stood));
+    ASSERT_NE(note.getText().find("has no room to name the logs"), std::string::npos) << note.getText();
+    const bool takenBack = PendingMission::takeBack(*db, before, stood);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(takenBack);
+    EXPECT_TRUE(PendingMission::bookedElsewhere(theirs.front())) << "the file went back without what others named";
+    EXPECT_EQ(readFile(pendingPath()).size(), grown.size());
+}
+
 // A log this window's save named behind another machine's mission stays
 // known to the window, as one named behind its own mission does: where that
 // machine's next mission, written before it met the name, takes the file's
