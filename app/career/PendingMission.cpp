@@ -368,9 +368,9 @@ Rewritten rewrite(Database& db, const CareerIdentity& career, const std::string&
 // stay named: a window of it that holds an earlier mission would book one of
 // them again. Those of a file of this career not this window's stay named in
 // it too, where it is kept aside, as do those of files of it kept aside by an
-// earlier try (aside). dropped: some of those logs had no room.
+// earlier try (aside). dropped: the lines of those logs that had no room.
 std::string withLogs(const Database& db, const PendingMission::Record& record, const PendingNow& now,
-                     const std::string& aside, bool& dropped)
+                     const std::string& aside, std::string& dropped)
 {
     const bool ofThisCareer =
         now.parsed && (now.mine ? db.pending.career : careerOf(now.text)).sameCareer(record.career);
@@ -387,8 +387,10 @@ std::string withLogs(const Database& db, const PendingMission::Record& record, c
         text = body + named + endLine;
     else
         text = record.text;
-    dropped = text.size() - record.text.size() < carried.size() + named.size();
-    if (dropped)
+    dropped.clear();
+    if (text.size() - record.text.size() < carried.size() + named.size())
+        dropped = LineSet(text, record.text.size() - endLine.size()).notHeld(carried + named);
+    if (!dropped.empty())
         zel::Log::log(tag, zel::String("The pending mission ") + PendingMission::nativePath() +
                                " has no room for the logs booked into saves behind the mission: " + pastTheBound(),
                       2);
@@ -438,7 +440,7 @@ bool PendingMission::store(Database& db, const Record& record, zel::String* reas
     std::string aside;
     for (int attempt = 1;; ++attempt) {
         const PendingNow now = fileNow(db);
-        bool dropped = false;
+        std::string dropped;
         std::string text = withLogs(db, record, now, aside, dropped);
         zel::FolderLock::createFolders(zel::Path::toNative(zel::System::getDataFolder() + "Saves"));
         zel::AtomicFile out(SaveGame::path(zel::String(fileName)));
@@ -487,17 +489,20 @@ bool PendingMission::store(Database& db, const Record& record, zel::String* reas
         for (std::size_t i = 0; i < kept.size() && i < keptMissions.size(); ++i)
             sayKept(keptMissions[i], kept[i],
                     i == 0 && stood != nullptr && !stood->keptAs.empty() ? &stood->said : note);
-        if (dropped && note != nullptr)
-            *note = *note + (note->isEmpty() ? "" : " ") +
-                    zel::String("The kept mission's file has no room to name the logs booked into saves of this "
-                                "career (") +
-                    pastTheBound() + "): a save from before one of them, brought back, could book it again.";
+        // Said only while this mission stands: a take-back names them again.
+        zel::String* noRoom = stood != nullptr ? &stood->said : note;
+        if (!dropped.empty() && noRoom != nullptr)
+            *noRoom = *noRoom + (noRoom->isEmpty() ? "" : " ") +
+                      zel::String("The kept mission's file has no room to name the logs booked into saves of this "
+                                  "career (") +
+                      pastTheBound() + "): the next mission kept names them.";
         hold(db.pending, std::move(text), record.text.size() - endLine.size(), record.date, record.career,
              record.flights);
         // A booking noted was of the mission replaced; the logs of saves are
-        // named, or had no room.
+        // named, or wait for the next write.
         db.pending.keptBooked.clear();
-        db.pending.unnamed.clear();
+        db.pending.unnamed = PendingMissionText::savedLogs(dropped);
+        db.pending.unnamedCareer = record.career;
         return true;
     }
 }
@@ -714,8 +719,11 @@ bool PendingMission::takeBack(Database& db, const PendingHeld& before, const Sto
         db.pending = before;
         return true;
     }
-    const std::string named =
-        LineSet(before.bytes, before.written).notHeld(PendingMissionText::savedLines(now.bytes, now.written));
+    // The logs the mission taken back had no room for are named too.
+    std::string named = PendingMissionText::savedLines(now.bytes, now.written);
+    for (const std::string& log : db.pending.unnamed)
+        named += PendingMissionText::savedLine(log);
+    named = LineSet(before.bytes, before.written).notHeld(named);
     const std::string text = before.bytes.substr(0, before.bytes.size() - endLine.size()) + named + endLine;
     if (text.size() > largestFile)
         return keep(pastTheBound().getText());

@@ -66,8 +66,9 @@ public:
     // no kept mission is set aside (RefusedFiles).
     // What stood at the name before store replaced it or kept it aside:
     // another's mission, in a file of its own, where it was kept, and the
-    // words that say so, given here rather than in note: they hold only
-    // while it stays kept there.
+    // words that hold only while the mission stored stands there (where
+    // that one was kept, and the logs it had no room to name), given here
+    // rather than in note.
     struct Stood {
         std::string bytes;
         std::string keptAs;

@@ -289,6 +289,19 @@ std::string PendingMissionText::savedLines(const std::string& bytes, std::size_t
     return lines;
 }
 
+std::vector<std::string> PendingMissionText::savedLogs(const std::string& lines)
+{
+    std::vector<std::string> logs;
+    std::string name;
+    eachSavedLine(lines, 0, [&](std::size_t at, std::size_t end) {
+        const std::size_t from = at + std::strlen("saved ");
+        if (unescaped(lines.substr(from, end - from), name) && !name.empty())
+            logs.push_back(name);
+        return true;
+    });
+    return logs;
+}
+
 std::string PendingMissionText::linesBehind(const std::string& bytes, std::size_t written)
 {
     // parse took the file whole: "end" is its last line, and at most one

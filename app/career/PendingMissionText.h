@@ -74,6 +74,8 @@ struct PendingMissionText {
     // carries; and, of its "saved" lines escaped otherwise than savedLine
     // escapes, the lines savedLine writes for the logs they name.
     static std::string savedLines(const std::string& bytes, std::size_t written);
+    // The logs the "saved" lines of a text of such lines name.
+    static std::vector<std::string> savedLogs(const std::string& lines);
     static std::string linesBehind(const std::string& bytes, std::size_t written);
     static std::string savedOtherwise(const std::string& bytes, std::size_t written);
 };

@@ -1180,7 +1180,7 @@ TEST_F(PendingMissionTest, ATakeBackAfterANextMissionWithoutRoomNamesTheLogsName
     PendingMission::Stood stood;
     testing::internal::CaptureStderr();
     ASSERT_TRUE(PendingMission::store(*db, record, nullptr, &note, &stood));
-    ASSERT_NE(note.getText().find("has no room to name the logs"), std::string::npos) << note.getText();
+    ASSERT_NE(stood.said.getText().find("has no room to name the logs"), std::string::npos) << stood.said.getText();
     const bool takenBack = PendingMission::takeBack(*db, before, stood);
     testing::internal::GetCapturedStderr();
     ASSERT_TRUE(takenBack);
