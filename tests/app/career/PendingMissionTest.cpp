@@ -1188,6 +1188,109 @@ TEST_F(PendingMissionTest, ATakeBackAfterANextMissionWithoutRoomNamesTheLogsName
     EXPECT_EQ(readFile(pendingPath()).size(), grown.size());
 }
 
+// This window's mission grown by others to near the bound, then logs its
+// saves booked that found no room behind it; a next mission of the largest
+// text has room for no log's line, and its file cannot take its name. The
+// file goes back to the mission as it stood with what others named there,
+// which fits as it did: the window's unnamed logs wait for the next mission.
+TEST_F(PendingMissionTest, ATakeBackIntoAFileAtItsBoundLeavesTheWindowsUnnamedLogsWaiting)
+{
+    const std::size_t room = std::string("saved \n").size() + 3 * 255;
+    ASSERT_TRUE(generator->storePending(*db));
+    std::string grown = readFile(pendingPath());
+    grown.resize(grown.size() - 4);
+    std::vector<std::string> theirs;
+    for (int i = 0; grown.size() + 24 + 4 < PendingMission::largestFile; ++i) {
+        theirs.push_back("l" + std::to_string(i) + "[0].txt");
+        grown += PendingMissionText::savedLine(theirs.back());
+    }
+    grown += "end\n";
+    writeFile(pendingPath(), grown);
+    std::vector<std::string> ours;
+    testing::internal::CaptureStderr();
+    std::size_t namedNow = 0;
+    for (const char c : {'a', 'b', 'c', 'd'}) {
+        ours.push_back(std::string(248, c) + "[0].txt");
+        PendingMission::noteBooked(*db, generator->flights, ours.back());
+        namedNow += PendingMission::markSaved(*db) ? 1 : 0;
+    }
+    const PendingHeld before = db->pending;
+
+    for (FlightEntry& entry : generator->flights)
+        ++entry.missions;
+    generator->lines.insertLine(0, zel::String("x"));
+    const std::size_t small =
+        PendingMission::recordOf(*db, generator->flights, generator->lines, generator->logFolderBefore).text.size();
+    const std::size_t length = PendingMission::largestFile - room - small + 1 - 7;
+    generator->lines.clear();
+    generator->lines.insertLine(0, zel::String(std::string(length, 'x')));
+    const PendingMission::Record record =
+        PendingMission::recordOf(*db, generator->flights, generator->lines, generator->logFolderBefore);
+    ASSERT_EQ(record.text.size() + room, PendingMission::largestFile);
+    PendingMission::Stood stood;
+    const bool stored = PendingMission::store(*db, record, nullptr, nullptr, &stood);
+    const bool takenBack = stored && PendingMission::takeBack(*db, before, stood);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(namedNow, 0u) << "no room behind the grown file";
+    ASSERT_TRUE(stored);
+    ASSERT_NE(stood.said.getText().find("has no room to name the logs"), std::string::npos);
+    ASSERT_TRUE(takenBack) << "the simulator's mission file holds the earlier mission, the kept file another";
+    EXPECT_EQ(readFile(pendingPath()), grown);
+
+    generator->lines.clear();
+    for (FlightEntry& entry : generator->flights)
+        ++entry.missions;
+    testing::internal::CaptureStderr();
+    const bool next = generator->storePending(*db);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(next);
+    for (const std::string& log : {theirs.front(), theirs.back(), ours.front(), ours.back()})
+        EXPECT_TRUE(PendingMission::bookedElsewhere(log)) << log.substr(0, 12) << " booked into a save, named nowhere";
+}
+
+// A large mission kept without room for the logs its file named says that
+// the next mission kept names them; so it does after Vorn closed and the
+// career was continued from the save that holds them.
+TEST_F(PendingMissionTest, LogsALargeMissionHadNoRoomForAreNamedByTheNextMissionAfterARestart)
+{
+    const std::size_t room = std::string("saved \n").size() + 3 * 255;
+    generator->lines.insertLine(0, zel::String("x"));
+    ASSERT_TRUE(generator->storePending(*db));
+    const std::size_t besides = readFile(pendingPath()).size() - std::string("x\r\n").size() - 1 + 8;
+    generator->lines.clear();
+    ASSERT_TRUE(generator->storePending(*db));
+    std::vector<std::string> logs;
+    testing::internal::CaptureStderr();
+    for (int i = 10; i < 50; ++i) {
+        logs.push_back("missionReport(1916-06-07_10-00-" + std::to_string(i) + ")[0].txt");
+        PendingMission::noteBooked(*db, generator->flights, logs.back());
+        ASSERT_TRUE(PendingMission::markSaved(*db));
+    }
+    generator->lines.insertLine(0, zel::String(std::string(PendingMission::largestFile - room - besides - 2, 'x')));
+    zel::String note("");
+    const bool stored = generator->storePending(*db, nullptr, &note);
+
+    // Vorn closes; the career is continued from the save, and its next mission kept.
+    Database window;
+    copyCareer(*db, window);
+    MissionGenerator restarted;
+    restarted.flights = generator->flights;
+    restarted.logFolderBefore = generator->logFolderBefore;
+    restarted.restorePending(window);
+    for (FlightEntry& entry : restarted.flights)
+        ++entry.missions;
+    restarted.lines.clear();
+    const bool next = restarted.storePending(window);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(stored);
+    ASSERT_NE(note.getText().find("the next mission kept names them"), std::string::npos) << note.getText();
+    ASSERT_TRUE(next);
+    std::size_t named = 0;
+    for (const std::string& log : logs)
+        named += PendingMission::bookedElsewhere(log) ? 1 : 0;
+    EXPECT_EQ(named, logs.size()) << "the note said the next mission kept names them";
+}
+
 // A log this window's save named behind another machine's mission stays
 // known to the window, as one named behind its own mission does: where that
 // machine's next mission, written before it met the name, takes the file's
