@@ -198,7 +198,9 @@ struct Found {
     PendingMissionText kept;
     // Of the career this window left for a new one (SaveGame::careerLeft).
     bool careerLeft = false;
-    // Another's mission, as it stood in a file of its own.
+    // The file as it stood, to stand there again where the mission written
+    // never reaches the simulator: another's mission in a file of its own,
+    // or this window's, with what others named behind it.
     std::string bytes;
 };
 
@@ -214,6 +216,8 @@ Found find(const Database& db, const std::string& taken, const std::string& ownF
     if ((holdsAny(db.pending) && bytes == db.pending.bytes) || (!ownFound.empty() && bytes == ownFound) ||
         bytes == written) {
         found.kind = Found::own;
+        if (bytes != written)
+            found.bytes = std::move(bytes);
         return found;
     }
     std::string why;
@@ -495,7 +499,8 @@ bool PendingMission::store(Database& db, const Record& record, zel::String* reas
             *noRoom = *noRoom + (noRoom->isEmpty() ? "" : " ") +
                       zel::String("The kept mission's file has no room to name the logs booked into saves of this "
                                   "career (") +
-                      pastTheBound() + "): the next mission kept names them.";
+                      pastTheBound() + "): until a later mission kept names them, a save from before one of them, "
+                                         "brought back, could book it again.";
         hold(db.pending, std::move(text), record.text.size() - endLine.size(), record.date, record.career,
              record.flights);
         // A booking noted was of the mission replaced; the logs of saves are

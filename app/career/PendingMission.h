@@ -65,10 +65,10 @@ public:
     // note, when given, says so in the player's words; a file that reads as
     // no kept mission is set aside (RefusedFiles).
     // What stood at the name before store replaced it or kept it aside:
-    // another's mission, in a file of its own, where it was kept, and the
-    // words that hold only while the mission stored stands there (where
-    // that one was kept, and the logs it had no room to name), given here
-    // rather than in note.
+    // the file as it stood (another's mission, or this window's with what
+    // others named behind it), where it was kept, and the words that hold
+    // only while the mission stored stands there (where that one was kept,
+    // and the logs it had no room to name), given here rather than in note.
     struct Stood {
         std::string bytes;
         std::string keptAs;

@@ -421,7 +421,8 @@ TEST_F(PendingMissionStopsTest, AStopWhileAMissionIsTakenBackLosesNoNamedLog)
                 ASSERT_NO_FATAL_FAILURE(flyAndBook(other, log));
                 ASSERT_TRUE(PendingMission::markSaved(other));
             }
-            const std::string theirs = stoodBefore == anothersStood ? standingNow() : std::string();
+            const std::string stoodThere = standingNow();
+            const std::string theirs = stoodBefore == anothersStood ? stoodThere : std::string();
             const PendingHeld held = window.pending;
             MissionGenerator next;
             next.flights = generator.flights;
@@ -432,7 +433,7 @@ TEST_F(PendingMissionStopsTest, AStopWhileAMissionIsTakenBackLosesNoNamedLog)
                 window, PendingMission::recordOf(window, next.flights, EntireFile(), zel::Directory()), nullptr,
                 nullptr, &stood));
             testing::internal::GetCapturedStderr();
-            ASSERT_EQ(stood.bytes, theirs);
+            ASSERT_EQ(stood.bytes, stoodThere);
             const std::string kept = testsupport::readFile(pendingPath());
             bool takenBack = false;
             const std::string after = writtenByACopy(

@@ -1192,7 +1192,7 @@ TEST_F(PendingMissionTest, ATakeBackAfterANextMissionWithoutRoomNamesTheLogsName
 // saves booked that found no room behind it; a next mission of the largest
 // text has room for no log's line, and its file cannot take its name. The
 // file goes back to the mission as it stood with what others named there,
-// which fits as it did: the window's unnamed logs wait for the next mission.
+// which fits as it did: the window's unnamed logs wait for its next write.
 TEST_F(PendingMissionTest, ATakeBackIntoAFileAtItsBoundLeavesTheWindowsUnnamedLogsWaiting)
 {
     const std::size_t room = std::string("saved \n").size() + 3 * 255;
@@ -1236,59 +1236,7 @@ TEST_F(PendingMissionTest, ATakeBackIntoAFileAtItsBoundLeavesTheWindowsUnnamedLo
     ASSERT_NE(stood.said.getText().find("has no room to name the logs"), std::string::npos);
     ASSERT_TRUE(takenBack) << "the simulator's mission file holds the earlier mission, the kept file another";
     EXPECT_EQ(readFile(pendingPath()), grown);
-
-    generator->lines.clear();
-    for (FlightEntry& entry : generator->flights)
-        ++entry.missions;
-    testing::internal::CaptureStderr();
-    const bool next = generator->storePending(*db);
-    testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(next);
-    for (const std::string& log : {theirs.front(), theirs.back(), ours.front(), ours.back()})
-        EXPECT_TRUE(PendingMission::bookedElsewhere(log)) << log.substr(0, 12) << " booked into a save, named nowhere";
-}
-
-// A large mission kept without room for the logs its file named says that
-// the next mission kept names them; so it does after Vorn closed and the
-// career was continued from the save that holds them.
-TEST_F(PendingMissionTest, LogsALargeMissionHadNoRoomForAreNamedByTheNextMissionAfterARestart)
-{
-    const std::size_t room = std::string("saved \n").size() + 3 * 255;
-    generator->lines.insertLine(0, zel::String("x"));
-    ASSERT_TRUE(generator->storePending(*db));
-    const std::size_t besides = readFile(pendingPath()).size() - std::string("x\r\n").size() - 1 + 8;
-    generator->lines.clear();
-    ASSERT_TRUE(generator->storePending(*db));
-    std::vector<std::string> logs;
-    testing::internal::CaptureStderr();
-    for (int i = 10; i < 50; ++i) {
-        logs.push_back("missionReport(1916-06-07_10-00-" + std::to_string(i) + ")[0].txt");
-        PendingMission::noteBooked(*db, generator->flights, logs.back());
-        ASSERT_TRUE(PendingMission::markSaved(*db));
-    }
-    generator->lines.insertLine(0, zel::String(std::string(PendingMission::largestFile - room - besides - 2, 'x')));
-    zel::String note("");
-    const bool stored = generator->storePending(*db, nullptr, &note);
-
-    // Vorn closes; the career is continued from the save, and its next mission kept.
-    Database window;
-    copyCareer(*db, window);
-    MissionGenerator restarted;
-    restarted.flights = generator->flights;
-    restarted.logFolderBefore = generator->logFolderBefore;
-    restarted.restorePending(window);
-    for (FlightEntry& entry : restarted.flights)
-        ++entry.missions;
-    restarted.lines.clear();
-    const bool next = restarted.storePending(window);
-    testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(stored);
-    ASSERT_NE(note.getText().find("the next mission kept names them"), std::string::npos) << note.getText();
-    ASSERT_TRUE(next);
-    std::size_t named = 0;
-    for (const std::string& log : logs)
-        named += PendingMission::bookedElsewhere(log) ? 1 : 0;
-    EXPECT_EQ(named, logs.size()) << "the note said the next mission kept names them";
+    EXPECT_EQ(db->pending.unnamed, ours) << "the window's logs wait for its next write";
 }
 
 // A log this window's save named behind another machine's mission stays

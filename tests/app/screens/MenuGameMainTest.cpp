@@ -462,7 +462,8 @@ TEST_F(MenuGameMainTest, ABookingTheKeptFileHasNoRoomForIsNamedBehindTheNextMiss
         if (waited) {
             EXPECT_EQ(text(menu, "note"),
                       "The career was saved. The kept mission's file has no room to name the logs booked into "
-                      "saves of this career (the file would grow past 16 MB): the next mission kept names them.");
+                      "saves of this career (the file would grow past 16 MB): until a later mission kept names "
+                      "them, a save from before one of them, brought back, could book it again.");
             EXPECT_EQ(readFile(pending), waiting.substr(0, waiting.size() - 4) +
                                              "saved missionReport(1916-03-05_10-00-00)[0].txt\nend\n")
                 << "the mission written since is kept";
