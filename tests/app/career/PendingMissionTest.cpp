@@ -15,6 +15,7 @@
 #include "career/MissionGenerator.h"
 #include "career/PendingMissionText.h"
 #include "career/SaveGame.h"
+#include "platform/AtomicFile.h"
 #include "platform/Directory.h"
 #include "platform/FolderHolders.h"
 #include "platform/FolderLock.h"
@@ -1323,6 +1324,48 @@ TEST_F(PendingMissionTest, WhetherALogIsBookedElsewhereFollowsTheFileAsItStands)
         EXPECT_EQ(PendingMission::bookedElsewhere("b[0].txt"), state.namesB);
     }
     testing::internal::GetCapturedStderr();
+}
+
+// What another machine's sync puts at the kept file's name while a save
+// names its log there.
+std::string syncedIn;
+std::string syncedAt;
+
+// A save whose log could not be named (the file changed under the write);
+// the next mission kept names it, and its file cannot take its name. The
+// take-back had the log named in the file it replaced: it stays named, or a
+// start after Vorn closes, continuing a save from before it, books it again.
+TEST_F(PendingMissionTest, ALogASaveCouldNotNameStaysNamedWhenTheMissionNamingItIsTakenBack)
+{
+    const std::string log = "missionReport(1916-06-07_10-00-00)[0].txt";
+    ASSERT_TRUE(generator->storePending(*db));
+    const std::string kept = readFile(pendingPath());
+    PendingMission::noteBooked(*db, std::vector<FlightEntry>(), log);
+    syncedAt = pendingPath();
+    syncedIn = kept.substr(0, kept.size() - 4) + "saved x[0].txt\nend\n";
+    zel::AtomicFile::setStepHook([](zel::AtomicFile::Step step, const std::string&) {
+        if (step == zel::AtomicFile::Step::closed)
+            writeFile(syncedAt, syncedIn);
+    });
+    testing::internal::CaptureStderr();
+    const bool saved = PendingMission::markSaved(*db);
+    zel::AtomicFile::setStepHook(nullptr);
+    std::filesystem::remove(pendingPath());
+    writeFile(pendingPath(), kept);
+    ASSERT_FALSE(saved);
+    ASSERT_EQ(db->pending.unnamed, std::vector<std::string>{log});
+
+    const PendingHeld before = db->pending;
+    for (FlightEntry& entry : generator->flights)
+        ++entry.missions;
+    PendingMission::Stood stood;
+    ASSERT_TRUE(PendingMission::store(
+        *db, PendingMission::recordOf(*db, generator->flights, generator->lines, generator->logFolderBefore), nullptr,
+        nullptr, &stood));
+    ASSERT_TRUE(PendingMission::bookedElsewhere(log));
+    ASSERT_TRUE(PendingMission::takeBack(*db, before, stood));
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(PendingMission::bookedElsewhere(log)) << "a log the save holds, named nowhere once Vorn closes";
 }
 
 } // namespace
