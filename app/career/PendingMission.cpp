@@ -461,6 +461,7 @@ bool PendingMission::store(Database& db, const Record& record, zel::String* reas
             // What stood at the name: any file found later came meanwhile.
             if (!judged) {
                 first.bytes = found.bytes;
+                first.own = found.kind == Found::own && !found.bytes.empty();
                 firstKept = verdict == zel::AtomicFile::Earlier::kept;
             }
             judged = true;
@@ -700,7 +701,7 @@ bool PendingMission::takeBack(Database& db, const PendingHeld& before, const Sto
     if (!now.mine || now.bytes != db.pending.bytes)
         return keep("it changed since");
     const zel::AtomicFile::Judge judge = holding(now.bytes);
-    if (!stood.bytes.empty()) {
+    if (!stood.bytes.empty() && !stood.own) {
         zel::AtomicFile out(SaveGame::path(zel::String(fileName)));
         out.write(stood.bytes.data(), stood.bytes.size());
         if (!out.commit(judge))
@@ -716,7 +717,7 @@ bool PendingMission::takeBack(Database& db, const PendingHeld& before, const Sto
         db.pending = before;
         return true;
     }
-    if (!holdsAny(before)) {
+    if (stood.bytes.empty() && !holdsAny(before)) {
         const int error = zel::AtomicFile::remove(zel::String(path), judge);
         if (error != 0)
             return keep(std::strerror(error));
@@ -724,21 +725,29 @@ bool PendingMission::takeBack(Database& db, const PendingHeld& before, const Sto
         db.pending = before;
         return true;
     }
-    // The logs the mission taken back had no room for are named too.
+    // This window's mission stands again, as it stood at the name (else as
+    // the window held it), with the logs the mission taken back named or
+    // had no room for; where they do not fit, as it stood, and they wait.
+    const std::string& earlier = stood.own ? stood.bytes : before.bytes;
     std::string named = PendingMissionText::savedLines(now.bytes, now.written);
     for (const std::string& log : db.pending.unnamed)
         named += PendingMissionText::savedLine(log);
-    named = LineSet(before.bytes, before.written).notHeld(named);
-    const std::string text = before.bytes.substr(0, before.bytes.size() - endLine.size()) + named + endLine;
-    if (text.size() > largestFile)
+    named = LineSet(earlier, before.written).notHeld(named);
+    std::string text = earlier.substr(0, earlier.size() - endLine.size()) + named + endLine;
+    const bool fits = text.size() <= largestFile;
+    if (!fits && !stood.own)
         return keep(pastTheBound().getText());
+    if (!fits)
+        text = stood.bytes;
     zel::AtomicFile out(SaveGame::path(zel::String(fileName)));
     out.write(text.data(), text.size());
     if (!out.commit(judge))
         return keep(out.getReason());
     db.pending = before;
-    db.pending.bytes = text;
-    db.pending.unnamed.clear();
+    if (fits) {
+        db.pending.bytes = text;
+        db.pending.unnamed.clear();
+    }
     return true;
 }
 

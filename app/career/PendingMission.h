@@ -71,6 +71,8 @@ public:
     // and the logs it had no room to name), given here rather than in note.
     struct Stood {
         std::string bytes;
+        // Those bytes are this window's own mission.
+        bool own = false;
         std::string keptAs;
         zel::String said;
     };
@@ -145,11 +147,12 @@ public:
     // The simulator never had the mission just kept or noted (its file could
     // not be written): another's mission that stood at the name (stood, from
     // store) stands there again, its copy kept aside gone; else the kept
-    // mission's file goes back to what the window held before (before), with
-    // every log named since still named, or, where the window held none, the
-    // mission just kept goes. False where the file changed meanwhile or could
-    // not be written: it stays as it stands.
-    static bool takeBack(Database& db, const PendingHeld& before, const Stood& stood = Stood());
+    // mission's file goes back to the window's own mission as it stood there
+    // (else as the window held it before: before), with every log named
+    // since still named, room permitting, or, where the window held none,
+    // the mission just kept goes. False where the file changed meanwhile or
+    // could not be written: it stays as it stands.
+    static bool takeBack(Database& db, const PendingHeld& before, const Stood& stood);
     // After a save: every log it holds named in the file, in one write with
     // the mission that waited for it (given, kept in the file's place), else
     // behind the mission of this career the file holds. False, with the
