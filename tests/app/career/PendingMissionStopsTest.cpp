@@ -6,7 +6,9 @@
 // nothing lost, and a flight neither lost nor booked twice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -753,6 +755,75 @@ TEST_F(PendingMissionStopsTest, AMissionGrownWhileAnotherMachinesIsKeptAsideLose
     EXPECT_TRUE(PendingMission::bookedElsewhere(theirLog)) << "a log booked into their save is named only aside";
     EXPECT_EQ(testsupport::readFile(pendingPath() + ".kept"), theirs);
     EXPECT_NE(note.find("is kept as Saves/pendingmission.txt.kept rather than replaced"), std::string::npos) << note;
+}
+
+} // namespace
+
+namespace {
+
+// As above, where the window's mission, grown meanwhile, stands near the
+// file's bound, and the simulator never gets the next mission: taken back,
+// the grown mission stands again with no room for their log, which the
+// next mission had named. Their log stays named at the kept mission's name,
+// or waits in the window's memory for its next write; not only in the copy
+// kept aside.
+TEST_F(PendingMissionStopsTest, AGrownMissionTakenBackAtItsBoundForgetsNoLogOfAMissionKeptAside)
+{
+    const std::string theirLog = "missionReport(1916-06-08_09-00-00)[0].txt";
+    const std::string log = "missionReport(1916-06-07_11-00-00)[0].txt";
+    std::string theirs;
+    {
+        Database other;
+        copyCareer(db, other);
+        other.day += 1;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(generator.storePending(other));
+        testing::internal::GetCapturedStderr();
+        const std::string stored = testsupport::readFile(pendingPath());
+        theirs = stored.substr(0, stored.size() - 4) + "saved " + theirLog + "\nend\n";
+        std::filesystem::remove(pendingPath());
+    }
+    Database window;
+    copyCareer(db, window);
+    ASSERT_TRUE(generator.storePending(window));
+    const PendingHeld held = window.pending;
+    // Another window's copy of this mission, near the bound: room for no
+    // more than a few bytes.
+    const std::string own = testsupport::readFile(pendingPath());
+    std::string grown = own.substr(0, own.size() - 4);
+    for (unsigned n = 0; grown.size() + 400 < PendingMission::largestFile; ++n)
+        grown += "saved missionReport(" + std::to_string(n) + ")[0].txt\n";
+    grown += "saved " + log + "\n";
+    const std::size_t fill = PendingMission::largestFile - 10 - grown.size() - std::strlen("saved \nend\n");
+    grown += "saved " + std::string(fill, 'x') + "\nend\n";
+    ASSERT_EQ(grown.size(), PendingMission::largestFile - 10);
+    namedCopy = grown;
+    namingAt = pendingPath();
+    std::filesystem::remove(pendingPath());
+    testsupport::writeFile(pendingPath(), theirs);
+    namingStep = Step::taken;
+    MissionGenerator next;
+    missionOn(next, generator);
+    zel::AtomicFile::setStepHook(nameAt);
+    PendingMission::Stood stood;
+    testing::internal::CaptureStderr();
+    const bool stored = PendingMission::store(
+        window, PendingMission::recordOf(window, next.flights, EntireFile(), zel::Directory()), nullptr, nullptr,
+        &stood);
+    zel::AtomicFile::setStepHook(nullptr);
+    ASSERT_TRUE(namingAt.empty()) << "nothing was named meanwhile";
+    ASSERT_TRUE(stored);
+    ASSERT_TRUE(stood.own);
+    ASSERT_EQ(testsupport::readFile(pendingPath() + ".kept"), theirs);
+    const bool takenBack = PendingMission::takeBack(window, held, stood);
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(takenBack) << said;
+    ASSERT_EQ(testsupport::readFile(pendingPath()), grown);
+    const std::vector<std::string>& waiting = window.pending.unnamed;
+    EXPECT_TRUE(PendingMission::bookedElsewhere(theirLog) ||
+                std::find(waiting.begin(), waiting.end(), theirLog) != waiting.end())
+        << "a log booked into their save is named only aside";
+    EXPECT_TRUE(PendingMission::bookedElsewhere(log));
 }
 
 } // namespace
