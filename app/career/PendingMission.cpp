@@ -701,6 +701,19 @@ bool PendingMission::takeBack(Database& db, const PendingHeld& before, const Sto
     if (!now.mine || now.bytes != db.pending.bytes)
         return keep("it changed since");
     const zel::AtomicFile::Judge judge = holding(now.bytes);
+    // The logs the mission taken back named or had no room for: those the
+    // file left at the name does not name wait for the window's next write.
+    std::string names = PendingMissionText::savedLines(now.bytes, now.written);
+    for (const std::string& log : db.pending.unnamed)
+        names += PendingMissionText::savedLine(log);
+    const CareerIdentity career = db.pending.career;
+    const auto takenBack = [&](const std::string& left) {
+        const std::string waiting = LineSet(left, 0).notHeld(names);
+        db.pending = before;
+        db.pending.unnamed = PendingMissionText::savedLogs(waiting);
+        db.pending.unnamedCareer = career;
+        return true;
+    };
     if (!stood.bytes.empty() && !stood.own) {
         zel::AtomicFile out(SaveGame::path(zel::String(fileName)));
         out.write(stood.bytes.data(), stood.bytes.size());
@@ -714,26 +727,20 @@ bool PendingMission::takeBack(Database& db, const PendingHeld& before, const Sto
             zel::Log::log(tag, zel::String("The mission kept as ") + stood.keptAs + " stands again at " + path +
                                    ", and its copy stays: " + std::strerror(error),
                           2);
-        db.pending = before;
-        return true;
+        return takenBack(stood.bytes);
     }
     if (stood.bytes.empty() && !holdsAny(before)) {
         const int error = zel::AtomicFile::remove(zel::String(path), judge);
         if (error != 0)
             return keep(std::strerror(error));
-        // The logs it named are named nowhere now: the next write names them.
-        db.pending = before;
-        return true;
+        return takenBack(std::string());
     }
     // This window's mission stands again, as it stood at the name (else as
-    // the window held it), with the logs the mission taken back named or
-    // had no room for; where they do not fit, as it stood, and they wait.
+    // the window held it), with those logs; where they do not fit, as it
+    // stood.
     const std::string& earlier = stood.own ? stood.bytes : before.bytes;
-    std::string named = PendingMissionText::savedLines(now.bytes, now.written);
-    for (const std::string& log : db.pending.unnamed)
-        named += PendingMissionText::savedLine(log);
-    named = LineSet(earlier, before.written).notHeld(named);
-    std::string text = earlier.substr(0, earlier.size() - endLine.size()) + named + endLine;
+    std::string text = earlier.substr(0, earlier.size() - endLine.size()) +
+                       LineSet(earlier, before.written).notHeld(names) + endLine;
     const bool fits = text.size() <= largestFile;
     if (!fits && !stood.own)
         return keep(pastTheBound().getText());
@@ -743,11 +750,9 @@ bool PendingMission::takeBack(Database& db, const PendingHeld& before, const Sto
     out.write(text.data(), text.size());
     if (!out.commit(judge))
         return keep(out.getReason());
-    db.pending = before;
-    if (fits) {
+    takenBack(text);
+    if (fits)
         db.pending.bytes = text;
-        db.pending.unnamed.clear();
-    }
     return true;
 }
 
