@@ -1368,4 +1368,87 @@ TEST_F(PendingMissionTest, ALogASaveCouldNotNameStaysNamedWhenTheMissionNamingIt
     EXPECT_TRUE(PendingMission::bookedElsewhere(log)) << "a log the save holds, named nowhere once Vorn closes";
 }
 
+// A window that left its career for a new one still holds the file of the
+// career left. The new career's first mission was not kept, its log was
+// saved and could not be named there; its next mission names it and is
+// taken back into that file. The log is named only behind the other
+// career's mission, which the next mission replaces carrying nothing: the
+// window has to remember it.
+TEST_F(PendingMissionTest, ALogTakenBackIntoTheFileOfTheCareerLeftIsNamedByTheNextMissionKept)
+{
+    const std::string log = "missionReport(1916-06-07_10-00-00)[0].txt";
+    ASSERT_TRUE(generator->storePending(*db));
+    setField(db->pilots[3].name, "Otto Lang");
+    db->pending.forgetBookings(db->bornAs());
+    testing::internal::CaptureStderr();
+    PendingMission::noteBooked(*db, std::vector<FlightEntry>(), log);
+    ASSERT_FALSE(PendingMission::markSaved(*db));
+    const PendingHeld before = db->pending;
+    for (FlightEntry& entry : generator->flights)
+        ++entry.missions;
+    PendingMission::Stood stood;
+    ASSERT_TRUE(PendingMission::store(
+        *db, PendingMission::recordOf(*db, generator->flights, generator->lines, generator->logFolderBefore), nullptr,
+        nullptr, &stood));
+    ASSERT_TRUE(PendingMission::takeBack(*db, before, stood));
+    PendingMission::markSaved(*db);
+    db->day = 8;
+    ASSERT_TRUE(generator->storePending(*db));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(PendingMission::bookedElsewhere(log)) << "a log a save of this career holds is named nowhere\n" << said;
+}
+
+// Another career's mission stands at the name; this window's save could not
+// name its log behind it. The window's next mission names it, and is taken
+// back: that file stands again. Only what it names behind its mission, and
+// only in a file of this career, which a next mission carries, counts as
+// named; the log waits for the window's next write.
+TEST_F(PendingMissionTest, ALogAnotherCareersFileSeemsToNameWaitsAfterATakeBackToIt)
+{
+    const std::string log = "missionReport(1916-06-07_10-00-00)[0].txt";
+    const struct {
+        const char* what;
+        bool inTheMission;
+    } cases[] = {
+        {"a line of its mission's text", true},
+        {"a line behind its mission", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        {
+            Database other;
+            copyCareer(*db, other);
+            setField(other.pilots[3].name, "Otto Lang");
+            MissionGenerator otherWindow;
+            otherWindow.flights = generator->flights;
+            if (c.inTheMission)
+                otherWindow.lines.insertLine(0, zel::String("x\nsaved " + log + "\nx"));
+            ASSERT_TRUE(otherWindow.storePending(other));
+        }
+        if (!c.inTheMission) {
+            std::string theirs = readFile(pendingPath());
+            theirs.insert(theirs.size() - 4, PendingMissionText::savedLine(log));
+            writeFile(pendingPath(), theirs);
+        }
+        testing::internal::CaptureStderr();
+        PendingMission::noteBooked(*db, std::vector<FlightEntry>(), log);
+        ASSERT_FALSE(PendingMission::markSaved(*db));
+        const PendingHeld before = db->pending;
+        PendingMission::Stood stood;
+        ASSERT_TRUE(PendingMission::store(
+            *db, PendingMission::recordOf(*db, generator->flights, generator->lines, generator->logFolderBefore),
+            nullptr, nullptr, &stood));
+        ASSERT_TRUE(PendingMission::takeBack(*db, before, stood));
+        EXPECT_EQ(db->pending.unnamed, std::vector<std::string>{log});
+        for (FlightEntry& entry : generator->flights)
+            ++entry.missions;
+        ASSERT_TRUE(generator->storePending(*db));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(PendingMission::bookedElsewhere(log)) << "a log a save of this career holds is named nowhere\n"
+                                                          << said;
+    }
+}
+
 } // namespace
