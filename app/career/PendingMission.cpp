@@ -707,8 +707,10 @@ bool PendingMission::takeBack(Database& db, const PendingHeld& before, const Sto
     for (const std::string& log : db.pending.unnamed)
         names += PendingMissionText::savedLine(log);
     const CareerIdentity career = db.pending.career;
-    const auto takenBack = [&](const std::string& left) {
-        const std::string waiting = LineSet(left, 0).notHeld(names);
+    // named: the lines the file left names them by, where it is a mission
+    // of that career.
+    const auto takenBack = [&](const std::string& named) {
+        const std::string waiting = LineSet(named, 0).notHeld(names);
         db.pending = before;
         db.pending.unnamed = PendingMissionText::savedLogs(waiting);
         db.pending.unnamedCareer = career;
@@ -727,7 +729,10 @@ bool PendingMission::takeBack(Database& db, const PendingHeld& before, const Sto
             zel::Log::log(tag, zel::String("The mission kept as ") + stood.keptAs + " stands again at " + path +
                                    ", and its copy stays: " + std::strerror(error),
                           2);
-        return takenBack(stood.bytes);
+        PendingMissionText theirs;
+        std::string why;
+        const bool ofCareer = theirs.parse(stood.bytes, why) && careerOf(theirs).sameCareer(career);
+        return takenBack(ofCareer ? PendingMissionText::savedLines(stood.bytes, theirs.written) : std::string());
     }
     if (stood.bytes.empty() && !holdsAny(before)) {
         const int error = zel::AtomicFile::remove(zel::String(path), judge);
@@ -750,7 +755,8 @@ bool PendingMission::takeBack(Database& db, const PendingHeld& before, const Sto
     out.write(text.data(), text.size());
     if (!out.commit(judge))
         return keep(out.getReason());
-    takenBack(text);
+    takenBack(before.career.sameCareer(career) ? PendingMissionText::savedLines(text, before.written)
+                                               : std::string());
     if (fits)
         db.pending.bytes = text;
     return true;
