@@ -791,8 +791,9 @@ TEST_F(PendingMissionStopsTest, AGrownMissionTakenBackAtItsBoundForgetsNoLogOfAM
     // more than a few bytes.
     const std::string own = testsupport::readFile(pendingPath());
     std::string grown = own.substr(0, own.size() - 4);
-    for (unsigned n = 0; grown.size() + 400 < PendingMission::largestFile; ++n)
-        grown += "saved missionReport(" + std::to_string(n) + ")[0].txt\n";
+    // Long names: a few thousand lines fill the file as millions of short ones would.
+    for (unsigned n = 0; grown.size() + 400 + 4100 < PendingMission::largestFile; ++n)
+        grown += "saved missionReport(" + std::to_string(n) + ")" + std::string(4000, 'p') + "[0].txt\n";
     grown += "saved " + log + "\n";
     const std::size_t fill = PendingMission::largestFile - 10 - grown.size() - std::strlen("saved \nend\n");
     grown += "saved " + std::string(fill, 'x') + "\nend\n";

@@ -1162,8 +1162,9 @@ TEST_F(PendingMissionTest, ATakeBackAfterANextMissionWithoutRoomNamesTheLogsName
     std::string grown = readFile(pendingPath());
     grown.resize(grown.size() - 4);
     std::vector<std::string> theirs;
+    // Long names: a few thousand lines fill the file as millions of short ones would.
     for (int i = 0; grown.size() + 64 + 4096 < PendingMission::largestFile; ++i) {
-        theirs.push_back("l" + std::to_string(i) + "[0].txt");
+        theirs.push_back("l" + std::to_string(i) + std::string(4000, 'p') + "[0].txt");
         grown += PendingMissionText::savedLine(theirs.back());
     }
     grown += "end\n";
@@ -1201,10 +1202,13 @@ TEST_F(PendingMissionTest, ATakeBackIntoAFileAtItsBoundLeavesTheWindowsUnnamedLo
     std::string grown = readFile(pendingPath());
     grown.resize(grown.size() - 4);
     std::vector<std::string> theirs;
-    for (int i = 0; grown.size() + 24 + 4 < PendingMission::largestFile; ++i) {
-        theirs.push_back("l" + std::to_string(i) + "[0].txt");
+    const std::string padding(4000, 'p');
+    for (int i = 0; grown.size() + 24 + 4 + 4100 < PendingMission::largestFile; ++i) {
+        theirs.push_back("l" + std::to_string(i) + padding + "[0].txt");
         grown += PendingMissionText::savedLine(theirs.back());
     }
+    theirs.push_back(std::string(PendingMission::largestFile - 24 - 4 - grown.size() - 7, 'q'));
+    grown += PendingMissionText::savedLine(theirs.back());
     grown += "end\n";
     writeFile(pendingPath(), grown);
     std::vector<std::string> ours;
