@@ -102,6 +102,27 @@ protected:
         return names;
     }
 
+    // A long career's logs booked into saves and named behind its kept
+    // mission, then a next mission whose text leaves room behind it for one
+    // booked log's line, kept (stored) with what it said (note).
+    void keepALargeMissionAfterLogs(std::vector<std::string>& logs, zel::String& note, bool& stored)
+    {
+        const std::size_t room = std::string("saved \n").size() + 3 * 255;
+        generator->lines.insertLine(0, zel::String("x"));
+        ASSERT_TRUE(generator->storePending(*db));
+        const std::size_t besides = readFile(pendingPath()).size() - std::string("x\r\n").size() - 1 + 8;
+        generator->lines.clear();
+        ASSERT_TRUE(generator->storePending(*db));
+        for (int i = 10; i < 50; ++i) {
+            logs.push_back("missionReport(1916-06-07_10-00-" + std::to_string(i) + ")[0].txt");
+            PendingMission::noteBooked(*db, generator->flights, logs.back());
+            ASSERT_TRUE(PendingMission::markSaved(*db));
+        }
+        generator->lines.insertLine(0,
+                                    zel::String(std::string(PendingMission::largestFile - room - besides - 2, 'x')));
+        stored = generator->storePending(*db, nullptr, &note);
+    }
+
     testsupport::ScratchFolder folder;
     std::unique_ptr<testsupport::ScopedEnv> appData;
     std::unique_ptr<Database> db;
@@ -1093,22 +1114,11 @@ TEST_F(PendingMissionTest, ALogAFullFileCouldNotNameIsNamedByTheNextMissionKept)
 // that they could not be. They are never dropped unsaid.
 TEST_F(PendingMissionTest, ALargeNextMissionDropsNoNamedLogUnsaid)
 {
-    const std::size_t room = std::string("saved \n").size() + 3 * 255;
-    generator->lines.insertLine(0, zel::String("x"));
-    ASSERT_TRUE(generator->storePending(*db));
-    const std::size_t besides = readFile(pendingPath()).size() - std::string("x\r\n").size() - 1 + 8;
-    generator->lines.clear();
-    ASSERT_TRUE(generator->storePending(*db));
     std::vector<std::string> logs;
-    testing::internal::CaptureStderr();
-    for (int i = 10; i < 50; ++i) {
-        logs.push_back("missionReport(1916-06-07_10-00-" + std::to_string(i) + ")[0].txt");
-        PendingMission::noteBooked(*db, generator->flights, logs.back());
-        ASSERT_TRUE(PendingMission::markSaved(*db));
-    }
-    generator->lines.insertLine(0, zel::String(std::string(PendingMission::largestFile - room - besides - 2, 'x')));
     zel::String note("");
-    const bool stored = generator->storePending(*db, nullptr, &note);
+    bool stored = false;
+    testing::internal::CaptureStderr();
+    keepALargeMissionAfterLogs(logs, note, stored);
     testing::internal::GetCapturedStderr();
     ASSERT_TRUE(stored);
     std::size_t named = 0;
@@ -1123,22 +1133,12 @@ TEST_F(PendingMissionTest, ALargeNextMissionDropsNoNamedLogUnsaid)
 // room for them, names them again, as one after a save without room does.
 TEST_F(PendingMissionTest, LogsALargeMissionHadNoRoomForAreNamedByTheNextMissionKept)
 {
-    const std::size_t room = std::string("saved \n").size() + 3 * 255;
-    generator->lines.insertLine(0, zel::String("x"));
-    ASSERT_TRUE(generator->storePending(*db));
-    const std::size_t besides = readFile(pendingPath()).size() - std::string("x\r\n").size() - 1 + 8;
-    generator->lines.clear();
-    ASSERT_TRUE(generator->storePending(*db));
     std::vector<std::string> logs;
-    testing::internal::CaptureStderr();
-    for (int i = 10; i < 50; ++i) {
-        logs.push_back("missionReport(1916-06-07_10-00-" + std::to_string(i) + ")[0].txt");
-        PendingMission::noteBooked(*db, generator->flights, logs.back());
-        ASSERT_TRUE(PendingMission::markSaved(*db));
-    }
-    generator->lines.insertLine(0, zel::String(std::string(PendingMission::largestFile - room - besides - 2, 'x')));
     zel::String note("");
-    ASSERT_TRUE(generator->storePending(*db, nullptr, &note));
+    bool stored = false;
+    testing::internal::CaptureStderr();
+    keepALargeMissionAfterLogs(logs, note, stored);
+    ASSERT_TRUE(stored);
     ASSERT_NE(note.getText().find("has no room to name the logs"), std::string::npos) << note.getText();
 
     // The next mission, of a small text.
