@@ -106,6 +106,23 @@ protected:
         zel::FolderLock::releaseAll();
     }
 
+    // Another machine's mission of this career, a day on, naming a log
+    // booked into its save: the file as a sync tool brings it. Nothing is
+    // left at the name.
+    void theirMissionNaming(const std::string& theirLog, std::string& theirs)
+    {
+        Database other;
+        copyCareer(db, other);
+        other.day += 1;
+        testing::internal::CaptureStderr();
+        const bool stored = generator.storePending(other);
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(stored);
+        const std::string written = testsupport::readFile(pendingPath());
+        theirs = written.substr(0, written.size() - 4) + "saved " + theirLog + "\nend\n";
+        std::filesystem::remove(pendingPath());
+    }
+
     std::string standingNow() const
     {
         return testsupport::pathExists(pendingPath()) ? testsupport::readFile(pendingPath()) : std::string();
@@ -722,17 +739,7 @@ TEST_F(PendingMissionStopsTest, AMissionGrownWhileAnotherMachinesIsKeptAsideLose
     const std::string theirLog = "missionReport(1916-06-08_09-00-00)[0].txt";
     const std::string log = "missionReport(1916-06-07_11-00-00)[0].txt";
     std::string theirs;
-    {
-        Database other;
-        copyCareer(db, other);
-        other.day += 1;
-        testing::internal::CaptureStderr();
-        ASSERT_TRUE(generator.storePending(other));
-        testing::internal::GetCapturedStderr();
-        const std::string stored = testsupport::readFile(pendingPath());
-        theirs = stored.substr(0, stored.size() - 4) + "saved " + theirLog + "\nend\n";
-        std::filesystem::remove(pendingPath());
-    }
+    ASSERT_NO_FATAL_FAILURE(theirMissionNaming(theirLog, theirs));
     Database window;
     copyCareer(db, window);
     ASSERT_TRUE(generator.storePending(window));
@@ -772,17 +779,7 @@ TEST_F(PendingMissionStopsTest, AGrownMissionTakenBackAtItsBoundForgetsNoLogOfAM
     const std::string theirLog = "missionReport(1916-06-08_09-00-00)[0].txt";
     const std::string log = "missionReport(1916-06-07_11-00-00)[0].txt";
     std::string theirs;
-    {
-        Database other;
-        copyCareer(db, other);
-        other.day += 1;
-        testing::internal::CaptureStderr();
-        ASSERT_TRUE(generator.storePending(other));
-        testing::internal::GetCapturedStderr();
-        const std::string stored = testsupport::readFile(pendingPath());
-        theirs = stored.substr(0, stored.size() - 4) + "saved " + theirLog + "\nend\n";
-        std::filesystem::remove(pendingPath());
-    }
+    ASSERT_NO_FATAL_FAILURE(theirMissionNaming(theirLog, theirs));
     Database window;
     copyCareer(db, window);
     ASSERT_TRUE(generator.storePending(window));
