@@ -194,7 +194,8 @@ PendingNow fileNow(const Database& db)
 // written after the save continued, and is never this window's to replace or
 // remove while it could still be flown.
 struct Found {
-    enum Kind { own, ownGrown, sameCareer, otherCareer, noMission, unread } kind = noMission;
+    // alike: another's file of the very bytes written.
+    enum Kind { own, ownGrown, alike, sameCareer, otherCareer, noMission, unread } kind = noMission;
     PendingMissionText kept;
     // Of the career this window left for a new one (SaveGame::careerLeft).
     bool careerLeft = false;
@@ -213,11 +214,11 @@ Found find(const Database& db, const std::string& taken, const std::string& ownF
             found.kind = Found::unread;
         return found;
     }
-    if ((holdsAny(db.pending) && bytes == db.pending.bytes) || (!ownFound.empty() && bytes == ownFound) ||
-        bytes == written) {
-        found.kind = Found::own;
-        if (bytes != written)
-            found.bytes = std::move(bytes);
+    const bool heldHere =
+        (holdsAny(db.pending) && bytes == db.pending.bytes) || (!ownFound.empty() && bytes == ownFound);
+    if (heldHere || bytes == written) {
+        found.kind = heldHere ? Found::own : Found::alike;
+        found.bytes = std::move(bytes);
         return found;
     }
     std::string why;
@@ -248,6 +249,7 @@ zel::AtomicFile::Earlier verdictOn(const Found& found)
 {
     switch (found.kind) {
     case Found::own:
+    case Found::alike:
     case Found::otherCareer:
         return zel::AtomicFile::Earlier::replaced;
     case Found::sameCareer:
@@ -461,7 +463,7 @@ bool PendingMission::store(Database& db, const Record& record, zel::String* reas
             // What stood at the name: any file found later came meanwhile.
             if (!judged) {
                 first.bytes = found.bytes;
-                first.own = found.kind == Found::own && !found.bytes.empty();
+                first.own = found.kind == Found::own;
                 firstKept = verdict == zel::AtomicFile::Earlier::kept;
             }
             judged = true;

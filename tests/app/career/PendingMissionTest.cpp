@@ -1244,6 +1244,45 @@ TEST_F(PendingMissionTest, ATakeBackIntoAFileAtItsBoundLeavesTheWindowsUnnamedLo
     EXPECT_EQ(db->pending.unnamed, ours) << "the window's logs wait for its next write";
 }
 
+// Two windows of one career at the same save write the very same mission
+// (the career's seed draws it alike). The first kept it and the simulator
+// has it; the second's mission file cannot take its name: its take-back
+// leaves the first one's kept mission standing, neither removed nor
+// replaced by what the second held.
+TEST_F(PendingMissionTest, ATakeBackLeavesAnotherWindowsMissionOfTheSameBytes)
+{
+    for (const bool heldBefore : {false, true}) {
+        SCOPED_TRACE(heldBefore ? "the second window held an earlier mission" : "it held none");
+        std::filesystem::remove_all(folder.path + "/Vorn/Saves");
+        Database second;
+        copyCareer(*db, second);
+        testing::internal::CaptureStderr();
+        if (heldBefore) {
+            ASSERT_TRUE(generator->storePending(second));
+            std::filesystem::remove(pendingPath());
+        }
+        MissionGenerator next;
+        next.flights = generator->flights;
+        for (FlightEntry& entry : next.flights)
+            ++entry.missions;
+        Database first;
+        copyCareer(*db, first);
+        const PendingMission::Record record =
+            PendingMission::recordOf(first, next.flights, EntireFile(), zel::Directory());
+        ASSERT_TRUE(PendingMission::store(first, record));
+        const std::string theirs = readFile(pendingPath());
+        const PendingHeld before = second.pending;
+        PendingMission::Stood stood;
+        ASSERT_TRUE(PendingMission::store(second, record, nullptr, nullptr, &stood));
+        ASSERT_EQ(readFile(pendingPath()), theirs) << "the very same bytes";
+        const bool takenBack = PendingMission::takeBack(second, before, stood);
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(takenBack);
+        ASSERT_TRUE(std::filesystem::exists(pendingPath())) << "the first window's kept mission was removed";
+        EXPECT_EQ(readFile(pendingPath()), theirs);
+    }
+}
+
 // A log this window's save named behind another machine's mission stays
 // known to the window, as one named behind its own mission does: where that
 // machine's next mission, written before it met the name, takes the file's
