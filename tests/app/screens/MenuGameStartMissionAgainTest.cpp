@@ -1,0 +1,58 @@
+// The briefing entered again while the mission it wrote waits for its flight:
+// the player went back to the squadron office (or back from the finish page)
+// after flying it, and "Next Mission" leads to the briefing once more. The
+// flight may be flown already, so its log must still count as new.
+#include "screens/MenuGameStartMission.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "MenuGameStartMissionFixture.h"
+#include "career/MissionGenerator.h"
+#include "career/PendingMission.h"
+#include "support/Files.h"
+
+namespace {
+
+using startmission::MenuGameStartMissionTest;
+using testsupport::readFile;
+
+// Each way back to the briefing before the flight was booked: a log the
+// simulator wrote meanwhile is the flight of the mission written, in the
+// window and in the kept file a restart reads.
+TEST_F(MenuGameStartMissionTest, ABriefingEnteredAgainKeepsTheFlightFlownMeanwhile)
+{
+    const std::string flown = "missionReport(2017-01-10_11-00-00)[0].txt";
+    struct Case {
+        const char* what;
+        bool restart;
+    };
+    const Case cases[] = {{"in the window that wrote it", false}, {"in the window after a restart", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove((rof + "/data/" + flown).c_str());
+        std::remove(pendingPath().c_str());
+        zel::HandledMenu* menu = keptMenu();
+        MenuGameStartMission screen;
+        testsupport::capturedLog("MenuGameStartMission", 4, [&] { enter(menu); });
+        ASSERT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled()) << text(menu, "problem");
+        if (c.restart)
+            restart();
+        const std::string mission = readFile(missionPath());
+
+        // The player flies it, then goes back to the office and on to the
+        // briefing again.
+        write("RoF/data/" + flown, "T:0 AType:15\n");
+        menu->onLeave();
+        testsupport::capturedLog("MenuGameStartMission", 4, [&] { enter(menu); });
+
+        EXPECT_EQ(readFile(missionPath()), mission);
+        EXPECT_FALSE(MissionGenerator::instance->logFolderBefore.hasFile(zel::String(flown)))
+            << "the finish page would never see the flight's log as new";
+        EXPECT_EQ(readFile(pendingPath()).find("log " + flown), std::string::npos)
+            << "after a restart the flight's log is listed as there before it";
+    }
+}
+
+} // namespace
