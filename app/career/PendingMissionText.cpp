@@ -73,12 +73,16 @@ bool number(const std::string& field, std::int32_t& value)
     return true;
 }
 
+// No line of the file has more than ten fields: the eleventh holds the rest
+// of a longer line, which no key accepts, so a line of blanks costs its size.
+const std::size_t mostFields = 10;
+
 std::vector<std::string> fieldsOf(const std::string& line)
 {
     std::vector<std::string> fields;
     std::size_t start = 0;
     while (start <= line.size()) {
-        std::size_t end = line.find(' ', start);
+        std::size_t end = fields.size() == mostFields ? std::string::npos : line.find(' ', start);
         if (end == std::string::npos)
             end = line.size();
         fields.push_back(line.substr(start, end - start));
