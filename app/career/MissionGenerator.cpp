@@ -216,6 +216,7 @@ bool MissionGenerator::keepsResumed(Database& db)
         return false;
     }
     resumed = false;
+    flightAwaited = false;
     const std::string why = back.kind == PendingMission::Back::moved
                                 ? "is not given back: " + back.why
                                 : "has been replaced or given up elsewhere since this career was continued";
@@ -229,6 +230,9 @@ bool MissionGenerator::keepAfterSave(Database& db, zel::String* reason, zel::Str
     // Tried again with the next save where it could not be kept now.
     if (!PendingMission::markSaved(db, &recordForTheSave, reason, note))
         return false;
+    // A mission that waited for this save is kept now.
+    if (!recordForTheSave.empty())
+        awaitedWords = zel::String("");
     recordForTheSave = PendingMission::Record();
     return true;
 }
@@ -372,6 +376,7 @@ bool MissionGenerator::generateMission(const zel::String& templateFile, const ch
         return refuse(why.c_str(), zel::String(zel::Path::toNative(path)));
     }
     flightAwaited = true;
+    awaitedWords = unkept;
     // A flight is lost only where there is one: said of a written mission.
     notice = joined(unkept, joined(stood.said, kept));
     return true;

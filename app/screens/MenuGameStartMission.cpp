@@ -19,6 +19,9 @@ const char* const resumedNotice = "This mission was written before Vorn closed a
 // Not flown from here: another Vorn that holds the saves or the missions
 // folder may have written it.
 const char* const heldNotice = "This mission is kept beside the save and its log has not been booked.";
+const char* const awaitedNotice =
+    "This is the mission written before, whose log has not been booked: it is not written anew, as it may be "
+    "flown already.";
 // Far more planes than a flight ever has: every line widget a layout may define.
 const int lastLine = firstLine + 63;
 
@@ -63,17 +66,22 @@ void MenuGameStartMission::showMission(const std::vector<FlightEntry>* givenUp)
     const zel::String earlier = generator->notice;
     generator->notice = zel::String("");
     const bool resumed = generator->resumed;
+    // The mission written here waits for its flight until it is booked or
+    // skipped: a new one would list its log as an earlier one.
+    const bool again = !resumed && givenUp == nullptr && generator->flightAwaited;
     // Still resumed but not given back: another Vorn runs with the saves, and
     // nothing can be written here; the problem says so.
-    const bool written = givenBack   ? generator->restoreMissionFile("MenuGameStartMission")
-                         : !resumed ? generator->generateMission(zel::String(MissionGenerator::templatePath),
-                                                                  "MenuGameStartMission", givenUp)
-                                    : false;
+    const bool written = givenBack ? generator->restoreMissionFile("MenuGameStartMission")
+                         : resumed ? false
+                         : again   ? true
+                                   : generator->generateMission(zel::String(MissionGenerator::templatePath),
+                                                                "MenuGameStartMission", givenUp);
     // Without its file the kept mission cannot be flown: only "Not flown" is
     // offered then, and the problem says so.
-    zel::String notice = !resumed ? zel::String("")
-                         : written ? zel::String(resumedNotice) + ": fly it, or say that it was not flown."
-                                   : zel::String(heldNotice);
+    zel::String notice = again      ? MissionGenerator::joined(zel::String(awaitedNotice), generator->awaitedWords)
+                         : !resumed ? zel::String("")
+                         : written  ? zel::String(resumedNotice) + ": fly it, or say that it was not flown."
+                                    : zel::String(heldNotice);
     notice = MissionGenerator::joined(MissionGenerator::joined(notice, earlier), generator->notice);
     if (zel::Widget* note = getWidget(zel::String("note")))
         note->setText(zel::DrawnText::ofSystemText(notice.getText()));
@@ -120,6 +128,7 @@ void MenuGameStartMission::onEvent(zel::Widget* widget, int)
     if (!PlayerCareer::require(*this))
         return;
     generator->resumed = false;
+    generator->flightAwaited = false;
     const std::vector<FlightEntry> givenUp = generator->flights;
     showMission(&givenUp);
 }

@@ -49,11 +49,42 @@ TEST_F(MenuGameStartMissionTest, ABriefingEnteredAgainKeepsTheFlightFlownMeanwhi
         testsupport::capturedLog("MenuGameStartMission", 4, [&] { enter(menu); });
 
         EXPECT_EQ(readFile(missionPath()), mission);
+        EXPECT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
+        if (!c.restart) {
+            EXPECT_EQ(text(menu, "note").rfind("This is the mission written before, whose log has not been booked", 0),
+                      0u)
+                << text(menu, "note");
+        }
         EXPECT_FALSE(MissionGenerator::instance->logFolderBefore.hasFile(zel::String(flown)))
             << "the finish page would never see the flight's log as new";
         EXPECT_EQ(readFile(pendingPath()).find("log " + flown), std::string::npos)
             << "after a restart the flight's log is listed as there before it";
     }
+}
+
+// A mission that waited for a save is kept by it: shown again, the briefing
+// no longer asks for the save that kept it.
+TEST_F(MenuGameStartMissionTest, ABriefingEnteredAgainAfterTheSaveSaysTheMissionKept)
+{
+    zel::HandledMenu* menu = keptMenu();
+    MenuGameStartMission screen;
+    testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
+    menu->onLeave();
+    bookShown("missionReport(2017-01-10_12-00-00)[0].txt");
+    db->careerSeed = 4711;
+    testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
+    menu->onLeave();
+    const std::string asked = "Save the career before you close Vorn";
+    enter(menu);
+    EXPECT_NE(text(menu, "note").find(asked), std::string::npos) << text(menu, "note");
+    menu->onLeave();
+
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(MissionGenerator::instance->keepAfterSave(*db));
+    testing::internal::GetCapturedStderr();
+    enter(menu);
+    EXPECT_EQ(text(menu, "note").find(asked), std::string::npos) << text(menu, "note");
+    EXPECT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
 }
 
 } // namespace

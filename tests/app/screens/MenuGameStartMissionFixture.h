@@ -93,6 +93,10 @@ public:
                                                  "line5", "line6", "note", "menuButton4", "menuButton5", "menuBack"});
     }
 
+    // The mission shown is booked or skipped (the combat report's word): the
+    // next briefing writes a new one.
+    static void missionDone() { MissionGenerator::instance->flightAwaited = false; }
+
     // The finish page booked the flight of the mission shown, with the log
     // given: the flight as it was flown.
     std::vector<FlightEntry> bookShown(const std::string& log)
@@ -101,6 +105,7 @@ public:
         PendingMission::noteBooked(*db, flown, log);
         for (const FlightEntry& entry : flown)
             ++db->pilots[static_cast<std::size_t>(entry.pilot)].missions;
+        missionDone();
         return flown;
     }
 

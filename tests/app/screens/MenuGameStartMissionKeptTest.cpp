@@ -543,6 +543,7 @@ TEST_F(MenuGameStartMissionTest, AMissionThatCannotBeKeptLeavesTheKeptFileAsItSt
     enter(menu);
     const std::string kept = readFile(pendingPath());
     menu->onLeave();
+    missionDone();
     db->careerSeed = 4711;
     takenNames = std::make_unique<platformtest::TakenTemporaryNames>(pendingPath());
     testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
@@ -597,6 +598,7 @@ TEST_F(MenuGameStartMissionTest, AMissionKeptByAnotherWindowIsKeptAndSaid)
         MenuGameStartMission screen;
         enter(menu);
         menu->onLeave();
+        missionDone();
         // The other window had never met this one's mission.
         std::filesystem::remove(pendingPath());
         {
@@ -784,11 +786,14 @@ TEST_F(MenuGameStartMissionTest, AMissionWaitingForTheSaveOutlivesALaterOneNever
     const std::vector<FlightEntry> next = MissionGenerator::instance->flights;
 
     // Back at the office and on to the briefing again, with the missions
-    // folder unwritable: the simulator keeps the waiting mission.
+    // folder unwritable: the waiting mission is shown again, nothing written.
     takenNames = std::make_unique<platformtest::TakenTemporaryNames>(missionPath());
-    testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
+    enter(menu);
     takenNames.reset();
-    ASSERT_NE(text(menu, "problem").find("The mission file could not be written"), std::string::npos);
+    ASSERT_EQ(text(menu, "problem"), "");
+    ASSERT_EQ(flightOf(MissionGenerator::instance->flights), flightOf(next));
+    EXPECT_NE(text(menu, "note").find("Save the career before you close Vorn"), std::string::npos)
+        << text(menu, "note");
     menu->onLeave();
     ASSERT_EQ(readFile(missionPath()), waiting);
 
@@ -1017,6 +1022,7 @@ TEST_F(MenuGameStartMissionTest, ALogNamedBehindThisWindowsMissionMeanwhileStays
     MenuGameStartMission screen;
     testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
     menu->onLeave();
+    missionDone();
     ASSERT_EQ(db->pending.bytes, readFile(pendingPath()));
     db->careerSeed = 4711;
     arrivingAt = pendingPath();

@@ -100,6 +100,7 @@ TEST_F(MenuGameStartMissionTest, OffsetDrawnBeforeTheReseedMissionFollowsTheCare
 
     // A Channel squadron draws within 10 km.
     db->squadrons[0].channelMap = 1;
+    missionDone();
     reseed(5);
     enter(menu);
     zel::Random channel(5);
@@ -145,6 +146,7 @@ TEST_F(MenuGameStartMissionTest, FirstExistingLineWidgetDecidesTheKey)
     for (const zel::String& type : Aircraft::typeIds)
         zel::Preferences::set(type, zel::String(type == off ? "0" : "1"));
     menu->onLeave();
+    missionDone();
     enter(menu);
     const std::vector<const FlightEntry*> shown = ownPlanes();
     ASSERT_GE(shown.size(), 2u);
