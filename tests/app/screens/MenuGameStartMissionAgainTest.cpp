@@ -87,4 +87,45 @@ TEST_F(MenuGameStartMissionTest, ABriefingEnteredAgainAfterTheSaveSaysTheMission
     EXPECT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
 }
 
+
+// The mission file is taken away or overwritten while the mission written in
+// this window waits for its flight (the player tidied the folder, an editor
+// saved over it): entered again, the briefing offers "Start Mission" only
+// with the mission it shows in the simulator's file, as the mission given
+// back after a restart is written again from the kept text.
+TEST_F(MenuGameStartMissionTest, ABriefingEnteredAgainOffersOnlyTheMissionTheSimulatorHolds)
+{
+    struct Case {
+        const char* what;
+        bool removed;
+    };
+    const Case cases[] = {{"the mission file removed", true}, {"the mission file overwritten", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(pendingPath().c_str());
+        zel::HandledMenu* menu = keptMenu();
+        MenuGameStartMission screen;
+        testsupport::capturedLog("MenuGameStartMission", 4, [&] { enter(menu); });
+        ASSERT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled()) << text(menu, "problem");
+        const std::string mission = readFile(missionPath());
+        ASSERT_FALSE(mission.empty());
+        menu->onLeave();
+
+        if (c.removed)
+            ASSERT_EQ(std::remove(missionPath().c_str()), 0);
+        else
+            write("RoF/data/Missions/VornMission.Mission", "a mission edited elsewhere\r\n");
+        testing::internal::CaptureStderr();
+        enter(menu);
+        testing::internal::GetCapturedStderr();
+
+        const std::string held = readFile(missionPath());
+        if (menu->getWidget(zel::String("menuButton4"))->isEnabled()) {
+            EXPECT_TRUE(held == mission) << "the briefing offers to fly a mission the simulator does not hold ("
+                                         << held.size() << " bytes there); note: " << text(menu, "note");
+        }
+        menu->onLeave();
+    }
+}
+
 } // namespace
