@@ -128,4 +128,29 @@ TEST_F(MenuGameStartMissionTest, ABriefingEnteredAgainOffersOnlyTheMissionTheSim
     }
 }
 
+
+// The kept file goes while the mission written here waits for its flight
+// (a sync of the saves folder removed it, the player tidied it): a restart
+// now would lose the flight. Entered again, the briefing keeps the mission
+// beside the save once more, or says that its flight is lost if Vorn closes.
+TEST_F(MenuGameStartMissionTest, ABriefingEnteredAgainSaysWhenItsMissionIsNoLongerKept)
+{
+    zel::HandledMenu* menu = keptMenu();
+    MenuGameStartMission screen;
+    testsupport::capturedLog("MenuGameStartMission", 4, [&] { enter(menu); });
+    ASSERT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled()) << text(menu, "problem");
+    ASSERT_FALSE(readFile(pendingPath()).empty());
+    menu->onLeave();
+
+    ASSERT_EQ(std::remove(pendingPath().c_str()), 0);
+    testing::internal::CaptureStderr();
+    enter(menu);
+    testing::internal::GetCapturedStderr();
+
+    ASSERT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
+    const bool keptAgain = !readFile(pendingPath()).empty();
+    EXPECT_TRUE(keptAgain || text(menu, "note").find("lost") != std::string::npos)
+        << "nothing keeps the mission for a restart, and the page does not say so: " << text(menu, "note");
+}
+
 } // namespace
