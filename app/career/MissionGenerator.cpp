@@ -399,7 +399,8 @@ bool MissionGenerator::restoreMissionFile(const char* roadTag)
     // would have its one log booked in both.
     const zel::FolderLock::Hold missions = zel::FolderLock::takeFolderOf(native);
     if (missions.state == zel::FolderLock::State::heldElsewhere) {
-        problem = zel::String("The kept mission cannot be flown from this window: ") + missions.reason + ".";
+        problem = zel::String(resumed ? "The kept mission" : "This mission") +
+                  " cannot be flown from this window: " + missions.reason + ".";
         problemFile = zel::String(native);
         zel::Log::log(roadTag, problem + " " + native, 2);
         return false;
@@ -430,12 +431,17 @@ bool MissionGenerator::restoreMissionFile(const char* roadTag)
     zel::String reason;
     if (!storeMission(path, &reason)) {
         problem = zel::String("The mission file ") + (there ? "differs from" : "is missing for") +
-                  " the mission kept from before Vorn closed, and could not be written: " + reason + ".";
+                  (resumed ? " the mission kept from before Vorn closed" : " the mission shown") +
+                  ", and could not be written: " + reason + ".";
         problemFile = zel::String(native);
         zel::Log::log(roadTag, problem + " " + native, 2);
         return false;
     }
-    notice = zel::String(!there ? "The mission file was missing: the kept mission was written into it."
+    // Written here, the mission is shown again while it waits for its flight.
+    notice = zel::String(!resumed ? (!there ? "The mission file was missing: this mission was written into it again."
+                                            : "The mission file had been changed since this mission was written: it "
+                                              "was written into it again.")
+                         : !there ? "The mission file was missing: the kept mission was written into it."
                          : olderThanKept(info) ? "The mission file still held an earlier mission, as Vorn had closed "
                                                  "before writing the kept one: it is written now."
                                                : "The mission file had been changed since this mission was kept: "

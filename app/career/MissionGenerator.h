@@ -48,9 +48,10 @@ public:
     // career seed, and differs from it whenever the career allows.
     bool generateMission(const zel::String& templateFile = zel::String(templatePath),
                          const char* roadTag = "MissionGenerator", const std::vector<FlightEntry>* givenUp = nullptr);
-    // For the mission put back from before Vorn closed: writes the mission
-    // file again from the kept text when it is missing or differs, and says in
-    // notice what it found. False, with problem and problemFile, when it cannot.
+    // For the mission put back from before Vorn closed, or written here and
+    // shown again: writes the mission file again from the mission's text when
+    // it is missing or differs, and says in notice what it found. False, with
+    // problem and problemFile, when it cannot.
     bool restoreMissionFile(const char* roadTag = "MissionGenerator");
 
     // The mission held, kept beside the save with its log listing

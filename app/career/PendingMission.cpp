@@ -683,6 +683,11 @@ bool PendingMission::waitsForSave(const Database& db)
     return !db.pending.keptBooked.empty() && fileNow(db).mine;
 }
 
+bool PendingMission::stillKept(const Database& db)
+{
+    return holdsAny(db.pending) && fileNow(db).mine;
+}
+
 bool PendingMission::noteUnkept(Database& db, const std::int32_t (&date)[3], const CareerIdentity& career,
                                 zel::String* reason)
 {

@@ -7,6 +7,7 @@
 #include "career/Configuration.h"
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
+#include "career/PendingMission.h"
 #include "foundation/DrawnText.h"
 #include "platform/Preferences.h"
 #include "screens/PlayerCareer.h"
@@ -71,14 +72,13 @@ void MenuGameStartMission::showMission(const std::vector<FlightEntry>* givenUp)
     const bool again = !resumed && givenUp == nullptr && generator->flightAwaited;
     // Still resumed but not given back: another Vorn runs with the saves, and
     // nothing can be written here; the problem says so.
-    const bool written = givenBack ? generator->restoreMissionFile("MenuGameStartMission")
-                         : resumed ? false
-                         : again   ? true
-                                   : generator->generateMission(zel::String(MissionGenerator::templatePath),
-                                                                "MenuGameStartMission", givenUp);
+    const bool written = givenBack || again ? generator->restoreMissionFile("MenuGameStartMission")
+                         : resumed            ? false
+                                              : generator->generateMission(
+                                         zel::String(MissionGenerator::templatePath), "MenuGameStartMission", givenUp);
     // Without its file the kept mission cannot be flown: only "Not flown" is
     // offered then, and the problem says so.
-    zel::String notice = again      ? MissionGenerator::joined(zel::String(awaitedNotice), generator->awaitedWords)
+    zel::String notice = again      ? MissionGenerator::joined(zel::String(awaitedNotice), awaitedWords())
                          : !resumed ? zel::String("")
                          : written  ? zel::String(resumedNotice) + ": fly it, or say that it was not flown."
                                     : zel::String(heldNotice);
@@ -88,8 +88,8 @@ void MenuGameStartMission::showMission(const std::vector<FlightEntry>* givenUp)
     // Said once: the next entry has news of its own.
     generator->notice = zel::String("");
     if (zel::Widget* notFlown = getWidget(zel::String("menuButton5"))) {
-        notFlown->setVisible(resumed && givenBack);
-        notFlown->setEnabled(resumed && givenBack);
+        notFlown->setVisible(givenBack || again);
+        notFlown->setEnabled(givenBack || again);
     }
     showOutcome(written);
     if (!written) {
@@ -123,7 +123,7 @@ void MenuGameStartMission::showMission(const std::vector<FlightEntry>* givenUp)
 // with another flight, takes its place.
 void MenuGameStartMission::onEvent(zel::Widget* widget, int)
 {
-    if (widget == nullptr || widget->getName() != "menuButton5" || !generator->resumed)
+    if (widget == nullptr || widget->getName() != "menuButton5" || !(generator->resumed || generator->flightAwaited))
         return;
     if (!PlayerCareer::require(*this))
         return;
@@ -131,6 +131,18 @@ void MenuGameStartMission::onEvent(zel::Widget* widget, int)
     generator->flightAwaited = false;
     const std::vector<FlightEntry> givenUp = generator->flights;
     showMission(&givenUp);
+}
+
+// How the mission written here and shown again is kept beside the save, as
+// it stands now: the file kept may have gone or been replaced since.
+zel::String MenuGameStartMission::awaitedWords() const
+{
+    if (!generator->awaitedWords.isEmpty())
+        return generator->awaitedWords;
+    if (Database::instance == nullptr || PendingMission::stillKept(*Database::instance))
+        return zel::String("");
+    return zel::String("It is no longer kept beside the save, as ") + PendingMission::fileName +
+           " holds another mission or none now: if Vorn closes before its log is booked, the flight is lost.";
 }
 
 // Without a mission the page must not claim one: the briefing lines and the

@@ -59,6 +59,14 @@ TEST_F(MenuGameStartMissionTest, ABriefingEnteredAgainKeepsTheFlightFlownMeanwhi
             << "the finish page would never see the flight's log as new";
         EXPECT_EQ(readFile(pendingPath()).find("log " + flown), std::string::npos)
             << "after a restart the flight's log is listed as there before it";
+
+        // Said not flown, it goes: a new flight, with the log there before it.
+        const std::vector<FlightEntry> shown = MissionGenerator::instance->flights;
+        ASSERT_TRUE(menu->getWidget(zel::String("menuButton5"))->isEnabled());
+        testsupport::capturedLog("MenuGameStartMission", 4, [&] { hit(menu, "menuButton5"); });
+        EXPECT_NE(flightOf(MissionGenerator::instance->flights), flightOf(shown));
+        EXPECT_TRUE(MissionGenerator::instance->logFolderBefore.hasFile(zel::String(flown)));
+        menu->onLeave();
     }
 }
 
@@ -120,10 +128,14 @@ TEST_F(MenuGameStartMissionTest, ABriefingEnteredAgainOffersOnlyTheMissionTheSim
         testing::internal::GetCapturedStderr();
 
         const std::string held = readFile(missionPath());
-        if (menu->getWidget(zel::String("menuButton4"))->isEnabled()) {
-            EXPECT_TRUE(held == mission) << "the briefing offers to fly a mission the simulator does not hold ("
-                                         << held.size() << " bytes there); note: " << text(menu, "note");
-        }
+        EXPECT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled()) << text(menu, "problem");
+        EXPECT_TRUE(held == mission) << "the briefing offers to fly a mission the simulator does not hold ("
+                                     << held.size() << " bytes there); note: " << text(menu, "note");
+        EXPECT_NE(text(menu, "note").find(c.removed ? "The mission file was missing: this mission was written"
+                                                    : "The mission file had been changed since this mission was "
+                                                      "written"),
+                  std::string::npos)
+            << text(menu, "note");
         menu->onLeave();
     }
 }
@@ -151,6 +163,12 @@ TEST_F(MenuGameStartMissionTest, ABriefingEnteredAgainSaysWhenItsMissionIsNoLong
     const bool keptAgain = !readFile(pendingPath()).empty();
     EXPECT_TRUE(keptAgain || text(menu, "note").find("lost") != std::string::npos)
         << "nothing keeps the mission for a restart, and the page does not say so: " << text(menu, "note");
+
+    // The file back as it was (the sync brought it back): the word goes.
+    menu->onLeave();
+    write("appdata/Vorn/Saves/pendingmission.txt", db->pending.bytes);
+    enter(menu);
+    EXPECT_EQ(text(menu, "note").find("no longer kept"), std::string::npos) << text(menu, "note");
 }
 
 } // namespace
