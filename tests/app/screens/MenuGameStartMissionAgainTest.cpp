@@ -7,11 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
+#include <vector>
 #include <string>
 
 #include "MenuGameStartMissionFixture.h"
+#include "career/EntireFile.h"
 #include "career/MissionGenerator.h"
 #include "career/PendingMission.h"
+#include "career/SaveGame.h"
+#include "platform/Directory.h"
+#include "platform/TestSupport.h"
 #include "support/Files.h"
 
 namespace {
@@ -169,6 +175,71 @@ TEST_F(MenuGameStartMissionTest, ABriefingEnteredAgainSaysWhenItsMissionIsNoLong
     write("appdata/Vorn/Saves/pendingmission.txt", db->pending.bytes);
     enter(menu);
     EXPECT_EQ(text(menu, "note").find("no longer kept"), std::string::npos) << text(menu, "note");
+}
+
+
+// A mission written after a booking no save holds waits for the next save,
+// and the briefing says the earlier mission comes back if Vorn closes first.
+// Once that stops being so (the save took the booking but could not keep the
+// waiting mission, or the kept file went), the briefing shown again must not
+// keep promising it: a restart then gives nothing back, and the flight of the
+// mission shown is lost. Each way there runs in a fixture of its own: a save
+// made in one would stand in the next.
+class BriefingPromiseTest : public MenuGameStartMissionTest {
+public:
+    void promisesOnlyWhatARestartGives(bool saveFailsToKeep)
+    {
+        const std::string promise = "comes back if Vorn closes first";
+        zel::HandledMenu* menu = keptMenu();
+        MenuGameStartMission screen;
+        testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
+        menu->onLeave();
+        // The file removed: the save continued is one made before the flight.
+        if (!saveFailsToKeep)
+            testsupport::capturedLog("Database", 1, [&] { ASSERT_TRUE(SaveGame::store(*db, SaveGame::defaultName)); });
+        bookShown("missionReport(2017-01-10_12-00-00)[0].txt");
+        db->careerSeed = 4711;
+        testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
+        ASSERT_FALSE(MissionGenerator::instance->recordForTheSave.empty()) << "the mission waits for a save";
+        ASSERT_NE(text(menu, "note").find(promise), std::string::npos) << text(menu, "note");
+        menu->onLeave();
+
+        testing::internal::CaptureStderr();
+        if (saveFailsToKeep) {
+            ASSERT_TRUE(SaveGame::store(*db, zel::String(SaveGame::defaultName)));
+            takenNames = std::make_unique<platformtest::TakenTemporaryNames>(pendingPath());
+            EXPECT_FALSE(MissionGenerator::instance->keepAfterSave(*db));
+            takenNames.reset();
+        } else {
+            ASSERT_EQ(std::remove(pendingPath().c_str()), 0);
+        }
+        testing::internal::GetCapturedStderr();
+        enter(menu);
+        const std::string note = text(menu, "note");
+        menu->onLeave();
+
+        // Vorn closes now and the save is continued.
+        Database restarted;
+        std::vector<FlightEntry> flights;
+        EntireFile lines;
+        zel::Directory listing;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(SaveGame::load(restarted, zel::String(SaveGame::defaultName)));
+        const PendingMission::Outcome back = PendingMission::restore(restarted, flights, lines, listing);
+        testing::internal::GetCapturedStderr();
+        ASSERT_NE(back, PendingMission::Outcome::resumed);
+        EXPECT_EQ(note.find(promise), std::string::npos) << "a restart gives nothing back, yet the page says: " << note;
+    }
+};
+
+TEST_F(BriefingPromiseTest, AfterASaveThatKeptTheBookingButNotTheWaitingMission)
+{
+    promisesOnlyWhatARestartGives(true);
+}
+
+TEST_F(BriefingPromiseTest, AfterTheKeptFileWasRemoved)
+{
+    promisesOnlyWhatARestartGives(false);
 }
 
 } // namespace
