@@ -147,6 +147,17 @@ bool olderThanKept(const struct stat& mission)
     return mission.st_mtim.tv_nsec < kept.st_mtim.tv_nsec;
 }
 
+// A mission that waits for the next save to be kept, while the kept one, of
+// that day, is the one whose flight is booked here.
+zel::String saveFirst(const std::int32_t (&keptDay)[3])
+{
+    return zel::String("Save the career before you close Vorn: this mission is kept beside the save only once the "
+                       "career is saved, and a flight of it flown with Vorn closed before then is lost. Until then "
+                       "the mission of ") +
+           keptDay[2] + " " + Calendar::monthName(keptDay[1]) + " " + keptDay[0] +
+           ", whose flight is booked here, stays the kept one, and comes back if Vorn closes first.";
+}
+
 // Planes and pilots in the same order: the same flight.
 bool sameFlight(const std::vector<FlightEntry>& a, const std::vector<FlightEntry>& b)
 {
@@ -225,14 +236,21 @@ bool MissionGenerator::keepsResumed(Database& db)
     return false;
 }
 
+zel::String MissionGenerator::keptWords(const Database& db) const
+{
+    if (!recordForTheSave.empty() && PendingMission::waitsForSave(db))
+        return saveFirst(db.pending.date);
+    if (recordForTheSave.empty() && PendingMission::stillKept(db, flights))
+        return zel::String("");
+    return zel::String("This mission is not kept beside the save: if Vorn closes before its log is booked, the flight "
+                       "is lost.");
+}
+
 bool MissionGenerator::keepAfterSave(Database& db, zel::String* reason, zel::String* note)
 {
     // Tried again with the next save where it could not be kept now.
     if (!PendingMission::markSaved(db, &recordForTheSave, reason, note))
         return false;
-    // A mission that waited for this save is kept now.
-    if (!recordForTheSave.empty())
-        awaitedWords = zel::String("");
     recordForTheSave = PendingMission::Record();
     return true;
 }
@@ -341,12 +359,7 @@ bool MissionGenerator::generateMission(const zel::String& templateFile, const ch
     const bool keptNow = !waits && !record.empty() && PendingMission::store(*db, record, &reason, &kept, &stood);
     bool noted = false;
     if (waits) {
-        const std::int32_t* keptDay = db->pending.date;
-        unkept = zel::String("Save the career before you close Vorn: this mission is kept beside the save only once "
-                             "the career is saved, and a flight of it flown with Vorn closed before then is lost. "
-                             "Until then the mission of ") +
-                 keptDay[2] + " " + Calendar::monthName(keptDay[1]) + " " + keptDay[0] +
-                 ", whose flight is booked here, stays the kept one, and comes back if Vorn closes first.";
+        unkept = saveFirst(db->pending.date);
         noted = PendingMission::noteUnkept(*db, recordForTheSave.date, recordForTheSave.career, &reason);
         if (!noted)
             unkept = unkept + " This mission could not be noted beside the save (" + reason +
@@ -376,7 +389,6 @@ bool MissionGenerator::generateMission(const zel::String& templateFile, const ch
         return refuse(why.c_str(), zel::String(zel::Path::toNative(path)));
     }
     flightAwaited = true;
-    awaitedWords = unkept;
     // A flight is lost only where there is one: said of a written mission.
     notice = joined(unkept, joined(stood.said, kept));
     return true;

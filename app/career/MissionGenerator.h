@@ -86,9 +86,9 @@ public:
     // booked nor skipped yet: no invitation moves the player before it is
     // done with, as the flight may be flown already.
     bool flightAwaited = false;
-    // What the briefing says again of the mission written here while it
-    // waits for its flight: how it is kept beside the save, or why it is not.
-    zel::String awaitedWords;
+    // How the mission written here is kept beside the save as things stand
+    // now, in the player's words: empty where the file keeps it.
+    zel::String keptWords(const Database& db) const;
     // The record of the mission written (PendingMission::recordOf) while it
     // waits for the next save to be kept: the flight booked before it, which
     // no save held yet, stayed the kept one. Empty when none waits; booked or

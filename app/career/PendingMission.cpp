@@ -17,6 +17,7 @@
 #include "career/LineSet.h"
 #include "career/PendingMissionText.h"
 #include "career/PendingNow.h"
+#include "career/PendingStanding.h"
 #include "career/SaveGame.h"
 #include "foundation/Log.h"
 #include "platform/AtomicFile.h"
@@ -39,12 +40,6 @@ namespace {
 const char* const tag = "PendingMission";
 const std::string endLine = "end\n";
 
-template <std::size_t N>
-std::string fieldText(const char (&field)[N])
-{
-    return std::string(field, strnlen(field, N));
-}
-
 CareerIdentity careerOf(const PendingMissionText& kept)
 {
     return CareerIdentity(kept.career, kept.marks);
@@ -59,84 +54,6 @@ zel::String dayText(const std::int32_t (&date)[3])
 zel::String logDay(const std::int32_t (&date)[3])
 {
     return zel::String(date[2]) + "." + date[1] + "." + date[0];
-}
-
-// A pilot of the flight as the career holds him; nullptr when the career
-// has no such pilot (one who came into it after the save).
-const PilotRecord* heldPilot(const Database& db, const FlightEntry& entry)
-{
-    if (entry.pilot < 0 || static_cast<std::size_t>(entry.pilot) >= db.pilots.size())
-        return nullptr;
-    const PilotRecord& pilot = db.pilots[static_cast<std::size_t>(entry.pilot)];
-    return fieldText(pilot.name) == entry.name.getText() ? &pilot : nullptr;
-}
-
-long dayNumber(std::int32_t year, std::int32_t month, std::int32_t day)
-{
-    return year * 10000L + month * 100L + day;
-}
-
-long dayNumber(const std::int32_t (&date)[3])
-{
-    return dayNumber(date[0], date[1], date[2]);
-}
-
-// How the career as held stands to a mission of that day and flight. The
-// career only moves forward: days, missions and kills grow and the dead stay
-// dead, so a career ahead of the mission's flight has booked it (or passed it
-// by), and one that lacks what the flight shows was saved before the mission
-// was written (or, held in a window, has moved since).
-struct Standing {
-    enum { booked, unsaved, current } kind = current;
-    // For unsaved progress on the day of the save: what the save lacks, in
-    // the log's words and in the player's.
-    std::string lacking;
-    std::string shown;
-};
-
-Standing standing(const Database& db, const std::int32_t (&date)[3], const std::vector<FlightEntry>& flights)
-{
-    Standing result;
-    const long keptDay = dayNumber(date);
-    const long careerDay = dayNumber(db.year, db.month, db.day);
-    if (keptDay != careerDay) {
-        result.kind = keptDay < careerDay ? Standing::booked : Standing::unsaved;
-        result.shown = "your career is on another day than the one it was written for";
-        return result;
-    }
-    for (const FlightEntry& entry : flights) {
-        const PilotRecord* pilot = heldPilot(db, entry);
-        if (pilot != nullptr && (pilot->alive == 0 || pilot->missions > entry.missions || pilot->kills > entry.kills)) {
-            result.kind = Standing::booked;
-            result.shown = "pilots of its flight have flown since it was written";
-            return result;
-        }
-    }
-    if (flights.empty())
-        return result;
-    const FlightEntry& player = flights.front();
-    const PilotRecord* held = heldPilot(db, player);
-    const auto lack = [&result](const char* lacking, const char* shown) {
-        result.lacking = lacking;
-        result.shown = shown;
-    };
-    if (held == nullptr || db.playerPilot != player.pilot)
-        lack("the player flew another pilot", "you fly another pilot than the one it was written for");
-    else if (held->squadron != player.squadron)
-        lack("the player's pilot served in another squadron",
-             "your pilot serves in another squadron than the one it was written for");
-    else if (held->missions < player.missions)
-        lack("the player's pilot had flown fewer missions", "your pilot had flown more missions when it was written");
-    for (std::size_t i = 1; i < flights.size() && result.lacking.empty(); ++i) {
-        const FlightEntry& entry = flights[i];
-        const PilotRecord* pilot = heldPilot(db, entry);
-        if (pilot == nullptr || pilot->squadron != entry.squadron || pilot->missions != entry.missions ||
-            pilot->kills != entry.kills)
-            lack("pilots of its flight stood otherwise", "pilots of its flight stand otherwise now");
-    }
-    if (!result.lacking.empty())
-        result.kind = Standing::unsaved;
-    return result;
 }
 
 // Planes and pilots as written, numbers and names alike: the same flight.
@@ -554,7 +471,8 @@ PendingMission::Outcome PendingMission::restore(Database& db, std::vector<Flight
     }
     // A mission noted as written after it and not kept, where the career
     // has not gone past its day: its flight is booked nowhere.
-    const bool unkept = kept.unkept[0] != 0 && dayNumber(kept.unkept) >= dayNumber(db.year, db.month, db.day);
+    const bool unkept = kept.unkept[0] != 0 &&
+                        PendingStanding::dayNumber(kept.unkept) >= PendingStanding::dayNumber(db.year, db.month, db.day);
     if (unkept)
         zel::Log::log(tag, zel::String("The pending mission ") + path + " notes a mission of " + logDay(kept.unkept) +
                                " written into the simulator after it and kept with no save: its log cannot be booked",
@@ -563,12 +481,12 @@ PendingMission::Outcome PendingMission::restore(Database& db, std::vector<Flight
         told->day = dayText(kept.date);
         told->unkeptDay = unkept ? dayText(kept.unkept) : zel::String("");
     }
-    const Standing stands = standing(db, kept.date, kept.flights);
-    if (stands.kind == Standing::booked) {
+    const PendingStanding stands = PendingStanding::of(db, kept.date, kept.flights);
+    if (stands.kind == PendingStanding::booked) {
         zel::Log::log(tag, zel::String("The pending mission ") + path + " is booked in the career already", 4);
         return Outcome::booked;
     }
-    if (stands.kind == Standing::unsaved) {
+    if (stands.kind == PendingStanding::unsaved) {
         // Another window's later state, as far as anything here tells,
         // unless this window wrote it: never this window's to replace.
         if (bytes != known) {
@@ -606,7 +524,7 @@ PendingMission::Outcome PendingMission::restore(Database& db, std::vector<Flight
 bool PendingMission::standsAsWritten(const Database& db, const std::int32_t (&date)[3],
                                      const std::vector<FlightEntry>& flights)
 {
-    return !flights.empty() && standing(db, date, flights).kind == Standing::current;
+    return !flights.empty() && PendingStanding::of(db, date, flights).kind == PendingStanding::current;
 }
 
 PendingMission::Back PendingMission::giveBack(Database& db)
@@ -617,8 +535,8 @@ PendingMission::Back PendingMission::giveBack(Database& db)
     const PendingNow now = fileNow(db);
     if (!now.mine)
         return back;
-    const Standing stands = standing(db, db.pending.date, db.pending.flights);
-    if (stands.kind != Standing::current) {
+    const PendingStanding stands = PendingStanding::of(db, db.pending.date, db.pending.flights);
+    if (stands.kind != PendingStanding::current) {
         back.kind = Back::moved;
         back.why = stands.shown;
         return back;
@@ -683,9 +601,9 @@ bool PendingMission::waitsForSave(const Database& db)
     return !db.pending.keptBooked.empty() && fileNow(db).mine;
 }
 
-bool PendingMission::stillKept(const Database& db)
+bool PendingMission::stillKept(const Database& db, const std::vector<FlightEntry>& flights)
 {
-    return holdsAny(db.pending) && fileNow(db).mine;
+    return holdsAny(db.pending) && sameFlight(db.pending.flights, flights) && fileNow(db).mine;
 }
 
 bool PendingMission::noteUnkept(Database& db, const std::int32_t (&date)[3], const CareerIdentity& career,

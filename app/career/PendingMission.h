@@ -138,8 +138,9 @@ public:
     // holds the booking yet: a later mission could come back to no save on
     // disk before then, and waits for the next save to be kept.
     static bool waitsForSave(const Database& db);
-    // Whether the file still holds the mission this window kept there.
-    static bool stillKept(const Database& db);
+    // Whether the file still holds the mission of that flight this window
+    // kept there.
+    static bool stillKept(const Database& db, const std::vector<FlightEntry>& flights);
     // A mission of that day written into the simulator and not kept (it
     // waits for the next save, or could not be kept): noted behind the kept
     // mission, so that the next start names it. False, with the reason, when

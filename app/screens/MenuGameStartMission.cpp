@@ -7,7 +7,6 @@
 #include "career/Configuration.h"
 #include "career/Database.h"
 #include "career/MissionGenerator.h"
-#include "career/PendingMission.h"
 #include "foundation/DrawnText.h"
 #include "platform/Preferences.h"
 #include "screens/PlayerCareer.h"
@@ -70,6 +69,10 @@ void MenuGameStartMission::showMission(const std::vector<FlightEntry>* givenUp)
     // The mission written here waits for its flight until it is booked or
     // skipped: a new one would list its log as an earlier one.
     const bool again = !resumed && givenUp == nullptr && generator->flightAwaited;
+    // As it stands now: the file kept may have gone or been replaced since.
+    const zel::String awaitedWords = again && Database::instance != nullptr
+                                         ? generator->keptWords(*Database::instance)
+                                         : zel::String("");
     // Still resumed but not given back: another Vorn runs with the saves, and
     // nothing can be written here; the problem says so.
     const bool written = givenBack || again ? generator->restoreMissionFile("MenuGameStartMission")
@@ -78,7 +81,7 @@ void MenuGameStartMission::showMission(const std::vector<FlightEntry>* givenUp)
                                          zel::String(MissionGenerator::templatePath), "MenuGameStartMission", givenUp);
     // Without its file the kept mission cannot be flown: only "Not flown" is
     // offered then, and the problem says so.
-    zel::String notice = again      ? MissionGenerator::joined(zel::String(awaitedNotice), awaitedWords())
+    zel::String notice = again      ? MissionGenerator::joined(zel::String(awaitedNotice), awaitedWords)
                          : !resumed ? zel::String("")
                          : written  ? zel::String(resumedNotice) + ": fly it, or say that it was not flown."
                                     : zel::String(heldNotice);
@@ -131,18 +134,6 @@ void MenuGameStartMission::onEvent(zel::Widget* widget, int)
     generator->flightAwaited = false;
     const std::vector<FlightEntry> givenUp = generator->flights;
     showMission(&givenUp);
-}
-
-// How the mission written here and shown again is kept beside the save, as
-// it stands now: the file kept may have gone or been replaced since.
-zel::String MenuGameStartMission::awaitedWords() const
-{
-    if (!generator->awaitedWords.isEmpty())
-        return generator->awaitedWords;
-    if (Database::instance == nullptr || PendingMission::stillKept(*Database::instance))
-        return zel::String("");
-    return zel::String("It is no longer kept beside the save, as ") + PendingMission::fileName +
-           " holds another mission or none now: if Vorn closes before its log is booked, the flight is lost.";
 }
 
 // Without a mission the page must not claim one: the briefing lines and the

@@ -31,7 +31,6 @@ private:
     // it; a mission written here and not yet booked or skipped is shown again
     // as it was written. A flight given up is not drawn again.
     void showMission(const std::vector<FlightEntry>* givenUp = nullptr);
-    zel::String awaitedWords() const;
     // The briefing and the way on, or the reason and its file.
     void showOutcome(bool written);
     void clearLines(int from);

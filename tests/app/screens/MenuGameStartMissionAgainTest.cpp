@@ -229,6 +229,10 @@ public:
         testing::internal::GetCapturedStderr();
         ASSERT_NE(back, PendingMission::Outcome::resumed);
         EXPECT_EQ(note.find(promise), std::string::npos) << "a restart gives nothing back, yet the page says: " << note;
+        EXPECT_NE(note.find("This mission is not kept beside the save: if Vorn closes before its log is booked, the "
+                            "flight is lost."),
+                  std::string::npos)
+            << note;
     }
 };
 
