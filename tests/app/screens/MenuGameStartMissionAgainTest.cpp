@@ -246,4 +246,61 @@ TEST_F(BriefingPromiseTest, AfterTheKeptFileWasRemoved)
     promisesOnlyWhatARestartGives(false);
 }
 
+// The kept file goes (the player tidied the saves folder, a sync removed it)
+// while the mission given back after a restart waits for its flight, which
+// the player flew meanwhile. As with the mission written in the window, the
+// briefing entered again must still count the flight's log as new: nothing
+// else holds that flight.
+TEST_F(MenuGameStartMissionTest, AResumedMissionWhoseKeptFileWentKeepsTheFlightFlownMeanwhile)
+{
+    const std::string flown = "missionReport(2017-01-10_11-00-00)[0].txt";
+    zel::HandledMenu* menu = keptMenu();
+    MenuGameStartMission screen;
+    testsupport::capturedLog("MenuGameStartMission", 4, [&] { enter(menu); });
+    ASSERT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled()) << text(menu, "problem");
+    menu->onLeave();
+    ASSERT_NO_FATAL_FAILURE(restart());
+    testsupport::capturedLog("MenuGameStartMission", 4, [&] { enter(menu); });
+    ASSERT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled()) << text(menu, "problem");
+    const std::string mission = readFile(missionPath());
+
+    write("RoF/data/" + flown, "T:0 AType:15\n");
+    menu->onLeave();
+    ASSERT_EQ(std::remove(pendingPath().c_str()), 0);
+    testing::internal::CaptureStderr();
+    enter(menu);
+    testing::internal::GetCapturedStderr();
+
+    EXPECT_FALSE(MissionGenerator::instance->logFolderBefore.hasFile(zel::String(flown)))
+        << "the flight flown is lost; note: " << text(menu, "note");
+    EXPECT_TRUE(readFile(missionPath()) == mission) << "a new mission replaced the one flown";
+}
+
+// "Not flown" said of the mission shown again, where the new mission's file
+// could not be written (the file's temporary name taken): the player has
+// given that flight up. Once the simulator's folder is writable again, the
+// next briefing must not hand the flight given up back as a new mission.
+TEST_F(MenuGameStartMissionTest, AFlightSaidNotFlownDoesNotComeBackWhenTheNewMissionCouldNotBeWritten)
+{
+    zel::HandledMenu* menu = keptMenu();
+    MenuGameStartMission screen;
+    testsupport::capturedLog("MenuGameStartMission", 4, [&] { enter(menu); });
+    ASSERT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled()) << text(menu, "problem");
+    menu->onLeave();
+    testsupport::capturedLog("MenuGameStartMission", 4, [&] { enter(menu); });
+    ASSERT_TRUE(menu->getWidget(zel::String("menuButton5"))->isEnabled()) << text(menu, "note");
+    const std::vector<std::pair<int, std::string>> givenUp = flightOf(MissionGenerator::instance->flights);
+
+    takenNames = std::make_unique<platformtest::TakenTemporaryNames>(missionPath());
+    testsupport::capturedLog("MenuGameStartMission", 1, [&] { hit(menu, "menuButton5"); });
+    takenNames.reset();
+    ASSERT_FALSE(menu->getWidget(zel::String("menuButton4"))->isEnabled()) << "the new mission was not written";
+    menu->onLeave();
+
+    testsupport::capturedLog("MenuGameStartMission", 4, [&] { enter(menu); });
+    ASSERT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled()) << text(menu, "problem");
+    EXPECT_NE(flightOf(MissionGenerator::instance->flights), givenUp)
+        << "the flight said not flown is shown as a new mission; note: " << text(menu, "note");
+}
+
 } // namespace
