@@ -6,8 +6,10 @@
 #include "career/Calendar.h"
 #include "career/Configuration.h"
 #include "career/Database.h"
+#include "career/EntireFile.h"
 #include "career/MissionGenerator.h"
 #include "foundation/DrawnText.h"
+#include "platform/Directory.h"
 #include "platform/Preferences.h"
 #include "screens/PlayerCareer.h"
 #include "widgets/Widget.h"
@@ -55,7 +57,7 @@ void MenuGameStartMission::onEnter()
     showMission();
 }
 
-void MenuGameStartMission::showMission(const std::vector<FlightEntry>* givenUp)
+bool MenuGameStartMission::showMission(const std::vector<FlightEntry>* givenUp)
 {
     // The mission kept before Vorn closed is flown as it was written, its
     // file written again when it went; a word about one that could not be
@@ -79,6 +81,11 @@ void MenuGameStartMission::showMission(const std::vector<FlightEntry>* givenUp)
                          : resumed            ? false
                                               : generator->generateMission(
                                          zel::String(MissionGenerator::templatePath), "MenuGameStartMission", givenUp);
+    // Given back and written, the mission is this window's from now on:
+    // shown again as one written here, whatever becomes of the kept file,
+    // until it is done.
+    if (givenBack && written)
+        generator->resumed = false;
     // Without its file the kept mission cannot be flown: only "Not flown" is
     // offered then, and the problem says so.
     zel::String notice = again      ? MissionGenerator::joined(zel::String(awaitedNotice), awaitedWords)
@@ -97,7 +104,7 @@ void MenuGameStartMission::showMission(const std::vector<FlightEntry>* givenUp)
     showOutcome(written);
     if (!written) {
         clearLines(firstLine);
-        return;
+        return false;
     }
 
     const int country = generator->flights.front().country;
@@ -120,6 +127,7 @@ void MenuGameStartMission::showMission(const std::vector<FlightEntry>* givenUp)
         const bool flyable = zel::Preferences::get(key, zel::String("1")).toInt() != 0;
         start->setText(zel::String(flyable ? "Start Mission" : "Skip Mission (no flyable plane available)"));
     }
+    return true;
 }
 
 // The player says the mission kept before Vorn closed was not flown: a new one,
@@ -131,9 +139,16 @@ void MenuGameStartMission::onEvent(zel::Widget* widget, int)
     if (!PlayerCareer::require(*this))
         return;
     generator->resumed = false;
-    generator->flightAwaited = false;
+    // Given up once another is written: until then the simulator still holds
+    // it, and it is shown again.
     const std::vector<FlightEntry> givenUp = generator->flights;
-    showMission(&givenUp);
+    const EntireFile lines = generator->lines;
+    const zel::Directory logFolderBefore = generator->logFolderBefore;
+    if (!showMission(&givenUp)) {
+        generator->flights = givenUp;
+        generator->lines = lines;
+        generator->logFolderBefore = logFolderBefore;
+    }
 }
 
 // Without a mission the page must not claim one: the briefing lines and the

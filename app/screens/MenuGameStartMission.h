@@ -29,8 +29,9 @@ public:
 private:
     // Writes the mission, or takes the one kept before Vorn closed, and shows
     // it; a mission written here and not yet booked or skipped is shown again
-    // as it was written. A flight given up is not drawn again.
-    void showMission(const std::vector<FlightEntry>* givenUp = nullptr);
+    // as it was written. A flight given up is not drawn again. False where
+    // no mission is shown.
+    bool showMission(const std::vector<FlightEntry>* givenUp = nullptr);
     // The briefing and the way on, or the reason and its file.
     void showOutcome(bool written);
     void clearLines(int from);

@@ -274,12 +274,15 @@ TEST_F(MenuGameStartMissionTest, AResumedMissionWhoseKeptFileWentKeepsTheFlightF
     EXPECT_FALSE(MissionGenerator::instance->logFolderBefore.hasFile(zel::String(flown)))
         << "the flight flown is lost; note: " << text(menu, "note");
     EXPECT_TRUE(readFile(missionPath()) == mission) << "a new mission replaced the one flown";
+    EXPECT_NE(text(menu, "note").find("This mission is not kept beside the save"), std::string::npos)
+        << text(menu, "note");
 }
 
 // "Not flown" said of the mission shown again, where the new mission's file
-// could not be written (the file's temporary name taken): the player has
-// given that flight up. Once the simulator's folder is writable again, the
-// next briefing must not hand the flight given up back as a new mission.
+// could not be written (the file's temporary name taken): the simulator still
+// holds the mission given up. Once its folder is writable again, the next
+// briefing shows that mission again rather than draw it as a new one, and
+// "Not flown" said again draws another.
 TEST_F(MenuGameStartMissionTest, AFlightSaidNotFlownDoesNotComeBackWhenTheNewMissionCouldNotBeWritten)
 {
     zel::HandledMenu* menu = keptMenu();
@@ -297,10 +300,16 @@ TEST_F(MenuGameStartMissionTest, AFlightSaidNotFlownDoesNotComeBackWhenTheNewMis
     ASSERT_FALSE(menu->getWidget(zel::String("menuButton4"))->isEnabled()) << "the new mission was not written";
     menu->onLeave();
 
-    testsupport::capturedLog("MenuGameStartMission", 4, [&] { enter(menu); });
+    const std::string out = testsupport::capturedLog("MenuGameStartMission", 4, [&] { enter(menu); });
     ASSERT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled()) << text(menu, "problem");
-    EXPECT_NE(flightOf(MissionGenerator::instance->flights), givenUp)
-        << "the flight said not flown is shown as a new mission; note: " << text(menu, "note");
+    // The simulator still holds it: shown again, as it was, with "Not flown".
+    EXPECT_EQ(out.find("Generating mission file"), std::string::npos)
+        << "the flight said not flown is drawn again as a new mission";
+    EXPECT_EQ(flightOf(MissionGenerator::instance->flights), givenUp);
+    EXPECT_EQ(text(menu, "note").rfind("This is the mission written before", 0), 0u) << text(menu, "note");
+    EXPECT_TRUE(menu->getWidget(zel::String("menuButton5"))->isEnabled());
+    testsupport::capturedLog("MenuGameStartMission", 4, [&] { hit(menu, "menuButton5"); });
+    EXPECT_NE(flightOf(MissionGenerator::instance->flights), givenUp) << "said not flown again, another is drawn";
 }
 
 } // namespace

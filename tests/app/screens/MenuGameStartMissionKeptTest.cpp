@@ -143,7 +143,8 @@ TEST_F(MenuGameStartMissionTest, AKeptMissionReplacedElsewhereIsNotGivenBack)
         const std::string out = testsupport::capturedLog("MenuGameStartMission", 4, [&] { enter(menu); });
         const bool givenBack = c.said == nullptr;
         EXPECT_EQ(out.find("Generating mission file") == std::string::npos, givenBack) << out;
-        EXPECT_EQ(MissionGenerator::instance->resumed, givenBack);
+        // Given back, it is this window's: shown again, never drawn anew.
+        EXPECT_TRUE(MissionGenerator::instance->flightAwaited);
         EXPECT_EQ(menu->getWidget(zel::String("menuButton5"))->isVisible(), givenBack);
         EXPECT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
         if (givenBack) {
@@ -390,7 +391,7 @@ TEST_F(MenuGameStartMissionTest, AKeptMissionIsNotGivenBackToAWindowThatCannotHo
         }
         testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
         zel::FolderLock::releaseAll();
-        EXPECT_TRUE(MissionGenerator::instance->resumed);
+        EXPECT_TRUE(MissionGenerator::instance->flightAwaited);
         EXPECT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled()) << "flown once the other has gone";
         EXPECT_EQ(readFile(missionPath()), mission);
     }
@@ -573,7 +574,8 @@ TEST_F(MenuGameStartMissionTest, AKeptMissionIsGivenBackWhereItsFileCannotBeWrit
     ASSERT_NO_FATAL_FAILURE(restart());
     takenNames = std::make_unique<platformtest::TakenTemporaryNames>(pendingPath());
     testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
-    EXPECT_TRUE(MissionGenerator::instance->resumed);
+    EXPECT_TRUE(MissionGenerator::instance->flightAwaited);
+    EXPECT_TRUE(menu->getWidget(zel::String("menuButton5"))->isVisible()) << "given back";
     EXPECT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
     EXPECT_EQ(readFile(missionPath()), mission);
 
