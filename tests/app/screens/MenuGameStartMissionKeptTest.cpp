@@ -397,6 +397,43 @@ TEST_F(MenuGameStartMissionTest, AKeptMissionIsNotGivenBackToAWindowThatCannotHo
     }
 }
 
+// The kept mission given back after a restart whose file still holds an
+// earlier mission (Vorn was killed between keeping it and writing its file),
+// while another copy holds the missions folder: "Not flown" cannot write a
+// new one there either. Once that copy has gone, the briefing writes the kept
+// mission and says what it found: an earlier mission, not one changed since.
+TEST_F(MenuGameStartMissionTest, AKeptMissionSaidNotFlownInVainIsStillSaidTrulyWhenWritten)
+{
+    zel::HandledMenu* menu = keptMenu();
+    MenuGameStartMission screen;
+    testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
+    const std::string mission = readFile(missionPath());
+    menu->onLeave();
+    zel::FolderLock::releaseAll();
+    ASSERT_NO_FATAL_FAILURE(restart());
+    write("RoF/data/Missions/VornMission.Mission", previousMission);
+    std::filesystem::last_write_time(missionPath(),
+                                     std::filesystem::last_write_time(pendingPath()) - std::chrono::minutes(10));
+    {
+        const testsupport::FolderHolder other(testsupport::FolderHolder::copy, rof + "/data/Missions");
+        ASSERT_TRUE(other.held);
+        testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
+        ASSERT_TRUE(menu->getWidget(zel::String("menuButton5"))->isEnabled());
+        testsupport::capturedLog("MenuGameStartMission", 1, [&] { hit(menu, "menuButton5"); });
+        ASSERT_FALSE(menu->getWidget(zel::String("menuButton4"))->isEnabled()) << "nothing could be written";
+        menu->onLeave();
+    }
+    testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
+    ASSERT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled()) << text(menu, "problem");
+    ASSERT_EQ(readFile(missionPath()), mission);
+    const std::string note = text(menu, "note");
+    EXPECT_NE(note.find("The mission file still held an earlier mission, as Vorn had closed before writing the kept "
+                        "one: it is written now."),
+              std::string::npos)
+        << note;
+    EXPECT_EQ(note.find("changed since"), std::string::npos) << note;
+}
+
 // "Not flown" after a restart: the career is as it was when the kept mission
 // was written, so the career seed would draw the same flight again. The new
 // mission is a new draw.
