@@ -138,13 +138,15 @@ void MenuGameStartMission::onEvent(zel::Widget* widget, int)
         return;
     if (!PlayerCareer::require(*this))
         return;
-    generator->resumed = false;
     // Given up once another is written: until then the simulator still holds
-    // it, and it is shown again.
+    // it, and it is shown again as it stood.
+    const bool resumed = generator->resumed;
     const std::vector<FlightEntry> givenUp = generator->flights;
     const EntireFile lines = generator->lines;
     const zel::Directory logFolderBefore = generator->logFolderBefore;
+    generator->resumed = false;
     if (!showMission(&givenUp)) {
+        generator->resumed = resumed;
         generator->flights = givenUp;
         generator->lines = lines;
         generator->logFolderBefore = logFolderBefore;
