@@ -312,4 +312,37 @@ TEST_F(MenuGameStartMissionTest, AFlightSaidNotFlownDoesNotComeBackWhenTheNewMis
     EXPECT_NE(flightOf(MissionGenerator::instance->flights), givenUp) << "said not flown again, another is drawn";
 }
 
+// A mission that could not be kept beside the save (the kept file's folder
+// refused the write) is still this window's: the player goes back to the
+// title and continues the career in the same window. The mission written is
+// still in the simulator, its flight possibly flown, so the briefing shows it
+// again rather than draw a new one that lists its log as an earlier one.
+TEST_F(MenuGameStartMissionTest, AMissionNotKeptSurvivesContinueInTheSameWindow)
+{
+    const std::string flown = "missionReport(2017-01-10_13-00-00)[0].txt";
+    zel::HandledMenu* menu = keptMenu();
+    MenuGameStartMission screen;
+    write("appdata/Vorn/Saves/placeholder", "");
+    takenNames = std::make_unique<platformtest::TakenTemporaryNames>(pendingPath());
+    testsupport::capturedLog("MenuGameStartMission", 1, [&] { enter(menu); });
+    takenNames.reset();
+    ASSERT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled()) << text(menu, "problem");
+    ASSERT_NE(text(menu, "note").find("could not be kept beside the save"), std::string::npos) << text(menu, "note");
+    const std::string mission = readFile(missionPath());
+    write("RoF/data/" + flown, "T:0 AType:15\n");
+    menu->onLeave();
+
+    // Back to the title and Continue: the title gives back what the kept file
+    // holds, here nothing.
+    testing::internal::CaptureStderr();
+    MissionGenerator::instance->restorePending(*db);
+    testing::internal::GetCapturedStderr();
+    const std::string out = testsupport::capturedLog("MenuGameStartMission", 4, [&] { enter(menu); });
+
+    EXPECT_EQ(out.find("Generating mission file"), std::string::npos) << "the mission flown is replaced by a new one";
+    EXPECT_TRUE(readFile(missionPath()) == mission) << "the simulator's mission, maybe flown, is overwritten";
+    EXPECT_FALSE(MissionGenerator::instance->logFolderBefore.hasFile(zel::String(flown)))
+        << "the flight flown is listed as an earlier log and never booked; note: " << text(menu, "note");
+}
+
 } // namespace
