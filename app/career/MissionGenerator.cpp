@@ -17,6 +17,7 @@
 #include "career/FlightDraw.h"
 #include "career/PlaneBlocks.h"
 #include "career/SaveGame.h"
+#include "career/TemplateText.h"
 #include "foundation/Log.h"
 #include "platform/AtomicFile.h"
 #include "platform/Directory.h"
@@ -42,26 +43,6 @@ const int maxFlightRepeats = 10000;
 // A career whose every draw gives the flight given up has only that one.
 const int maxRedraws = 50;
 
-zel::String keyOf(const zel::String& line)
-{
-    const std::string& text = line.getText();
-    const std::size_t equals = text.find('=');
-    const zel::String key = equals == std::string::npos ? line : zel::String(text.substr(0, equals));
-    return key.trim(' ').trim('\t').toLowerCase();
-}
-
-zel::String valueOf(const zel::String& line)
-{
-    const std::string& text = line.getText();
-    const std::size_t equals = text.find('=');
-    return equals == std::string::npos ? zel::String("") : zel::String(text.substr(equals + 1));
-}
-
-zel::String blockName(const zel::String& line)
-{
-    return line.trim(' ').trim('\t');
-}
-
 // A mission is written only for a career this copy may keep: the folder of
 // the save, where the pending mission lies too, is held now, else nothing is
 // written and no missions folder is taken. A copy whose saves lie in a folder
@@ -80,11 +61,6 @@ bool mayKeepTheCareer(zel::String& problem, zel::String& file)
     return false;
 }
 
-float numberValue(const zel::String& line)
-{
-    return valueOf(line).trim(' ').trim(';').trim(' ').toFloat();
-}
-
 bool validSquadron(const Database& db, int squadron)
 {
     return squadron >= 0 && static_cast<std::size_t>(squadron) < db.squadrons.size();
@@ -101,37 +77,6 @@ bool roomForPlanes(std::int32_t highestIndex, std::size_t planes)
 {
     return static_cast<std::int64_t>(highestIndex) + 2 * static_cast<std::int64_t>(planes) <=
            std::numeric_limits<std::int32_t>::max();
-}
-
-// Why the template cannot be read, in the player's words; empty when it can.
-// The line reader takes a file byte by byte and cuts lines at zero bytes, so
-// text of two bytes a character reads as lines of single letters, in which no
-// block is ever found: such a template must be refused for what it is.
-std::string templateRefusal(const zel::String& path)
-{
-    zel::WholeFile file(zel::Path::toNative(path), MissionGenerator::templateLimit);
-    if (!file.isOpen()) {
-        std::string reason = file.getReason();
-        if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z')
-            reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
-        return "The mission template could not be read. " + reason + ".";
-    }
-    // Without a byte-order mark a zero byte says only that this is no text:
-    // UTF-16 perhaps, or a file of another kind. It is looked for to the
-    // end, as one anywhere would end the text of its line in the mission.
-    std::vector<char> chunk(std::size_t(64) << 10);
-    std::size_t offset = 0;
-    for (std::size_t count; (count = file.read(chunk.data(), chunk.size())) > 0; offset += count) {
-        const unsigned char first = static_cast<unsigned char>(chunk[0]);
-        const unsigned char second = count >= 2 ? static_cast<unsigned char>(chunk[1]) : 0;
-        if (offset == 0 && ((first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF)))
-            return "The mission template is UTF-16 text, which Vorn cannot read: save it as plain (ANSI) text.";
-        if (const void* zero = std::memchr(chunk.data(), '\0', count))
-            return "The mission template is no text: it holds a zero byte at offset " +
-                   std::to_string(offset + static_cast<std::size_t>(static_cast<const char*>(zero) - chunk.data())) +
-                   ". Save it as plain (ANSI) text.";
-    }
-    return std::string();
 }
 
 // The mission is kept before its file is written, and that file is replaced
@@ -200,9 +145,13 @@ bool MissionGenerator::storePending(Database& db, zel::String* reason, zel::Stri
 PendingMission::Outcome MissionGenerator::restorePending(Database& db, PendingMission::Told* told)
 {
     recordForTheSave = PendingMission::Record();
+    // Continued in the window that wrote it, a mission that waits for its
+    // flight still waits where the career stands as its flight was written.
+    const std::int32_t today[3] = {db.year, db.month, db.day};
+    const bool waits = flightAwaited && !resumed && PendingMission::standsAsWritten(db, today, flights);
     const PendingMission::Outcome outcome = PendingMission::restore(db, flights, lines, logFolderBefore, told);
     resumed = outcome == PendingMission::Outcome::resumed;
-    flightAwaited = resumed;
+    flightAwaited = resumed || waits;
     if (resumed)
         ++playerFlightNumber;
     return outcome;
@@ -300,7 +249,7 @@ bool MissionGenerator::generateMission(const zel::String& templateFile, const ch
         random = new zel::Random(static_cast<unsigned int>(db->careerSeed));
     }
 
-    const std::string unreadable = templateRefusal(templateFile);
+    const std::string unreadable = TemplateText::refusal(templateFile, templateLimit);
     if (!unreadable.empty())
         return refuse(unreadable.c_str(), templateFile);
     if (!loadTemplate(templateFile))
@@ -510,12 +459,12 @@ void MissionGenerator::findAttackArea()
     for (int i = 0; i < count; ++i) {
         zel::String& line = lines.getLine(i);
         line.setSeparator('=');
-        const zel::String key = keyOf(line);
-        const zel::String value = valueOf(line).trim(';').trim(' ').trim('\t').trim(' ').trim('"');
+        const zel::String key = TemplateText::keyOf(line);
+        const zel::String value = TemplateText::valueOf(line).trim(';').trim(' ').trim('\t').trim(' ').trim('"');
 
         if (key == "{" && i > 0) {
             open.emplace_back();
-            open.back().blockType = blockName(lines.getLine(i - 1));
+            open.back().blockType = TemplateText::blockName(lines.getLine(i - 1));
         } else if (key == "}" && !open.empty()) {
             open.pop_back();
         }
@@ -638,10 +587,10 @@ void MissionGenerator::writeMission()
     const int count = lines.getLineCount();
     for (int i = 0; i < count; ++i) {
         zel::String& line = lines.getLine(i);
-        const zel::String key = keyOf(line);
+        const zel::String key = TemplateText::keyOf(line);
         if (key == "{") {
             if (i > 0)
-                blocks.push_back(blockName(lines.getLine(i - 1)));
+                blocks.push_back(TemplateText::blockName(lines.getLine(i - 1)));
             continue;
         }
         if (key == "}") {
@@ -699,7 +648,7 @@ void MissionGenerator::writeMission()
             const int hour = random->getInt(8, 17);
             line = zel::String("  Time = ") + hour + ":" + minute + ":0;";
         } else if ((key == "xpos" || key == "ypos" || key == "zpos") && innermost() == "mcu_cmd_attackarea") {
-            const float v = numberValue(line);
+            const float v = TemplateText::numberValue(line);
             if (key == "xpos")
                 originX = v;
             else if (key == "zpos")
@@ -714,10 +663,10 @@ void MissionGenerator::writeMission()
     blocks.clear();
     for (int i = 0; i < lines.getLineCount(); ++i) {
         zel::String& line = lines.getLine(i);
-        const zel::String key = keyOf(line);
+        const zel::String key = TemplateText::keyOf(line);
         if (key == "{") {
             if (i > 0)
-                blocks.push_back(blockName(lines.getLine(i - 1)));
+                blocks.push_back(TemplateText::blockName(lines.getLine(i - 1)));
         } else if (key == "}") {
             if (innermost() == "options")
                 writePlanes(i + 1);
@@ -736,7 +685,7 @@ void MissionGenerator::writeMission()
             const zel::String block = innermost();
             if (block.left(4) != "mcu_" || block == "mcu_tr_entity")
                 continue;
-            const float v = numberValue(line);
+            const float v = TemplateText::numberValue(line);
             float moved;
             const char* prefix;
             if (key == "xpos") {

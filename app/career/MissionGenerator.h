@@ -63,7 +63,9 @@ public:
     // saves it stays resumed, and problem says why it is not flown now.
     bool keepsResumed(Database& db);
     // Puts the mission kept beside the save back (PendingMission::restore):
-    // resumed, with a flight number of its own for the booking.
+    // resumed, with a flight number of its own for the booking. A mission
+    // written here that waits for its flight goes on waiting where the
+    // career continued stands as its flight was written.
     PendingMission::Outcome restorePending(Database& db, PendingMission::Told* told = nullptr);
 
     // Why the last generateMission wrote nothing, in the player's words, and

@@ -343,6 +343,18 @@ TEST_F(MenuGameStartMissionTest, AMissionNotKeptSurvivesContinueInTheSameWindow)
     EXPECT_TRUE(readFile(missionPath()) == mission) << "the simulator's mission, maybe flown, is overwritten";
     EXPECT_FALSE(MissionGenerator::instance->logFolderBefore.hasFile(zel::String(flown)))
         << "the flight flown is listed as an earlier log and never booked; note: " << text(menu, "note");
+    EXPECT_NE(text(menu, "note").find("This mission is not kept beside the save"), std::string::npos)
+        << text(menu, "note");
+    menu->onLeave();
+
+    // A save continued where the player's pilot had flown more: the mission
+    // was not written for it, and a new one is.
+    ++db->pilots[static_cast<std::size_t>(db->playerPilot)].missions;
+    testing::internal::CaptureStderr();
+    MissionGenerator::instance->restorePending(*db);
+    testing::internal::GetCapturedStderr();
+    const std::string moved = testsupport::capturedLog("MenuGameStartMission", 4, [&] { enter(menu); });
+    EXPECT_NE(moved.find("Generating mission file"), std::string::npos);
 }
 
 } // namespace
