@@ -358,3 +358,49 @@ TEST_F(MenuGameStartMissionTest, AMissionNotKeptSurvivesContinueInTheSameWindow)
 }
 
 } // namespace
+
+namespace {
+
+using startmission::MenuGameStartMissionTest;
+using testsupport::readFile;
+
+// Continued in the same window from a save of the same career on another day,
+// whose flight's pilots stand as they did (none of them flew in between): the
+// mission written here is of a day the career is not on. The briefing must
+// not show it again as the career's mission, dated a day the career is not
+// on, and wait for its flight to be booked into the career of another day.
+TEST_F(MenuGameStartMissionTest, AMissionWrittenHereIsNotShownAgainForACareerOnAnotherDay)
+{
+    for (const int shift : {-3, 3}) {
+        SCOPED_TRACE(shift < 0 ? "a save of an earlier day" : "a save of a later day");
+        std::remove(pendingPath().c_str());
+        zel::HandledMenu* menu = keptMenu();
+        MenuGameStartMission screen;
+        testsupport::capturedLog("MenuGameStartMission", 4, [&] { enter(menu); });
+        ASSERT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled()) << text(menu, "problem");
+        const std::string written = "Date = " + std::to_string(db->day) + "." + std::to_string(db->month) + ".";
+        ASSERT_NE(readFile(missionPath()).find(written), std::string::npos);
+        menu->onLeave();
+
+        // Continue: the save loaded is of another day of the same career.
+        db->day += shift;
+        testing::internal::CaptureStderr();
+        MissionGenerator::instance->restorePending(*db);
+        testing::internal::GetCapturedStderr();
+        const std::string out = testsupport::capturedLog("MenuGameStartMission", 4, [&] { enter(menu); });
+
+        EXPECT_NE(out.find("Generating mission file"), std::string::npos)
+            << "the mission of another day is shown again; note: " << text(menu, "note");
+        EXPECT_EQ(readFile(missionPath()).find(written), std::string::npos)
+            << "the simulator holds a mission dated a day the career is not on";
+        const std::string note = text(menu, "note");
+        EXPECT_FALSE(note.find("This is the mission written before") != std::string::npos &&
+                     (note.find("was written after your last save") != std::string::npos ||
+                      note.find("its flight is not booked") != std::string::npos))
+            << "the page says the mission's flight is lost, yet shows it to be flown: " << note;
+        menu->onLeave();
+        db->day -= shift;
+    }
+}
+
+} // namespace
