@@ -147,13 +147,15 @@ PendingMission::Outcome MissionGenerator::restorePending(Database& db, PendingMi
     recordForTheSave = PendingMission::Record();
     // Continued in the window that wrote it, a mission that waits for its
     // flight still waits where the career stands as its flight was written.
-    const std::int32_t today[3] = {db.year, db.month, db.day};
-    const bool waits = flightAwaited && !resumed && PendingMission::standsAsWritten(db, today, flights);
+    const bool waits = flightAwaited && !resumed && awaitedCareer.sameCareer(db.bornAs()) &&
+                       PendingMission::standsAsWritten(db, awaitedDay, flights);
     const PendingMission::Outcome outcome = PendingMission::restore(db, flights, lines, logFolderBefore, told);
     resumed = outcome == PendingMission::Outcome::resumed;
     flightAwaited = resumed || waits;
-    if (resumed)
+    if (resumed) {
+        awaitedOf(db, db.pending.date);
         ++playerFlightNumber;
+    }
     return outcome;
 }
 
@@ -183,6 +185,12 @@ bool MissionGenerator::keepsResumed(Database& db)
     zel::Log::log("MissionGenerator", zel::String("The kept mission ") + why, 3);
     notice = joined(notice, zel::String("The mission kept from before Vorn closed ") + why + ".");
     return false;
+}
+
+void MissionGenerator::awaitedOf(const Database& db, const std::int32_t (&day)[3])
+{
+    std::copy(day, day + 3, awaitedDay);
+    awaitedCareer = db.bornAs();
 }
 
 zel::String MissionGenerator::keptWords(const Database& db) const
@@ -338,6 +346,8 @@ bool MissionGenerator::generateMission(const zel::String& templateFile, const ch
         return refuse(why.c_str(), zel::String(zel::Path::toNative(path)));
     }
     flightAwaited = true;
+    const std::int32_t today[3] = {db->year, db->month, db->day};
+    awaitedOf(*db, today);
     // A flight is lost only where there is one: said of a written mission.
     notice = joined(unkept, joined(stood.said, kept));
     return true;

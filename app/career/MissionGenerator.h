@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "career/CareerIdentity.h"
 #include "career/EntireFile.h"
 #include "career/FlightEntry.h"
 #include "career/PendingMission.h"
@@ -88,9 +89,13 @@ public:
     // booked nor skipped yet: no invitation moves the player before it is
     // done with, as the flight may be flown already.
     bool flightAwaited = false;
+    // The day and career the flight awaited was written for.
+    std::int32_t awaitedDay[3] = {};
+    CareerIdentity awaitedCareer;
     // How the mission written here is kept beside the save as things stand
     // now, in the player's words: empty where the file keeps it.
     zel::String keptWords(const Database& db) const;
+    void awaitedOf(const Database& db, const std::int32_t (&day)[3]);
     // The record of the mission written (PendingMission::recordOf) while it
     // waits for the next save to be kept: the flight booked before it, which
     // no save held yet, stayed the kept one. Empty when none waits; booked or
