@@ -14,8 +14,15 @@
 namespace zel {
 namespace {
 
-// Why a file of this kind is not read; empty for a regular file.
-std::string kindRefusal(mode_t mode)
+std::string sizeRefusal(unsigned long long bytes, std::size_t limit)
+{
+    return "it holds " + std::to_string(bytes) + " bytes, more than the " + std::to_string(limit) +
+           " bytes such a file may hold";
+}
+
+} // namespace
+
+std::string WholeFile::kindRefusal(mode_t mode)
 {
     if (S_ISREG(mode))
         return std::string();
@@ -29,14 +36,6 @@ std::string kindRefusal(mode_t mode)
         return "it is a socket, not a regular file";
     return "it is no regular file";
 }
-
-std::string sizeRefusal(unsigned long long bytes, std::size_t limit)
-{
-    return "it holds " + std::to_string(bytes) + " bytes, more than the " + std::to_string(limit) +
-           " bytes such a file may hold";
-}
-
-} // namespace
 
 WholeFile::WholeFile(const std::string& nativePath, std::size_t limit)
     : path(nativePath), limit(limit)

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include <sys/types.h>
+
 struct stat;
 struct statx;
 
@@ -60,6 +62,10 @@ public:
     // while it is read.
     static bool read(const std::string& nativePath, std::size_t limit, std::string& out,
                      std::string* reason = nullptr);
+
+    // Why a file of this kind is not read ("it is a pipe, not a regular
+    // file"); empty for a regular file.
+    static std::string kindRefusal(mode_t mode);
 
 private:
     bool lookedRegular();

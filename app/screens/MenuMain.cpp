@@ -33,6 +33,20 @@ namespace {
 const std::size_t startupReadLimit = std::size_t(1) << 20;
 const char* const tag = "MenuMain";
 
+// The page's words for what stands where the save should be, not a file.
+const char* inPlaceOfTheSave(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "In its place there is a folder, not a file.";
+    if (S_ISFIFO(mode))
+        return "In its place there is a pipe, not a file.";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "In its place there is a device, not a file.";
+    if (S_ISSOCK(mode))
+        return "In its place there is a socket, not a file.";
+    return "In its place there is something that is not a file.";
+}
+
 zel::String trimmed(const zel::String& text)
 {
     return text.trim(' ').trim('\t').trim(' ');
@@ -238,19 +252,22 @@ void MenuMain::onEvent(zel::Widget* widget, int)
     zel::HandledMenu* menu = getHandledMenu();
     // The save lives in the user data folder, where the database stores it.
     // No file at all is a player without a saved career, not a broken save;
-    // anything else in its place is a save that cannot be read.
+    // anything but a file in its place is said as such, and a file that
+    // cannot be loaded is a save whose fault the log names.
     const zel::String save = SaveGame::path(zel::String(SaveGame::defaultName));
-    if (!zel::File::exists(save)) {
-        const std::string native = zel::Path::toNative(save);
-        struct stat info;
-        if (::stat(native.c_str(), &info) != 0) {
-            if (menu != nullptr)
-                menu->setNextState(zel::String("MenuNoSavedCareer"));
-            return;
-        }
-        const char* what = S_ISDIR(info.st_mode) ? "In its place there is a folder, not a file."
-                                                 : "In its place there is something that is not a file.";
-        zel::Log::log(tag, zel::String("The saved career ") + native + " cannot be read: " + what, 2);
+    const std::string native = zel::Path::toNative(save);
+    struct stat info;
+    if (::stat(native.c_str(), &info) != 0) {
+        if (menu != nullptr)
+            menu->setNextState(zel::String("MenuNoSavedCareer"));
+        return;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        const char* what = inPlaceOfTheSave(info.st_mode);
+        zel::Log::log(tag,
+                      zel::String("The saved career ") + native + " cannot be read: " +
+                          zel::WholeFile::kindRefusal(info.st_mode),
+                      2);
         NoticePage::say("BlackScreen", zel::String(what), fileLine(native));
         if (menu != nullptr)
             menu->setNextState(zel::String("BlackScreen"));
@@ -261,8 +278,7 @@ void MenuMain::onEvent(zel::Widget* widget, int)
     if (loaded && generator != nullptr)
         resumePendingMission(*Database::instance, *generator);
     if (!loaded)
-        NoticePage::say("BlackScreen", zel::String("Vorn's log names what is wrong with it."),
-                        fileLine(zel::Path::toNative(save)));
+        NoticePage::say("BlackScreen", zel::String("Vorn's log names what is wrong with it."), fileLine(native));
     if (menu != nullptr)
         menu->setNextState(zel::String(loaded ? "MenuGameMain" : "BlackScreen"));
 }

@@ -266,7 +266,7 @@ TEST_F(MenuMainTest, FirstItSaysOnceWhatStartUpFoundInTheUserFolder)
         menu->onLeave();
         EXPECT_EQ(next(menu), c.page);
         enter(page);
-        EXPECT_EQ(text(page, "detail").substr(0, std::string(c.detail).size()), c.detail);
+        EXPECT_EQ(text(page, "detail"), c.detail);
         const std::size_t at = c.file.find('@');
         EXPECT_EQ(text(page, "file"), c.file.substr(0, at) + folder + c.file.substr(at + 1));
         page->onLeave();
@@ -452,7 +452,7 @@ TEST_F(MenuMainTest, AFolderInPlaceOfTheSaveIsASaveThatCannotBeRead)
          "In its place there is a folder, not a file."},
         // Anything but a file is said as such, not as a damaged save.
         {"a pipe", [](MenuMainTest& t) { ASSERT_EQ(::mkfifo(t.saveGamePath().c_str(), 0600), 0); }, "BlackScreen",
-         "In its place there is "},
+         "In its place there is a pipe, not a file."},
         {"a damaged file", [](MenuMainTest& t) { t.write("appdata/Vorn/Saves/savegame_v03.vorn", "VORN"); },
          "BlackScreen", "Vorn's log names what is wrong with it."},
         {"nothing", [](MenuMainTest&) {}, "MenuNoSavedCareer", ""},
@@ -471,8 +471,8 @@ TEST_F(MenuMainTest, AFolderInPlaceOfTheSaveIsASaveThatCannotBeRead)
         enter(page);
         EXPECT_EQ(text(page, "detail"), c.detail);
         EXPECT_EQ(text(page, "file"), "File: " + saveGamePath());
-        if (std::string(c.what) == "a folder") {
-            EXPECT_NE(out.find("[MenuMain] The saved career " + saveGamePath() + " cannot be read: " + c.detail),
+        if (std::string(c.detail).rfind("In its place", 0) == 0) {
+            EXPECT_NE(out.find("[MenuMain] The saved career " + saveGamePath() + " cannot be read: it is a "),
                       std::string::npos)
                 << out;
         }
