@@ -331,8 +331,9 @@ bool MissionGenerator::generateMission(const zel::String& templateFile, const ch
         unkept = zel::String("This mission could not be kept beside the save (") + reason +
                  "): if Vorn closes before its log is booked, the flight is lost" +
                  (noted    ? zel::String(", and the next start names it.")
-                  : stands ? zel::String(", and ") + PendingMission::fileName + " stays as it was."
-                           : zel::String("."));
+                  : stands ? zel::String(", and the next start will not name it: ") + PendingMission::fileName +
+                               " stays as it was."
+                           : zel::String(", and the next start will not name it."));
         zel::Log::log(roadTag, unkept, 2);
     }
     if (!missionOut.commit()) {

@@ -588,8 +588,8 @@ TEST_F(MenuGameStartMissionTest, AMissionThatCannotBeKeptLeavesTheKeptFileAsItSt
     takenNames.reset();
     EXPECT_EQ(readFile(pendingPath()), kept);
     EXPECT_EQ(text(menu, "note"), "This mission could not be kept beside the save (File exists): if Vorn closes "
-                                  "before its log is booked, the flight is lost, and Saves/pendingmission.txt stays "
-                                  "as it was.");
+                                  "before its log is booked, the flight is lost, and the next start will not name it: "
+                                  "Saves/pendingmission.txt stays as it was.");
     EXPECT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
 }
 
@@ -660,7 +660,8 @@ TEST_F(MenuGameStartMissionTest, AMissionKeptByAnotherWindowIsKeptAndSaid)
         EXPECT_EQ(text(menu, "note"),
                   keepable ? kept.substr(1)
                            : "This mission could not be kept beside the save (File exists): if Vorn closes before "
-                             "its log is booked, the flight is lost, and Saves/pendingmission.txt stays as it was.");
+                             "its log is booked, the flight is lost, and the next start will not name it: "
+                             "Saves/pendingmission.txt stays as it was.");
         menu->onLeave();
     }
 }
@@ -677,7 +678,7 @@ TEST_F(MenuGameStartMissionTest, AMissionThatCannotBeKeptIsSaid)
     EXPECT_NE(readFile(missionPath()), previousMission);
     EXPECT_TRUE(menu->getWidget(zel::String("menuButton4"))->isEnabled());
     EXPECT_EQ(text(menu, "note"), "This mission could not be kept beside the save (Not a directory): if Vorn closes "
-                                  "before its log is booked, the flight is lost.");
+                                  "before its log is booked, the flight is lost, and the next start will not name it.");
 }
 
 // A copy that writes nothing writes no mission: the page says why, and warns
