@@ -603,6 +603,24 @@ class KilledRuns(ToolTest):
                     mounted[at].kill()
                 mounted.pop(at).wait()
 
+    # A tool that made the folders leading to its output folder and then
+    # cannot fill the disk leaves none of them: "--out new/deeper" on a full
+    # disk leaves no "new".
+    def test_a_full_disk_leaves_no_folder_the_tool_made(self):
+        if os.geteuid() != 0 or not own_mount_namespace():
+            self.skipTest("only root mounts a small disk")
+        disk = os.path.join(WORK, "disk")
+        os.makedirs(disk)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=16k", "tmpfs", disk], check=True)
+        try:
+            result = run("missionwrite", ["--data", DATA, "--out", os.path.join(disk, "new", "deeper")], env=self.env)
+            self.assertEqual(result.returncode, 1, result.stderr)
+            self.assertIn(b"No space left on device; no file was written", result.stderr)
+            self.assertEqual(os.listdir(disk), [])
+            self.assertEqual(os.listdir(self.tmp), [])
+        finally:
+            subprocess.run(["umount", disk])
+
     # What a killed run of a tool left in its scratch folder is removed by the
     # tool's next run, which says so; the folder of a run still going, known
     # by its lock, stays.
