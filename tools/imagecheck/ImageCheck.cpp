@@ -92,23 +92,40 @@ std::vector<std::string> readLines(const std::string& path, bool& ok)
 
 ImageCheck::ImageCheck(std::string dataFolder) : dataFolder(std::move(dataFolder)) {}
 
-std::vector<std::string> ImageCheck::findImages(const std::string& dataFolder)
+std::vector<std::string> ImageCheck::findImages(const std::string& dataFolder, std::vector<std::string>& unlisted)
 {
+    namespace fs = std::filesystem;
     std::vector<std::string> names;
-    std::error_code error;
-    const std::filesystem::path root(dataFolder);
-    for (auto it = std::filesystem::recursive_directory_iterator(root, error);
-         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        // Anything but a folder is looked at: a pipe or a device named as a
-        // picture is a picture the program cannot read, and is said.
-        if (it->is_directory(error))
-            continue;
-        const std::string extension = lower(it->path().extension().string());
-        if (std::find(std::begin(imageExtensions), std::end(imageExtensions), extension) == std::end(imageExtensions))
-            continue;
-        names.push_back(it->path().lexically_relative(root).generic_string());
+    const fs::path root(dataFolder);
+    // Folder by folder, so that one that cannot be listed is said and the
+    // others are listed still. Links to folders are not followed.
+    std::vector<fs::path> folders{root};
+    while (!folders.empty()) {
+        const fs::path folder = folders.back();
+        folders.pop_back();
+        std::error_code error;
+        for (fs::directory_iterator it(folder, error); !error && it != fs::directory_iterator(); it.increment(error)) {
+            // Anything but a folder is looked at: a pipe or a device named as a
+            // picture is a picture the program cannot read, and is said.
+            std::error_code ignored;
+            if (it->is_directory(ignored)) {
+                if (!it->is_symlink(ignored))
+                    folders.push_back(it->path());
+                continue;
+            }
+            const std::string extension = lower(it->path().extension().string());
+            if (std::find(std::begin(imageExtensions), std::end(imageExtensions), extension) ==
+                std::end(imageExtensions))
+                continue;
+            names.push_back(it->path().lexically_relative(root).generic_string());
+        }
+        if (error) {
+            const std::string name = folder == root ? dataFolder : folder.lexically_relative(root).generic_string();
+            unlisted.push_back(name + ": the folder cannot be listed: " + error.message());
+        }
     }
     std::sort(names.begin(), names.end());
+    std::sort(unlisted.begin(), unlisted.end());
     return names;
 }
 
@@ -116,7 +133,10 @@ std::vector<std::string> ImageCheck::run()
 {
     problems.clear();
     filesChecked = 0;
-    const std::vector<std::string> names = findImages(dataFolder);
+    std::vector<std::string> unlisted;
+    const std::vector<std::string> names = findImages(dataFolder, unlisted);
+    for (const std::string& folder : unlisted)
+        report(folder);
 
     // The program runs in its data folder and names every file relative to
     // it; index names are cut at the first "." of that relative name.

@@ -20,8 +20,10 @@ public:
     std::vector<std::string> run();
     int getFilesChecked() const { return filesChecked; }
 
-    // Image file names under the folder, relative to it, sorted.
-    static std::vector<std::string> findImages(const std::string& dataFolder);
+    // Image file names under the folder, relative to it, sorted. Each folder
+    // that cannot be listed adds "<folder>: <reason>" to unlisted; the others
+    // are listed still.
+    static std::vector<std::string> findImages(const std::string& dataFolder, std::vector<std::string>& unlisted);
 
 private:
     void checkFile(const std::string& name);

@@ -160,8 +160,10 @@ TEST_F(ImageCheckTest, FindsImagesInSubfoldersByExtensionSorted)
     writePng("Fonts/page_0.png", 2, 2, 4);
     writeText("Images/notes.txt", "x");
     writeText("Images/b.idx", "");
-    EXPECT_EQ(imagecheck::ImageCheck::findImages(folder),
+    std::vector<std::string> unlisted;
+    EXPECT_EQ(imagecheck::ImageCheck::findImages(folder, unlisted),
               (std::vector<std::string>{"Fonts/page_0.png", "Images/A.PNG", "Images/b.png"}));
+    EXPECT_EQ(unlisted, std::vector<std::string>{});
 }
 
 // A folder the check cannot read is said, and the rest of the data folder is
