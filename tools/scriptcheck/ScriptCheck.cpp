@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <sstream>
 
@@ -209,11 +211,18 @@ void ScriptCheck::checkFolder()
         note(std::string(menuList) + ": lists no menu");
 
     std::vector<std::string> scripts;
-    if (DIR* dir = ::opendir("Menus")) {
+    // A folder that cannot be listed hides the scripts the list misses: said.
+    DIR* dir = ::opendir("Menus");
+    int failure = dir == nullptr ? errno : 0;
+    if (dir != nullptr) {
+        errno = 0;
         while (const dirent* entry = ::readdir(dir))
             scripts.push_back(entry->d_name);
+        failure = errno;
         ::closedir(dir);
     }
+    if (failure != 0)
+        note(std::string("Menus: the folder cannot be listed: ") + std::strerror(failure));
     std::sort(scripts.begin(), scripts.end());
     for (const std::string& file : scripts) {
         if (file.size() > 4 && file.compare(file.size() - 4, 4, ".ini") == 0 &&
