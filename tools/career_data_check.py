@@ -383,10 +383,18 @@ def check_names(data_dir, report):
                        "more than %d" % (longest[0] + 1 + longest[1], NAME_FIELD - 1))
 
 
-def list_files(folder):
+def list_files(data_dir, rel, report):
+    """The files of a folder; a missing folder has none, and one that cannot
+    be listed is reported (raised without a report)."""
+    folder = os.path.join(data_dir, rel)
     try:
         entries = sorted(os.listdir(folder))
-    except OSError:
+    except FileNotFoundError:
+        return []
+    except OSError as error:
+        if report is None:
+            raise
+        report.add(rel, 0, "the folder cannot be listed (%s)" % error.strerror)
         return []
     return [e for e in entries if not os.path.isdir(os.path.join(folder, e))]
 
@@ -394,7 +402,7 @@ def list_files(folder):
 def read_records(data_dir, rel, report):
     """{record name: [(file, line number, text)]} as the reader makes them."""
     records = {}
-    for entry in list_files(os.path.join(data_dir, rel)):
+    for entry in list_files(data_dir, rel, report):
         where = rel + "/" + entry
         with open(os.path.join(data_dir, rel, entry), "rb") as f:
             content = f.read()
@@ -446,7 +454,7 @@ def check_values(where, number, line, entente, report):
 
 def check_history(data_dir, report):
     for rel in CUSTOM_FOLDERS:
-        for entry in list_files(os.path.join(data_dir, rel)):
+        for entry in list_files(data_dir, rel, report):
             report.add(rel + "/" + entry, 0, "file in a custom folder: it would become a record")
     squadrons = read_records(data_dir, SQUADRON_FOLDER, report)
     counts = dict.fromkeys(NATIONS, 0)
@@ -536,7 +544,7 @@ def check_import(data_dir, table_path, report):
         report.add(table_path, 0, problem)
     present = set()
     for folder in (SQUADRON_FOLDER, PILOT_FOLDER):
-        present.update(folder + "/" + e for e in list_files(os.path.join(data_dir, folder)))
+        present.update(folder + "/" + e for e in list_files(data_dir, folder, report))
     for path in sorted(present - set(files)):
         report.add(path, 0, "not made by the import of %s" % os.path.basename(table_path))
     for path, content in sorted(files.items()):
@@ -555,7 +563,7 @@ def write_history(data_dir, table_path):
         files, problems = import_table(f.read())
     for folder in (SQUADRON_FOLDER, PILOT_FOLDER):
         os.makedirs(os.path.join(data_dir, folder), exist_ok=True)
-        for entry in list_files(os.path.join(data_dir, folder)):
+        for entry in list_files(data_dir, folder, None):
             os.remove(os.path.join(data_dir, folder, entry))
     for path, content in files.items():
         with open(os.path.join(data_dir, path), "wb") as f:

@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Tests of career_data_check.py: python3 tools/career_data_check_test.py"""
 
+import codecs
 import io
+import json
 import os
 import shutil
 import sys
 import tempfile
+import traceback
 import unittest
 from contextlib import redirect_stdout
 
@@ -37,6 +40,36 @@ def pilot_rows(count):
     # Distinct first words: rows of one family name and one first word are one pilot.
     return [b"dh2,102001,1916-03-01,1916-12-31,,P%s Tester,,2" % bytes([97 + i // 26, 97 + i % 26])
             for i in range(count)]
+
+
+def as_nobody(call):
+    """What call returns, run in a child by a user who owns nothing here, as
+    root reads every folder: a pair of status and text."""
+    # The child may not read the modules it would load late: loaded here.
+    codecs.lookup("latin-1")
+    reading, writing = os.pipe()
+    child = os.fork()
+    if child == 0:
+        status = 3
+        try:
+            os.close(reading)
+            if os.geteuid() == 0:
+                os.setgroups([])
+                os.setgid(65534)
+                os.setuid(65534)
+            with os.fdopen(writing, "w") as out:
+                json.dump(call(), out)
+            status = 0
+        except BaseException:
+            traceback.print_exc()
+        finally:
+            os._exit(status)
+    os.close(writing)
+    with os.fdopen(reading) as got:
+        text = got.read()
+    _, status = os.waitpid(child, 0)
+    assert os.waitstatus_to_exitcode(status) == 0, status
+    return tuple(json.loads(text))
 
 
 class Folder:
@@ -247,6 +280,19 @@ class CheckTest(unittest.TestCase):
         self.folder.write("Data/Custom/Pilots/placeholder.txt", b"")
         status, out = self.folder.problems()
         self.assertIn("Data/Custom/Pilots/placeholder.txt: file in a custom folder", out)
+
+    # A folder that cannot be listed is said: a custom file in it would pass unseen.
+    def test_a_folder_that_cannot_be_listed_is_said(self):
+        self.folder.write("Data/Custom/Pilots/placeholder.txt", b"")
+        hidden = os.path.join(self.folder.root, "Data/Custom/Pilots")
+        os.chmod(self.folder.root, 0o755)
+        os.chmod(hidden, 0)
+        try:
+            status, out = as_nobody(self.folder.problems)
+        finally:
+            os.chmod(hidden, 0o755)
+        self.assertEqual(status, 1)
+        self.assertEqual(out, "Data/Custom/Pilots: the folder cannot be listed (Permission denied)\n")
 
     def test_files_must_match_the_table(self):
         cases = [

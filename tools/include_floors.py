@@ -31,8 +31,9 @@ def includes(path):
                 yield number, match.group(1)
 
 
-def source_files(folder):
-    for base, dirs, files in os.walk(folder):
+def source_files(folder, unlisted):
+    """The sources under a folder; a folder below that cannot be listed goes to unlisted, its error."""
+    for base, dirs, files in os.walk(folder, onerror=unlisted.append):
         dirs.sort()
         for name in sorted(files):
             if name.endswith(SOURCE_SUFFIXES):
@@ -98,9 +99,10 @@ def check_classes(root):
 
     graph = defaultdict(set)
     first_include = {}
+    unlisted = []
     for folder in folders:
         graph[folder]
-        for path in source_files(os.path.join(classes, folder)):
+        for path in source_files(os.path.join(classes, folder), unlisted):
             shown = os.path.relpath(path, root)
             for number, name in includes(path):
                 target = name.split("/")[0]
@@ -111,6 +113,8 @@ def check_classes(root):
                 if folder in height and target in height and height[target] > height[folder]:
                     findings.append(f'{shown}:{number}: includes "{name}" from {target}, '
                                     f"a floor above {folder}")
+    for error in unlisted:
+        findings.append(f"{os.path.relpath(error.filename, root)}: the folder cannot be listed ({error.strerror})")
     for group in circles(graph):
         edges = [f"{a}->{b} ({first_include[(a, b)]})"
                  for a in group for b in sorted(graph[a]) if b in group]

@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Tests of include_floors.py: python3 tools/include_floors_test.py"""
 
+import codecs
 import io
+import json
 import os
 import shutil
 import sys
 import tempfile
+import traceback
 import unittest
 from contextlib import redirect_stdout
 
@@ -25,6 +28,36 @@ GOOD = {
     "app/career/Report.cpp": '#include "career/Report.h"\n',
     "app/career/Reader.cpp": '#include "career/Report.h"\n#include "Report.h"\n',
 }
+
+
+def as_nobody(call):
+    """What call returns, run in a child by a user who owns nothing here, as
+    root reads every folder: a pair of status and text."""
+    # The child may not read the modules it would load late: loaded here.
+    codecs.lookup("latin-1")
+    reading, writing = os.pipe()
+    child = os.fork()
+    if child == 0:
+        status = 3
+        try:
+            os.close(reading)
+            if os.geteuid() == 0:
+                os.setgroups([])
+                os.setgid(65534)
+                os.setuid(65534)
+            with os.fdopen(writing, "w") as out:
+                json.dump(call(), out)
+            status = 0
+        except BaseException:
+            traceback.print_exc()
+        finally:
+            os._exit(status)
+    os.close(writing)
+    with os.fdopen(reading) as got:
+        text = got.read()
+    _, status = os.waitpid(child, 0)
+    assert os.waitstatus_to_exitcode(status) == 0, status
+    return tuple(json.loads(text))
 
 
 class IncludeFloorsTest(unittest.TestCase):
@@ -79,6 +112,22 @@ class IncludeFloorsTest(unittest.TestCase):
                 got_status, output = self.run_check(*part)
                 self.assertEqual(output.splitlines(), lines)
                 self.assertEqual(got_status, status)
+
+    # A folder that cannot be listed is said, and the others are checked still.
+    def test_a_folder_that_cannot_be_listed_is_said(self):
+        self.write({**GOOD, "Classes/middle/Hidden/Secret.h": "#pragma once\n",
+                    "Classes/middle/Part.cpp": '#include "top/Whole.h"\n'})
+        hidden = os.path.join(self.root, "Classes", "middle", "Hidden")
+        os.chmod(self.root, 0o755)
+        os.chmod(hidden, 0)
+        try:
+            status, output = as_nobody(lambda: self.run_check("--part", "classes"))
+        finally:
+            os.chmod(hidden, 0o755)
+        self.assertEqual(output.splitlines(), [
+            'Classes/middle/Part.cpp:1: includes "top/Whole.h" from top, a floor above middle',
+            "Classes/middle/Hidden: the folder cannot be listed (Permission denied)"])
+        self.assertEqual(status, 1)
 
     def test_missing_floor_list_fails(self):
         self.write({**GOOD, "Classes/CMakeLists.txt": "set(OTHER base)\n"})
