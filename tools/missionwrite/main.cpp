@@ -14,7 +14,6 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 
 #include <unistd.h>
 
@@ -83,14 +82,13 @@ int writeMissions(const std::string& data, const std::string& outFolder)
         missions.add(out + "/VornMission-" + services[service] + ".Mission",
                      readWhole(rof + "/data/Missions/VornMission.Mission"));
     }
-    const bool made = fs::create_directories(out);
     std::string error;
+    if (!missions.makeFolder(out, error)) {
+        zel::Log::say("missionwrite: ", error);
+        return 2;
+    }
     if (!missions.commit(error)) {
         zel::Log::say("missionwrite: ", error);
-        if (made) {
-            std::error_code ignored;
-            fs::remove(out, ignored);
-        }
         return 1;
     }
     for (const std::string& path : missions.paths())

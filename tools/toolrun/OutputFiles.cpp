@@ -4,12 +4,14 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "foundation/Log.h"
 #include "toolrun/LeftCommits.h"
@@ -81,6 +83,51 @@ void settle(std::vector<Stage>& stages)
 }
 
 } // namespace
+
+OutputFiles::~OutputFiles()
+{
+    if (committed)
+        return;
+    for (auto made = madeFolders.rbegin(); made != madeFolders.rend(); ++made) {
+        struct stat info;
+        if (::lstat(made->path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_dev != made->device ||
+            info.st_ino != made->inode || ::rmdir(made->path.c_str()) != 0)
+            return;
+    }
+}
+
+bool OutputFiles::makeFolder(const std::string& folder, std::string& error)
+{
+    // One step at a time from the top, so that each folder made is known.
+    std::filesystem::path path;
+    for (const std::filesystem::path& part : std::filesystem::path(folder)) {
+        path /= part;
+        if (part.empty())
+            continue;
+        if (::mkdir(path.c_str(), 0777) != 0) {
+            if (errno == EEXIST)
+                continue;
+            error = reasonFor(path.string(), errno) + nothingWritten;
+            return false;
+        }
+        struct stat info;
+        if (::lstat(path.c_str(), &info) != 0) {
+            error = reasonFor(path.string(), errno) + nothingWritten;
+            return false;
+        }
+        madeFolders.push_back({path.string(), info.st_dev, info.st_ino});
+    }
+    struct stat info;
+    if (::stat(folder.c_str(), &info) != 0) {
+        error = reasonFor(folder, errno) + nothingWritten;
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        error = reasonFor(folder, ENOTDIR) + nothingWritten;
+        return false;
+    }
+    return true;
+}
 
 void OutputFiles::add(const std::string& path, std::string bytes)
 {
@@ -214,8 +261,10 @@ bool OutputFiles::commit(std::string& error)
                 error = files[i].first + ": named twice among the files of one run" + nothingWritten;
                 return false;
             }
-    if (files.empty())
+    if (files.empty()) {
+        committed = true;
         return true;
+    }
     if (!take(error))
         return false;
     nameLeftBeside();
@@ -347,6 +396,7 @@ bool OutputFiles::commit(std::string& error)
     settle(stages);
     for (std::size_t f = folders.size(); f-- > 0;)
         stages[f].clear(false, removed);
+    committed = true;
     return true;
 }
 

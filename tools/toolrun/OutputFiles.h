@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/types.h>
+
 #include "toolrun/HeldFolder.h"
 #include "toolrun/LeftCommits.h"
 
@@ -29,6 +31,20 @@ public:
     // What a failure's reason ends with where every name kept what it held,
     // for a failure found before the files are written to say it alike.
     static constexpr const char* nothingWritten = "; no file was written";
+
+    OutputFiles() = default;
+    // Removes the folders makeFolder made where no commit succeeded.
+    ~OutputFiles();
+    OutputFiles(const OutputFiles&) = delete;
+    OutputFiles& operator=(const OutputFiles&) = delete;
+
+    // Makes the folder, and each folder on the way to it that is missing,
+    // for files to be added in. Until a commit succeeds the run owns those
+    // it made: where none does, they go with the object, the deepest first,
+    // each only while it is empty and still the one made. False, with
+    // "<path>: <the system's reason>; no file was written", where one
+    // cannot be made.
+    bool makeFolder(const std::string& folder, std::string& error);
 
     void add(const std::string& path, std::string bytes);
     // A folder files will be added in, for a tool that reads what the folder
@@ -69,4 +85,12 @@ private:
     // Each file's folder among them, and its name there.
     std::vector<std::size_t> folderOf;
     std::vector<std::string> nameOf;
+    // The folders makeFolder made, outermost first, and what each was.
+    struct MadeFolder {
+        std::string path;
+        dev_t device;
+        ino_t inode;
+    };
+    std::vector<MadeFolder> madeFolders;
+    bool committed = false;
 };

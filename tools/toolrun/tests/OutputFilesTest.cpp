@@ -134,6 +134,65 @@ TEST_F(OutputFilesTest, AllFilesOrNone)
     }
 }
 
+std::set<std::string> treeIn(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        names.insert(entry.path().lexically_relative(folder).generic_string());
+    return names;
+}
+
+// The folders made on the way to the files stay only with a commit that
+// succeeds: a failed one, or none, leaves none of them, and never a folder
+// that stood before or one that took a file of somebody else's meanwhile.
+TEST_F(OutputFilesTest, TheFoldersMadeForTheFilesStayOnlyWithTheFiles)
+{
+    struct Case {
+        const char* title;
+        void (*prepare)(const fs::path& folder);
+        void (*meanwhile)(const fs::path& folder);
+        std::size_t sizeLimit;
+        bool commit;
+        const char* reason;  // of makeFolder, or nullptr
+        std::set<std::string> left;
+    };
+    const auto nothing = [](const fs::path&) {};
+    const Case cases[] = {
+        {"a commit that succeeds", nothing, nothing, 0, true, nullptr,
+         {"a", "a/b", "a/b/c", "a/b/c/new.txt", "kept.txt"}},
+        {"a commit past the file-size limit", nothing, nothing, 6000, true, nullptr, {"kept.txt"}},
+        {"no commit", nothing, nothing, 0, false, nullptr, {"kept.txt"}},
+        {"a folder that stood before", [](const fs::path& f) { fs::create_directory(f / "a"); }, nothing, 6000,
+         true, nullptr, {"a", "kept.txt"}},
+        {"a file of somebody else's", nothing, [](const fs::path& f) { std::ofstream(f / "a/b/theirs.txt") << "x"; },
+         6000, true, nullptr, {"a", "a/b", "a/b/theirs.txt", "kept.txt"}},
+        {"a file on the way", [](const fs::path& f) { std::ofstream(f / "a") << "x"; }, nothing, 0, false,
+         "a/b: Not a directory; no file was written", {"a", "kept.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        TearDown();
+        SetUp();
+        c.prepare(folder);
+        {
+            OutputFiles out;
+            std::string error;
+            EXPECT_EQ(out.makeFolder((folder / "a/b/c").string(), error), c.reason == nullptr);
+            if (c.reason != nullptr) {
+                EXPECT_EQ(error, (folder / c.reason).string());
+            }
+            out.add((folder / "a/b/c/new.txt").string(), std::string(10000, 'b'));
+            c.meanwhile(folder);
+            const platformtest::FileSizeLimit limit(c.sizeLimit != 0 ? c.sizeLimit : RLIM_INFINITY);
+            if (c.commit) {
+                EXPECT_EQ(out.commit(error), c.sizeLimit == 0) << error;
+            }
+        }
+        EXPECT_EQ(treeIn(folder), c.left);
+        EXPECT_EQ(readFile(folder / "kept.txt"), "old");
+    }
+}
+
 // A name that refuses its rename after others took theirs: those are put
 // back as they were, a file that was new is gone again, and nothing else is
 // left. The file system's immutable mark makes the refusal; where it cannot
