@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -440,6 +441,43 @@ TEST_F(ImportSkinCSVTest, CheckNameFoldsLatin1AndReportsEveryOtherByte)
         const zel::String cleaned = tool.checkName(zel::String(c.name));
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.reported) << c.name;
         EXPECT_EQ(cleaned.getText(), c.cleaned) << c.name;
+    }
+}
+
+// A file takes every line its rows give it, however many, or the run fails
+// and no file is written.
+TEST_F(ImportSkinCSVTest, AFileOfManyRowsTakesEveryLineOrNoneIsWritten)
+{
+    struct Case {
+        const char* pilot; // empty: squadron rows
+        int rows;
+        std::string file;
+        int lines;
+    };
+    const Case cases[] = {
+        {"", 300, SQUADRONS + "501011.txt", 300},
+        {"Karl von Berg", 200, PILOTS + "Karl von Berg.txt", 400},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(std::system("rm -f Data/Historical/Pilots/* Data/Historical/Squadrons/*"), 0);
+        std::string table;
+        for (int i = 0; i < c.rows; ++i)
+            table += "albatrosd3,501011,1917-01-15,1917-06-30,skin" + std::to_string(i) + "," + c.pilot + ",x,2\n";
+        writeFile("table.csv", table);
+        testing::internal::CaptureStderr();
+        std::string error;
+        {
+            ImportSkinCSV tool(zel::String("table.csv"));
+            error = tool.getError();
+        }
+        testing::internal::GetCapturedStderr();
+        if (!error.empty()) {
+            EXPECT_FALSE(fileExists(c.file)) << error;
+            continue;
+        }
+        const std::string text = readFile(c.file);
+        EXPECT_EQ(static_cast<int>(std::count(text.begin(), text.end(), '\r')), c.lines) << c.file;
+        EXPECT_NE(text.find("skin=skin" + std::to_string(c.rows - 1) + "\r"), std::string::npos) << c.file;
     }
 }
 
