@@ -414,4 +414,38 @@ TEST(LeftCommits, AMendThatStopsAfterChangingNamesSaysWhatItChanged)
     EXPECT_EQ(set.now(), (std::vector<Contents>{{{"a.txt", "old a"}, {"b.txt", "by hand"}}}));
 }
 
+// A set killed with one name taken meets a name not yet taken that was
+// written in place since (appended to, as an editor or a shell's >> does):
+// its kept second name in old/ is the same file, so the next run either
+// puts the set back, the name keeping what was written, or says what to do;
+// it never blames the stage, which no one touched.
+TEST(LeftCommits, ANameWrittenInPlaceAfterAKillLeavesASetThatCanBeMended)
+{
+    testsupport::ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    const SetOfFiles set = toolruntest::setIn(scratch.path, false);
+    set.plant();
+    const std::vector<std::string> steps = toolruntest::runUntilKilled(0, [&] { set.commitAll(); });
+    ASSERT_EQ(steps.back(), "done");
+    set.plant();
+    toolruntest::runUntilKilled(toolruntest::indexOf(steps, "take a name", 2), [&] { set.commitAll(); });
+    // The name that held a file and has not taken its new one yet.
+    std::string untaken;
+    for (const auto& file : set.before[0])
+        if (toolruntest::readFile(set.folders[0] / file.first) == file.second)
+            untaken = file.first;
+    ASSERT_FALSE(untaken.empty());
+    std::ofstream(set.folders[0] / untaken, std::ios::binary | std::ios::app) << " and more";
+
+    std::string error;
+    std::string said;
+    const bool taken = toolruntest::nextRunTakes(set, error, said);
+    EXPECT_EQ(error.find("the stage holds another file for it than its run kept"), std::string::npos) << error;
+    EXPECT_EQ(error.find("until the files are put right"), std::string::npos) << error;
+    ASSERT_TRUE(taken) << error;
+    Contents expected = set.before[0];
+    expected[untaken] += " and more";
+    EXPECT_EQ(set.now(), std::vector<Contents>{expected});
+}
+
 } // namespace
