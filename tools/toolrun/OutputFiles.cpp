@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <string_view>
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -255,12 +256,12 @@ bool OutputFiles::holdAll(const std::vector<std::pair<std::string, std::string>>
 bool OutputFiles::commit(std::string& error)
 {
     // The later of two files of one name would take the earlier's place.
-    for (std::size_t i = 0; i < files.size(); ++i)
-        for (std::size_t j = i + 1; j < files.size(); ++j)
-            if (files[i].first == files[j].first) {
-                error = files[i].first + ": named twice among the files of one run" + nothingWritten;
-                return false;
-            }
+    std::set<std::string_view> paths;
+    for (const auto& file : files)
+        if (!paths.insert(file.first).second) {
+            error = file.first + ": named twice among the files of one run" + nothingWritten;
+            return false;
+        }
     if (files.empty()) {
         committed = true;
         return true;
