@@ -16,6 +16,8 @@ namespace {
 
 const char* const TAG = "ImportSkinCSV";
 const int MIN_FIELDS = 8;
+// The lines the program reads of one history file; it keeps any past these
+// but they take no effect.
 const int MAX_LINES = 256;
 
 void log(const zel::String& message)
@@ -51,6 +53,23 @@ int countMarks(const zel::String& name)
             ++marks;
     }
     return marks;
+}
+
+// Lines as the program's line reader yields them: parted at CR or LF, those
+// with nothing but zero bytes skipped.
+int countReadLines(const std::string& text)
+{
+    int count = 0;
+    bool holdsText = false;
+    for (const char c : text) {
+        if (c == '\r' || c == '\n') {
+            count += holdsText ? 1 : 0;
+            holdsText = false;
+        } else if (c != '\0') {
+            holdsText = true;
+        }
+    }
+    return count + (holdsText ? 1 : 0);
 }
 
 template <typename Record>
@@ -242,20 +261,23 @@ zel::String ImportSkinCSV::chooseBetterName(zel::String a, zel::String b)
     return zel::Math::abs(a.length() - 22) < zel::Math::abs(b.length() - 22) ? a : b;
 }
 
-void ImportSkinCSV::appendLine(std::int32_t* lineIndices, const zel::String& text)
+PilotIndex::Key ImportSkinCSV::pilotKey(const zel::String& name)
+{
+    const std::string lower = name.toLowerCase().getText();
+    std::size_t end = 1;
+    while (end < lower.size() && !endsWord(static_cast<unsigned char>(lower[end])))
+        ++end;
+    return {getLastNamePart(name).getText(), lower.substr(0, end)};
+}
+
+void ImportSkinCSV::appendLine(Lines& lineIndices, const zel::String& text)
 {
     EventLineRecord line;
     std::memset(&line, 0, sizeof line);
     // A longer line is cut so the stored text always keeps its terminator.
     text.copyTo(line.text, 254);
     eventLines.push_back(line);
-    const std::int32_t index = static_cast<std::int32_t>(eventLines.size()) - 1;
-    for (int i = 0; i < MAX_LINES; ++i) {
-        if (lineIndices[i] < 0) {
-            lineIndices[i] = index;
-            return;
-        }
-    }
+    lineIndices.push_back(static_cast<std::int32_t>(eventLines.size()) - 1);
 }
 
 void ImportSkinCSV::process()
@@ -273,39 +295,41 @@ void ImportSkinCSV::process()
 
         // An id too long for the record's text field is cut, and found again cut.
         const zel::String squadronId = digitsOf(row[1]).left(63);
-        std::size_t squadron = 0;
-        while (squadron < historicalSquadrons.size() && squadronId != zel::String(static_cast<const char*>(historicalSquadrons[squadron].idText)))
-            ++squadron;
-        if (squadron == historicalSquadrons.size()) {
+        const auto known = squadronById.emplace(squadronId.getText(), historicalSquadrons.size());
+        const std::size_t squadron = known.first->second;
+        if (known.second) {
             historicalSquadrons.push_back(emptyRecord<HistoricalSquadronRecord>());
             squadronId.copyTo(historicalSquadrons.back().idText, 64);
+            squadronLines.emplace_back();
         }
 
         const zel::String name = checkName(row[5]);
         const zel::String base = zel::String("date=") + digitsOf(row[2]) + " until=" + digitsOf(row[3]);
         const zel::String skin = zel::String(" aircraft=") + row[0] + " skin=" + row[4];
         if (name.isEmpty()) {
-            appendLine(historicalSquadrons[squadron].eventLines, base + " action=skin" + skin);
+            appendLine(squadronLines[squadron], base + " action=skin" + skin);
         } else if (!hasLastNamePart(name)) {
             log(zel::String("Invalid name: ") + name);
-            appendLine(historicalSquadrons[squadron].eventLines, base + " action=aceskin" + skin);
+            appendLine(squadronLines[squadron], base + " action=aceskin" + skin);
         } else {
             log(zel::String("Valid name: ") + getFamilyName(name));
-            std::size_t pilot = 0;
-            while (pilot < historicalPilots.size() &&
-                   !isSamePilot(name, zel::String(static_cast<const char*>(historicalPilots[pilot].name))))
-                ++pilot;
-            if (pilot < historicalPilots.size()) {
+            // The first pilot isSamePilot takes the name for.
+            std::size_t pilot = pilotIndex.find(pilotKey(name));
+            if (pilot != PilotIndex::none) {
                 const zel::String known(static_cast<const char*>(historicalPilots[pilot].name));
                 const zel::String better = chooseBetterName(name, known);
                 log(zel::String("Merging ") + name + " and " + known + " to " + better);
                 better.copyTo(historicalPilots[pilot].name, 63);
+                pilotIndex.remove(pilot, pilotKey(known));
             } else {
+                pilot = historicalPilots.size();
                 historicalPilots.push_back(emptyRecord<HistoricalPilotRecord>());
                 name.copyTo(historicalPilots.back().name, 63);
+                pilotLines.emplace_back();
                 log(zel::String("Creating new pilot ") + name);
             }
-            std::int32_t* lines = historicalPilots[pilot].eventLines;
+            pilotIndex.add(pilot, pilotKey(zel::String(static_cast<const char*>(historicalPilots[pilot].name))));
+            Lines& lines = pilotLines[pilot];
             appendLine(lines, base + " action=transfer unit=" + row[1] + " acelevel=" + row[7]);
             appendLine(lines, base + " action=skin" + skin);
         }
@@ -326,39 +350,37 @@ void ImportSkinCSV::process()
     for (std::size_t i = 0; i < historicalPilots.size(); ++i) {
         const zel::String name(static_cast<const char*>(historicalPilots[i].name));
         log(zel::String("Pilot ") + static_cast<int>(i) + ": " + name);
-        writeFile(zel::String("Data/Historical/Pilots/") + name + ".txt", historicalPilots[i].eventLines);
+        writeFile(zel::String("Data/Historical/Pilots/") + name + ".txt", pilotLines[i]);
     }
     for (std::size_t i = 0; i < historicalSquadrons.size(); ++i) {
         const zel::String id(static_cast<const char*>(historicalSquadrons[i].idText));
         if (id.length() <= 5)
             continue;
         log(zel::String("Squadron ") + static_cast<int>(i) + ": " + id);
-        writeFile(zel::String("Data/Historical/Squadrons/") + id + ".txt", historicalSquadrons[i].eventLines);
+        writeFile(zel::String("Data/Historical/Squadrons/") + id + ".txt", squadronLines[i]);
     }
+    checkLineCounts();
     for (auto& file : pending)
         files.add(file.first, std::move(file.second));
     if (error.empty() && !files.commit(error))
         log(error);
 }
 
-void ImportSkinCSV::writeFile(const zel::String& path, const std::int32_t* lineIndices)
+void ImportSkinCSV::writeFile(const zel::String& path, const Lines& lineIndices)
 {
     if (!error.empty())
         return;
     std::string appended;
-    for (int i = 0; i < MAX_LINES; ++i) {
-        const std::int32_t index = lineIndices[i];
-        if (index >= 0 && static_cast<std::size_t>(index) < eventLines.size())
-            appended += std::string(eventLines[static_cast<std::size_t>(index)].text) + "\r";
-    }
+    for (const std::int32_t index : lineIndices)
+        appended += std::string(eventLines[static_cast<std::size_t>(index)].text) + "\r";
 
     // Two pilots alike as far as a record keeps their names share a file:
     // the later's lines follow the earlier's, as they would in the file.
-    for (auto& file : pending)
-        if (file.first == path.getText()) {
-            file.second += appended;
-            return;
-        }
+    const auto shared = pendingByPath.find(path.getText());
+    if (shared != pendingByPath.end()) {
+        pending[shared->second].second += appended;
+        return;
+    }
 
     struct stat info;
     const bool exists = ::stat(path.c_str(), &info) == 0;
@@ -385,5 +407,20 @@ void ImportSkinCSV::writeFile(const zel::String& path, const std::int32_t* lineI
     // line to it, and the reader would see one line with both sets of words.
     if (!text.empty() && !appended.empty() && text.back() != '\r' && text.back() != '\n')
         text += '\r';
+    pendingByPath.emplace(path.getText(), pending.size());
     pending.emplace_back(path.getText(), text + appended);
+}
+
+void ImportSkinCSV::checkLineCounts()
+{
+    if (!error.empty())
+        return;
+    for (const auto& file : pending) {
+        const int count = countReadLines(file.second);
+        if (count > MAX_LINES) {
+            error = file.first + ": would hold " + std::to_string(count) + " lines, more than the " +
+                    std::to_string(MAX_LINES) + " the program reads of one file" + OutputFiles::nothingWritten;
+            return;
+        }
+    }
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "foundation/Log.h"
+#include "importskins/PilotIndex.h"
 #include "toolrun/tests/KilledRun.h"
 
 namespace {
@@ -416,6 +418,39 @@ TEST_F(ImportSkinCSVTest, NameRules)
     }
 }
 
+// Of the pilots held, the index finds the first one isSamePilot takes a
+// name for, also after a pilot has left it.
+TEST_F(ImportSkinCSVTest, PilotIndexFindsTheFirstPilotIsSamePilotTakes)
+{
+    testing::internal::CaptureStderr();
+    ImportSkinCSV tool(zel::String("no-such-table.csv"));
+    testing::internal::GetCapturedStderr();
+
+    const std::vector<std::string> held = {"Karla Berg", "K. Berg", "Max Adler", "Maximilian Adler",
+                                           "Karl-Heinz Berg", "Hans Adler", "Manfred von Richthofen",
+                                           "Tom V. Archer", "Ace", "Ka Berg"};
+    const char* const asked[] = {"K. Berg", "Karl Berg", "Ka Berg", "Karlheinz Berg", "M Adler",
+                                 "Max Adler", "Maxi. Adler", "Lothar von Richthofen", "Manfred Richthofen",
+                                 "T. Archer", "Ace", "A. Ace", "max adler", "Hanz Adler", "Karl-Heinz Berg",
+                                 "Ka", "K Bergmann"};
+    PilotIndex index;
+    for (std::size_t i = 0; i < held.size(); ++i)
+        index.add(i, tool.pilotKey(zel::String(held[i])));
+    for (const std::size_t left : {held.size(), std::size_t{0}, std::size_t{1}}) {
+        if (left < held.size())
+            index.remove(left, tool.pilotKey(zel::String(held[left])));
+        for (const char* name : asked) {
+            if (!tool.hasLastNamePart(zel::String(name)))
+                continue;
+            std::size_t first = PilotIndex::none;
+            for (std::size_t i = held.size(); i-- > 0;)
+                if ((left >= held.size() || i > left) && tool.isSamePilot(zel::String(name), zel::String(held[i])))
+                    first = i;
+            EXPECT_EQ(index.find(tool.pilotKey(zel::String(name))), first) << name << " without " << left;
+        }
+    }
+}
+
 TEST_F(ImportSkinCSVTest, CheckNameFoldsLatin1AndReportsEveryOtherByte)
 {
     testing::internal::CaptureStderr();
@@ -473,6 +508,9 @@ TEST_F(ImportSkinCSVTest, AFileOfManyRowsTakesEveryLineOrNoneIsWritten)
         testing::internal::GetCapturedStderr();
         if (!error.empty()) {
             EXPECT_FALSE(fileExists(c.file)) << error;
+            EXPECT_NE(error.find(c.file + ": would hold " + std::to_string(c.lines) + " lines, more than the 256"),
+                      std::string::npos)
+                << error;
             continue;
         }
         const std::string text = readFile(c.file);
