@@ -43,7 +43,9 @@ What it holds the data to:
   appended to empty folders.
 
 --write empties "Data/Historical/Squadrons" and "Data/Historical/Pilots" and
-fills them from CSV, byte for byte as the import tool does.
+fills them from CSV, byte for byte as the import tool does; like the tool, it
+leaves them as they are when a file would hold more lines than the program
+reads of one.
 """
 
 import os
@@ -311,13 +313,23 @@ def import_table(table):
     files = {}
     for name, lines in pilots:
         path = PILOT_FOLDER + "/" + name.decode("latin-1") + ".txt"
-        files[path] = files.get(path, b"") + b"".join(l[:253] + b"\r" for l in lines[:MAX_LINES])
+        files[path] = files.get(path, b"") + b"".join(l[:253] + b"\r" for l in lines)
     for squadron_id, lines in squadrons:
         if len(squadron_id) <= 5:
             continue
         path = SQUADRON_FOLDER + "/" + squadron_id.decode("ascii") + ".txt"
-        files[path] = files.get(path, b"") + b"".join(l[:253] + b"\r" for l in lines[:MAX_LINES])
+        files[path] = files.get(path, b"") + b"".join(l[:253] + b"\r" for l in lines)
+    # The tool refuses the whole import then, and writes nothing.
+    for path, content in files.items():
+        count = len(read_lines(content))
+        if count > MAX_LINES:
+            problems.append("%s: would hold %d lines, more than the %d the program reads of one file"
+                            % (path, count, MAX_LINES))
     return files, problems
+
+
+def too_long(files):
+    return any(len(read_lines(content)) > MAX_LINES for content in files.values())
 
 
 # --- the checks ---------------------------------------------------------------
@@ -561,6 +573,8 @@ def check_import(data_dir, table_path, report):
 def write_history(data_dir, table_path):
     with open(table_path, "rb") as f:
         files, problems = import_table(f.read())
+    if too_long(files):
+        return problems
     for folder in (SQUADRON_FOLDER, PILOT_FOLDER):
         os.makedirs(os.path.join(data_dir, folder), exist_ok=True)
         for entry in list_files(data_dir, folder, None):

@@ -327,6 +327,30 @@ class ImportTest(unittest.TestCase):
                          b"date=19170701 until=19170930 action=skin aircraft=albatrosd5 skin=red_two\r")
         self.assertEqual(files["Data/Historical/Squadrons/501011.txt"], b"")
 
+    def test_a_file_past_the_lines_read_is_refused_whole(self):
+        """As the tool does: no line is cut, and --write leaves the folders."""
+        cases = [
+            (b"", 300, "Data/Historical/Squadrons/501011.txt: would hold 300 lines"),
+            (b"Karl von Berg", 129, "Data/Historical/Pilots/Karl von Berg.txt: would hold 258 lines"),
+        ]
+        for pilot, count, expected in cases:
+            with self.subTest(expected):
+                table = b"".join(b"albatrosd3,501011,1917-01-15,1917-06-30,s%d,%s,x,2\n" % (i, pilot)
+                                 for i in range(count))
+                problems = check.import_table(table)[1]
+                self.assertEqual([p for p in problems if "would hold" in p],
+                                 [expected + ", more than the 256 the program reads of one file"])
+                folder = Folder()
+                try:
+                    folder.write_table([line for line in table.split(b"\n") if line])
+                    status, out = folder.problems()
+                    self.assertEqual(status, 1)
+                    self.assertIn(expected, out)
+                    # The sound folder's history, from before.
+                    self.assertTrue(os.path.exists(os.path.join(folder.root, "Data/Historical/Pilots/Paa Tester.txt")))
+                finally:
+                    folder.remove()
+
     def test_squadron_and_ace_skins(self):
         table = (b"albatrosd3,501011,1917-01-15,1917-06-30,red_one,,x,2\n"
                  b"albatrosd3,501011,1917-01-15,1917-06-30,red_one,J. B.,x,2\n"
