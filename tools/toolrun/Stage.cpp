@@ -384,8 +384,9 @@ bool Stage::holdsAnotherFile(const Entry& entry) const
         struct stat now;
         if (lookAt(folder, entry.name, now) != Look::present)
             return false;
+        // The same file, written to through the name, is of another size.
         if (lookAt(kept, entry.name, keptInfo) == Look::present)
-            return !holdsKept(folder, kept, entry.name, now, keptInfo);
+            return !holdsKept(folder, kept, entry.name, now, keptInfo) || !isKeptFile(entry, keptInfo);
         return static_cast<std::uint64_t>(now.st_size) != entry.heldBytes.size;
     }
     return entry.kind == 'n' || current != entry.held;
@@ -519,6 +520,12 @@ Stage::Step Stage::takeStep(const Entry& entry, Failure& failure) const
     }
     if (!same && keptWhole) {
         failure = {entry.name, "another file stands at the name since the run began", true};
+        return Step::refused;
+    }
+    // Its second name in old/ is the file the name holds: written through
+    // the name since the run began, which changes what old/ keeps with it.
+    if (!keptWhole && keptLook == Look::present && at == Look::present && identityOf(keptInfo) == current) {
+        failure = {entry.name, "the file at the name was written to since the run began", true};
         return Step::refused;
     }
     if (!keptWhole) {
