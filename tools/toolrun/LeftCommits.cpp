@@ -217,8 +217,9 @@ void clearMended(Found& found, const std::string& said)
 // names back what they held: the lead's, whose decision turns back, and each
 // follower's it records, still whole. What stops it where not.
 bool canPutBackWhole(const std::vector<Found*>& shares, const std::vector<HeldFolder*>& folders, bool leadDone,
-                     std::string& why)
+                     std::string& why, bool& heldLost)
 {
+    heldLost = false;
     const Found* lead = nullptr;
     for (const Found* share : shares)
         if (share->part.lead)
@@ -254,6 +255,7 @@ bool canPutBackWhole(const std::vector<Found*>& shares, const std::vector<HeldFo
         Stage::Failure failure;
         if (!share->stage->canPutBack(share->part, failure)) {
             why = LeftCommits::shownIn(*share->folder, failure.name) + ": " + failure.why;
+            heldLost = failure.heldLost;
             return false;
         }
     }
@@ -542,9 +544,18 @@ bool mendShares(const std::vector<Found*>& shares, const std::vector<HeldFolder*
                 staysAfter(0);
         return false;
     }
-    if (!canPutBackWhole(shares, folders, leadDone, whyNot)) {
+    bool heldLost = false;
+    if (!canPutBackWhole(shares, folders, leadDone, whyNot, heldLost)) {
+        // On a file system without links neither way is open while the name
+        // holds what was put there: only its owner may take that away,
+        // keeping it, and the set goes forward.
+        const std::string until =
+            refused.waits && heldLost ? "; it stays as it is until " + LeftCommits::shownIn(*refusedIn->folder, refused.name) +
+                                " is moved out of its folder, keeping what it holds now, for the next run to go on "
+                                "with the set"
+                          : staysAfter(0);
         error = whereOf(*refusedIn) + ": " + takingNames + ", and " + cannotTake +
-                "; nor can what it replaced be put back: " + whyNot + staysAfter(0);
+                "; nor can what it replaced be put back: " + whyNot + until;
         return false;
     }
     Found* lead = *std::find_if(shares.begin(), shares.end(), [](const Found* share) { return share->part.lead; });

@@ -519,13 +519,13 @@ Stage::Step Stage::takeStep(const Entry& entry, Failure& failure) const
             same = keptWhole && holdsKept(folder, kept, entry.name, now, keptInfo);
     }
     if (!same && keptWhole) {
-        failure = {entry.name, "another file stands at the name since the run began", true};
+        failure = {entry.name, "another file stands at the name since the run began", true, true};
         return Step::refused;
     }
     // Its second name in old/ is the file the name holds: written through
     // the name since the run began, which changes what old/ keeps with it.
     if (!keptWhole && keptLook == Look::present && at == Look::present && identityOf(keptInfo) == current) {
-        failure = {entry.name, "the file at the name was written to since the run began", true};
+        failure = {entry.name, "the file at the name was written to since the run began", true, true};
         return Step::refused;
     }
     if (!keptWhole) {
@@ -574,7 +574,7 @@ Stage::Step Stage::putBackStep(const Entry& entry, Failure& failure) const
         return at == Look::present && !ours ? Step::none : Step::ready;
     }
     if (ours && entry.kind == 'u') {
-        failure = {entry.name, "the file it held could not be kept"};
+        failure = {entry.name, "the file it held could not be kept", false, false, true};
         return Step::refused;
     }
     return ours ? Step::ready : Step::none;

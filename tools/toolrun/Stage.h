@@ -93,6 +93,12 @@ public:
         // Refused for another file at the name since the run began, not for
         // anything in the stage or the system's refusal.
         bool nameChanged = false;
+        // Its new file waits in the stage still: moved away, the file at the
+        // name no longer stands in the way of the set's decision.
+        bool waits = false;
+        // Cannot be put back only because the file system kept no second
+        // name of what the name held.
+        bool heldLost = false;
     };
 
     static bool isStageName(const std::string& name);

@@ -12,9 +12,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "foundation/MD5.h"
 #include "platform/TestSupport.h"
 #include "support/ScratchFolder.h"
 #include "toolrun/CommitSteps.h"
+#include "toolrun/Stage.h"
+#include "toolrun/StageRecord.h"
 #include "toolrun/tests/KilledRun.h"
 #include "toolrun/tests/SetOfFiles.h"
 #include "toolrun/tests/StageTrees.h"
@@ -446,6 +449,65 @@ TEST(LeftCommits, ANameWrittenInPlaceAfterAKillLeavesASetThatCanBeMended)
     Contents expected = set.before[0];
     expected[untaken] += " and more";
     EXPECT_EQ(set.now(), std::vector<Contents>{expected});
+}
+
+// The same on a disk that keeps no second name of a file (exFAT), as its
+// part records it: a name taken that held a file cannot get it back, so the
+// set can go only forward, over what was written. The run changes nothing
+// and says to move the name written to out of the way; done, the next run
+// finishes the set, and what was written is in the file moved.
+TEST(LeftCommits, ANameWrittenToOnADiskWithoutLinksIsMovedAwayAsSaidAndTheSetGoesOn)
+{
+    testsupport::ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    const SetOfFiles set = toolruntest::setIn(scratch.path, false);
+    set.plant();
+    const std::vector<std::string> steps = toolruntest::runUntilKilled(0, [&] { set.commitAll(); });
+    int cases = 0;
+    for (const int take : {2, 3}) {
+        fs::remove_all(set.folders[0]);
+        set.plant();
+        toolruntest::runUntilKilled(toolruntest::indexOf(steps, "take a name", take), [&] { set.commitAll(); });
+        std::string untaken;
+        for (const auto& file : set.before[0])
+            if (toolruntest::readFile(set.folders[0] / file.first) == file.second)
+                untaken = file.first;
+        if (untaken.empty())
+            continue;
+        ++cases;
+        fs::path stage;
+        for (const auto& entry : fs::directory_iterator(set.folders[0]))
+            if (Stage::isStageName(entry.path().filename().string()))
+                stage = entry.path();
+        Stage::Part part;
+        ASSERT_TRUE(StageRecord::readPart(toolruntest::readFile(stage / "part"), part));
+        for (Stage::Entry& entry : part.entries)
+            if (entry.kind == 'o') {
+                const std::string held = toolruntest::readFile(stage / "old" / entry.name);
+                entry.kind = 'u';
+                entry.heldBytes.digest = zel::MD5(held).hexDigest();
+                fs::remove(stage / "old" / entry.name);
+            }
+        std::ofstream(stage / "part", std::ios::binary | std::ios::trunc) << StageRecord::ofPart(part);
+        std::ofstream(set.folders[0] / untaken, std::ios::binary | std::ios::app) << " and more";
+
+        std::string error;
+        std::string said;
+        Contents edited = set.before[0];
+        edited[untaken] += " and more";
+        if (toolruntest::nextRunTakes(set, error, said)) {
+            // Only a name that held nothing was taken: the set is put back.
+            EXPECT_EQ(set.now(), std::vector<Contents>{edited}) << take;
+            continue;
+        }
+        const fs::path shown = set.folders[0] / untaken;
+        EXPECT_NE(error.find("until " + shown.string() + " is moved out of its folder"), std::string::npos) << error;
+        fs::rename(shown, fs::path(scratch.path) / "moved.txt");
+        ASSERT_TRUE(toolruntest::nextRunTakes(set, error, said)) << error;
+        EXPECT_EQ(set.now(), std::vector<Contents>{set.after[0]}) << take;
+        EXPECT_EQ(toolruntest::readFile(fs::path(scratch.path) / "moved.txt"), edited[untaken]);
+    }
+    EXPECT_GT(cases, 0);
 }
 
 } // namespace
