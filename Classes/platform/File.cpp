@@ -85,6 +85,7 @@ File::File(const String& fileName, int mode, std::size_t readLimit)
     if (!fileName.isEmpty() && mode == 0) {
         WholeFile opened(Path::toNative(fileName), readLimit);
         reason = opened.getReason();
+        openError = opened.getError();
         if (opened.isOpen()) {
             const int descriptor = opened.release();
             handle = ::fdopen(descriptor, fileMode);

@@ -49,6 +49,9 @@ public:
 
     // Why a read-mode file did not open; empty when it did.
     const std::string& getReason() const { return reason; }
+    // The system's error where a read-mode file would not open (ENOENT for
+    // none there); 0 when it opened, or was refused for what it is.
+    int getOpenError() const { return openError; }
 
     // True when the name is a file (not a folder) that can be opened for
     // reading. Never waits: a FIFO counts as a file, which no reader reads.
@@ -70,6 +73,7 @@ private:
     bool readable = false;
     bool writable = false;
     bool error = false;
+    int openError = 0;
     bool buffered = false;
     int scanPosition = 0;
     int lineStart = 0;

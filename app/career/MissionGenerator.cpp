@@ -334,7 +334,6 @@ bool MissionGenerator::generateMission(const zel::String& templateFile, const ch
                   : stands ? zel::String(", and the next start will not name it: ") + PendingMission::fileName +
                                " stays as it was."
                            : zel::String(", and the next start will not name it."));
-        zel::Log::log(roadTag, unkept, 2);
     }
     if (!missionOut.commit()) {
         // The simulator never had this mission: the kept file goes back to
@@ -349,6 +348,9 @@ bool MissionGenerator::generateMission(const zel::String& templateFile, const ch
     flightAwaited = true;
     const std::int32_t today[3] = {db->year, db->month, db->day};
     awaitedOf(*db, today);
+    // Said once the simulator has the mission: a take-back undoes the note.
+    if (!waits && !keptNow)
+        zel::Log::log(roadTag, unkept, 2);
     // A flight is lost only where there is one: said of a written mission.
     notice = joined(unkept, joined(stood.said, kept));
     return true;

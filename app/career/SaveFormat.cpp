@@ -218,6 +218,10 @@ std::shared_ptr<const SaveImage> SaveFormat::write(const Database& db)
 
 bool SaveFormat::read(const SaveFile& file, const zel::String& name, Contents& save)
 {
+    if (!file.whyNotOpened().empty()) {
+        logRefusal(name, zel::String(" could not be read: ") + file.whyNotOpened());
+        return false;
+    }
     if (file.isUnreadable()) {
         logRefusal(name, " could not be read");
         return false;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -33,18 +34,17 @@ namespace {
 const std::size_t startupReadLimit = std::size_t(1) << 20;
 const char* const tag = "MenuMain";
 
-// The page's words for what stands where the save should be, not a file.
-const char* inPlaceOfTheSave(mode_t mode)
+// The page's words for what stands where the save should be, not a file,
+// or where a link there leads.
+std::string inPlaceOfTheSave(mode_t mode, bool linked)
 {
-    if (S_ISDIR(mode))
-        return "In its place there is a folder, not a file.";
-    if (S_ISFIFO(mode))
-        return "In its place there is a pipe, not a file.";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "In its place there is a device, not a file.";
-    if (S_ISSOCK(mode))
-        return "In its place there is a socket, not a file.";
-    return "In its place there is something that is not a file.";
+    const char* kind = S_ISDIR(mode)                      ? "a folder"
+                       : S_ISFIFO(mode)                   ? "a pipe"
+                       : S_ISCHR(mode) || S_ISBLK(mode)   ? "a device"
+                       : S_ISSOCK(mode)                   ? "a socket"
+                                                          : "something";
+    const std::string what = std::string("In its place there is ") + (linked ? "a link to " : "") + kind;
+    return what + (std::string(kind) == "something" ? " that is not a file." : ", not a file.");
 }
 
 zel::String trimmed(const zel::String& text)
@@ -257,17 +257,21 @@ void MenuMain::onEvent(zel::Widget* widget, int)
     const zel::String save = SaveGame::path(zel::String(SaveGame::defaultName));
     const std::string native = zel::Path::toNative(save);
     struct stat info;
-    if (::stat(native.c_str(), &info) != 0) {
+    struct stat link;
+    const bool looked = ::stat(native.c_str(), &info) == 0;
+    const int lookError = looked ? 0 : errno;
+    const bool linked = ::lstat(native.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+    if (!looked && !linked && (lookError == ENOENT || lookError == ENOTDIR)) {
         if (menu != nullptr)
             menu->setNextState(zel::String("MenuNoSavedCareer"));
         return;
     }
-    if (!S_ISREG(info.st_mode)) {
-        const char* what = inPlaceOfTheSave(info.st_mode);
-        zel::Log::log(tag,
-                      zel::String("The saved career ") + native + " cannot be read: " +
-                          zel::WholeFile::kindRefusal(info.st_mode),
-                      2);
+    if (!looked || !S_ISREG(info.st_mode)) {
+        const std::string why = looked ? zel::WholeFile::kindRefusal(info.st_mode) : std::strerror(lookError);
+        const std::string what = looked   ? inPlaceOfTheSave(info.st_mode, linked)
+                                 : linked ? "In its place there is a link that leads to no file (" + why + ")."
+                                          : "It cannot be looked at (" + why + ").";
+        zel::Log::log(tag, zel::String("The saved career ") + native + " cannot be read: " + why, 2);
         NoticePage::say("BlackScreen", zel::String(what), fileLine(native));
         if (menu != nullptr)
             menu->setNextState(zel::String("BlackScreen"));

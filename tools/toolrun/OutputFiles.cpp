@@ -89,11 +89,13 @@ OutputFiles::~OutputFiles()
 {
     if (committed)
         return;
+    // Each goes on its own: one that went, or holds another's file, keeps
+    // none of the others.
     for (auto made = madeFolders.rbegin(); made != madeFolders.rend(); ++made) {
         struct stat info;
-        if (::lstat(made->path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_dev != made->device ||
-            info.st_ino != made->inode || ::rmdir(made->path.c_str()) != 0)
-            return;
+        if (::lstat(made->path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_dev == made->device &&
+            info.st_ino == made->inode)
+            (void)::rmdir(made->path.c_str());
     }
 }
 

@@ -763,8 +763,11 @@ TEST_F(SaveGameTest, AFileFarLargerThanAnyCareerIsRefusedUnread)
     testing::internal::CaptureStderr();
     EXPECT_FALSE(SaveGame::load(db, saveName));
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("it holds 268435457 bytes, more than the 268435456 bytes"), std::string::npos) << log;
-    EXPECT_NE(log.find("File Saves/savegame_v03.vorn is no save game"), std::string::npos) << log;
+    EXPECT_NE(log.find("File Saves/savegame_v03.vorn could not be read: it holds 268435457 bytes, more than the "
+                       "268435456 bytes"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("no save game"), std::string::npos) << log;
 }
 
 // A FIFO, a device or a folder in place of the save: refused at once, the

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 
 #include <sys/stat.h>
+#include <grp.h>
 #include <unistd.h>
 
 #include "CareerScreensFixture.h"
@@ -18,6 +20,7 @@
 #include "career/PendingMission.h"
 #include "career/SaveGame.h"
 #include "platform/Preferences.h"
+#include "platform/TestSupport.h"
 #include "screens/NoticePage.h"
 #include "screens/StartupFiles.h"
 #include "support/Files.h"
@@ -477,6 +480,99 @@ TEST_F(MenuMainTest, AFolderInPlaceOfTheSaveIsASaveThatCannotBeRead)
                 << out;
         }
         page->onLeave();
+    }
+}
+
+// A link at the save's name that leads nowhere a file can be read, a loop
+// above all, is something standing there: not "no saved career", and the
+// page says it is a link.
+TEST_F(MenuMainTest, ALinkInPlaceOfTheSaveIsSaidAsALink)
+{
+    zel::HandledMenu* page = makeMenu("BlackScreen", {"detail", "file"});
+    NoticePage notice("BlackScreen");
+    MenuMain screen(nullptr);
+    enterCapturing();
+    std::filesystem::create_directories(folder + "/appdata/Vorn/Saves");
+    struct Case {
+        const char* what;
+        std::string target;
+    };
+    const Case cases[] = {
+        {"a link to itself", saveGamePath()},
+        {"a link to a folder", folder + "/appdata"},
+        {"a link to a missing file", folder + "/appdata/moved.vorn"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(saveGamePath());
+        ASSERT_EQ(::symlink(c.target.c_str(), saveGamePath().c_str()), 0);
+        menu->setNextState(zel::String(""));
+        testing::internal::CaptureStderr();
+        hit(menu, "menuButton2");
+        const std::string out = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(next(menu), "BlackScreen") << out;
+        if (next(menu) != "BlackScreen")
+            continue;
+        enter(page);
+        EXPECT_NE(text(page, "detail").find("link"), std::string::npos) << text(page, "detail");
+        EXPECT_NE(out.find("[MenuMain] The saved career " + saveGamePath() + " cannot be read"), std::string::npos)
+            << out;
+        page->onLeave();
+    }
+}
+
+// A save file the user may not read, or one too large to be a save, is named
+// in the log with why it is not read: never as "no save game".
+TEST_F(MenuMainTest, ASaveThatCannotBeOpenedIsLoggedWithItsReason)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can try as another user";
+    MenuMain screen(nullptr);
+    enterCapturing();
+    std::filesystem::create_directories(folder + "/appdata/Vorn/Saves");
+    for (const std::string& up : {folder, folder + "/appdata", folder + "/appdata/Vorn", folder + "/appdata/Vorn/Saves"})
+        ASSERT_EQ(::chmod(up.c_str(), 0755), 0) << up;
+    struct Case {
+        const char* what;
+        void (*prepare)(const std::string& save);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"no read access",
+         [](const std::string& save) {
+             std::ofstream(save) << "VORN";
+             ::chmod(save.c_str(), 0);
+         },
+         "Permission denied"},
+        {"far too large", [](const std::string& save) { std::filesystem::resize_file(save, std::uint64_t(1) << 30); },
+         "bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(saveGamePath());
+        std::ofstream(saveGamePath()).close();
+        c.prepare(saveGamePath());
+        const std::string said = platformtest::inChild([&]() -> std::string {
+            testing::internal::CaptureStderr();
+            // The saved set-user stays root, to read the capture back.
+            const bool dropped = ::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 0) == 0 &&
+                                 ::setresuid(65534, 65534, 0) == 0;
+            menu->setNextState(zel::String(""));
+            if (dropped)
+                hit(menu, "menuButton2");
+            const std::string state = next(menu);
+            if (::setresuid(0, 0, 0) != 0)
+                return "cannot become root again";
+            const std::string out = testing::internal::GetCapturedStderr();
+            return dropped ? state + "\n" + out : "skip";
+        });
+        if (said == "skip")
+            GTEST_SKIP() << "the child cannot become another user";
+        EXPECT_EQ(said.substr(0, said.find('\n')), "BlackScreen") << said;
+        const std::size_t line = said.find("File Saves/savegame_v03.vorn could not be read: ");
+        EXPECT_NE(line, std::string::npos) << said;
+        EXPECT_NE(said.find(c.reason, line), std::string::npos) << said;
+        EXPECT_EQ(said.find("no save game"), std::string::npos) << said;
     }
 }
 

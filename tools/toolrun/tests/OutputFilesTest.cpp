@@ -193,6 +193,36 @@ TEST_F(OutputFilesTest, TheFoldersMadeForTheFilesStayOnlyWithTheFiles)
     }
 }
 
+// A folder this run made that is empty when no commit succeeded goes, even
+// where another one it made went meanwhile or kept a file of somebody else's.
+TEST_F(OutputFilesTest, EveryEmptyFolderTheRunMadeGoesWithoutACommit)
+{
+    struct Case {
+        const char* title;
+        const char* made;
+        void (*meanwhile)(const fs::path& folder);
+        std::set<std::string> left;
+    };
+    const Case cases[] = {
+        {"the deepest removed by somebody else", "a/b/c", [](const fs::path& f) { fs::remove(f / "a/b/c"); },
+         {"kept.txt"}},
+        {"one beside taking a file", "a/../b",
+         [](const fs::path& f) { std::ofstream(f / "b/theirs.txt") << "x"; }, {"b", "b/theirs.txt", "kept.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        TearDown();
+        SetUp();
+        {
+            OutputFiles out;
+            std::string error;
+            ASSERT_TRUE(out.makeFolder((folder / c.made).string(), error)) << error;
+            c.meanwhile(folder);
+        }
+        EXPECT_EQ(treeIn(folder), c.left);
+    }
+}
+
 // A name that refuses its rename after others took theirs: those are put
 // back as they were, a file that was new is gone again, and nothing else is
 // left. The file system's immutable mark makes the refusal; where it cannot
