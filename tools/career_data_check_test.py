@@ -1,19 +1,17 @@
 #!/usr/bin/env python3
 """Tests of career_data_check.py: python3 tools/career_data_check_test.py"""
 
-import codecs
 import io
-import json
 import os
 import shutil
 import sys
 import tempfile
-import traceback
 import unittest
 from contextlib import redirect_stdout
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import career_data_check as check  # noqa: E402
+from as_nobody import as_nobody  # noqa: E402
 
 NATIONS = ["France", "England", "Germany", "USA"]
 
@@ -40,36 +38,6 @@ def pilot_rows(count):
     # Distinct first words: rows of one family name and one first word are one pilot.
     return [b"dh2,102001,1916-03-01,1916-12-31,,P%s Tester,,2" % bytes([97 + i // 26, 97 + i % 26])
             for i in range(count)]
-
-
-def as_nobody(call):
-    """What call returns, run in a child by a user who owns nothing here, as
-    root reads every folder: a pair of status and text."""
-    # The child may not read the modules it would load late: loaded here.
-    codecs.lookup("latin-1")
-    reading, writing = os.pipe()
-    child = os.fork()
-    if child == 0:
-        status = 3
-        try:
-            os.close(reading)
-            if os.geteuid() == 0:
-                os.setgroups([])
-                os.setgid(65534)
-                os.setuid(65534)
-            with os.fdopen(writing, "w") as out:
-                json.dump(call(), out)
-            status = 0
-        except BaseException:
-            traceback.print_exc()
-        finally:
-            os._exit(status)
-    os.close(writing)
-    with os.fdopen(reading) as got:
-        text = got.read()
-    _, status = os.waitpid(child, 0)
-    assert os.waitstatus_to_exitcode(status) == 0, status
-    return tuple(json.loads(text))
 
 
 class Folder:

@@ -1,19 +1,17 @@
 #!/usr/bin/env python3
 """Tests of include_floors.py: python3 tools/include_floors_test.py"""
 
-import codecs
 import io
-import json
 import os
 import shutil
 import sys
 import tempfile
-import traceback
 import unittest
 from contextlib import redirect_stdout
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import include_floors  # noqa: E402
+from as_nobody import as_nobody  # noqa: E402
 
 FLOORS = "set(ZEL_FLOORS\n  base   # the ground\n  middle\n  top\n)\n"
 
@@ -28,36 +26,6 @@ GOOD = {
     "app/career/Report.cpp": '#include "career/Report.h"\n',
     "app/career/Reader.cpp": '#include "career/Report.h"\n#include "Report.h"\n',
 }
-
-
-def as_nobody(call):
-    """What call returns, run in a child by a user who owns nothing here, as
-    root reads every folder: a pair of status and text."""
-    # The child may not read the modules it would load late: loaded here.
-    codecs.lookup("latin-1")
-    reading, writing = os.pipe()
-    child = os.fork()
-    if child == 0:
-        status = 3
-        try:
-            os.close(reading)
-            if os.geteuid() == 0:
-                os.setgroups([])
-                os.setgid(65534)
-                os.setuid(65534)
-            with os.fdopen(writing, "w") as out:
-                json.dump(call(), out)
-            status = 0
-        except BaseException:
-            traceback.print_exc()
-        finally:
-            os._exit(status)
-    os.close(writing)
-    with os.fdopen(reading) as got:
-        text = got.read()
-    _, status = os.waitpid(child, 0)
-    assert os.waitstatus_to_exitcode(status) == 0, status
-    return tuple(json.loads(text))
 
 
 class IncludeFloorsTest(unittest.TestCase):

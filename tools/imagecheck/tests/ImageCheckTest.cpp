@@ -9,8 +9,9 @@
 #include <stb/stb_image_write.h>
 #include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include "platform/TestSupport.h"
 
 namespace {
 
@@ -178,29 +179,13 @@ TEST_F(ImageCheckTest, AFolderThatCannotBeReadIsSaidAndTheRestIsChecked)
     ASSERT_EQ(::chmod((folder + "/Images").c_str(), 0755), 0);
     ASSERT_EQ(::chmod((folder + "/Images/Broken.png").c_str(), 0644), 0);
     ASSERT_EQ(::chmod((folder + "/Locked").c_str(), 0), 0);
-    int channel[2];
-    ASSERT_EQ(::pipe(channel), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(channel[0]);
+    const std::string problems = platformtest::inChild([&] {
         // Root reads every folder: the check runs as nobody then.
         if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(3);
-        const std::string text = joined(check());
-        const bool written = ::write(channel[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
-        ::_exit(written ? 0 : 4);
-    }
-    ::close(channel[1]);
-    std::string problems;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
-        problems.append(buffer, static_cast<std::size_t>(got));
-    ::close(channel[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+            return std::string("cannot become nobody");
+        return joined(check());
+    });
     ::chmod((folder + "/Locked").c_str(), 0755);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_NE(problems.find("Images/Broken.png"), std::string::npos) << problems;
     EXPECT_NE(problems.find("Locked"), std::string::npos) << problems;
 }

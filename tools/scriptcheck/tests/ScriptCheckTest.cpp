@@ -2,7 +2,6 @@
 
 #include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -14,6 +13,7 @@
 
 #include "ScriptCheck.h"
 #include "foundation/Log.h"
+#include "platform/TestSupport.h"
 
 namespace {
 
@@ -191,33 +191,18 @@ TEST(ScriptCheckFolder, AFolderThatCannotBeListedIsSaid)
     folder.write("Menus/Stray.ini", ".init:\n");
     ASSERT_EQ(::chmod(folder.path.c_str(), 0755), 0);
     ASSERT_EQ(::chmod((folder.path + "/Menus").c_str(), 0311), 0);
-    int channel[2];
-    ASSERT_EQ(::pipe(channel), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(channel[0]);
+    const std::string problems = platformtest::inChild([&] {
         // Root lists every folder: the check runs as nobody then.
         if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(3);
+            return std::string("cannot become nobody");
         ScriptCheck check;
         check.run(folder.path);
         std::string text;
         for (const std::string& problem : check.getProblems())
             text += problem + "\n";
-        const bool written = ::write(channel[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
-        ::_exit(written ? 0 : 4);
-    }
-    ::close(channel[1]);
-    std::string problems;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
-        problems.append(buffer, static_cast<std::size_t>(got));
-    ::close(channel[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+        return text;
+    });
     ::chmod((folder.path + "/Menus").c_str(), 0755);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(problems, "Menus: the folder cannot be listed: Permission denied\n"
                         "Menus/U2.ini: missing, but Menus/init.lst lists U2\n");
 }
