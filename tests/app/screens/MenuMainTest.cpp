@@ -576,6 +576,42 @@ TEST_F(MenuMainTest, ASaveThatCannotBeOpenedIsLoggedWithItsReason)
     }
 }
 
+// A link at the save's name whose file lies in a folder the user may not
+// search leads to a file: the page must not say it leads to none.
+TEST_F(MenuMainTest, ALinkToASaveBehindAClosedFolderIsNotSaidToLeadToNoFile)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can try as another user";
+    zel::HandledMenu* page = makeMenu("BlackScreen", {"detail", "file"});
+    NoticePage notice("BlackScreen");
+    MenuMain screen(nullptr);
+    enterCapturing();
+    std::filesystem::create_directories(folder + "/appdata/Vorn/Saves");
+    std::filesystem::create_directories(folder + "/closed");
+    for (const std::string& up : {folder, folder + "/appdata", folder + "/appdata/Vorn", folder + "/appdata/Vorn/Saves"})
+        ASSERT_EQ(::chmod(up.c_str(), 0755), 0) << up;
+    std::ofstream(folder + "/closed/savegame_v03.vorn") << "VORN";
+    ASSERT_EQ(::chmod((folder + "/closed").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink((folder + "/closed/savegame_v03.vorn").c_str(), saveGamePath().c_str()), 0);
+    const std::string said = platformtest::inChild([&]() -> std::string {
+        const bool dropped = ::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 0) == 0 &&
+                             ::setresuid(65534, 65534, 0) == 0;
+        if (!dropped)
+            return "skip";
+        menu->setNextState(zel::String(""));
+        hit(menu, "menuButton2");
+        const std::string state = next(menu);
+        if (state != "BlackScreen")
+            return state;
+        enter(page);
+        return state + "\n" + text(page, "detail");
+    });
+    if (said == "skip")
+        GTEST_SKIP() << "the child cannot become another user";
+    EXPECT_EQ(said.substr(0, said.find('\n')), "BlackScreen") << said;
+    EXPECT_EQ(said.find("leads to no file"), std::string::npos) << said;
+}
+
 // A mission kept beside the save comes back with the career it was written
 // for; one of another career is said on the next briefing.
 TEST_F(MenuMainTest, ContinueBringsBackTheMissionKeptForTheCareer)
