@@ -268,9 +268,13 @@ void MenuMain::onEvent(zel::Widget* widget, int)
     }
     if (!looked || !S_ISREG(info.st_mode)) {
         const std::string why = looked ? zel::WholeFile::kindRefusal(info.st_mode) : std::strerror(lookError);
-        const std::string what = looked   ? inPlaceOfTheSave(info.st_mode, linked)
-                                 : linked ? "In its place there is a link that leads to no file (" + why + ")."
-                                          : "It cannot be looked at (" + why + ").";
+        // A link whose way is closed may still lead to a file.
+        const bool leadsNowhere = lookError == ENOENT || lookError == ENOTDIR || lookError == ELOOP;
+        const std::string what =
+            looked                   ? inPlaceOfTheSave(info.st_mode, linked)
+            : linked && leadsNowhere ? "In its place there is a link that leads to no file (" + why + ")."
+            : linked                 ? "In its place there is a link to what cannot be looked at (" + why + ")."
+                                     : "It cannot be looked at (" + why + ").";
         zel::Log::log(tag, zel::String("The saved career ") + native + " cannot be read: " + why, 2);
         NoticePage::say("BlackScreen", zel::String(what), fileLine(native));
         if (menu != nullptr)
