@@ -519,6 +519,49 @@ TEST_F(ImportSkinCSVTest, AFileOfManyRowsTakesEveryLineOrNoneIsWritten)
     }
 }
 
+// The program reads 256 lines of a record, its custom file's lines following
+// its historical file's: an import that fills the historical file to 256
+// pushes the custom lines out of effect without a word.
+TEST_F(ImportSkinCSVTest, ARecordWhoseCustomFileWouldPassTheBoundIsRefused)
+{
+    struct Case {
+        std::string historical;
+        std::string custom;
+        std::string table;
+    };
+    std::string pilotLines;
+    for (int i = 0; i < 254; ++i)
+        pilotLines += "date=19170101 note=" + std::to_string(i) + "\r";
+    std::string squadronLines;
+    for (int i = 0; i < 255; ++i)
+        squadronLines += "date=19170101 note=" + std::to_string(i) + "\r";
+    const Case cases[] = {
+        {PILOTS + "Karl von Berg.txt", "Data/Custom/Pilots/Karl von Berg.txt", BERG_ROW},
+        {SQUADRONS + "501011.txt", "Data/Custom/Squadrons/501011.txt",
+         "albatrosd3,501011,1917-01-15,1917-06-30,red_one,,x,2\n"},
+    };
+    ::mkdir("Data/Custom", 0755);
+    ::mkdir("Data/Custom/Pilots", 0755);
+    ::mkdir("Data/Custom/Squadrons", 0755);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.historical);
+        ASSERT_EQ(std::system("rm -f Data/Historical/Pilots/* Data/Historical/Squadrons/* Data/Custom/*/*"), 0);
+        const std::string held = c.historical.find(PILOTS) == 0 ? pilotLines : squadronLines;
+        writeFile(c.historical, held);
+        writeFile(c.custom, "date=19170101 unit=501011\r");
+        writeFile("table.csv", c.table);
+        testing::internal::CaptureStderr();
+        std::string error;
+        {
+            ImportSkinCSV tool(zel::String("table.csv"));
+            error = tool.getError();
+        }
+        testing::internal::GetCapturedStderr();
+        EXPECT_NE(error.find("257 lines"), std::string::npos) << error;
+        EXPECT_EQ(readFile(c.historical), held);
+    }
+}
+
 // The program data's history files are the import of the skins table under tools/.
 TEST_F(ImportSkinCSVTest, RegeneratesTheShippedHistoryFromTheTable)
 {
