@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -21,6 +23,35 @@
 #include "foundation/Log.h"
 #include "importskins/PilotIndex.h"
 #include "toolrun/tests/KilledRun.h"
+
+// Bytes asked of operator new while counting is on: the work an import does,
+// without a clock.
+namespace {
+std::size_t allocatedBytes = 0;
+bool countingAllocations = false;
+} // namespace
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size)
+{
+    if (countingAllocations)
+        allocatedBytes += size;
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -560,6 +591,22 @@ TEST_F(ImportSkinCSVTest, ARecordWhoseCustomFileWouldPassTheBoundIsRefused)
         EXPECT_NE(error.find("257 lines"), std::string::npos) << error;
         EXPECT_EQ(readFile(c.historical), held);
     }
+}
+
+// A row's name is looked up in work that grows with its length, not with its
+// square: a table of one long name would otherwise hold the tool for minutes
+// (a 1 MB one: over a minute).
+TEST_F(ImportSkinCSVTest, ALongNameCostsWorkInItsLengthNotItsSquare)
+{
+    const std::size_t length = 64 * 1024;
+    writeFile("table.csv", "albatrosd3,501011,1917-01-15,1917-06-30,s," + std::string(length, 'a') + ",x,2\n");
+    testing::internal::CaptureStderr();
+    allocatedBytes = 0;
+    countingAllocations = true;
+    { ImportSkinCSV tool(zel::String("table.csv")); }
+    countingAllocations = false;
+    testing::internal::GetCapturedStderr();
+    EXPECT_LT(allocatedBytes, 1000 * length);
 }
 
 // The program data's history files are the import of the skins table under tools/.
