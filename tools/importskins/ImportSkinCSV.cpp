@@ -9,6 +9,7 @@
 #include "foundation/Log.h"
 #include "foundation/Math.h"
 #include "foundation/Windows1252.h"
+#include "platform/Directory.h"
 #include "platform/WholeFile.h"
 #include "toolrun/OutputFiles.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 const char* const TAG = "ImportSkinCSV";
 const int MIN_FIELDS = 8;
-// The lines the program reads of one history file; it keeps any past these
+// The lines the program reads of one pilot or squadron; it keeps any past these
 // but they take no effect.
 const int MAX_LINES = 256;
 
@@ -70,6 +71,14 @@ int countReadLines(const std::string& text)
         }
     }
     return count + (holdsText ? 1 : 0);
+}
+
+// A record's name from its file's: a three-character extension goes, as the
+// program takes it.
+std::string recordNameOf(const std::string& entry)
+{
+    const std::size_t length = entry.size();
+    return length > 4 && entry[length - 4] == '.' ? entry.substr(0, length - 4) : entry;
 }
 
 template <typename Record>
@@ -415,11 +424,39 @@ void ImportSkinCSV::checkLineCounts()
 {
     if (!error.empty())
         return;
+    // The program reads a record's lines from every file of its name in its
+    // historical and custom folders, 256 in all.
+    const char* const kinds[2][3] = {{"Data/Historical/Pilots/", "Data/Custom/Pilots/", "pilot"},
+                                     {"Data/Historical/Squadrons/", "Data/Custom/Squadrons/", "squadron"}};
     for (const auto& file : pending) {
+        const char* const* kind = file.first.rfind(kinds[0][0], 0) == 0 ? kinds[0] : kinds[1];
+        const std::string record = recordNameOf(file.first.substr(std::strlen(kind[0])));
         const int count = countReadLines(file.second);
-        if (count > MAX_LINES) {
-            error = file.first + ": would hold " + std::to_string(count) + " lines, more than the " +
-                    std::to_string(MAX_LINES) + " the program reads of one file" + OutputFiles::nothingWritten;
+        int others = 0;
+        std::string otherFiles;
+        for (int folder = 0; folder < 2; ++folder) {
+            const zel::Directory listing(zel::String(kind[folder]), "*.*");
+            for (unsigned entry = 0; entry < listing.getCount(); ++entry) {
+                const std::string path = kind[folder] + listing.getName(entry).getText();
+                if (listing.isDirectory(entry) || path == file.first ||
+                    recordNameOf(listing.getName(entry).getText()) != record)
+                    continue;
+                // The program reads no lines of a file it cannot open.
+                std::string text;
+                const int lines = zel::WholeFile::read(path, zel::WholeFile::textLimit, text) ? countReadLines(text) : 0;
+                others += lines;
+                if (lines > 0)
+                    otherFiles += (otherFiles.empty() ? "" : ", ") + path;
+            }
+        }
+        if (count + others > MAX_LINES) {
+            error = file.first + ": would hold " + std::to_string(count) + " lines" +
+                    (others == 0 ? std::string(", more than the ") + std::to_string(MAX_LINES) +
+                                       " the program reads of one file"
+                                 : std::string(", and the ") + kind[2] + " with the " + std::to_string(others) + " of " +
+                                       otherFiles + " " + std::to_string(count + others) + " lines, more than the " +
+                                       std::to_string(MAX_LINES) + " the program reads of one " + kind[2]) +
+                    OutputFiles::nothingWritten;
             return;
         }
     }
