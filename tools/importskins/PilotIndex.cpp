@@ -1,14 +1,6 @@
 #include "importskins/PilotIndex.h"
 
-namespace {
-
-// Names hold no line end, so it parts the last name from the first word.
-std::string at(const std::string& lastPart, const std::string& firstWord, std::size_t length)
-{
-    return lastPart + '\n' + firstWord.substr(0, length);
-}
-
-} // namespace
+#include <algorithm>
 
 std::size_t PilotIndex::lowest(const std::unordered_map<std::string, Pilots>& index, const std::string& key)
 {
@@ -18,9 +10,14 @@ std::size_t PilotIndex::lowest(const std::unordered_map<std::string, Pilots>& in
 
 std::size_t PilotIndex::find(const Key& key) const
 {
-    std::size_t pilot = lowest(byBeginning, at(key.lastPart, key.firstWord, key.firstWord.size()));
-    for (std::size_t length = 1; length <= key.firstWord.size(); ++length) {
-        const std::size_t shorter = lowest(byWord, at(key.lastPart, key.firstWord, length));
+    const auto words = byLastPart.find(key.lastPart);
+    if (words == byLastPart.end())
+        return none;
+    const Words& at = words->second;
+    std::size_t pilot = key.firstWord.size() <= at.longest ? lowest(at.byBeginning, key.firstWord) : none;
+    const std::size_t longest = std::min(key.firstWord.size(), at.longest);
+    for (std::size_t length = 1; length <= longest; ++length) {
+        const std::size_t shorter = lowest(at.byWord, key.firstWord.substr(0, length));
         if (shorter < pilot)
             pilot = shorter;
     }
@@ -29,14 +26,17 @@ std::size_t PilotIndex::find(const Key& key) const
 
 void PilotIndex::add(std::size_t pilot, const Key& key)
 {
-    byWord[at(key.lastPart, key.firstWord, key.firstWord.size())].insert(pilot);
+    Words& at = byLastPart[key.lastPart];
+    at.longest = std::max(at.longest, key.firstWord.size());
+    at.byWord[key.firstWord].insert(pilot);
     for (std::size_t length = 1; length <= key.firstWord.size(); ++length)
-        byBeginning[at(key.lastPart, key.firstWord, length)].insert(pilot);
+        at.byBeginning[key.firstWord.substr(0, length)].insert(pilot);
 }
 
 void PilotIndex::remove(std::size_t pilot, const Key& key)
 {
-    byWord[at(key.lastPart, key.firstWord, key.firstWord.size())].erase(pilot);
+    Words& at = byLastPart[key.lastPart];
+    at.byWord[key.firstWord].erase(pilot);
     for (std::size_t length = 1; length <= key.firstWord.size(); ++length)
-        byBeginning[at(key.lastPart, key.firstWord, length)].erase(pilot);
+        at.byBeginning[key.firstWord.substr(0, length)].erase(pilot);
 }

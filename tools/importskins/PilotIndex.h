@@ -29,8 +29,13 @@ private:
 
     static std::size_t lowest(const std::unordered_map<std::string, Pilots>& index, const std::string& at);
 
-    // By last name part and whole first word, and by last name part and each
-    // beginning of the first word.
-    std::unordered_map<std::string, Pilots> byWord;
-    std::unordered_map<std::string, Pilots> byBeginning;
+    // By whole first word, and by each beginning of the first word; no
+    // beginning longer than the longest word added can match, so a long name
+    // is looked up in work of its length.
+    struct Words {
+        std::unordered_map<std::string, Pilots> byWord;
+        std::unordered_map<std::string, Pilots> byBeginning;
+        std::size_t longest = 0;
+    };
+    std::unordered_map<std::string, Words> byLastPart;
 };
