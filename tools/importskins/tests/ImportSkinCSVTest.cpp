@@ -609,6 +609,72 @@ TEST_F(ImportSkinCSVTest, ALongNameCostsWorkInItsLengthNotItsSquare)
     EXPECT_LT(allocatedBytes, 1000 * length);
 }
 
+// The program finds its custom folders whatever their case, as it finds every
+// path, and adds their files' lines to the record; so must the count.
+TEST_F(ImportSkinCSVTest, ACustomFileInAFolderOfOtherCaseCountsTowardsTheBound)
+{
+    std::string held;
+    for (int i = 0; i < 254; ++i)
+        held += "date=19170101 note=" + std::to_string(i) + "\r";
+    for (const std::string custom : {"Data/custom/Pilots", "Data/CUSTOM/pilots", "Data/Custom/PILOTS"}) {
+        SCOPED_TRACE(custom);
+        ASSERT_EQ(std::system("rm -rf Data/[cC]* Data/Historical/Pilots/*"), 0);
+        ASSERT_EQ(std::system(("mkdir -p '" + custom + "'").c_str()), 0);
+        writeFile(PILOTS + "Karl von Berg.txt", held);
+        writeFile(custom + "/Karl von Berg.txt", "date=19170101 unit=501011\r");
+        writeFile("table.csv", BERG_ROW);
+        testing::internal::CaptureStderr();
+        std::string error;
+        {
+            ImportSkinCSV tool(zel::String("table.csv"));
+            error = tool.getError();
+        }
+        testing::internal::GetCapturedStderr();
+        EXPECT_NE(error.find("257 lines"), std::string::npos) << error;
+        EXPECT_TRUE(readFile(PILOTS + "Karl von Berg.txt") == held);
+    }
+}
+
+// The program cuts a squadron's name to 63 characters: a file whose name is
+// cut to the id and listed first makes the record the id's file adds to.
+TEST_F(ImportSkinCSVTest, AFileWhoseNameIsCutToTheSquadronsIdCountsTowardsTheBound)
+{
+    const std::string id(63, '5');
+    std::string held;
+    for (int i = 0; i < 256; ++i)
+        held += "date=19170101 note=" + std::to_string(i) + "\r";
+    writeFile(SQUADRONS + id + "-.txt", held);
+    import("albatrosd3," + id + ",1917-01-15,1917-06-30,red_one,,x,2\n");
+    EXPECT_FALSE(fileExists(SQUADRONS + id + ".txt")) << log;
+}
+
+// Each folder is listed once a run, not once a record: 100 records beside
+// 2,000 custom files would otherwise list 400 folders of 2,000 names
+// (1,000 records beside 20,000 files: 16 s instead of 0.2 s).
+TEST_F(ImportSkinCSVTest, ManyRecordsBesideManyCustomFilesCostWorkInTheirSum)
+{
+    const int records = 100;
+    const int files = 2000;
+    ::mkdir("Data/Custom", 0755);
+    ::mkdir("Data/Custom/Pilots", 0755);
+    for (int i = 0; i < files; ++i)
+        writeFile("Data/Custom/Pilots/Other Pilot" + std::to_string(i) + ".txt", "date=19170101\r");
+    std::string table;
+    for (int i = 0; i < records; ++i) {
+        const std::string first = {'K', static_cast<char>('a' + i % 26), static_cast<char>('a' + i / 26)};
+        table += "albatrosd3,501011,1917-01-15,1917-06-30,s," + first + " Berg,x,2\n";
+    }
+    writeFile("table.csv", table);
+    testing::internal::CaptureStderr();
+    allocatedBytes = 0;
+    countingAllocations = true;
+    { ImportSkinCSV tool(zel::String("table.csv")); }
+    countingAllocations = false;
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(listFiles(PILOTS).size(), static_cast<std::size_t>(records));
+    EXPECT_LT(allocatedBytes, std::size_t{4000} * (records + files));
+}
+
 // The program data's history files are the import of the skins table under tools/.
 TEST_F(ImportSkinCSVTest, RegeneratesTheShippedHistoryFromTheTable)
 {
