@@ -612,6 +612,33 @@ TEST_F(MenuMainTest, ALinkToASaveBehindAClosedFolderIsNotSaidToLeadToNoFile)
     EXPECT_EQ(said.find("leads to no file"), std::string::npos) << said;
 }
 
+// A link reaching a save through more links than the system follows at once
+// still leads to a file: the page must not say it leads to none.
+TEST_F(MenuMainTest, ALinkReachingASaveThroughTooManyLinksIsNotSaidToLeadToNoFile)
+{
+    zel::HandledMenu* page = makeMenu("BlackScreen", {"detail", "file"});
+    NoticePage notice("BlackScreen");
+    MenuMain screen(nullptr);
+    enterCapturing();
+    std::filesystem::create_directories(folder + "/appdata/Vorn/Saves");
+    std::filesystem::create_directories(folder + "/chain");
+    std::ofstream(folder + "/chain/savegame_v03.vorn") << "VORN";
+    std::string target = folder + "/chain/savegame_v03.vorn";
+    for (int i = 0; i < 40; ++i) {
+        const std::string link = folder + "/chain/" + std::to_string(i);
+        ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+        target = link;
+    }
+    ASSERT_EQ(::symlink(target.c_str(), saveGamePath().c_str()), 0);
+    menu->setNextState(zel::String(""));
+    testing::internal::CaptureStderr();
+    hit(menu, "menuButton2");
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(next(menu), "BlackScreen");
+    enter(page);
+    EXPECT_EQ(text(page, "detail").find("leads to no file"), std::string::npos) << text(page, "detail");
+}
+
 // A mission kept beside the save comes back with the career it was written
 // for; one of another career is said on the next briefing.
 TEST_F(MenuMainTest, ContinueBringsBackTheMissionKeptForTheCareer)
