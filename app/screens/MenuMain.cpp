@@ -268,8 +268,8 @@ void MenuMain::onEvent(zel::Widget* widget, int)
     }
     if (!looked || !S_ISREG(info.st_mode)) {
         const std::string why = looked ? zel::WholeFile::kindRefusal(info.st_mode) : std::strerror(lookError);
-        // A link whose way is closed may still lead to a file.
-        const bool leadsNowhere = lookError == ENOENT || lookError == ENOTDIR || lookError == ELOOP;
+        // A link whose way is closed, or too long, may still lead to a file.
+        const bool leadsNowhere = lookError == ENOENT || lookError == ENOTDIR;
         const std::string what =
             looked                   ? inPlaceOfTheSave(info.st_mode, linked)
             : linked && leadsNowhere ? "In its place there is a link that leads to no file (" + why + ")."

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include "foundation/Math.h"
 #include "foundation/Windows1252.h"
 #include "platform/Directory.h"
+#include "platform/Path.h"
 #include "platform/WholeFile.h"
 #include "toolrun/OutputFiles.h"
 
@@ -425,37 +427,54 @@ void ImportSkinCSV::checkLineCounts()
     if (!error.empty())
         return;
     // The program reads a record's lines from every file of its name in its
-    // historical and custom folders, 256 in all.
+    // historical and custom folders, 256 in all; the name as its record holds
+    // it, cut to the field. Each folder is listed once for the run.
     const char* const kinds[2][3] = {{"Data/Historical/Pilots/", "Data/Custom/Pilots/", "pilot"},
                                      {"Data/Historical/Squadrons/", "Data/Custom/Squadrons/", "squadron"}};
-    for (const auto& file : pending) {
-        const char* const* kind = file.first.rfind(kinds[0][0], 0) == 0 ? kinds[0] : kinds[1];
-        const std::string record = recordNameOf(file.first.substr(std::strlen(kind[0])));
-        const int count = countReadLines(file.second);
-        int others = 0;
-        std::string otherFiles;
+    static_assert(sizeof(HistoricalPilotRecord::name) == sizeof(HistoricalSquadronRecord::idText), "one cut");
+    const std::size_t cut = sizeof(HistoricalPilotRecord::name) - 1;
+    struct Others {
+        int lines = 0;
+        std::string files;
+    };
+    std::unordered_map<std::string, Others> others[2];
+    for (int kind = 0; kind < 2; ++kind)
         for (int folder = 0; folder < 2; ++folder) {
-            const zel::Directory listing(zel::String(kind[folder]), "*.*");
+            const zel::Directory listing(zel::String(kinds[kind][folder]), "*.*");
             for (unsigned entry = 0; entry < listing.getCount(); ++entry) {
-                const std::string path = kind[folder] + listing.getName(entry).getText();
-                if (listing.isDirectory(entry) || path == file.first ||
-                    recordNameOf(listing.getName(entry).getText()) != record)
+                const std::string name = listing.getName(entry).getText();
+                const std::string path = kinds[kind][folder] + name;
+                // A file this run writes counts with the lines it will hold.
+                if (listing.isDirectory(entry) || pendingByPath.count(path) != 0)
                     continue;
-                // The program reads no lines of a file it cannot open.
+                // The program reads no lines of a file it cannot open; it
+                // finds the file whatever the letter case of its folders.
                 std::string text;
-                const int lines = zel::WholeFile::read(path, zel::WholeFile::textLimit, text) ? countReadLines(text) : 0;
-                others += lines;
-                if (lines > 0)
-                    otherFiles += (otherFiles.empty() ? "" : ", ") + path;
+                const int lines =
+                    zel::WholeFile::read(zel::Path::toNative(path), zel::WholeFile::textLimit, text) ? countReadLines(text)
+                                                                                                      : 0;
+                if (lines == 0)
+                    continue;
+                Others& record = others[kind][recordNameOf(name).substr(0, cut)];
+                record.lines += lines;
+                record.files += (record.files.empty() ? "" : ", ") + path;
             }
         }
-        if (count + others > MAX_LINES) {
+    for (const auto& file : pending) {
+        const int kind = file.first.rfind(kinds[0][0], 0) == 0 ? 0 : 1;
+        const std::string record = recordNameOf(file.first.substr(std::strlen(kinds[kind][0]))).substr(0, cut);
+        const int count = countReadLines(file.second);
+        const auto found = others[kind].find(record);
+        const Others none;
+        const Others& other = found == others[kind].end() ? none : found->second;
+        if (count + other.lines > MAX_LINES) {
             error = file.first + ": would hold " + std::to_string(count) + " lines" +
-                    (others == 0 ? std::string(", more than the ") + std::to_string(MAX_LINES) +
-                                       " the program reads of one file"
-                                 : std::string(", and the ") + kind[2] + " with the " + std::to_string(others) + " of " +
-                                       otherFiles + " " + std::to_string(count + others) + " lines, more than the " +
-                                       std::to_string(MAX_LINES) + " the program reads of one " + kind[2]) +
+                    (other.lines == 0 ? std::string(", more than the ") + std::to_string(MAX_LINES) +
+                                            " the program reads of one file"
+                                      : std::string(", and the ") + kinds[kind][2] + " with the " +
+                                            std::to_string(other.lines) + " of " + other.files + " " +
+                                            std::to_string(count + other.lines) + " lines, more than the " +
+                                            std::to_string(MAX_LINES) + " the program reads of one " + kinds[kind][2]) +
                     OutputFiles::nothingWritten;
             return;
         }
