@@ -20,12 +20,14 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/AddressSanitizer.h"
 #include "foundation/Log.h"
 #include "importskins/PilotIndex.h"
 #include "toolrun/tests/KilledRun.h"
 
 // Bytes asked of operator new while counting is on: the work an import does,
-// without a clock.
+// without a clock. The address sanitizer keeps operator new its own.
+#if !defined(ZEL_ADDRESS_SANITIZER)
 namespace {
 std::size_t allocatedBytes = 0;
 bool countingAllocations = false;
@@ -52,6 +54,7 @@ void operator delete(void* p, std::size_t) noexcept
     std::free(p);
 }
 #pragma GCC diagnostic pop
+#endif
 
 namespace {
 
@@ -598,6 +601,9 @@ TEST_F(ImportSkinCSVTest, ARecordWhoseCustomFileWouldPassTheBoundIsRefused)
 // (a 1 MB one: over a minute).
 TEST_F(ImportSkinCSVTest, ALongNameCostsWorkInItsLengthNotItsSquare)
 {
+#if defined(ZEL_ADDRESS_SANITIZER)
+    GTEST_SKIP() << "the address sanitizer keeps operator new its own";
+#else
     const std::size_t length = 64 * 1024;
     writeFile("table.csv", "albatrosd3,501011,1917-01-15,1917-06-30,s," + std::string(length, 'a') + ",x,2\n");
     testing::internal::CaptureStderr();
@@ -607,6 +613,7 @@ TEST_F(ImportSkinCSVTest, ALongNameCostsWorkInItsLengthNotItsSquare)
     countingAllocations = false;
     testing::internal::GetCapturedStderr();
     EXPECT_LT(allocatedBytes, 1000 * length);
+#endif
 }
 
 // The program finds its custom folders whatever their case, as it finds every
@@ -666,13 +673,17 @@ TEST_F(ImportSkinCSVTest, ManyRecordsBesideManyCustomFilesCostWorkInTheirSum)
     }
     writeFile("table.csv", table);
     testing::internal::CaptureStderr();
+#if !defined(ZEL_ADDRESS_SANITIZER)
     allocatedBytes = 0;
     countingAllocations = true;
+#endif
     { ImportSkinCSV tool(zel::String("table.csv")); }
+#if !defined(ZEL_ADDRESS_SANITIZER)
     countingAllocations = false;
+    EXPECT_LT(allocatedBytes, std::size_t{4000} * (records + files));
+#endif
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(listFiles(PILOTS).size(), static_cast<std::size_t>(records));
-    EXPECT_LT(allocatedBytes, std::size_t{4000} * (records + files));
 }
 
 // The program data's history files are the import of the skins table under tools/.
