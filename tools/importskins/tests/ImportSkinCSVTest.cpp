@@ -122,14 +122,20 @@ protected:
     }
 
     // Imports a table; out and log receive what the tool wrote to stdout and stderr.
-    void import(const std::string& table)
+    // Runs the tool on the table; its error, empty where it wrote.
+    std::string import(const std::string& table)
     {
         writeFile("table.csv", table);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        { ImportSkinCSV tool(zel::String("table.csv")); }
+        std::string error;
+        {
+            ImportSkinCSV tool(zel::String("table.csv"));
+            error = tool.getError();
+        }
         out = testing::internal::GetCapturedStdout();
         log = testing::internal::GetCapturedStderr();
+        return error;
     }
 
     std::string folder;
@@ -532,14 +538,7 @@ TEST_F(ImportSkinCSVTest, AFileOfManyRowsTakesEveryLineOrNoneIsWritten)
         std::string table;
         for (int i = 0; i < c.rows; ++i)
             table += "albatrosd3,501011,1917-01-15,1917-06-30,skin" + std::to_string(i) + "," + c.pilot + ",x,2\n";
-        writeFile("table.csv", table);
-        testing::internal::CaptureStderr();
-        std::string error;
-        {
-            ImportSkinCSV tool(zel::String("table.csv"));
-            error = tool.getError();
-        }
-        testing::internal::GetCapturedStderr();
+        const std::string error = import(table);
         if (!error.empty()) {
             EXPECT_FALSE(fileExists(c.file)) << error;
             EXPECT_NE(error.find(c.file + ": would hold " + std::to_string(c.lines) + " lines, more than the 256"),
@@ -583,14 +582,7 @@ TEST_F(ImportSkinCSVTest, ARecordWhoseCustomFileWouldPassTheBoundIsRefused)
         const std::string held = c.historical.find(PILOTS) == 0 ? pilotLines : squadronLines;
         writeFile(c.historical, held);
         writeFile(c.custom, "date=19170101 unit=501011\r");
-        writeFile("table.csv", c.table);
-        testing::internal::CaptureStderr();
-        std::string error;
-        {
-            ImportSkinCSV tool(zel::String("table.csv"));
-            error = tool.getError();
-        }
-        testing::internal::GetCapturedStderr();
+        const std::string error = import(c.table);
         EXPECT_NE(error.find("257 lines"), std::string::npos) << error;
         EXPECT_EQ(readFile(c.historical), held);
     }
@@ -629,14 +621,7 @@ TEST_F(ImportSkinCSVTest, ACustomFileInAFolderOfOtherCaseCountsTowardsTheBound)
         ASSERT_EQ(std::system(("mkdir -p '" + custom + "'").c_str()), 0);
         writeFile(PILOTS + "Karl von Berg.txt", held);
         writeFile(custom + "/Karl von Berg.txt", "date=19170101 unit=501011\r");
-        writeFile("table.csv", BERG_ROW);
-        testing::internal::CaptureStderr();
-        std::string error;
-        {
-            ImportSkinCSV tool(zel::String("table.csv"));
-            error = tool.getError();
-        }
-        testing::internal::GetCapturedStderr();
+        const std::string error = import(BERG_ROW);
         EXPECT_NE(error.find("257 lines"), std::string::npos) << error;
         EXPECT_TRUE(readFile(PILOTS + "Karl von Berg.txt") == held);
     }
