@@ -22,19 +22,27 @@ std::string sizeRefusal(unsigned long long bytes, std::size_t limit)
 
 } // namespace
 
+const char* WholeFile::kindName(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a pipe";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return nullptr;
+}
+
 std::string WholeFile::kindRefusal(mode_t mode)
 {
     if (S_ISREG(mode))
         return std::string();
     if (S_ISDIR(mode))
         return "it is a folder";
-    if (S_ISFIFO(mode))
-        return "it is a pipe, not a regular file";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "it is a device, not a regular file";
-    if (S_ISSOCK(mode))
-        return "it is a socket, not a regular file";
-    return "it is no regular file";
+    const char* name = kindName(mode);
+    return name != nullptr ? std::string("it is ") + name + ", not a regular file" : "it is no regular file";
 }
 
 WholeFile::WholeFile(const std::string& nativePath, std::size_t limit)

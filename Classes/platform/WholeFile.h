@@ -63,6 +63,9 @@ public:
     static bool read(const std::string& nativePath, std::size_t limit, std::string& out,
                      std::string* reason = nullptr);
 
+    // What a file of this kind is ("a pipe"): a folder, pipe, device or
+    // socket; null for a regular file or any other kind.
+    static const char* kindName(mode_t mode);
     // Why a file of this kind is not read ("it is a pipe, not a regular
     // file"); empty for a regular file.
     static std::string kindRefusal(mode_t mode);

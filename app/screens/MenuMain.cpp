@@ -38,13 +38,9 @@ const char* const tag = "MenuMain";
 // or where a link there leads.
 std::string inPlaceOfTheSave(mode_t mode, bool linked)
 {
-    const char* kind = S_ISDIR(mode)                      ? "a folder"
-                       : S_ISFIFO(mode)                   ? "a pipe"
-                       : S_ISCHR(mode) || S_ISBLK(mode)   ? "a device"
-                       : S_ISSOCK(mode)                   ? "a socket"
-                                                          : "something";
-    const std::string what = std::string("In its place there is ") + (linked ? "a link to " : "") + kind;
-    return what + (std::string(kind) == "something" ? " that is not a file." : ", not a file.");
+    const char* kind = zel::WholeFile::kindName(mode);
+    const std::string what = std::string("In its place there is ") + (linked ? "a link to " : "");
+    return kind != nullptr ? what + kind + ", not a file." : what + "something that is not a file.";
 }
 
 zel::String trimmed(const zel::String& text)
